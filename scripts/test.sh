@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds and runs every test: native, native under the sanitizers, and Windows under Wine.
+# Ends with CTest's summary of each build and one total line.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+status=0
+summary=()
+
+run_ctest() {
+  local preset="$1"; shift
+  local out; out=$(mktemp)
+  ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$out"
+  local rc=${PIPESTATUS[0]}
+  [ "$rc" -ne 0 ] && status=1
+  summary+=("$preset: $(grep -E 'tests passed|tests failed' "$out" | tail -1)")
+  rm -f "$out"
+}
+
+for preset in native native-asan; do
+  cmake --preset "$preset" >/dev/null || exit 1
+  cmake --build --preset "$preset" -j "$jobs" || exit 1
+  run_ctest "$preset"
+done
+
+cmake --preset windows >/dev/null || exit 1
+. scripts/wine-env.sh
+wine_env_begin build/windows
+cmake --build --preset windows -j "$jobs" || { wine_env_end; exit 1; }
+run_ctest windows
+wine_env_end
+
+printf '%s\n' "${summary[@]}"
+exit $status

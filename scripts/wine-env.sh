@@ -1,0 +1,33 @@
+# Sourced: a Wine prefix and an X display of this build's own.
+# Usage: . scripts/wine-env.sh BUILD_DIR ; ... ; wine_env_end
+wine_env_begin() {
+  local build="$1"
+  export WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
+  export WINEDLLOVERRIDES="mscoree=;mshtml="
+  export WINEDEBUG="${WINEDEBUG:--all,err+module}"
+  export WINEARCH=win64
+  if [ -z "${DISPLAY:-}" ] || [ -n "${VANTREL_OWN_XVFB:-}" ]; then
+    local n=$(( 90 + RANDOM % 400 ))
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    VANTREL_XVFB_PID=$!
+    export DISPLAY=":$n"
+    sleep 1
+  fi
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+  fi
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -p
+  # One warm-up process outside any pipe starts Wine's background services now,
+  # so they do not hold the pipes of ninja or ctest later.
+  /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+wine_env_end() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${VANTREL_XVFB_PID:-}" ]; then
+    kill "$VANTREL_XVFB_PID" 2>/dev/null || true
+    unset VANTREL_XVFB_PID
+  fi
+}
