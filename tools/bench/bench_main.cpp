@@ -3,53 +3,73 @@
 #include <cstring>
 #include "bench.h"
 
-// A benchmark that is not built yet stays null and is skipped.
-#define BENCH_DECL(fn) extern double fn(void) __attribute__((weak));
-BENCH_DECL(bench_68000)
-BENCH_DECL(bench_z80)
-BENCH_DECL(bench_render_mode5)
-BENCH_DECL(bench_render_mode4)
-BENCH_DECL(bench_sound_chips)
-BENCH_DECL(bench_opn2)
-BENCH_DECL(bench_ym2413)
-BENCH_DECL(bench_opll)
-BENCH_DECL(bench_mega_drive)
-BENCH_DECL(bench_master_system)
-
-struct BenchRow {
-    const char *name;
+struct BenchFn {
+    const char *fn;
     double (*run)(void);
 };
 
-static const BenchRow bench_rows[] = {
-    {"68000", bench_68000},
-    {"Z80", bench_z80},
-    {"Mode 5 renderer", bench_render_mode5},
-    {"Mode 4 renderer", bench_render_mode4},
-    {"Sound chips", bench_sound_chips},
-    {"OPN2 cycle-exact", bench_opn2},
-    {"YM2413", bench_ym2413},
-    {"OPLL cycle-exact", bench_opll},
-    {"Mega Drive", bench_mega_drive},
-    {"Master System", bench_master_system},
+#include "bench_table.inc"
+
+// Display names and order; a benchmark not built yet is simply absent.
+static const struct {
+    const char *fn;
+    const char *name;
+} bench_names[] = {
+    {"bench_68000", "68000"},
+    {"bench_z80", "Z80"},
+    {"bench_render_mode5", "Mode 5 renderer"},
+    {"bench_render_mode4", "Mode 4 renderer"},
+    {"bench_sound_chips", "Sound chips"},
+    {"bench_opn2", "OPN2 cycle-exact"},
+    {"bench_ym2413", "YM2413"},
+    {"bench_opll", "OPLL cycle-exact"},
+    {"bench_mega_drive", "Mega Drive"},
+    {"bench_master_system", "Master System"},
 };
+
+static const char *bench_display_name(const char *fn)
+{
+    for (const auto &row : bench_names)
+        if (strcmp(row.fn, fn) == 0)
+            return row.name;
+    return fn + 6;
+}
+
+static int bench_order(const char *fn)
+{
+    int i = 0;
+    for (const auto &row : bench_names) {
+        if (strcmp(row.fn, fn) == 0)
+            return i;
+        i++;
+    }
+    return i;
+}
 
 int main(int argc, char **argv)
 {
     const char *only = argc > 1 ? argv[1] : nullptr;
+    int count = 0;
+    while (bench_linked[count].fn)
+        count++;
     int ran = 0;
-    for (const BenchRow &row : bench_rows) {
-        if (!row.run)
-            continue;
-        if (only && strcmp(only, row.name) != 0)
-            continue;
-        double ratio = row.run();
-        printf("%s: %.1fx real time\n", row.name, ratio);
-        fflush(stdout);
-        ran++;
+    // Print in the fixed order of the name table, unknown ones last.
+    for (int rank = 0; rank <= (int)(sizeof bench_names / sizeof bench_names[0]); rank++) {
+        for (int i = 0; i < count; i++) {
+            const BenchFn &b = bench_linked[i];
+            if (bench_order(b.fn) != rank)
+                continue;
+            const char *name = bench_display_name(b.fn);
+            if (only && strcmp(only, name) != 0)
+                continue;
+            double ratio = b.run();
+            printf("%s: %.1fx real time\n", name, ratio);
+            fflush(stdout);
+            ran++;
+        }
     }
     if (!ran) {
-        fprintf(stderr, "no benchmark matched\n");
+        fprintf(stderr, "no benchmark %s\n", only ? "matched" : "is built");
         return 1;
     }
     return 0;
