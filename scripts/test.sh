@@ -5,6 +5,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 status=0
+all_passed=0
+all_failed=0
 summary=()
 
 run_ctest() {
@@ -13,7 +15,14 @@ run_ctest() {
   ctest --preset "$preset" -j "$jobs" "$@" 2>&1 | tee "$out"
   local rc=${PIPESTATUS[0]}
   [ "$rc" -ne 0 ] && status=1
-  summary+=("$preset: $(grep -E 'tests passed|tests failed' "$out" | tail -1)")
+  local line; line=$(grep -E 'tests passed, [0-9]+ tests? failed out of' "$out" | tail -1)
+  summary+=("$preset: ${line:-no tests}")
+  if [ -n "$line" ]; then
+    local failed total
+    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    all_failed=$((all_failed + failed)); all_passed=$((all_passed + total - failed))
+  fi
   rm -f "$out"
 }
 
@@ -31,4 +40,5 @@ run_ctest windows
 wine_env_end
 
 printf '%s\n' "${summary[@]}"
+echo "$all_passed passed, $all_failed failed"
 exit $status
