@@ -1,0 +1,112 @@
+// 68000 CPU core: public interface. One interpreter, two instances (the Mega Drive
+// main CPU and the Mega CD sub CPU), counting master clocks.
+#pragma once
+
+#include <cstdint>
+
+// Debugger hook: (kind, size, address, value). Kind 1 execute, 2 read, 4 write;
+// the video chip reports kinds 8 and up. Its result is ignored.
+typedef int (*CpuDebugHook)(uint32_t kind, uint32_t size, uint32_t address, uint32_t value);
+extern CpuDebugHook debug_access_hook;
+
+// One 64 KB bank of a 68000 address space. A null handler means direct access to
+// base, which holds host-order 16-bit words (byte A at offset (A & 0xFFFF) ^ 1).
+struct Cpu68kMapEntry {
+    uint16_t *base;
+    uint32_t (*read8)(uint32_t address);
+    uint32_t (*read16)(uint32_t address);
+    void (*write8)(uint32_t address, uint32_t value);
+    void (*write16)(uint32_t address, uint32_t value);
+};
+
+// Polling record shared with the Mega CD synchronisation.
+struct Cpu68kPoll {
+    uint32_t pc;
+    uint32_t cycle;
+    uint32_t detected;
+};
+
+typedef void (*Cpu68kHandler)(void);
+
+struct Cpu68kState {
+    Cpu68kMapEntry memory_map[256];
+    Cpu68kPoll poll;
+    uint32_t cycles;            // master clocks consumed
+    uint32_t refresh_deadline;  // main only; compared signed
+    uint32_t run_target;        // 0 outside a run call
+    uint32_t d[8];
+    uint32_t a[8];              // a[7] is the active stack pointer
+    uint32_t pc;
+    uint32_t prev_pc;           // sub only: opcode address of the current instruction
+    uint32_t saved_d[8];        // sub only: snapshot of an aborted instruction
+    uint32_t saved_a[8];
+    uint32_t usp;
+    uint32_t isp;
+    uint32_t ir;
+    uint32_t flag_t;            // 0 or 0x8000
+    uint32_t flag_s;            // 0 or 4
+    uint32_t flag_x;            // bit 8
+    uint32_t flag_n;            // bit 7
+    uint32_t flag_not_z;        // Z set when 0
+    uint32_t flag_v;            // bit 7
+    uint32_t flag_c;            // bit 8
+    uint32_t int_mask;          // mask << 8
+    uint32_t int_level;         // pending level << 8
+    uint32_t stopped;           // 1 STOP, 2 HALT, 4 aborted (sub), 8+ polling parks
+    uint32_t prefetch_addr;     // main only
+    uint32_t prefetch_word;     // main only
+    uint32_t exception_in_bit;  // 0 or 8: I/N bit of an address-error frame
+    uint32_t exception_busy;    // 1 during reset and address-error processing
+    uint32_t address_error_check;
+    void *fault_trap[5];        // non-local exit armed by the run loop
+    uint32_t fault_address;
+    uint32_t fault_rw;          // 0x10 read, 0 write
+    uint32_t fault_fc;
+    uint32_t speed_ratio;       // 20 fraction bits, 0x100000 = 1.0
+
+    // Instance parameters, set by the init operations.
+    uint32_t late_irq_guard;    // main only
+    uint32_t clock_mul;         // 7 main, 4 sub
+    uint32_t is_sub;            // 1 on the sub instance
+    const Cpu68kHandler *dispatch_table;
+    const uint8_t *cycle_table;
+    const uint16_t *exception_cycles;
+    const uint32_t *iack_cycles;
+    uint32_t trap_armed;        // fault_trap holds a live target
+};
+
+extern Cpu68kState cpu68k_main_state;
+extern Cpu68kState cpu68k_sub_state;
+
+void cpu68k_main_init(void);
+void cpu68k_sub_init(void);
+void cpu68k_main_reset(void);
+void cpu68k_sub_reset(void);
+void cpu68k_main_execute_until(uint32_t target);
+void cpu68k_sub_execute_until(uint32_t target);
+
+void cpu68k_main_set_irq_level(int level);
+void cpu68k_main_raise_irq_level(int level);
+void cpu68k_main_set_irq_level_late(int level);
+void cpu68k_sub_set_irq_from_pending(int mask);
+
+void cpu68k_main_halt(void);
+void cpu68k_sub_halt(void);
+void cpu68k_sub_unhalt(void);
+
+// Register interface: 0-7 D, 8-14 A0-A6, 15/18 A7, 16 pc, 17 SR, 19 USP, 20 SSP,
+// 21 main prefetch_addr / sub ir, 22 main prefetch_word, 23 main ir.
+uint32_t cpu68k_main_read_register(int index);
+void cpu68k_main_write_register(int index, uint32_t value);
+uint32_t cpu68k_sub_read_register(int index);
+void cpu68k_sub_write_register(int index, uint32_t value);
+
+void cpu68k_sub_abort_instruction(uint32_t address, int is_write);
+void cpu68k_sub_resume_instruction(void);
+
+// Unscaled main cycle-table entry of the executing opcode.
+uint32_t cpu68k_main_op_cycles(void);
+
+// Neighbours the core calls: interrupt acknowledges (results ignored).
+int vdp_irq_ack_68k(int level);
+int megacd_sub_irq_ack(int level);

@@ -1,0 +1,415 @@
+// 68000 execution: run loops, interrupts, exceptions, reset, register interface,
+// and the sub CPU's abort and resume.
+#include "cpu68k_internal.h"
+
+Cpu68kState cpu68k_main_state;
+Cpu68kState cpu68k_sub_state;
+Cpu68kState *cpu68k_cur = &cpu68k_main_state;
+
+// Level for each 6-bit pending mask of the sub CPU: highest set bit + 1.
+static const uint8_t cpu68k_sub_irq_priority[64] = {
+    0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4,
+    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+
+static inline uint32_t cpu68k_scale(uint32_t c, Cpu68kState *s) {
+    return (uint32_t)(((int64_t)(int32_t)c * (int64_t)s->speed_ratio) >> 20);
+}
+
+// ---------------------------------------------------------------- status register
+uint32_t cpu68k_get_sr(void) {
+    const Cpu68kState *c = cpu68k_cur;
+    return c->flag_t | (c->flag_s * 0x800) | c->int_mask | ((c->flag_x >> 4) & 0x10) |
+           ((c->flag_n >> 4) & 8) | (c->flag_not_z ? 0 : 4) | ((c->flag_v >> 6) & 2) |
+           ((c->flag_c >> 8) & 1);
+}
+
+void cpu68k_set_ccr(uint32_t v) {
+    Cpu68kState *c = cpu68k_cur;
+    c->flag_x = (v << 4) & 0x100;
+    c->flag_n = (v << 4) & 0x80;
+    c->flag_not_z = (v & 4) ? 0 : 1;
+    c->flag_v = (v << 6) & 0x80;
+    c->flag_c = (v & 1) << 8;
+}
+
+void cpu68k_set_sr(uint32_t v) {
+    Cpu68kState *c = cpu68k_cur;
+    if (c->flag_s) c->isp = c->a[7];
+    else c->usp = c->a[7];
+    c->flag_t = v & 0x8000;
+    c->flag_s = (v >> 11) & 4;
+    cpu68k_set_ccr(v);
+    c->int_mask = v & 0x700;
+    c->a[7] = c->flag_s ? c->isp : c->usp;
+    if (c->int_mask < c->int_level) cpu68k_take_interrupt();
+}
+
+int cpu68k_cond(int cc) {
+    const Cpu68kState *c = cpu68k_cur;
+    bool C = (c->flag_c & 0x100) != 0, Z = c->flag_not_z == 0;
+    bool N = (c->flag_n & 0x80) != 0, V = (c->flag_v & 0x80) != 0;
+    switch (cc & 15) {
+    case 0: return 1;
+    case 1: return 0;
+    case 2: return !C && !Z;
+    case 3: return C || Z;
+    case 4: return !C;
+    case 5: return C;
+    case 6: return !Z;
+    case 7: return Z;
+    case 8: return !V;
+    case 9: return V;
+    case 10: return !N;
+    case 11: return N;
+    case 12: return N == V;
+    case 13: return N != V;
+    case 14: return N == V && !Z;
+    default: return N != V || Z;
+    }
+}
+
+// ---------------------------------------------------------------- exceptions
+uint32_t cpu68k_enter_supervisor(void) {
+    Cpu68kState *c = cpu68k_cur;
+    uint32_t old = cpu68k_get_sr();
+    if (c->flag_s) c->isp = c->a[7];
+    else c->usp = c->a[7];
+    c->flag_t = 0;
+    c->flag_s = 4;
+    c->a[7] = c->isp;
+    return old;
+}
+
+void cpu68k_exception(uint32_t vector) {
+    Cpu68kState *c = cpu68k_cur;
+    uint32_t old = cpu68k_enter_supervisor();
+    cpu68k_push32(c->pc);
+    cpu68k_push16(old);
+    c->pc = cpu68k_read32(vector * 4);
+    cpu68k_add_cycles(c->exception_cycles[vector & 0xFF]);
+}
+
+// Exceptions that push the opcode's address and make the instruction 34 clocks.
+static void cpu68k_exception_at_opcode(uint32_t vector) {
+    Cpu68kState *c = cpu68k_cur;
+    uint32_t old = cpu68k_enter_supervisor();
+    cpu68k_push32(c->pc - 2);
+    cpu68k_push16(old);
+    c->pc = cpu68k_read32(vector * 4);
+    cpu68k_add_cycles(cpu68k_clocks(34) - (int32_t)c->cycle_table[c->ir & 0xFFFF]);
+}
+
+void cpu68k_exception_illegal(void) {
+    cpu68k_cur->exception_in_bit = 8;
+    cpu68k_exception_at_opcode(4);
+}
+void cpu68k_exception_privilege(void) {
+    cpu68k_cur->exception_in_bit = 8;
+    cpu68k_exception_at_opcode(8);
+}
+void cpu68k_exception_line_a(void) { cpu68k_exception_at_opcode(10); }
+void cpu68k_exception_line_f(void) { cpu68k_exception_at_opcode(11); }
+void cpu68k_op_illegal(void) { cpu68k_exception_illegal(); }
+
+void cpu68k_take_interrupt(void) {
+    Cpu68kState *c = cpu68k_cur;
+    c->exception_in_bit = 8;
+    c->stopped &= 6;
+    if (c->stopped) return;
+    uint32_t old = cpu68k_enter_supervisor();
+    uint32_t level = (c->int_level >> 8) & 7;
+    c->int_mask = level << 8;
+    if (c->is_sub) megacd_sub_irq_ack((int)level);
+    else vdp_irq_ack_68k((int)level);
+    uint32_t target = cpu68k_read32((24 + level) * 4);
+    if (target == 0) target = cpu68k_read32(60);
+    cpu68k_push32(c->pc);
+    cpu68k_push16(old);
+    c->pc = target;
+    cpu68k_add_cycles((int32_t)c->iack_cycles[(c->cycles / c->clock_mul) % 10]);
+}
+
+void cpu68k_address_fault(uint32_t address, uint32_t rw) {
+    Cpu68kState *c = cpu68k_cur;
+    if (!c->trap_armed) return;
+    c->fault_address = address;
+    c->fault_rw = rw;
+    c->fault_fc = c->flag_s | 1;
+    __builtin_longjmp(c->fault_trap, 1);
+}
+
+// Group 0 sequence after a faulting access; a fault while one is being processed
+// (or during reset) halts the CPU.
+static void cpu68k_address_error(void) {
+    Cpu68kState *c = cpu68k_cur;
+    c->late_irq_guard = 0;
+    uint32_t old = cpu68k_enter_supervisor();
+    if (c->exception_busy) {
+        c->stopped = 2;
+        if (c->run_target) c->cycles = c->run_target;
+        return;
+    }
+    c->exception_busy = 1;
+    cpu68k_push32(c->pc);
+    cpu68k_push16(old);
+    cpu68k_push16(c->ir & 0xFFFF);
+    cpu68k_push32(c->fault_address);
+    cpu68k_push16(c->fault_rw | c->exception_in_bit | c->fault_fc);
+    c->pc = cpu68k_read32(12);
+    cpu68k_add_cycles(c->exception_cycles[3]);
+}
+
+// ---------------------------------------------------------------- run loops
+template <bool SUB>
+static void cpu68k_run(uint32_t target) {
+    Cpu68kState *const c = SUB ? &cpu68k_sub_state : &cpu68k_main_state;
+    static Cpu68kState *prev;
+    if (c->cycles >= target) return;
+    prev = cpu68k_cur;
+    cpu68k_cur = c;
+    c->run_target = target;
+    c->trap_armed = 1;
+    if (__builtin_setjmp(c->fault_trap)) {
+        cpu68k_address_error();
+    } else {
+        if (c->int_mask < c->int_level) cpu68k_take_interrupt();
+        if (c->stopped) c->cycles = c->run_target;
+    }
+    while (c->cycles < c->run_target) {
+        if (c->stopped) {
+            c->cycles = c->run_target;
+            break;
+        }
+        uint32_t op;
+        if (SUB) {
+            uint32_t pc = c->pc;
+            c->prev_pc = pc;
+            op = cpu68k_prog16(pc);
+            c->pc = pc + 2;
+            c->ir = op;
+        } else {
+            if (debug_access_hook) debug_access_hook(1, 0, c->pc, 0);
+            uint32_t pc = c->pc;
+            op = (pc == c->prefetch_addr) ? c->prefetch_word : cpu68k_prog16(pc);
+            pc += 2;
+            c->pc = pc;
+            c->prefetch_addr = pc;
+            c->prefetch_word = cpu68k_prog16(pc);
+            c->ir = op;
+            if ((int32_t)(c->cycles - c->refresh_deadline) >= 0) {
+                c->refresh_deadline = c->cycles + 896;
+                c->cycles += 14;
+            }
+        }
+        c->dispatch_table[op]();
+        c->cycles += cpu68k_scale(c->cycle_table[c->ir & 0xFFFF], c);
+    }
+    c->trap_armed = 0;
+    c->run_target = 0;
+    cpu68k_cur = prev;
+}
+
+void cpu68k_main_execute_until(uint32_t target) { cpu68k_run<false>(target); }
+void cpu68k_sub_execute_until(uint32_t target) { cpu68k_run<true>(target); }
+
+// ---------------------------------------------------------------- interrupt levels
+void cpu68k_main_set_irq_level(int level) { cpu68k_main_state.int_level = (uint32_t)(level & 7) << 8; }
+void cpu68k_main_raise_irq_level(int level) { cpu68k_main_state.int_level |= (uint32_t)(level & 7) << 8; }
+void cpu68k_sub_set_irq_from_pending(int mask) {
+    cpu68k_sub_state.int_level = (uint32_t)cpu68k_sub_irq_priority[mask & 63] << 8;
+}
+
+// Called by the video chip inside the instruction that writes its register. A MOVE.L
+// takes the level at once; any other instruction lets one more instruction run first.
+void cpu68k_main_set_irq_level_late(int level) {
+    Cpu68kState *c = &cpu68k_main_state;
+    Cpu68kState *prev = cpu68k_cur;
+    cpu68k_cur = c;
+    if (!c->late_irq_guard) {
+        if ((c->ir & 0xF000) == 0x2000) {
+            c->int_level = (uint32_t)(level & 7) << 8;
+        } else {
+            c->late_irq_guard = 1;
+            c->cycles += cpu68k_scale(c->cycle_table[c->ir & 0xFFFF], c);
+            c->ir = cpu68k_fetch16();
+            c->dispatch_table[c->ir]();
+            c->int_level = (uint32_t)(level & 7) << 8;
+            c->late_irq_guard = 0;
+        }
+    }
+    if (c->int_mask < c->int_level) cpu68k_take_interrupt();
+    cpu68k_cur = prev;
+}
+
+void cpu68k_main_halt(void) { cpu68k_main_state.stopped |= 2; }
+void cpu68k_sub_halt(void) { cpu68k_sub_state.stopped |= 2; }
+void cpu68k_sub_unhalt(void) { cpu68k_sub_state.stopped &= ~2u; }
+
+// ---------------------------------------------------------------- reset
+static void cpu68k_reset_common(Cpu68kState *c) {
+    Cpu68kState *prev = cpu68k_cur;
+    cpu68k_cur = c;
+    c->exception_busy = 1;
+    if (c->flag_s) c->isp = c->a[7];
+    else c->usp = c->a[7];
+    c->int_mask = 0x700;
+    c->int_level = 0;
+    c->stopped = 0;
+    c->prefetch_addr = 0x1000;
+    c->flag_t = 0;
+    c->flag_s = 4;
+    c->late_irq_guard = 0;
+    c->a[7] = c->isp;
+    c->pc = 0;
+    c->a[7] = cpu68k_fetch32();
+    c->pc = cpu68k_fetch32();
+    c->exception_busy = 0;
+    cpu68k_add_cycles(c->exception_cycles[0]);
+    cpu68k_cur = prev;
+}
+
+void cpu68k_main_reset(void) {
+    Cpu68kState *c = &cpu68k_main_state;
+    cpu68k_reset_common(c);
+    c->refresh_deadline = (c->cycles / 896 + 1) * 896;
+}
+
+void cpu68k_sub_reset(void) { cpu68k_reset_common(&cpu68k_sub_state); }
+
+// ---------------------------------------------------------------- register interface
+// A status-register write may take an interrupt, whose pushes can fault: outside a
+// run call a trap of its own catches that.
+static void cpu68k_guarded_set_sr(Cpu68kState *c, uint32_t value) {
+    static Cpu68kState *prev;
+    prev = cpu68k_cur;
+    cpu68k_cur = c;
+    if (c->trap_armed) {
+        cpu68k_set_sr(value & 0xFFFF);
+    } else {
+        c->trap_armed = 1;
+        if (__builtin_setjmp(c->fault_trap)) cpu68k_address_error();
+        else cpu68k_set_sr(value & 0xFFFF);
+        c->trap_armed = 0;
+    }
+    cpu68k_cur = prev;
+}
+
+static uint32_t cpu68k_read_register(Cpu68kState *c, int index) {
+    if (index >= 0 && index <= 7) return c->d[index];
+    if (index >= 8 && index <= 14) return c->a[index - 8];
+    Cpu68kState *prev = cpu68k_cur;
+    uint32_t v = 0;
+    switch (index) {
+    case 15: case 18: v = c->a[7]; break;
+    case 16: v = c->pc; break;
+    case 17: cpu68k_cur = c; v = cpu68k_get_sr(); cpu68k_cur = prev; break;
+    case 19: v = c->flag_s ? c->usp : c->a[7]; break;
+    case 20: v = c->flag_s ? c->a[7] : c->isp; break;
+    case 21: v = c->is_sub ? c->ir : c->prefetch_addr; break;
+    case 22: v = c->is_sub ? 0 : c->prefetch_word; break;
+    case 23: v = c->is_sub ? 0 : c->ir; break;
+    default: break;
+    }
+    return v;
+}
+
+// Values from a save state or the debugger are masked so that they cannot break the
+// core: the opcode indexes the dispatch table, the SR goes through the normal load.
+static void cpu68k_write_register(Cpu68kState *c, int index, uint32_t value) {
+    if (index >= 0 && index <= 7) { c->d[index] = value; return; }
+    if (index >= 8 && index <= 14) { c->a[index - 8] = value; return; }
+    switch (index) {
+    case 15: case 18: c->a[7] = value; break;
+    case 16: c->pc = value; break;
+    case 17: cpu68k_guarded_set_sr(c, value); break;
+    case 19: if (c->flag_s) c->usp = value; else c->a[7] = value; break;
+    case 20: if (c->flag_s) c->a[7] = value; else c->isp = value; break;
+    case 21:
+        if (c->is_sub) c->ir = value & 0xFFFF;
+        else c->prefetch_addr = value;
+        break;
+    case 23: if (!c->is_sub) c->ir = value & 0xFFFF; break;
+    default: break;
+    }
+}
+
+uint32_t cpu68k_main_read_register(int index) { return cpu68k_read_register(&cpu68k_main_state, index); }
+void cpu68k_main_write_register(int index, uint32_t value) { cpu68k_write_register(&cpu68k_main_state, index, value); }
+uint32_t cpu68k_sub_read_register(int index) { return cpu68k_read_register(&cpu68k_sub_state, index); }
+void cpu68k_sub_write_register(int index, uint32_t value) { cpu68k_write_register(&cpu68k_sub_state, index, value); }
+
+// ---------------------------------------------------------------- sub abort / resume
+static const uint8_t cpu68k_size_by_field[4] = {1, 2, 4, 2};
+static const uint8_t cpu68k_size_by_move[4] = {0, 1, 4, 2};
+
+// Step of (An)+ / -(An) for a size: a byte on A7 keeps the stack word aligned.
+static inline uint32_t cpu68k_step(uint32_t size, uint32_t reg) { return (size == 1 && reg == 7) ? 2 : size; }
+
+void cpu68k_sub_abort_instruction(uint32_t address, int is_write) {
+    Cpu68kState *c = &cpu68k_sub_state;
+    if (c->stopped & 4) return;
+    c->stopped |= 4;
+    for (int i = 0; i < 8; i++) {
+        c->saved_d[i] = c->d[i];
+        c->saved_a[i] = c->a[i];
+    }
+    uint32_t ir = c->ir & 0xFFFF;
+    c->cycles = c->run_target - cpu68k_scale(c->cycle_table[ir], c);
+    uint32_t ay = ir & 7, ax = (ir >> 9) & 7, mode = (ir >> 3) & 7;
+    uint32_t *sa = c->saved_a;
+    if (ir >= 0x1000 && ir <= 0x3FFF) {
+        uint32_t s = cpu68k_size_by_move[(ir >> 12) & 3];
+        if (mode == 3) sa[ay] -= cpu68k_step(s, ay);
+        else if (mode == 4) sa[ay] += cpu68k_step(s, ay);
+        if (is_write) {
+            uint32_t dmode = (ir >> 6) & 7;
+            if (dmode == 3) sa[ax] -= cpu68k_step(s, ax);
+            else if (dmode == 4) sa[ax] += cpu68k_step(s, ax);
+        }
+        return;
+    }
+    if ((ir & 0xB1F8) == 0x8108) {  // ABCD / SBCD -(Ay),-(Ax)
+        sa[ay] += cpu68k_step(1, ay);
+        if (sa[ax] == address) sa[ax] = address + cpu68k_step(1, ax);
+        return;
+    }
+    if ((ir & 0xB1B8) == 0x9108 || (ir & 0xB1F8) == 0x9188) {  // ADDX / SUBX -(Ay),-(Ax)
+        uint32_t s = cpu68k_size_by_field[(ir >> 6) & 3];
+        sa[ay] += cpu68k_step(s, ay);
+        if (sa[ax] == address) sa[ax] = address + cpu68k_step(s, ax);
+        return;
+    }
+    if ((ir & 0xF138) == 0xB108) {  // CMPM (Ay)+,(Ax)+
+        uint32_t s = cpu68k_size_by_field[(ir >> 6) & 3];
+        sa[ay] -= cpu68k_step(s, ay);
+        if (sa[ax] == address + cpu68k_step(s, ax)) sa[ax] = address;
+        return;
+    }
+    if (mode != 3 && mode != 4) return;
+    if ((ir & 0xFB80) == 0x4880) return;  // MOVEM
+    uint32_t s;
+    if ((ir & 0xF100) == 0x0100 || (ir & 0xFF00) == 0x0800 || (ir & 0xFFC0) == 0x4AC0 ||
+        (ir & 0xF0C0) == 0x50C0)
+        s = 1;
+    else if ((ir & 0xF1C0) == 0x4180)
+        s = 2;
+    else if ((ir & 0xB0C0) == 0x90C0 || (ir & 0xF0C0) == 0xB0C0)
+        s = (ir & 0x100) ? 4 : 2;
+    else
+        s = cpu68k_size_by_field[(ir >> 6) & 3];
+    if (mode == 3) sa[ay] -= cpu68k_step(s, ay);
+    else sa[ay] += cpu68k_step(s, ay);
+}
+
+void cpu68k_sub_resume_instruction(void) {
+    Cpu68kState *c = &cpu68k_sub_state;
+    if (!(c->stopped & 4)) return;
+    c->stopped &= ~4u;
+    for (int i = 0; i < 8; i++) {
+        c->d[i] = c->saved_d[i];
+        c->a[i] = c->saved_a[i];
+    }
+    c->pc = c->prev_pc;
+}

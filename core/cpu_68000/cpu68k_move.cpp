@@ -1,0 +1,4 @@
+// 68000 data movement.
+#include "cpu68k_internal.h"
+
+void cpu68k_install_move(void) {}
