@@ -136,3 +136,7 @@ void boot_rom_select(uint32_t bit);
 uint32_t boot_rom_status(void);
 
 uint32_t z80_irq_ack_default(int line);
+
+// Installs the debugger's access hook (null removes it).
+typedef int (*CpuDebugHook)(uint32_t kind, uint32_t size, uint32_t address, uint32_t value);
+void m68k_set_debug_hook(CpuDebugHook hook);

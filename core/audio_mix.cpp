@@ -1,0 +1,167 @@
+// Frame sound mix: merges the band-limited buffers into interleaved 16-bit stereo,
+// then the output filter and the mono fold.
+#include "audio_mix.h"
+
+#include <cstring>
+
+#include "config.h"
+#include "core_services.h"
+#include "machine.h"
+#include "sound_chips/bandbuf.h"
+
+CoreAudioState core_audio_state;
+
+namespace {
+
+int16_t lowpass_last[2];
+Equalizer3Band equalizer[2];
+
+enum : uint32_t {
+    MCLOCKS_PER_FRAME_NTSC = 262 * MCLOCKS_PER_LINE,  // 896,040
+    MCLOCKS_PER_FRAME_PAL = 313 * MCLOCKS_PER_LINE,   // 1,070,460
+};
+
+int16_t clamp16(double v)
+{
+    // Truncate toward zero, then saturate.
+    if (v >= 32767.0)
+        return 32767;
+    if (v <= -32768.0)
+        return -32768;
+    return (int16_t)v;
+}
+
+void free_buffers(void)
+{
+    for (BandLimitedBuffer*& b : core_audio_state.buffers) {
+        if (b)
+            bandbuf_destroy(b);
+        b = nullptr;
+    }
+}
+
+void clear_buffers(void)
+{
+    for (BandLimitedBuffer* b : core_audio_state.buffers)
+        if (b)
+            bandbuf_clear(b);
+    lowpass_last[0] = lowpass_last[1] = 0;
+}
+
+}  // namespace
+
+int core_audio_init(int32_t rate, double fps)
+{
+    free_buffers();
+    std::memset(&core_audio_state, 0, sizeof core_audio_state);
+    if (rate < CORE_AUDIO_MIN_RATE || rate > CORE_AUDIO_MAX_RATE || fps < 0)
+        return -1;
+    CoreAudioState& s = core_audio_state;
+    s.buffers[0] = bandbuf_create(rate / 10);
+    if (!s.buffers[0])
+        return -1;
+    if (console_model == MODEL_MEGA_CD) {
+        s.buffers[1] = bandbuf_create(rate / 10);
+        s.buffers[2] = bandbuf_create(rate / 10);
+        if (!s.buffers[1] || !s.buffers[2]) {
+            free_buffers();
+            return -1;
+        }
+    }
+    core_audio_set_rates(rate, fps);
+    s.enabled = 1;
+    clear_buffers();
+    core_audio_update_equalizer();
+    return 0;
+}
+
+void core_audio_set_rates(int32_t rate, double fps)
+{
+    CoreAudioState& s = core_audio_state;
+    // With a frame rate the sound follows the speed the frames are really run at.
+    double clock = system_clock_hz;
+    if (fps != 0)
+        clock = (double)(pal_mode ? MCLOCKS_PER_FRAME_PAL : MCLOCKS_PER_FRAME_NTSC) * fps;
+    if (s.buffers[0])
+        bandbuf_set_rates(s.buffers[0], clock, rate);
+    if (s.buffers[1] && s.buffers[2]) {
+        megacd_pcm_init(clock / system_clock_hz * 50000000.0, rate);
+        cd_drive_set_audio_rate(rate);
+    }
+    if (s.buffers[3])
+        mp3_cart_set_rate(rate);
+    s.frame_rate = fps;
+    s.sample_rate = rate;
+}
+
+void core_audio_update_equalizer(void)
+{
+    const CoreConfig& c = core_config;
+    for (Equalizer3Band& eq : equalizer) {
+        equalizer_init(&eq, c.eq_low_freq, c.eq_high_freq, core_audio_state.sample_rate);
+        eq.lg = c.eq_low_gain / 100.0;
+        eq.mg = c.eq_mid_gain / 100.0;
+        eq.hg = c.eq_high_gain / 100.0;
+    }
+}
+
+void core_audio_reset(void)
+{
+    clear_buffers();
+    core_audio_update_equalizer();
+}
+
+void core_audio_free(void)
+{
+    free_buffers();
+    core_audio_state.enabled = 0;
+}
+
+int32_t core_audio_mix_frame(int16_t* out, int32_t capacity)
+{
+    CoreAudioState& s = core_audio_state;
+    int32_t n = runahead_run_sound_chips(line_start_cycle);
+    if (!s.buffers[0] || !out || capacity <= 0 || n <= 0)
+        return 0;
+    if (n > capacity)
+        n = capacity;
+
+    BandLimitedBuffer* const* extra = &s.buffers[1];
+    if (s.buffers[1] && s.buffers[2]) {
+        megacd_pcm_update(n);
+        cd_drive_update_audio(n);
+        if (s.buffers[3]) {
+            addon_audio_update(n);
+            n = bandbuf_mix_stereo(s.buffers[0], extra, 3, out, n);
+        } else {
+            n = bandbuf_mix_stereo(s.buffers[0], extra, 2, out, n);
+        }
+    } else if (s.buffers[3]) {
+        addon_audio_update(n);
+        n = bandbuf_mix_stereo(s.buffers[0], &s.buffers[3], 1, out, n);
+    } else {
+        n = bandbuf_read_stereo(s.buffers[0], out, n);
+    }
+    if (n < 0)
+        n = 0;
+
+    const CoreConfig& c = core_config;
+    if (c.low_pass_filter & 1) {
+        int64_t f = c.lowpass_factor;
+        for (int32_t i = 0; i < n * 2; i++) {
+            int16_t& last = lowpass_last[i & 1];
+            last = (int16_t)((out[i] * (65536 - f) + f * last) >> 16);
+            out[i] = last;
+        }
+    } else if (c.low_pass_filter & 2) {
+        for (int32_t i = 0; i < n * 2; i++)
+            out[i] = clamp16(equalizer_process(&equalizer[i & 1], out[i]));
+    }
+    if (c.mono) {
+        for (int32_t i = 0; i < n * 2; i += 2) {
+            int16_t m = (int16_t)((out[i] + out[i + 1]) / 2);
+            out[i] = out[i + 1] = m;
+        }
+    }
+    return n;
+}

@@ -1,0 +1,33 @@
+// The frame's sound: band-limited buffers, their rates, and the final stereo mix.
+#pragma once
+
+#include <cstdint>
+
+struct BandLimitedBuffer;
+
+struct CoreAudioState {
+    int32_t sample_rate;
+    double frame_rate;  // 0: the real master clock sets the input rate
+    int32_t enabled;    // 1 once the buffers exist
+    // [0] FM and PSG, [1] Mega CD PCM, [2] CD audio, [3] cartridge add-on (created by the
+    // cartridge hardware); each holds a tenth of a second.
+    BandLimitedBuffer* buffers[4];
+};
+
+extern CoreAudioState core_audio_state;
+
+enum : int32_t {
+    CORE_AUDIO_MIN_RATE = 8000,
+    CORE_AUDIO_MAX_RATE = 192000,
+};
+
+// 0, or -1 when the rate is out of range or a buffer cannot be created (none is kept).
+int core_audio_init(int32_t rate, double fps);
+void core_audio_set_rates(int32_t rate, double fps);
+void core_audio_update_equalizer(void);
+void core_audio_reset(void);
+void core_audio_free(void);
+
+// Ends the frame's sound and writes at most capacity stereo frames (left, right) to out;
+// returns the number written. Samples beyond capacity stay buffered for the next frame.
+int32_t core_audio_mix_frame(int16_t* out, int32_t capacity);
