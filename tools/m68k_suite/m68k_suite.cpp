@@ -1,0 +1,362 @@
+// Runs the 68000 single-step suite (one .json.bin file per instruction family)
+// against the main instance on a flat 16 MB map and compares registers, SR, RAM
+// and the 68000-clock count. Prints one line per file and a total.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+
+#include "cpu68k.h"
+#include "cpu68k_fakes.h"
+
+namespace {
+
+struct SuiteRam {
+    uint32_t address;
+    uint16_t value;
+};
+
+struct SuiteState {
+    uint32_t reg[19];  // d0-d7, a0-a6, usp, ssp, sr, pc
+    uint32_t prefetch[2];
+    std::vector<SuiteRam> ram;
+};
+
+struct SuiteTest {
+    std::string name;
+    SuiteState initial, final_state;
+    uint32_t clocks = 0;
+    bool data_fault = false;     // an address error on a data access
+    bool program_fault = false;  // an address error on a program fetch (odd pc)
+};
+
+// What a comparison looks at; a difference row names the parts it excuses.
+enum {
+    CHECK_REGS = 1,    // data and address registers, stack pointers, SR
+    CHECK_PC = 2,
+    CHECK_RAM = 4,
+    CHECK_CLOCKS = 8,
+    CHECK_ALL = 15
+};
+
+// Core state after the run that the rules may look at.
+struct RunInfo {
+    bool stopped;
+};
+
+// Bounds-checked little-endian reader over one file.
+struct Reader {
+    const uint8_t *p;
+    size_t left;
+    bool ok = true;
+    uint32_t u32() {
+        if (left < 4) { ok = false; left = 0; return 0; }
+        uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+        p += 4; left -= 4;
+        return v;
+    }
+    uint16_t u16() {
+        if (left < 2) { ok = false; left = 0; return 0; }
+        uint16_t v = (uint16_t)(p[0] | p[1] << 8);
+        p += 2; left -= 2;
+        return v;
+    }
+    uint8_t u8() {
+        if (left < 1) { ok = false; return 0; }
+        left--;
+        return *p++;
+    }
+    void skip(size_t n) {
+        if (left < n) { ok = false; left = 0; return; }
+        p += n; left -= n;
+    }
+};
+
+bool read_state(Reader &r, SuiteState &s) {
+    uint32_t len = r.u32();
+    if (r.u32() != 0x01234567 || len < 8) return false;
+    for (uint32_t &v : s.reg) v = r.u32();
+    s.prefetch[0] = r.u32();
+    s.prefetch[1] = r.u32();
+    uint32_t n = r.u32();
+    if (!r.ok || n > r.left / 6) return false;
+    s.ram.resize(n);
+    for (SuiteRam &w : s.ram) {
+        w.address = r.u32() & 0xFFFFFF;
+        w.value = r.u16();
+    }
+    return r.ok;
+}
+
+bool read_test(Reader &r, SuiteTest &t) {
+    uint32_t len = r.u32();
+    if (r.u32() != 0xABC12367 || len < 8 || len - 4 > r.left + 4) return false;
+    uint32_t name_len = r.u32();
+    if (r.u32() != 0x89ABCDEF) return false;
+    uint32_t chars = r.u32();
+    if (!r.ok || chars > r.left || name_len > r.left + 8) return false;
+    t.name.assign((const char *)r.p, chars);
+    r.skip(chars);
+    if (!read_state(r, t.initial) || !read_state(r, t.final_state)) return false;
+    r.u32();
+    if (r.u32() != 0x456789AB) return false;
+    t.clocks = r.u32();
+    uint32_t count = r.u32();
+    if (!r.ok || count > r.left / 5) return false;
+    t.data_fault = t.program_fault = false;
+    for (uint32_t i = 0; i < count && r.ok; i++) {
+        uint8_t kind = r.u8();
+        r.u32();
+        if (kind != 0) {
+            uint32_t fc = r.u32();
+            r.skip(16);
+            if (kind == 4 || kind == 5) {
+                if ((fc & 3) == 2) t.program_fault = true;
+                else t.data_fault = true;
+            }
+        }
+    }
+    return r.ok;
+}
+
+// ---------------------------------------------------------------- expected differences
+// The one reviewed list of cases where this core differs from the suite's model on
+// purpose. A row matches by file prefix and a rule; the test must still agree on
+// everything the row does not excuse.
+struct Difference {
+    const char *file;                                      // file name prefix ("" all)
+    bool (*rule)(const SuiteTest &t, const RunInfo &run);  // null: every test of the file
+    unsigned excused;                                      // CHECK_* parts not compared
+    const char *reason;
+};
+
+bool rule_program_fault(const SuiteTest &t, const RunInfo &) { return t.program_fault; }
+bool rule_data_fault(const SuiteTest &t, const RunInfo &) { return t.data_fault && !t.program_fault; }
+bool rule_link_a7(const SuiteTest &t, const RunInfo &) { return t.initial.prefetch[0] == 0x4E57; }
+bool rule_stopped(const SuiteTest &, const RunInfo &run) { return run.stopped; }
+
+const Difference expected_differences[] = {
+    {"", rule_program_fault, CHECK_ALL,
+     "instruction fetch ignores bit 0 of pc: a jump, branch or return to an odd address "
+     "raises no address error"},
+    {"UNLINK", rule_data_fault, CHECK_ALL,
+     "UNLK sets A7 to An + 4 before its read, so the frame of an odd An goes to an odd "
+     "stack: a double fault that halts the CPU"},
+    {"", rule_data_fault, CHECK_REGS | CHECK_RAM | CHECK_CLOCKS,
+     "address error: (An)+/-(An) changes and MOVE's flags made before the faulting access "
+     "stay; the frame holds the pc fetched so far and a status word of only R/W, I/N and "
+     "function code; the exception costs a fixed 50 clocks"},
+    {"TAS", nullptr, CHECK_RAM, "main instance: TAS on memory does not write the operand back"},
+    {"LINK", rule_link_a7, CHECK_RAM, "LINK A7 stores the lowered A7"},
+    {"STOP", rule_stopped, CHECK_PC | CHECK_CLOCKS,
+     "a stopped CPU spends the rest of the run call; the core keeps its one prefetch "
+     "word fetched past the immediate"},
+};
+
+const char *expected_reason(const std::string &file, const SuiteTest &t, const RunInfo &run,
+                            unsigned failed_parts) {
+    for (const Difference &d : expected_differences) {
+        if (file.compare(0, strlen(d.file), d.file) != 0) continue;
+        if (d.rule && !d.rule(t, run)) continue;
+        if ((failed_parts & ~d.excused) == 0) return d.reason;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- running a test
+std::vector<uint16_t> memory(0x800000);
+
+void poke(uint32_t address, uint16_t value) { memory[(address & 0xFFFFFF) >> 1] = value; }
+uint16_t peek(uint32_t address) { return memory[(address & 0xFFFFFF) >> 1]; }
+
+void setup_map(void) {
+    cpu68k_main_init();
+    for (int bank = 0; bank < 256; bank++) {
+        Cpu68kMapEntry &e = cpu68k_main_state.memory_map[bank];
+        e = Cpu68kMapEntry{};
+        e.base = memory.data() + bank * 0x8000;
+    }
+    cpu68k_main_state.address_error_check = 1;
+}
+
+bool has_ram(const SuiteState &s, uint32_t address) {
+    for (const SuiteRam &w : s.ram)
+        if (w.address == (address & 0xFFFFFF)) return true;
+    return false;
+}
+
+// Returns the CHECK_* parts that differ, with a description in diff.
+unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
+    Cpu68kState &c = cpu68k_main_state;
+    const SuiteState &in = t.initial;
+    uint32_t start = in.reg[18] - 4;
+    for (const SuiteRam &w : in.ram) poke(w.address, w.value);
+    // The opcode and the word after it are the suite's prefetch queue; put them in
+    // memory where the test lists no RAM of its own.
+    if (!has_ram(in, start)) poke(start, (uint16_t)in.prefetch[0]);
+    if (!has_ram(in, start + 2)) poke(start + 2, (uint16_t)in.prefetch[1]);
+
+    for (int i = 0; i < 8; i++) c.d[i] = in.reg[i];
+    for (int i = 0; i < 7; i++) c.a[i] = in.reg[8 + i];
+    c.stopped = 0;
+    c.int_level = 0;
+    c.exception_busy = 0;
+    c.exception_in_bit = 0;
+    c.late_irq_guard = 0;
+    cpu68k_main_write_register(17, in.reg[17]);
+    cpu68k_main_write_register(19, in.reg[15]);
+    cpu68k_main_write_register(20, in.reg[16]);
+    c.pc = start;
+    c.prefetch_addr = start;
+    c.prefetch_word = in.prefetch[0] & 0xFFFF;
+    c.cycles = 0;
+    c.refresh_deadline = 0x7FFFFFFF;  // no refresh stall
+    cpu68k_main_execute_until(1);
+
+    unsigned failed = 0;
+    diff.clear();
+    run.stopped = c.stopped != 0;
+    char buf[160];
+    if (getenv("M68K_SUITE_TRACE")) {
+        snprintf(buf, sizeof buf, " (start %06X ir %04X %04X sr %04X)", start, in.prefetch[0], in.prefetch[1], in.reg[17]);
+        diff += buf;
+    }
+    static const char *names[19] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "a0", "a1",
+                                    "a2", "a3", "a4", "a5", "a6", "usp", "ssp", "sr", "pc"};
+    uint32_t got[19];
+    for (int i = 0; i < 8; i++) got[i] = c.d[i];
+    for (int i = 0; i < 7; i++) got[8 + i] = c.a[i];
+    got[15] = cpu68k_main_read_register(19);
+    got[16] = cpu68k_main_read_register(20);
+    got[17] = cpu68k_main_read_register(17);
+    got[18] = c.pc + 4;
+    for (int i = 0; i < 19; i++) {
+        uint32_t want = t.final_state.reg[i];
+        if (i == 18 || i == 15 || i == 16) want &= 0xFFFFFFFF;
+        if (got[i] != want) {
+            failed |= i == 18 ? CHECK_PC : CHECK_REGS;
+            snprintf(buf, sizeof buf, " %s=%08X want %08X", names[i], got[i], want);
+            diff += buf;
+        }
+    }
+    for (const SuiteRam &w : t.final_state.ram) {
+        if (peek(w.address) != w.value) {
+            failed |= CHECK_RAM;
+            snprintf(buf, sizeof buf, " [%06X]=%04X want %04X", w.address, peek(w.address), w.value);
+            diff += buf;
+        }
+    }
+    if (c.cycles % 7 != 0 || c.cycles / 7 != t.clocks) {
+        failed |= CHECK_CLOCKS;
+        snprintf(buf, sizeof buf, " clocks=%u.%u want %u", c.cycles / 7, c.cycles % 7, t.clocks);
+        diff += buf;
+    }
+    // Leave memory clean for the next test.
+    for (const SuiteRam &w : in.ram) poke(w.address, 0);
+    for (const SuiteRam &w : t.final_state.ram) poke(w.address, 0);
+    poke(start, 0);
+    poke(start + 2, 0);
+    return failed;
+}
+
+bool read_file(const std::string &path, std::vector<uint8_t> &out) {
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out.clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    fclose(f);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: m68k_suite FOLDER [--show N] [--only PREFIX] [--expected 1]\n");
+        return 2;
+    }
+    std::string folder = argv[1];
+    int show = 0;
+    bool show_expected = false;
+    std::string only;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (!strcmp(argv[i], "--show")) show = atoi(argv[i + 1]);
+        else if (!strcmp(argv[i], "--only")) only = argv[i + 1];
+        else if (!strcmp(argv[i], "--expected")) show_expected = atoi(argv[i + 1]) != 0;
+    }
+    std::vector<std::string> files;
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *e = readdir(dir)) {
+            std::string n = e->d_name;
+            if (n.size() > 9 && n.compare(n.size() - 9, 9, ".json.bin") == 0) files.push_back(n);
+        }
+        closedir(dir);
+    } else {
+        fprintf(stderr, "m68k_suite: cannot open folder %s\n", folder.c_str());
+        return 2;
+    }
+    std::sort(files.begin(), files.end());
+    fake_acks_clear();
+    setup_map();
+
+    unsigned long passed = 0, failed = 0, expected = 0;
+    std::vector<uint8_t> data;
+    for (const std::string &file : files) {
+        if (!only.empty() && file.compare(0, only.size(), only) != 0) continue;
+        if (!read_file(folder + "/" + file, data)) {
+            printf("%s: cannot read\n", file.c_str());
+            failed++;
+            continue;
+        }
+        Reader r{data.data(), data.size()};
+        uint32_t magic = r.u32(), count = r.u32();
+        if (magic != 0x1A3F5D71) {
+            printf("%s: not a suite file\n", file.c_str());
+            failed++;
+            continue;
+        }
+        unsigned file_pass = 0, file_fail = 0, file_expected = 0, shown = 0;
+        SuiteTest t;
+        for (uint32_t i = 0; i < count; i++) {
+            if (!read_test(r, t)) {
+                printf("%s: damaged test record %u\n", file.c_str(), i);
+                file_fail++;
+                break;
+            }
+            std::string diff;
+            RunInfo run;
+            unsigned failed_parts = run_test(t, diff, run);
+            if (!failed_parts) {
+                file_pass++;
+            } else if (expected_reason(file, t, run, failed_parts)) {
+                file_expected++;
+                if (show_expected && (int)shown < show) {
+                    printf("  (expected) %s:%s\n", t.name.c_str(), diff.c_str());
+                    shown++;
+                }
+            } else {
+                file_fail++;
+                if ((int)shown < show) {
+                    printf("  %s:%s\n", t.name.c_str(), diff.c_str());
+                    shown++;
+                }
+            }
+        }
+        printf("%s: %u/%u passed", file.c_str(), file_pass, count);
+        if (file_expected) printf(", %u expected differences", file_expected);
+        if (file_fail) printf(", %u FAILED", file_fail);
+        printf("\n");
+        passed += file_pass;
+        failed += file_fail;
+        expected += file_expected;
+    }
+    if (expected) printf("%lu expected differences\n", expected);
+    printf("%lu passed, %lu failed\n", passed, failed);
+    return failed ? 1 : 0;
+}
