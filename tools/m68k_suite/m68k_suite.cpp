@@ -46,6 +46,9 @@ enum {
 // Core state after the run that the rules may look at.
 struct RunInfo {
     bool stopped;
+    uint32_t sr_diff;       // bits where the status register differs
+    bool other_regs_differ; // a register other than SR differs
+    int clock_delta;        // core clocks minus the suite's
 };
 
 // Bounds-checked little-endian reader over one file.
@@ -138,6 +141,15 @@ bool rule_program_fault(const SuiteTest &t, const RunInfo &) { return t.program_
 bool rule_data_fault(const SuiteTest &t, const RunInfo &) { return t.data_fault && !t.program_fault; }
 bool rule_link_a7(const SuiteTest &t, const RunInfo &) { return t.initial.prefetch[0] == 0x4E57; }
 bool rule_stopped(const SuiteTest &, const RunInfo &run) { return run.stopped; }
+// Division overflow: only Z differs, and the suite's result has V set.
+bool rule_div_overflow_z(const SuiteTest &t, const RunInfo &run) {
+    return (t.final_state.reg[17] & 2) && run.sr_diff == 4 && !run.other_regs_differ;
+}
+// CHK trap: only the N bit and a two-clock difference.
+bool rule_chk_trap(const SuiteTest &, const RunInfo &run) {
+    return (run.sr_diff & ~8u) == 0 && !run.other_regs_differ &&
+           (run.clock_delta == 0 || run.clock_delta == 2 || run.clock_delta == -2);
+}
 
 const Difference expected_differences[] = {
     {"", rule_program_fault, CHECK_ALL,
@@ -150,6 +162,10 @@ const Difference expected_differences[] = {
      "address error: (An)+/-(An) changes and MOVE's flags made before the faulting access "
      "stay; the frame holds the pc fetched so far and a status word of only R/W, I/N and "
      "function code; the exception costs a fixed 50 clocks"},
+    {"DIV", rule_div_overflow_z, CHECK_REGS, "DIVU/DIVS overflow leaves Z unchanged"},
+    {"CHK", rule_chk_trap, CHECK_REGS | CHECK_CLOCKS,
+     "CHK trap: 40 clocks on top of the ea time for Dn < 0 and 38 for Dn > bound; N is "
+     "left as it was when Dn > bound"},
     {"TAS", nullptr, CHECK_RAM, "main instance: TAS on memory does not write the operand back"},
     {"LINK", rule_link_a7, CHECK_RAM, "LINK A7 stores the lowered A7"},
     {"STOP", rule_stopped, CHECK_PC | CHECK_CLOCKS,
@@ -220,6 +236,9 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
     unsigned failed = 0;
     diff.clear();
     run.stopped = c.stopped != 0;
+    run.sr_diff = 0;
+    run.other_regs_differ = false;
+    run.clock_delta = (int)(c.cycles / 7) - (int)t.clocks;
     char buf[160];
     if (getenv("M68K_SUITE_TRACE")) {
         snprintf(buf, sizeof buf, " (start %06X ir %04X %04X sr %04X)", start, in.prefetch[0], in.prefetch[1], in.reg[17]);
@@ -239,6 +258,8 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
         if (i == 18 || i == 15 || i == 16) want &= 0xFFFFFFFF;
         if (got[i] != want) {
             failed |= i == 18 ? CHECK_PC : CHECK_REGS;
+            if (i == 17) run.sr_diff = got[i] ^ want;
+            else if (i != 18) run.other_regs_differ = true;
             snprintf(buf, sizeof buf, " %s=%08X want %08X", names[i], got[i], want);
             diff += buf;
         }
