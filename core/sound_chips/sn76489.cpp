@@ -1,0 +1,259 @@
+// SN76489 PSG. The chip clock is the master clock / 15 and the tone counters tick every
+// 16 chip clocks, so every period is a multiple of 240 master clocks. The chip runs
+// lazily to the time of each access; each output change is a step at its exact time.
+#include "sn76489.h"
+
+#include <cstring>
+
+Sn76489State sn76489_state;
+Sn76489StepFn sn76489_step_out;
+
+namespace {
+
+Sn76489State &ps = sn76489_state;
+
+const int32_t kVolume[16] = {2800, 2224, 1766, 1403, 1114, 885, 703, 558,
+                             443,  352,  280,  222,  176,  140, 111, 0};
+const int32_t kParity[10] = {0, 1, 1, 0, 1, 0, 0, 1, 1, 0};
+const int32_t kTick = 240;
+const int32_t kDiscreteZero = 1024 * kTick;
+
+inline void step(int32_t time, int32_t left, int32_t right)
+{
+    if (sn76489_step_out && (left || right))
+        sn76489_step_out((uint32_t)time, left, right);
+}
+
+inline bool channel_high(int c)
+{
+    return c == 3 ? (ps.noise_shift & 1) != 0 : ps.polarity[c] == 1;
+}
+
+void flush_delta(int c)
+{
+    if (ps.chan_delta[c][0] || ps.chan_delta[c][1]) {
+        step(ps.clocks, ps.chan_delta[c][0], ps.chan_delta[c][1]);
+        ps.chan_delta[c][0] = ps.chan_delta[c][1] = 0;
+    }
+}
+
+void run(uint32_t t)
+{
+    if ((uint32_t)ps.clocks >= t)
+        return;
+    int32_t end = (int32_t)t;
+    for (int i = 0; i < 3; i++) {
+        flush_delta(i);
+        while (ps.freq_counter[i] < end) {
+            ps.polarity[i] = -ps.polarity[i];
+            step(ps.freq_counter[i], ps.chan_out[i][0] * ps.polarity[i], ps.chan_out[i][1] * ps.polarity[i]);
+            ps.freq_counter[i] += ps.freq_inc[i];
+        }
+    }
+    flush_delta(3);
+    while (ps.freq_counter[3] < end) {
+        int32_t old = ps.polarity[3];
+        ps.polarity[3] = -old;
+        // The shift register moves on every second toggle only.
+        if (old == -1) {
+            int32_t fb = (ps.regs[6] & 4) ? kParity[ps.noise_shift & ps.noise_taps] : (ps.noise_shift & 1);
+            int32_t old_bit = ps.noise_shift & 1;
+            ps.noise_shift = (int32_t)(((uint32_t)ps.noise_shift >> 1) | ((uint32_t)fb << ps.noise_width));
+            int32_t diff = (ps.noise_shift & 1) - old_bit;
+            step(ps.freq_counter[3], diff * ps.chan_out[3][0], diff * ps.chan_out[3][1]);
+        }
+        ps.freq_counter[3] += ps.freq_inc[3];
+    }
+    ps.clocks += (int32_t)(((t - (uint32_t)ps.clocks + kTick - 1) / kTick) * kTick);
+}
+
+// Sets a channel's output from its amplitude register and gains, keeping the step pending.
+void set_output(int c)
+{
+    for (int side = 0; side < 2; side++) {
+        int32_t v = (int32_t)((int64_t)ps.regs[2 * c + 1] * ps.chan_amp[c][side] / 100);
+        if (channel_high(c))
+            ps.chan_delta[c][side] += v - ps.chan_out[c][side];
+        ps.chan_out[c][side] = v;
+    }
+}
+
+int32_t output_sum(int side)
+{
+    int32_t sum = 0;
+    for (int c = 0; c < 4; c++)
+        if (channel_high(c))
+            sum += ps.chan_out[c][side];
+    return sum;
+}
+
+inline int32_t clamp(int32_t v, int32_t lo, int32_t hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+}  // namespace
+
+void sn76489_init(int kind)
+{
+    for (int c = 0; c < 4; c++)
+        ps.chan_amp[c][0] = ps.chan_amp[c][1] = 100;
+    if (kind == 0) {
+        ps.zero_freq_inc = kDiscreteZero;
+        ps.noise_width = 14;
+        ps.noise_taps = 0x06;
+    } else {
+        ps.zero_freq_inc = kTick;
+        ps.noise_width = 15;
+        ps.noise_taps = 0x09;
+    }
+}
+
+void sn76489_reset(void)
+{
+    memset(ps.regs, 0, sizeof ps.regs);
+    memset(ps.freq_counter, 0, sizeof ps.freq_counter);
+    memset(ps.chan_delta, 0, sizeof ps.chan_delta);
+    memset(ps.chan_out, 0, sizeof ps.chan_out);
+    for (int i = 0; i < 3; i++)
+        ps.freq_inc[i] = ps.zero_freq_inc;
+    ps.freq_inc[3] = 16 * kTick;
+    for (int i = 0; i < 4; i++)
+        ps.polarity[i] = -1;
+    ps.latch = 3;
+    ps.noise_shift = 1 << ps.noise_width;
+    ps.clocks = 0;
+}
+
+void sn76489_write(uint32_t time, uint8_t data)
+{
+    run(time);
+    if (data & 0x80)
+        ps.latch = (data >> 4) & 7;
+    int r = ps.latch;
+    switch (r) {
+    case 0:
+    case 2:
+    case 4: {
+        int32_t old = ps.regs[r];
+        int32_t v = (data & 0x80) ? ((data & 0x0F) | (old & 0x3F0)) : (((data << 4) & 0x3F0) | (old & 0x0F));
+        ps.regs[r] = v;
+        int c = r / 2;
+        ps.freq_inc[c] = v ? v * kTick : ps.zero_freq_inc;
+        if (c == 2 && (ps.regs[6] & 3) == 3)
+            ps.freq_inc[3] = ps.freq_inc[2];
+        break;
+    }
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+        ps.regs[r] = kVolume[data & 0x0F];
+        set_output(r / 2);
+        break;
+    case 6:
+        if ((data & 3) == 3) {
+            ps.freq_inc[3] = ps.freq_inc[2];
+            ps.freq_counter[3] = ps.freq_counter[2];
+        } else {
+            ps.freq_inc[3] = (16 << (data & 3)) * kTick;
+        }
+        if (ps.noise_shift & 1) {
+            ps.chan_delta[3][0] -= ps.chan_out[3][0];
+            ps.chan_delta[3][1] -= ps.chan_out[3][1];
+        }
+        ps.noise_shift = 1 << ps.noise_width;
+        ps.regs[6] = data;
+        break;
+    }
+}
+
+void sn76489_configure(uint32_t time, int preamp, uint8_t mask)
+{
+    run(time);
+    for (int c = 0; c < 4; c++) {
+        ps.chan_amp[c][0] = (mask & (0x10 << c)) ? preamp : 0;
+        ps.chan_amp[c][1] = (mask & (0x01 << c)) ? preamp : 0;
+        set_output(c);
+    }
+}
+
+void sn76489_end_frame(uint32_t time)
+{
+    run(time);
+    ps.clocks -= (int32_t)time;
+    for (int c = 0; c < 4; c++)
+        ps.freq_counter[c] -= (int32_t)time;
+}
+
+namespace {
+
+void put32(uint8_t *&p, int32_t v)
+{
+    uint32_t u = (uint32_t)v;
+    p[0] = (uint8_t)u;
+    p[1] = (uint8_t)(u >> 8);
+    p[2] = (uint8_t)(u >> 16);
+    p[3] = (uint8_t)(u >> 24);
+    p += 4;
+}
+
+int32_t get32(const uint8_t *&p)
+{
+    uint32_t u = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+    p += 4;
+    return (int32_t)u;
+}
+
+}  // namespace
+
+int sn76489_save_state(uint8_t *out)
+{
+    uint8_t *p = out;
+    put32(p, ps.clocks);
+    put32(p, ps.latch);
+    put32(p, ps.noise_shift);
+    for (int i = 0; i < 8; i++)
+        put32(p, ps.regs[i]);
+    for (int i = 0; i < 4; i++)
+        put32(p, ps.freq_inc[i]);
+    for (int i = 0; i < 4; i++)
+        put32(p, ps.freq_counter[i]);
+    for (int i = 0; i < 4; i++)
+        put32(p, ps.polarity[i]);
+    for (int c = 0; c < 4; c++) {
+        put32(p, ps.chan_out[c][0]);
+        put32(p, ps.chan_out[c][1]);
+    }
+    return SN76489_STATE_SIZE;
+}
+
+int sn76489_load_state(const uint8_t *in)
+{
+    int32_t old_left = output_sum(0);
+    int32_t old_right = output_sum(1);
+    const uint8_t *p = in;
+    // A damaged state is brought back into the ranges the chip can reach, so no run
+    // loops without end and no product overflows.
+    const int32_t kMaxPeriod = kDiscreteZero;
+    const int32_t kMaxLevel = 2800 * 4;
+    ps.clocks = clamp(get32(p), 0, 1 << 24);
+    ps.latch = get32(p) & 7;
+    ps.noise_shift = get32(p) & 0xFFFF;
+    for (int i = 0; i < 8; i++) {
+        int32_t v = get32(p);
+        ps.regs[i] = (i == 6) ? (v & 0xFF) : (i & 1) ? clamp(v, 0, 2800) : (v & 0x3FF);
+    }
+    for (int i = 0; i < 4; i++)
+        ps.freq_inc[i] = clamp(get32(p), kTick, kMaxPeriod);
+    for (int i = 0; i < 4; i++)
+        ps.freq_counter[i] = clamp(get32(p), ps.clocks - kMaxPeriod, ps.clocks + kMaxPeriod);
+    for (int i = 0; i < 4; i++)
+        ps.polarity[i] = get32(p) > 0 ? 1 : -1;
+    for (int c = 0; c < 4; c++) {
+        ps.chan_out[c][0] = clamp(get32(p), -kMaxLevel, kMaxLevel);
+        ps.chan_out[c][1] = clamp(get32(p), -kMaxLevel, kMaxLevel);
+    }
+    step(ps.clocks, output_sum(0) - old_left, output_sum(1) - old_right);
+    return SN76489_STATE_SIZE;
+}
