@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 JoystickInfo input_joysticks[INPUT_MAX_JOYSTICKS];
 int input_joystick_total = 0;
