@@ -247,7 +247,7 @@ int sn76489_load_state(const uint8_t *in)
     for (int i = 0; i < 4; i++)
         ps.freq_inc[i] = clamp(get32(p), kTick, kMaxPeriod);
     for (int i = 0; i < 4; i++)
-        ps.freq_counter[i] = clamp(get32(p), ps.clocks - kMaxPeriod, ps.clocks + kMaxPeriod);
+        ps.freq_counter[i] = clamp(get32(p), ps.clocks - kTick, ps.clocks + ps.freq_inc[i]);
     for (int i = 0; i < 4; i++)
         ps.polarity[i] = get32(p) > 0 ? 1 : -1;
     for (int c = 0; c < 4; c++) {
