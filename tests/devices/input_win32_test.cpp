@@ -1,0 +1,42 @@
+#include "input_devices.h"
+#include "input_win32.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+
+namespace {
+
+// The readers start, enumerate, feed frames and stop without any controller.
+TEST(InputWin32, StartReadStopWithoutControllers)
+{
+    InputHost host{};
+    input_win32_fill_host(&host);
+    InputDeviceHost devices{};
+    input_win32_fill_device_host(&devices);
+    input_set_host(&host);
+    input_set_device_host(&devices);
+    input_settings.players[0].device_index = 4;
+    std::strcpy(input_settings.players[0].joystick_name, "No Such Stick");
+    input_start();
+    EXPECT_GE(input_enumerate_controllers(), 0);
+    EXPECT_LE(input_joystick_count(), 8);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(input_update(), 1);
+    EXPECT_GE(input_xinput_rescan(), 0);
+    input_devices_changed();
+    input_stop();
+    input_set_host(nullptr);
+    input_set_device_host(nullptr);
+}
+
+TEST(InputWin32, KeyNames)
+{
+    char name[64];
+    key_display_name(0, name, sizeof name);
+    EXPECT_STREQ(name, "(Unassigned)");
+    key_display_name('A', name, sizeof name);
+    EXPECT_STREQ(name, "A");
+    key_display_name(0xFF, name, sizeof name);
+    EXPECT_GT(std::strlen(name), 0u);
+}
+
+}  // namespace
