@@ -1,0 +1,117 @@
+// The settings record and its defaults.
+#include "app_settings.h"
+
+#include <cstring>
+
+#include "core/config.h"
+#include "settings_keys.h"
+
+#if defined(__GNUC__)
+#define SETTINGS_WEAK __attribute__((weak))
+#else
+#define SETTINGS_WEAK
+#endif
+
+AppSettings app_settings;
+uint8_t configured_port_kinds[2] = {1, 1};
+int settings_scale_in_file;
+
+const int fast_forward_ratios[7] = {2, 3, 4, 6, 8, 12, 16};
+
+// Without the input devices' hotkey table there are no rows.
+SETTINGS_WEAK const char *hotkey_name(int) { return ""; }
+SETTINGS_WEAK int hotkey_default_key(int) { return 0; }
+SETTINGS_WEAK void hotkey_ini_key(int, char *out, int size)
+{
+    if (size > 0)
+        out[0] = 0;
+}
+SETTINGS_WEAK uint64_t pad_hotkey_default_button(int) { return 0; }
+SETTINGS_WEAK void pad_hotkey_ini_key(int, char *out) { out[0] = 0; }
+
+void settings_default_binding(int player, PadBinding *b)
+{
+    static const uint64_t masks[BINDING_ROWS] = {0x1, 0x2, 0x4, 0x8, 0x4000, 0x1000,
+                                                 0x2000, 0x8000, 0x200, 0x20000, 0x10, 0x20};
+    static const int32_t keys_p1[BINDING_ROWS] = {38, 40, 37, 39, 97, 98, 99, 100, 101, 102, 13, 161};
+    static const int32_t keys2_p1[BINDING_ROWS] = {87, 83, 65, 68};
+    std::memset(b, 0, sizeof(*b));
+    for (int i = 0; i < BINDING_ROWS; i++) {
+        b->buttons[i] = masks[i];
+        if (player == 0) {
+            b->keys[i] = keys_p1[i];
+            b->keys2[i] = keys2_p1[i];
+        }
+    }
+    b->device_index = player == 0 ? 0 : 1;
+}
+
+void settings_defaults(void)
+{
+    AppSettings &s = app_settings;
+    unsigned char *base = (unsigned char *)&s;
+    for (int i = 0; i < setting_key_count; i++) {
+        const SettingKey &k = setting_keys[i];
+        if (k.kept)
+            continue;
+        switch (k.kind) {
+        case SETTING_INT:
+        case SETTING_INT_ZERO:
+        case SETTING_AS_READ:
+        case SETTING_FLAG:
+            std::memcpy(base + k.offset, &k.def, sizeof(int32_t));
+            break;
+        case SETTING_TEXT:
+            base[k.offset] = 0;
+            break;
+        case SETTING_U64:
+            std::memset(base + k.offset, 0, sizeof(uint64_t));
+            break;
+        default:
+            break;
+        }
+    }
+    // Fields whose rows the reader and writer handle by name.
+    s.scale = 3;
+    s.scaling_filter = 0;
+    s.deinterlacing = 1;
+    s.sms_show_side_border = 0;
+    s.browser_col_extra = 1;
+    s.browser_sort_column = 0;
+    s.browser_sort2_column = -1;
+    s.browser_sort3_column = -1;
+    s.renderer = 2;
+    s.theme_mode = 0;
+    s.ui_style = 0;
+    s.render_filter[0] = 0;
+    s.enhanced_vscroll_limit = 3;
+    s.fullscreen_mode = 0;
+    s.fullscreen_exclusive = 0;
+    s.fullscreen_true_exclusive = 0;
+    s.turbo_speed = 2;
+    s.gun_offset_x2 = 6;
+    s.gun_offset_y2 = 6;
+    s.hide_searchbar = 1;
+    s.state_slot = 0;
+    s.fast_forward_index = 2;
+    s.accent = 0;
+    s.cursor_idle = 3;
+    s.sample_rate = 48000;
+    s.messages_shown = 2;
+    for (int i = 0; i < SETTINGS_RECENT_FILES; i++)
+        s.recent_files[i][0] = 0;
+    s.disc32x_count = 0;
+    s.disc_plain_count = 0;
+
+    core_config_set_defaults(&core_config);
+    input_slots.port_kind[0] = 1;
+    input_slots.port_kind[1] = 1;
+    settings_default_binding(0, &s.players[0]);
+    settings_default_binding(1, &s.players[1]);
+    for (int row = 0; row < HOTKEY_ROWS; row++)
+        s.hotkey_keys[row] = hotkey_default_key(row);
+    for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
+        s.pad_hotkey_buttons[row] = pad_hotkey_default_button(row);
+        s.pad_hotkey_buttons_di[row] = 0;
+    }
+}

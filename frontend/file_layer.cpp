@@ -1,0 +1,129 @@
+// The file layer: one FILE* handle for disk files and for files of a disc in a drive.
+#include "file_layer.h"
+
+#include <cstring>
+
+#include "log.h"
+
+#if defined(__GNUC__)
+#define FILE_LAYER_WEAK __attribute__((weak))
+#else
+#define FILE_LAYER_WEAK
+#endif
+
+namespace {
+
+// Disk paths use "\" throughout the program; POSIX builds turn them into "/".
+FILE *open_disk(const char *path, const char *mode)
+{
+#ifdef _WIN32
+    return std::fopen(path, mode);
+#else
+    char native[1024];
+    size_t n = std::strlen(path);
+    if (n >= sizeof(native))
+        return nullptr;
+    for (size_t i = 0; i <= n; i++)
+        native[i] = path[i] == '\\' ? '/' : path[i];
+    return std::fopen(native, mode);
+#endif
+}
+
+}  // namespace
+
+FILE_LAYER_WEAK int disc_is_drive_path(const char *path)
+{
+    static const char prefix[] = "disc:\\";
+    if (!path)
+        return 0;
+    for (int i = 0; i < 6; i++) {
+        char c = path[i];
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+        if (c != prefix[i])
+            return 0;
+    }
+    return 1;
+}
+
+// No optical-drive reader linked: no handle is a drive file and no disc is open.
+FILE_LAYER_WEAK int disc_is_drive_file(FILE *) { return 0; }
+FILE_LAYER_WEAK FILE *disc_file_open(const char *, const char *) { return nullptr; }
+FILE_LAYER_WEAK size_t disc_file_read(void *, size_t, size_t, FILE *) { return 0; }
+FILE_LAYER_WEAK int disc_file_seek(FILE *, long, int) { return -1; }
+FILE_LAYER_WEAK long disc_file_tell(FILE *) { return -1; }
+FILE_LAYER_WEAK int disc_file_close(FILE *) { return -1; }
+FILE_LAYER_WEAK char *disc_file_gets(char *, int, FILE *) { return nullptr; }
+
+FILE *file_open(const char *path, const char *mode)
+{
+    if (!path)
+        return nullptr;
+    if (disc_is_drive_path(path))
+        return disc_file_open(path, mode);
+    if (!mode)
+        return nullptr;
+    FILE *f = open_disk(path, mode);
+    if (f)
+        return f;
+    if (mode[0] != 'r')
+        return nullptr;
+
+    // A track file named without its extension: try the usual image extensions.
+    const char *name = path;
+    for (const char *p = path; *p; p++)
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
+    if (!*name || std::strchr(name, '.'))
+        return nullptr;
+    size_t length = std::strlen(path);
+    if (length > 503)
+        return nullptr;
+    static const char *const extensions[] = {".bin", ".iso"};
+    for (const char *ext : extensions) {
+        char alternative[512];
+        std::memcpy(alternative, path, length);
+        std::memcpy(alternative + length, ext, 5);
+        f = open_disk(alternative, mode);
+        if (f) {
+            log_printf("File '%s' was not found: opened '%s' instead", path, alternative);
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+size_t file_read(void *buffer, size_t size, size_t count, FILE *file)
+{
+    if (disc_is_drive_file(file))
+        return disc_file_read(buffer, size, count, file);
+    return std::fread(buffer, size, count, file);
+}
+
+int file_seek(FILE *file, long offset, int whence)
+{
+    if (disc_is_drive_file(file))
+        return disc_file_seek(file, offset, whence);
+    return std::fseek(file, offset, whence) == 0 ? 0 : -1;
+}
+
+long file_tell(FILE *file)
+{
+    if (disc_is_drive_file(file))
+        return disc_file_tell(file);
+    return std::ftell(file);
+}
+
+int file_close(FILE *file)
+{
+    if (disc_is_drive_file(file))
+        return disc_file_close(file);
+    return std::fclose(file);
+}
+
+char *file_gets(char *buffer, int size, FILE *file)
+{
+    if (disc_is_drive_file(file))
+        return disc_file_gets(buffer, size, file);
+    return std::fgets(buffer, size, file);
+}

@@ -1,0 +1,25 @@
+// Every file the program opens for its own data: disk files through the standard
+// streams, files of a disc in an optical drive ("disc:\" paths) through the drive reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+FILE *file_open(const char *path, const char *mode);
+size_t file_read(void *buffer, size_t size, size_t count, FILE *file);
+int file_seek(FILE *file, long offset, int whence);
+long file_tell(FILE *file);
+int file_close(FILE *file);
+char *file_gets(char *buffer, int size, FILE *file);
+
+// 1 when the path begins "disc:\" (any case).
+int disc_is_drive_path(const char *path);
+
+// The optical-drive reader (defaults: no drive, every open fails).
+int disc_is_drive_file(FILE *file);
+FILE *disc_file_open(const char *path, const char *mode);
+size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file);
+int disc_file_seek(FILE *file, long offset, int whence);
+long disc_file_tell(FILE *file);
+int disc_file_close(FILE *file);
+char *disc_file_gets(char *buffer, int size, FILE *file);

@@ -1,0 +1,20 @@
+// The log: Logs\vantrel.log, one time-stamped line per call, from any thread.
+#pragma once
+
+// Appends one line when [general] log is on; 0 when off, else the length of the line.
+int log_printf(const char *format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// The log file's path (built on first use).
+const char *log_path(void);
+// Replaces the log path (tests); NULL makes it be built again.
+void log_set_path(const char *path);
+
+// Formats the line as written: "YYYY-MM-DD hh:mm:ss  text\n". Returns its length.
+int log_format_line(char *out, int size, int year, int month, int day, int hour, int minute,
+                    int second, const char *text);
+
+constexpr long LOG_RESTART_SIZE = 1048576;

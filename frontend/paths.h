@@ -1,0 +1,58 @@
+// Data folders under one base folder (the program's folder, or the local application
+// data folder when that cannot be written), path_resolve with the folder overrides, and
+// the small path helpers.
+#pragma once
+
+#include <cstdio>
+
+extern char program_folder[512];
+extern char base_folder[512];
+extern int base_is_local_app_data;
+
+// Picks the base folder; called once by the first path_resolve.
+void base_folder_choose(void);
+// Forgets the chosen base so the next path_resolve chooses again (tests).
+void base_folder_reset(void);
+// Chooses the base as base_folder_choose does, for a given program folder (tests).
+void base_folder_choose_for(const char *program);
+
+// Full path of a name under the base folder, with the [directories] overrides. The result
+// lives in one of four rotating buffers of the calling thread: copy it before four more calls.
+char *path_resolve(const char *name);
+
+// Formats with the translated format, then copies at most size-1 characters into out.
+char *format_to_buffer(char *out, int size, const char *format, ...);
+
+// The running game's file in a data folder: folder\console\game\game+ext.
+void save_path_build(const char *folder, const char *console_folder, const char *extension,
+                     char *out, int size);
+void open_dialog_start_folder(char *out);
+void ram_cart_path(char *out, int look_for_old);
+int path_create_tree(const char *path);
+FILE *file_create_in_folder(const char *folder, const char *name);
+char *recording_file_name(const char *kind, const char *extension, char *out);
+int path_delete_tree(const char *folder);
+void utf8_trim_partial(char *text);
+
+// The running game as the path helpers need it; the game session provides these
+// (defaults: no game).
+const char *current_game_path(void);
+const char *current_game_stem(void);
+const char *game_console_folder(void);
+
+// Platform layer of the file system (POSIX or Win32 behind the same calls).
+int platform_program_folder(char *out, int size);   // 1 when found
+int platform_local_app_data(char *out, int size);   // 1 when found
+int platform_write_test(const char *folder);        // 1 when a file can be created there
+int platform_file_exists(const char *path);
+int platform_is_folder(const char *path);
+int platform_make_folder(const char *path);         // 1 when made or already there
+int platform_remove_folder(const char *path);
+int platform_delete_file(const char *path);
+int platform_move_replace(const char *from, const char *to);  // 1 on success
+unsigned long platform_process_id(void);
+unsigned long platform_last_error(void);
+// Calls visit for every entry of a folder except "." and ".."; is_folder is 0 or 1, and
+// reparse points (links) come as 2. Returns 0 when the folder cannot be listed.
+int platform_list_folder(const char *folder, void (*visit)(void *context, const char *name, int is_folder),
+                         void *context);

@@ -1,0 +1,105 @@
+// The file-system platform layer on Windows (ANSI paths).
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "paths.h"
+
+int platform_program_folder(char *out, int size)
+{
+    char module[512];
+    DWORD n = GetModuleFileNameA(nullptr, module, sizeof(module));
+    if (n == 0 || n >= sizeof(module) - 1)
+        return 0;
+    char *cut = std::strrchr(module, '\\');
+    if (!cut)
+        return 0;
+    *cut = 0;
+    std::snprintf(out, (size_t)size, "%s", module);
+    return 1;
+}
+
+int platform_local_app_data(char *out, int size)
+{
+    char folder[MAX_PATH];
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder)))
+        return 0;
+    std::snprintf(out, (size_t)size, "%s", folder);
+    return 1;
+}
+
+int platform_write_test(const char *folder)
+{
+    char path[1100];
+    std::snprintf(path, sizeof(path), "%s\\vtrl-write-test.tmp", folder);
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    CloseHandle(h);
+    return 1;
+}
+
+int platform_file_exists(const char *path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+int platform_is_folder(const char *path)
+{
+    DWORD a = GetFileAttributesA(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int platform_make_folder(const char *path)
+{
+    return CreateDirectoryA(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+int platform_remove_folder(const char *path)
+{
+    return RemoveDirectoryA(path) != 0;
+}
+
+int platform_delete_file(const char *path)
+{
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(path) != 0;
+}
+
+int platform_move_replace(const char *from, const char *to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+unsigned long platform_process_id(void)
+{
+    return GetCurrentProcessId();
+}
+
+unsigned long platform_last_error(void)
+{
+    return GetLastError();
+}
+
+int platform_list_folder(const char *folder, void (*visit)(void *, const char *, int), void *context)
+{
+    char pattern[1100];
+    std::snprintf(pattern, sizeof(pattern), "%s\\*", folder);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(pattern, &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    do {
+        if (!std::strcmp(fd.cFileName, ".") || !std::strcmp(fd.cFileName, ".."))
+            continue;
+        int kind = 0;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            kind = (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? 2 : 1;
+        visit(context, fd.cFileName, kind);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return 1;
+}
