@@ -128,6 +128,8 @@ int input_key_held(int vk, int accepted)
     return host_key(vk);
 }
 
+static void take_rest(int j, const JoystickState &st, int right, uint32_t serial);
+
 static void input_snapshot_devices(void)
 {
     std::memset(snap_xinput, 0, sizeof snap_xinput);
@@ -150,18 +152,7 @@ static void input_snapshot_devices(void)
         if (h->joystick_read(j, &snap_joy[j], &right, &serial)) {
             snap_joy_valid[j] = 1;
             snap_joy_right[j] = right;
-            if (!joy_rest[j].taken || joy_rest[j].serial != serial) {
-                JoystickRest &r = joy_rest[j];
-                const JoystickState &st = snap_joy[j];
-                r.serial = serial;
-                r.taken = 1;
-                r.axes[0] = st.z;
-                r.axes[1] = st.rx;
-                r.axes[2] = st.ry;
-                r.axes[3] = st.rz;
-                r.right_x = right == JOY_RIGHT_ZRZ ? st.z : st.rx;
-                r.right_y = right == JOY_RIGHT_ZRZ ? st.rz : st.ry;
-            }
+            take_rest(j, snap_joy[j], right, serial);
         } else {
             std::memset(&snap_joy[j], 0, sizeof snap_joy[j]);
         }
@@ -230,33 +221,44 @@ int input_left_stick(int device, int *x, int *y)
     return ok;
 }
 
-PadButtonMask input_device_mask(int device, int d)
+static int left_stick_of(const XInputPadState *xs, const JoystickState *js, int *x, int *y)
+{
+    if (xs) {
+        *x = xs->thumb_lx;
+        *y = xs->thumb_ly;
+        return 1;
+    }
+    if (js) {
+        *x = clampi(js->x, -32768, 32767);
+        *y = -clampi(js->y, -32767, 32767);
+        return 1;
+    }
+    return 0;
+}
+
+// Mask of one device's state: d is the dead zone of the sticks, shape the left
+// stick's shape (0 the square rule).
+static PadButtonMask mask_from_state(const XInputPadState *xs, const JoystickState *js, int j, int right, int d,
+                                     int shape)
 {
     PadButtonMask m = 0;
     int lx, ly;
-    if (device >= 0 && device <= 3) {
-        if (!snap_xinput_valid[device]) return 0;
-        const XInputPadState &s = snap_xinput[device];
-        m = s.buttons;
-        if (s.left_trigger > 30) m |= 0x10000;
-        if (s.right_trigger > 30) m |= 0x20000;
-        if (s.thumb_ry > d) m |= 0x40000;
-        else if (s.thumb_ry < -d) m |= 0x80000;
-        if (s.thumb_rx < -d) m |= 0x100000;
-        else if (s.thumb_rx > d) m |= 0x200000;
-        input_left_stick(device, &lx, &ly);
-        m |= input_stick_directions(lx, ly, d, input_settings.stick_shape);
-        return m;
+    if (xs) {
+        m = xs->buttons;
+        if (xs->left_trigger > 30) m |= 0x10000;
+        if (xs->right_trigger > 30) m |= 0x20000;
+        if (xs->thumb_ry > d) m |= 0x40000;
+        else if (xs->thumb_ry < -d) m |= 0x80000;
+        if (xs->thumb_rx < -d) m |= 0x100000;
+        else if (xs->thumb_rx > d) m |= 0x200000;
+        left_stick_of(xs, nullptr, &lx, &ly);
+        return m | input_stick_directions(lx, ly, d, shape);
     }
-    if (device < 4 || device > 11) return 0;
-    int j = device - 4;
-    if (!snap_joy_valid[j]) return 0;
-    const JoystickState &s = snap_joy[j];
+    const JoystickState &s = *js;
     for (int b = 0; b < 24; b++)
         if (s.buttons[b] & 0x80) m |= (PadButtonMask)1 << b;
     m |= (PadButtonMask)input_hat_directions(s.pov[0]) << 24;
     const JoystickRest &r = joy_rest[j];
-    int right = snap_joy_right[j];
     if (right == JOY_RIGHT_RXRY || right == JOY_RIGHT_ZRZ) {
         int64_t rx = (int64_t)(right == JOY_RIGHT_ZRZ ? s.z : s.rx) - r.right_x;
         int64_t ry = (int64_t)(right == JOY_RIGHT_ZRZ ? s.rz : s.ry) - r.right_y;
@@ -273,9 +275,51 @@ PadButtonMask input_device_mask(int device, int d)
         if (delta > 0x4000) m |= (PadButtonMask)1 << (33 + 2 * k);
         else if (delta < -0x4000) m |= (PadButtonMask)1 << (32 + 2 * k);
     }
-    input_left_stick(device, &lx, &ly);
-    m |= (PadButtonMask)input_stick_directions(lx, ly, d, input_settings.stick_shape) << 24;
-    return m;
+    left_stick_of(nullptr, js, &lx, &ly);
+    return m | (PadButtonMask)input_stick_directions(lx, ly, d, shape) << 24;
+}
+
+PadButtonMask input_device_mask(int device, int d)
+{
+    if (device >= 0 && device <= 3)
+        return snap_xinput_valid[device] ? mask_from_state(&snap_xinput[device], nullptr, 0, 0, d,
+                                                           input_settings.stick_shape)
+                                         : 0;
+    if (device < 4 || device > 11 || !snap_joy_valid[device - 4]) return 0;
+    int j = device - 4;
+    return mask_from_state(nullptr, &snap_joy[j], j, snap_joy_right[j], d, input_settings.stick_shape);
+}
+
+static void take_rest(int j, const JoystickState &st, int right, uint32_t serial)
+{
+    if (joy_rest[j].taken && joy_rest[j].serial == serial) return;
+    JoystickRest &r = joy_rest[j];
+    r.serial = serial;
+    r.taken = 1;
+    r.axes[0] = st.z;
+    r.axes[1] = st.rx;
+    r.axes[2] = st.ry;
+    r.axes[3] = st.rz;
+    r.right_x = right == JOY_RIGHT_ZRZ ? st.z : st.rx;
+    r.right_y = right == JOY_RIGHT_ZRZ ? st.rz : st.ry;
+}
+
+PadButtonMask input_device_mask_now(int device, int d)
+{
+    const InputHost *h = input_host();
+    if (device >= 0 && device <= 3) {
+        XInputPadState xs;
+        if (!h->xinput_read || !h->xinput_read(device, &xs)) return 0;
+        return mask_from_state(&xs, nullptr, 0, 0, d, 0);
+    }
+    if (device < 4 || device > 11 || !h->joystick_read) return 0;
+    int j = device - 4, right = JOY_RIGHT_NONE;
+    uint32_t serial = 0;
+    JoystickState js;
+    std::memset(&js, 0, sizeof js);
+    if (!h->joystick_read(j, &js, &right, &serial)) return 0;
+    take_rest(j, js, right, serial);
+    return mask_from_state(nullptr, &js, j, right, d, 0);
 }
 
 void input_slot_binding(int slot, PadBinding *out)

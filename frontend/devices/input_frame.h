@@ -129,6 +129,9 @@ uint16_t input_pad_word(int slot);
 void input_slot_binding(int slot, PadBinding *out);
 PadButtonMask input_device_mask(int device, int dead_zone);
 int input_left_stick(int device, int *x, int *y);
+// The device's mask read now rather than from the frame's snapshot, with the square
+// rule for the left stick.
+PadButtonMask input_device_mask_now(int device, int dead_zone);
 int input_key_held(int virtual_key, int accepted);
 // Keys and device inputs count now (focus, background input or the Storyware window).
 int input_accepted(void);
