@@ -19,6 +19,12 @@ static void main_io_write8(uint32_t address, uint32_t value) {
     if (test_machine.main_io_write) test_machine.main_io_write(address, value);
 }
 
+// Reads of the I/O bank answer 0xBEEF whatever is stored behind it.
+static uint32_t main_io_read16(uint32_t address) {
+    test_machine.io_reads++;
+    return 0xBEEF;
+}
+
 static uint32_t sub_wait_read16(uint32_t address) {
     if (test_machine.sub_wait) {
         cpu68k_sub_abort_instruction(address, 0);
@@ -55,6 +61,8 @@ void TestMachine::init() {
     }
     cpu68k_main_state.memory_map[0xC0].write16 = main_io_write16;
     cpu68k_main_state.memory_map[0xC0].write8 = main_io_write8;
+    cpu68k_main_state.memory_map[0xC0].read16 = main_io_read16;
+    io_reads = 0;
     cpu68k_sub_state.memory_map[0x08].read16 = sub_wait_read16;
     cpu68k_sub_state.memory_map[0x08].write16 = sub_wait_write16;
     cpu68k_main_state.address_error_check = 1;

@@ -16,12 +16,14 @@ struct HookReport {
 };
 
 // Main RAM (16 MB, flat) and sub RAM (16 MB, flat); bank 0xC0 of the main map and
-// bank 0x08 of the sub map carry handlers that run the hooks below.
+// bank 0x08 of the sub map carry handlers that run the hooks below; word reads of
+// main bank 0xC0 answer 0xBEEF.
 struct TestMachine {
     std::vector<uint16_t> main_ram, sub_ram;
     std::vector<HookReport> reports;
     void (*main_io_write)(uint32_t address, uint32_t value) = nullptr;
     bool sub_wait = false;  // sub bank 0x08 aborts the instruction while set
+    int io_reads = 0;       // word reads of main bank 0xC0 (which answer 0xBEEF)
 
     void init();
     void poke(std::vector<uint16_t> &ram, uint32_t address, std::initializer_list<uint16_t> words);
