@@ -66,7 +66,7 @@ void core_config_read(CoreConfig* c, CoreConfigKeyReader reader, void* context)
     KeyReader k{reader, context};
     CoreConfig d;
     core_config_set_defaults(&d);
-    *c = d;
+    core_config_set_defaults(c);
 
     c->hq_fm = (uint8_t)k.get("audio", "hq_fm", 0, 1, d.hq_fm);
     c->low_pass_filter = (uint8_t)k.get("audio", "low_pass_filter", 0, 2, d.low_pass_filter);
@@ -83,9 +83,12 @@ void core_config_read(CoreConfig* c, CoreConfigKeyReader reader, void* context)
     c->pcm_volume = (int16_t)k.get("audio", "pcm_volume", 0, 200, d.pcm_volume);
     long percent = k.get("audio", "lowpass_percent", 0, 99, 60);
     c->lowpass_factor = (uint32_t)(percent * 65536 / 100);
-    c->eq_low_freq = (int16_t)k.get("audio", "eq_low_freq", 20, 2000, d.eq_low_freq);
-    c->eq_high_freq = (int16_t)k.get("audio", "eq_high_freq", 1000, 20000, d.eq_high_freq);
-    if (c->eq_low_freq >= c->eq_high_freq) {
+    // Crossovers out of order, as written, go back to the defaults before clamping.
+    long low = k.get("audio", "eq_low_freq", -1000000, 1000000, d.eq_low_freq);
+    long high = k.get("audio", "eq_high_freq", -1000000, 1000000, d.eq_high_freq);
+    c->eq_low_freq = (int16_t)(low < 20 ? 20 : low > 2000 ? 2000 : low);
+    c->eq_high_freq = (int16_t)(high < 1000 ? 1000 : high > 20000 ? 20000 : high);
+    if (low >= high || c->eq_low_freq >= c->eq_high_freq) {
         c->eq_low_freq = d.eq_low_freq;
         c->eq_high_freq = d.eq_high_freq;
     }

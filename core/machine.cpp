@@ -149,6 +149,9 @@ void setup_8bit_map(void)
 
 }  // namespace
 
+// The debugger's access hook, called by both 68000s and the video chip.
+CpuDebugHook debug_access_hook;
+
 uint32_t z80_irq_ack_default(int line) { return 0xFFFFFFFFu; }
 
 void m68k_set_debug_hook(CpuDebugHook hook) { debug_access_hook = hook; }
