@@ -1,0 +1,241 @@
+// Sound chip glue and FM core selection.
+#include "soundchips.h"
+
+#include <cstring>
+
+#include "core/audio_mix.h"
+#include "core/config.h"
+#include "core/machine.h"
+#include "frontend/log.h"
+#include "sn76489.h"
+#include "ym2612.h"
+
+FmGlueState fm_glue;
+void (*fm_write)(uint32_t time, uint32_t address, uint32_t data);
+uint32_t (*fm_read)(uint32_t time, uint32_t address);
+void (*fm_reset)(uint32_t time);
+
+namespace {
+
+FmGlueState &g = fm_glue;
+
+// Which FM core runs; the block's FM core byte and its size follow from it.
+enum FmCoreKind { FM_NONE_8BIT, FM_TABLE_YM2612 };
+
+FmCoreKind fm_kind;
+int fm_type;  // table-driven YM2612 output type
+bool told_cycle_exact_missing;
+bool told_fm_unit_missing;
+
+const int kYm2612Step = 1008;
+const int kYm2413Step = 1080;
+const int kOpllStep = 60;
+const int kOpn2Part = 1360;
+const int kOpllPart = 548;
+const int kYm2413Part = 5984;
+
+BandLimitedBuffer *main_buffer(void)
+{
+    return core_audio_state.buffers[0];
+}
+
+void psg_to_main(uint32_t time, int32_t left, int32_t right)
+{
+    BandLimitedBuffer *b = main_buffer();
+    if (!b)
+        return;
+    if (core_config.hq_psg)
+        runahead_add_delta(b, time, left, right);
+    else
+        runahead_add_delta_linear(b, time, left, right);
+}
+
+void fm_run_to(uint32_t time)
+{
+    int32_t t = (int32_t)time;
+    if (t <= g.cycles || !g.update)
+        return;
+    int32_t n = (int32_t)(((int64_t)t - g.cycles + g.step_clocks - 1) / g.step_clocks);
+    int32_t room = FM_GLUE_BUFFER_ENTRIES - g.write_pos;
+    // A frame longer than the buffer keeps its timing but drops the samples past it.
+    int32_t produce = n < room ? n : room;
+    if (produce > 0)
+        g.update(&g.buffer[g.write_pos][0], produce);
+    g.cycles += n * g.step_clocks;
+    g.write_pos += produce;
+}
+
+void ym2612_fm_write(uint32_t time, uint32_t address, uint32_t data)
+{
+    if (!(address & 1)) {
+        ym2612_write(address & 3, (uint8_t)data);
+        return;
+    }
+    fm_run_to(time);
+    // After a data write the chip is busy for 32 of its cycles of 42 master clocks.
+    if (fm_type == 0 || fm_type == 1)
+        g.busy_until = ((time + 41) / 42) * 42 + 1344;
+    ym2612_write(address & 3, (uint8_t)data);
+}
+
+uint32_t ym2612_fm_read(uint32_t time, uint32_t address)
+{
+    if (address != 0 && fm_type == 0)
+        return 0;
+    fm_run_to(time);
+    uint32_t status = ym2612_status();
+    if (time < g.busy_until)
+        status |= 0x80;
+    return status;
+}
+
+void ym2612_fm_reset(uint32_t time)
+{
+    fm_run_to(time);
+    ym2612_reset();
+    g.busy_until = 0;
+}
+
+// The 8-bit FM unit while its cores are not part of this build: silent, reads nothing.
+uint32_t absent_fm_read(uint32_t, uint32_t)
+{
+    return 0;
+}
+
+void absent_fm_reset(uint32_t) {}
+
+int fm_part_size(void)
+{
+    return fm_kind == FM_TABLE_YM2612 ? YM2612_STATE_SIZE : core_config.opll_nuked ? kOpllPart : kYm2413Part;
+}
+
+void put32(uint8_t *p, uint32_t v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+}
+
+uint32_t get32(const uint8_t *p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+}  // namespace
+
+int soundchips_init(void)
+{
+    if (model_is_md_family(console_model)) {
+        if (core_config.ym3438 && !told_cycle_exact_missing) {
+            log_printf("Sound: the cycle-exact FM core is not available, the table-driven YM2612 plays");
+            told_cycle_exact_missing = true;
+        }
+        fm_kind = FM_TABLE_YM2612;
+        fm_type = core_config.ym2612_core <= 2 ? core_config.ym2612_core : 0;
+        ym2612_init();
+        ym2612_set_type(fm_type);
+        g.step_clocks = kYm2612Step;
+        g.update = ym2612_update;
+        fm_write = ym2612_fm_write;
+        fm_read = ym2612_fm_read;
+        fm_reset = ym2612_fm_reset;
+    } else {
+        if ((core_config.ym2413_mode & 1) && !told_fm_unit_missing) {
+            log_printf("Sound: the FM unit's cores are not available, the FM unit is absent");
+            told_fm_unit_missing = true;
+        }
+        fm_kind = FM_NONE_8BIT;
+        g.step_clocks = core_config.opll_nuked ? kOpllStep : kYm2413Step;
+        g.update = nullptr;
+        fm_write = nullptr;
+        fm_read = absent_fm_read;
+        fm_reset = absent_fm_reset;
+    }
+    sn76489_init(console_model == MODEL_SG1000 ? 0 : 1);
+    sn76489_step_out = psg_to_main;
+    return 0;
+}
+
+void soundchips_reset(void)
+{
+    if (fm_reset)
+        fm_reset(0);
+    sn76489_reset();
+    sn76489_configure(0, core_config.psg_preamp, 0xFF);
+    g.last_left = g.last_right = 0;
+    g.write_pos = 0;
+    g.cycles = g.frame_start = 0;
+}
+
+int32_t soundchips_run_frame(uint32_t end)
+{
+    runahead_psg_end_frame(end);
+    if (g.update) {
+        fm_run_to(end);
+        BandLimitedBuffer *b = main_buffer();
+        int32_t t = g.frame_start;
+        int preamp = core_config.fm_preamp;
+        for (int32_t i = 0; i < g.write_pos; i++) {
+            if (i > 0 && (uint32_t)t >= end)
+                break;
+            int32_t l = (int32_t)((int64_t)g.buffer[i][0] * preamp / 100);
+            int32_t r = (int32_t)((int64_t)g.buffer[i][1] * preamp / 100);
+            if (b) {
+                if (core_config.hq_fm)
+                    runahead_add_delta(b, (uint32_t)t, l - g.last_left, r - g.last_right);
+                else
+                    runahead_add_delta_linear(b, (uint32_t)t, l - g.last_left, r - g.last_right);
+            }
+            g.last_left = l;
+            g.last_right = r;
+            t += g.step_clocks;
+        }
+        g.write_pos = 0;
+        g.cycles = g.frame_start = (int32_t)(t - (int32_t)end);
+        g.busy_until = end < g.busy_until ? g.busy_until - end : 0;
+    }
+    BandLimitedBuffer *b = main_buffer();
+    if (!b)
+        return 0;
+    bandbuf_advance(b, end);
+    return bandbuf_samples_avail(b);
+}
+
+int soundchips_save_state(uint8_t *out)
+{
+    int part = fm_part_size();
+    // The byte names the core whose context follows: the one that really runs.
+    out[0] = fm_kind == FM_TABLE_YM2612 ? 0 : (core_config.opll_nuked ? 1 : 0);
+    if (fm_kind == FM_TABLE_YM2612)
+        ym2612_save_state(out + 1);
+    else
+        memset(out + 1, 0, (size_t)part);  // no FM unit context in this build
+    sn76489_save_state(out + 1 + part);
+    put32(out + 1 + part + SN76489_STATE_SIZE, (uint32_t)g.frame_start);
+    return 1 + part + SN76489_STATE_SIZE + 4;
+}
+
+int soundchips_load_state(const uint8_t *in, uint32_t length)
+{
+    if (length < 1)
+        return 0;
+    bool cycle_exact = in[0] != 0;
+    bool md = model_is_md_family(console_model);
+    int part = md ? (cycle_exact ? kOpn2Part : YM2612_STATE_SIZE) : (cycle_exact ? kOpllPart : kYm2413Part);
+    int size = 1 + part + SN76489_STATE_SIZE + 4;
+    if (length < (uint32_t)size)
+        return 0;
+    // A context of a core that does not run here is passed over; the active core stays.
+    if (md && !cycle_exact && fm_kind == FM_TABLE_YM2612)
+        ym2612_load_state(in + 1);
+    sn76489_load_state(in + 1 + part);
+    int32_t start = (int32_t)get32(in + 1 + part + SN76489_STATE_SIZE);
+    // Between frames the next FM sample lies less than one step into the frame.
+    int32_t step = g.step_clocks > 0 ? g.step_clocks : kYm2612Step;
+    if (start < 0 || start >= step)
+        start = 0;
+    g.cycles = g.frame_start = start;
+    g.write_pos = 0;
+    return size;
+}

@@ -1,0 +1,57 @@
+// Sound chip glue: picks the FM core, installs the FM access hooks, runs the FM core
+// lazily to the time of every access, turns its output into steps of the main
+// band-limited buffer at the frame's end, and saves the sound block of a state.
+#ifndef VANTREL_SOUNDCHIPS_H
+#define VANTREL_SOUNDCHIPS_H
+
+#include <cstdint>
+
+#include "bandbuf.h"
+
+// Runs the FM core n steps, writing n stereo samples (two i32 each) at out.
+typedef void (*FmUpdateFn)(int32_t *out, int count);
+
+enum { FM_GLUE_BUFFER_ENTRIES = 25920 };  // 42-clock steps of more than a 313-line frame
+
+struct FmGlueState {
+    FmUpdateFn update;    // none: the machine has no FM sound
+    uint32_t busy_until;  // table-driven YM2612 reports busy until this time
+    int32_t cycles;       // time of the next FM sample of this frame
+    int32_t frame_start;  // time of this frame's first FM sample
+    int32_t step_clocks;  // master clocks per FM step
+    int32_t write_pos;    // entry of buffer the next sample goes to
+    int32_t last_left, last_right;  // FM level last turned into steps, after the preamp
+    int32_t buffer[FM_GLUE_BUFFER_ENTRIES][2];
+};
+
+extern FmGlueState fm_glue;
+
+// The FM access hooks the 68000 and Z80 maps call (time in master clocks of the frame).
+extern void (*fm_write)(uint32_t time, uint32_t address, uint32_t data);
+extern uint32_t (*fm_read)(uint32_t time, uint32_t address);
+extern void (*fm_reset)(uint32_t time);
+
+// Sizes of the sound block by FM core.
+enum {
+    SOUND_BLOCK_OPN2_CYCLE = 1489,
+    SOUND_BLOCK_YM2612 = 3753,
+    SOUND_BLOCK_OPLL_CYCLE = 677,
+    SOUND_BLOCK_YM2413 = 6113,
+    SOUND_BLOCK_MAX = SOUND_BLOCK_YM2413,
+};
+
+int soundchips_init(void);
+void soundchips_reset(void);
+int32_t soundchips_run_frame(uint32_t end);
+int soundchips_save_state(uint8_t *out);
+// Reads a sound block of at most length bytes; returns the bytes read, or 0 when the
+// block is shorter than its FM core byte says (nothing is changed then).
+int soundchips_load_state(const uint8_t *in, uint32_t length);
+
+// Provided by the shell's run-ahead bookkeeping: every FM and PSG step passes through
+// these, and the PSG's frame is closed through the last.
+int runahead_add_delta(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right);
+int runahead_add_delta_linear(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right);
+void runahead_psg_end_frame(uint32_t time);
+
+#endif

@@ -1,0 +1,59 @@
+// Stand-ins for the machine core's globals, the shell's run-ahead wrappers and its log.
+#include "glue_fakes.h"
+
+#include <cstring>
+
+#include "bandbuf.h"
+#include "core/audio_mix.h"
+#include "core/config.h"
+#include "core/machine.h"
+#include "sn76489.h"
+
+GlueFakes glue_fakes;
+CoreConfig core_config;
+CoreAudioState core_audio_state;
+uint8_t console_model;
+
+int runahead_add_delta(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right)
+{
+    glue_fakes.steps.push_back({time, left, right, true});
+    return bandbuf_add_delta(buffer, time, left, right);
+}
+
+int runahead_add_delta_linear(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right)
+{
+    glue_fakes.steps.push_back({time, left, right, false});
+    return bandbuf_add_delta_linear(buffer, time, left, right);
+}
+
+void runahead_psg_end_frame(uint32_t time)
+{
+    sn76489_end_frame(time);
+}
+
+int log_printf(const char *, ...)
+{
+    glue_fakes.log_lines++;
+    return 1;
+}
+
+void fake_machine(uint8_t model)
+{
+    fake_machine_free();
+    console_model = model;
+    memset(&core_config, 0, sizeof core_config);
+    core_config.hq_fm = 1;
+    core_config.hq_psg = 1;
+    core_config.fm_preamp = 100;
+    core_config.psg_preamp = 100;
+    core_audio_state.buffers[0] = bandbuf_create(4800);
+    bandbuf_set_rates(core_audio_state.buffers[0], 53693175.0, 48000.0);
+    bandbuf_clear(core_audio_state.buffers[0]);
+    glue_fakes = GlueFakes();
+}
+
+void fake_machine_free(void)
+{
+    bandbuf_destroy(core_audio_state.buffers[0]);
+    core_audio_state.buffers[0] = nullptr;
+}
