@@ -395,6 +395,10 @@ const Z80HandlerTable z80_fd_handlers = make_table<USE_IY>(std::make_index_seque
 
 namespace {
 
+// Prefix bytes seen in the current DD / FD chain.
+enum : uint32_t { CHAIN_CHECK_AFTER = 16 };
+uint32_t chain_prefixes;
+
 // First prefix byte of an instruction: R counts it and the byte after it.
 void cb_dispatch(void)
 {
@@ -406,6 +410,7 @@ void cb_dispatch(void)
 
 void dd_dispatch(void)
 {
+    chain_prefixes = 0;
     z80_state.r++;
     uint8_t b = z80_fetch_opcode();
     z80_state.cycles += cycles_xy[b];
@@ -414,6 +419,7 @@ void dd_dispatch(void)
 
 void fd_dispatch(void)
 {
+    chain_prefixes = 0;
     z80_state.r++;
     uint8_t b = z80_fetch_opcode();
     z80_state.cycles += cycles_xy[b];
@@ -421,14 +427,15 @@ void fd_dispatch(void)
 }
 
 // DD or FD after a prefix: the last prefix chooses the register. Each prefix
-// has already cost 4 T-states. Once the run target is reached the chain stops
-// in front of this prefix, which then begins the next instruction: the cost,
-// R and registers come out the same, and the run call returns however long
-// the chain. No interrupt is accepted at that point.
+// has already cost 4 T-states. A chain longer than any real code uses stops,
+// once the run target is reached, in front of this prefix, which then begins
+// the next instruction: the cost, R and registers come out the same, and the
+// run call returns however long the chain (a memory full of DD bytes would
+// otherwise never leave it). No interrupt is accepted at that point.
 template <int P> void prefix_chain(void)
 {
     Z80State &s = z80_state;
-    if (s.cycles >= z80_run_target) {
+    if (++chain_prefixes >= CHAIN_CHECK_AFTER && s.cycles >= z80_run_target) {
         s.pc = (s.pc - 1) & 0xFFFF;
         s.r = (uint8_t)(s.r - 2);
         s.after_ei = 1;
