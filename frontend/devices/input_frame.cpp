@@ -777,6 +777,7 @@ int input_second_pad_index(void)
 int input_update(void)
 {
     const InputHost *h = input_host();
+    if (h->slots_in) h->slots_in(&input_slots);
     frame_counter++;
     input_snapshot_devices();
     input_fetch_picture();
@@ -805,6 +806,7 @@ int input_update(void)
         input_log(line);
     }
     previous_first_press = input_first_press_seen;
+    if (h->slots_out) h->slots_out(&input_slots);
     if (h->movie_frame_input) h->movie_frame_input();
     return 1;
 }

@@ -115,6 +115,10 @@ struct InputHost {
     int (*netplay_active)(void);
     void (*netplay_exchange_input)(uint16_t *player1, uint16_t *player2);
     void (*movie_frame_input)(void);
+    // Take the port and slot kinds from the machine before a frame is filled, and
+    // hand the filled pad words and analog pairs back (before the movie hook).
+    void (*slots_in)(InputSlots *slots);
+    void (*slots_out)(const InputSlots *slots);
     void (*log_line)(const char *text);
 };
 void input_set_host(const InputHost *host);

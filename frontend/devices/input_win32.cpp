@@ -436,3 +436,16 @@ void key_display_name(int vk, char *out, size_t size)
     if (scan && GetKeyNameTextA(param, name, sizeof name) > 0) std::snprintf(out, size, "%s", name);
     else std::snprintf(out, size, "Key %d", vk);
 }
+
+int controller_db_use_resource(void)
+{
+    HMODULE self = GetModuleHandleA(nullptr);
+    HRSRC res = FindResourceA(self, MAKEINTRESOURCEA(7003), MAKEINTRESOURCEA(10));  // RT_RCDATA
+    if (!res) return 0;
+    HGLOBAL data = LoadResource(self, res);
+    DWORD size = SizeofResource(self, res);
+    const void *bytes = data ? LockResource(data) : nullptr;
+    if (!bytes || size < 4) return 0;
+    controller_db_set_source((const uint8_t *)bytes, size);
+    return 1;
+}

@@ -23,3 +23,6 @@ int input_xinput_connected_mask(void);
 int input_xinput_rescan(void);
 const char *input_xinput_pad_name(int slot);
 void key_display_name(int virtual_key, char *out, size_t size);
+// Point the controller database at the program's RCDATA 7003 resource (unpacked on
+// first use); 0 when the program carries none.
+int controller_db_use_resource(void);

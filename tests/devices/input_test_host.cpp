@@ -54,6 +54,8 @@ const InputHost scripted_host = {
         *b = t;
     },
     nullptr,
+    nullptr,
+    nullptr,
     [](const char *text) { script.log.push_back(text); },
 };
 

@@ -37,6 +37,8 @@ TEST(InputWin32, KeyNames)
     EXPECT_STREQ(name, "A");
     key_display_name(0xFF, name, sizeof name);
     EXPECT_GT(std::strlen(name), 0u);
+    // The test program carries no controller database.
+    EXPECT_EQ(controller_db_use_resource(), 0);
 }
 
 }  // namespace

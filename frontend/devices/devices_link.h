@@ -1,0 +1,70 @@
+// Glue between the devices and the program's own records: the settings record
+// (AppSettings), the core options and the machine's controller state (InputState).
+// Header-only so that the devices library itself needs neither; the shell includes
+// it where all three are linked.
+#pragma once
+#include <cstdio>
+#include <cstring>
+
+#include "core/config.h"
+#include "core/machine.h"
+#include "frontend/app_settings.h"
+#include "frontend/devices/audio_output.h"
+#include "frontend/devices/input_frame.h"
+
+// Copy the [audio] and [input] settings, both bindings and the two core options
+// the input layer reads. Call after settings_load and whenever they change.
+inline void devices_apply_app_settings(void)
+{
+    const AppSettings &a = app_settings;
+    AudioOutputSettings &o = audio_output_settings;
+    o.backend = a.backend;
+    std::snprintf(o.device, sizeof o.device, "%s", a.device);
+    o.buffered_frames = a.buffered_frames;
+
+    InputSettings &s = input_settings;
+    s.background_input = a.background_input;
+    s.allow_opposing = a.allow_opposing;
+    s.turbo_speed = a.turbo_speed;
+    s.stick_shape = a.stick_shape;
+    s.deadzone_p1 = a.deadzone_p1;
+    s.deadzone_p2 = a.deadzone_p2;
+    s.mouse_sensitivity = a.mouse_sensitivity;
+    s.gun_offset_x2 = a.gun_offset_x2;
+    s.gun_offset_y2 = a.gun_offset_y2;
+    std::snprintf(s.combos, sizeof s.combos, "%s", a.combos);
+    s.players[0] = a.players[0];
+    s.players[1] = a.players[1];
+    s.invert_mouse = core_config.invert_mouse;
+    s.gun_cursor = core_config.gun_cursor;
+}
+
+// The bindings the input layer changed (a new pad taken over, a joystick
+// re-found) go back into the settings record.
+inline void devices_store_bindings(void)
+{
+    app_settings.players[0] = input_settings.players[0];
+    app_settings.players[1] = input_settings.players[1];
+}
+
+inline void devices_slots_from_machine(InputSlots *slots)
+{
+    std::memcpy(slots->port_kind, input_state.system, sizeof slots->port_kind);
+    std::memcpy(slots->kind, input_state.dev, sizeof slots->kind);
+}
+
+inline void devices_slots_to_machine(const InputSlots *slots)
+{
+    std::memcpy(input_state.pad, slots->pad, sizeof input_state.pad);
+    std::memcpy(input_state.analog, slots->analog, sizeof input_state.analog);
+}
+
+inline int devices_console_model(void) { return console_model; }
+
+// The machine entries of an input host table.
+inline void devices_fill_machine_host(InputHost *host)
+{
+    host->slots_in = devices_slots_from_machine;
+    host->slots_out = devices_slots_to_machine;
+    host->console_model = devices_console_model;
+}
