@@ -1,37 +1,399 @@
-// Program entry: opens the main window and runs the message loop.
+// Program entry: prepares the process, reads the settings, keeps to one copy per
+// program file, creates the data folders, the main window and its devices, applies
+// the command line, runs the message loop and takes everything down in order.
 #include <windows.h>
+#include <commctrl.h>
+#include <mmsystem.h>
 
-static LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app_settings.h"
+#include "boot_rom_setup.h"
+#include "command_line.h"
+#include "devices/audio_output.h"
+#include "devices/input_combos.h"
+#include "devices/input_frame.h"
+#include "file_layer.h"
+#include "log.h"
+#include "machine.h"
+#include "main_window.h"
+#include "notify.h"
+#include "paths.h"
+#include "settings_file.h"
+#include "shell_shutdown.h"
+#include "stubs/browser.h"
+#include "stubs/game.h"
+#include "stubs/input.h"
+#include "stubs/netplay.h"
+#include "stubs/ui.h"
+#include "stubs/video.h"
+#include "temp_cleanup.h"
+
+std::vector<std::string> command_line_ansi_args(void);
+int single_instance_guard(int enabled);
+
+HINSTANCE program_instance;
+int ui_dpi = 96;
+int64_t perf_frequency = 1;
+int folder_not_writable;
+int restart_pending;
+HACCEL accelerator_table;
+HMENU main_menu;
+
+static void read_system_dpi(void)
 {
-    switch (msg) {
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcA(hwnd, msg, wp, lp);
+    typedef UINT(WINAPI * GetDpiForSystemFn)(void);
+    GetDpiForSystemFn get = (GetDpiForSystemFn)(void *)GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForSystem");
+    int dpi = 0;
+    if (get) dpi = (int)get();
+    else {
+        HDC dc = GetDC(nullptr);
+        dpi = GetDeviceCaps(dc, LOGPIXELSY);
+        ReleaseDC(nullptr, dc);
+    }
+    ui_dpi = dpi < 96 ? 96 : dpi;
+}
+
+static void prepare_process(void)
+{
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    perf_frequency = f.QuadPart;
+    timeBeginPeriod(1);
+    // Opt out of execution-speed and timer-resolution throttling.
+    struct {
+        ULONG version, control_mask, state_mask;
+    } throttle = {1, 5, 0};
+    typedef BOOL(WINAPI * SetProcessInformationFn)(HANDLE, int, LPVOID, DWORD);
+    SetProcessInformationFn spi =
+        (SetProcessInformationFn)(void *)GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetProcessInformation");
+    if (spi) spi(GetCurrentProcess(), 4 /* ProcessPowerThrottling */, &throttle, sizeof throttle);
+    SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
+    char sys[MAX_PATH];
+    UINT n = GetSystemDirectoryA(sys, MAX_PATH - 16);
+    if (n > 0 && n < MAX_PATH - 16) {
+        std::strcat(sys, "\\avrt.dll");
+        HMODULE avrt = LoadLibraryA(sys);
+        typedef HANDLE(WINAPI * AvSetFn)(LPCSTR, LPDWORD);
+        AvSetFn av = avrt ? (AvSetFn)(void *)GetProcAddress(avrt, "AvSetMmThreadCharacteristicsA") : nullptr;
+        DWORD task = 0;
+        if (av) av("Games", &task);
+    }
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
+                                                ICC_STANDARD_CLASSES | ICC_LINK_CLASS};
+    InitCommonControlsEx(&icc);
+}
+
+static void wait_for_previous_copy(const std::vector<const char *> &argv)
+{
+    uint32_t pids[16];
+    int n = command_line_after_pids((int)argv.size(), argv.data(), pids, 16);
+    for (int i = 0; i < n; i++) {
+        HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pids[i]);
+        if (!p) continue;
+        WaitForSingleObject(p, 8000);
+        CloseHandle(p);
     }
 }
 
+static const char *const data_folders[] = {"ROMs",     "Saves",         "States",        "Screenshots",
+                                           "BIOS",     "Cheats",        "Images\\Covers", "Recordings",
+                                           "Images\\Bezels", "Images\\Pico-Storyware", "Plugins", "Shaders"};
+static const char *const console_folders[] = {"MegaDrive", "MasterSystem", "GameGear", "SG1000", "MegaCD", "32X", "Pico"};
+
+static void create_data_folders(void)
+{
+    for (const char *name : data_folders) path_create_tree(path_resolve(name));
+    for (const char *parent : {"ROMs", "Cheats", "Images\\Covers"})
+        for (const char *console : console_folders) {
+            char sub[128];
+            std::snprintf(sub, sizeof sub, "%s\\%s", parent, console);
+            CreateDirectoryA(path_resolve(sub), nullptr);
+        }
+}
+
+static void load_boot_rom(void)
+{
+    static uint8_t image[BOOT_ROM_IMAGE_BYTES];
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", path_resolve("BIOS\\bios_MD.bin"));
+    FILE *f = file_open(path, "rb");
+    size_t got = 0;
+    if (f) {
+        got = file_read(image, 1, sizeof image, f);
+        file_close(f);
+    }
+    if (boot_rom_fill(boot_rom, &bios_state, f ? image : nullptr, got) == BOOT_ROM_SHORT)
+        log_printf("The boot ROM %s is shorter than 2 KB: not used", path);
+}
+
+static int work_area_of(HWND hwnd, RECT *out, int primary)
+{
+    MONITORINFO mi = {sizeof mi};
+    HMONITOR m = primary ? MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)
+                         : MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+    if (!GetMonitorInfoA(m, &mi)) return 0;
+    *out = mi.rcWork;
+    return 1;
+}
+
+static void size_for_scale(int scale, int *w, int *h)
+{
+    int cw = 0, ch = 0;
+    video_window_size_for_scale(scale, &cw, &ch);
+    RECT r = {0, 0, cw, ch};
+    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    *w = r.right - r.left;
+    *h = r.bottom - r.top;
+    if (theme_is_dark() && *w < menu_bar_width()) *w = menu_bar_width();
+}
+
+static void apply_game_options(const CommandLineOptions &o)
+{
+    if (o.game_path[0]) {
+        int kept = app_settings.fullscreen_on_load;
+        if (o.fullscreen_override == 0 || o.fullscreen_override == 1) app_settings.fullscreen_on_load = o.fullscreen_override;
+        if (o.mute) app_settings.enabled = 0;
+        if (o.scale >= 1) app_settings.scale = o.scale;
+        game_open_no_resume = o.state_slot_given;
+        game_open(o.game_path);
+        game_open_no_resume = 0;
+        app_settings.fullscreen_on_load = kept;
+        if (game_is_running() && o.state_file[0]) state_load_file(o.state_file, -2);
+        if (game_is_running() && o.paused) {
+            game_paused = 1;
+            menu_refresh_state();
+        }
+        if (game_is_running() && o.state_slot >= 0) {
+            app_settings.state_slot = o.state_slot;
+            SendMessageA(main_window, WM_COMMAND, 102, 0);
+        }
+        if (game_is_running()) return;
+        if (o.exit_on_close) PostMessageA(main_window, WM_CLOSE, 0, 0);
+    }
+    status_bar_set_text("Open a game to start, or drop one on this window");
+    RECT r;
+    main_window_browser_rect(&r);
+    browser_layout(r.left, r.top, r.right, r.bottom);
+    browser_show(1);
+}
+
+static LONG WINAPI crash_filter_entry(EXCEPTION_POINTERS *e) { return crash_filter(e); }
+
+static void fail_box(HWND owner, const char *text)
+{
+    show_message_box(owner, text, "Vantrel", MB_OK | MB_ICONERROR);
+}
+
+static int game_on_drive_hook(void) { return disc_is_drive_path(game_path()); }
+static int delete_tree_hook(const char *f) { return path_delete_tree(f); }
+static int settings_wait_hook(int) { settings_wait_writer(); return 1; }
+static int screenshot_wait_hook(int) { return screenshot_wait_pending(); }
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
-    WNDCLASSA wc = {};
+    program_instance = instance;
+    read_system_dpi();
+    prepare_process();
+
+    std::vector<std::string> args = command_line_ansi_args();
+    std::vector<const char *> argv;
+    for (auto &a : args) argv.push_back(a.c_str());
+    wait_for_previous_copy(argv);
+
+    settings_set_command_line((int)argv.size(), argv.data());
+    settings_load();
+    load_language(app_settings.language);
+
+    if (single_instance_guard(app_settings.single_instance)) return 0;
+
+    path_resolve("Logs");  // chooses the base folder
+    folder_not_writable = !platform_write_test(base_folder);
+    SetUnhandledExceptionFilter(crash_filter_entry);
+    log_printf("Vantrel started (%s)", "64-bit");
+    if (base_is_local_app_data)
+        log_printf("The program's folder cannot be written to: settings, saves and the rest are kept in %s", base_folder);
+    log_environment();
+    history_load();
+    netplay_init(nullptr);
+    opn2_set_chip_type(app_settings.nuked_ym2612 ? 1 : 2);
+    app_settings.fullscreen = 0;
+    unpack_folders_remove_stale();
+    create_data_folders();
+
+    theme_init();
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = main_window_proc;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    wc.hIconSm = wc.hIcon;
+    if (!wc.hIcon) wc.hIcon = wc.hIconSm = LoadIconA(nullptr, (LPCSTR)IDI_APPLICATION);
+    wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
     wc.lpszClassName = "VantrelWindow";
-    if (!RegisterClassA(&wc))
+    if (!RegisterClassExA(&wc)) {
+        fail_box(nullptr, "The main window could not be created.");
         return 1;
-    HWND hwnd = CreateWindowExA(0, "VantrelWindow", "Vantrel", WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance, nullptr);
-    if (!hwnd)
-        return 1;
-    ShowWindow(hwnd, show);
-    UpdateWindow(hwnd);
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
     }
-    return (int)msg.wParam;
+    register_own_class_name("VantrelWindow");
+
+    main_menu = LoadMenuA(instance, MAKEINTRESOURCEA(2));
+    fill_language_menu(main_menu, app_settings.language);
+    tr_translate_menu(main_menu);
+
+    int win_w, win_h;
+    size_for_scale(app_settings.scale, &win_w, &win_h);
+    theme_set_main_menu(main_menu);
+    if (theme_menus_owner_drawn()) theme_menu_prepare(main_menu);
+    theme_menu_icons_refresh(main_menu);
+    hotkey_refresh_menus();
+
+    int x = CW_USEDEFAULT, y = CW_USEDEFAULT, defaulted = 1;
+    if (app_settings.x >= -31999 && app_settings.y >= -31999) {
+        RECT r = {app_settings.x, app_settings.y, app_settings.x + win_w, app_settings.y + win_h};
+        if (MonitorFromRect(&r, MONITOR_DEFAULTTONULL)) {
+            x = app_settings.x;
+            y = app_settings.y;
+            defaulted = 0;
+        }
+    }
+    main_window = (HWND)create_window_tr(0, "VantrelWindow", "Vantrel", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y,
+                                         win_w, win_h, nullptr, main_menu, instance, nullptr);
+    if (!main_window) {
+        fail_box(nullptr, "The main window could not be created.");
+        return 1;
+    }
+
+    DWORD sb_ex = WS_EX_COMPOSITED | (language_is_rtl() ? WS_EX_LAYOUTRTL | WS_EX_RTLREADING : 0);
+    status_bar = CreateWindowExA(sb_ex, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+                                 main_window, nullptr, instance, nullptr);
+    if (status_bar) {
+        SendMessageA(status_bar, WM_SETFONT, (WPARAM)ui_base_font(), TRUE);
+        if (app_settings.hide_statusbar) ShowWindow(status_bar, SW_HIDE);
+    }
+    browser_create(main_window);
+    accelerator_table = (HACCEL)hotkey_build_accelerators();
+    DragAcceptFiles(main_window, TRUE);
+    status_bar_layout();
+
+    if (!app_settings.maximized) {
+        main_window_size_for_scale();
+        if (app_settings.w > 100 && app_settings.h > 100)
+            SetWindowPos(main_window, nullptr, 0, 0, app_settings.w, app_settings.h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (!settings_scale_in_file) {
+        RECT wa, wr;
+        while (app_settings.scale > 1 && work_area_of(main_window, &wa, 0) && GetWindowRect(main_window, &wr) &&
+               (wr.right - wr.left > wa.right - wa.left || wr.bottom - wr.top > wa.bottom - wa.top)) {
+            app_settings.scale--;
+            size_for_scale(app_settings.scale, &win_w, &win_h);
+            SetWindowPos(main_window, nullptr, 0, 0, win_w, win_h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    if (defaulted && !app_settings.maximized) {
+        RECT wa, wr;
+        if (work_area_of(main_window, &wa, 1) && GetWindowRect(main_window, &wr)) {
+            int w = wr.right - wr.left, h = wr.bottom - wr.top;
+            int nx = wa.left + (wa.right - wa.left - w) / 2, ny = wa.top + (wa.bottom - wa.top - h) / 2;
+            if (nx < wa.left) nx = wa.left;
+            if (ny < wa.top) ny = wa.top;
+            SetWindowPos(main_window, nullptr, nx, ny, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    theme_apply_window(main_window);
+    high_contrast_follow();
+
+    if (!video_init()) {
+        fail_box(main_window, "The video buffer could not be created.");
+        return 1;
+    }
+    if (app_settings.renderer == 2 || app_settings.renderer == 3) renderer_show_surface(0);
+    if (app_settings.render_filter[0]) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s", app_settings.render_filter);
+        if (!video_select_render_filter_by_name(name)) {
+            log_printf("The render filter \"%s\" of the settings file is not in this version (removed or renamed): no filter is used", name);
+            status_bar_message("The render filter \"%s\" is not in this version: no filter is used", name);
+        }
+    }
+
+    input_start();
+    static const int rewind_sizes[4] = {128, 256, 512, 768};
+    int rs = app_settings.rewind_size >= 0 && app_settings.rewind_size <= 3 ? rewind_sizes[app_settings.rewind_size] : 256;
+    rewind_configure(rs, app_settings.rewind_enabled);
+    load_boot_rom();
+    if (app_settings.enabled) {
+        if (!audio_open(app_settings.sample_rate)) {
+            app_settings.enabled = 0;
+            status_bar_message("No audio device available, sound is off");
+        }
+    }
+    audio_set_volume(app_settings.volume);
+
+    menu_build_recent_files();
+    menu_build_render_filters();
+    menu_refresh_state();
+    main_window_update_title();
+
+    ShowWindow(main_window, app_settings.maximized ? SW_SHOWMAXIMIZED : show);
+    UpdateWindow(main_window);
+    SetWindowPos(main_window, app_settings.always_on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    if (folder_not_writable) {
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "The program cannot write to its own folder or to the Local AppData folder:\n%s\n\nYour settings, "
+                      "hotkeys, saves and covers would not be kept. Move the program to a folder you can write to, such "
+                      "as Documents or the Desktop (not Program Files), and start it from there.",
+                      base_folder);
+        show_message_box(main_window, text, "Folder Not Writable", MB_OK | MB_ICONWARNING);
+    }
+
+    SendMessageA(main_window, WM_SIZE, 0, 0);
+    if (app_settings.large_ui) {
+        RECT wr;
+        GetWindowRect(main_window, &wr);
+        int w = wr.right - wr.left, h = wr.bottom - wr.top;
+        SetWindowPos(main_window, nullptr, 0, 0, w + 1, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(main_window, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    command_line_parse(nullptr);
+    CommandLineOptions opts = command_line_options;
+    if (opts.profile[0] && !controls_load_profile(opts.profile))
+        log_printf("Controls profile '%s' not found in the Profiles folder", opts.profile);
+    if (opts.show_help) show_message_box(main_window, command_line_help_text(), "Vantrel", MB_OK | MB_ICONINFORMATION);
+    apply_game_options(opts);
+
+    second_start = GetTickCount();
+    birthday_check();
+    int code = main_message_loop();
+
+    ShutdownHooks h = {};
+    h.modal_pump_stop = modal_pump_stop;
+    h.browser_stop_cover_threads = browser_stop_cover_threads;
+    h.input_reset_combos = input_reset_combos;
+    h.game_running = game_is_running;
+    h.log_session_statistics = log_session_statistics;
+    h.game_on_drive = game_on_drive_hook;
+    h.log_drive_statistics = log_drive_statistics;
+    h.game_close = game_close;
+    h.unpack_folder = game_unpack_folder;
+    h.disc_image_close = disc_image_close;
+    h.delete_tree = delete_tree_hook;
+    h.unpack_folder_forget = game_unpack_folder_forget;
+    h.netplay_shutdown = netplay_shutdown;
+    h.settings_save = settings_save;
+    h.settings_wait_writer = settings_wait_hook;
+    h.audio_close = audio_close;
+    h.input_stop = input_stop;
+    h.screenshot_wait_pending = screenshot_wait_hook;
+    h.video_shutdown = video_shutdown;
+    return shell_shutdown(&h, code);
 }

@@ -1,16 +1,22 @@
-// Starts the program, finds its main window and closes it.
+// Starts the program, finds its main window and closes it; start-up in an empty
+// folder, the single-instance hand-over and the WM_COPYDATA refusals.
 #include <windows.h>
 #include <gtest/gtest.h>
-#include <string>
 
-static std::string program_path(void)
+#include <cstdio>
+#include <string>
+#include <vector>
+
+static std::string own_folder(void)
 {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, sizeof self);
     std::string dir(self);
     dir.resize(dir.find_last_of("\\/") + 1);
-    return dir + VANTREL_EXE;
+    return dir;
 }
+
+static std::string program_path(void) { return own_folder() + VANTREL_EXE; }
 
 static HWND find_main_window(DWORD pid)
 {
@@ -23,6 +29,107 @@ static HWND find_main_window(DWORD pid)
     }
     return nullptr;
 }
+
+static HWND wait_for_window(DWORD pid)
+{
+    HWND hwnd = nullptr;
+    for (int i = 0; i < 200 && !hwnd; i++) {
+        Sleep(50);
+        hwnd = find_main_window(pid);
+    }
+    return hwnd;
+}
+
+static bool start(const std::string &exe, const std::string &args, PROCESS_INFORMATION *pi)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+    std::string dir = exe.substr(0, exe.find_last_of("\\/"));
+    return CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, pi) != 0;
+}
+
+static DWORD close_and_wait(HWND hwnd, PROCESS_INFORMATION &pi)
+{
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    DWORD code = 0xDEAD;
+    if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+static bool is_folder(const std::string &p)
+{
+    DWORD a = GetFileAttributesA(p.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+static bool is_file(const std::string &p)
+{
+    DWORD a = GetFileAttributesA(p.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Writes the screen into a 24-bit BMP file (kept beside the test as an artefact).
+static void save_screenshot(const std::string &path)
+{
+    HDC screen = GetDC(nullptr);
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void *bits = nullptr;
+    HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bm);
+    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    int stride = (w * 3 + 3) & ~3;
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = fh.bfOffBits + stride * h;
+    FILE *f = fopen(path.c_str(), "wb");
+    if (f) {
+        fwrite(&fh, sizeof fh, 1, f);
+        fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
+        fwrite(bits, stride, h, f);
+        fclose(f);
+    }
+    SelectObject(mem, old);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
+// A fresh folder holding only a copy of the program (and, when asked, a settings file).
+class FreshFolder : public ::testing::Test {
+protected:
+    std::string dir, exe;
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        char name[64];
+        std::snprintf(name, sizeof name, "vantrel-shell-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+        dir = std::string(temp) + name;
+        ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+        exe = dir + "\\Vantrel.exe";
+        ASSERT_TRUE(CopyFileA(program_path().c_str(), exe.c_str(), FALSE));
+    }
+    void write_settings(const char *text)
+    {
+        FILE *f = fopen((dir + "\\vantrel.ini").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs(text, f);
+        fclose(f);
+    }
+};
 
 TEST(ProgramWindow, OpensTitledWindowAndExitsOnClose)
 {
@@ -50,4 +157,120 @@ TEST(ProgramWindow, OpensTitledWindowAndExitsOnClose)
     EXPECT_EQ(code, 0u);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+}
+
+TEST_F(FreshFolder, StartInAnEmptyFolderMakesTheDataFolders)
+{
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(start(exe, "", &pi));
+    HWND hwnd = wait_for_window(pi.dwProcessId);
+    ASSERT_NE(hwnd, nullptr) << "no main window appeared";
+    char title[64] = {};
+    GetWindowTextA(hwnd, title, sizeof title);
+    EXPECT_STREQ(title, "Vantrel");
+
+    HWND bar = FindWindowExA(hwnd, nullptr, "msctls_statusbar32", nullptr);
+    ASSERT_NE(bar, nullptr);
+    char status[256] = {};
+    SendMessageTimeoutA(bar, WM_GETTEXT, sizeof status, (LPARAM)status, SMTO_ABORTIFHUNG, 2000, nullptr);
+    EXPECT_STREQ(status, "Open a game to start, or drop one on this window");
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+
+    Sleep(300);
+    save_screenshot(own_folder() + "program_window_screen.bmp");
+
+    for (const char *folder : {"ROMs", "Saves", "States", "Screenshots", "BIOS", "Cheats", "Images\\Covers",
+                               "Recordings", "Images\\Bezels", "Images\\Pico-Storyware", "Plugins", "Shaders"})
+        EXPECT_TRUE(is_folder(dir + "\\" + folder)) << folder;
+    for (const char *parent : {"ROMs", "Cheats", "Images\\Covers"})
+        for (const char *console : {"MegaDrive", "MasterSystem", "GameGear", "SG1000", "MegaCD", "32X", "Pico"})
+            EXPECT_TRUE(is_folder(dir + "\\" + parent + "\\" + console)) << parent << "\\" << console;
+
+    EXPECT_EQ(close_and_wait(hwnd, pi), 0u);
+    // The settings are saved on the way down.
+    EXPECT_TRUE(is_file(dir + "\\vantrel.ini"));
+}
+
+TEST_F(FreshFolder, SecondStartHandsItsGameToTheFirstAndExits)
+{
+    write_settings("[general]\r\nsingle_instance=1\r\n");
+    std::string game = dir + "\\Game.md";
+    FILE *f = fopen(game.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("not a real game", f);
+    fclose(f);
+
+    PROCESS_INFORMATION first = {};
+    ASSERT_TRUE(start(exe, "", &first));
+    HWND hwnd = wait_for_window(first.dwProcessId);
+    ASSERT_NE(hwnd, nullptr);
+
+    PROCESS_INFORMATION second = {};
+    ASSERT_TRUE(start(exe, "\"" + game + "\"", &second));
+    ASSERT_EQ(WaitForSingleObject(second.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(second.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(find_main_window(second.dwProcessId), nullptr);
+    CloseHandle(second.hThread);
+    CloseHandle(second.hProcess);
+    EXPECT_EQ(WaitForSingleObject(first.hProcess, 0), (DWORD)WAIT_TIMEOUT) << "the first copy must keep running";
+
+    // With -x the second start runs as its own copy.
+    PROCESS_INFORMATION own = {};
+    ASSERT_TRUE(start(exe, "-x", &own));
+    HWND own_window = wait_for_window(own.dwProcessId);
+    EXPECT_NE(own_window, nullptr);
+    if (own_window) EXPECT_EQ(close_and_wait(own_window, own), 0u);
+    else TerminateProcess(own.hProcess, 1);
+
+    EXPECT_EQ(close_and_wait(hwnd, first), 0u);
+}
+
+TEST_F(FreshFolder, HandOverFromAnotherProgramOrMalformedIsRefused)
+{
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(start(exe, "", &pi));
+    HWND hwnd = wait_for_window(pi.dwProcessId);
+    ASSERT_NE(hwnd, nullptr);
+    std::string game = dir + "\\Game.md";
+    FILE *f = fopen(game.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+
+    const ULONG_PTR tag = 0x564E5831;  // "VNX1"
+    HWND sender = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    std::string ok = game + '\0';
+    std::string no_nul = game;
+    std::string folder = dir + '\0';
+    std::string missing = dir + "\\missing.md" + '\0';
+    std::string big(512, 'a');
+    big.back() = 0;
+    struct {
+        const char *what;
+        ULONG_PTR tag;
+        const std::string *data;
+        DWORD size;
+    } rows[] = {
+        {"from this test program", tag, &ok, (DWORD)ok.size()},
+        {"wrong tag", 0x12345678, &ok, (DWORD)ok.size()},
+        {"one byte", tag, &ok, 1},
+        {"512 bytes", tag, &big, 512},
+        {"no NUL", tag, &no_nul, (DWORD)no_nul.size()},
+        {"a folder", tag, &folder, (DWORD)folder.size()},
+        {"a missing file", tag, &missing, (DWORD)missing.size()},
+    };
+    for (auto &r : rows) {
+        COPYDATASTRUCT cds = {r.tag, r.size, (void *)r.data->data()};
+        DWORD_PTR result = 77;
+        ASSERT_TRUE(SendMessageTimeoutA(hwnd, WM_COPYDATA, (WPARAM)sender, (LPARAM)&cds, SMTO_ABORTIFHUNG, 5000, &result));
+        EXPECT_EQ(result, (DWORD_PTR)FALSE) << r.what;
+    }
+    // A forged sender naming the receiver's own window is refused too.
+    COPYDATASTRUCT cds = {tag, (DWORD)ok.size(), (void *)ok.data()};
+    DWORD_PTR result = 77;
+    SendMessageTimeoutA(hwnd, WM_COPYDATA, (WPARAM)hwnd, (LPARAM)&cds, SMTO_ABORTIFHUNG, 5000, &result);
+    EXPECT_EQ(result, (DWORD_PTR)FALSE);
+    DestroyWindow(sender);
+    EXPECT_EQ(close_and_wait(hwnd, pi), 0u);
 }

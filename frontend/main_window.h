@@ -1,0 +1,41 @@
+// The main window, its message loop and the program-wide handles made at start-up.
+#pragma once
+#include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+
+extern HINSTANCE program_instance;
+extern HWND main_window;
+extern HWND status_bar;
+extern HMENU main_menu;
+extern HACCEL accelerator_table;
+
+LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Runs the message loop until WM_QUIT; returns its wParam.
+int main_message_loop(void);
+void main_window_browser_rect(RECT *out);
+HFONT ui_base_font(void);
+void main_window_log_geometry(HWND hwnd, int client_w, int client_h, int force);
+#endif
+
+extern int ui_dpi;
+extern int64_t perf_frequency;
+extern int folder_not_writable;
+extern int restart_pending;
+extern int modal_loop_active;
+extern int nested_ticks;
+extern int in_nested_tick;
+
+void modal_pump_enable(int enable);
+void modal_pump_stop(void);
+void status_bar_layout(void);
+void status_bar_refresh(void);
+int status_bar_text_width(const char *text);
+void pause_menu_activate(void);
+void pause_menu_close(void);
+void pause_menu_open(void);
+void runloop_tick_nested(void);
+
+// The program's own restart (Language, Interface Size, Factory Reset).
+int program_restart(void);

@@ -1,0 +1,764 @@
+// The main window procedure, the message loop, the modal pump, frames under an open
+// menu, the pause menu keys, the status bar and the light-gun crosshair cursor.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "app_settings.h"
+#include "command_line.h"
+#include "devices/audio_output.h"
+#include "devices/input_frame.h"
+#include "log.h"
+#include "main_window.h"
+#include "main_window_logic.h"
+#include "notify.h"
+#include "settings_file.h"
+#include "stubs/browser.h"
+#include "stubs/debugger.h"
+#include "stubs/game.h"
+#include "stubs/input.h"
+#include "stubs/netplay.h"
+#include "stubs/ui.h"
+#include "stubs/video.h"
+
+LRESULT handover_receive(WPARAM wp, LPARAM lp);
+
+HWND main_window;
+HWND status_bar;
+int modal_loop_active;
+int nested_ticks;
+int in_nested_tick;
+
+// Modal pump: posts WM_APP+41 every 2 ms while a modal tool dialog is open.
+static HANDLE pump_thread, pump_event;
+static volatile LONG pump_quit;
+static std::atomic<int> pump_pending{0};
+static int pump_count;
+
+// Menu loop.
+static int menu_loop_active, menu_opened_by_keyboard, menu_popup_depth;
+static double menu_frame_deadline;
+static int menu_selected_command = -1;
+static HHOOK menu_hook;
+
+// Pauses the program made itself.
+static int paused_by_focus_loss, paused_by_minimize;
+
+// Pause menu.
+static int pause_menu_is_open, pause_menu_selected, pause_menu_saved_paused;
+
+// Crosshair cursor cache.
+static HCURSOR crosshair_cursor;
+static uint32_t crosshair_key = 0xFFFFFFFFu;
+
+static UINT taskbar_button_created;
+static int side_text_width;
+static int remembered_w, remembered_h;
+
+enum {
+    WM_MODAL_TICK = WM_APP + 41,
+    WM_MENU_BAR_HOT = WM_APP + 42,
+    WM_PICO_RESULT = WM_APP + 43,
+    WM_LEAVE_EXCLUSIVE = WM_APP + 44,
+    TIMER_DEVICES = 9001,
+    TIMER_MENU_FRAMES = 9100,
+};
+
+static double now_seconds(void)
+{
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return (double)c.QuadPart / (double)(perf_frequency > 0 ? perf_frequency : 1);
+}
+
+static DWORD WINAPI modal_pump_thread(LPVOID)
+{
+    for (;;) {
+        WaitForSingleObject(pump_event, INFINITE);
+        if (pump_quit) return 0;
+        if (main_window && pump_pending.exchange(1) == 0) PostMessageA(main_window, WM_MODAL_TICK, 0, 0);
+        Sleep(2);
+    }
+}
+
+void modal_pump_enable(int enable)
+{
+    if (!pump_event) {
+        pump_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        pump_thread = pump_event ? CreateThread(nullptr, 0, modal_pump_thread, nullptr, 0, nullptr) : nullptr;
+        if (pump_thread) SetThreadPriority(pump_thread, THREAD_PRIORITY_ABOVE_NORMAL);
+    }
+    if (enable) {
+        if (pump_count++ == 0 && pump_event) SetEvent(pump_event);
+    } else if (pump_count > 0) {
+        if (--pump_count == 0 && pump_event) ResetEvent(pump_event);
+    }
+}
+
+void modal_pump_stop(void)
+{
+    if (!pump_thread && !pump_event) return;
+    InterlockedExchange(&pump_quit, 1);
+    if (pump_event) SetEvent(pump_event);
+    if (pump_thread) {
+        WaitForSingleObject(pump_thread, 500);
+        CloseHandle(pump_thread);
+    }
+    if (pump_event) CloseHandle(pump_event);
+    pump_thread = pump_event = nullptr;
+}
+
+void runloop_tick_nested(void)
+{
+    if (in_nested_tick) return;
+    nested_ticks++;
+    in_nested_tick = 1;
+    runloop_tick();
+    nested_ticks--;
+    in_nested_tick = 0;
+}
+
+static int scaled(int px) { return MulDiv(px, ui_dpi, 96); }
+
+HFONT ui_base_font(void)
+{
+    static HFONT cached;
+    static int cached_dpi, cached_large = -1;
+    HFONT stock = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
+    if (ui_dpi == 96 && !app_settings.large_ui) return stock;
+    if (cached && cached_dpi == ui_dpi && cached_large == app_settings.large_ui) return cached;
+    LOGFONTA lf;
+    if (!GetObjectA(stock, sizeof lf, &lf)) return stock;
+    if (app_settings.large_ui) lf.lfHeight = lf.lfHeight * 3 / 2;
+    lf.lfHeight = MulDiv(lf.lfHeight, ui_dpi, 96);
+    lf.lfWidth = 0;
+    HFONT f = CreateFontIndirectA(&lf);
+    if (!f) return stock;
+    if (cached) DeleteObject(cached);
+    cached = f;
+    cached_dpi = ui_dpi;
+    cached_large = app_settings.large_ui;
+    return cached;
+}
+
+int status_bar_text_width(const char *text)
+{
+    if (!status_bar) return 0;
+    HDC dc = GetDC(status_bar);
+    HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(status_bar, WM_GETFONT, 0, 0));
+    SIZE sz = {0, 0};
+    GetTextExtentPoint32A(dc, text, (int)std::strlen(text), &sz);
+    SelectObject(dc, old);
+    ReleaseDC(status_bar, dc);
+    return sz.cx;
+}
+
+void status_bar_layout(void)
+{
+    if (!status_bar) return;
+    if (app_settings.large_ui) SendMessageA(status_bar, SB_SETMINHEIGHT, scaled(30), 0);
+    SendMessageA(status_bar, WM_SIZE, 0, 0);
+    int speed = status_bar_text_width("9999%") + scaled(24);
+    int fps = status_bar_text_width("9999 FPS") + scaled(24);
+    int slot = status_bar_text_width("Slot 0") + scaled(24);
+    if (speed < 60) speed = 60;
+    if (fps < 70) fps = 70;
+    if (slot < 150) slot = 150;
+    if (side_text_width > slot) slot = side_text_width;
+    RECT rc;
+    GetClientRect(main_window, &rc);
+    int edges[4];
+    status_bar_part_edges(rc.right, slot, fps, speed, edges);
+    SendMessageA(status_bar, SB_SETPARTS, 4, (LPARAM)edges);
+}
+
+void status_bar_refresh(void)
+{
+    if (!status_bar) return;
+    char text[512];
+    int n = 0;
+    text[0] = 0;
+    if (netplay_active()) n += std::snprintf(text + n, sizeof text - n, "[%s] ", netplay_status_text());
+    if (recorder_active_type()) {
+        unsigned s = (unsigned)recorder_seconds();
+        if (s < 3600) n += std::snprintf(text + n, sizeof text - n, "[REC %02u:%02u] ", s / 60, s % 60);
+        else n += std::snprintf(text + n, sizeof text - n, "[REC %u:%02u:%02u] ", s / 3600, s / 60 % 60, s % 60);
+    }
+    std::snprintf(text + n, sizeof text - n, "%s", status_persistent_text);
+    send_message_tr(status_bar, SB_SETTEXTA, 0, (LPARAM)text);
+}
+
+// Receivers of the notification layer: the status bar's parts.
+void status_bar_show_part0(const char *text)
+{
+    if (status_bar) send_message_tr(status_bar, SB_SETTEXTA, 0, (LPARAM)text);
+}
+
+void status_bar_show_side(const char *text)
+{
+    if (!status_bar) return;
+    int w = status_bar_text_width(text) + scaled(24);
+    if (w != side_text_width) {
+        side_text_width = w;
+        status_bar_layout();
+    }
+    send_message_tr(status_bar, SB_SETTEXTA, 1, (LPARAM)text);
+}
+
+void main_window_browser_rect(RECT *out)
+{
+    GetClientRect(main_window, out);
+    out->top += toolbar_visible_height();
+    if (status_bar && IsWindowVisible(status_bar)) {
+        RECT sb;
+        GetWindowRect(status_bar, &sb);
+        out->bottom -= sb.bottom - sb.top;
+    }
+    if (out->bottom < out->top) out->bottom = out->top;
+}
+
+void main_window_log_geometry(HWND hwnd, int client_w, int client_h, int force)
+{
+    static int last_w = -1, last_h = -1;
+    static DWORD last_tick;
+    if (!app_settings.log) return;
+    DWORD now = GetTickCount();
+    if (!force && ((client_w == last_w && client_h == last_h) || now - last_tick < 250)) return;
+    last_w = client_w;
+    last_h = client_h;
+    last_tick = now;
+    RECT wr, wa = {0, 0, 0, 0};
+    GetWindowRect(hwnd, &wr);
+    MONITORINFO mi = {sizeof mi};
+    if (GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) wa = mi.rcWork;
+    log_printf("Window: client %dx%d, outer %dx%d at %d,%d, screen work area %dx%d, menu bar %s, toolbar %d, status bar "
+               "%s, game %s%s, Window Size %dx, %s",
+               client_w, client_h, (int)(wr.right - wr.left), (int)(wr.bottom - wr.top), (int)wr.left, (int)wr.top,
+               (int)(wa.right - wa.left), (int)(wa.bottom - wa.top), GetMenu(hwnd) ? "shown" : "hidden",
+               toolbar_visible_height(), status_bar && IsWindowVisible(status_bar) ? "shown" : "hidden",
+               game_is_running() ? "running" : "none", game_paused ? " (paused)" : "", app_settings.scale,
+               app_settings.fullscreen ? "fullscreen" : (IsZoomed(hwnd) ? "maximized" : "in a window"));
+}
+
+// Pause menu over the picture.
+static void pause_menu_draw(void)
+{
+    const char *items[PAUSE_MENU_ITEMS];
+    for (int i = 0; i < PAUSE_MENU_ITEMS; i++) items[i] = pause_menu_item_text(i);
+    osd_show_pause_menu(items, PAUSE_MENU_ITEMS, pause_menu_selected);
+}
+
+void pause_menu_open(void)
+{
+    if (pause_menu_is_open) return;
+    pause_menu_is_open = 1;
+    pause_menu_selected = 0;
+    pause_menu_saved_paused = game_paused;
+    game_paused = 1;
+    menu_refresh_state();
+    pause_menu_draw();
+}
+
+void pause_menu_close(void)
+{
+    if (!pause_menu_is_open) return;
+    pause_menu_is_open = 0;
+    osd_show_pause_menu(nullptr, 0, 0);
+}
+
+void pause_menu_activate(void)
+{
+    int command = pause_menu_item_command(pause_menu_selected);
+    pause_menu_close();
+    game_paused = 0;
+    menu_refresh_state();
+    if (command) command_run(command);
+}
+
+static int pause_menu_key(WPARAM vk)
+{
+    if (!pause_menu_is_open) return 0;
+    switch (vk) {
+    case VK_UP: pause_menu_selected = pause_menu_move(pause_menu_selected, 0); pause_menu_draw(); return 1;
+    case VK_DOWN: pause_menu_selected = pause_menu_move(pause_menu_selected, 1); pause_menu_draw(); return 1;
+    case VK_RETURN: pause_menu_activate(); return 1;
+    case VK_ESCAPE:
+        pause_menu_close();
+        game_paused = pause_menu_saved_paused;
+        menu_refresh_state();
+        return 1;
+    }
+    return 0;
+}
+
+static int focus_is_edit(void)
+{
+    char cls[16] = "";
+    HWND f = GetFocus();
+    return f && GetClassNameA(f, cls, sizeof cls) && lstrcmpiA(cls, "Edit") == 0;
+}
+
+static int prefilter(const MSG *m)
+{
+    KeyContext k = {};
+    k.is_keydown = m->message == WM_KEYDOWN;
+    k.vk = (int)m->wParam;
+    k.ctrl = GetKeyState(VK_CONTROL) < 0;
+    k.alt = GetKeyState(VK_MENU) < 0;
+    k.shift = GetKeyState(VK_SHIFT) < 0;
+    k.game_running = game_is_running();
+    k.pico_running = 0;
+    k.focus_is_edit = focus_is_edit();
+    return accelerator_prefilter(&k);
+}
+
+int main_message_loop(void)
+{
+    MSG m;
+    for (;;) {
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            runloop_tick();
+            continue;
+        }
+        if (m.message == WM_QUIT) return (int)m.wParam;
+        if (cheat_search_dialog_message(&m) || memview_pretranslate(&m) || debugger_pretranslate(&m)) continue;
+        if (m.message == WM_KEYDOWN && pause_menu_key(m.wParam)) continue;
+        if (browser_is_shown()) {
+            if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN && browser_play_on_enter()) continue;
+            if (browser_focus_on_letter_key(&m)) continue;
+            if ((m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && accelerator_table && !prefilter(&m) &&
+                TranslateAcceleratorA(main_window, accelerator_table, &m))
+                continue;
+            if (IsDialogMessageA(main_window, &m)) continue;
+        }
+        if (accelerator_table && !prefilter(&m) && TranslateAcceleratorA(main_window, accelerator_table, &m)) continue;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+// Items that act from an open menu without closing it.
+static int keeps_menu_open(int id)
+{
+    static const int ranges[][2] = {
+        {250, 251},   {270, 271},   {274, 276},   {284, 285},   {287, 287},   {320, 323},   {331, 337},
+        {340, 343},   {350, 353},   {363, 363},   {445, 448},   {2502, 2502}, {2510, 2514}, {2533, 2533},
+        {2561, 2561}, {2605, 2607}, {2631, 2632}, {2670, 2671}, {2829, 2829}, {3662, 3663}, {3680, 3686},
+        {3690, 3693}, {3800, 3895}, {3912, 3919}, {4040, 4049}, {4104, 4107},
+    };
+    for (auto &r : ranges)
+        if (id >= r[0] && id <= r[1]) return 1;
+    return 0;
+}
+
+static void redraw_open_popup_menus(void)
+{
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "#32768", nullptr)) != nullptr) InvalidateRect(w, nullptr, TRUE);
+}
+
+static LRESULT CALLBACK menu_loop_hook(int code, WPARAM wp, LPARAM lp)
+{
+    MSG *m = (MSG *)lp;
+    if (code == MSGF_MENU && m && menu_selected_command > 0 && keeps_menu_open(menu_selected_command) &&
+        (m->message == WM_LBUTTONUP || (m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_SPACE)))) {
+        int id = menu_selected_command;
+        if (!(id >= 3800 && id <= 3895) && id != 363) {
+            static const int groups[][2] = {{250, 2},  {3680, 7}, {2605, 3}, {3690, 3}, {3662, 2},
+                                            {4040, 10}, {445, 4},  {3912, 3}, {3915, 5}, {331, 5},
+                                            {340, 4},  {320, 4},  {4104, 4}, {350, 4}};
+            int grouped = 0;
+            for (auto &g : groups)
+                if (id >= g[0] && id < g[0] + g[1]) {
+                    CheckMenuRadioItem(main_menu, g[0], g[0] + g[1] - 1, id, MF_BYCOMMAND);
+                    grouped = 1;
+                }
+            if (!grouped) {
+                UINT state = GetMenuState(main_menu, id, MF_BYCOMMAND);
+                CheckMenuItem(main_menu, id, MF_BYCOMMAND | ((state & MF_CHECKED) ? MF_UNCHECKED : MF_CHECKED));
+            }
+        }
+        redraw_open_popup_menus();
+        SendMessageA(main_window, WM_COMMAND, (WPARAM)id, 0);
+        menu_refresh_state();
+        redraw_open_popup_menus();
+        SetTimer(main_window, 9002, 30, nullptr);
+        SetTimer(main_window, 9003, 160, nullptr);
+        return 1;
+    }
+    return CallNextHookEx(menu_hook, code, wp, lp);
+}
+
+static int menu_tick(void *)
+{
+    uint64_t before = frames_total;
+    runloop_tick_nested();
+    return frames_total != before;
+}
+
+static void menu_frames_tick(void)
+{
+    if (!menu_loop_active || !game_is_running() || game_paused) return;
+    if (app_settings.pause_on_focus_loss && !(menu_opened_by_keyboard && menu_popup_depth == 0)) return;
+    double period = menu_frame_period(runloop_frame_rate(), game_speed_percent(), netplay_active());
+    modal_loop_active = 0;
+    menu_timer_frames(now_seconds(), &menu_frame_deadline, period, menu_tick, nullptr);
+    modal_loop_active = 1;
+}
+
+static void set_paused(int paused)
+{
+    game_paused = paused;
+    menu_refresh_state();
+}
+
+static void on_activate(HWND hwnd, WPARAM wp, LPARAM lp)
+{
+    HWND other = (HWND)lp;
+    if (LOWORD(wp) == WA_INACTIVE) {
+        if (video_is_exclusive_window(other)) return;
+        input_set_window_focus(0);
+        if (other && (other == (HWND)cheat_search_window() || other == (HWND)memview_window() ||
+                      debugger_owns_window(other) || storyware_is_window(other))) {
+            pacing_deadline = 0;
+            return;
+        }
+        if (!menu_opened_by_keyboard && app_settings.pause_on_focus_loss && game_is_running() && !game_paused &&
+            netplay_state() == 0) {
+            set_paused(1);
+            paused_by_focus_loss = 1;
+            audio_flush();
+        }
+        pacing_deadline = 0;
+    } else {
+        input_set_window_focus(1);
+        if (paused_by_focus_loss) {
+            paused_by_focus_loss = 0;
+            if (game_paused) set_paused(0);
+        }
+        pacing_deadline = 0;
+    }
+}
+
+static HCURSOR crosshair_make(void)
+{
+    int shape = app_settings.crosshair_shape;
+    if (shape < 1 || shape > 8) return LoadCursorA(nullptr, (LPCSTR)IDC_CROSS);
+    int size = crosshair_pixel_size(app_settings.crosshair_size, ui_dpi);
+    uint32_t color = crosshair_preview_color(app_settings.crosshair_color);
+    uint32_t key = (uint32_t)shape | ((uint32_t)app_settings.crosshair_color & 0xF) << 4 |
+                   ((uint32_t)app_settings.crosshair_size & 0xF) << 8 | (uint32_t)size << 12;
+    if (crosshair_cursor && key == crosshair_key) return crosshair_cursor;
+    BITMAPV5HEADER bh = {};
+    bh.bV5Size = sizeof bh;
+    bh.bV5Width = size;
+    bh.bV5Height = -size;
+    bh.bV5Planes = 1;
+    bh.bV5BitCount = 32;
+    bh.bV5Compression = BI_BITFIELDS;
+    bh.bV5RedMask = 0x00FF0000;
+    bh.bV5GreenMask = 0x0000FF00;
+    bh.bV5BlueMask = 0x000000FF;
+    bh.bV5AlphaMask = 0xFF000000;
+    void *bits = nullptr;
+    HDC dc = GetDC(nullptr);
+    HBITMAP color_bm = CreateDIBSection(dc, (BITMAPINFO *)&bh, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, dc);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    HCURSOR made = nullptr;
+    if (color_bm && bits && mask) {
+        crosshair_build_pixels(shape, size, color, (uint32_t *)bits);
+        ICONINFO ii = {FALSE, (DWORD)(size / 2), (DWORD)(size / 2), mask, color_bm};
+        made = (HCURSOR)CreateIconIndirect(&ii);
+    }
+    if (color_bm) DeleteObject(color_bm);
+    if (mask) DeleteObject(mask);
+    if (!made) return LoadCursorA(nullptr, (LPCSTR)IDC_CROSS);
+    if (crosshair_cursor) DestroyCursor(crosshair_cursor);
+    crosshair_cursor = made;
+    crosshair_key = key;
+    return made;
+}
+
+static void close_window(HWND hwnd)
+{
+    if (!game_is_running() || !app_settings.confirm_exit || command_line_options.exit_on_close || restart_pending) {
+        DestroyWindow(hwnd);
+        return;
+    }
+    int answer = show_message_box(hwnd,
+                                  "A game is running.\n\nYes: Stop Emulation (back to the game list)\nNo: Exit\nCancel: carry on",
+                                  "Vantrel", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
+    if (answer == IDYES) game_stop();
+    else if (answer == IDNO) DestroyWindow(hwnd);
+}
+
+LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (!taskbar_button_created) taskbar_button_created = RegisterWindowMessageA("TaskbarButtonCreated");
+    if (msg == taskbar_button_created && msg) {
+        taskbar_progress_reapply();
+        return 0;
+    }
+    switch (msg) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_MOVE:
+        main_window_remember_placement();
+        return 0;
+    case WM_SIZE:
+        if (wp == SIZE_MINIMIZED) {
+            storyware_follow_minimize(1);
+            if (game_is_running() && !game_paused && netplay_state() == 0) {
+                set_paused(1);
+                paused_by_minimize = 1;
+                audio_flush();
+            }
+            return 0;
+        }
+        main_window_log_geometry(hwnd, LOWORD(lp), HIWORD(lp), 0);
+        storyware_follow_minimize(0);
+        if (paused_by_minimize) {
+            paused_by_minimize = 0;
+            if (game_paused) set_paused(0);
+        }
+        status_bar_layout();
+        toolbar_layout();
+        video_invalidate();
+        main_window_remember_placement();
+        if (browser_is_shown()) {
+            RECT r;
+            main_window_browser_rect(&r);
+            browser_layout(r.left, r.top, r.right, r.bottom);
+        }
+        return 0;
+    case WM_ACTIVATE:
+        on_activate(hwnd, wp, lp);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        video_paint(dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_CLOSE:
+        close_window(hwnd);
+        return 0;
+    case WM_QUERYENDSESSION:
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_ENDSESSION:
+        if (wp) {
+            settings_save();
+            settings_wait_writer();
+        }
+        return 0;
+    case WM_SETTINGCHANGE:
+        theme_on_setting_change(hwnd);
+        high_contrast_follow();
+        return 0;
+    case WM_SETCURSOR:
+        if (LOWORD(lp) == HTCLIENT) {
+            int gun = input_gun_cursor_over_picture();
+            if (gun == 0) break;
+            SetCursor(gun == 1 ? crosshair_make() : nullptr);
+            return 1;
+        }
+        break;
+    case WM_GETMINMAXINFO: {
+        MINMAXINFO *mm = (MINMAXINFO *)lp;
+        mm->ptMinTrackSize.x = 256;
+        mm->ptMinTrackSize.y = 224;
+        mm->ptMaxTrackSize.x = 16384;
+        mm->ptMaxTrackSize.y = 16384;
+        return 0;
+    }
+    case WM_COPYDATA:
+        return handover_receive(wp, lp);
+    case WM_CONTEXTMENU:
+        if (browser_context_menu(hwnd, (short)LOWORD(lp), (short)HIWORD(lp))) return 0;
+        break;
+    case WM_DISPLAYCHANGE:
+        video_fullscreen_refit();
+        video_invalidate();
+        break;
+    case WM_COMMAND:
+        if (!browser_handle_command(LOWORD(wp), HIWORD(wp)) && (HIWORD(wp) == 0 || HIWORD(wp) == 1)) command_run(LOWORD(wp));
+        return 0;
+    case WM_SYSCOMMAND:
+        if (((wp & 0xFFF0) == SC_SCREENSAVE || (wp & 0xFFF0) == SC_MONITORPOWER) && game_is_running() && !game_paused)
+            return 0;
+        if ((wp & 0xFFF0) == SC_KEYMENU && GetMenu(hwnd)) menu_opened_by_keyboard = 1;
+        break;
+    case WM_TIMER:
+        if (wp == TIMER_MENU_FRAMES) {
+            menu_frames_tick();
+            return 0;
+        }
+        if (wp == TIMER_DEVICES) {
+            KillTimer(hwnd, wp);
+            if (!modal_loop_active) input_devices_changed();
+            return 0;
+        }
+        if (wp == 9002 || wp == 9003) {
+            KillTimer(hwnd, wp);
+            if (wp == 9003) menu_refresh_state();
+            redraw_open_popup_menus();
+            return 0;
+        }
+        break;
+    case WM_INITMENUPOPUP:
+        if (!HIWORD(lp)) menu_popup_depth++;
+        SetTimer(hwnd, 9002, 30, nullptr);
+        break;
+    case WM_UNINITMENUPOPUP:
+        if (menu_popup_depth > 0) menu_popup_depth--;
+        break;
+    case WM_MENUSELECT: {
+        UINT flags = HIWORD(wp);
+        if ((flags == 0xFFFF && !lp) || (flags & (MF_POPUP | MF_GRAYED | MF_DISABLED | MF_SEPARATOR)))
+            menu_selected_command = -1;
+        else menu_selected_command = LOWORD(wp);
+        break;
+    }
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN: {
+        void *brush = theme_ctlcolor((void *)wp, (void *)lp);
+        if (brush) return (LRESULT)brush;
+        break;
+    }
+    case WM_ENTERMENULOOP:
+        modal_loop_active = 1;
+        menu_loop_active = 1;
+        menu_popup_depth = 0;
+        menu_frame_deadline = 0;
+        SetTimer(hwnd, TIMER_MENU_FRAMES, 8, nullptr);
+        if (!menu_hook) {
+            menu_selected_command = -1;
+            menu_hook = SetWindowsHookExA(WH_MSGFILTER, menu_loop_hook, nullptr, GetCurrentThreadId());
+        }
+        return 0;
+    case WM_EXITMENULOOP:
+        if (menu_hook) {
+            UnhookWindowsHookEx(menu_hook);
+            menu_hook = nullptr;
+        }
+        menu_selected_command = -1;
+        menu_opened_by_keyboard = 0;
+        menu_popup_depth = 0;
+        menu_loop_active = 0;
+        if (app_settings.pause_on_focus_loss) {
+            pacing_deadline = 0;
+            int rate = audio_sample_rate();
+            double fps = runloop_frame_rate();
+            if (game_is_running() && app_settings.enabled && netplay_state() == 0 && game_speed_percent() == 100 &&
+                audio_queued_buffers() <= 1 && rate > 0 && fps > 0) {
+                static int16_t silence[2048 * 2];
+                int frames = (int)(rate / fps + 0.5);
+                if (frames > 2048) frames = 2048;
+                for (int i = 0; i < app_settings.buffered_frames && audio_queued_buffers() < app_settings.buffered_frames; i++)
+                    audio_write(silence, frames);
+            }
+        }
+        KillTimer(hwnd, TIMER_MENU_FRAMES);
+        if (paused_by_focus_loss && GetForegroundWindow() == hwnd) {
+            paused_by_focus_loss = 0;
+            if (game_paused) set_paused(0);
+        }
+        modal_loop_active = 0;
+        pacing_deadline = 0;
+        return 0;
+    case WM_ENTERSIZEMOVE: {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        remembered_w = r.right - r.left;
+        remembered_h = r.bottom - r.top;
+        modal_loop_active = 1;
+        audio_flush();
+        return 0;
+    }
+    case WM_EXITSIZEMOVE: {
+        RECT c;
+        GetClientRect(hwnd, &c);
+        main_window_log_geometry(hwnd, c.right, c.bottom, 1);
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        if (!IsZoomed(hwnd) && !app_settings.fullscreen &&
+            (r.right - r.left != remembered_w || r.bottom - r.top != remembered_h)) {
+            app_settings.w = r.right - r.left;
+            app_settings.h = r.bottom - r.top;
+            main_window_remember_placement();
+        }
+        modal_loop_active = 0;
+        pacing_deadline = 0;
+        return 0;
+    }
+    case WM_SIZING: {
+        double ratio = video_picture_aspect();
+        if (!app_settings.keep_aspect || !game_is_running() || app_settings.fullscreen || IsZoomed(hwnd) || ratio <= 0.1)
+            break;
+        RECT wr, cr;
+        GetWindowRect(hwnd, &wr);
+        GetClientRect(hwnd, &cr);
+        int extra_w = (wr.right - wr.left) - cr.right;
+        int extra_h = (wr.bottom - wr.top) - cr.bottom + toolbar_visible_height();
+        if (status_bar && IsWindowVisible(status_bar)) {
+            RECT sb;
+            GetWindowRect(status_bar, &sb);
+            extra_h += sb.bottom - sb.top;
+        }
+        RECT *p = (RECT *)lp;
+        SizingRect s = {p->left, p->top, p->right, p->bottom};
+        aspect_lock_sizing((int)wp, &s, extra_w, extra_h, ratio);
+        *p = RECT{s.left, s.top, s.right, s.bottom};
+        return TRUE;
+    }
+    case WM_DEVICECHANGE:
+        if (wp == 0x0007 /* DBT_DEVNODES_CHANGED */) SetTimer(hwnd, TIMER_DEVICES, 1000, nullptr);
+        return 1;
+    case WM_DROPFILES: {
+        HDROP drop = (HDROP)wp;
+        UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+        char path[1024];
+        UINT len = count ? DragQueryFileA(drop, 0, path, sizeof path) : 0;
+        if (count && (len == 0 || len > 511)) notify("That path is too long for the program");
+        else if (count) {
+            if (count > 1) notify("Only the first of the dropped files is opened");
+            game_open_dropped(path);
+            SetForegroundWindow(hwnd);
+        }
+        DragFinish(drop);
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        int dpi = HIWORD(wp);
+        if (dpi >= 96 && dpi != ui_dpi) {
+            ui_dpi = dpi;
+            if (status_bar) SendMessageA(status_bar, WM_SETFONT, (WPARAM)ui_base_font(), TRUE);
+            theme_apply_window(hwnd);
+            if (!app_settings.fullscreen) {
+                RECT *r = (RECT *)lp;
+                SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            status_bar_layout();
+            video_invalidate();
+        }
+        return 0;
+    }
+    case WM_MODAL_TICK:
+        pump_pending.exchange(0);
+        if (pump_count > 0 && !in_nested_tick && game_is_running()) runloop_tick_nested();
+        return 0;
+    case WM_LEAVE_EXCLUSIVE:
+        video_leave_true_exclusive();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}

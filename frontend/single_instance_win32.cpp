@@ -1,0 +1,106 @@
+// The single-instance guard, the hand-over receiver and the program's restart.
+#include <windows.h>
+
+#include <cstring>
+
+#include "command_line.h"
+#include "main_window.h"
+#include "settings_file.h"
+#include "single_instance.h"
+#include "stubs/game.h"
+
+// The image path of a process, or 0 when it cannot be opened or read.
+static int process_image_path(DWORD pid, char *out, DWORD size)
+{
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!p) return 0;
+    DWORD n = size;
+    BOOL ok = QueryFullProcessImageNameA(p, 0, out, &n);
+    CloseHandle(p);
+    return ok && n > 0 && n < size;
+}
+
+static int own_program_path(char *out, DWORD size)
+{
+    DWORD n = GetModuleFileNameA(nullptr, out, size);
+    return n > 0 && n < size;
+}
+
+// Returns 1 when the game was handed to the first copy and this one must end.
+int single_instance_guard(int enabled)
+{
+    char self[MAX_PATH + 1];
+    if (!enabled || !own_program_path(self, sizeof self)) return 0;
+    char game[COMMAND_LINE_PATH_SIZE];
+    command_line_parse(game);
+    if (command_line_options.show_help || command_line_options.exit_on_close) return 0;
+    char name[64];
+    single_instance_mutex_name(self, name, sizeof name);
+    // Kept open for the life of the process.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
+    if (!mutex || GetLastError() != ERROR_ALREADY_EXISTS || command_line_options.restarted) return 0;
+
+    HWND sender = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
+    DWORD own_pid = GetCurrentProcessId();
+    for (int pass = 0; pass < 30; pass++) {
+        HWND w = nullptr;
+        while ((w = FindWindowExA(nullptr, w, "VantrelWindow", nullptr)) != nullptr) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            char other[MAX_PATH + 1];
+            if (pid == own_pid || !process_image_path(pid, other, sizeof other) || !program_paths_equal(other, self))
+                continue;
+            if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
+            if (game[0]) {
+                COPYDATASTRUCT cds;
+                cds.dwData = HANDOVER_MAGIC;
+                cds.cbData = (DWORD)std::strlen(game) + 1;
+                cds.lpData = game;
+                DWORD_PTR result = 0;
+                SendMessageTimeoutA(w, WM_COPYDATA, (WPARAM)sender, (LPARAM)&cds, SMTO_ABORTIFHUNG, 5000, &result);
+            }
+            AllowSetForegroundWindow(pid);
+            SetForegroundWindow(w);
+            if (sender) DestroyWindow(sender);
+            return 1;
+        }
+        Sleep(100);
+    }
+    if (sender) DestroyWindow(sender);
+    return 0;
+}
+
+LRESULT handover_receive(WPARAM wp, LPARAM lp)
+{
+    const COPYDATASTRUCT *cds = (const COPYDATASTRUCT *)lp;
+    if (!cds) return FALSE;
+    char self[MAX_PATH + 1], sender_path[MAX_PATH + 1];
+    const char *sender = nullptr;
+    DWORD pid = 0;
+    if (wp && GetWindowThreadProcessId((HWND)wp, &pid) && pid != GetCurrentProcessId() &&
+        process_image_path(pid, sender_path, sizeof sender_path))
+        sender = sender_path;
+    if (!own_program_path(self, sizeof self)) return FALSE;
+    char path[512];
+    if (handover_check(cds->dwData, cds->lpData, cds->cbData, sender, self, path) != HANDOVER_OK) return FALSE;
+    game_open_dropped(path);
+    return TRUE;
+}
+
+int program_restart(void)
+{
+    char exe[512];
+    if (!own_program_path(exe, sizeof exe)) return 0;
+    const char *game = game_is_running() ? game_path() : "";
+    char line[RESTART_LINE_MAX + 1];
+    restart_command_line_build(exe, GetCurrentProcessId(), settings_ini_path(), game, line);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(exe, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    restart_pending = 1;
+    PostMessageA(main_window, WM_CLOSE, 0, 0);
+    return 1;
+}

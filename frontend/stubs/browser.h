@@ -1,0 +1,15 @@
+// Game browser services the shell calls (stand-in until frontend/browser lands).
+#pragma once
+
+void browser_create(void *main_window);
+void browser_show(int show);
+int browser_is_shown(void);
+void browser_layout(int left, int top, int right, int bottom);
+void browser_stop_cover_threads(void);
+int browser_handle_command(int id, int code);
+int browser_play_on_enter(void);
+int browser_focus_on_letter_key(void *msg);
+int browser_context_menu(void *window, int x, int y);
+int toolbar_visible_height(void);
+void toolbar_layout(void);
+void history_load(void);

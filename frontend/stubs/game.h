@@ -1,0 +1,50 @@
+// The game session, run loop, commands and menus of the shell that later work
+// fills in (stand-in: no game ever runs).
+#pragma once
+#include <cstdint>
+
+// Opening and closing games.
+int game_open(const char *path);
+void game_close(void);
+void game_stop(void);
+int game_is_running(void);
+const char *game_path(void);
+int game_on_drive(void);
+const char *game_unpack_folder(void);
+void game_unpack_folder_forget(void);
+void game_open_dropped(const char *path);
+void log_session_statistics(void);
+void log_drive_statistics(void);
+void disc_image_close(void);
+extern int game_paused;
+extern int game_open_no_resume;  // -s N: no resume-point question, no intro skip
+extern int resume_point_skip_once;
+int state_load_file(const char *path, int slot);
+
+// The run loop.
+void runloop_tick(void);
+double runloop_frame_rate(void);
+int game_speed_percent(void);
+extern uint64_t frames_total;
+extern double pacing_deadline;
+extern uint32_t second_start;
+void rewind_configure(int size_mb, int enabled);
+
+// Commands and menus.
+void command_run(int id);
+void menu_refresh_state(void);
+void menu_build_recent_files(void);
+void menu_build_render_filters(void);
+void main_window_update_title(void);
+void main_window_size_for_scale(void);
+void main_window_remember_placement(void);
+void high_contrast_follow(void);
+int menu_bar_width(void);
+
+// Start-up environment and crash report, birthday check.
+void log_environment(void);
+long crash_filter(void *exception_pointers);
+void birthday_check(void);
+
+// The cycle-exact FM core's chip type: 1 YM2612, 2 YM3438.
+void opn2_set_chip_type(int type);

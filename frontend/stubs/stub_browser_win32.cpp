@@ -1,0 +1,17 @@
+// Stand-in game browser: no list, no toolbar, an empty play history.
+#include "stubs/browser.h"
+
+#define WEAK
+
+WEAK void browser_create(void *) {}
+WEAK void browser_show(int) {}
+WEAK int browser_is_shown(void) { return 0; }
+WEAK void browser_layout(int, int, int, int) {}
+WEAK void browser_stop_cover_threads(void) {}
+WEAK int browser_handle_command(int, int) { return 0; }
+WEAK int browser_play_on_enter(void) { return 0; }
+WEAK int browser_focus_on_letter_key(void *) { return 0; }
+WEAK int browser_context_menu(void *, int, int) { return 0; }
+WEAK int toolbar_visible_height(void) { return 0; }
+WEAK void toolbar_layout(void) {}
+WEAK void history_load(void) {}
