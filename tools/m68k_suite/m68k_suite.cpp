@@ -36,11 +36,14 @@ struct SuiteTest {
 
 // What a comparison looks at; a difference row names the parts it excuses.
 enum {
-    CHECK_REGS = 1,    // data and address registers, stack pointers, SR
+    CHECK_DREGS = 1,   // d0-d7
     CHECK_PC = 2,
     CHECK_RAM = 4,
     CHECK_CLOCKS = 8,
-    CHECK_ALL = 15
+    CHECK_AREGS = 16,  // a0-a6, usp, ssp
+    CHECK_SR = 32,
+    CHECK_REGS = CHECK_DREGS | CHECK_AREGS | CHECK_SR,
+    CHECK_ALL = 63
 };
 
 // Core state after the run that the rules may look at.
@@ -155,15 +158,15 @@ const Difference expected_differences[] = {
     {"", rule_program_fault, CHECK_ALL,
      "instruction fetch ignores bit 0 of pc: a jump, branch or return to an odd address "
      "raises no address error"},
-    {"UNLINK", rule_data_fault, CHECK_ALL,
+    {"UNLINK", rule_data_fault, CHECK_AREGS | CHECK_PC | CHECK_RAM | CHECK_CLOCKS,
      "UNLK sets A7 to An + 4 before its read, so the frame of an odd An goes to an odd "
      "stack: a double fault that halts the CPU"},
-    {"", rule_data_fault, CHECK_REGS | CHECK_RAM | CHECK_CLOCKS,
+    {"", rule_data_fault, CHECK_AREGS | CHECK_SR | CHECK_RAM | CHECK_CLOCKS,
      "address error: (An)+/-(An) changes and MOVE's flags made before the faulting access "
      "stay; the frame holds the pc fetched so far and a status word of only R/W, I/N and "
      "function code; the exception costs a fixed 50 clocks"},
-    {"DIV", rule_div_overflow_z, CHECK_REGS, "DIVU/DIVS overflow leaves Z unchanged"},
-    {"CHK", rule_chk_trap, CHECK_REGS | CHECK_CLOCKS,
+    {"DIV", rule_div_overflow_z, CHECK_SR, "DIVU/DIVS overflow leaves Z unchanged"},
+    {"CHK", rule_chk_trap, CHECK_SR | CHECK_CLOCKS,
      "CHK trap: 40 clocks on top of the ea time for Dn < 0 and 38 for Dn > bound; N is "
      "left as it was when Dn > bound"},
     {"TAS", nullptr, CHECK_RAM, "main instance: TAS on memory does not write the operand back"},
@@ -240,10 +243,6 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
     run.other_regs_differ = false;
     run.clock_delta = (int)(c.cycles / 7) - (int)t.clocks;
     char buf[160];
-    if (getenv("M68K_SUITE_TRACE")) {
-        snprintf(buf, sizeof buf, " (start %06X ir %04X %04X sr %04X)", start, in.prefetch[0], in.prefetch[1], in.reg[17]);
-        diff += buf;
-    }
     static const char *names[19] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "a0", "a1",
                                     "a2", "a3", "a4", "a5", "a6", "usp", "ssp", "sr", "pc"};
     uint32_t got[19];
@@ -257,7 +256,7 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
         uint32_t want = t.final_state.reg[i];
         if (i == 18 || i == 15 || i == 16) want &= 0xFFFFFFFF;
         if (got[i] != want) {
-            failed |= i == 18 ? CHECK_PC : CHECK_REGS;
+            failed |= i == 18 ? CHECK_PC : i == 17 ? CHECK_SR : i < 8 ? CHECK_DREGS : CHECK_AREGS;
             if (i == 17) run.sr_diff = got[i] ^ want;
             else if (i != 18) run.other_regs_differ = true;
             snprintf(buf, sizeof buf, " %s=%08X want %08X", names[i], got[i], want);
