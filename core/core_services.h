@@ -58,8 +58,8 @@ void megacd_set_bios_kind(uint8_t kind);
 int cd_drive_disc_loaded(void);
 void cd_drive_set_disc_unloaded(void);
 // -1 error, 0 the file is no disc image, otherwise the disc is open and that many bytes
-// of its first data sector were placed in the ROM buffer.
-int32_t disc_image_open(const char* path);
+// (at most header_size) of its first data sector were copied to header.
+int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size);
 void disc_image_close(void);
 void megacd_init(void);
 void megacd_reset(int hard);

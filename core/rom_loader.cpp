@@ -232,8 +232,10 @@ bool sibling_path(char* out, size_t out_size, const char* path, const char* ext)
 void try_sibling_disc(const char* path, const char* ext)
 {
     char name[512];
+    // The disc's first sector must not land on the cartridge ROM already loaded.
+    static uint8_t sector[2048];
     if (!cd_drive_disc_loaded() && sibling_path(name, sizeof name, path, ext))
-        disc_image_open(name);
+        disc_image_open(name, sector, sizeof sector);
 }
 
 void set_port2_gun(uint8_t kind, int32_t x, int32_t y)
@@ -503,13 +505,13 @@ int rom_load_game(const char* path)
     uint8_t* rom = cart_rom_buffer();
     uint8_t model;
     uint32_t size;
-    int32_t disc = disc_image_open(path);
+    int32_t disc = disc_image_open(path, rom, DISC_ROM_LIMIT);
     if (disc < 0)
         return fail(saved, "The disc image could not be opened.");
     char ext[4] = {0};
     if (disc > 0) {
         model = MODEL_MEGA_CD;
-        size = (uint32_t)disc;
+        size = (uint32_t)disc > DISC_ROM_LIMIT ? (uint32_t)DISC_ROM_LIMIT : (uint32_t)disc;
     } else {
         uint32_t limit = cd_drive_disc_loaded() ? (uint32_t)DISC_ROM_LIMIT : (uint32_t)CART_ROM_CAPACITY;
         int32_t n = game_file_read(path, rom, limit, ext);

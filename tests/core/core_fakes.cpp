@@ -137,11 +137,14 @@ uint8_t megacd_boot_cartridge(void) { return fake.boot_cartridge; }
 void megacd_set_bios_kind(uint8_t kind) { fake.bios_kind = kind; }
 int cd_drive_disc_loaded(void) { return fake.disc_loaded; }
 void cd_drive_set_disc_unloaded(void) { fake.disc_loaded = 0; }
-int32_t disc_image_open(const char* path)
+int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size)
 {
     fake.calls.push_back(std::string("disc_image_open ") + path);
+    if (!fake.disc_paths.empty() &&
+        std::find(fake.disc_paths.begin(), fake.disc_paths.end(), path) == fake.disc_paths.end())
+        return 0;
     if (fake.disc_open_result > 0) {
-        std::memcpy(rom_buffer, fake.disc_sector.data(), fake.disc_sector.size());
+        std::memcpy(header, fake.disc_sector.data(), std::min<size_t>(header_size, fake.disc_sector.size()));
         fake.disc_loaded = 1;
         return (int32_t)fake.disc_sector.size();
     }

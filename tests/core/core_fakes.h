@@ -14,6 +14,7 @@ struct FakeWorld {
     std::vector<std::string> unreadable;         // paths whose read fails
     std::map<std::string, int> reads;            // read count per path
     int disc_open_result = 0;                    // what disc_image_open answers
+    std::vector<std::string> disc_paths;         // when set, only these paths are discs
     std::vector<uint8_t> disc_sector;            // placed in the ROM buffer for a disc
     int disc_loaded = 0;
     uint8_t boot_cartridge = 0;

@@ -433,6 +433,17 @@ TEST_F(RomLoader, DiscNeedsItsBiosAndCartridgesMayUseTheCdUnit)
     EXPECT_EQ(fake.boot_cartridge, 0x40);
     EXPECT_EQ(fake_count("disc_image_open /games/cdcart.chd"), 1);
     EXPECT_EQ(fake_count("disc_image_open /games/cdcart.iso"), 1);
+    // A disc image beside the cartridge opens without touching the cartridge's ROM.
+    fake_reset_world();
+    fake.files["/vantrel/BIOS\\bios_CD_U.bin"] = Bytes(MEGACD_BIOS_SIZE, 0);
+    fake.disc_paths = {"/games/cdcart.chd"};
+    fake.disc_open_result = 1;
+    fake.disc_sector = Bytes(2048, 0xEE);
+    ASSERT_EQ(1, load("/games/cdcart.md", cart));
+    EXPECT_EQ(console_model, MODEL_MEGA_CD);
+    EXPECT_EQ(fake.disc_loaded, 1);
+    EXPECT_EQ(fake_count("disc_image_open /games/cdcart.iso"), 0);
+    EXPECT_EQ(0, std::memcmp(fake_rom(), swapped(cart).data(), cart.size()));
     // ...and stays a Mega Drive game without it.
     fake_reset_world();
     ASSERT_EQ(1, load("/games/cdcart.md", cart));
