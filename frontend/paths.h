@@ -51,6 +51,7 @@ int platform_remove_folder(const char *path);
 int platform_delete_file(const char *path);
 int platform_move_replace(const char *from, const char *to);  // 1 on success
 unsigned long platform_process_id(void);
+int platform_full_path(const char *path, char *out, int size);  // 1 when made absolute
 unsigned long platform_last_error(void);
 // Calls visit for every entry of a folder except "." and ".."; is_folder is 0 or 1, and
 // reparse points (links) come as 2. Returns 0 when the folder cannot be listed.

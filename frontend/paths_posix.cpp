@@ -118,6 +118,21 @@ unsigned long platform_process_id(void)
     return (unsigned long)getpid();
 }
 
+int platform_full_path(const char *path, char *out, int size)
+{
+    if (!path || !path[0])
+        return 0;
+    if (path[0] == '/' || path[0] == '\\') {
+        std::snprintf(out, (size_t)size, "%s", path);
+        return (int)std::strlen(path) < size;
+    }
+    char cwd[512];
+    if (!getcwd(cwd, sizeof(cwd)))
+        return 0;
+    int n = std::snprintf(out, (size_t)size, "%s/%s", cwd, path);
+    return n > 0 && n < size;
+}
+
 unsigned long platform_last_error(void)
 {
     return (unsigned long)errno;

@@ -79,6 +79,12 @@ unsigned long platform_process_id(void)
     return GetCurrentProcessId();
 }
 
+int platform_full_path(const char *path, char *out, int size)
+{
+    DWORD n = GetFullPathNameA(path, (DWORD)size, out, nullptr);
+    return n > 0 && n < (DWORD)size;
+}
+
 unsigned long platform_last_error(void)
 {
     return GetLastError();

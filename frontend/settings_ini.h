@@ -1,0 +1,25 @@
+// The settings file as read: sections of key=value lines, looked up the way the Windows
+// profile functions do (names case-insensitive, first match wins, blanks trimmed).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct IniSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+struct IniFile {
+    std::vector<IniSection> sections;
+};
+
+void ini_parse(IniFile *ini, const char *text, size_t length);
+// Reads a whole file; 0 when it cannot be opened.
+int ini_load(IniFile *ini, const char *path);
+// The value of a key, or NULL when the key (or its section) is not there.
+const char *ini_find(const IniFile *ini, const char *section, const char *key);
+// The integer the profile functions give: the default when missing, leading digits
+// (with an optional sign) otherwise, 0 when there are none.
+int32_t ini_int(const IniFile *ini, const char *section, const char *key, int32_t fallback);
