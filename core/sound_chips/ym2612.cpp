@@ -859,6 +859,9 @@ int ym2612_load_state(const uint8_t *in)
     ym.tac = clamp32(ym.tac, 0, ym.tal);
     ym.tbc = clamp32(ym.tbc, 0, ym.tbl);
     ym.eg_cnt &= 4095;
+    ym.lfo_am = at_most32(ym.lfo_am, 126);
+    for (uint32_t &m : ym.pan)
+        m = m ? kAll : 0;
     ym.dac_out = clamp32(ym.dac_out, -8192, 8191);
     build_detune();
     for (int i = 0; i < 3; i++) {
@@ -897,6 +900,7 @@ int ym2612_load_state(const uint8_t *in)
             s.eg_sel_rr = at_most(s.eg_sel_rr, 144);
             s.ssg &= 15;
             s.ssgn &= 4;
+            s.am_mask = s.am_mask ? kAll : 0;
         }
     }
     return YM2612_STATE_SIZE;

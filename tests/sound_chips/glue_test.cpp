@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "glue_fakes.h"
@@ -279,4 +280,27 @@ TEST_F(Glue, EightBitMachinesAndTheMissingCores)
     soundchips_init();
     EXPECT_EQ(glue_fakes.log_lines, lines);
     EXPECT_EQ(fm_glue.step_clocks, 1008);
+}
+
+TEST_F(Glue, DamagedBlocksLoadIntoRange)
+{
+    std::mt19937 rng(4101);
+    std::vector<uint8_t> junk(SOUND_BLOCK_MAX);
+    for (uint8_t model : {0x80, 0x20}) {
+        fake_machine(model);
+        soundchips_init();
+        soundchips_reset();
+        for (int round = 0; round < 50; round++) {
+            for (uint8_t &b : junk)
+                b = (uint8_t)rng();
+            int size = soundchips_load_state(junk.data(), (uint32_t)junk.size());
+            ASSERT_GT(size, 0);
+            EXPECT_GE(fm_glue.frame_start, 0);
+            EXPECT_LT(fm_glue.frame_start, fm_glue.step_clocks);
+            if (fm_write)
+                note(1000);
+            sn76489_write(2000, (uint8_t)rng());
+            soundchips_run_frame(kFrame);  // bounded work, nothing outside the buffers
+        }
+    }
 }

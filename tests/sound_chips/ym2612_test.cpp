@@ -233,6 +233,8 @@ TEST(Ym2612State, DamagedStatesAreMaskedIntoRange)
         EXPECT_LT(c.lfo_pm, 32u);
         EXPECT_LT(c.fn_h, 64);
         EXPECT_LT(c.sl3_fn_h, 64);
+        for (uint32_t m : c.pan)
+            EXPECT_TRUE(m == 0 || m == 0xFFFFFFFFu);
         for (const Ym2612Channel &ch : c.ch) {
             EXPECT_LT(ch.algo, 8);
             EXPECT_EQ(ch.pms & ~0xE0, 0);
