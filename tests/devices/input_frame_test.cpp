@@ -444,3 +444,40 @@ TEST_F(FrameFixture, SpeedToggles)
 }
 
 }  // namespace
+
+namespace {
+
+InputSlots machine_slots;
+int movie_calls_after_out = 0;
+bool out_seen = false;
+
+TEST(FrameMachineLink, KindsComeInAndWordsGoOutBeforeTheMovie)
+{
+    scripted_reset();
+    InputHost host = scripted_host;
+    host.slots_in = [](InputSlots *s) {
+        s->port_kind[0] = 2;
+        s->kind[0] = INPUT_KIND_PAD3;
+        s->kind[1] = INPUT_KIND_NONE;
+        s->kind[4] = INPUT_KIND_PAD3;
+    };
+    host.slots_out = [](const InputSlots *s) {
+        machine_slots = *s;
+        out_seen = true;
+    };
+    host.movie_frame_input = [](void) {
+        if (out_seen) movie_calls_after_out++;
+    };
+    input_set_host(&host);
+    script.keys['A'] = true;
+    script.keys['F'] = true;  // player 2 A, now in slot 4
+    input_update();
+    EXPECT_EQ(machine_slots.pad[0], PAD_A);
+    EXPECT_EQ(machine_slots.pad[4], PAD_A);
+    EXPECT_EQ(machine_slots.pad[1], 0);
+    EXPECT_EQ(movie_calls_after_out, 1);
+    EXPECT_EQ(input_second_pad_index(), 4);
+    input_set_host(nullptr);
+}
+
+}  // namespace
