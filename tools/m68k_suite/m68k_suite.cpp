@@ -148,7 +148,7 @@ bool rule_stopped(const SuiteTest &, const RunInfo &run) { return run.stopped; }
 bool rule_div_overflow_z(const SuiteTest &t, const RunInfo &run) {
     return (t.final_state.reg[17] & 2) && run.sr_diff == 4 && !run.other_regs_differ;
 }
-// CHK trap: only the N bit and a two-clock difference.
+// CHK: only the N bit and a two-clock trap difference.
 bool rule_chk_trap(const SuiteTest &, const RunInfo &run) {
     return (run.sr_diff & ~8u) == 0 && !run.other_regs_differ &&
            (run.clock_delta == 0 || run.clock_delta == 2 || run.clock_delta == -2);
@@ -167,8 +167,8 @@ const Difference expected_differences[] = {
      "function code; the exception costs a fixed 50 clocks"},
     {"DIV", rule_div_overflow_z, CHECK_SR, "DIVU/DIVS overflow leaves Z unchanged"},
     {"CHK", rule_chk_trap, CHECK_SR | CHECK_CLOCKS,
-     "CHK trap: 40 clocks on top of the ea time for Dn < 0 and 38 for Dn > bound; N is "
-     "left as it was when Dn > bound"},
+     "CHK: N is kept when there is no trap (the suite clears it); a trap costs 40 clocks "
+     "on top of the ea time when Dn < 0 and 38 when Dn > bound"},
     {"TAS", nullptr, CHECK_RAM, "main instance: TAS on memory does not write the operand back"},
     {"LINK", rule_link_a7, CHECK_RAM, "LINK A7 stores the lowered A7"},
     {"STOP", rule_stopped, CHECK_PC | CHECK_CLOCKS,
