@@ -138,6 +138,43 @@ TEST_F(OutputFixture, WritesTakeAtMostOneBlockAndIgnoreEmptyCounts)
     EXPECT_EQ(audio_queued_buffers(), 2);
 }
 
+TEST_F(OutputFixture, BlocksPassBothEffectStagesOnEveryPath)
+{
+    // Overdrive (tone stage) then half volume (stereo stage): 1000 -> 2250 -> 1125.
+    std::vector<int16_t> in(2 * 64, 1000);
+    for (int backend : {0, 2}) {
+        SetUp();
+        audio_output_settings.backend = backend;
+        stream.accept = {2};
+        ASSERT_EQ(audio_open(48000), 1);
+        audio_set_volume(50);
+        audio_set_effects(0, 0, 1);
+        if (backend == 0) {
+            audio_write(in.data(), 64);
+            ASSERT_EQ(wave.last_block.size(), 128u);
+            EXPECT_EQ(wave.last_block[0], 1125);
+            EXPECT_EQ(wave.last_block[127], 1125);
+        } else {
+            std::vector<int16_t> got;
+            static std::vector<int16_t> *sink;
+            sink = &got;
+            AudioBackendOps ops = fake_stream_ops;
+            ops.submit = [](const int16_t *block, int frames) {
+                sink->assign(block, block + 2 * frames);
+                return 1;
+            };
+            audio_set_devices(&fake_wave_ops, &ops);
+            audio_write(in.data(), 64);
+            ASSERT_EQ(got.size(), 128u);
+            EXPECT_EQ(got[0], 1125);
+            audio_set_devices(&fake_wave_ops, &fake_stream_ops);
+        }
+        EXPECT_EQ(in[0], 1000);  // the caller's samples are left alone
+        audio_close();
+        audio_effects_defaults();
+    }
+}
+
 TEST_F(OutputFixture, FullWaveQueueDropsAndStallsEvery1500ms)
 {
     ASSERT_EQ(audio_open(44100), 1);

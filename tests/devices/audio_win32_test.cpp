@@ -18,6 +18,7 @@ TEST(AudioWin32, EveryBackendOpensOrFallsBackWithoutACrash)
     for (int backend : {0, 1, 2, 3, 9}) {
         audio_output_settings = AudioOutputSettings{backend, "", 3};
         int ok = audio_open(48000);
+        std::printf("backend %d: open %d, rate %d\n", backend, ok, audio_sample_rate());
         if (ok) {
             EXPECT_EQ(audio_device_lost(), 0) << backend;
             EXPECT_GT(audio_sample_rate(), 0) << backend;
