@@ -315,20 +315,32 @@ static uint32_t cpu68k_read_register(Cpu68kState *c, int index) {
     return v;
 }
 
+// The prefetch word must be the memory word at prefetch_addr: a loaded pc or prefetch
+// address would otherwise meet a word left from before the load.
+static void cpu68k_refill_prefetch(Cpu68kState *c) {
+    if (c->is_sub) return;
+    const Cpu68kMapEntry &b = c->memory_map[(c->prefetch_addr >> 16) & 0xFF];
+    if (b.base) c->prefetch_word = b.base[(c->prefetch_addr & 0xFFFF) >> 1];
+}
+
 // Values from a save state or the debugger are masked so that they cannot break the
-// core: the opcode indexes the dispatch table, the SR goes through the normal load.
+// core: the opcode indexes the dispatch table, the SR goes through the normal load,
+// the prefetch word follows memory.
 static void cpu68k_write_register(Cpu68kState *c, int index, uint32_t value) {
     if (index >= 0 && index <= 7) { c->d[index] = value; return; }
     if (index >= 8 && index <= 14) { c->a[index - 8] = value; return; }
     switch (index) {
     case 15: case 18: c->a[7] = value; break;
-    case 16: c->pc = value; break;
+    case 16: c->pc = value; cpu68k_refill_prefetch(c); break;
     case 17: cpu68k_guarded_set_sr(c, value); break;
     case 19: if (c->flag_s) c->usp = value; else c->a[7] = value; break;
     case 20: if (c->flag_s) c->a[7] = value; else c->isp = value; break;
     case 21:
         if (c->is_sub) c->ir = value & 0xFFFF;
-        else c->prefetch_addr = value;
+        else {
+            c->prefetch_addr = value;
+            cpu68k_refill_prefetch(c);
+        }
         break;
     case 23: if (!c->is_sub) c->ir = value & 0xFFFF; break;
     default: break;

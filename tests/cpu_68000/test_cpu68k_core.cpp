@@ -147,6 +147,33 @@ TEST_F(Cpu68kCore, LateInterruptLevel) {
     }
 }
 
+TEST_F(Cpu68kCore, LateLevelFromInsideTheExtraInstructionIsNotNested) {
+    // The extra instruction writes the chip again: that call only checks the mask.
+    test_machine.main_io_write = late_level6;
+    test_machine.poke_main(TEST_START, {0x33C0, 0x00C0, 0x0000, 0x33C0, 0x00C0, 0x0002, 0x7205});
+    reset_main();
+    M.int_mask = 0x300;
+    cpu68k_main_execute_until(1);
+    EXPECT_EQ(M.pc, TEST_LEVEL6);
+    EXPECT_EQ(fake_vdp_ack_count, 1);
+    EXPECT_EQ(M.d[1], 0u);
+    EXPECT_EQ(test_machine.peek32_main(M.a[7] + 2), TEST_START + 12);
+    EXPECT_EQ(M.cycles, 112u + 378 + 112);
+    EXPECT_EQ(M.late_irq_guard, 0u);
+}
+
+TEST_F(Cpu68kCore, AddressErrorInExtraInstructionClearsLateGuard) {
+    test_machine.main_io_write = late_level6;
+    test_machine.poke_main(TEST_START, {0x33C0, 0x00C0, 0x0000, 0x3080});  // ...; MOVE.W D0,(A0)
+    reset_main();
+    M.int_mask = 0x300;
+    M.a[0] = 0x1001;
+    cpu68k_main_execute_until(1);
+    EXPECT_EQ(M.late_irq_guard, 0u);
+    EXPECT_EQ(M.pc, TEST_ADDRESS_ERROR);
+    EXPECT_EQ(M.stopped, 0u);
+}
+
 // ---------------------------------------------------------------- STOP
 TEST_F(Cpu68kCore, StopWithPendingLevelAboveNewMaskTakesInterrupt) {
     test_machine.poke_main(TEST_START, {0x4E72, 0x2000});
@@ -555,6 +582,20 @@ TEST_F(Cpu68kCore, RegisterInterfaceMasksAndPlacesValues) {
     EXPECT_EQ(cpu68k_main_read_register(20), 0x6000u);
     cpu68k_main_write_register(20, 0x7000);
     EXPECT_EQ(M.isp, 0x7000u);
+}
+
+TEST_F(Cpu68kCore, RegisterLoadDoesNotReuseStalePrefetch) {
+    // A state load puts pc where the prefetch address already points; the word there
+    // changed since it was prefetched.
+    test_machine.poke_main(0x1000, {0x7205});  // MOVEQ #5,D1
+    reset_main();
+    cpu68k_main_write_register(21, 0x1000);
+    test_machine.poke_main(0x1000, {0x7407});  // MOVEQ #7,D2 (written behind the core)
+    cpu68k_main_write_register(16, 0x1000);
+    EXPECT_EQ(cpu68k_main_read_register(22), 0x7407u);
+    cpu68k_main_execute_until(1);
+    EXPECT_EQ(M.d[2], 7u);
+    EXPECT_EQ(M.d[1], 0u);
 }
 
 TEST_F(Cpu68kCore, RegisterInterfaceStatusWriteWithOddStackDoesNotEscape) {
