@@ -5,19 +5,8 @@
 #include <cstdint>
 
 // Sound chips ---------------------------------------------------------------
-int soundchips_init(void);
-extern void (*fm_write)(uint32_t time, uint32_t address, uint32_t data);
-extern uint32_t (*fm_read)(uint32_t time, uint32_t address);
-extern void (*fm_reset)(uint32_t time);
-
-struct Equalizer3Band {
-    double lf, f1p0, f1p1, f1p2, f1p3;
-    double hf, f2p0, f2p1, f2p2, f2p3;
-    double sdm1, sdm2, sdm3;
-    double lg, mg, hg;
-};
-void equalizer_init(Equalizer3Band* channel, int low_freq, int high_freq, int sample_rate);
-double equalizer_process(Equalizer3Band* channel, int sample);
+#include "sound_chips/equalizer.h"
+#include "sound_chips/soundchips.h"
 
 // Shell's counting wrappers around the sound chips' frame and reset.
 int32_t runahead_run_sound_chips(uint32_t frame_end);
