@@ -1,8 +1,10 @@
 #include "input_devices.h"
 #include "input_win32.h"
+#include "devices_setup_win32.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include "audio_output.h"
 
 namespace {
 
@@ -39,6 +41,25 @@ TEST(InputWin32, KeyNames)
     EXPECT_GT(std::strlen(name), 0u);
     // The test program carries no controller database.
     EXPECT_EQ(controller_db_use_resource(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DevicesSetupWin32, WiresTheTablesTheShellExtends)
+{
+    devices_win32_setup(nullptr, nullptr);
+    ASSERT_NE(devices_win32_input_host()->key_down, nullptr);
+    ASSERT_NE(devices_win32_device_host()->enumerate, nullptr);
+    EXPECT_EQ(input_host(), devices_win32_input_host());
+    // Without the main window the pointer never maps to the picture.
+    int x, y;
+    EXPECT_EQ(input_pointer_to_picture(&x, &y), 0);
+    EXPECT_EQ(input_update(), 1);
+    input_set_host(nullptr);
+    input_set_device_host(nullptr);
+    audio_set_devices(nullptr, nullptr);
 }
 
 }  // namespace
