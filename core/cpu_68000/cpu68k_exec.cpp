@@ -225,6 +225,12 @@ void cpu68k_sub_set_irq_from_pending(int mask) {
 // takes the level at once; any other instruction lets one more instruction run first.
 void cpu68k_main_set_irq_level_late(int level) {
     Cpu68kState *c = &cpu68k_main_state;
+    // Outside a main run call (a write from another bus master) there is no
+    // instruction to finish: the level waits for the next run call.
+    if (c->run_target == 0) {
+        c->int_level = (uint32_t)(level & 7) << 8;
+        return;
+    }
     Cpu68kState *prev = cpu68k_cur;
     cpu68k_cur = c;
     if (!c->late_irq_guard) {

@@ -162,6 +162,18 @@ TEST_F(Cpu68kCore, LateLevelFromInsideTheExtraInstructionIsNotNested) {
     EXPECT_EQ(M.late_irq_guard, 0u);
 }
 
+TEST_F(Cpu68kCore, LateLevelOutsideRunWaitsForNextRun) {
+    test_machine.poke_main(TEST_START, {0x4E72, 0x2300});  // a STOP that must not run now
+    reset_main(1000);
+    M.int_mask = 0x300;
+    cpu68k_main_set_irq_level_late(6);
+    EXPECT_EQ(M.int_level, 6u << 8);
+    EXPECT_EQ(M.pc, TEST_START);
+    EXPECT_EQ(M.cycles, 1000u);
+    cpu68k_main_execute_until(1001);
+    EXPECT_EQ(M.pc, TEST_LEVEL6);
+}
+
 TEST_F(Cpu68kCore, AddressErrorInExtraInstructionClearsLateGuard) {
     test_machine.main_io_write = late_level6;
     test_machine.poke_main(TEST_START, {0x33C0, 0x00C0, 0x0000, 0x3080});  // ...; MOVE.W D0,(A0)
