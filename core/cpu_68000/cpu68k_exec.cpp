@@ -367,6 +367,9 @@ static inline uint32_t cpu68k_step(uint32_t size, uint32_t reg) { return (size =
 
 void cpu68k_sub_abort_instruction(uint32_t address, int is_write) {
     Cpu68kState *c = &cpu68k_sub_state;
+    // Only an instruction of a sub run call can be aborted; an access from outside
+    // (a debugger view of the sub map) has nothing to undo.
+    if (c->run_target == 0) return;
     if (c->stopped & 4) return;
     c->stopped |= 4;
     for (int i = 0; i < 8; i++) {

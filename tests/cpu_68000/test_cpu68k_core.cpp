@@ -391,6 +391,13 @@ TEST_F(Cpu68kCore, SubResetClearsAbortWithoutRestoring) {
     EXPECT_EQ(S.a[0], 0x1002u);
 }
 
+TEST_F(Cpu68kCore, SubAbortOutsideRunIsIgnored) {
+    reset_sub(300);
+    cpu68k_sub_abort_instruction(0x80000, 0);
+    EXPECT_EQ(S.stopped, 0u);
+    EXPECT_EQ(S.cycles, 300u);
+}
+
 TEST_F(Cpu68kCore, SubHaltAndRelease) {
     test_machine.poke_sub(TEST_START, {0x7205, 0x60FE});
     reset_sub();
