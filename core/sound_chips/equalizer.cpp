@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+static const double kPi = 3.14159265358979323846;
+
 namespace {
 
 // Added in the first pole of each chain to keep the values away from denormals.
@@ -17,8 +19,8 @@ void equalizer_init(Equalizer3Band *channel, int low_freq, int high_freq, int sa
     channel->lg = channel->mg = channel->hg = 1.0;
     if (sample_rate <= 0)
         return;
-    channel->lf = 2.0 * sin(M_PI * (double)low_freq / (double)sample_rate);
-    channel->hf = 2.0 * sin(M_PI * (double)high_freq / (double)sample_rate);
+    channel->lf = 2.0 * sin(kPi * (double)low_freq / (double)sample_rate);
+    channel->hf = 2.0 * sin(kPi * (double)high_freq / (double)sample_rate);
 }
 
 double equalizer_process(Equalizer3Band *e, int sample)

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+static const double kPi = 3.14159265358979323846;
+
 Ym2612Context ym2612_context;
 int32_t ym2612_power_table[13 * 2 * 256];
 uint32_t ym2612_sine_table[1024];
@@ -71,7 +73,7 @@ void build_tables(void)
         }
     }
     for (int i = 0; i < 1024; i++) {
-        double m = sin((2 * i + 1) * M_PI / 1024.0);
+        double m = sin((2 * i + 1) * kPi / 1024.0);
         double o = 8.0 * log2(1.0 / fabs(m)) * 32.0;
         int n = (int)(2.0 * o);
         n = (n >> 1) + (n & 1);

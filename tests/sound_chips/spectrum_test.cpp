@@ -10,6 +10,8 @@
 #include "sn76489.h"
 #include "ym_helpers.h"
 
+static const double kPi = 3.14159265358979323846;
+
 namespace {
 
 const double kMaster = 53693175.0;
@@ -29,11 +31,11 @@ double peak_frequency(const std::vector<double> &x, double lo, double hi)
     size_t n = x.size();
     std::vector<double> w(n);
     for (size_t i = 0; i < n; i++)
-        w[i] = x[i] * (0.5 - 0.5 * std::cos(2 * M_PI * i / (n - 1)));
+        w[i] = x[i] * (0.5 - 0.5 * std::cos(2 * kPi * i / (n - 1)));
     double best_f = lo, best = -1;
     for (double f = lo; f <= hi; f *= 1.0005) {
         // Goertzel recurrence: the power of one DFT bin at f.
-        double k = 2 * std::cos(2 * M_PI * f / kRate), s1 = 0, s2 = 0;
+        double k = 2 * std::cos(2 * kPi * f / kRate), s1 = 0, s2 = 0;
         for (size_t i = 0; i < n; i++) {
             double s0 = w[i] + k * s1 - s2;
             s2 = s1;

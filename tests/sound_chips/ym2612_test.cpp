@@ -8,6 +8,8 @@
 
 #include "ym_helpers.h"
 
+static const double kPi = 3.14159265358979323846;
+
 namespace {
 
 std::vector<int32_t> render(int count)
@@ -32,7 +34,7 @@ TEST(Ym2612Tables, PowerAndSineMatchTheirFormulas)
         }
     }
     for (int i = 0; i < 1024; i++) {
-        double s = std::sin(M_PI * (2 * i + 1) / 1024.0);
+        double s = std::sin(kPi * (2 * i + 1) / 1024.0);
         // Attenuation in 1/256 of a power of two, doubled, halved rounding up.
         int twice = (int)(-512.0 * std::log(std::fabs(s)) / std::log(2.0));
         int att = (twice + 1) / 2;
