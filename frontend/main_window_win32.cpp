@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"
+#include "devices/input_hotplug.h"
 #include "log.h"
 #include "main_window.h"
 #include "main_window_logic.h"

@@ -13,3 +13,6 @@ int browser_context_menu(void *window, int x, int y);
 int toolbar_visible_height(void);
 void toolbar_layout(void);
 void history_load(void);
+
+// The play history as the settings file reads and writes it.
+#include "settings_file.h"

@@ -15,3 +15,9 @@ WEAK int browser_context_menu(void *, int, int) { return 0; }
 WEAK int toolbar_visible_height(void) { return 0; }
 WEAK void toolbar_layout(void) {}
 WEAK void history_load(void) {}
+
+// An empty play history: entries read from the settings are dropped.
+#include "settings_file.h"
+WEAK void history_add_loaded(const char *, uint32_t) {}
+WEAK int history_saved_count(void) { return 0; }
+WEAK int history_saved_item(int, const char **, uint32_t *) { return 0; }
