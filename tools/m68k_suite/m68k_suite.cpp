@@ -129,6 +129,11 @@ bool read_test(Reader &r, SuiteTest &t) {
     return r.ok;
 }
 
+// The instance under test: the main CPU, or the sub CPU with --sub.
+bool use_sub = false;
+Cpu68kState *cpu = &cpu68k_main_state;
+uint32_t clock_mul = 7;
+
 // ---------------------------------------------------------------- expected differences
 // The one reviewed list of cases where this core differs from the suite's model on
 // purpose. A row matches by file prefix and a rule; the test must still agree on
@@ -144,6 +149,7 @@ bool rule_program_fault(const SuiteTest &t, const RunInfo &) { return t.program_
 bool rule_data_fault(const SuiteTest &t, const RunInfo &) { return t.data_fault && !t.program_fault; }
 bool rule_link_a7(const SuiteTest &t, const RunInfo &) { return t.initial.prefetch[0] == 0x4E57; }
 bool rule_stopped(const SuiteTest &, const RunInfo &run) { return run.stopped; }
+bool rule_main_instance(const SuiteTest &, const RunInfo &) { return !use_sub; }
 // Division overflow: only Z differs, and the suite's result has V set.
 bool rule_div_overflow_z(const SuiteTest &t, const RunInfo &run) {
     return (t.final_state.reg[17] & 2) && run.sr_diff == 4 && !run.other_regs_differ;
@@ -169,7 +175,7 @@ const Difference expected_differences[] = {
     {"CHK", rule_chk_trap, CHECK_SR | CHECK_CLOCKS,
      "CHK: N is kept when there is no trap (the suite clears it); a trap costs 40 clocks "
      "on top of the ea time when Dn < 0 and 38 when Dn > bound"},
-    {"TAS", nullptr, CHECK_RAM, "main instance: TAS on memory does not write the operand back"},
+    {"TAS", rule_main_instance, CHECK_RAM, "main instance: TAS on memory does not write the operand back"},
     {"LINK", rule_link_a7, CHECK_RAM, "LINK A7 stores the lowered A7"},
     {"STOP", rule_stopped, CHECK_PC | CHECK_CLOCKS,
      "a stopped CPU spends the rest of the run call; the core keeps its one prefetch "
@@ -192,14 +198,25 @@ std::vector<uint16_t> memory(0x800000);
 void poke(uint32_t address, uint16_t value) { memory[(address & 0xFFFFFF) >> 1] = value; }
 uint16_t peek(uint32_t address) { return memory[(address & 0xFFFFFF) >> 1]; }
 
+void write_register(int index, uint32_t v) {
+    if (use_sub) cpu68k_sub_write_register(index, v);
+    else cpu68k_main_write_register(index, v);
+}
+uint32_t read_register(int index) {
+    return use_sub ? cpu68k_sub_read_register(index) : cpu68k_main_read_register(index);
+}
+
 void setup_map(void) {
-    cpu68k_main_init();
+    if (use_sub) cpu68k_sub_init();
+    else cpu68k_main_init();
+    cpu = use_sub ? &cpu68k_sub_state : &cpu68k_main_state;
+    clock_mul = cpu->clock_mul;
     for (int bank = 0; bank < 256; bank++) {
-        Cpu68kMapEntry &e = cpu68k_main_state.memory_map[bank];
+        Cpu68kMapEntry &e = cpu->memory_map[bank];
         e = Cpu68kMapEntry{};
         e.base = memory.data() + bank * 0x8000;
     }
-    cpu68k_main_state.address_error_check = 1;
+    cpu->address_error_check = 1;
 }
 
 bool has_ram(const SuiteState &s, uint32_t address) {
@@ -210,7 +227,7 @@ bool has_ram(const SuiteState &s, uint32_t address) {
 
 // Returns the CHECK_* parts that differ, with a description in diff.
 unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
-    Cpu68kState &c = cpu68k_main_state;
+    Cpu68kState &c = *cpu;
     const SuiteState &in = t.initial;
     uint32_t start = in.reg[18] - 4;
     for (const SuiteRam &w : in.ram) poke(w.address, w.value);
@@ -226,31 +243,32 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
     c.exception_busy = 0;
     c.exception_in_bit = 0;
     c.late_irq_guard = 0;
-    cpu68k_main_write_register(17, in.reg[17]);
-    cpu68k_main_write_register(19, in.reg[15]);
-    cpu68k_main_write_register(20, in.reg[16]);
+    write_register(17, in.reg[17]);
+    write_register(19, in.reg[15]);
+    write_register(20, in.reg[16]);
     c.pc = start;
     c.prefetch_addr = start;
     c.prefetch_word = in.prefetch[0] & 0xFFFF;
     c.cycles = 0;
     c.refresh_deadline = 0x7FFFFFFF;  // no refresh stall
-    cpu68k_main_execute_until(1);
+    if (use_sub) cpu68k_sub_execute_until(1);
+    else cpu68k_main_execute_until(1);
 
     unsigned failed = 0;
     diff.clear();
     run.stopped = c.stopped != 0;
     run.sr_diff = 0;
     run.other_regs_differ = false;
-    run.clock_delta = (int)(c.cycles / 7) - (int)t.clocks;
+    run.clock_delta = (int)(c.cycles / clock_mul) - (int)t.clocks;
     char buf[160];
     static const char *names[19] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "a0", "a1",
                                     "a2", "a3", "a4", "a5", "a6", "usp", "ssp", "sr", "pc"};
     uint32_t got[19];
     for (int i = 0; i < 8; i++) got[i] = c.d[i];
     for (int i = 0; i < 7; i++) got[8 + i] = c.a[i];
-    got[15] = cpu68k_main_read_register(19);
-    got[16] = cpu68k_main_read_register(20);
-    got[17] = cpu68k_main_read_register(17);
+    got[15] = read_register(19);
+    got[16] = read_register(20);
+    got[17] = read_register(17);
     got[18] = c.pc + 4;
     for (int i = 0; i < 19; i++) {
         uint32_t want = t.final_state.reg[i];
@@ -270,9 +288,9 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
             diff += buf;
         }
     }
-    if (c.cycles % 7 != 0 || c.cycles / 7 != t.clocks) {
+    if (c.cycles % clock_mul != 0 || c.cycles / clock_mul != t.clocks) {
         failed |= CHECK_CLOCKS;
-        snprintf(buf, sizeof buf, " clocks=%u.%u want %u", c.cycles / 7, c.cycles % 7, t.clocks);
+        snprintf(buf, sizeof buf, " clocks=%u.%u want %u", c.cycles / clock_mul, c.cycles % clock_mul, t.clocks);
         diff += buf;
     }
     // Leave memory clean for the next test.
@@ -298,17 +316,23 @@ bool read_file(const std::string &path, std::vector<uint8_t> &out) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: m68k_suite FOLDER [--show N] [--only PREFIX] [--expected 1]\n");
+        fprintf(stderr, "usage: m68k_suite FOLDER [--show N] [--only PREFIX] [--expected 1] [--sub]\n");
         return 2;
     }
     std::string folder = argv[1];
     int show = 0;
     bool show_expected = false;
     std::string only;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    for (int i = 2; i < argc; i++) {
+        if (!strcmp(argv[i], "--sub")) {
+            use_sub = true;
+            continue;
+        }
+        if (i + 1 >= argc) break;
         if (!strcmp(argv[i], "--show")) show = atoi(argv[i + 1]);
         else if (!strcmp(argv[i], "--only")) only = argv[i + 1];
         else if (!strcmp(argv[i], "--expected")) show_expected = atoi(argv[i + 1]) != 0;
+        i++;
     }
     std::vector<std::string> files;
     if (DIR *dir = opendir(folder.c_str())) {
