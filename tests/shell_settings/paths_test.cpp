@@ -1,0 +1,143 @@
+// Data folders: the base folder choice, path_resolve with its overrides, and the helpers.
+#include <cstdlib>
+#include <thread>
+
+#include "app_settings.h"
+#include "paths.h"
+#include "test_support.h"
+
+using PathsTest = ShellTest;
+
+TEST_F(PathsTest, OverridesMoveWholeFirstComponents)
+{
+    const std::string base = win(folder);
+    struct Case { int dir; const char *override_path; const char *name; std::string expected; };
+    const Case cases[] = {
+        {DIR_SAVES, "D:\\Games\\Saves", "Saves\\MegaDrive\\x\\x.srm", "D:\\Games\\Saves\\MegaDrive\\x\\x.srm"},
+        {DIR_SAVES, "\\\\server\\share", "Saves\\a.srm", "\\\\server\\share\\a.srm"},
+        {DIR_SAVES, "Saves2", "Saves\\MegaDrive\\x\\x.srm", base + "\\Saves2\\MegaDrive\\x\\x.srm"},
+        {DIR_SAVES, "D:\\S", "saves\\a.srm", "D:\\S\\a.srm"},
+        {DIR_SAVES, "D:\\S", "Saves", "D:\\S"},
+        {DIR_SAVES, "D:\\S", "SavesX\\a.srm", base + "\\SavesX\\a.srm"},
+        {DIR_SAVES, "D:\\S", "Save\\a.srm", base + "\\Save\\a.srm"},
+        {DIR_IMAGES, "E:\\Pictures", "Images\\Covers\\MegaDrive", "E:\\Pictures\\Covers\\MegaDrive"},
+        {DIR_STATES, "", "States\\x.vn0", base + "\\States\\x.vn0"},
+        {DIR_SAVES, "D:\\S", "Logs", base + "\\Logs"},
+    };
+    for (const Case &c : cases) {
+        for (auto &d : app_settings.directories)
+            d[0] = 0;
+        std::snprintf(app_settings.directories[c.dir], 512, "%s", c.override_path);
+        EXPECT_EQ(std::string(path_resolve(c.name)), c.expected) << c.name << " with " << c.override_path;
+    }
+}
+
+TEST_F(PathsTest, ResultsRotateThroughFourBuffersPerThread)
+{
+    char *first = path_resolve("ROMs");
+    std::string kept = first;
+    path_resolve("Saves");
+    path_resolve("States");
+    path_resolve("BIOS");
+    EXPECT_EQ(std::string(first), kept);
+    char *fifth = path_resolve("Cheats");
+    EXPECT_EQ(fifth, first);
+    EXPECT_EQ(std::string(first), win(folder) + "\\Cheats");
+
+    // Another thread's calls never touch this thread's results.
+    char *mine = path_resolve("Shaders");
+    std::string expected = mine;
+    std::thread other([] {
+        for (int i = 0; i < 100; i++)
+            path_resolve("Recordings");
+    });
+    other.join();
+    EXPECT_EQ(std::string(mine), expected);
+}
+
+TEST_F(PathsTest, UnwritableProgramFolderFallsBackToLocalAppData)
+{
+    std::string program = folder + "/program";
+    std::string local = folder + "/local";
+    platform_make_folder(program.c_str());
+    platform_make_folder(local.c_str());
+    // A folder in the write test's way makes the program folder unwritable.
+    platform_make_folder((program + "/vtrl-write-test.tmp").c_str());
+    platform_make_folder((program + "/BIOS").c_str());
+    write_file(program + "/BIOS/bios_MD.bin", "boot");
+#ifdef _WIN32
+    _putenv_s("LOCALAPPDATA", local.c_str());
+#else
+    setenv("LOCALAPPDATA", win(local).c_str(), 1);
+#endif
+    base_folder_choose_for(win(program).c_str());
+#ifdef _WIN32
+    // Windows asks the shell for the folder; only the POSIX layer takes the variable.
+    if (!base_is_local_app_data)
+        GTEST_SKIP();
+#endif
+    ASSERT_EQ(base_is_local_app_data, 1);
+    EXPECT_EQ(std::string(base_folder), win(local) + "\\Vantrel");
+    EXPECT_TRUE(file_exists(local + "/Vantrel"));
+    EXPECT_EQ(std::string(path_resolve("BIOS\\bios_MD.bin")), win(program) + "\\BIOS\\bios_MD.bin");
+    EXPECT_EQ(std::string(path_resolve("BIOS\\sk.bin")), win(local) + "\\Vantrel\\BIOS\\sk.bin");
+    EXPECT_EQ(std::string(path_resolve("BIOSX")), win(local) + "\\Vantrel\\BIOSX");
+    EXPECT_EQ(std::string(path_resolve("Saves\\a.srm")), win(local) + "\\Vantrel\\Saves\\a.srm");
+    // An override still wins over the shipped folder.
+    std::snprintf(app_settings.directories[DIR_BIOS], 512, "Z:\\Bios");
+    EXPECT_EQ(std::string(path_resolve("BIOS\\bios_MD.bin")), "Z:\\Bios\\bios_MD.bin");
+}
+
+TEST_F(PathsTest, TreesAreMadeAndRemovedWhole)
+{
+    std::string deep = win(folder) + "\\a\\b\\c";
+    EXPECT_EQ(path_create_tree(deep.c_str()), 1);
+    write_file(folder + "/a/b/c/file.txt", "x");
+    write_file(folder + "/a/top.txt", "y");
+    EXPECT_TRUE(file_exists(folder + "/a/b/c/file.txt"));
+    EXPECT_EQ(path_delete_tree((win(folder) + "\\a").c_str()), 1);
+    EXPECT_FALSE(file_exists(folder + "/a"));
+
+    FILE *f = file_create_in_folder(win(folder).c_str(), "x\\y\\z.bin");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(file_exists(folder + "/x/y/z.bin"));
+    EXPECT_EQ(file_create_in_folder(win(folder).c_str(), std::string(260, 'n').c_str()), nullptr);
+}
+
+TEST_F(PathsTest, RamCartridgePathPrefersTheNewPlace)
+{
+    char path[512];
+    platform_make_folder((folder + "/Saves").c_str());
+    ram_cart_path(path, 1);
+    EXPECT_EQ(std::string(path), win(folder) + "\\Saves\\MegaCD\\cart.brm");
+    write_file(folder + "/Saves/cart.brm", "old");
+    ram_cart_path(path, 1);
+    EXPECT_EQ(std::string(path), win(folder) + "\\Saves\\cart.brm");
+    ram_cart_path(path, 0);
+    EXPECT_EQ(std::string(path), win(folder) + "\\Saves\\MegaCD\\cart.brm");
+    write_file(folder + "/Saves/MegaCD/cart.brm", "new");
+    ram_cart_path(path, 1);
+    EXPECT_EQ(std::string(path), win(folder) + "\\Saves\\MegaCD\\cart.brm");
+}
+
+TEST(PathHelpers, CutUtf8CharactersAreRemoved)
+{
+    const struct { const char *in, *out; } cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"ab\xE2\x82", "ab"},          // three-byte character cut after two
+        {"ab\xE2", "ab"},
+        {"ab\xE2\x82\xAC", "ab\xE2\x82\xAC"},
+        {"\xC3", ""},
+        {"x\xC3\xA9", "x\xC3\xA9"},
+        {"x\xF0\x9F\x98", "x"},
+        {"\x80\x80", "\x80\x80"},      // stray continuation bytes are not a lead
+    };
+    for (const auto &c : cases) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%s", c.in);
+        utf8_trim_partial(text);
+        EXPECT_STREQ(text, c.out);
+    }
+}
