@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "machine.h"
+#include "rom_loader.h"
 
 namespace {
 
@@ -348,4 +350,41 @@ TEST_F(Machine, DebugHookInstalledAndRemoved)
     EXPECT_EQ(debug_access_hook, Hook::fn);
     m68k_set_debug_hook(nullptr);
     EXPECT_EQ(debug_access_hook, nullptr);
+}
+
+// The demo cartridges: loaded, mapped and reset, the 68000 starts from their vectors.
+TEST_F(Machine, DemoCartridgesBootFromTheirVectors)
+{
+    const char* names[] = {"console.bin", "fading-test.bin", "sega-logo.bin"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        fake_reset_world();
+        std::string path = std::string(VANTREL_TESTDATA) + "/md/" + name;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            GTEST_SKIP() << "test data not found: " << path;
+        std::vector<uint8_t> bytes(1 << 20);
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        std::fclose(f);
+        ASSERT_GT(bytes.size(), 0x200u);
+        fake.files[path] = bytes;
+        ASSERT_EQ(1, rom_load_game(path.c_str()));
+        EXPECT_EQ(console_model, MODEL_MEGA_DRIVE);
+        EXPECT_EQ(cart_rom_size(), bytes.size());
+        EXPECT_EQ(std::string(rom_header_info.console, 4), "SEGA");
+        core_init();
+        core_reset();
+        auto be32 = [&](size_t o) {
+            return (uint32_t)bytes[o] << 24 | bytes[o + 1] << 16 | bytes[o + 2] << 8 | bytes[o + 3];
+        };
+#if VANTREL_REAL_CPU68K
+        EXPECT_EQ(cpu68k_main_state.a[7], be32(0));
+        EXPECT_EQ(cpu68k_main_state.pc, be32(4));
+#endif
+        // Host-order words: the word at an even address reads natively.
+        uint16_t w;
+        std::memcpy(&w, reinterpret_cast<uint8_t*>(bank(0).base) + 4, 2);
+        EXPECT_EQ(w, be32(4) >> 16);
+        EXPECT_EQ(cpu68k_main_state.cycles, 784182u + reset_time_68k);
+    }
 }
