@@ -57,6 +57,8 @@ static HCURSOR crosshair_cursor;
 static uint32_t crosshair_key = 0xFFFFFFFFu;
 
 static UINT taskbar_button_created;
+static int menu_hot_item = -1;
+static int drive_list_stale = 1;
 static int side_text_width;
 static int remembered_w, remembered_h;
 
@@ -417,12 +419,36 @@ static void set_paused(int paused)
     menu_refresh_state();
 }
 
+static void log_activation(const char *what, HWND other)
+{
+    if (!app_settings.log) return;
+    char title[128] = "";
+    if (other) GetWindowTextA(other, title, sizeof title);
+    log_printf("Window %s%s%s%s (game %s%s)", what, title[0] ? " (focus: \"" : "", title, title[0] ? "\")" : "",
+               game_is_running() ? "running" : "none", game_paused ? ", paused" : "");
+}
+
+void runloop_timing_log_start(void) { timing_log_until = GetTickCount() + 12000; }
+
+void pad_reconnect_resume(const char *name)
+{
+    if (!pad_disconnect_paused) return;
+    pad_disconnect_paused = 0;
+    if (!app_settings.pause_on_pad_disconnect || !game_is_running() || !game_paused) return;
+    game_paused = 0;
+    pacing_deadline = 0;
+    runloop_timing_log_start();
+    menu_refresh_state();
+    notify("Resumed: a controller is connected again (%s)", name && *name ? name : "Gamepad");
+}
+
 static void on_activate(HWND hwnd, WPARAM wp, LPARAM lp)
 {
     HWND other = (HWND)lp;
     if (LOWORD(wp) == WA_INACTIVE) {
         if (video_is_exclusive_window(other)) return;
         input_set_window_focus(0);
+        log_activation("deactivated", other);
         if (other && (other == (HWND)cheat_search_window() || other == (HWND)memview_window() ||
                       debugger_owns_window(other) || storyware_is_window(other))) {
             pacing_deadline = 0;
@@ -437,6 +463,7 @@ static void on_activate(HWND hwnd, WPARAM wp, LPARAM lp)
         pacing_deadline = 0;
     } else {
         input_set_window_focus(1);
+        log_activation(LOWORD(wp) == WA_CLICKACTIVE ? "activated by a click" : "activated", other);
         if (paused_by_focus_loss) {
             paused_by_focus_loss = 0;
             if (game_paused) set_paused(0);
@@ -485,10 +512,50 @@ static HCURSOR crosshair_make(void)
     return made;
 }
 
+typedef HRESULT(WINAPI *TaskDialogIndirectFn)(const TASKDIALOGCONFIG *, int *, int *, BOOL *);
+
+// 1 when the task dialog ran (answer and tick filled), 0 when it is not available.
+static int close_task_dialog(HWND hwnd, int offer_resume, int *button, BOOL *ticked)
+{
+    HMODULE cc = GetModuleHandleA("comctl32.dll");
+    TaskDialogIndirectFn td = cc ? (TaskDialogIndirectFn)(void *)GetProcAddress(cc, "TaskDialogIndirect") : nullptr;
+    if (!td) return 0;
+    static const TASKDIALOG_BUTTON buttons[] = {{101, L"Stop Emulation"}, {102, L"Exit"}};
+    TASKDIALOGCONFIG c = {};
+    c.cbSize = sizeof c;
+    c.hwndParent = hwnd;
+    c.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+    c.pszWindowTitle = L"Vantrel";
+    c.pszMainIcon = TD_INFORMATION_ICON;
+    c.pszMainInstruction = L"A game is running.";
+    c.pszContent = L"Stop the emulation and go back to the game list, or exit the program?";
+    c.cButtons = 2;
+    c.pButtons = buttons;
+    c.nDefaultButton = IDCANCEL;
+    if (offer_resume) {
+        c.pszVerificationText = L"Resume this game next time";
+        c.dwFlags |= TDF_VERIFICATION_FLAG_CHECKED;
+    }
+    *button = IDCANCEL;
+    *ticked = TRUE;
+    if (FAILED(td(&c, button, nullptr, ticked))) *button = IDCANCEL;
+    return 1;
+}
+
 static void close_window(HWND hwnd)
 {
     if (!game_is_running() || !app_settings.confirm_exit || command_line_options.exit_on_close || restart_pending) {
         DestroyWindow(hwnd);
+        return;
+    }
+    int offer_resume = app_settings.autosave && netplay_state() == 0;
+    int button = IDCANCEL;
+    BOOL ticked = TRUE;
+    if (close_task_dialog(hwnd, offer_resume, &button, &ticked)) {
+        if (button != 101 && button != 102) return;
+        if (offer_resume && !ticked) resume_point_skip_once = 1;
+        if (button == 101) game_stop();
+        else DestroyWindow(hwnd);
         return;
     }
     int answer = show_message_box(hwnd,
@@ -496,6 +563,50 @@ static void close_window(HWND hwnd)
                                   "Vantrel", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
     if (answer == IDYES) game_stop();
     else if (answer == IDNO) DestroyWindow(hwnd);
+}
+
+// Puts "Open Disc from Drive" (one drive or none) or a submenu of the drives that
+// hold a Mega CD disc in the place of the File menu's drive entry.
+static void refresh_drive_items(HMENU file)
+{
+    HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+    char letters[8];
+    char titles[8][64];
+    int n = drive_list_sega_cds(letters, titles, 8);
+    SetCursor(old);
+    int count = GetMenuItemCount(file), at = -1;
+    for (int i = 0; i < count && at < 0; i++) {
+        if (GetMenuItemID(file, i) == 2816) at = i;
+        HMENU sub = GetSubMenu(file, i);
+        if (sub && GetMenuItemCount(sub) > 0) {
+            UINT first = GetMenuItemID(sub, 0);
+            if (first >= 4110 && first <= 4117) at = i;
+        }
+    }
+    if (at < 0) return;
+    DeleteMenu(file, at, MF_BYPOSITION);
+    if (n <= 1) {
+        InsertMenuA(file, at, MF_BYPOSITION | MF_STRING, 2816, "Open &Disc from Drive");
+    } else {
+        HMENU sub = CreatePopupMenu();
+        for (int i = 0; i < n; i++) {
+            char text[160];
+            int k = 0;
+            text[k++] = letters[i];
+            text[k++] = ':';
+            text[k++] = ' ';
+            for (const char *t = titles[i]; *t && k < (int)sizeof text - 3; t++) {
+                if (*t == '&') text[k++] = '&';
+                text[k++] = *t;
+            }
+            text[k] = 0;
+            AppendMenuA(sub, MF_STRING, 4110 + i, text);
+        }
+        InsertMenuA(file, at, MF_BYPOSITION | MF_POPUP, (UINT_PTR)sub, "Open &Disc from Drive");
+    }
+    tr_translate_menu(file);
+    if (theme_menus_owner_drawn()) theme_menu_prepare(file);
+    theme_menu_icons_refresh(file);
 }
 
 LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -613,21 +724,117 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             redraw_open_popup_menus();
             return 0;
         }
+        if (wp == 9004) {
+            KillTimer(hwnd, wp);
+            if (menu_reload_pending) {
+                menu_reload_pending = 0;
+                menu_reload();
+            }
+            return 0;
+        }
+        if (wp == 9101) {
+            KillTimer(hwnd, wp);
+            if (app_settings.fullscreen && GetMenu(hwnd)) theme_paint_menu_bar_hot(hwnd, menu_hot_item);
+            return 0;
+        }
         break;
-    case WM_INITMENUPOPUP:
+    case WM_INITMENUPOPUP: {
+        HMENU popup = (HMENU)wp;
         if (!HIWORD(lp)) menu_popup_depth++;
+        if (drive_list_stale && main_menu && popup == GetSubMenu(main_menu, 0)) {
+            drive_list_stale = 0;
+            refresh_drive_items(popup);
+        }
         SetTimer(hwnd, 9002, 30, nullptr);
+        int kind = menu_slot_submenu_kind(popup);
+        if (kind) {
+            menu_write_slot_labels(popup, kind);
+            if (kind == 120) CheckMenuRadioItem(popup, 120, 129, 120 + (app_settings.state_slot % 10), MF_BYCOMMAND);
+            return 0;
+        }
         break;
+    }
     case WM_UNINITMENUPOPUP:
         if (menu_popup_depth > 0) menu_popup_depth--;
         break;
     case WM_MENUSELECT: {
         UINT flags = HIWORD(wp);
+        if (app_settings.fullscreen && GetMenu(hwnd) && (HMENU)lp == GetMenu(hwnd)) {
+            menu_hot_item = (flags == 0xFFFF) ? -1 : (int)LOWORD(wp);
+            PostMessageA(hwnd, WM_MENU_BAR_HOT, 0, 0);
+            SetTimer(hwnd, 9101, 25, nullptr);
+        } else if (flags == 0xFFFF && !lp) {
+            menu_hot_item = -1;
+        }
         if ((flags == 0xFFFF && !lp) || (flags & (MF_POPUP | MF_GRAYED | MF_DISABLED | MF_SEPARATOR)))
             menu_selected_command = -1;
         else menu_selected_command = LOWORD(wp);
         break;
     }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
+        void *brush = browser_ctlcolor((void *)lp, (void *)wp);
+        if (brush) return (LRESULT)brush;
+        break;
+    }
+    case WM_DRAWITEM:
+        if (toolbar_paint_button((void *)lp) || theme_draw_combo_item((void *)lp) || theme_draw_menu_item((void *)lp))
+            return 1;
+        break;
+    case WM_MEASUREITEM:
+        if (theme_measure_combo_item((void *)lp) || theme_measure_menu_item((void *)lp)) return 1;
+        break;
+    case WM_NOTIFY: {
+        int r = theme_header_custom_draw((void *)lp, status_bar);
+        if (r != -1) return r;
+        r = theme_header_text_color((void *)lp);
+        if (r != -1) return r;
+        long long result = 0;
+        if (browser_custom_draw((void *)lp, &result) || browser_on_list_notify((void *)lp, &result)) return (LRESULT)result;
+        break;
+    }
+    case WM_NCPAINT:
+    case WM_NCACTIVATE: {
+        int menu_bar = GetMenu(hwnd) != nullptr;
+        if (app_settings.fullscreen && menu_bar && theme_is_dark()) {
+            LRESULT r = msg == WM_NCACTIVATE ? DefWindowProcA(hwnd, msg, wp, -1) : 0;
+            theme_paint_menu_bar(hwnd, 1);
+            return r;
+        }
+        LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
+        if (app_settings.fullscreen && menu_bar) theme_paint_menu_bar(hwnd, 1);
+        else if (!app_settings.fullscreen) {
+            HDC dc = GetWindowDC(hwnd);
+            theme_paint_menu_bar_line(hwnd, dc);
+            ReleaseDC(hwnd, dc);
+        }
+        return r;
+    }
+    case 0x91:  // menu-bar background
+        if (theme_paint_menu_bar_background(hwnd, (void *)lp)) return 0;
+        break;
+    case 0x92:  // menu-bar item
+        if (theme_draw_menu_bar_item((void *)lp)) return 0;
+        break;
+    case WM_NCMOUSEMOVE:
+    case WM_NCLBUTTONUP:
+    case WM_NCMOUSEHOVER:
+    case WM_NCMOUSELEAVE: {
+        if (!app_settings.fullscreen || !GetMenu(hwnd)) break;
+        if (msg == WM_NCMOUSELEAVE || ((msg == WM_NCMOUSEMOVE || msg == WM_NCMOUSEHOVER) && wp == HTMENU)) {
+            theme_paint_menu_bar(hwnd, 0);
+            return 0;
+        }
+        LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
+        theme_paint_menu_bar(hwnd, 1);
+        return r;
+    }
+    case WM_MENU_BAR_HOT:
+        if (app_settings.fullscreen && GetMenu(hwnd)) theme_paint_menu_bar_hot(hwnd, menu_hot_item);
+        return 0;
+    case WM_PICO_RESULT:
+        browser_on_pico_check_result((void *)lp);
+        return 0;
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN: {
         void *brush = theme_ctlcolor((void *)wp, (void *)lp);
@@ -646,6 +853,8 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         }
         return 0;
     case WM_EXITMENULOOP:
+        menu_hot_item = -1;
+        if (app_settings.fullscreen && GetMenu(hwnd)) PostMessageA(hwnd, WM_MENU_BAR_HOT, 0, 0);
         if (menu_hook) {
             UnhookWindowsHookEx(menu_hook);
             menu_hook = nullptr;
@@ -668,6 +877,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             }
         }
         KillTimer(hwnd, TIMER_MENU_FRAMES);
+        if (menu_reload_pending) SetTimer(hwnd, 9004, 1, nullptr);
         if (paused_by_focus_loss && GetForegroundWindow() == hwnd) {
             paused_by_focus_loss = 0;
             if (game_paused) set_paused(0);
@@ -721,7 +931,12 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return TRUE;
     }
     case WM_DEVICECHANGE:
-        if (wp == 0x0007 /* DBT_DEVNODES_CHANGED */) SetTimer(hwnd, TIMER_DEVICES, 1000, nullptr);
+        if (wp == 0x0007 /* DBT_DEVNODES_CHANGED */) {
+            drive_list_stale = 1;
+            SetTimer(hwnd, TIMER_DEVICES, 1000, nullptr);
+        } else if (wp == 0x8000 /* DBT_DEVICEARRIVAL */ || wp == 0x8004 /* DBT_DEVICEREMOVECOMPLETE */) {
+            drive_list_stale = 1;
+        }
         return 1;
     case WM_DROPFILES: {
         HDROP drop = (HDROP)wp;
@@ -741,8 +956,11 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         int dpi = HIWORD(wp);
         if (dpi >= 96 && dpi != ui_dpi) {
             ui_dpi = dpi;
+            for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) window_refresh_font(c);
             if (status_bar) SendMessageA(status_bar, WM_SETFONT, (WPARAM)ui_base_font(), TRUE);
             theme_apply_window(hwnd);
+            browser_redraw_items();
+            browser_relayout();
             if (!app_settings.fullscreen) {
                 RECT *r = (RECT *)lp;
                 SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,

@@ -13,6 +13,13 @@ int browser_context_menu(void *window, int x, int y);
 int toolbar_visible_height(void);
 void toolbar_layout(void);
 void history_load(void);
+void *browser_ctlcolor(void *control, void *device_context);  // HBRUSH or null
+int browser_custom_draw(void *notify, long long *result);      // 1 when answered
+int browser_on_list_notify(void *notify, long long *result);   // 1 when answered
+void browser_on_pico_check_result(void *block);
+void browser_redraw_items(void);
+void browser_relayout(void);
+int toolbar_paint_button(void *draw_item);
 
 // The play history as the settings file reads and writes it.
 #include "settings_file.h"

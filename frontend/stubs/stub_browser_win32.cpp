@@ -1,4 +1,6 @@
 // Stand-in game browser: no list, no toolbar, an empty play history.
+#include <cstdlib>
+
 #include "stubs/browser.h"
 
 #define WEAK
@@ -15,6 +17,13 @@ WEAK int browser_context_menu(void *, int, int) { return 0; }
 WEAK int toolbar_visible_height(void) { return 0; }
 WEAK void toolbar_layout(void) {}
 WEAK void history_load(void) {}
+WEAK void *browser_ctlcolor(void *, void *) { return nullptr; }
+WEAK int browser_custom_draw(void *, long long *) { return 0; }
+WEAK int browser_on_list_notify(void *, long long *) { return 0; }
+WEAK void browser_on_pico_check_result(void *block) { free(block); }
+WEAK void browser_redraw_items(void) {}
+WEAK void browser_relayout(void) {}
+WEAK int toolbar_paint_button(void *) { return 0; }
 
 // An empty play history: entries read from the settings are dropped.
 #include "settings_file.h"

@@ -13,6 +13,9 @@ WEAK int resume_point_skip_once;
 WEAK uint64_t frames_total;
 WEAK double pacing_deadline;
 WEAK uint32_t second_start;
+WEAK int pad_disconnect_paused;
+WEAK uint32_t timing_log_until;
+WEAK int menu_reload_pending;
 
 WEAK int game_open(const char *) { return 0; }
 WEAK void game_close(void) {}
@@ -33,6 +36,10 @@ WEAK void runloop_tick(void) { WaitMessage(); }
 WEAK double runloop_frame_rate(void) { return 60.0; }
 WEAK int game_speed_percent(void) { return 100; }
 WEAK void rewind_configure(int, int) {}
+WEAK void menu_reload(void) {}
+WEAK int menu_slot_submenu_kind(void *) { return 0; }
+WEAK void menu_write_slot_labels(void *, int) {}
+WEAK int drive_list_sega_cds(char *, char (*)[64], int) { return 0; }
 
 WEAK void command_run(int id)
 {

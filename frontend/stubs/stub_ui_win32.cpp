@@ -37,3 +37,15 @@ WEAK void taskbar_progress_reapply(void) {}
 WEAK void storyware_follow_minimize(int) {}
 WEAK int storyware_is_window(void *) { return 0; }
 WEAK const char *tr(const char *text) { return text; }
+WEAK int theme_draw_menu_item(void *) { return 0; }
+WEAK int theme_measure_menu_item(void *) { return 0; }
+WEAK int theme_draw_combo_item(void *) { return 0; }
+WEAK int theme_measure_combo_item(void *) { return 0; }
+WEAK int theme_header_custom_draw(void *, void *) { return -1; }
+WEAK int theme_header_text_color(void *) { return -1; }
+WEAK void theme_paint_menu_bar(void *, int) {}
+WEAK void theme_paint_menu_bar_hot(void *, int) {}
+WEAK void theme_paint_menu_bar_line(void *, void *) {}
+WEAK int theme_paint_menu_bar_background(void *, void *) { return 0; }
+WEAK int theme_draw_menu_bar_item(void *) { return 0; }
+WEAK void window_refresh_font(void *) {}

@@ -25,3 +25,17 @@ int storyware_is_window(void *window);
 
 // Translation of a user-visible text (the text itself while no catalogue is loaded).
 const char *tr(const char *text);
+
+// Owner-drawn items and themed painting of the main window.
+int theme_draw_menu_item(void *draw_item);
+int theme_measure_menu_item(void *measure_item);
+int theme_draw_combo_item(void *draw_item);
+int theme_measure_combo_item(void *measure_item);
+int theme_header_custom_draw(void *notify_header, void *status_bar);  // -1 not handled
+int theme_header_text_color(void *notify_header);                     // -1 not handled
+void theme_paint_menu_bar(void *window, int hot);
+void theme_paint_menu_bar_hot(void *window, int item);
+void theme_paint_menu_bar_line(void *window, void *device_context);
+int theme_paint_menu_bar_background(void *window, void *data);
+int theme_draw_menu_bar_item(void *data);
+void window_refresh_font(void *window);

@@ -122,6 +122,23 @@ protected:
         exe = dir + "\\Vantrel.exe";
         ASSERT_TRUE(CopyFileA(program_path().c_str(), exe.c_str(), FALSE));
     }
+    void TearDown() override { remove_tree(dir); }
+    static void remove_tree(const std::string &folder)
+    {
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                std::string name = fd.cFileName;
+                if (name == "." || name == "..") continue;
+                std::string path = folder + "\\" + name;
+                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) remove_tree(path);
+                else DeleteFileA(path.c_str());
+            } while (FindNextFileA(h, &fd));
+            FindClose(h);
+        }
+        RemoveDirectoryA(folder.c_str());
+    }
     void write_settings(const char *text)
     {
         FILE *f = fopen((dir + "\\vantrel.ini").c_str(), "wb");
@@ -273,4 +290,25 @@ TEST_F(FreshFolder, HandOverFromAnotherProgramOrMalformedIsRefused)
     EXPECT_EQ(result, (DWORD_PTR)FALSE);
     DestroyWindow(sender);
     EXPECT_EQ(close_and_wait(hwnd, pi), 0u);
+}
+
+TEST_F(FreshFolder, RestartedCopyWaitsForTheOldOne)
+{
+    PROCESS_INFORMATION old_copy = {};
+    ASSERT_TRUE(start(exe, "", &old_copy));
+    HWND old_window = wait_for_window(old_copy.dwProcessId);
+    ASSERT_NE(old_window, nullptr);
+
+    PROCESS_INFORMATION new_copy = {};
+    std::string args = "--restarted --after-pid " + std::to_string(old_copy.dwProcessId) + " --config \"" + dir +
+                       "\\vantrel.ini\"";
+    ASSERT_TRUE(start(exe, args, &new_copy));
+    Sleep(1500);
+    EXPECT_EQ(find_main_window(new_copy.dwProcessId), nullptr) << "the new copy must wait for the old one";
+    EXPECT_EQ(WaitForSingleObject(new_copy.hProcess, 0), (DWORD)WAIT_TIMEOUT);
+
+    EXPECT_EQ(close_and_wait(old_window, old_copy), 0u);
+    HWND new_window = wait_for_window(new_copy.dwProcessId);
+    ASSERT_NE(new_window, nullptr) << "the new copy starts once the old one has ended";
+    EXPECT_EQ(close_and_wait(new_window, new_copy), 0u);
 }
