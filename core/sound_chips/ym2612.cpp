@@ -545,7 +545,7 @@ void compute_channel(int c)
     }
     uint32_t pm_index = ((ch.block_fnum >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31);
     if (c == 2 && (ym.mode & 0xC0)) {
-        const int kSpecial[4][2] = {{S1, 1}, {S2, 2}, {S3, 0}};
+        const int kSpecial[3][2] = {{S1, 1}, {S2, 2}, {S3, 0}};
         for (int i = 0; i < 3; i++) {
             uint32_t bf = ym.sl3_block_fnum[kSpecial[i][1]];
             int32_t off = ym2612_pm_table[((bf >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31)];

@@ -256,3 +256,30 @@ TEST(Ym2612State, DamagedStatesAreMaskedIntoRange)
         render(400);
     }
 }
+
+TEST(Ym2612Timers, CsmModeKeysChannelThreeForOneSample)
+{
+    ym_start(2);
+    for (int off : {0x0, 0x4, 0x8, 0xC}) {
+        ym_reg(0x42 + off, 0x00);
+        ym_reg(0x52 + off, 0x1F);  // instant attack
+        ym_reg(0x82 + off, 0x0F);
+    }
+    ym_reg(0x24, 0xFF);
+    ym_reg(0x25, 0x00);  // TA 1020: overflow every 4 samples
+    ym_reg(0x27, 0x85);  // CSM mode, timer A loaded and flagged
+    const Ym2612Slot &s4 = ym2612_context.ch[2].slot[3];
+    int overflow_sample = -1;
+    for (int i = 0; i < 8 && overflow_sample < 0; i++) {
+        render(1);
+        if (ym2612_status() & 1)
+            overflow_sample = i;
+    }
+    ASSERT_GE(overflow_sample, 0);
+    EXPECT_GT(s4.state, 1);  // keyed on by the overflow
+    EXPECT_EQ(s4.key, 0);    // a CSM key on leaves the key flag alone
+    render(1);
+    EXPECT_EQ(s4.state, 1);  // and lasts one sample: release follows
+    // Other channels are never keyed by the timer.
+    EXPECT_EQ(ym2612_context.ch[1].slot[3].state, 0);
+}
