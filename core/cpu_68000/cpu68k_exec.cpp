@@ -131,7 +131,8 @@ void cpu68k_take_interrupt(void) {
     cpu68k_add_cycles((int32_t)c->iack_cycles[(c->cycles / c->clock_mul) % 10]);
 }
 
-void cpu68k_address_fault(uint32_t address, uint32_t rw) {
+// Kept out of line: the jump must not come from the function that armed the trap.
+__attribute__((noinline)) void cpu68k_address_fault(uint32_t address, uint32_t rw) {
     Cpu68kState *c = cpu68k_cur;
     if (!c->trap_armed) return;
     c->fault_address = address;
@@ -287,16 +288,20 @@ void cpu68k_sub_reset(void) { cpu68k_reset_common(&cpu68k_sub_state); }
 // ---------------------------------------------------------------- register interface
 // A status-register write may take an interrupt, whose pushes can fault: outside a
 // run call a trap of its own catches that.
-static void cpu68k_guarded_set_sr(Cpu68kState *c, uint32_t value) {
-    static Cpu68kState *prev;
+// Statics, not locals, carry the state across the jump back into this function.
+static void cpu68k_guarded_set_sr(Cpu68kState *instance, uint32_t value) {
+    static Cpu68kState *prev, *c;
+    static uint32_t sr;
     prev = cpu68k_cur;
+    c = instance;
+    sr = value & 0xFFFF;
     cpu68k_cur = c;
     if (c->trap_armed) {
-        cpu68k_set_sr(value & 0xFFFF);
+        cpu68k_set_sr(sr);
     } else {
         c->trap_armed = 1;
         if (__builtin_setjmp(c->fault_trap)) cpu68k_address_error();
-        else cpu68k_set_sr(value & 0xFFFF);
+        else cpu68k_set_sr(sr);
         c->trap_armed = 0;
     }
     cpu68k_cur = prev;
