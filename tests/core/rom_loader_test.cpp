@@ -500,3 +500,32 @@ TEST_F(RomLoader, GameFolderIsKept)
     ASSERT_EQ(1, load("sonic.md", md_image(4096)));
     EXPECT_STREQ(rom_game_folder, "");
 }
+
+// Headers cut short anywhere are read only as far as the image goes (checked under the
+// address sanitiser with buffers of the exact size).
+TEST_F(RomLoader, TruncatedHeadersNeverReadPastTheImage)
+{
+    const Bytes md = md_image(0x400);
+    for (uint32_t size = 0; size <= 0x210; size++) {
+        std::vector<uint8_t> exact(md.begin(), md.begin() + size);
+        console_model = MODEL_MEGA_DRIVE;
+        rom_parse_header(exact.data(), size);
+        rom_detect_region(exact.data(), size);
+        if (size < 0x110)
+            EXPECT_LT(std::strlen(rom_header_info.console), 16u);
+    }
+    const Bytes sms = sms_image(0x8000, 0x7FF0);
+    for (uint32_t size = 0x7FE0; size <= 0x8000; size++) {
+        std::vector<uint8_t> exact(sms.begin(), sms.begin() + size);
+        console_model = MODEL_SMS2;
+        rom_parse_header(exact.data(), size);
+        EXPECT_EQ(rom_header_info.product_code[0] != 0, size == 0x8000);
+    }
+    console_model = MODEL_MEGA_CD;
+    for (uint32_t size = 0; size < 0x210; size += 0x41) {
+        std::vector<uint8_t> exact(size, 0x64);
+        rom_detect_region(size ? exact.data() : nullptr, size);
+    }
+    rom_parse_header(nullptr, 100);
+    EXPECT_STREQ(rom_header_info.console, "");
+}
