@@ -224,6 +224,9 @@ void op_chk() {
     Cpu68kState *c = cpu68k_cur;
     int32_t bound = (int16_t)cpu68k_read_ea<MODE, 2>(reg_y());
     int32_t value = (int16_t)c->d[reg_x()];
+    // An aborted sub instruction runs again from its start; the dummy bound its
+    // read returned must not enter the trap (the resume restores no SR and no stack).
+    if (c->stopped & 4) return;
     c->flag_v = 0;
     c->flag_c = 0;
     c->flag_not_z = (uint32_t)value & 0xFFFF;

@@ -325,3 +325,28 @@ TEST(Cpu68kArithLogic, SrFormLoweringTheMaskTakesAPendingInterrupt) {
 }
 
 }  // namespace
+
+// A sub CHK whose bound read is aborted sees the dummy 0xFFFF (-1): it must not trap
+// on it (the resume restores registers and pc, not SR or the stack), and once resumed
+// it checks the real bound.
+TEST(Cpu68kArithLogic, AbortedChkDoesNotTrapOnItsDummyBound) {
+    load(true, {0x4190, 0x60FE});  // CHK (A0),D0
+    Cpu68kState &c = cpu(true);
+    set_sr(true, 0x0000);  // user mode: a trap would leave the CPU in supervisor mode
+    c.a[7] = 0x9000;
+    c.a[0] = 0x80000;  // the sub test area that waits
+    c.d[0] = 5;
+    test_machine.poke_sub(0x80000, {10});
+    const uint32_t isp = cpu68k_sub_read_register(20);
+    test_machine.sub_wait = true;
+    cpu68k_sub_execute_until(1000);
+    ASSERT_EQ(c.stopped, 4u);
+    cpu68k_sub_resume_instruction();
+    EXPECT_EQ(sr(true) & 0x2000, 0u);
+    EXPECT_EQ(cpu68k_sub_read_register(20), isp);
+    EXPECT_EQ(test_machine.peek_sub(isp - 6), 0);
+    test_machine.sub_wait = false;
+    cpu68k_sub_execute_until(1001);
+    EXPECT_EQ(c.pc, TEST_START + 2);
+    EXPECT_EQ(c.a[7], 0x9000u);
+}
