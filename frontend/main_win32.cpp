@@ -17,6 +17,7 @@
 #include "devices/input_combos.h"
 #include "devices/input_frame.h"
 #include "file_layer.h"
+#include "game_options.h"
 #include "log.h"
 #include "machine.h"
 #include "main_window.h"
@@ -151,34 +152,44 @@ static void size_for_scale(int scale, int *w, int *h)
     if (theme_is_dark() && *w < menu_bar_width()) *w = menu_bar_width();
 }
 
-static void apply_game_options(const CommandLineOptions &o)
+static void open_game_hook(const char *path, int no_resume)
 {
-    if (o.game_path[0]) {
-        int kept = app_settings.fullscreen_on_load;
-        if (o.fullscreen_override == 0 || o.fullscreen_override == 1) app_settings.fullscreen_on_load = o.fullscreen_override;
-        if (o.mute) app_settings.enabled = 0;
-        if (o.scale >= 1) app_settings.scale = o.scale;
-        game_open_no_resume = o.state_slot_given;
-        game_open(o.game_path);
-        game_open_no_resume = 0;
-        app_settings.fullscreen_on_load = kept;
-        if (game_is_running() && o.state_file[0]) state_load_file(o.state_file, -2);
-        if (game_is_running() && o.paused) {
-            game_paused = 1;
-            menu_refresh_state();
-        }
-        if (game_is_running() && o.state_slot >= 0) {
-            app_settings.state_slot = o.state_slot;
-            SendMessageA(main_window, WM_COMMAND, 102, 0);
-        }
-        if (game_is_running()) return;
-        if (o.exit_on_close) PostMessageA(main_window, WM_CLOSE, 0, 0);
-    }
+    game_open_no_resume = no_resume;
+    game_open(path);
+    game_open_no_resume = 0;
+}
+static void state_file_hook(const char *path) { state_load_file(path, -2); }
+static void pause_hook(void)
+{
+    game_paused = 1;
+    menu_refresh_state();
+}
+static void load_slot_hook(void) { SendMessageA(main_window, WM_COMMAND, 102, 0); }
+static void post_close_hook(void) { PostMessageA(main_window, WM_CLOSE, 0, 0); }
+static void show_browser_hook(void)
+{
     status_bar_set_text("Open a game to start, or drop one on this window");
     RECT r;
     main_window_browser_rect(&r);
     browser_layout(r.left, r.top, r.right, r.bottom);
     browser_show(1);
+}
+
+static void apply_game_options(const CommandLineOptions &o)
+{
+    GameOptionHooks h = {};
+    h.fullscreen_on_load = &app_settings.fullscreen_on_load;
+    h.audio_enabled = &app_settings.enabled;
+    h.scale = &app_settings.scale;
+    h.state_slot = &app_settings.state_slot;
+    h.game_open = open_game_hook;
+    h.game_running = game_is_running;
+    h.state_load_file = state_file_hook;
+    h.pause = pause_hook;
+    h.load_selected_slot = load_slot_hook;
+    h.post_close = post_close_hook;
+    h.show_browser = show_browser_hook;
+    game_options_apply(&o, &h);
 }
 
 static LONG WINAPI crash_filter_entry(EXCEPTION_POINTERS *e) { return crash_filter(e); }

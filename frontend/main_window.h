@@ -17,6 +17,10 @@ int main_message_loop(void);
 void main_window_browser_rect(RECT *out);
 HFONT ui_base_font(void);
 void main_window_log_geometry(HWND hwnd, int client_w, int client_h, int force);
+// The Settings window's preview of crosshair shape 0-8 at (x, y), size pixels square.
+void crosshair_preview_draw(void *device_context, int x, int y, int size, int shape);
+void pad_reconnect_resume(const char *name);
+void runloop_timing_log_start(void);
 #endif
 
 extern int ui_dpi;

@@ -329,7 +329,10 @@ int main_message_loop(void)
         }
         if (m.message == WM_QUIT) return (int)m.wParam;
         if (cheat_search_dialog_message(&m) || memview_pretranslate(&m) || debugger_pretranslate(&m)) continue;
-        if (m.message == WM_KEYDOWN && pause_menu_key(m.wParam)) continue;
+        if (m.message == WM_KEYDOWN) {
+            credits_key_watch((int)m.wParam, (unsigned)m.lParam);
+            if (pause_menu_key(m.wParam)) continue;
+        }
         if (browser_is_shown()) {
             if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN && browser_play_on_enter()) continue;
             if (browser_focus_on_letter_key(&m)) continue;
@@ -496,10 +499,21 @@ static HCURSOR crosshair_make(void)
     HDC dc = GetDC(nullptr);
     HBITMAP color_bm = CreateDIBSection(dc, (BITMAPINFO *)&bh, DIB_RGB_COLORS, &bits, nullptr, 0);
     ReleaseDC(nullptr, dc);
-    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
     HCURSOR made = nullptr;
+    HBITMAP mask = nullptr;
+    if (color_bm && bits) {
+        uint32_t *px = (uint32_t *)bits;
+        crosshair_build_pixels(shape, size, color, px);
+        // AND mask: 1 (screen shows through) where the picture is transparent.
+        int row_bytes = ((size + 15) / 16) * 2;
+        static uint8_t mask_bits[96 * 12];
+        std::memset(mask_bits, 0, sizeof mask_bits);
+        for (int y = 0; y < size; y++)
+            for (int x = 0; x < size; x++)
+                if ((px[y * size + x] >> 24) == 0) mask_bits[y * row_bytes + x / 8] |= (uint8_t)(0x80 >> (x & 7));
+        mask = CreateBitmap(size, size, 1, 1, mask_bits);
+    }
     if (color_bm && bits && mask) {
-        crosshair_build_pixels(shape, size, color, (uint32_t *)bits);
         ICONINFO ii = {FALSE, (DWORD)(size / 2), (DWORD)(size / 2), mask, color_bm};
         made = (HCURSOR)CreateIconIndirect(&ii);
     }
@@ -648,6 +662,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             main_window_browser_rect(&r);
             browser_layout(r.left, r.top, r.right, r.bottom);
         }
+        if (theme_is_dark()) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         return 0;
     case WM_ACTIVATE:
         on_activate(hwnd, wp, lp);
@@ -943,8 +958,8 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
         char path[1024];
         UINT len = count ? DragQueryFileA(drop, 0, path, sizeof path) : 0;
-        if (count && (len == 0 || len > 511)) notify("That path is too long for the program");
-        else if (count) {
+        if (count && len > 511) notify("That path is too long for the program");
+        else if (count && len > 0) {
             if (count > 1) notify("Only the first of the dropped files is opened");
             game_open_dropped(path);
             SetForegroundWindow(hwnd);
@@ -980,4 +995,51 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// The Settings window's preview of a crosshair shape.
+void crosshair_preview_draw(void *device_context, int x, int y, int size, int shape)
+{
+    HDC dc = (HDC)device_context;
+    if (size <= 0 || size > 256) return;
+    if (shape == 0) {
+        HPEN pen = CreatePen(PS_SOLID, 1, theme_is_dark() ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, x, y + size / 2, nullptr);
+        LineTo(dc, x + size, y + size / 2);
+        MoveToEx(dc, x + size / 2, y, nullptr);
+        LineTo(dc, x + size / 2, y + size);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        return;
+    }
+    if (shape < 1 || shape > 8) return;
+    static HBITMAP cache[9];
+    static uint32_t cache_key[9];
+    uint32_t color = crosshair_preview_color(app_settings.crosshair_color);
+    uint32_t key = color ^ ((uint32_t)size << 24);
+    if (!cache[shape] || cache_key[shape] != key) {
+        if (cache[shape]) DeleteObject(cache[shape]);
+        cache[shape] = nullptr;
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = size;
+        bi.bmiHeader.biHeight = -size;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void *bits = nullptr;
+        HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!bm || !bits) return;
+        uint32_t *px = (uint32_t *)bits;
+        crosshair_build_pixels(shape, size, color, px);
+        // AlphaBlend wants premultiplied pixels; the shape's pixels are opaque or empty.
+        cache[shape] = bm;
+        cache_key[shape] = key;
+    }
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, cache[shape]);
+    BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, x, y, size, size, mem, 0, 0, size, size, bf);
+    SelectObject(mem, old);
+    DeleteDC(mem);
 }

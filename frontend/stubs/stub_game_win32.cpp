@@ -57,4 +57,5 @@ WEAK int menu_bar_width(void) { return 0; }
 WEAK void log_environment(void) {}
 WEAK long crash_filter(void *) { return EXCEPTION_CONTINUE_SEARCH; }
 WEAK void birthday_check(void) {}
+WEAK void credits_key_watch(int, unsigned) {}
 WEAK void opn2_set_chip_type(int) {}
