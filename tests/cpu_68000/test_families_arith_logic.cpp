@@ -350,3 +350,49 @@ TEST(Cpu68kArithLogic, AbortedChkDoesNotTrapOnItsDummyBound) {
     EXPECT_EQ(c.pc, TEST_START + 2);
     EXPECT_EQ(c.a[7], 0x9000u);
 }
+
+// ---------------------------------------------------------------- bus order
+// What a memory handler and the debugger hook see of each operand: one read, then
+// one write of the same size and address for read-modify-write forms; nothing for
+// program-space operands; nothing at all after an odd-address fault.
+TEST(Cpu68kArithLogic, BusOrderOfMemoryOperands) {
+    struct Case {
+        const char *what;
+        std::initializer_list<uint16_t> code;
+        uint32_t a0, a1;
+        std::vector<HookReport> reports;
+    } cases[] = {
+        {"ADD.W D0,(A0)", {0xD150}, 0x8000, 0, {{2, 2, 0x8000, 0x1111}, {4, 2, 0x8000, 0x1112}}},
+        {"ADD.L D0,(A0)", {0xD190}, 0x8000, 0, {{2, 4, 0x8000, 0x11112222}, {4, 4, 0x8000, 0x11112223}}},
+        {"ADDX.W -(A0),-(A1)", {0xD348}, 0x8004, 0x8002,
+         {{2, 2, 0x8002, 0x2222}, {2, 2, 0x8000, 0x1111}, {4, 2, 0x8000, 0x3333}}},
+        {"CMPM.W (A0)+,(A1)+", {0xB348}, 0x8000, 0x8002, {{2, 2, 0x8000, 0x1111}, {2, 2, 0x8002, 0x2222}}},
+        {"TST.W (A0)", {0x4A50}, 0x8000, 0, {{2, 2, 0x8000, 0x1111}}},
+        {"CMP.L (d16,PC),D0", {0xB0BA, 0x7BFE}, 0, 0, {}},
+        {"AND.W (d16,PC),D0", {0xC07A, 0x7BFE}, 0, 0, {}},
+        {"BTST #0,(d16,PC)", {0x083A, 0x0000, 0x7BFC}, 0, 0, {}},
+        {"ADD.W D0,(A1) at an odd address", {0xD351}, 0, 0x8001, {}},
+        {"NEG.L (A1) at an odd address", {0x4491}, 0, 0x8001, {}},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.what);
+        load(false, t.code);
+        Cpu68kState &c = cpu(false);
+        c.d[0] = 1;
+        c.a[0] = t.a0;
+        c.a[1] = t.a1;
+        test_machine.poke_main(0x8000, {0x1111, 0x2222});
+        test_machine.record_hook(true);
+        step(false);
+        // Accesses to the operand area only (an address error adds its stack frame).
+        std::vector<HookReport> seen;
+        for (const HookReport &r : test_machine.data_reports())
+            if (r.address >= 0x7000 && r.address < 0x9000) seen.push_back(r);
+        EXPECT_EQ(seen, t.reports);
+        test_machine.record_hook(false);
+        if (t.a1 & 1) {
+            EXPECT_EQ(c.pc, TEST_ADDRESS_ERROR);
+            EXPECT_EQ(test_machine.peek32_main(0x8000), 0x11112222u);
+        }
+    }
+}
