@@ -28,6 +28,10 @@ enum : uint32_t {
     CPM_CHUNK = 15 * 1000000,  // master clocks per run call
 };
 
+// A program that never returns to 0x0000 is stopped after this many T-states
+// (a full ZEXALL run takes under 50 billion).
+const uint64_t CPM_LIMIT_TSTATES = 200000000000ull;
+
 // Groups whose result the core changes on purpose, with the reason. Empty:
 // every group must pass.
 struct CpmExpectedDifference {
@@ -144,7 +148,7 @@ int main(int argc, char **argv)
 
     // The counter is rebased after every call so it never wraps.
     uint64_t total = 0;
-    while (!cpm_done && !z80_state.halt) {
+    while (!cpm_done && !z80_state.halt && total / Z80_MCLOCKS_PER_TSTATE < CPM_LIMIT_TSTATES) {
         z80_execute_until(CPM_CHUNK);
         total += z80_state.cycles;
         z80_state.cycles = 0;
