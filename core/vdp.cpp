@@ -1,0 +1,568 @@
+// Video chip: state, register side effects, interrupts, reset and the save block.
+#include "vdp.h"
+
+#include <cstring>
+
+#include "config.h"
+#include "cpu_68000/cpu68k.h"
+#include "cpu_z80/z80.h"
+#include "machine.h"
+
+VdpState vdp;
+
+// Indexed by M1 * 8 + M3 * 4 + M4 * 2 + M2.
+const VdpLineFunc vdp_bg_renderer_table[16] = {
+    render_bg_tms_graphics1,  render_bg_tms_graphics2,  render_bg_mode4, render_bg_mode4,
+    render_bg_tms_multicolor, render_bg_tms_multicolor_m2, render_bg_mode4, render_bg_mode4,
+    render_bg_tms_text,       render_bg_tms_text_m2,    render_bg_mode4, render_bg_mode4,
+    render_bg_tms_invalid,    render_bg_tms_invalid,    render_bg_mode4, render_bg_mode4,
+};
+
+static const uint8_t hscroll_masks[4] = {0x00, 0x07, 0xF8, 0xFF};
+static const uint8_t column_masks[4] = {0x0F, 0x1F, 0x0F, 0x3F};
+static const uint8_t row_shifts[4] = {6, 7, 0, 8};
+static const uint16_t line_masks[4] = {255, 511, 767, 1023};
+// By register 1 bits 3-2, NTSC then PAL.
+static const uint16_t vcount_last_table[4][2] = {{218, 242}, {234, 258}, {218, 242}, {262, 266}};
+
+static bool md_family(void) { return model_is_md_family(console_model); }
+static bool mode5(void) { return (vdp.regs[1] & 4) != 0; }
+static bool line_active(void) { return (int32_t)vdp.current_line < frame_bitmap.viewport.h; }
+static bool early_in_line(uint32_t cycles) { return (int32_t)(cycles - line_start_cycle) <= 860; }
+
+static void irq_z80(int level) { z80_set_irq_line((uint8_t)(level != 0)); }
+
+static void select_irq_outputs(void) {
+    if (md_family()) {
+        vdp.irq_late = cpu68k_main_set_irq_level_late;
+        vdp.irq_now = cpu68k_main_set_irq_level;
+    } else {
+        vdp.irq_late = irq_z80;
+        vdp.irq_now = irq_z80;
+    }
+}
+
+void vdp_init(void) {
+    vdp.frame_lines = pal_mode ? 313 : 262;
+    select_irq_outputs();
+}
+
+void vdp_update_vcount_last(void) {
+    vdp.vcount_last = vcount_last_table[(vdp.regs[1] >> 2) & 3][pal_mode ? 1 : 0];
+}
+
+void vdp_mark_all_dirty(int count) {
+    for (int p = 0; p < count; p++) {
+        if (vdp.pattern_dirty[p] == 0) vdp.dirty_list[vdp.dirty_count++] = (uint16_t)p;
+        vdp.pattern_dirty[p] = 0xFF;
+    }
+}
+
+void vdp_recompute_colors_m5(void) {
+    for (int i = 1; i < 64; i++)
+        if (i & 0x0F) render_update_color_m5(i, vdp.cram[i]);
+    render_update_color_m5(0, vdp.cram[vdp.border & 0x3F]);
+}
+
+void vdp_recompute_colors_m4(void) {
+    for (int i = 0; i < 32; i++) render_update_color_m4(i, vdp.cram[i]);
+    render_update_color_m4(0x40, vdp.cram[(vdp.border & 0x0F) | 0x10]);
+}
+
+void vdp_select_m5_renderers(void) {
+    bool column = (vdp.regs[11] & 4) != 0;
+    bool ste = (vdp.regs[12] & 8) != 0;
+    if (vdp.interlace_mode2) {
+        vdp.bg_renderer = column ? render_bg_m5_im2_vscroll : render_bg_m5_im2_fullscroll;
+        vdp.sprite_renderer = ste ? render_sprites_m5_im2_ste : render_sprites_m5_im2;
+        vdp.sprite_scanner = parse_sprites_m5_im2;
+    } else {
+        if (column)
+            vdp.bg_renderer = core_config.enhanced_vscroll ? render_bg_m5_vscroll_enhanced : render_bg_m5_vscroll;
+        else
+            vdp.bg_renderer = render_bg_m5_fullscroll;
+        vdp.sprite_renderer = ste ? render_sprites_m5_ste : render_sprites_m5;
+        vdp.sprite_scanner = parse_sprites_m5;
+    }
+    vdp.pattern_converter = update_pattern_cache_m5;
+}
+
+static void select_m4_renderers(void) {
+    vdp.bg_renderer = render_bg_mode4;
+    vdp.sprite_renderer = render_sprites_m4;
+    vdp.sprite_scanner = parse_sprites_m4;
+    vdp.pattern_converter = update_pattern_cache_m4;
+}
+
+void vdp_select_tms_bg(void) {
+    uint32_t index = ((vdp.regs[1] >> 1) & 8) | ((vdp.regs[1] >> 1) & 4) | ((vdp.regs[0] >> 1) & 1);
+    vdp.bg_renderer = vdp_bg_renderer_table[index];
+}
+
+void vdp_set_width(int h40) {
+    if (h40) {
+        vdp.window_base = (uint16_t)((vdp.regs[3] << 10) & 0xF000);
+        vdp.sprite_table_mask = 0xFC00;
+        vdp.sprite_cache_mask = 0x3FF;
+        vdp.hcount_table = vdp_hcount_h40;
+        vdp.sprite_pixel_budget = 320;
+        vdp.vint_cycle = 788;
+        vdp.fifo_slot_table = vdp_slots_h40;
+        vdp.fifo_slot_count = 30;
+        vdp.hblank_start = 228;
+        vdp.hblank_end = 872;
+    } else {
+        vdp.window_base = (uint16_t)((vdp.regs[3] << 10) & 0xF800);
+        vdp.sprite_table_mask = 0xFE00;
+        vdp.sprite_cache_mask = 0x1FF;
+        vdp.hcount_table = vdp_hcount_h32;
+        vdp.sprite_pixel_budget = 256;
+        vdp.vint_cycle = 770;
+        vdp.fifo_slot_table = vdp_slots_h32;
+        vdp.fifo_slot_count = 28;
+        vdp.hblank_start = 280;
+        vdp.hblank_end = 860;
+    }
+    vdp.sprite_table_base = (uint16_t)((vdp.regs[5] << 9) & vdp.sprite_table_mask);
+    window_clip_setup();
+}
+
+// Redraw of the current line after a register change, when the change is early enough.
+static void redraw_if_early(uint32_t cycles) {
+    if (line_active() && (vdp.regs[1] & 0x40) && early_in_line(cycles)) render_line_hooked(vdp.current_line);
+}
+
+static void relayout_tms_vram(int now_16k) {
+    static uint8_t copy[0x4000];
+    memcpy(copy, vdp.vram, sizeof copy);
+    for (uint32_t j = 0; j < 0x4000; j += 2) {
+        uint32_t d = now_16k ? (((j >> 1) & 0xFC0) | ((j << 6) & 0x1000) | (j & 0x203F))
+                             : (((j << 1) & 0x1F80) | ((j >> 6) & 0x40) | (j & 0x203F));
+        vdp.vram[d] = copy[j];
+        vdp.vram[d + 1] = copy[j + 1];
+    }
+}
+
+static void relayout_mode_switch(int entering) {
+    uint8_t block[1024];
+    for (uint32_t base = 0; base < 0x4000; base += 1024) {
+        memcpy(block, vdp.vram + base, sizeof block);
+        for (uint32_t s = 0; s < 1024; s += 2) {
+            uint32_t d = entering ? (((2 * s) & 0x3FC) | ((s >> 8) & 2)) : (((s >> 1) & 0x1FE) | ((s & 2) << 8));
+            vdp.vram[base + d] = block[s];
+            vdp.vram[base + d + 1] = block[s + 1];
+        }
+    }
+}
+
+static void write_reg1(uint32_t data, uint32_t cycles) {
+    uint8_t old = vdp.regs[1];
+    vdp.regs[1] = (uint8_t)data;
+    uint8_t changed = old ^ (uint8_t)data;
+
+    if ((changed & 0x80) && console_model == MODEL_SG1000) relayout_tms_vram((data & 0x80) != 0);
+
+    if ((changed & 0x40) && line_active()) {
+        int32_t off = (int32_t)(cycles - line_start_cycle);
+        bool enabling = (data & 0x40) != 0;
+        if (off <= 860) {
+            if (enabling && off > 360) vdp.sprite_pixel_budget = 128;
+            render_line_hooked(vdp.current_line);
+            vdp.sprite_pixel_budget = (vdp.regs[12] & 1) ? 320 : 256;
+        } else if (md_family()) {
+            int32_t n = (vdp.regs[12] & 1) ? (off - 860) / 8 + 16 : (off - 860) / 10 + 16;
+            int32_t w = frame_bitmap.viewport.w;
+            if (n < w) {
+                if (enabling) {
+                    render_line_hooked(vdp.current_line);
+                    render_blank_line(vdp.current_line, 0, n);
+                } else {
+                    render_blank_line(vdp.current_line, n, w - n);
+                }
+            }
+        }
+    }
+
+    if (vdp.v_irq_pending && (changed & 0x20)) {
+        if (data & 0x20)
+            vdp.irq_late(6);
+        else
+            vdp.irq_now((vdp.regs[0] & vdp.h_irq_pending) ? 4 : 0);
+    }
+
+    if (!md_family()) {
+        // The 8-bit chips have no Mode 5.
+        if (changed & 4) vdp.regs[1] &= ~4;
+        return;
+    }
+
+    if ((changed & 8) && (data & 4)) {
+        vdp_update_vcount_last();
+        frame_bitmap.viewport.changed |= 2;
+    }
+
+    if (changed & 4) {
+        int entering = (data & 4) != 0;
+        relayout_mode_switch(entering);
+        if (entering) {
+            vdp_select_m5_renderers();
+            vdp_recompute_colors_m5();
+            vdp_set_port_functions();
+            vdp.hv_latch = 0;
+            if (vdp.regs[0] & 2) vdp.hv_latch = vdp_read_hv_counter(cycles) | 0x10000;
+            vdp_mark_all_dirty(2048);
+        } else {
+            select_m4_renderers();
+            vdp_recompute_colors_m4();
+            vdp_set_port_functions();
+            vdp.hv_latch = 0;
+            vdp.hv_latch = vdp_read_hv_counter(cycles) | 0x10000;
+            vdp_mark_all_dirty(512);
+        }
+        frame_bitmap.viewport.changed |= 2;
+        vdp_update_vcount_last();
+    }
+}
+
+static void write_reg12(uint32_t data, uint32_t cycles) {
+    (void)cycles;
+    uint8_t old = vdp.regs[12];
+    vdp.regs[12] = (uint8_t)data;
+    uint8_t changed = old ^ (uint8_t)data;
+    if (changed & 8) {
+        vdp_recompute_colors_m5();
+        vdp_select_m5_renderers();
+    }
+    if (changed & 6) frame_bitmap.viewport.changed |= 2;
+    if (changed & 1) {
+        int h40 = data & 1;
+        vdp_set_width(h40);
+        int32_t width = h40 ? 320 : 256;
+        if (!line_active()) {
+            frame_bitmap.viewport.w = width;
+        } else if (vdp.current_line <= 2) {
+            frame_bitmap.viewport.w = width;
+            for (int line = 0; line <= vdp.current_line; line++) render_line_hooked(line);
+        } else {
+            frame_bitmap.viewport.changed |= 2;
+        }
+    }
+}
+
+void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
+    reg &= 0x1F;
+    data &= 0xFF;
+    if (reg > 10 && !mode5()) return;
+    uint8_t old = vdp.regs[reg];
+
+    switch (reg) {
+    case 0: {
+        vdp.regs[0] = (uint8_t)data;
+        uint8_t changed = old ^ (uint8_t)data;
+        if (vdp.h_irq_pending && (changed & 0x10)) {
+            if (vdp.regs[1] & vdp.v_irq_pending)
+                vdp.irq_now(6);
+            else if (data & 0x10)
+                vdp.irq_late(4);
+            else
+                vdp.irq_now(0);
+        }
+        if (md_family()) {
+            if (changed & 4) {
+                if (mode5())
+                    vdp_recompute_colors_m5();
+                else
+                    vdp_recompute_colors_m4();
+            }
+            if ((changed & 2) && mode5()) {
+                vdp.hv_latch = 0;
+                if (data & 2) vdp.hv_latch = vdp_read_hv_counter(cycles) | 0x10000;
+            }
+        }
+        return;
+    }
+    case 1:
+        write_reg1(data, cycles);
+        return;
+    case 2:
+        vdp.regs[2] = (uint8_t)data;
+        vdp.plane_a_base = (uint16_t)((data << 10) & 0xE000);
+        redraw_if_early(cycles);
+        return;
+    case 3:
+        vdp.regs[3] = (uint8_t)data;
+        vdp.window_base = (uint16_t)((data << 10) & ((vdp.regs[12] & 1) ? 0xF000 : 0xF800));
+        redraw_if_early(cycles);
+        return;
+    case 4:
+        vdp.regs[4] = (uint8_t)data;
+        vdp.plane_b_base = (uint16_t)(data << 13);
+        redraw_if_early(cycles);
+        return;
+    case 5:
+        vdp.regs[5] = (uint8_t)data;
+        vdp.sprite_table_base = (uint16_t)((data << 9) & vdp.sprite_table_mask);
+        if (line_active() && (vdp.regs[1] & 0x40) && early_in_line(cycles)) vdp.sprite_scanner(vdp.current_line);
+        return;
+    case 7: {
+        vdp.regs[7] = (uint8_t)data;
+        uint8_t index = data & 0x3F;
+        if (index != vdp.border) {
+            vdp.border = index;
+            if (mode5())
+                render_update_color_m5(0, vdp.cram[index]);
+            else
+                render_update_color_m4(0x40, vdp.cram[(data & 0x0F) | 0x10]);
+            if (line_active() && early_in_line(cycles)) render_output_line(vdp.current_line);
+        }
+        return;
+    }
+    case 8: {
+        uint32_t t = md_family() ? cycles : cycles + 15;
+        if ((int32_t)(t - line_start_cycle) > 3419) vdp_line_catch_up(t);
+        vdp.regs[8] = (uint8_t)data;
+        return;
+    }
+    case 11:
+        vdp.regs[11] = (uint8_t)data;
+        vdp.hscroll_line_mask = hscroll_masks[data & 3];
+        vdp_select_m5_renderers();
+        return;
+    case 12:
+        write_reg12(data, cycles);
+        return;
+    case 13:
+        vdp.regs[13] = (uint8_t)data;
+        vdp.hscroll_base = (uint16_t)(data << 10);
+        return;
+    case 16:
+        vdp.regs[16] = (uint8_t)data;
+        vdp.plane_column_mask = column_masks[data & 3];
+        vdp.plane_row_shift = row_shifts[data & 3];
+        vdp.plane_line_mask = line_masks[(data >> 4) & 3];
+        return;
+    case 17:
+        vdp.regs[17] = (uint8_t)data;
+        window_clip_setup();
+        return;
+    default:
+        vdp.regs[reg] = (uint8_t)data;
+        return;
+    }
+}
+
+int vdp_irq_ack_68k(int level) {
+    (void)level;
+    if (vdp.regs[1] & vdp.v_irq_pending) {
+        vdp.status &= ~0x80;
+        vdp.v_irq_pending = 0;
+        cpu68k_main_set_irq_level((vdp.regs[0] & vdp.h_irq_pending) ? 4 : 0);
+    } else {
+        vdp.h_irq_pending = 0;
+        cpu68k_main_set_irq_level(0);
+    }
+    return -1;
+}
+
+void vdp_reset(void) {
+    memset(&vdp, 0, sizeof vdp);
+    vdp_build_hcount_tables();
+    vdp_init();
+    vdp.deferred_control = -1;
+    vdp.fifo_two_slots = 1;
+    vdp.plane_row_shift = 6;
+    vdp.plane_column_mask = 0x0F;
+    vdp.plane_line_mask = 255;
+    vdp.status = md_family() ? (pal_mode ? 1 : 0) : 0;
+    vdp.current_line = 192;
+    vdp.hv_latch = 0x10000;
+    vdp.h_int_counter = 255;
+    vdp.regs[10] = 0xFF;
+    vdp_set_width(0);
+    vdp_update_vcount_last();
+
+    FrameViewport& vp = frame_bitmap.viewport;
+    vp.w = vp.old_w = 256;
+    vp.h = vp.old_h = 192;
+    vp.x = (core_config.overscan & 2) ? 14 : 0;
+    vp.y = (core_config.overscan & 1) ? 24 * (pal_mode + 1) : 0;
+    if (console_model == MODEL_GAME_GEAR && !core_config.gg_extended_screen) {
+        vp.x = (core_config.overscan & 2) ? 14 : -48;
+        vp.y = (core_config.overscan & 1) ? 24 * pal_mode + 24 : -24;
+    }
+
+    // Every model starts outside Mode 5.
+    vdp.pattern_converter = update_pattern_cache_m4;
+    if (md_family()) {
+        select_m4_renderers();
+    } else {
+        vdp.sprite_renderer = render_sprites_tms;
+        vdp.sprite_scanner = parse_sprites_tms;
+        vdp_select_tms_bg();
+    }
+    vdp_set_port_functions();
+
+    switch (console_model) {
+    case MODEL_SMS:
+    case MODEL_SMS2:
+        if (!(core_config.bios & 1) || !(bios_state & BIOS_MASTER_SYSTEM)) {
+            vdp_write_register(0, 0x36, 0);
+            vdp_write_register(1, 0x80, 0);
+            for (uint32_t r = 2; r <= 6; r++) vdp_write_register(r, 0xFF, 0);
+            select_m4_renderers();
+            vdp_mark_all_dirty(512);
+        }
+        break;
+    case MODEL_GAME_GEAR:
+    case MODEL_GG_SMS:
+        for (uint32_t r = 2; r <= 6; r++) vdp_write_register(r, 0xFF, 0);
+        break;
+    case MODEL_MEGA_DRIVE:
+    case MODEL_MEGA_CD:
+        if ((core_config.bios & 1) && !(bios_state & BIOS_MD_BOOT_ROM)) {
+            vdp_write_register(0, 0x04, 0);
+            vdp_write_register(1, 0x04, 0);
+            vdp_write_register(12, 0x81, 0);
+            vdp_write_register(15, 0x02, 0);
+        }
+        break;
+    default:
+        break;
+    }
+    if (!mode5()) vdp_recompute_colors_m4();
+}
+
+// Save block ------------------------------------------------------------------
+
+static void put16(uint8_t* p, uint32_t v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+static void put32(uint8_t* p, uint32_t v) {
+    put16(p, v);
+    put16(p + 2, v >> 16);
+}
+static uint32_t get16(const uint8_t* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
+static uint32_t get32(const uint8_t* p) { return get16(p) | (get16(p + 2) << 16); }
+
+enum : uint32_t {
+    SAVE_SPRITE_CACHE = 0,
+    SAVE_VRAM = 1024,
+    SAVE_CRAM = 66560,
+    SAVE_VSRAM = 66688,
+    SAVE_REGS = 66816,
+    SAVE_ADDR = 66848,
+    SAVE_LATCH = 66850,
+    SAVE_CODE = 66852,
+    SAVE_PENDING = 66853,
+    SAVE_STATUS = 66854,
+    SAVE_FILL_PENDING = 66856,
+    SAVE_FIFO_NEXT = 66860,
+    SAVE_FIFO = 66864,
+    SAVE_HINT_COUNTER = 66872,
+    SAVE_HIRQ = 66873,
+    SAVE_VIRQ = 66874,
+    SAVE_DMA_REMAINING = 66875,
+    SAVE_DMA_KIND = 66879,
+    SAVE_DMA_SOURCE = 66880,
+    SAVE_DEFERRED = 66882,
+};
+
+int vdp_save_state(uint8_t* buffer) {
+    memcpy(buffer + SAVE_SPRITE_CACHE, vdp.sprite_cache, 1024);
+    memcpy(buffer + SAVE_VRAM, vdp.vram, 65536);
+    for (int i = 0; i < 64; i++) {
+        put16(buffer + SAVE_CRAM + 2 * i, vdp.cram[i]);
+        put16(buffer + SAVE_VSRAM + 2 * i, vdp.vsram[i]);
+    }
+    memcpy(buffer + SAVE_REGS, vdp.regs, 32);
+    put16(buffer + SAVE_ADDR, vdp.addr);
+    put16(buffer + SAVE_LATCH, vdp.command_latch);
+    buffer[SAVE_CODE] = vdp.code;
+    buffer[SAVE_PENDING] = vdp.pending;
+    put16(buffer + SAVE_STATUS, vdp.status);
+    put32(buffer + SAVE_FILL_PENDING, vdp.dma_fill_pending);
+    put32(buffer + SAVE_FIFO_NEXT, vdp.fifo_next);
+    for (int i = 0; i < 4; i++) put16(buffer + SAVE_FIFO + 2 * i, vdp.fifo[i]);
+    buffer[SAVE_HINT_COUNTER] = vdp.h_int_counter;
+    buffer[SAVE_HIRQ] = vdp.h_irq_pending;
+    buffer[SAVE_VIRQ] = vdp.v_irq_pending;
+    put32(buffer + SAVE_DMA_REMAINING, vdp.dma_remaining);
+    buffer[SAVE_DMA_KIND] = vdp.dma_kind;
+    put16(buffer + SAVE_DMA_SOURCE, vdp.dma_source);
+    put32(buffer + SAVE_DEFERRED, (uint32_t)vdp.deferred_control);
+    return VDP_SAVE_SIZE;
+}
+
+int vdp_load_state(const uint8_t* buffer) {
+    memcpy(vdp.sprite_cache, buffer + SAVE_SPRITE_CACHE, 1024);
+    memcpy(vdp.vram, buffer + SAVE_VRAM, 65536);
+    for (int i = 0; i < 64; i++) {
+        vdp.cram[i] = (uint16_t)get16(buffer + SAVE_CRAM + 2 * i);
+        vdp.vsram[i] = (uint16_t)get16(buffer + SAVE_VSRAM + 2 * i);
+    }
+    // A damaged block must not raise interrupts or replay pending work while the
+    // registers are replayed; these fields are restored below.
+    vdp.h_irq_pending = 0;
+    vdp.v_irq_pending = 0;
+    vdp.dma_remaining = 0;
+    vdp.pending = 0;
+
+    const uint8_t* saved = buffer + SAVE_REGS;
+    if (md_family()) {
+        vdp.regs[1] = (uint8_t)((vdp.regs[1] & ~4) | (saved[1] & 4));
+        for (uint32_t i = 0; i < 32; i++) vdp_write_register(i, saved[i], 0);
+    } else if (console_model > 0x0F) {
+        for (uint32_t i = 0; i < 16; i++) {
+            vdp.command_latch = saved[i];
+            vdp_write_control_sms_command(0x80 | i);
+        }
+    } else {
+        memcpy(vdp.regs, saved, 8);
+        vdp_select_tms_bg();
+    }
+
+    vdp.addr = (uint16_t)get16(buffer + SAVE_ADDR);
+    vdp.command_latch = (uint16_t)get16(buffer + SAVE_LATCH);
+    vdp.code = buffer[SAVE_CODE] & 0x3F;
+    vdp.pending = buffer[SAVE_PENDING] & 3;
+    vdp.status = (uint16_t)(get16(buffer + SAVE_STATUS) & 0xFF);
+    vdp.dma_fill_pending = get32(buffer + SAVE_FILL_PENDING) ? 1 : 0;
+    vdp.fifo_next = get32(buffer + SAVE_FIFO_NEXT) & 3;
+    for (int i = 0; i < 4; i++) vdp.fifo[i] = (uint16_t)get16(buffer + SAVE_FIFO + 2 * i);
+    vdp.h_int_counter = buffer[SAVE_HINT_COUNTER];
+    vdp.h_irq_pending = buffer[SAVE_HIRQ] & 0x10;
+    vdp.v_irq_pending = buffer[SAVE_VIRQ] & 0x20;
+    uint32_t remaining = get32(buffer + SAVE_DMA_REMAINING);
+    vdp.dma_remaining = remaining > 0x10000 ? 0x10000 : remaining;
+    vdp.dma_kind = buffer[SAVE_DMA_KIND] & 3;
+    vdp.dma_source = (uint16_t)get16(buffer + SAVE_DMA_SOURCE);
+    int32_t deferred = (int32_t)get32(buffer + SAVE_DEFERRED);
+    vdp.deferred_control = deferred < 0 ? -1 : (deferred & 0xFFFF);
+    vdp.dma_end_cycle = vdp.dma_fill_pending ? 0xFFFFFFFFu : 0;
+    vdp.fifo_two_slots = (vdp.code & 0x0F) < 3;
+    if (md_family()) vdp.status = (uint16_t)((vdp.status & ~1) | (pal_mode ? 1 : 0));
+
+    // Only the patterns the mode can reach are listed.
+    for (uint32_t i = 0; i < vdp.dirty_count && i < 2048; i++) vdp.pattern_dirty[vdp.dirty_list[i] & 0x7FF] = 0;
+    memset(vdp.pattern_dirty, 0, sizeof vdp.pattern_dirty);
+    vdp.dirty_count = 0;
+
+    if (mode5()) {
+        vdp.interlaced = (vdp.regs[12] >> 1) & 1;
+        vdp.interlace_mode2 = (vdp.regs[12] & 6) == 6;
+        vdp_recompute_colors_m5();
+        vdp_select_m5_renderers();
+        vdp_set_port_functions();
+        if (!(vdp.regs[0] & 2)) vdp.hv_latch = 0;
+        vdp_update_vcount_last();
+        frame_bitmap.viewport.changed |= 2;
+        vdp_mark_all_dirty(2048);
+    } else {
+        if (md_family()) select_m4_renderers();
+        vdp_set_port_functions();
+        vdp_recompute_colors_m4();
+        vdp_mark_all_dirty(512);
+    }
+    return VDP_SAVE_SIZE;
+}

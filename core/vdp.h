@@ -1,0 +1,230 @@
+// Video chip: state, registers, ports, DMA and the renderer's shared machinery.
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t {
+    VDP_SAVE_SIZE = 66886,
+    VDP_LINE_CLOCKS = 3420,
+};
+
+typedef void (*VdpIrqOut)(int level);
+typedef void (*VdpDataWrite)(uint32_t data);
+typedef uint32_t (*VdpDataRead)(void);
+typedef void (*VdpLineFunc)(int line);
+typedef void (*VdpPatternFunc)(int count);
+
+struct VdpColumnRange {
+    uint8_t left;
+    uint8_t right;
+    uint8_t enable;
+};
+
+struct VdpState {
+    uint8_t regs[32];
+    uint8_t vram[0x10000];
+    uint16_t cram[64];
+    uint16_t vsram[64];
+    uint8_t sprite_cache[1024];
+
+    uint16_t addr;
+    uint16_t command_latch;
+    uint8_t code;
+    uint8_t pending;
+    uint16_t fifo[4];
+    uint32_t fifo_next;
+    uint32_t fifo_slot_time[4];
+    uint32_t fifo_two_slots;
+    const uint16_t* fifo_slot_table;
+    uint32_t fifo_slot_count;
+    int32_t deferred_control;  // also the Game Gear CRAM byte latch
+
+    uint32_t dma_remaining;
+    uint16_t dma_source;
+    uint8_t dma_kind;
+    uint32_t dma_fill_pending;
+    uint32_t dma_end_cycle;
+
+    uint16_t status;
+    uint8_t h_irq_pending;
+    uint8_t v_irq_pending;
+    uint8_t h_int_counter;
+    uint32_t vint_cycle;
+    uint32_t hblank_start;
+    uint32_t hblank_end;
+    uint16_t current_line;
+    uint16_t frame_lines;
+    uint16_t vcount_last;
+    const uint8_t* hcount_table;
+    uint32_t hv_latch;
+    uint8_t interlaced;
+    uint8_t interlace_mode2;
+    uint8_t odd_field;
+    uint16_t sms_vscroll;
+    uint16_t collision_position;
+
+    uint16_t plane_a_base;
+    uint16_t window_base;
+    uint16_t plane_b_base;
+    uint16_t sprite_table_base;
+    uint16_t hscroll_base;
+    uint16_t sprite_table_mask;
+    uint16_t sprite_cache_mask;
+    uint8_t border;
+    uint8_t hscroll_line_mask;
+    uint8_t plane_column_mask;
+    uint8_t plane_row_shift;
+    uint16_t plane_line_mask;
+    uint16_t sprite_pixel_budget;
+
+    VdpIrqOut irq_late;
+    VdpIrqOut irq_now;
+    VdpDataWrite write_data_68k;
+    VdpDataRead read_data_68k;
+    VdpDataWrite write_data_z80;
+    VdpDataRead read_data_z80;
+    VdpLineFunc bg_renderer;
+    VdpLineFunc sprite_renderer;
+    VdpLineFunc sprite_scanner;
+    VdpPatternFunc pattern_converter;
+
+    uint8_t pattern_dirty[2048];
+    uint16_t dirty_list[2048];
+    uint16_t dirty_count;
+};
+
+extern VdpState vdp;
+
+// Lifecycle and registers.
+void vdp_init(void);
+void vdp_reset(void);
+int vdp_save_state(uint8_t* buffer);
+int vdp_load_state(const uint8_t* buffer);
+void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles);
+int vdp_irq_ack_68k(int level);
+void vdp_update_vcount_last(void);
+void vdp_select_m5_renderers(void);
+void vdp_select_tms_bg(void);
+void vdp_recompute_colors_m5(void);
+void vdp_recompute_colors_m4(void);
+void vdp_mark_all_dirty(int count);
+void vdp_set_width(int h40);
+
+// Pattern dirty marking for a VRAM byte address.
+inline void vdp_mark_dirty(uint32_t a) {
+    uint32_t p = (a >> 5) & 0x7FF;
+    uint8_t bit = (uint8_t)(1u << ((a >> 2) & 7));
+    if (vdp.pattern_dirty[p] == 0) vdp.dirty_list[vdp.dirty_count++] = (uint16_t)p;
+    vdp.pattern_dirty[p] |= bit;
+}
+
+// DMA and access timing.
+void vdp_dma_update(uint32_t cycles);
+void vdp_dma_from_68k_bus(uint32_t n);
+void vdp_dma_from_work_ram(uint32_t n);
+void vdp_dma_from_io_area(uint32_t n);
+void vdp_dma_fill(uint32_t n);
+void vdp_dma_copy(uint32_t n);
+void vdp_dma_start(uint32_t cycles, int from_68k);
+void vdp_fifo_wait(void);
+void vdp_start_fill(uint32_t cycles, int from_68k);
+extern const uint16_t vdp_slots_h32[28];
+extern const uint16_t vdp_slots_h40[30];
+
+// Ports.
+void vdp_write_control_68k(uint32_t word);
+uint32_t vdp_read_status_68k(uint32_t cycles);
+uint32_t vdp_read_hv_counter(uint32_t cycles);
+void vdp_write_test_register(uint32_t data);
+void vdp_write_control_sms(uint32_t byte);
+void vdp_write_control_sms_command(uint32_t byte);
+void vdp_write_control_tms(uint32_t byte);
+void vdp_write_control_z80_m5(uint32_t byte);
+uint32_t vdp_read_status_z80(uint32_t cycles);
+void vdp_write_data_68k_m5(uint32_t word);
+void vdp_write_data_m5(uint32_t word);
+uint32_t vdp_read_data_68k_m5(void);
+void vdp_write_data_68k_m4(uint32_t word);
+uint32_t vdp_read_data_68k_m4(void);
+void vdp_write_data_z80_m5(uint32_t byte);
+uint32_t vdp_read_data_z80_m5(void);
+void vdp_write_data_z80_m4(uint32_t byte);
+uint32_t vdp_read_data_z80_m4(void);
+void vdp_write_data_sms(uint32_t byte);
+void vdp_write_data_gg(uint32_t byte);
+void vdp_write_data_sg(uint32_t byte);
+void vdp_line_catch_up(uint32_t cycles);
+void vdp_set_port_functions(void);
+void vdp_build_hcount_tables(void);
+extern uint8_t vdp_hcount_h32[3420];
+extern uint8_t vdp_hcount_h40[3420];
+
+// Renderer state and the line output.
+struct RenderTables {
+    uint8_t bg_merge[65536];
+    uint8_t sprite_merge[65536];
+    uint8_t bg_merge_ste[65536];
+    uint8_t sprite_over_sprite[65536];
+    uint8_t final_merge_ste[65536];
+    uint8_t sprite_merge_8bit[65536];
+    uint16_t color_m5[3][512];  // shadow, normal, highlight
+    uint16_t color_sms[64];
+    uint8_t sprite_cell[1024];
+    uint32_t bitplane[65536];
+};
+extern RenderTables render_tables;
+extern uint8_t line_buffer[2][512];
+extern uint16_t pixel_palette[256];
+extern uint8_t pattern_cache[0x80000];
+extern uint8_t sprite_dot_overflow;
+extern VdpColumnRange column_split[2];
+extern uint8_t sprite_list_count[2];
+extern const uint16_t sg_palette[16];
+extern const uint8_t tms_to_sms_color[16];
+
+void render_init_tables(void);
+void render_reset(void);
+void render_update_color_m5(int entry, uint32_t colour);
+void render_update_color_m4(int entry, uint32_t value);
+void update_pattern_cache_m5(int count);
+void update_pattern_cache_m4(int count);
+void render_line(int line);
+void render_blank_line(int line, int x, int width);
+void render_output_line(int line);
+void window_clip_setup(void);
+
+// Line renderers, chosen on mode changes.
+void render_bg_m5_fullscroll(int line);
+void render_bg_m5_vscroll(int line);
+void render_bg_m5_vscroll_enhanced(int line);
+void render_bg_m5_im2_fullscroll(int line);
+void render_bg_m5_im2_vscroll(int line);
+void render_sprites_m5(int list);
+void render_sprites_m5_ste(int list);
+void render_sprites_m5_im2(int list);
+void render_sprites_m5_im2_ste(int list);
+void parse_sprites_m5(int line);
+void parse_sprites_m5_im2(int line);
+void render_bg_mode4(int line);
+void render_sprites_m4(int list);
+void parse_sprites_m4(int line);
+void render_bg_tms_graphics1(int line);
+void render_bg_tms_graphics2(int line);
+void render_bg_tms_multicolor(int line);
+void render_bg_tms_multicolor_m2(int line);
+void render_bg_tms_text(int line);
+void render_bg_tms_text_m2(int line);
+void render_bg_tms_invalid(int line);
+void render_sprites_tms(int list);
+void parse_sprites_tms(int line);
+extern const VdpLineFunc vdp_bg_renderer_table[16];
+
+// Neighbours: frame loops, video output, cartridge and I/O chip.
+void render_line_hooked(int line);
+void md_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row);
+void sms_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row);
+extern void* md_ntsc_table;
+extern void* sms_ntsc_table;
+extern void* svp_record;
+uint8_t cart_special_flags(void);  // bit 0 3-D glasses game
+uint32_t io_read(uint32_t reg);

@@ -1,0 +1,381 @@
+// Renderer machinery: lookup tables, the output palette, the pattern cache, the line
+// driver and the RGB565 line output.
+#include <cstring>
+
+#include "config.h"
+#include "machine.h"
+#include "vdp.h"
+
+RenderTables render_tables;
+uint8_t line_buffer[2][512];
+uint16_t pixel_palette[256];
+uint8_t pattern_cache[0x80000];
+uint8_t sprite_dot_overflow;
+VdpColumnRange column_split[2];
+uint8_t sprite_list_count[2];
+
+const uint16_t sg_palette[16] = {0x0000, 0x0000, 0x2648, 0x5ECF, 0x52BD, 0x7BBE, 0xD289, 0x475E,
+                                 0xF2AA, 0xFBCF, 0xD60A, 0xE670, 0x2567, 0xC2F7, 0xCE59, 0xFFFF};
+const uint8_t tms_to_sms_color[16] = {0, 0, 8, 12, 16, 48, 1, 60, 2, 3, 5, 15, 4, 51, 21, 63};
+
+static uint16_t rgb565(uint32_t r5, uint32_t g6, uint32_t b5) { return (uint16_t)((r5 << 11) | (g6 << 5) | b5); }
+
+static uint16_t gg_color(uint32_t value) {
+    uint32_t r = value & 15, g = (value >> 4) & 15, b = (value >> 8) & 15;
+    return rgb565((r << 1) | (r >> 3), (g << 2) | (g >> 2), (b << 1) | (b >> 3));
+}
+
+// Layer merges. Plane pixels: bits 3-0 colour, 5-4 palette, bit 6 priority.
+static uint8_t merge_bg(uint32_t b, uint32_t a, bool ste) {
+    bool a_op = (a & 0x0F) != 0, b_op = (b & 0x0F) != 0;
+    bool a_pri = (a & 0x40) != 0, b_pri = (b & 0x40) != 0;
+    uint32_t chosen;
+    if (a_pri && a_op)
+        chosen = a;
+    else if (b_pri && b_op)
+        chosen = b;
+    else if (a_op)
+        chosen = a;
+    else
+        chosen = b;
+    bool opaque = (chosen & 0x0F) != 0;
+    if (!ste) return opaque ? (uint8_t)(chosen & 0x7F) : 0;
+    uint32_t r = (a_pri || b_pri) ? 0x80 : 0;
+    if (opaque) r |= chosen & 0x7F;
+    return (uint8_t)r;
+}
+
+static uint8_t merge_sprite(uint32_t bg, uint32_t sp) {
+    if (!(sp & 0x0F) || (bg & 0x80)) return (uint8_t)bg;
+    uint32_t chosen = (sp & 0x40) ? sp : (((bg & 0x40) && (bg & 0x0F)) ? bg : sp);
+    return (uint8_t)((chosen & 0x3F) | 0x80);
+}
+
+static uint8_t merge_sprite_over_sprite(uint32_t buf, uint32_t sp) {
+    if (!(sp & 0x0F) || (buf & 0x80)) return (uint8_t)buf;
+    return (uint8_t)((sp & 0x7F) | 0x80);
+}
+
+// Background byte: bit 7 P (a plane pixel had priority), bit 6 Q (the shown plane pixel
+// had priority), bits 5-0 colour. Result bits 7-6: 00 shadow, 01 normal, 10 highlight.
+static uint8_t merge_final_ste(uint32_t bg, uint32_t sp) {
+    enum : uint32_t { SHADOW = 0x00, NORMAL = 0x40, HIGHLIGHT = 0x80 };
+    bool p = (bg & 0x80) != 0, q = (bg & 0x40) != 0;
+    uint32_t bgc = bg & 0x3F, spc = sp & 0x3F;
+    bool pri = (sp & 0x40) != 0;
+    uint32_t colour, level;
+    if (!(sp & 0x0F)) {
+        colour = bgc;
+        level = p ? NORMAL : SHADOW;
+    } else if (spc == 0x3F) {
+        colour = bgc;
+        level = pri ? SHADOW : (q ? NORMAL : SHADOW);
+    } else if (spc == 0x3E) {
+        colour = bgc;
+        if (pri)
+            level = p ? HIGHLIGHT : NORMAL;
+        else
+            level = q ? NORMAL : (p ? HIGHLIGHT : NORMAL);
+    } else if ((spc & 0x0F) == 0x0E) {
+        colour = (pri || !q) ? spc : bgc;
+        level = NORMAL;
+    } else if (pri) {
+        colour = spc;
+        level = NORMAL;
+    } else {
+        colour = q ? bgc : spc;
+        level = (q || p) ? NORMAL : SHADOW;
+    }
+    return (uint8_t)(colour | level);
+}
+
+static uint8_t merge_sprite_8bit(uint32_t bg, uint32_t sc) {
+    if (!(sc & 0x0F) || (bg & 0x80)) return (uint8_t)bg;
+    if ((bg & 0x20) && (bg & 0x0F)) return (uint8_t)((bg | 0x80) & ~0x40u);
+    return (uint8_t)(0x90 | (sc & 0x0F));
+}
+
+void render_init_tables(void) {
+    RenderTables& t = render_tables;
+    for (uint32_t hi = 0; hi < 256; hi++) {
+        for (uint32_t lo = 0; lo < 256; lo++) {
+            uint32_t i = (hi << 8) | lo;
+            t.bg_merge[i] = merge_bg(hi, lo, false);
+            t.bg_merge_ste[i] = merge_bg(hi, lo, true);
+            t.sprite_merge[i] = merge_sprite(hi, lo);
+            t.sprite_over_sprite[i] = merge_sprite_over_sprite(hi, lo);
+            t.final_merge_ste[i] = merge_final_ste(hi, lo);
+            t.sprite_merge_8bit[i] = merge_sprite_8bit(hi, lo);
+        }
+    }
+    for (uint32_t c = 0; c < 512; c++) {
+        uint32_t v[3] = {c & 7, (c >> 3) & 7, (c >> 6) & 7};
+        uint32_t sh[3], no[3], hl[3];
+        for (int k = 0; k < 3; k++) {
+            uint32_t x = v[k], w = x + 7;
+            bool green = k == 1;
+            no[k] = green ? ((x << 3) | (x >> 1)) : ((x << 2) | (x >> 2));
+            sh[k] = green ? ((x << 2) | (x >> 2)) : (x << 1);
+            hl[k] = green ? ((w << 2) | (w >> 2)) : ((w << 1) | (w >> 3));
+        }
+        t.color_m5[0][c] = rgb565(sh[0], sh[1], sh[2]);
+        t.color_m5[1][c] = rgb565(no[0], no[1], no[2]);
+        t.color_m5[2][c] = rgb565(hl[0], hl[1], hl[2]);
+    }
+    for (uint32_t c = 0; c < 64; c++) {
+        uint32_t r = 5 * (c & 3), g = 5 * ((c >> 2) & 3), b = 5 * ((c >> 4) & 3);
+        t.color_sms[c] = rgb565((r << 1) | (r >> 3), (g << 2) | (g >> 2), (b << 1) | (b >> 3));
+    }
+    for (uint32_t i = 0; i < 1024; i++) {
+        uint32_t vflip = (i >> 9) & 1, hflip = (i >> 8) & 1, size = (i >> 4) & 15;
+        uint32_t row = (i >> 2) & 3, col = i & 3;
+        uint32_t width = ((size >> 2) & 3) + 1, height = (size & 3) + 1;
+        if (row >= height || col >= width) {
+            t.sprite_cell[i] = 0xFF;
+            continue;
+        }
+        uint32_t c = hflip ? width - 1 - col : col, r = vflip ? height - 1 - row : row;
+        t.sprite_cell[i] = (uint8_t)(c * height + r);
+    }
+    for (uint32_t i = 0; i < 65536; i++) {
+        uint32_t b = i & 0xFF, a = i >> 8, v = 0;
+        for (uint32_t m = 0; m < 8; m++) {
+            uint32_t f = (((a >> (7 - m)) & 1) << 3) | (((b >> (7 - m)) & 1) << 2);
+            v |= f << (4 * m);
+        }
+        t.bitplane[i] = v;
+    }
+}
+
+void render_reset(void) {
+    if (frame_bitmap.data && frame_bitmap.pitch > 0 && frame_bitmap.height > 0)
+        memset(frame_bitmap.data, 0, (size_t)frame_bitmap.pitch * (size_t)frame_bitmap.height);
+    memset(line_buffer, 0, sizeof line_buffer);
+    memset(pixel_palette, 0, sizeof pixel_palette);
+    memset(pattern_cache, 0, sizeof pattern_cache);
+    sprite_dot_overflow = 0;
+    sprite_list_count[0] = sprite_list_count[1] = 0;
+    vdp.collision_position = 0;
+}
+
+void render_update_color_m5(int entry, uint32_t colour) {
+    uint32_t e = (uint32_t)entry & 0x3F;
+    uint32_t c = (vdp.regs[0] & 4) ? (colour & 0x1FF) : (colour & 0x49);
+    if (vdp.regs[12] & 8) {
+        pixel_palette[e] = render_tables.color_m5[0][c];
+        pixel_palette[e | 0x40] = render_tables.color_m5[1][c];
+        pixel_palette[e | 0x80] = render_tables.color_m5[2][c];
+    } else {
+        uint16_t n = render_tables.color_m5[1][c];
+        pixel_palette[e] = pixel_palette[e | 0x40] = pixel_palette[e | 0x80] = n;
+    }
+}
+
+void render_update_color_m4(int entry, uint32_t value) {
+    uint32_t a = (uint32_t)entry & 0x7F;
+    uint8_t model = console_model;
+    bool sg = model >= MODEL_SG1000 && model <= MODEL_SG1000_II_RAM;
+    uint32_t tms_index = a & 15;
+    if (tms_index == 0) tms_index = vdp.regs[7] & 15;
+    uint16_t e;
+    if (vdp.regs[0] & 4) {
+        if (model == MODEL_GAME_GEAR)
+            e = gg_color(value);
+        else if (sg)
+            e = sg_palette[tms_index];
+        else
+            e = render_tables.color_sms[value & 0x3F];
+        pixel_palette[a] = pixel_palette[a | 0x20] = pixel_palette[a | 0x80] = pixel_palette[a | 0xA0] = e;
+        return;
+    }
+    if (sg)
+        e = sg_palette[tms_index];
+    else if (model == MODEL_GAME_GEAR)
+        e = gg_color(value);
+    else if (model == MODEL_GG_SMS)
+        e = render_tables.color_sms[value & 0x3F];
+    else if (model & 0x80)
+        e = 0;
+    else
+        e = render_tables.color_sms[tms_to_sms_color[tms_index]];
+    if (a == 0x40 || a == ((vdp.regs[7] & 15u) | 0x10u)) {
+        pixel_palette[0x10] = pixel_palette[0x30] = pixel_palette[0x40] = e;
+        pixel_palette[0x90] = pixel_palette[0xB0] = e;
+        if (a == 0x40) return;
+    }
+    if ((a & 15) == 0) return;
+    pixel_palette[a] = pixel_palette[a | 0x20] = pixel_palette[a | 0x80] = pixel_palette[a | 0xA0] = e;
+}
+
+// Pattern cache -------------------------------------------------------------------
+
+void update_pattern_cache_m5(int count) {
+    if (count > 2048) count = 2048;
+    for (int i = 0; i < count; i++) {
+        uint32_t p = vdp.dirty_list[i] & 0x7FF;
+        uint32_t dirty = vdp.pattern_dirty[p];
+        for (uint32_t r = 0; r < 8; r++) {
+            if (!(dirty & (1u << r))) continue;
+            const uint8_t* src = vdp.vram + 32 * p + 4 * r;
+            uint32_t bits = src[0] | ((uint32_t)src[1] << 8) | ((uint32_t)src[2] << 16) | ((uint32_t)src[3] << 24);
+            uint8_t* n = pattern_cache + ((0u << 11) | p) * 64;
+            uint8_t* h = pattern_cache + ((1u << 11) | p) * 64;
+            uint8_t* v = pattern_cache + ((2u << 11) | p) * 64;
+            uint8_t* hv = pattern_cache + ((3u << 11) | p) * 64;
+            for (uint32_t k = 0; k < 8; k++) {
+                uint8_t px = (uint8_t)((bits >> (4 * k)) & 15);
+                n[r * 8 + (k ^ 3)] = px;
+                h[r * 8 + (k ^ 4)] = px;
+                v[(7 - r) * 8 + (k ^ 3)] = px;
+                hv[(7 - r) * 8 + (k ^ 4)] = px;
+            }
+        }
+        vdp.pattern_dirty[p] = 0;
+    }
+}
+
+void update_pattern_cache_m4(int count) {
+    if (count > 2048) count = 2048;
+    for (int i = 0; i < count; i++) {
+        uint32_t p = vdp.dirty_list[i] & 0x7FF;
+        uint32_t dirty = vdp.pattern_dirty[p];
+        vdp.pattern_dirty[p] = 0;
+        if (p >= 512) continue;
+        for (uint32_t r = 0; r < 8; r++) {
+            if (!(dirty & (1u << r))) continue;
+            const uint8_t* src = vdp.vram + 32 * p + 4 * r;
+            uint32_t low = src[0] | ((uint32_t)src[1] << 8), high = src[2] | ((uint32_t)src[3] << 8);
+            uint32_t bits = (render_tables.bitplane[low] >> 2) | render_tables.bitplane[high];
+            uint8_t* n = pattern_cache + ((0u << 9) | p) * 64;
+            uint8_t* h = pattern_cache + ((1u << 9) | p) * 64;
+            uint8_t* v = pattern_cache + ((2u << 9) | p) * 64;
+            uint8_t* hv = pattern_cache + ((3u << 9) | p) * 64;
+            for (uint32_t m = 0; m < 8; m++) {
+                uint8_t px = (uint8_t)((bits >> (4 * m)) & 15);
+                n[r * 8 + m] = px;
+                h[r * 8 + (7 - m)] = px;
+                v[(7 - r) * 8 + m] = px;
+                hv[(7 - r) * 8 + (7 - m)] = px;
+            }
+        }
+    }
+}
+
+// Window split ----------------------------------------------------------------------
+
+void window_clip_setup(void) {
+    uint32_t p = vdp.regs[17] & 0x1F;
+    bool right = (vdp.regs[17] & 0x80) != 0;
+    uint8_t w = (vdp.regs[12] & 1) ? 20 : 16;
+    VdpColumnRange& plane = column_split[0];
+    VdpColumnRange& window = column_split[1];
+    plane = VdpColumnRange{0, 0, 0};
+    window = VdpColumnRange{0, 0, 0};
+    if (p == 0) {
+        if (right)
+            window = VdpColumnRange{0, w, 1};
+        else
+            plane = VdpColumnRange{0, w, 1};
+    } else if (p <= w) {
+        if (right) {
+            plane = VdpColumnRange{0, (uint8_t)p, 1};
+            window = VdpColumnRange{(uint8_t)p, w, 1};
+        } else {
+            window = VdpColumnRange{0, (uint8_t)p, 1};
+            plane = VdpColumnRange{(uint8_t)p, w, 1};
+        }
+    } else if (right) {
+        plane = VdpColumnRange{0, w, 1};
+    } else {
+        window = VdpColumnRange{0, w, 1};
+    }
+}
+
+// Line driver and output --------------------------------------------------------------
+
+// Clamps a line-buffer span so that it stays inside the 512-byte buffer.
+static bool clamp_span(int32_t* start, int32_t* count) {
+    if (*start < 0) {
+        *count += *start;
+        *start = 0;
+    }
+    if (*start + *count > 512) *count = 512 - *start;
+    return *count > 0;
+}
+
+static void fill_backdrop(int32_t start, int32_t count) {
+    if (clamp_span(&start, &count)) memset(line_buffer[0] + start, 0x40, (size_t)count);
+}
+
+void render_line(int line) {
+    int32_t b = frame_bitmap.viewport.x;
+    int32_t w = frame_bitmap.viewport.w;
+    bool sg = console_model >= MODEL_SG1000 && console_model <= MODEL_SG1000_II_RAM;
+    if (vdp.regs[1] & 0x40) {
+        if (vdp.dirty_count) {
+            vdp.pattern_converter(vdp.dirty_count);
+            vdp.dirty_count = 0;
+        }
+        vdp.bg_renderer(line);
+        vdp.sprite_renderer(line & 1);
+        if ((vdp.regs[0] & 0x20) && !sg) fill_backdrop(32, 8);
+        if (line != frame_bitmap.viewport.h - 1) vdp.sprite_scanner(line);
+        if (b > 0) {
+            fill_backdrop(32 - b, b);
+            fill_backdrop(32 + w, b);
+        }
+    } else {
+        if (!model_is_md_family(console_model)) {
+            vdp.status |= sprite_dot_overflow;
+            sprite_dot_overflow = 0;
+            vdp.sprite_scanner(line);
+        }
+        fill_backdrop(32 - b, w + 2 * b);
+    }
+    render_output_line(line);
+}
+
+void render_blank_line(int line, int x, int width) {
+    fill_backdrop(32 + x, width);
+    render_output_line(line);
+}
+
+void render_output_line(int line) {
+    const FrameViewport& vp = frame_bitmap.viewport;
+    int32_t lines = vdp.frame_lines ? vdp.frame_lines : 262;
+    int32_t row = (line + vp.y) % lines;
+    if (row < 0) return;
+    if (vdp.interlaced && core_config.interlaced_double_height) row = 2 * row + (vdp.odd_field & 1);
+    if (!frame_bitmap.data || row >= frame_bitmap.height || frame_bitmap.pitch <= 0) return;
+
+    int32_t start = 32 - vp.x, n = vp.w + 2 * vp.x;
+    if (!clamp_span(&start, &n)) return;
+    if (n > frame_bitmap.pitch / 2) n = frame_bitmap.pitch / 2;
+    const uint8_t* src = line_buffer[0] + start;
+
+    if (core_config.ntsc_filter) {
+        if (vdp.regs[12] & 1)
+            md_ntsc_filter_line(md_ntsc_table, pixel_palette, src, n, row);
+        else
+            sms_ntsc_filter_line(sms_ntsc_table, pixel_palette, src, n, row);
+        return;
+    }
+
+    uint16_t* dst = (uint16_t*)((uint8_t*)frame_bitmap.data + (size_t)row * (size_t)frame_bitmap.pitch);
+    uint32_t f = core_config.lcd_ghosting;
+    if (!f) {
+        for (int32_t i = 0; i < n; i++) dst[i] = pixel_palette[src[i]];
+        return;
+    }
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t nw = pixel_palette[src[i]], old = dst[i], out = 0;
+        static const uint32_t shifts[3] = {11, 5, 0};
+        static const uint32_t masks[3] = {31, 63, 31};
+        for (int k = 0; k < 3; k++) {
+            uint32_t o = (old >> shifts[k]) & masks[k], c = (nw >> shifts[k]) & masks[k];
+            if (o > c) c += ((o - c) * f) >> 8;
+            out |= c << shifts[k];
+        }
+        dst[i] = (uint16_t)out;
+    }
+}
