@@ -132,7 +132,6 @@ inline void halt_fast_forward(void)
     s.r = (uint8_t)(s.r + n);
 }
 
-template <int P> void prefix_chain(void);
 template <int P> void xy_cb_dispatch(void);
 void cb_dispatch(void);
 void dd_dispatch(void);
@@ -364,14 +363,14 @@ template <int P, int OP> void op(void)
                 if constexpr (P == USE_HL)
                     dd_dispatch();
                 else
-                    prefix_chain<USE_IX>();
+                    z80_prefix_dd();
             } else if constexpr (Y == 5) {
                 z80_ed_dispatch();
             } else {
                 if constexpr (P == USE_HL)
                     fd_dispatch();
                 else
-                    prefix_chain<USE_IY>();
+                    z80_prefix_fd();
             }
         } else if constexpr (Z == 6) {
             alu<Y>(z80_fetch_byte());
@@ -448,6 +447,13 @@ template <int P> void prefix_chain(void)
     else
         z80_fd_handlers[b]();
 }
+
+}  // namespace
+
+void z80_prefix_dd(void) { prefix_chain<USE_IX>(); }
+void z80_prefix_fd(void) { prefix_chain<USE_IY>(); }
+
+namespace {
 
 // DD CB d op / FD CB d op: neither d nor op is an opcode fetch.
 template <int P> void xy_cb_dispatch(void)

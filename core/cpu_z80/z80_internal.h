@@ -55,6 +55,9 @@ extern uint32_t z80_ea;
 extern uint32_t z80_run_target;
 
 void z80_ed_dispatch(void);
+// DD or FD inside an instruction (prefix chains).
+void z80_prefix_dd(void);
+void z80_prefix_fd(void);
 void z80_take_interrupt(void);
 
 // Byte registers inside the pair words (low byte first).
