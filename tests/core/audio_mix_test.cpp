@@ -158,3 +158,21 @@ TEST_F(AudioMix, MegaCdBuffersAreMixedIn)
     EXPECT_EQ(fake_count("megacd_pcm_update"), 1);
     EXPECT_EQ(fake_count("cd_drive_update_audio"), 1);
 }
+
+TEST_F(AudioMix, MachineResetClearsBuffersAndFilterMemory)
+{
+    core_config.low_pass_filter = 1;
+    core_config.lowpass_factor = 32768;
+    core_init();
+    ASSERT_EQ(0, core_audio_init(44100, 60.0));
+    mix({20000, 20000});
+    fake_bandbuf_queue(core_audio_state.buffers[0], {500, 500});
+    core_reset();
+    EXPECT_EQ(fake_count("equalizer_init"), 4);  // both channels at init and again at reset
+    std::vector<int16_t> out(2, 1);
+    fake.run_sound_samples = 1;
+    ASSERT_EQ(1, core_audio_mix_frame(out.data(), 1));
+    EXPECT_EQ(out, (std::vector<int16_t>{0, 0}));  // nothing left over, no filter memory
+    out = mix({1000, 1000});
+    EXPECT_EQ(out[0], 500);
+}
