@@ -6,11 +6,6 @@
 #include "core/config.h"
 #include "settings_keys.h"
 
-#if defined(__GNUC__)
-#define SETTINGS_WEAK __attribute__((weak))
-#else
-#define SETTINGS_WEAK
-#endif
 
 AppSettings app_settings;
 uint8_t configured_port_kinds[2] = {1, 1};
@@ -18,16 +13,35 @@ int settings_scale_in_file;
 
 const int fast_forward_ratios[7] = {2, 3, 4, 6, 8, 12, 16};
 
-// Without the input devices' hotkey table there are no rows.
-SETTINGS_WEAK const char *hotkey_name(int) { return ""; }
-SETTINGS_WEAK int hotkey_default_key(int) { return 0; }
-SETTINGS_WEAK void hotkey_ini_key(int, char *out, int size)
+namespace {
+
+const char *no_row_name(int) { return ""; }
+int no_key(int) { return 0; }
+void no_ini_key(int, char *out, int size)
 {
     if (size > 0)
         out[0] = 0;
 }
-SETTINGS_WEAK uint64_t pad_hotkey_default_button(int) { return 0; }
-SETTINGS_WEAK void pad_hotkey_ini_key(int, char *out) { out[0] = 0; }
+uint64_t no_button(int) { return 0; }
+void no_pad_ini_key(int, char *out) { out[0] = 0; }
+void history_drop(const char *, uint32_t) {}
+int history_none(void) { return 0; }
+int history_no_item(int, const char **, uint32_t *) { return 0; }
+int record_theme_mode(void) { return app_settings.theme_mode; }
+int record_ui_style(void) { return app_settings.ui_style; }
+int record_accent(void) { return app_settings.accent; }
+void nothing(void) {}
+
+int hotkey_default_of(int row)
+{
+    return settings_hooks.hotkey_default_key ? settings_hooks.hotkey_default_key(row) : 0;
+}
+
+}  // namespace
+
+SettingsHooks settings_hooks = {no_row_name, no_key, no_ini_key, no_button, no_pad_ini_key,
+                                history_drop, history_none, history_no_item, record_theme_mode,
+                                record_ui_style, record_accent, nothing, nothing};
 
 void settings_default_binding(int player, PadBinding *b)
 {
@@ -109,9 +123,10 @@ void settings_defaults(void)
     settings_default_binding(0, &s.players[0]);
     settings_default_binding(1, &s.players[1]);
     for (int row = 0; row < HOTKEY_ROWS; row++)
-        s.hotkey_keys[row] = hotkey_default_key(row);
+        s.hotkey_keys[row] = hotkey_default_of(row);
     for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
-        s.pad_hotkey_buttons[row] = pad_hotkey_default_button(row);
+        s.pad_hotkey_buttons[row] =
+            settings_hooks.pad_hotkey_default_button ? settings_hooks.pad_hotkey_default_button(row) : 0;
         s.pad_hotkey_buttons_di[row] = 0;
     }
 }

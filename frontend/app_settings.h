@@ -117,10 +117,22 @@ extern uint8_t configured_port_kinds[2];
 // Set by the reader when the file holds a non-negative [video] scale.
 extern int settings_scale_in_file;
 
-// The keyboard and gamepad hotkey tables belong to the input devices; these default
-// definitions (no rows) stand in until that table is linked.
-const char *hotkey_name(int row);
-int hotkey_default_key(int row);
-void hotkey_ini_key(int row, char *out, int size);
-uint64_t pad_hotkey_default_button(int row);
-void pad_hotkey_ini_key(int row, char *out);
+// What the settings file needs of other modules, set by them at start-up. The defaults:
+// no hotkey rows (a row whose key name comes back empty is skipped), an empty play
+// history, the record's own theme, style and accent, no controllers to enumerate.
+struct SettingsHooks {
+    const char *(*hotkey_name)(int row);                    // 65 keyboard rows
+    int (*hotkey_default_key)(int row);
+    void (*hotkey_ini_key)(int row, char *out, int size);   // "cmd%d_%d"
+    uint64_t (*pad_hotkey_default_button)(int row);         // 17 gamepad rows
+    void (*pad_hotkey_ini_key)(int row, char *out);         // out holds 64 bytes
+    void (*history_add_loaded)(const char *path, uint32_t time);
+    int (*history_count)(void);
+    int (*history_item)(int index, const char **path, uint32_t *time);
+    int (*user_theme_mode)(void);                           // not the High Contrast one
+    int (*user_ui_style)(void);
+    int (*user_accent)(void);
+    void (*browser_store_column_order)(void);
+    void (*input_enumerate_controllers)(void);
+};
+extern SettingsHooks settings_hooks;

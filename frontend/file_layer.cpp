@@ -5,11 +5,6 @@
 
 #include "log.h"
 
-#if defined(__GNUC__)
-#define FILE_LAYER_WEAK __attribute__((weak))
-#else
-#define FILE_LAYER_WEAK
-#endif
 
 namespace {
 
@@ -31,7 +26,7 @@ FILE *open_disk(const char *path, const char *mode)
 
 }  // namespace
 
-FILE_LAYER_WEAK int disc_is_drive_path(const char *path)
+int file_is_drive_path(const char *path)
 {
     static const char prefix[] = "disc:\\";
     if (!path)
@@ -46,21 +41,33 @@ FILE_LAYER_WEAK int disc_is_drive_path(const char *path)
     return 1;
 }
 
-// No optical-drive reader linked: no handle is a drive file and no disc is open.
-FILE_LAYER_WEAK int disc_is_drive_file(FILE *) { return 0; }
-FILE_LAYER_WEAK FILE *disc_file_open(const char *, const char *) { return nullptr; }
-FILE_LAYER_WEAK size_t disc_file_read(void *, size_t, size_t, FILE *) { return 0; }
-FILE_LAYER_WEAK int disc_file_seek(FILE *, long, int) { return -1; }
-FILE_LAYER_WEAK long disc_file_tell(FILE *) { return -1; }
-FILE_LAYER_WEAK int disc_file_close(FILE *) { return -1; }
-FILE_LAYER_WEAK char *disc_file_gets(char *, int, FILE *) { return nullptr; }
+namespace {
+
+// No optical-drive reader: no handle is a drive file and no disc is open.
+int no_drive_file(FILE *) { return 0; }
+FILE *no_drive_open(const char *, const char *) { return nullptr; }
+size_t no_drive_read(void *, size_t, size_t, FILE *) { return 0; }
+int no_drive_seek(FILE *, long, int) { return -1; }
+long no_drive_tell(FILE *) { return -1; }
+int no_drive_close(FILE *) { return -1; }
+char *no_drive_gets(char *, int, FILE *) { return nullptr; }
+
+bool is_drive_file(FILE *file)
+{
+    return file && disc_drive_hooks.is_drive_file && disc_drive_hooks.is_drive_file(file);
+}
+
+}  // namespace
+
+DiscDriveHooks disc_drive_hooks = {no_drive_file, no_drive_open, no_drive_read, no_drive_seek,
+                                   no_drive_tell, no_drive_close, no_drive_gets};
 
 FILE *file_open(const char *path, const char *mode)
 {
     if (!path)
         return nullptr;
-    if (disc_is_drive_path(path))
-        return disc_file_open(path, mode);
+    if (file_is_drive_path(path))
+        return disc_drive_hooks.open ? disc_drive_hooks.open(path, mode) : nullptr;
     if (!mode)
         return nullptr;
     FILE *f = open_disk(path, mode);
@@ -95,35 +102,35 @@ FILE *file_open(const char *path, const char *mode)
 
 size_t file_read(void *buffer, size_t size, size_t count, FILE *file)
 {
-    if (disc_is_drive_file(file))
-        return disc_file_read(buffer, size, count, file);
+    if (is_drive_file(file))
+        return disc_drive_hooks.read(buffer, size, count, file);
     return std::fread(buffer, size, count, file);
 }
 
 int file_seek(FILE *file, long offset, int whence)
 {
-    if (disc_is_drive_file(file))
-        return disc_file_seek(file, offset, whence);
+    if (is_drive_file(file))
+        return disc_drive_hooks.seek(file, offset, whence);
     return std::fseek(file, offset, whence) == 0 ? 0 : -1;
 }
 
 long file_tell(FILE *file)
 {
-    if (disc_is_drive_file(file))
-        return disc_file_tell(file);
+    if (is_drive_file(file))
+        return disc_drive_hooks.tell(file);
     return std::ftell(file);
 }
 
 int file_close(FILE *file)
 {
-    if (disc_is_drive_file(file))
-        return disc_file_close(file);
+    if (is_drive_file(file))
+        return disc_drive_hooks.close(file);
     return std::fclose(file);
 }
 
 char *file_gets(char *buffer, int size, FILE *file)
 {
-    if (disc_is_drive_file(file))
-        return disc_file_gets(buffer, size, file);
+    if (is_drive_file(file))
+        return disc_drive_hooks.gets(buffer, size, file);
     return std::fgets(buffer, size, file);
 }

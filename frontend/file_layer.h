@@ -13,9 +13,23 @@ int file_close(FILE *file);
 char *file_gets(char *buffer, int size, FILE *file);
 
 // 1 when the path begins "disc:\" (any case).
-int disc_is_drive_path(const char *path);
+int file_is_drive_path(const char *path);
 
-// The optical-drive reader (defaults: no drive, every open fails).
+// The optical-drive reader's file calls, set by the drive reader at start-up
+// (defaults: no drive, every open fails, no handle is a drive file).
+struct DiscDriveHooks {
+    int (*is_drive_file)(FILE *file);
+    FILE *(*open)(const char *path, const char *mode);
+    size_t (*read)(void *buffer, size_t size, size_t count, FILE *file);
+    int (*seek)(FILE *file, long offset, int whence);
+    long (*tell)(FILE *file);
+    int (*close)(FILE *file);
+    char *(*gets)(char *buffer, int size, FILE *file);
+};
+extern DiscDriveHooks disc_drive_hooks;
+
+// Declared for the drive reader, which defines them.
+int disc_is_drive_path(const char *path);
 int disc_is_drive_file(FILE *file);
 FILE *disc_file_open(const char *path, const char *mode);
 size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file);

@@ -9,16 +9,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <chrono>
 
 #include "app_settings.h"
 #include "log.h"
 
-#if defined(__GNUC__)
-#define NOTIFY_WEAK __attribute__((weak))
-#else
-#define NOTIFY_WEAK
-#endif
 
 int notify_count;
 char status_persistent_text[128];
@@ -46,20 +41,33 @@ bool ends_word(char c)
 
 }  // namespace
 
-NOTIFY_WEAK void osd_show_message(const char *, int) {}
-NOTIFY_WEAK void status_bar_show_part0(const char *) {}
-NOTIFY_WEAK void status_bar_show_side(const char *) {}
-NOTIFY_WEAK void status_bar_show_progress(int) {}
-NOTIFY_WEAK const char *tr(const char *text) { return text; }
-NOTIFY_WEAK int game_is_running(void) { return 0; }
-NOTIFY_WEAK void show_message_box_warning(const char *) {}
+namespace {
 
-NOTIFY_WEAK unsigned long tick_count_ms(void)
+void no_osd(const char *, int) {}
+void no_text(const char *) {}
+void no_progress(int) {}
+const char *english(const char *text) { return text; }
+int no_game(void) { return 0; }
+
+unsigned long steady_ms(void)
 {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (unsigned long)((unsigned long long)t.tv_sec * 1000u + (unsigned long long)t.tv_nsec / 1000000u);
+    using namespace std::chrono;
+    return (unsigned long)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+const char *tr(const char *text)
+{
+    return notify_hooks.translate ? notify_hooks.translate(text) : text;
+}
+
+unsigned long tick_count_ms(void)
+{
+    return notify_hooks.tick_ms ? notify_hooks.tick_ms() : steady_ms();
+}
+
+}  // namespace
+
+NotifyHooks notify_hooks = {no_osd, no_text, no_text, no_progress, english, no_game, steady_ms, no_text};
 
 void notify_title_case(const char *text, char *out, int size)
 {
@@ -104,7 +112,8 @@ void status_bar_message(const char *format, ...)
     status_message_until = tick_count_ms() + 4000;
     if (!status_message_until)
         status_message_until = 1;
-    status_bar_show_part0(text);
+    if (notify_hooks.status_bar_text)
+        notify_hooks.status_bar_text(text);
 }
 
 void notify(const char *format, ...)
@@ -116,11 +125,12 @@ void notify(const char *format, ...)
     std::vsnprintf(text, sizeof(text), tr(format), args);
     va_end(args);
     log_printf("%s", text);
-    if (app_settings.osd && game_is_running()) {
+    if (app_settings.osd && notify_hooks.game_running && notify_hooks.game_running()) {
         char shown[64];
         notify_title_case(text, shown, sizeof(shown));
         int seconds = app_settings.message_seconds > 6 ? 3 : app_settings.message_seconds + 1;
-        osd_show_message(shown, seconds);
+        if (notify_hooks.osd_show_message)
+            notify_hooks.osd_show_message(shown, seconds);
     }
     status_bar_message("%s", text);
 }
@@ -132,23 +142,27 @@ void status_bar_set_text(const char *format, ...)
     std::vsnprintf(status_persistent_text, sizeof(status_persistent_text), tr(format), args);
     va_end(args);
     status_message_until = 0;
-    status_bar_show_part0(status_persistent_text);
+    if (notify_hooks.status_bar_text)
+        notify_hooks.status_bar_text(status_persistent_text);
 }
 
 void status_bar_set_side_text(const char *text)
 {
-    status_bar_show_side(text ? text : "");
+    if (notify_hooks.status_bar_side)
+        notify_hooks.status_bar_side(text ? text : "");
 }
 
 void status_progress(int permille)
 {
-    status_bar_show_progress(permille < 0 ? -1 : (permille > 1000 ? 1000 : permille));
+    if (notify_hooks.status_bar_progress)
+        notify_hooks.status_bar_progress(permille < 0 ? -1 : (permille > 1000 ? 1000 : permille));
 }
 
 void save_failed_notice(int when)
 {
     if (when == 1) {
-        show_message_box_warning(
+        if (notify_hooks.warning_box)
+            notify_hooks.warning_box(
             "The game's save data could not be written. Check that the Saves folder exists, is not "
             "read-only, is not full and that no other program holds the file.");
         return;

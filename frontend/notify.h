@@ -18,13 +18,16 @@ extern unsigned long status_message_until;
 // The on-screen copy of a message: title case, shortened past 56 characters.
 void notify_title_case(const char *text, char *out, int size);
 
-// Receivers of the messages, provided by other modules (defaults do nothing):
-// the on-screen display, the status bar window, the translation layer, the game session.
-void osd_show_message(const char *text, int seconds);
-void status_bar_show_part0(const char *text);          // sets part 0 of the status bar
-void status_bar_show_side(const char *text);           // sets part 1, widened to fit
-void status_bar_show_progress(int permille);           // negative hides
-const char *tr(const char *text);
-int game_is_running(void);
-unsigned long tick_count_ms(void);
-void show_message_box_warning(const char *text);
+// Receivers of the messages, set by the modules that own them at start-up; the defaults
+// do nothing (no on-screen display, no status bar, English texts, no game).
+struct NotifyHooks {
+    void (*osd_show_message)(const char *text, int seconds);
+    void (*status_bar_text)(const char *text);      // part 0 of the status bar
+    void (*status_bar_side)(const char *text);      // part 1, widened to fit
+    void (*status_bar_progress)(int permille);      // 0-1000; negative hides
+    const char *(*translate)(const char *text);
+    int (*game_running)(void);
+    unsigned long (*tick_ms)(void);                 // GetTickCount
+    void (*warning_box)(const char *text);          // message box, exclamation icon
+};
+extern NotifyHooks notify_hooks;

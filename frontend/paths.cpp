@@ -13,11 +13,6 @@
 #include "file_layer.h"
 #include "notify.h"
 
-#if defined(__GNUC__)
-#define PATHS_WEAK __attribute__((weak))
-#else
-#define PATHS_WEAK
-#endif
 
 char program_folder[512];
 char base_folder[512];
@@ -163,15 +158,29 @@ char *format_to_buffer(char *out, int size, const char *format, ...)
     char text[1025];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), tr(format), args);
+    std::vsnprintf(text, sizeof(text), notify_hooks.translate ? notify_hooks.translate(format) : format, args);
     va_end(args);
     std::snprintf(out, (size_t)size, "%s", text);
     return out;
 }
 
-PATHS_WEAK const char *current_game_path(void) { return ""; }
-PATHS_WEAK const char *current_game_stem(void) { return ""; }
-PATHS_WEAK const char *game_console_folder(void) { return ""; }
+namespace {
+
+const char *no_game_text(void) { return ""; }
+
+const char *hook_text(const char *(*hook)(void))
+{
+    const char *text = hook ? hook() : "";
+    return text ? text : "";
+}
+
+const char *current_game_path(void) { return hook_text(path_hooks.game_path); }
+const char *current_game_stem(void) { return hook_text(path_hooks.game_stem); }
+const char *game_console_folder(void) { return hook_text(path_hooks.console_folder); }
+
+}  // namespace
+
+PathHooks path_hooks = {no_game_text, no_game_text, no_game_text};
 
 void save_path_build(const char *folder, const char *console_folder, const char *extension,
                      char *out, int size)

@@ -20,7 +20,7 @@ void base_folder_choose_for(const char *program);
 // lives in one of four rotating buffers of the calling thread: copy it before four more calls.
 char *path_resolve(const char *name);
 
-// Formats with the translated format, then copies at most size-1 characters into out.
+// Formats with the translated format (notify_hooks.translate), then copies at most size-1 characters into out.
 char *format_to_buffer(char *out, int size, const char *format, ...);
 
 // The running game's file in a data folder: folder\console\game\game+ext.
@@ -34,11 +34,14 @@ char *recording_file_name(const char *kind, const char *extension, char *out);
 int path_delete_tree(const char *folder);
 void utf8_trim_partial(char *text);
 
-// The running game as the path helpers need it; the game session provides these
+// The running game as the path helpers need it, set by the game session at start-up
 // (defaults: no game).
-const char *current_game_path(void);
-const char *current_game_stem(void);
-const char *game_console_folder(void);
+struct PathHooks {
+    const char *(*game_path)(void);       // the open game's path, "" without one
+    const char *(*game_stem)(void);       // its file name without extension
+    const char *(*console_folder)(void);  // "MegaDrive", "MasterSystem", ... or ""
+};
+extern PathHooks path_hooks;
 
 // Platform layer of the file system (POSIX or Win32 behind the same calls).
 int platform_program_folder(char *out, int size);   // 1 when found

@@ -24,23 +24,10 @@
 // Paths and values are cut to their buffers on purpose.
 #pragma GCC diagnostic ignored "-Wformat-truncation"
 
-#if defined(__GNUC__)
-#define SETTINGS_WEAK __attribute__((weak))
-#else
-#define SETTINGS_WEAK
-#endif
 
 int factory_reset_pending;
 int (*settings_write_hook)(const char *) = nullptr;
 
-// The theme, style and accent the user chose (High Contrast may force others for the
-// session); the window toolkit provides them, these defaults use the record.
-SETTINGS_WEAK int settings_user_theme_mode(void) { return app_settings.theme_mode; }
-SETTINGS_WEAK int settings_user_ui_style(void) { return app_settings.ui_style; }
-SETTINGS_WEAK int settings_user_accent(void) { return app_settings.accent; }
-// The game browser copies its column order into the record before a save.
-SETTINGS_WEAK void browser_store_column_order(void) {}
-SETTINGS_WEAK void input_enumerate_controllers(void) {}
 
 namespace {
 
@@ -77,6 +64,20 @@ const struct { const char *section, *title; } section_titles[] = {
 
 const char *const button_names[BINDING_ROWS] = {"up", "down", "left", "right", "a", "b",
                                                 "c", "x", "y", "z", "start", "mode"};
+
+// The theme, style and accent the user chose (High Contrast may force others).
+int settings_user_theme_mode(void)
+{
+    return settings_hooks.user_theme_mode ? settings_hooks.user_theme_mode() : app_settings.theme_mode;
+}
+int settings_user_ui_style(void)
+{
+    return settings_hooks.user_ui_style ? settings_hooks.user_ui_style() : app_settings.ui_style;
+}
+int settings_user_accent(void)
+{
+    return settings_hooks.user_accent ? settings_hooks.user_accent() : app_settings.accent;
+}
 
 bool same_nocase(const char *a, const char *b)
 {
@@ -282,7 +283,8 @@ void queue_special(const SettingKey &k)
     else if (!std::strcmp(key, "pad_hotkeys")) {
         for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
             name[0] = 0;
-            pad_hotkey_ini_key(row, name);
+            if (settings_hooks.pad_hotkey_ini_key)
+                settings_hooks.pad_hotkey_ini_key(row, name);
             if (!name[0])
                 continue;
             queue_u64(sec, name, s.pad_hotkey_buttons[row]);
@@ -310,7 +312,8 @@ void queue_special(const SettingKey &k)
     else if (!std::strcmp(key, "hotkey_rows")) {
         for (int row = 0; row < HOTKEY_ROWS; row++) {
             name[0] = 0;
-            hotkey_ini_key(row, name, sizeof(name));
+            if (settings_hooks.hotkey_ini_key)
+                settings_hooks.hotkey_ini_key(row, name, sizeof(name));
             if (name[0])
                 queue_int(sec, name, s.hotkey_keys[row]);
         }
@@ -362,12 +365,12 @@ void queue_special(const SettingKey &k)
         }
     }
     else if (!std::strcmp(key, "history_list")) {
-        int n = history_saved_count();
+        int n = settings_hooks.history_count ? settings_hooks.history_count() : 0;
         queue_int(sec, "count", n);
         for (int i = 0; i < n; i++) {
             const char *path = "";
             uint32_t time = 0;
-            history_saved_item(i, &path, &time);
+            settings_hooks.history_item(i, &path, &time);
             char value[512];
             std::snprintf(value, sizeof(value), "%lu|%s", (unsigned long)time, path ? path : "");
             std::snprintf(name, sizeof(name), "game%d", i);
@@ -378,9 +381,6 @@ void queue_special(const SettingKey &k)
 
 }  // namespace
 
-SETTINGS_WEAK void history_add_loaded(const char *, uint32_t) {}
-SETTINGS_WEAK int history_saved_count(void) { return 0; }
-SETTINGS_WEAK int history_saved_item(int, const char **, uint32_t *) { return 0; }
 
 void settings_set_command_line(int argc, const char *const *argv)
 {
@@ -477,7 +477,8 @@ void settings_write_file(const SettingsQueueEntry *entries, int count)
 
 void settings_queue_all(void)
 {
-    browser_store_column_order();
+    if (settings_hooks.browser_store_column_order)
+        settings_hooks.browser_store_column_order();
     settings_ini_path_init();
     if (!queue)
         queue = new (std::nothrow) SettingsQueueEntry[SETTINGS_QUEUE_MAX];

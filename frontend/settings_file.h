@@ -65,14 +65,10 @@ uint32_t disc_path_hash(const char *path);
 int settings_factory_reset_files(void);
 extern int factory_reset_pending;
 
-// The play history receives the entries of [history] (provided by the game browser;
-// a default that drops them stands in until it is linked).
-void history_add_loaded(const char *path, uint32_t time);
-
-// One entry of the play history as the writer sees it; the browser provides the list
-// (default: empty). index 0..count-1.
-int history_saved_count(void);
-int history_saved_item(int index, const char **path, uint32_t *time);
+// The play history comes and goes through settings_hooks (app_settings.h).
+int settings_user_theme_mode(void);
+int settings_user_ui_style(void);
+int settings_user_accent(void);
 
 // Test hook: when set, called by the writer after the temporary file is written and
 // before it replaces the settings file; a return of 0 abandons the write there,

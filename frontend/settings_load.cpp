@@ -14,8 +14,6 @@
 
 #pragma GCC diagnostic ignored "-Wformat-truncation"
 
-void input_enumerate_controllers(void);
-
 namespace {
 
 const char *const button_names[BINDING_ROWS] = {"up", "down", "left", "right", "a", "b",
@@ -59,10 +57,15 @@ int core_key_reader(void *context, const char *section, const char *key, long *v
     return 1;
 }
 
+int default_key(int row)
+{
+    return settings_hooks.hotkey_default_key ? settings_hooks.hotkey_default_key(row) : 0;
+}
+
 int hotkey_row_named(const char *name)
 {
     for (int row = 0; row < HOTKEY_ROWS; row++) {
-        const char *n = hotkey_name(row);
+        const char *n = settings_hooks.hotkey_name ? settings_hooks.hotkey_name(row) : nullptr;
         if (n && !std::strcmp(n, name))
             return row;
     }
@@ -82,7 +85,7 @@ void give_default(int row)
 {
     if (row < 0)
         return;
-    int def = hotkey_default_key(row);
+    int def = default_key(row);
     if (app_settings.hotkey_keys[row] == 0 && def && !key_held_by_any_row(def))
         app_settings.hotkey_keys[row] = def;
 }
@@ -106,9 +109,9 @@ void migrate_hotkeys(const Reader &r)
         int ff = hotkey_row_named("Fast Forward (Hold)");
         int rw = hotkey_row_named("Rewind (Hold)");
         if (ff >= 0)
-            keys[ff] = r.get("input", "key_fast_forward", hotkey_default_key(ff));
+            keys[ff] = r.get("input", "key_fast_forward", default_key(ff));
         if (rw >= 0)
-            keys[rw] = r.get("input", "key_rewind", hotkey_default_key(rw));
+            keys[rw] = r.get("input", "key_rewind", default_key(rw));
     }
     if (rev <= 6)
         give_default_named("Record Animated GIF");
@@ -139,7 +142,7 @@ void migrate_hotkeys(const Reader &r)
             int row = hotkey_row_named(name);
             if (row < 0)
                 continue;
-            int def = hotkey_default_key(row);
+            int def = default_key(row);
             keys[row] = def;
             for (int other = 0; other < HOTKEY_ROWS; other++)
                 if (other != row && def && keys[other] == def)
@@ -403,7 +406,8 @@ void read_special(const Reader &r)
     char name[64];
     for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
         name[0] = 0;
-        pad_hotkey_ini_key(row, name);
+        if (settings_hooks.pad_hotkey_ini_key)
+            settings_hooks.pad_hotkey_ini_key(row, name);
         if (!name[0])
             continue;
         s.pad_hotkey_buttons[row] = r.u64("input", name, s.pad_hotkey_buttons[row]);
@@ -449,7 +453,8 @@ void read_special(const Reader &r)
     // [hotkeys]
     for (int row = 0; row < HOTKEY_ROWS; row++) {
         name[0] = 0;
-        hotkey_ini_key(row, name, sizeof(name));
+        if (settings_hooks.hotkey_ini_key)
+            settings_hooks.hotkey_ini_key(row, name, sizeof(name));
         if (name[0])
             s.hotkey_keys[row] = r.get("hotkeys", name, s.hotkey_keys[row]);
     }
@@ -471,7 +476,8 @@ void read_special(const Reader &r)
     }
 
     // Players: joystick names are matched against the controllers present now.
-    input_enumerate_controllers();
+    if (settings_hooks.input_enumerate_controllers)
+        settings_hooks.input_enumerate_controllers();
     read_player(r, 0, -1);
     read_player(r, 1, s.players[0].device_index);
 
@@ -548,7 +554,8 @@ int settings_load_history(void)
         uint32_t time = (uint32_t)std::strtoul(text, nullptr, 10);
         if (!time)
             continue;
-        history_add_loaded(bar + 1, time);
+        if (settings_hooks.history_add_loaded)
+            settings_hooks.history_add_loaded(bar + 1, time);
         added++;
     }
     return added;

@@ -57,9 +57,9 @@ TEST_F(FileLayerTest, DrivePathsGoToTheDriveReaderInAnyCase)
     EXPECT_EQ(file_open("disc:\\x", "wb"), nullptr);
     EXPECT_EQ(file_open("disc:/x", "rb"), nullptr);   // not the drive prefix: a missing disk file
     EXPECT_EQ(hooks.disc_opens, (std::vector<std::string>{"DISC:\\track01.bin", "disc:\\x"}));
-    EXPECT_TRUE(disc_is_drive_path("Disc:\\"));
-    EXPECT_FALSE(disc_is_drive_path("disc:"));
-    EXPECT_FALSE(disc_is_drive_path(nullptr));
+    EXPECT_TRUE(file_is_drive_path("Disc:\\"));
+    EXPECT_FALSE(file_is_drive_path("disc:"));
+    EXPECT_FALSE(file_is_drive_path(nullptr));
 }
 
 TEST_F(FileLayerTest, StreamCallsPassThrough)

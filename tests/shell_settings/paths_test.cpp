@@ -71,18 +71,17 @@ TEST_F(PathsTest, UnwritableProgramFolderFallsBackToLocalAppData)
     setenv("LOCALAPPDATA", win(local).c_str(), 1);
 #endif
     base_folder_choose_for(win(program).c_str());
-#ifdef _WIN32
-    // Windows asks the shell for the folder; only the POSIX layer takes the variable.
-    if (!base_is_local_app_data)
-        GTEST_SKIP();
-#endif
+    // Windows asks the shell for the folder; the POSIX layer takes the variable.
+    char found[512];
+    ASSERT_TRUE(platform_local_app_data(found, sizeof(found)));
+    const std::string base = std::string(found) + "\\Vantrel";
     ASSERT_EQ(base_is_local_app_data, 1);
-    EXPECT_EQ(std::string(base_folder), win(local) + "\\Vantrel");
-    EXPECT_TRUE(file_exists(local + "/Vantrel"));
+    EXPECT_EQ(std::string(base_folder), base);
+    EXPECT_TRUE(platform_is_folder(base.c_str()));
     EXPECT_EQ(std::string(path_resolve("BIOS\\bios_MD.bin")), win(program) + "\\BIOS\\bios_MD.bin");
-    EXPECT_EQ(std::string(path_resolve("BIOS\\sk.bin")), win(local) + "\\Vantrel\\BIOS\\sk.bin");
-    EXPECT_EQ(std::string(path_resolve("BIOSX")), win(local) + "\\Vantrel\\BIOSX");
-    EXPECT_EQ(std::string(path_resolve("Saves\\a.srm")), win(local) + "\\Vantrel\\Saves\\a.srm");
+    EXPECT_EQ(std::string(path_resolve("BIOS\\sk.bin")), base + "\\BIOS\\sk.bin");
+    EXPECT_EQ(std::string(path_resolve("BIOSX")), base + "\\BIOSX");
+    EXPECT_EQ(std::string(path_resolve("Saves\\a.srm")), base + "\\Saves\\a.srm");
     // An override still wins over the shipped folder.
     std::snprintf(app_settings.directories[DIR_BIOS], 512, "Z:\\Bios");
     EXPECT_EQ(std::string(path_resolve("BIOS\\bios_MD.bin")), "Z:\\Bios\\bios_MD.bin");

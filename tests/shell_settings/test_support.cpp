@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app_settings.h"
+#include "file_layer.h"
 #include "log.h"
 #include "notify.h"
 #include "paths.h"
@@ -33,19 +34,18 @@ const Row rows[] = {
     {"Record Animated GIF", 109, 0x10047},
 };
 const int row_count = (int)(sizeof(rows) / sizeof(rows[0]));
-}  // namespace
 
-const char *hotkey_name(int row) { return row < row_count ? rows[row].name : ""; }
-int hotkey_default_key(int row) { return row < row_count ? rows[row].default_key : 0; }
-void hotkey_ini_key(int row, char *out, int size)
+const char *test_hotkey_name(int row) { return row < row_count ? rows[row].name : ""; }
+int test_hotkey_default_key(int row) { return row < row_count ? rows[row].default_key : 0; }
+void test_hotkey_ini_key(int row, char *out, int size)
 {
     if (row < row_count)
         std::snprintf(out, (size_t)size, "cmd%d_0", rows[row].command);
     else
         out[0] = 0;
 }
-uint64_t pad_hotkey_default_button(int row) { return row == 0 ? 0x100 : row == 1 ? 0x200 : 0; }
-void pad_hotkey_ini_key(int row, char *out)
+uint64_t test_pad_default_button(int row) { return row == 0 ? 0x100 : row == 1 ? 0x200 : 0; }
+void test_pad_ini_key(int row, char *out)
 {
     if (row == 0)
         std::strcpy(out, "pad_fast_forward");
@@ -55,20 +55,37 @@ void pad_hotkey_ini_key(int row, char *out)
         out[0] = 0;
 }
 
-void osd_show_message(const char *text, int seconds)
+void record_osd(const char *text, int seconds)
 {
     hooks.osd_texts.push_back(text);
     hooks.osd_seconds.push_back(seconds);
 }
-void status_bar_show_part0(const char *text) { hooks.status_texts.push_back(text); }
-int game_is_running(void) { return hooks.game_running; }
-unsigned long tick_count_ms(void) { return hooks.now_ms; }
-void history_add_loaded(const char *path, uint32_t time) { hooks.history.emplace_back(path, time); }
-FILE *disc_file_open(const char *path, const char *)
+void record_status(const char *text) { hooks.status_texts.push_back(text); }
+int test_game_running(void) { return hooks.game_running; }
+unsigned long test_now(void) { return hooks.now_ms; }
+void record_history(const char *path, uint32_t time) { hooks.history.emplace_back(path, time); }
+FILE *record_disc_open(const char *path, const char *)
 {
     hooks.disc_opens.push_back(path);
     return nullptr;
 }
+
+void install_hooks()
+{
+    settings_hooks.hotkey_name = test_hotkey_name;
+    settings_hooks.hotkey_default_key = test_hotkey_default_key;
+    settings_hooks.hotkey_ini_key = test_hotkey_ini_key;
+    settings_hooks.pad_hotkey_default_button = test_pad_default_button;
+    settings_hooks.pad_hotkey_ini_key = test_pad_ini_key;
+    settings_hooks.history_add_loaded = record_history;
+    notify_hooks.osd_show_message = record_osd;
+    notify_hooks.status_bar_text = record_status;
+    notify_hooks.game_running = test_game_running;
+    notify_hooks.tick_ms = test_now;
+    disc_drive_hooks.open = record_disc_open;
+}
+
+}  // namespace
 
 std::string scratch_make(const char *name)
 {
@@ -108,15 +125,11 @@ bool file_exists(const std::string &path)
 
 std::string win(const std::string &native)
 {
-#ifdef _WIN32
-    return native;
-#else
     std::string s = native;
     for (char &c : s)
         if (c == '/')
             c = '\\';
     return s;
-#endif
 }
 
 void ShellTest::SetUp()
@@ -135,6 +148,7 @@ void ShellTest::SetUp()
     factory_reset_pending = 0;
     settings_write_hook = nullptr;
     hooks = HookRecord();
+    install_hooks();
     settings_defaults();
     app_settings.log = 0;
 }
