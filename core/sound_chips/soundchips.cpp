@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/machine.h"
 #include "frontend/log.h"
+#include "opn2.h"
 #include "sn76489.h"
 #include "ym2612.h"
 
@@ -14,22 +15,24 @@ FmGlueState fm_glue;
 void (*fm_write)(uint32_t time, uint32_t address, uint32_t data);
 uint32_t (*fm_read)(uint32_t time, uint32_t address);
 void (*fm_reset)(uint32_t time);
+Opn2Chip opn2_chip;
+Opn2CycleAdapter opn2_adapter;
 
 namespace {
 
 FmGlueState &g = fm_glue;
 
 // Which FM core runs; the block's FM core byte and its size follow from it.
-enum FmCoreKind { FM_NONE_8BIT, FM_TABLE_YM2612 };
+enum FmCoreKind { FM_NONE_8BIT, FM_TABLE_YM2612, FM_CYCLE_OPN2 };
 
 FmCoreKind fm_kind;
 int fm_type;  // table-driven YM2612 output type
-bool told_cycle_exact_missing;
 bool told_fm_unit_missing;
 
 const int kYm2612Step = 1008;
 const int kYm2413Step = 1080;
 const int kOpllStep = 60;
+const int kOpn2Step = 42;
 const int kOpn2Part = 1360;
 const int kOpllPart = 548;
 const int kYm2413Part = 5984;
@@ -96,6 +99,46 @@ void ym2612_fm_reset(uint32_t time)
     g.busy_until = 0;
 }
 
+// The cycle-exact OPN2: one step is one chip cycle; the output of a sample is the sum
+// of its 24 cycles, held for the next 24 steps.
+void opn2_cycle_update(int32_t *out, int count)
+{
+    Opn2CycleAdapter &a = opn2_adapter;
+    for (int i = 0; i < count; i++) {
+        opn2_clock(&opn2_chip, a.ring[a.index]);
+        if (++a.index == 24) {
+            a.index = 0;
+            int32_t l = 0, r = 0;
+            for (int k = 0; k < 24; k++) {
+                l += a.ring[k][0];
+                r += a.ring[k][1];
+            }
+            a.sum_left = l;
+            a.sum_right = r;
+        }
+        out[2 * i] = 11 * a.sum_left;
+        out[2 * i + 1] = 11 * a.sum_right;
+    }
+}
+
+void opn2_cycle_fm_write(uint32_t time, uint32_t address, uint32_t data)
+{
+    fm_run_to(time);
+    opn2_write(&opn2_chip, address, (uint8_t)data);
+}
+
+uint32_t opn2_cycle_fm_read(uint32_t time, uint32_t address)
+{
+    fm_run_to(time);
+    return opn2_read(&opn2_chip, address) & 0xFF;
+}
+
+void opn2_cycle_fm_reset(uint32_t time)
+{
+    fm_run_to(time);
+    opn2_reset(&opn2_chip);
+}
+
 // The 8-bit FM unit while its cores are not part of this build: silent, reads nothing.
 uint32_t absent_fm_read(uint32_t, uint32_t)
 {
@@ -106,6 +149,8 @@ void absent_fm_reset(uint32_t) {}
 
 int fm_part_size(void)
 {
+    if (fm_kind == FM_CYCLE_OPN2)
+        return kOpn2Part;
     return fm_kind == FM_TABLE_YM2612 ? YM2612_STATE_SIZE : core_config.opll_nuked ? kOpllPart : kYm2413Part;
 }
 
@@ -122,15 +167,54 @@ uint32_t get32(const uint8_t *p)
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
+void save_opn2_part(uint8_t *out)
+{
+    memcpy(out, &opn2_chip, OPN2_CHIP_SIZE);
+    uint8_t *p = out + OPN2_CHIP_SIZE;
+    for (int k = 0; k < 24; k++) {
+        for (int side = 0; side < 2; side++) {
+            uint16_t v = (uint16_t)opn2_adapter.ring[k][side];
+            *p++ = (uint8_t)v;
+            *p++ = (uint8_t)(v >> 8);
+        }
+    }
+    put32(p, (uint32_t)opn2_adapter.sum_left);
+    put32(p + 4, (uint32_t)opn2_adapter.sum_right);
+    put32(p + 8, (uint32_t)opn2_adapter.index);
+}
+
+void load_opn2_part(const uint8_t *in)
+{
+    memcpy(&opn2_chip, in, OPN2_CHIP_SIZE);
+    opn2_fix_after_load(&opn2_chip);
+    const uint8_t *p = in + OPN2_CHIP_SIZE;
+    for (int k = 0; k < 24; k++) {
+        for (int side = 0; side < 2; side++) {
+            opn2_adapter.ring[k][side] = (int16_t)(uint16_t)(p[0] | p[1] << 8);
+            p += 2;
+        }
+    }
+    opn2_adapter.sum_left = (int32_t)get32(p);
+    opn2_adapter.sum_right = (int32_t)get32(p + 4);
+    opn2_adapter.index = (int32_t)(get32(p + 8) % 24);
+}
+
 }  // namespace
 
 int soundchips_init(void)
 {
-    if (model_is_md_family(console_model)) {
-        if (core_config.ym3438 && !told_cycle_exact_missing) {
-            log_printf("Sound: the cycle-exact FM core is not available, the table-driven YM2612 plays");
-            told_cycle_exact_missing = true;
-        }
+    if (model_is_md_family(console_model) && core_config.ym3438) {
+        fm_kind = FM_CYCLE_OPN2;
+        memset(&opn2_chip, 0, sizeof opn2_chip);
+        // The ring's position carries over, as the chip's cycle counter does not.
+        memset(opn2_adapter.ring, 0, sizeof opn2_adapter.ring);
+        opn2_adapter.sum_left = opn2_adapter.sum_right = 0;
+        g.step_clocks = kOpn2Step;
+        g.update = opn2_cycle_update;
+        fm_write = opn2_cycle_fm_write;
+        fm_read = opn2_cycle_fm_read;
+        fm_reset = opn2_cycle_fm_reset;
+    } else if (model_is_md_family(console_model)) {
         fm_kind = FM_TABLE_YM2612;
         fm_type = core_config.ym2612_core <= 2 ? core_config.ym2612_core : 0;
         ym2612_init();
@@ -206,8 +290,10 @@ int soundchips_save_state(uint8_t *out)
 {
     int part = fm_part_size();
     // The byte names the core whose context follows: the one that really runs.
-    out[0] = fm_kind == FM_TABLE_YM2612 ? 0 : (core_config.opll_nuked ? 1 : 0);
-    if (fm_kind == FM_TABLE_YM2612)
+    out[0] = fm_kind == FM_TABLE_YM2612 ? 0 : (fm_kind == FM_CYCLE_OPN2 || core_config.opll_nuked ? 1 : 0);
+    if (fm_kind == FM_CYCLE_OPN2)
+        save_opn2_part(out + 1);
+    else if (fm_kind == FM_TABLE_YM2612)
         ym2612_save_state(out + 1);
     else
         memset(out + 1, 0, (size_t)part);  // no FM unit context in this build
@@ -227,7 +313,9 @@ int soundchips_load_state(const uint8_t *in, uint32_t length)
     if (length < (uint32_t)size)
         return 0;
     // A context of a core that does not run here is passed over; the active core stays.
-    if (md && !cycle_exact && fm_kind == FM_TABLE_YM2612)
+    if (md && cycle_exact)
+        load_opn2_part(in + 1);
+    else if (md)
         ym2612_load_state(in + 1);
     sn76489_load_state(in + 1 + part);
     int32_t start = (int32_t)get32(in + 1 + part + SN76489_STATE_SIZE);

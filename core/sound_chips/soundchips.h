@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "bandbuf.h"
+#include "opn2.h"
 
 // Runs the FM core n steps, writing n stereo samples (two i32 each) at out.
 typedef void (*FmUpdateFn)(int32_t *out, int count);
@@ -25,6 +26,16 @@ struct FmGlueState {
 };
 
 extern FmGlueState fm_glue;
+
+// Sums the cycle-exact OPN2's 24 cycle outputs of each sample.
+struct Opn2CycleAdapter {
+    int16_t ring[24][2];  // left, right output of each of the last 24 cycles
+    int32_t sum_left, sum_right;  // sums of the ring at its last completion
+    int32_t index;        // ring slot the next cycle writes
+};
+
+extern Opn2Chip opn2_chip;
+extern Opn2CycleAdapter opn2_adapter;
 
 // The FM access hooks the 68000 and Z80 maps call (time in master clocks of the frame).
 extern void (*fm_write)(uint32_t time, uint32_t address, uint32_t data);

@@ -1,0 +1,828 @@
+// Cycle-exact OPN2. Every stage of the chip advances one step per cycle, each stage
+// working on its own slot of the 24, so register writes, key-ons and the output
+// multiplexer land on the cycle the hardware gives them.
+#include "opn2.h"
+
+#include <cstring>
+
+int opn2_chip_type = OPN2_TYPE_YM2612;
+
+// round(-log2(sin((i + 0.5) * pi / 512)) * 256): a quarter sine wave, attenuation in 1/256 octaves.
+const uint16_t opn2_logsin_rom[256] = {
+    2137, 1731, 1543, 1419, 1326, 1252, 1190, 1137, 1091, 1050, 1013, 979, 949, 920, 894, 869,
+    846, 825, 804, 785, 767, 749, 732, 717, 701, 687, 672, 659, 646, 633, 621, 609,
+    598, 587, 576, 566, 556, 546, 536, 527, 518, 509, 501, 492, 484, 476, 468, 461,
+    453, 446, 439, 432, 425, 418, 411, 405, 399, 392, 386, 380, 375, 369, 363, 358,
+    352, 347, 341, 336, 331, 326, 321, 316, 311, 307, 302, 297, 293, 289, 284, 280,
+    276, 271, 267, 263, 259, 255, 251, 248, 244, 240, 236, 233, 229, 226, 222, 219,
+    215, 212, 209, 205, 202, 199, 196, 193, 190, 187, 184, 181, 178, 175, 172, 169,
+    167, 164, 161, 159, 156, 153, 151, 148, 146, 143, 141, 138, 136, 134, 131, 129,
+    127, 125, 122, 120, 118, 116, 114, 112, 110, 108, 106, 104, 102, 100, 98, 96,
+    94, 92, 91, 89, 87, 85, 83, 82, 80, 78, 77, 75, 74, 72, 70, 69,
+    67, 66, 64, 63, 62, 60, 59, 57, 56, 55, 53, 52, 51, 49, 48, 47,
+    46, 45, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30,
+    29, 28, 27, 26, 25, 24, 23, 23, 22, 21, 20, 20, 19, 18, 17, 17,
+    16, 15, 15, 14, 13, 13, 12, 12, 11, 10, 10, 9, 9, 8, 8, 7,
+    7, 7, 6, 6, 5, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2,
+    2, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
+// round((2^(i / 256) - 1) * 1024): the fraction of the power-of-two converter.
+const uint16_t opn2_exp_rom[256] = {
+    0, 3, 6, 8, 11, 14, 17, 20, 22, 25, 28, 31, 34, 37, 40, 42,
+    45, 48, 51, 54, 57, 60, 63, 66, 69, 72, 75, 78, 81, 84, 87, 90,
+    93, 96, 99, 102, 105, 108, 111, 114, 117, 120, 123, 126, 130, 133, 136, 139,
+    142, 145, 148, 152, 155, 158, 161, 164, 168, 171, 174, 177, 181, 184, 187, 190,
+    194, 197, 200, 204, 207, 210, 214, 217, 220, 224, 227, 231, 234, 237, 241, 244,
+    248, 251, 255, 258, 262, 265, 268, 272, 276, 279, 283, 286, 290, 293, 297, 300,
+    304, 308, 311, 315, 318, 322, 326, 329, 333, 337, 340, 344, 348, 352, 355, 359,
+    363, 367, 370, 374, 378, 382, 385, 389, 393, 397, 401, 405, 409, 412, 416, 420,
+    424, 428, 432, 436, 440, 444, 448, 452, 456, 460, 464, 468, 472, 476, 480, 484,
+    488, 492, 496, 501, 505, 509, 513, 517, 521, 526, 530, 534, 538, 542, 547, 551,
+    555, 560, 564, 568, 572, 577, 581, 585, 590, 594, 599, 603, 607, 612, 616, 621,
+    625, 630, 634, 639, 643, 648, 652, 657, 661, 666, 670, 675, 680, 684, 689, 693,
+    698, 703, 708, 712, 717, 722, 726, 731, 736, 741, 745, 750, 755, 760, 765, 770,
+    774, 779, 784, 789, 794, 799, 804, 809, 814, 819, 824, 829, 834, 839, 844, 849,
+    854, 859, 864, 869, 874, 880, 885, 890, 895, 900, 906, 911, 916, 921, 927, 932,
+    937, 942, 948, 953, 959, 964, 969, 975, 980, 986, 991, 996, 1002, 1007, 1013, 1018,
+};
+
+namespace {
+
+enum { EG_ATTACK, EG_DECAY, EG_SUSTAIN, EG_RELEASE };
+
+const uint8_t fn_note[16] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
+
+const uint8_t eg_stephi[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+
+const uint8_t eg_am_shift[4] = {7, 3, 1, 0};
+
+const uint8_t pg_detune[8] = {16, 17, 19, 20, 22, 24, 27, 29};
+
+const uint32_t pg_lfo_sh1[8][8] = {
+    {7, 7, 7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 2, 2, 2, 2}, {7, 7, 7, 2, 2, 2, 7, 7}, {7, 7, 2, 2, 7, 7, 2, 2},
+    {7, 7, 2, 7, 7, 7, 2, 7}, {7, 7, 7, 2, 7, 7, 2, 1}, {7, 7, 7, 2, 7, 7, 2, 1}, {7, 7, 7, 2, 7, 7, 2, 1},
+};
+
+const uint32_t pg_lfo_sh2[8][8] = {
+    {7, 7, 7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 7, 7, 1, 1}, {7, 7, 7, 7, 1, 1, 1, 1},
+    {7, 7, 7, 1, 1, 1, 1, 0}, {7, 7, 1, 1, 0, 0, 0, 0}, {7, 7, 1, 1, 0, 0, 0, 0}, {7, 7, 1, 1, 0, 0, 0, 0},
+};
+
+const uint8_t lfo_cycles[8] = {108, 77, 71, 67, 62, 44, 8, 5};
+
+const uint16_t op_offset[12] = {0x000, 0x001, 0x002, 0x100, 0x101, 0x102,
+                                0x004, 0x005, 0x006, 0x104, 0x105, 0x106};
+const uint16_t ch_offset[6] = {0x000, 0x001, 0x002, 0x100, 0x101, 0x102};
+
+// Operator routing by [operator in slot order][input][algorithm]. Inputs: 0 S1's last
+// output, 1 S1's output before that, 2 S2's output, 3 and 4 the output of the slot
+// twelve before (second and first modulation term), 5 the channel sum.
+const uint8_t fm_algorithm[4][6][8] = {
+    {{1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 1}},
+    {{0, 1, 0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1, 1, 1}},
+    {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
+     {1, 0, 0, 1, 1, 1, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 1, 1, 1}},
+    {{0, 0, 1, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0},
+     {1, 1, 0, 1, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}},
+};
+
+// Slot c is 24-cycle position c; these give the slot a stage works on at cycle c.
+inline uint32_t slot_at(uint32_t c, uint32_t ahead)
+{
+    uint32_t s = c + ahead;
+    return s >= 24 ? s - 24 : s;
+}
+
+void do_register_write(Opn2Chip *chip, uint32_t c)
+{
+    if (chip->write_fm_data) {
+        uint32_t k = c % 12;
+        uint32_t addr = chip->address;
+        uint32_t data = chip->data;
+        if (op_offset[k] == (addr & 0x107)) {
+            uint32_t s = k + ((addr & 0x08) ? 12 : 0);
+            switch (addr & 0xF0) {
+            case 0x30:
+                chip->multi[s] = (uint8_t)((data & 0x0F) * 2);
+                if (!chip->multi[s])
+                    chip->multi[s] = 1;
+                chip->dt[s] = (uint8_t)((data >> 4) & 7);
+                break;
+            case 0x40: chip->tl[s] = (uint8_t)(data & 0x7F); break;
+            case 0x50:
+                chip->ar[s] = (uint8_t)(data & 0x1F);
+                chip->ks[s] = (uint8_t)(data >> 6);
+                break;
+            case 0x60:
+                chip->dr[s] = (uint8_t)(data & 0x1F);
+                chip->am[s] = (uint8_t)(data >> 7);
+                break;
+            case 0x70: chip->sr[s] = (uint8_t)(data & 0x1F); break;
+            case 0x80:
+                chip->rr[s] = (uint8_t)(data & 0x0F);
+                chip->sl[s] = (uint8_t)((data >> 4) == 15 ? 31 : (data >> 4));
+                break;
+            case 0x90: chip->ssg_eg[s] = (uint8_t)(data & 0x0F); break;
+            default: break;
+            }
+        }
+        uint32_t ch = chip->channel;
+        if (ch_offset[ch] == (addr & 0x103)) {
+            switch (addr & 0xFC) {
+            case 0xA0:
+                chip->fnum[ch] = (uint16_t)((data & 0xFF) | ((chip->reg_a4 & 0x07) << 8));
+                chip->block[ch] = (uint8_t)((chip->reg_a4 >> 3) & 0x07);
+                chip->kcode[ch] = (uint8_t)((chip->block[ch] << 2) | fn_note[chip->fnum[ch] >> 7]);
+                break;
+            case 0xA4: chip->reg_a4 = (uint8_t)data; break;
+            case 0xA8:
+                chip->fnum_3ch[ch] = (uint16_t)((data & 0xFF) | ((chip->reg_ac & 0x07) << 8));
+                chip->block_3ch[ch] = (uint8_t)((chip->reg_ac >> 3) & 0x07);
+                chip->kcode_3ch[ch] = (uint8_t)((chip->block_3ch[ch] << 2) | fn_note[chip->fnum_3ch[ch] >> 7]);
+                break;
+            case 0xAC: chip->reg_ac = (uint8_t)data; break;
+            case 0xB0:
+                chip->connect[ch] = (uint8_t)(data & 0x07);
+                chip->fb[ch] = (uint8_t)((data >> 3) & 0x07);
+                break;
+            case 0xB4:
+                chip->pms[ch] = (uint8_t)(data & 0x07);
+                chip->ams[ch] = (uint8_t)((data >> 4) & 0x03);
+                chip->pan_l[ch] = (uint8_t)((data >> 7) & 1);
+                chip->pan_r[ch] = (uint8_t)((data >> 6) & 1);
+                break;
+            default: break;
+            }
+        }
+    }
+
+    if (chip->write_a_en || chip->write_d_en) {
+        if (chip->write_a_en)
+            chip->write_fm_data = 0;
+        if (chip->write_fm_address && chip->write_d_en)
+            chip->write_fm_data = 1;
+        if (chip->write_a_en) {
+            if (chip->write_data & 0xF0) {
+                chip->address = chip->write_data;
+                chip->write_fm_address = 1;
+            } else {
+                chip->write_fm_address = 0;
+            }
+        }
+        // Mode registers live on the first bank only and take effect at once.
+        if (chip->write_d_en && !(chip->write_data & 0x100)) {
+            uint32_t data = chip->write_data & 0xFF;
+            switch (chip->write_fm_mode_a) {
+            case 0x21:
+                for (int i = 0; i < 8; i++)
+                    chip->mode_test_21[i] = (uint8_t)((data >> i) & 1);
+                break;
+            case 0x22:
+                chip->lfo_en = (data & 0x08) ? 0x7F : 0;
+                chip->lfo_freq = (uint8_t)(data & 0x07);
+                break;
+            case 0x24:
+                chip->timer_a_reg = (uint16_t)((chip->timer_a_reg & 0x003) | (data << 2));
+                break;
+            case 0x25:
+                chip->timer_a_reg = (uint16_t)((chip->timer_a_reg & 0x3FC) | (data & 0x03));
+                break;
+            case 0x26: chip->timer_b_reg = (uint16_t)data; break;
+            case 0x27:
+                chip->mode_ch3 = (uint8_t)(data >> 6);
+                chip->mode_csm = chip->mode_ch3 == 2;
+                chip->timer_a_load = (uint8_t)(data & 1);
+                chip->timer_a_enable = (uint8_t)((data >> 2) & 1);
+                chip->timer_a_reset = (uint8_t)((data >> 4) & 1);
+                chip->timer_b_load = (uint8_t)((data >> 1) & 1);
+                chip->timer_b_enable = (uint8_t)((data >> 3) & 1);
+                chip->timer_b_reset = (uint8_t)((data >> 5) & 1);
+                break;
+            case 0x28:
+                for (int i = 0; i < 4; i++)
+                    chip->mode_kon_operator[i] = (uint8_t)((data >> (4 + i)) & 1);
+                // Channel bits 3 name no channel: 0xFF never matches a cycle.
+                chip->mode_kon_channel = (data & 3) == 3 ? 0xFF : (uint8_t)((data & 3) + ((data >> 2) & 1) * 3);
+                break;
+            case 0x2A:
+                chip->dacdata = (int16_t)((((data ^ 0x80) << 1) | (chip->dacdata & 1)) & 0x1FF);
+                break;
+            case 0x2B: chip->dacen = (uint8_t)(data >> 7); break;
+            case 0x2C:
+                for (int i = 0; i < 8; i++)
+                    chip->mode_test_2c[i] = (uint8_t)((data >> i) & 1);
+                chip->dacdata = (int16_t)((chip->dacdata & 0x1FE) | chip->mode_test_2c[3]);
+                chip->eg_custom_timer = !chip->mode_test_2c[7] && chip->mode_test_2c[6];
+                break;
+            default: break;
+            }
+        }
+        if (chip->write_a_en)
+            chip->write_fm_mode_a = (uint16_t)(chip->write_data & 0x1FF);
+    }
+
+    if (chip->write_fm_data)
+        chip->data = (uint8_t)(chip->write_data & 0xFF);
+}
+
+void do_timers(Opn2Chip *chip, uint32_t c)
+{
+    // Timer A: 10 bits, counts once per sample; overflow reloads and, in CSM mode, keys
+    // the third channel on.
+    uint32_t load = chip->timer_a_overflow;
+    if (c == 2) {
+        load |= (!chip->timer_a_load_lock && chip->timer_a_load);
+        chip->timer_a_load_lock = chip->timer_a_load;
+        chip->mode_kon_csm = chip->mode_csm ? (uint8_t)load : 0;
+    }
+    uint32_t cnt = chip->timer_a_load_latch ? chip->timer_a_reg : chip->timer_a_cnt;
+    chip->timer_a_load_latch = (uint8_t)load;
+    if ((c == 1 && chip->timer_a_load_lock) || chip->mode_test_21[2])
+        cnt++;
+    if (chip->timer_a_reset) {
+        chip->timer_a_reset = 0;
+        chip->timer_a_overflow_flag = 0;
+    } else {
+        chip->timer_a_overflow_flag |= chip->timer_a_overflow & chip->timer_a_enable;
+    }
+    chip->timer_a_overflow = (uint8_t)((cnt >> 10) & 1);
+    chip->timer_a_cnt = (uint16_t)(cnt & 0x3FF);
+
+    // Timer B: 8 bits, counts once per 16 samples.
+    load = chip->timer_b_overflow;
+    if (c == 2) {
+        load |= (!chip->timer_b_load_lock && chip->timer_b_load);
+        chip->timer_b_load_lock = chip->timer_b_load;
+    }
+    cnt = chip->timer_b_load_latch ? chip->timer_b_reg : chip->timer_b_cnt;
+    chip->timer_b_load_latch = (uint8_t)load;
+    if (c == 1)
+        chip->timer_b_subcnt++;
+    if ((chip->timer_b_subcnt == 16 && chip->timer_b_load_lock) || chip->mode_test_21[2])
+        cnt++;
+    chip->timer_b_subcnt &= 0x0F;
+    if (chip->timer_b_reset) {
+        chip->timer_b_reset = 0;
+        chip->timer_b_overflow_flag = 0;
+    } else {
+        chip->timer_b_overflow_flag |= chip->timer_b_overflow & chip->timer_b_enable;
+    }
+    chip->timer_b_overflow = (uint8_t)((cnt >> 8) & 1);
+    chip->timer_b_cnt = (uint16_t)(cnt & 0xFF);
+}
+
+void do_key_on(Opn2Chip *chip, uint32_t c)
+{
+    chip->eg_kon_latch[c] = chip->mode_kon[c];
+    chip->eg_kon_csm[c] = 0;
+    if (chip->channel == 2 && chip->mode_kon_csm) {
+        chip->eg_kon_latch[c] = 1;
+        chip->eg_kon_csm[c] = 1;
+    }
+    if (c == chip->mode_kon_channel) {
+        chip->mode_kon[c] = chip->mode_kon_operator[0];
+        chip->mode_kon[c + 12] = chip->mode_kon_operator[1];
+        chip->mode_kon[c + 6] = chip->mode_kon_operator[2];
+        chip->mode_kon[c + 18] = chip->mode_kon_operator[3];
+    }
+}
+
+void do_channel_output(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t ch = chip->channel;
+    uint32_t test = chip->mode_test_2c[5];
+    chip->ch_read = chip->ch_lock;
+    if ((c & 3) == 0) {
+        // The multiplexer visits one channel per four cycles.
+        uint32_t lock_ch = c < 12 ? ch + 1 : ch;
+        if (!test)
+            chip->ch_lock = chip->ch_out[lock_ch];
+        chip->ch_lock_l = chip->pan_l[lock_ch];
+        chip->ch_lock_r = chip->pan_r[lock_ch];
+    }
+    int32_t out;
+    if ((((c >> 2) == 1) && chip->dacen) || test)
+        out = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
+    else
+        out = chip->ch_lock;
+    if (opn2_chip_type & OPN2_TYPE_YM2612) {
+        // The discrete chip's DAC: a channel sounds one cycle in four; in the other
+        // three, and while panned off, the ladder sits at the sign level.
+        uint32_t enable = ((c & 3) == 3) || test;
+        int32_t sign = out >> 8;
+        if (out >= 0) {
+            out++;
+            sign++;
+        }
+        chip->mol = (int16_t)((chip->ch_lock_l && enable ? out : sign) * 3);
+        chip->mor = (int16_t)((chip->ch_lock_r && enable ? out : sign) * 3);
+    } else {
+        uint32_t enable = ((c & 3) != 0) || test;
+        chip->mol = (int16_t)(chip->ch_lock_l && enable ? out : 0);
+        chip->mor = (int16_t)(chip->ch_lock_r && enable ? out : 0);
+    }
+}
+
+void do_channel_accumulate(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t s = slot_at(c, 18);
+    uint32_t op = s / 6;
+    uint32_t ch = chip->channel;
+    uint32_t test = chip->mode_test_2c[5];
+    int32_t acc = chip->ch_acc[ch];
+    int32_t add = (int32_t)test;
+    if (op == 0 && !test)
+        acc = 0;
+    if (fm_algorithm[op][5][chip->connect[ch]] && !test)
+        add += chip->fm_out[s] >> 5;
+    int32_t sum = acc + add;
+    if (sum > 255)
+        sum = 255;
+    else if (sum < -256)
+        sum = -256;
+    if (op == 0 || test)
+        chip->ch_out[ch] = chip->ch_acc[ch];
+    chip->ch_acc[ch] = (int16_t)sum;
+}
+
+void do_modulation(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t s = slot_at(c, 6);
+    uint32_t op = s / 6;
+    uint32_t ch = chip->channel;
+    uint32_t alg = chip->connect[ch];
+    uint32_t prev = slot_at(c, 18);
+    int32_t mod1 = 0, mod2 = 0;
+    if (fm_algorithm[op][0][alg])
+        mod2 |= chip->fm_op1[ch][0];
+    if (fm_algorithm[op][1][alg])
+        mod1 |= chip->fm_op1[ch][1];
+    if (fm_algorithm[op][2][alg])
+        mod1 |= chip->fm_op2[ch];
+    if (fm_algorithm[op][3][alg])
+        mod2 |= chip->fm_out[prev];
+    if (fm_algorithm[op][4][alg])
+        mod1 |= chip->fm_out[prev];
+    int32_t mod = mod1 + mod2;
+    if (op == 0) {
+        // Feedback: the mean of S1's last two outputs, scaled by FB.
+        mod = chip->fb[ch] ? mod >> (10 - chip->fb[ch]) : 0;
+    } else {
+        mod >>= 1;
+    }
+    chip->fm_mod[s] = (uint16_t)mod;
+
+    uint32_t prev_op = prev / 6;
+    if (prev_op == 0) {
+        chip->fm_op1[ch][1] = chip->fm_op1[ch][0];
+        chip->fm_op1[ch][0] = chip->fm_out[prev];
+    } else if (prev_op == 2) {
+        chip->fm_op2[ch] = chip->fm_out[prev];
+    }
+}
+
+void do_operator(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t s = slot_at(c, 19);
+    uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
+    uint32_t quarter = (phase & 0x100) ? (phase & 0xFF) ^ 0xFF : phase & 0xFF;
+    uint32_t level = opn2_logsin_rom[quarter] + ((uint32_t)chip->eg_out[s] << 2);
+    if (level > 0x1FFF)
+        level = 0x1FFF;
+    int32_t out = (int32_t)((((uint32_t)opn2_exp_rom[(level & 0xFF) ^ 0xFF] | 0x400) << 2) >> (level >> 8));
+    if (phase & 0x200)
+        out = -out;
+    out ^= (int32_t)chip->mode_test_21[4] << 13;
+    chip->fm_out[s] = (int16_t)((int16_t)(uint16_t)(out << 2) >> 2);
+}
+
+void do_phase(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t rs = slot_at(c, 20);
+    if (chip->pg_reset[rs])
+        chip->pg_inc[rs] = 0;
+    uint32_t s = slot_at(c, 19);
+    if (chip->pg_reset[s] || chip->mode_test_21[3])
+        chip->pg_phase[s] = 0;
+    chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+}
+
+void do_phase_increment(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t pms = chip->pms[chip->channel];
+    uint32_t fnum = (uint32_t)chip->pg_fnum << 1;
+    uint32_t l = chip->lfo_pm & 0x0F;
+    if (l & 0x08)
+        l ^= 0x0F;
+    uint32_t fhi = (uint32_t)chip->pg_fnum >> 4;
+    uint32_t fm = (fhi >> pg_lfo_sh1[pms][l]) + (fhi >> pg_lfo_sh2[pms][l]);
+    if (pms > 5)
+        fm <<= pms - 5;
+    fm >>= 2;
+    if (chip->lfo_pm & 0x10)
+        fnum -= fm;
+    else
+        fnum += fm;
+    fnum &= 0xFFF;
+
+    uint32_t base = (fnum << chip->pg_block) >> 2;
+    uint32_t d = chip->dt[c];
+    uint32_t dl = d & 3;
+    if (dl) {
+        uint32_t kc = chip->pg_kcode > 0x1C ? 0x1C : chip->pg_kcode;
+        uint32_t sum = (kc >> 2) + 9 + (((dl == 3) ? 1u : 0u) | (dl & 2));
+        uint32_t detune = (uint32_t)pg_detune[((sum & 1) << 2) | (kc & 3)] >> (9 - (sum >> 1));
+        if (d & 4)
+            base -= detune;
+        else
+            base += detune;
+    }
+    base &= 0x1FFFF;
+    chip->pg_inc[c] = ((base * chip->multi[c]) >> 1) & 0xFFFFF;
+}
+
+void do_envelope_state(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t s = slot_at(c, 22);
+    chip->eg_read[0] = chip->eg_read_inc;
+    chip->eg_read_inc = chip->eg_inc > 0;
+
+    uint32_t kon = chip->eg_kon_latch[s];
+    uint32_t old = chip->eg_kon[s];
+    chip->pg_reset[s] = (uint8_t)((kon && !old) || chip->eg_ssg_pgrst_latch[s]);
+    uint32_t kon_event = (kon && !old) || (old && chip->eg_ssg_repeat_latch[s]);
+    uint32_t koff_event = old && !kon;
+
+    int32_t level = chip->eg_level[s];
+    if (koff_event && chip->eg_ssg_inv[s])
+        level = (512 - level) & 0x3FF;
+    uint32_t off = chip->eg_ssg_enable[s] ? (uint32_t)(level >> 9) : (uint32_t)((level & 0x3F0) == 0x3F0);
+    int32_t next_level = level;
+    uint32_t state = chip->eg_state[s];
+    uint32_t next_state = state;
+    int32_t inc = 0;
+    uint32_t eg_inc = chip->eg_inc;
+
+    if (kon_event) {
+        next_state = EG_ATTACK;
+        if (chip->eg_ratemax)
+            next_level = 0;
+        else if (state == EG_ATTACK && level != 0 && eg_inc && kon)
+            inc = (-(level + 1) * (1 << eg_inc)) >> 5;
+    } else {
+        switch (state) {
+        case EG_ATTACK:
+            if (level == 0)
+                next_state = EG_DECAY;
+            else if (eg_inc && !chip->eg_ratemax && kon)
+                inc = (-(level + 1) * (1 << eg_inc)) >> 5;
+            break;
+        case EG_DECAY:
+            if ((level >> 4) == (chip->eg_sl[1] << 1)) {
+                next_state = EG_SUSTAIN;
+                break;
+            }
+            [[fallthrough]];  // the decay step is the sustain step
+        default:
+            if (!off && eg_inc) {
+                inc = 1 << (eg_inc - 1);
+                if (chip->eg_ssg_enable[s])
+                    inc <<= 2;
+            }
+            break;
+        }
+        if (!kon)
+            next_state = EG_RELEASE;
+    }
+    if (chip->eg_kon_csm[s])
+        next_level |= chip->eg_tl[1] << 3;
+    if (!kon_event && !chip->eg_ssg_hold_up_latch[s] && next_state != EG_ATTACK && off) {
+        next_state = EG_RELEASE;
+        next_level = 0x3FF;
+    }
+    next_level += inc;
+    chip->eg_kon[s] = (uint8_t)kon;
+    chip->eg_level[s] = (uint16_t)(next_level & 0x3FF);
+    chip->eg_state[s] = (uint8_t)next_state;
+}
+
+void do_envelope_output(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t s = slot_at(c, 23);
+    uint32_t level = chip->eg_level[s];
+    if (chip->eg_ssg_inv[s])
+        level = 512 - level;
+    if (chip->mode_test_21[5])
+        level = 0;
+    level &= 0x3FF;
+    level += chip->eg_lfo_am;
+    // In CSM mode the third channel's TL is the start level of the key-on instead.
+    if (!(chip->mode_csm && chip->channel == 3))
+        level += (uint32_t)chip->eg_tl[0] << 3;
+    if (level > 0x3FF)
+        level = 0x3FF;
+    chip->eg_out[s] = (uint16_t)level;
+}
+
+void do_ssg_eg(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t mode = chip->ssg_eg[c];
+    uint32_t direction = 0;
+    chip->eg_ssg_pgrst_latch[c] = 0;
+    chip->eg_ssg_repeat_latch[c] = 0;
+    chip->eg_ssg_hold_up_latch[c] = 0;
+    chip->eg_ssg_inv[c] = 0;
+    if (mode & 0x08) {
+        direction = chip->eg_ssg_dir[c];
+        if (chip->eg_level[c] & 0x200) {
+            if ((mode & 3) == 0)
+                chip->eg_ssg_pgrst_latch[c] = 1;
+            if ((mode & 1) == 0)
+                chip->eg_ssg_repeat_latch[c] = 1;
+            if ((mode & 3) == 2)
+                direction ^= 1;
+            if ((mode & 3) == 3)
+                direction = 1;
+        }
+        if (chip->eg_kon_latch[c] && ((mode & 7) == 5 || (mode & 7) == 3))
+            chip->eg_ssg_hold_up_latch[c] = 1;
+        direction &= chip->eg_kon[c];
+        chip->eg_ssg_inv[c] = (uint8_t)((chip->eg_ssg_dir[c] ^ ((mode >> 2) & 1)) & chip->eg_kon[c]);
+    }
+    chip->eg_ssg_dir[c] = (uint8_t)direction;
+    chip->eg_ssg_enable[c] = (uint8_t)((mode >> 3) & 1);
+}
+
+void do_envelope_rate(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t rate = ((uint32_t)chip->eg_rate << 1) + chip->eg_ksv;
+    if (rate > 0x3F)
+        rate = 0x3F;
+    uint32_t sum = ((rate >> 2) + chip->eg_shift_lock) & 0x0F;
+    uint32_t inc = 0;
+    if (chip->eg_rate != 0 && chip->eg_quotient == 2) {
+        if (rate < 48) {
+            switch (sum) {
+            case 12: inc = 1; break;
+            case 13: inc = (rate >> 1) & 1; break;
+            case 14: inc = rate & 1; break;
+            default: break;
+            }
+        } else {
+            inc = eg_stephi[rate & 3][chip->eg_timer_low_lock] + (rate >> 2) - 11;
+            if (inc > 4)
+                inc = 4;
+        }
+    }
+    chip->eg_inc = (uint8_t)inc;
+    chip->eg_ratemax = (rate >> 1) == 0x1F;
+
+    uint32_t state;
+    if ((chip->eg_kon[c] && chip->eg_ssg_repeat_latch[c]) || (!chip->eg_kon[c] && chip->eg_kon_latch[c]))
+        state = EG_ATTACK;
+    else
+        state = chip->eg_state[c];
+    switch (state) {
+    case EG_ATTACK: chip->eg_rate = chip->ar[c]; break;
+    case EG_DECAY: chip->eg_rate = chip->dr[c]; break;
+    case EG_SUSTAIN: chip->eg_rate = chip->sr[c]; break;
+    default: chip->eg_rate = (uint8_t)(chip->rr[c] * 2 + 1); break;
+    }
+    chip->eg_ksv = (uint8_t)(chip->pg_kcode >> (chip->ks[c] ^ 3));
+    chip->eg_lfo_am = chip->am[c] ? (uint8_t)(chip->lfo_am >> eg_am_shift[chip->ams[chip->channel]]) : 0;
+    chip->eg_tl[1] = chip->eg_tl[0];
+    chip->eg_tl[0] = chip->tl[c];
+    chip->eg_sl[1] = chip->eg_sl[0];
+    chip->eg_sl[0] = chip->sl[c];
+}
+
+void do_next_frequency(Opn2Chip *chip, uint32_t c)
+{
+    uint32_t ch = chip->channel + 1;
+    if (ch == 6)
+        ch = 0;
+    uint32_t set = 3;  // none
+    if (chip->mode_ch3) {
+        // Channel 3's special mode gives S1, S3 and S2 their own frequencies.
+        if (c == 1)
+            set = 1;
+        else if (c == 7)
+            set = 0;
+        else if (c == 13)
+            set = 2;
+    }
+    if (set < 3) {
+        chip->pg_fnum = chip->fnum_3ch[set];
+        chip->pg_block = chip->block_3ch[set];
+        chip->pg_kcode = chip->kcode_3ch[set];
+    } else {
+        chip->pg_fnum = chip->fnum[ch];
+        chip->pg_block = chip->block[ch];
+        chip->pg_kcode = chip->kcode[ch];
+    }
+}
+
+void do_lfo(Opn2Chip *chip)
+{
+    uint32_t mask = lfo_cycles[chip->lfo_freq];
+    if ((chip->lfo_quotient & mask) == mask) {
+        chip->lfo_quotient = 0;
+        chip->lfo_cnt++;
+    } else {
+        chip->lfo_quotient = (uint8_t)(chip->lfo_quotient + chip->lfo_inc);
+    }
+    chip->lfo_cnt &= chip->lfo_en;
+}
+
+void eg_timer_step(Opn2Chip *chip)
+{
+    chip->eg_cycle = 0;
+    chip->eg_cycle_stop = 1;
+    chip->eg_shift = 0;
+    chip->eg_timer = (uint16_t)(chip->eg_timer + chip->eg_timer_inc);
+    chip->eg_timer_inc = (uint8_t)(chip->eg_timer >> 12);
+    chip->eg_timer &= 0xFFF;
+}
+
+}  // namespace
+
+void opn2_cycle_set_chip_type(int type)
+{
+    opn2_chip_type = type == OPN2_TYPE_YM3438 ? OPN2_TYPE_YM3438 : OPN2_TYPE_YM2612;
+}
+
+void opn2_reset(Opn2Chip *chip)
+{
+    memset(chip, 0, sizeof *chip);
+    for (int i = 0; i < 24; i++) {
+        chip->eg_out[i] = 0x3FF;
+        chip->eg_level[i] = 0x3FF;
+        chip->eg_state[i] = EG_RELEASE;
+        chip->multi[i] = 1;
+    }
+    for (int i = 0; i < 6; i++) {
+        chip->pan_l[i] = 1;
+        chip->pan_r[i] = 1;
+    }
+}
+
+void opn2_write(Opn2Chip *chip, uint32_t port, uint8_t data)
+{
+    chip->write_data = (uint16_t)(((port << 7) & 0x100) | data);
+    if (port & 1)
+        chip->write_d |= 1;
+    else
+        chip->write_a |= 1;
+}
+
+uint32_t opn2_read(Opn2Chip *chip, uint32_t port)
+{
+    if ((port & 3) == 0 || (opn2_chip_type & OPN2_TYPE_YM3438)) {
+        if (chip->mode_test_21[6]) {
+            // Test mode: the status port shows the internal test word.
+            uint32_t word = (chip->pg_read & 1) << 15 | (chip->eg_read[chip->mode_test_21[0]] & 1) << 14;
+            if (chip->mode_test_2c[4])
+                word |= (uint32_t)chip->ch_read & 0x1FF;
+            else
+                word |= (uint32_t)chip->fm_out[slot_at(chip->cycles, 18)] & 0x3FFF;
+            chip->status = (uint8_t)(chip->mode_test_21[7] ? word & 0xFF : word >> 8);
+        } else {
+            chip->status = (uint8_t)(chip->busy << 7 | chip->timer_b_overflow_flag << 1 | chip->timer_a_overflow_flag);
+        }
+        // The data bus holds the last status for a while after the read.
+        chip->status_time = (opn2_chip_type & OPN2_TYPE_YM2612) ? 300000 : 40000000;
+    }
+    return chip->status_time ? chip->status : 0;
+}
+
+void opn2_clock(Opn2Chip *chip, int16_t out[2])
+{
+    uint32_t c = chip->cycles;
+
+    chip->lfo_inc = chip->mode_test_21[1];
+    chip->pg_read >>= 1;
+    chip->eg_read[1] >>= 1;
+    chip->eg_cycle++;
+    switch (c) {
+    case 0:
+        chip->lfo_pm = (uint8_t)(chip->lfo_cnt >> 2);
+        chip->lfo_am = (uint8_t)(((chip->lfo_cnt & 0x40) ? (chip->lfo_cnt & 0x3F) : (chip->lfo_cnt ^ 0x3F)) << 1);
+        break;
+    case 1:
+        if (chip->eg_quotient == 2) {
+            chip->eg_shift_lock = chip->eg_cycle_stop ? 0 : (uint8_t)(chip->eg_shift + 1);
+            chip->eg_timer_low_lock = (uint8_t)(chip->eg_timer & 3);
+        }
+        chip->eg_quotient = (uint16_t)((chip->eg_quotient + 1) % 3);
+        chip->eg_timer_inc |= (uint8_t)(chip->eg_quotient >> 1);
+        eg_timer_step(chip);
+        break;
+    case 2:
+        chip->pg_read = chip->pg_phase[21] & 0x3FF;
+        chip->eg_read[1] = chip->eg_out[0];
+        break;
+    case 13: eg_timer_step(chip); break;
+    case 23: chip->lfo_inc |= 1; break;
+    default: break;
+    }
+    chip->eg_timer &= (uint16_t)~((uint32_t)chip->mode_test_21[5] << chip->eg_cycle);
+    if ((((uint32_t)chip->eg_timer >> chip->eg_cycle) | (chip->pin_test_in & chip->eg_custom_timer)) &
+        chip->eg_cycle_stop) {
+        chip->eg_shift = chip->eg_cycle;
+        chip->eg_cycle_stop = 0;
+    }
+
+    // Bus: each strobe takes effect one cycle after it is seen; a data write keeps the
+    // chip busy for 32 cycles.
+    chip->write_a_en = (chip->write_a & 3) == 1;
+    chip->write_d_en = (chip->write_d & 3) == 1;
+    chip->write_a = (uint8_t)(chip->write_a << 1);
+    chip->write_d = (uint8_t)(chip->write_d << 1);
+    chip->busy = chip->write_busy;
+    chip->write_busy_cnt = (uint8_t)(chip->write_busy_cnt + chip->write_busy);
+    chip->write_busy = (chip->write_busy && chip->write_busy_cnt < 32) || chip->write_d_en;
+    chip->write_busy_cnt &= 0x1F;
+
+    do_timers(chip, c);
+    do_key_on(chip, c);
+    do_channel_output(chip, c);
+    do_channel_accumulate(chip, c);
+    do_modulation(chip, c);
+    do_operator(chip, c);
+    do_phase(chip, c);
+    do_phase_increment(chip, c);
+    do_envelope_state(chip, c);
+    do_envelope_output(chip, c);
+    do_ssg_eg(chip, c);
+    do_envelope_rate(chip, c);
+    do_next_frequency(chip, c);
+    do_lfo(chip);
+    do_register_write(chip, c);
+
+    c++;
+    if (c == 24)
+        c = 0;
+    chip->cycles = c;
+    chip->channel = c % 6;
+    out[0] = chip->mol;
+    out[1] = chip->mor;
+    if (chip->status_time)
+        chip->status_time--;
+}
+
+void opn2_fix_after_load(Opn2Chip *chip)
+{
+    chip->cycles %= 24;
+    chip->channel = chip->cycles % 6;
+    chip->eg_timer_low_lock &= 3;
+    chip->lfo_freq &= 7;
+    chip->lfo_en &= 0x7F;
+    for (int i = 0; i < 8; i++) {
+        chip->mode_test_21[i] &= 1;
+        chip->mode_test_2c[i] &= 1;
+    }
+    for (int i = 0; i < 6; i++) {
+        chip->connect[i] &= 7;
+        chip->fb[i] &= 7;
+        chip->ams[i] &= 3;
+        chip->pms[i] &= 7;
+        chip->fnum[i] &= 0x7FF;
+        chip->fnum_3ch[i] &= 0x7FF;
+        chip->block[i] &= 7;
+        chip->block_3ch[i] &= 7;
+        chip->kcode[i] &= 0x1F;
+        chip->kcode_3ch[i] &= 0x1F;
+    }
+    for (int i = 0; i < 24; i++) {
+        chip->ks[i] &= 3;
+        chip->dt[i] &= 7;
+        chip->multi[i] &= 0x1F;
+        chip->eg_state[i] &= 3;
+        chip->eg_level[i] &= 0x3FF;
+        chip->eg_out[i] &= 0x3FF;
+        chip->pg_phase[i] &= 0xFFFFF;
+        chip->pg_inc[i] &= 0xFFFFF;
+    }
+    // Only channels 0-5 key on; anything else names none.
+    if (chip->mode_kon_channel > 5)
+        chip->mode_kon_channel = 0xFF;
+    chip->pg_fnum &= 0x7FF;
+    chip->pg_block &= 7;
+    chip->pg_kcode &= 0x1F;
+    // Counters that drive shift amounts.
+    if (chip->eg_inc > 4)
+        chip->eg_inc = 4;
+    chip->eg_cycle &= 0x0F;
+    chip->eg_quotient %= 3;
+    chip->eg_timer &= 0xFFF;
+    chip->timer_a_cnt &= 0x3FF;
+    chip->timer_a_reg &= 0x3FF;
+    chip->timer_b_cnt &= 0xFF;
+    chip->timer_b_reg &= 0xFF;
+    chip->timer_b_subcnt &= 0x0F;
+    chip->write_busy_cnt &= 0x1F;
+    chip->dacdata &= 0x1FF;
+}

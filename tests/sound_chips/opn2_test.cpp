@@ -1,0 +1,382 @@
+// Cycle-exact OPN2: ROM tables, bus timing, status ports, key-on, output stage, CSM,
+// damaged contexts and the pitch of a sine note on both chip types.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bandbuf.h"
+#include "opn2.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+class Opn2 : public ::testing::Test {
+protected:
+    Opn2Chip chip;
+    int16_t out[2];
+
+    void SetUp() override { start(OPN2_TYPE_YM2612); }
+    void TearDown() override { opn2_cycle_set_chip_type(OPN2_TYPE_YM2612); }
+    void start(int type)
+    {
+        opn2_cycle_set_chip_type(type);
+        opn2_reset(&chip);
+    }
+    void clock(int n)
+    {
+        for (int i = 0; i < n; i++)
+            opn2_clock(&chip, out);
+    }
+    void run_to_cycle(uint32_t c)
+    {
+        while (chip.cycles != c)
+            clock(1);
+    }
+    // A register write as a sound driver makes it: address, then data, then waiting
+    // out the busy time and a full pass of the 24 slots.
+    void reg(int r, int v)
+    {
+        uint32_t bank = r & 0x100 ? 2 : 0;
+        opn2_write(&chip, bank, (uint8_t)r);
+        clock(4);
+        opn2_write(&chip, bank | 1, (uint8_t)v);
+        clock(48);
+    }
+    // Channel 0 as a sine through algorithm 7's S4, instant attack, no decay.
+    void sine_note(int fnum, int block, int mul)
+    {
+        reg(0xB0, 0x07);
+        for (int off : {0x0, 0x4, 0x8, 0xC}) {
+            reg(0x30 + off, mul);
+            reg(0x40 + off, off == 0xC ? 0 : 127);
+            reg(0x50 + off, 0x1F);
+            reg(0x60 + off, 0x00);
+            reg(0x70 + off, 0x00);
+            reg(0x80 + off, 0x0F);
+        }
+        reg(0xA4, (block << 3) | (fnum >> 8));
+        reg(0xA0, fnum & 0xFF);
+        reg(0x28, 0xF0);
+    }
+};
+
+}  // namespace
+
+TEST(Opn2Tables, RomsMatchTheirFormulas)
+{
+    for (int i = 0; i < 256; i++) {
+        double s = std::sin((i + 0.5) * kPi / 512.0);
+        EXPECT_EQ(opn2_logsin_rom[i], (uint16_t)std::lround(-std::log(s) / std::log(2.0) * 256.0)) << i;
+        EXPECT_EQ(opn2_exp_rom[i], (uint16_t)std::lround((std::exp(std::log(2.0) * i / 256.0) - 1.0) * 1024.0)) << i;
+    }
+    // The ends the operator depends on: full level at the peak, 1018 + 1024 as the largest mantissa.
+    EXPECT_EQ(opn2_logsin_rom[255], 0);
+    EXPECT_EQ(opn2_logsin_rom[0], 2137);
+    EXPECT_EQ(opn2_exp_rom[0], 0);
+    EXPECT_EQ(opn2_exp_rom[255], 1018);
+}
+
+TEST_F(Opn2, DataWriteIsBusyForThirtyTwoCycles)
+{
+    for (int type : {OPN2_TYPE_YM2612, OPN2_TYPE_YM3438}) {
+        start(type);
+        clock(30);
+        opn2_write(&chip, 0, 0x30);
+        clock(4);
+        EXPECT_EQ(opn2_read(&chip, 0) & 0x80, 0u);  // an address write is not busy
+        opn2_write(&chip, 1, 0x71);
+        std::vector<int> busy;
+        for (int i = 0; i < 40; i++) {
+            clock(1);
+            busy.push_back((opn2_read(&chip, 0) >> 7) & 1);
+        }
+        int first = -1, count = 0;
+        for (int i = 0; i < 40; i++) {
+            if (busy[i] && first < 0)
+                first = i;
+            count += busy[i];
+        }
+        EXPECT_EQ(count, 32) << "type " << type;
+        ASSERT_GE(first, 0);
+        for (int i = first; i < first + 32 && i < 40; i++)
+            EXPECT_EQ(busy[i], 1) << "cycle " << i;
+        EXPECT_LE(first, 2);
+    }
+}
+
+TEST_F(Opn2, StatusOnOtherPortsByChipType)
+{
+    // Timer A at its shortest period sets its flag within a sample or two.
+    for (int type : {OPN2_TYPE_YM2612, OPN2_TYPE_YM3438}) {
+        start(type);
+        reg(0x24, 0xFF);
+        reg(0x25, 0x03);
+        reg(0x27, 0x05);
+        clock(24 * 4);
+        ASSERT_EQ(opn2_read(&chip, 0) & 1, 1u) << type;
+        reg(0x27, 0x10);  // timer off, flag cleared
+        clock(24 * 4);
+        if (type == OPN2_TYPE_YM2612) {
+            // Ports 1-3 show the last port-0 status while the bus holds it.
+            EXPECT_EQ(opn2_read(&chip, 1) & 1, 1u);
+            EXPECT_EQ(opn2_read(&chip, 3) & 1, 1u);
+            clock(300000 - 52 - 24 * 4 - 1);
+            EXPECT_EQ(opn2_read(&chip, 2) & 1, 1u);
+            clock(1);
+            EXPECT_EQ(opn2_read(&chip, 2), 0u);
+            // A port-0 read refreshes it.
+            EXPECT_EQ(opn2_read(&chip, 0) & 1, 0u);
+            EXPECT_EQ(opn2_read(&chip, 0) & 0x80, 0u);
+        } else {
+            // Every port reads the live status.
+            EXPECT_EQ(opn2_read(&chip, 1) & 1, 0u);
+            EXPECT_EQ(opn2_read(&chip, 3) & 1, 0u);
+            clock(400000);
+            EXPECT_EQ(opn2_read(&chip, 2) & 3, 0u);
+        }
+    }
+}
+
+TEST_F(Opn2, KeyOnRegisterSelectsChannelAndOperators)
+{
+    struct Case {
+        int value;
+        int slots[4];  // slots keyed on, -1 for none
+    } cases[] = {
+        {0xF0, {0, 6, 12, 18}},
+        {0xF1, {1, 7, 13, 19}},
+        {0xF2, {2, 8, 14, 20}},
+        {0xF4, {3, 9, 15, 21}},  // first channel of the second bank
+        {0xF6, {5, 11, 17, 23}},
+        {0x10, {0, -1, -1, -1}},  // S1
+        {0x20, {12, -1, -1, -1}},  // S2
+        {0x40, {6, -1, -1, -1}},  // S3
+        {0x80, {18, -1, -1, -1}},  // S4
+        {0xF3, {-1, -1, -1, -1}},  // channel bits 3 name no channel
+        {0xF7, {-1, -1, -1, -1}},
+    };
+    for (const Case &k : cases) {
+        start(OPN2_TYPE_YM2612);
+        reg(0x28, k.value);
+        clock(48);  // the key-on register is sampled once per pass, the latch once more
+        for (int s = 0; s < 24; s++) {
+            bool want = false;
+            for (int w : k.slots)
+                want |= w == s;
+            EXPECT_EQ(chip.mode_kon[s], want ? 1 : 0) << "value " << std::hex << k.value << " slot " << std::dec << s;
+            EXPECT_EQ(chip.eg_kon[s], want ? 1 : 0) << "value " << std::hex << k.value << " slot " << std::dec << s;
+        }
+    }
+}
+
+TEST_F(Opn2, OutputStageOfEachChipType)
+{
+    // After reset every channel is silent and panned to both sides.
+    start(OPN2_TYPE_YM2612);
+    for (int i = 0; i < 48; i++) {
+        clock(1);
+        EXPECT_EQ(out[0], 3) << i;
+        EXPECT_EQ(out[1], 3) << i;
+    }
+    start(OPN2_TYPE_YM3438);
+    for (int i = 0; i < 48; i++) {
+        clock(1);
+        EXPECT_EQ(out[0], 0) << i;
+        EXPECT_EQ(out[1], 0) << i;
+    }
+    // The DAC at its most negative value (-256) plays in the cycles 4-7 of each sample;
+    // the discrete chip sounds one of the four and rests at the sign level in the others.
+    const struct {
+        int type;
+        int level[4];  // output in cycles 4, 5, 6, 7
+    } cases[] = {{OPN2_TYPE_YM2612, {-3, -3, -3, -768}}, {OPN2_TYPE_YM3438, {0, -256, -256, -256}}};
+    for (const auto &k : cases) {
+        start(k.type);
+        reg(0x2A, 0x00);
+        reg(0x2B, 0x80);
+        run_to_cycle(4);
+        for (int i = 0; i < 4; i++) {
+            clock(1);
+            EXPECT_EQ(out[0], k.level[i]) << "type " << k.type << " cycle " << 4 + i;
+            EXPECT_EQ(out[1], k.level[i]);
+        }
+        // Panned off on the right: that side rests at the sign level (or 0).
+        reg(0xB6 | 0x100, 0x80);
+        reg(0xB6, 0x80);
+        reg(0xB5 | 0x100, 0x80);
+        reg(0xB5, 0x80);
+        reg(0xB4 | 0x100, 0x80);
+        reg(0xB4, 0x80);
+        run_to_cycle(4);
+        clock(4);
+        EXPECT_EQ(out[0], k.level[3]);
+        EXPECT_EQ(out[1], k.type == OPN2_TYPE_YM2612 ? -3 : 0);
+    }
+}
+
+TEST_F(Opn2, RegisterTakesTheValueLatchedWhenTheSlotIsReached)
+{
+    // TL of channel 0's S1 is applied when cycle 0 or 12 passes; two data writes
+    // before that leave only the second.
+    run_to_cycle(2);
+    opn2_write(&chip, 0, 0x40);
+    clock(2);
+    opn2_write(&chip, 1, 0x11);
+    clock(3);
+    opn2_write(&chip, 1, 0x22);
+    bool saw_first = false;
+    for (int i = 0; i < 48; i++) {
+        clock(1);
+        saw_first |= chip.tl[0] == 0x11;
+    }
+    EXPECT_FALSE(saw_first);
+    EXPECT_EQ(chip.tl[0], 0x22);
+    // Operator registers with offset +8 reach slot + 12, +4 slot + 6.
+    reg(0x48, 0x33);
+    reg(0x44, 0x44);
+    reg(0x4D | 0x100, 0x55);
+    EXPECT_EQ(chip.tl[12], 0x33);
+    EXPECT_EQ(chip.tl[6], 0x44);
+    EXPECT_EQ(chip.tl[18 + 4], 0x55);
+}
+
+TEST_F(Opn2, CsmKeysTheThirdChannelOnTimerA)
+{
+    for (int off : {0x2, 0x6, 0xA, 0xE}) {
+        reg(0x40 + off, 0x20);
+        reg(0x50 + off, 0x1F);
+        reg(0x80 + off, 0x0F);
+    }
+    reg(0x24, 0xFF);
+    reg(0x25, 0x03);
+    reg(0x27, 0x85);  // CSM mode, timer A loaded and enabled
+    bool keyed[24] = {};
+    int min_level = 0x3FF;
+    for (int i = 0; i < 24 * 8; i++) {
+        clock(1);
+        for (int s = 0; s < 24; s++)
+            keyed[s] |= chip.eg_kon_csm[s] != 0;
+        if (chip.eg_state[2] != 3 && chip.eg_level[2] < min_level)
+            min_level = chip.eg_level[2];
+    }
+    for (int s = 0; s < 24; s++)
+        EXPECT_EQ(keyed[s], s % 6 == 2) << s;
+    for (int s = 0; s < 24; s++)
+        EXPECT_EQ(chip.mode_kon[s], 0) << s;  // the key-on register itself is untouched
+    // The key-on starts from the channel's TL, not from silence.
+    EXPECT_EQ(min_level, 0x20 << 3);
+}
+
+TEST_F(Opn2, LiveContextSurvivesTheLoadFix)
+{
+    std::mt19937 rng(4105);
+    sine_note(700, 4, 3);
+    reg(0x22, 0x0B);
+    reg(0xB4, 0xF7);
+    reg(0x27, 0x40);
+    reg(0xA9, 0x44);
+    for (int i = 0; i < 2000; i++) {
+        int r = 0x30 + (int)(rng() % 0x88);
+        if (r >= 0xB8)
+            r = 0xB0;
+        reg(r | (rng() & 0x100), (int)(rng() & 0xFF));
+        Opn2Chip copy = chip;
+        opn2_fix_after_load(&copy);
+        ASSERT_EQ(memcmp(&copy, &chip, sizeof chip), 0) << "after write " << i;
+    }
+}
+
+TEST_F(Opn2, DamagedContextsStayInRange)
+{
+    std::mt19937 rng(11);
+    std::vector<uint8_t> junk(OPN2_CHIP_SIZE);
+    for (int round = 0; round < 10000; round++) {
+        for (uint8_t &b : junk)
+            b = (uint8_t)rng();
+        memcpy(&chip, junk.data(), sizeof chip);
+        opn2_fix_after_load(&chip);
+        opn2_cycle_set_chip_type(round & 1 ? OPN2_TYPE_YM3438 : OPN2_TYPE_YM2612);
+        for (int i = 0; i < 30; i++) {
+            clock(1);
+            opn2_read(&chip, (uint32_t)i & 3);
+        }
+        ASSERT_LT(chip.cycles, 24u);
+    }
+}
+
+namespace {
+
+const double kMaster = 53693175.0;
+const double kRate = 44100.0;
+
+double peak_frequency(const std::vector<double> &x, double lo, double hi)
+{
+    size_t n = x.size();
+    double best_f = lo, best = -1;
+    for (double f = lo; f <= hi; f *= 1.0005) {
+        double k = 2 * std::cos(2 * kPi * f / kRate), s1 = 0, s2 = 0;
+        for (size_t i = 0; i < n; i++) {
+            double w = x[i] * (0.5 - 0.5 * std::cos(2 * kPi * i / (n - 1)));
+            double s0 = w + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        double p = s1 * s1 + s2 * s2 - k * s1 * s2;
+        if (p > best) {
+            best = p;
+            best_f = f;
+        }
+    }
+    return best_f;
+}
+
+}  // namespace
+
+TEST_F(Opn2, SineNoteFundamentalOnBothTypes)
+{
+    const struct {
+        int fnum, block, mul;
+    } notes[] = {{644, 4, 1}, {1000, 3, 1}, {653, 5, 2}};
+    for (int type : {OPN2_TYPE_YM2612, OPN2_TYPE_YM3438}) {
+        for (const auto &note : notes) {
+            start(type);
+            sine_note(note.fnum, note.block, note.mul);
+            double expect = note.fnum * std::pow(2.0, note.block) * (kMaster / 1008.0) / 2097152.0 * note.mul;
+            std::unique_ptr<BandLimitedBuffer, void (*)(BandLimitedBuffer *)> b(bandbuf_create(4410), bandbuf_destroy);
+            bandbuf_set_rates(b.get(), kMaster, kRate);
+            bandbuf_clear(b.get());
+            std::vector<double> x;
+            std::vector<int16_t> pcm(2 * 4410);
+            const uint32_t frame = 896040;
+            int32_t last = 0;
+            uint32_t t = 0;
+            double peak = 0;
+            for (int f = 0; f < 12; f++) {
+                for (; t < frame; t += 1008) {
+                    int32_t sum = 0;
+                    for (int i = 0; i < 24; i++) {
+                        clock(1);
+                        sum += out[0];
+                    }
+                    bandbuf_add_delta(b.get(), t, 11 * sum - last, 0);
+                    last = 11 * sum;
+                    peak = std::fmax(peak, std::fabs((double)sum));
+                }
+                t -= frame;
+                bandbuf_advance(b.get(), frame);
+                int n = bandbuf_read_stereo(b.get(), pcm.data(), bandbuf_samples_avail(b.get()));
+                for (int i = 0; i < n; i++)
+                    x.push_back(pcm[2 * i]);
+            }
+            x.erase(x.begin(), x.begin() + 1000);
+            EXPECT_GT(peak, 200.0) << "the note sounds";
+            double got = peak_frequency(x, expect * 0.6, expect * 1.4);
+            EXPECT_NEAR(got / expect, 1.0, 0.005) << "type " << type << " F-number " << note.fnum;
+        }
+    }
+}
