@@ -2,6 +2,7 @@
 // layout, and the reader with the migrations of files of older revisions.
 #include "settings_file.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -37,6 +38,9 @@ const char *const *command_argv;
 
 SettingsQueueEntry *queue;
 int queue_count;
+// Whether the writer logs changed settings, taken from [general] log at each save so the
+// writer thread never reads the record.
+std::atomic<int> writer_logs_changes;
 
 // Writer hand-over: one list being written, at most one pending (the newest).
 std::mutex writer_lock;
@@ -453,7 +457,7 @@ void settings_write_file(const SettingsQueueEntry *entries, int count)
 {
     if (factory_reset_pending)
         return;
-    if (app_settings.log)
+    if (writer_logs_changes.load())
         log_changes(entries, count);
 
     // The temporary name carries the process id, so two copies never share it; the
@@ -485,6 +489,7 @@ void settings_queue_all(void)
     if (!queue)
         return;
     queue_count = 0;
+    writer_logs_changes = app_settings.log;
 
     const unsigned char *base = (const unsigned char *)&app_settings;
     const unsigned char *core = (const unsigned char *)&core_config;

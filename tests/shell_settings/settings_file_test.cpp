@@ -357,3 +357,30 @@ TEST_F(SettingsFileTest, ConfigOnTheCommandLineChoosesTheFile)
     EXPECT_STREQ(settings_ini_path(), w.c_str());
     settings_set_command_line(0, nullptr);
 }
+
+TEST_F(SettingsFileTest, ChangedSettingsAreLoggedWhenLoggingIsOn)
+{
+    settings_load();
+    settings_wait_writer();
+    app_settings.log = 1;
+    app_settings.scale = 7;
+    std::snprintf(app_settings.recent_files[0], 512, "C:\\new.md");   // lists are not compared
+    save_and_wait();
+    std::string logged = read_file(log);
+    EXPECT_NE(logged.find("  Setting changed: [video] scale: 3 -> 7\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("  Setting changed: [general] log: 0 -> 1\n"), std::string::npos);
+    EXPECT_EQ(logged.find("[recent]"), std::string::npos);
+
+    // A file missing most keys: 80 lines, then one line with the number left out.
+    write_file(ini, "[video]\r\nscale=7\r\n");
+    write_file(log, "");
+    save_and_wait();
+    logged = read_file(log);
+    size_t lines = 0;
+    for (char c : logged)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 81u);
+    EXPECT_NE(logged.find("  Setting changed: [video] aspect: (not there) -> 0\n"), std::string::npos);
+    EXPECT_NE(logged.find("  Setting changed: and "), std::string::npos);
+    EXPECT_EQ(logged.find("[video] scale:"), std::string::npos);
+}
