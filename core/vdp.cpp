@@ -519,6 +519,11 @@ int vdp_load_state(const uint8_t* buffer) {
         }
     } else {
         memcpy(vdp.regs, saved, 8);
+        vdp.plane_a_base = (uint16_t)((vdp.regs[2] << 10) & 0xE000);
+        vdp.window_base = (uint16_t)((vdp.regs[3] << 10) & 0xF800);
+        vdp.plane_b_base = (uint16_t)(vdp.regs[4] << 13);
+        vdp.sprite_table_base = (uint16_t)((vdp.regs[5] << 9) & vdp.sprite_table_mask);
+        vdp.border = vdp.regs[7] & 0x3F;
         vdp_select_tms_bg();
     }
 

@@ -14,6 +14,8 @@ uint16_t test_bitmap[TEST_BITMAP_W * TEST_BITMAP_H];
 
 void render_line_hooked(int line) {
     fakes.lines_drawn.push_back(line);
+    fakes.budgets.push_back(vdp.sprite_pixel_budget);
+    if (fakes.watch_addr >= 0) fakes.watched_values.push_back(vdp.vram[fakes.watch_addr & 0xFFFF]);
     render_line(line);
 }
 
@@ -47,6 +49,7 @@ void vdp_test_machine(uint8_t model, uint8_t pal) {
         tables_built = true;
     }
     fakes = VdpFakes();
+    fakes.watch_addr = -1;
     memset(&core_config, 0, sizeof core_config);
     console_model = model;
     pal_mode = pal;
@@ -83,4 +86,11 @@ CpuDebugHook debug_access_hook;
 int megacd_sub_irq_ack(int level) {
     (void)level;
     return -1;
+}
+
+static void irq_late_rec(int level) { fakes.irq_calls.push_back({'L', level}); }
+static void irq_now_rec(int level) { fakes.irq_calls.push_back({'N', level}); }
+void vdp_test_record_irqs(void) {
+    vdp.irq_late = irq_late_rec;
+    vdp.irq_now = irq_now_rec;
 }
