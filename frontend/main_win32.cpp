@@ -199,7 +199,32 @@ static void fail_box(HWND owner, const char *text)
     show_message_box(owner, text, "Vantrel", MB_OK | MB_ICONERROR);
 }
 
-static int game_on_drive_hook(void) { return disc_is_drive_path(game_path()); }
+static int game_on_drive_hook(void) { return file_is_drive_path(game_path()); }
+static unsigned long tick_ms_hook(void) { return GetTickCount(); }
+static void warning_box_hook(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONEXCLAMATION); }
+
+// Hands the notification, path and settings layers the services of the other modules.
+static void connect_shell_hooks(void)
+{
+    notify_hooks.osd_show_message = osd_show_message;
+    notify_hooks.status_bar_text = status_bar_show_part0;
+    notify_hooks.status_bar_side = status_bar_show_side;
+    notify_hooks.translate = tr;
+    notify_hooks.game_running = game_is_running;
+    notify_hooks.tick_ms = tick_ms_hook;
+    notify_hooks.warning_box = warning_box_hook;
+    path_hooks.game_path = game_path;
+    path_hooks.game_stem = game_stem;
+    path_hooks.console_folder = game_console_folder;
+    settings_hooks.hotkey_name = hotkey_name;
+    settings_hooks.hotkey_default_key = hotkey_default_key;
+    settings_hooks.hotkey_ini_key = hotkey_ini_key;
+    settings_hooks.pad_hotkey_default_button = pad_hotkey_default_button;
+    settings_hooks.pad_hotkey_ini_key = pad_hotkey_ini_key;
+    settings_hooks.history_add_loaded = history_add_loaded;
+    settings_hooks.history_count = history_saved_count;
+    settings_hooks.history_item = history_saved_item;
+}
 static int delete_tree_hook(const char *f) { return path_delete_tree(f); }
 static int settings_wait_hook(int) { settings_wait_writer(); return 1; }
 static int screenshot_wait_hook(int) { return screenshot_wait_pending(); }
@@ -207,6 +232,7 @@ static int screenshot_wait_hook(int) { return screenshot_wait_pending(); }
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
     program_instance = instance;
+    connect_shell_hooks();
     read_system_dpi();
     prepare_process();
 

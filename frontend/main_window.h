@@ -35,6 +35,8 @@ void modal_pump_enable(int enable);
 void modal_pump_stop(void);
 void status_bar_layout(void);
 void status_bar_refresh(void);
+void status_bar_show_part0(const char *text);
+void status_bar_show_side(const char *text);
 int status_bar_text_width(const char *text);
 void pause_menu_activate(void);
 void pause_menu_close(void);

@@ -1,5 +1,6 @@
 // Game browser services the shell calls (stand-in until frontend/browser lands).
 #pragma once
+#include <cstdint>
 
 void browser_create(void *main_window);
 void browser_show(int show);
@@ -22,4 +23,6 @@ void browser_relayout(void);
 int toolbar_paint_button(void *draw_item);
 
 // The play history as the settings file reads and writes it.
-#include "settings_file.h"
+void history_add_loaded(const char *path, uint32_t time);
+int history_saved_count(void);
+int history_saved_item(int index, const char **path, uint32_t *time);

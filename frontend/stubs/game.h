@@ -9,6 +9,8 @@ void game_close(void);
 void game_stop(void);
 int game_is_running(void);
 const char *game_path(void);
+const char *game_stem(void);
+const char *game_console_folder(void);
 int game_on_drive(void);
 const char *game_unpack_folder(void);
 void game_unpack_folder_forget(void);

@@ -1,5 +1,6 @@
 // Input services the shell calls that frontend/devices does not provide yet.
 #pragma once
+#include <cstdint>
 
 void input_start(void);
 void input_stop(void);
@@ -7,5 +8,9 @@ void *hotkey_build_accelerators(void);  // HACCEL, null when no shortcut is boun
 void hotkey_refresh_menus(void);
 int controls_load_profile(const char *name);
 
-// The keyboard and gamepad hotkey tables (declared with the settings record).
-#include "app_settings.h"
+// The keyboard and gamepad hotkey tables the settings file reads and writes.
+const char *hotkey_name(int row);
+int hotkey_default_key(int row);
+void hotkey_ini_key(int row, char *out, int size);
+uint64_t pad_hotkey_default_button(int row);
+void pad_hotkey_ini_key(int row, char *out);

@@ -26,7 +26,6 @@ WEAK void browser_relayout(void) {}
 WEAK int toolbar_paint_button(void *) { return 0; }
 
 // An empty play history: entries read from the settings are dropped.
-#include "settings_file.h"
 WEAK void history_add_loaded(const char *, uint32_t) {}
 WEAK int history_saved_count(void) { return 0; }
 WEAK int history_saved_item(int, const char **, uint32_t *) { return 0; }

@@ -22,6 +22,8 @@ WEAK void game_close(void) {}
 WEAK void game_stop(void) {}
 WEAK int game_is_running(void) { return 0; }
 WEAK const char *game_path(void) { return ""; }
+WEAK const char *game_stem(void) { return ""; }
+WEAK const char *game_console_folder(void) { return ""; }
 WEAK int game_on_drive(void) { return 0; }
 WEAK const char *game_unpack_folder(void) { return ""; }
 WEAK void game_unpack_folder_forget(void) {}

@@ -10,7 +10,6 @@ WEAK void hotkey_refresh_menus(void) {}
 WEAK int controls_load_profile(const char *) { return 0; }
 
 // No hotkey rows until the hotkey table is linked.
-#include "app_settings.h"
 WEAK const char *hotkey_name(int) { return ""; }
 WEAK int hotkey_default_key(int) { return 0; }
 WEAK void hotkey_ini_key(int, char *out, int size)

@@ -32,3 +32,4 @@ WEAK void video_leave_true_exclusive(void) {}
 WEAK int video_is_exclusive_window(void *) { return 0; }
 WEAK int recorder_active_type(void) { return 0; }
 WEAK int recorder_seconds(void) { return 0; }
+WEAK void osd_show_message(const char *, int) {}

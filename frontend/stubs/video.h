@@ -16,3 +16,4 @@ void video_leave_true_exclusive(void);
 int video_is_exclusive_window(void *window);
 int recorder_active_type(void);
 int recorder_seconds(void);
+void osd_show_message(const char *text, int seconds);

@@ -188,8 +188,13 @@ TEST_F(FreshFolder, StartInAnEmptyFolderMakesTheDataFolders)
 
     HWND bar = FindWindowExA(hwnd, nullptr, "msctls_statusbar32", nullptr);
     ASSERT_NE(bar, nullptr);
+    // The status text is set once start-up has applied the command line.
     char status[256] = {};
-    SendMessageTimeoutA(bar, WM_GETTEXT, sizeof status, (LPARAM)status, SMTO_ABORTIFHUNG, 2000, nullptr);
+    for (int i = 0; i < 100; i++) {
+        SendMessageTimeoutA(bar, WM_GETTEXT, sizeof status, (LPARAM)status, SMTO_ABORTIFHUNG, 2000, nullptr);
+        if (status[0]) break;
+        Sleep(50);
+    }
     EXPECT_STREQ(status, "Open a game to start, or drop one on this window");
     EXPECT_TRUE(IsWindowVisible(hwnd));
 
@@ -311,4 +316,54 @@ TEST_F(FreshFolder, RestartedCopyWaitsForTheOldOne)
     HWND new_window = wait_for_window(new_copy.dwProcessId);
     ASSERT_NE(new_window, nullptr) << "the new copy starts once the old one has ended";
     EXPECT_EQ(close_and_wait(new_window, new_copy), 0u);
+}
+
+TEST_F(FreshFolder, RestartedOrGamelessStartsWithSingleInstance)
+{
+    write_settings("[general]\r\nsingle_instance=1\r\n");
+    PROCESS_INFORMATION first = {};
+    ASSERT_TRUE(start(exe, "", &first));
+    HWND hwnd = wait_for_window(first.dwProcessId);
+    ASSERT_NE(hwnd, nullptr);
+
+    // Without a game the second start only brings the first to the front and ends.
+    PROCESS_INFORMATION bare = {};
+    ASSERT_TRUE(start(exe, "", &bare));
+    ASSERT_EQ(WaitForSingleObject(bare.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(bare.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(bare.hThread);
+    CloseHandle(bare.hProcess);
+
+    // --restarted never hands over: it runs beside the first.
+    PROCESS_INFORMATION restarted = {};
+    ASSERT_TRUE(start(exe, "--restarted", &restarted));
+    HWND second = wait_for_window(restarted.dwProcessId);
+    EXPECT_NE(second, nullptr);
+    if (second) EXPECT_EQ(close_and_wait(second, restarted), 0u);
+    else TerminateProcess(restarted.hProcess, 1);
+    EXPECT_EQ(close_and_wait(hwnd, first), 0u);
+}
+
+TEST_F(FreshFolder, MinimisedWindowPositionIsIgnoredAndTheWindowCentred)
+{
+    write_settings("[window]\r\nx=-32000\r\ny=-32000\r\n");
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(start(exe, "", &pi));
+    HWND hwnd = wait_for_window(pi.dwProcessId);
+    ASSERT_NE(hwnd, nullptr);
+    // The window exists before it is placed and shown: wait until it is visible.
+    for (int i = 0; i < 100 && !IsWindowVisible(hwnd); i++) Sleep(50);
+    Sleep(200);
+    RECT wr, wa;
+    GetWindowRect(hwnd, &wr);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &wa, 0);
+    EXPECT_GE(wr.left, wa.left);
+    EXPECT_GE(wr.top, wa.top);
+    int cx = (wr.left + wr.right) / 2, cy = (wr.top + wr.bottom) / 2;
+    int wcx = (wa.left + wa.right) / 2, wcy = (wa.top + wa.bottom) / 2;
+    if (wr.right - wr.left <= wa.right - wa.left) EXPECT_NEAR(cx, wcx, 2);
+    if (wr.bottom - wr.top <= wa.bottom - wa.top) EXPECT_NEAR(cy, wcy, 2);
+    EXPECT_EQ(close_and_wait(hwnd, pi), 0u);
 }
