@@ -1,0 +1,153 @@
+// The cycle-exact OPN2 behind the glue: its hooks, the 24-cycle adapter and its block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "glue_fakes.h"
+#include "opn2.h"
+#include "sn76489.h"
+#include "soundchips.h"
+#include "ym2612.h"
+#include "core/config.h"
+
+namespace {
+
+const uint32_t kFrame = 896040;
+
+class Opn2Glue : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        fake_machine_free();
+        opn2_cycle_set_chip_type(OPN2_TYPE_YM2612);
+    }
+    void start(int type)
+    {
+        fake_machine(0x80);
+        core_config.ym3438 = 1;
+        opn2_cycle_set_chip_type(type);
+        soundchips_init();
+        soundchips_reset();
+        glue_fakes.steps.clear();
+    }
+    // Address and data a few chip cycles apart, as the 68000 or Z80 would write them.
+    static uint32_t reg(uint32_t t, int r, int v)
+    {
+        fm_write(t, r & 0x100 ? 2 : 0, r & 0xFF);
+        fm_write(t + 42 * 4, r & 0x100 ? 3 : 1, (uint32_t)v);
+        return t + 42 * 40;
+    }
+    static uint32_t note(uint32_t t)
+    {
+        t = reg(t, 0xB0, 0x07);
+        for (int off : {0x0, 0x4, 0x8, 0xC}) {
+            t = reg(t, 0x30 + off, 0x01);
+            t = reg(t, 0x40 + off, off == 0xC ? 0 : 127);
+            t = reg(t, 0x50 + off, 0x1F);
+            t = reg(t, 0x80 + off, 0x0F);
+        }
+        t = reg(t, 0xA4, 0x22);
+        t = reg(t, 0xA0, 0x84);
+        return reg(t, 0x28, 0xF0);
+    }
+};
+
+}  // namespace
+
+TEST_F(Opn2Glue, SilentChipLevelByType)
+{
+    // Each cycle of a silent YM2612 gives 3 per side: 24 x 3 x 11 per sample.
+    const struct {
+        int type;
+        int32_t level;
+    } cases[] = {{OPN2_TYPE_YM2612, 792}, {OPN2_TYPE_YM3438, 0}};
+    for (const auto &k : cases) {
+        start(k.type);
+        soundchips_run_frame(kFrame);
+        int32_t left = 0, right = 0;
+        int changes = 0;
+        for (const FakeStep &s : glue_fakes.steps) {
+            left += s.left;
+            right += s.right;
+            changes += s.left != 0 || s.right != 0;
+        }
+        EXPECT_EQ(left, k.level);
+        EXPECT_EQ(right, k.level);
+        EXPECT_LE(changes, 2);  // a ring started mid-way completes once partly filled
+    }
+}
+
+TEST_F(Opn2Glue, BusyBitThroughTheHooks)
+{
+    start(OPN2_TYPE_YM2612);
+    fm_write(1000, 0, 0x30);
+    fm_write(1200, 1, 0x71);
+    EXPECT_EQ(fm_read(1300, 0) & 0x80, 0x80u);
+    EXPECT_EQ(fm_read(1200 + 42 * 20, 0) & 0x80, 0x80u);
+    EXPECT_EQ(fm_read(1200 + 42 * 36, 0) & 0x80, 0u);
+    EXPECT_EQ(fm_glue.cycles % 42, 0);
+}
+
+TEST_F(Opn2Glue, BlockRoundTripReplaysTheSameSteps)
+{
+    for (int type : {OPN2_TYPE_YM2612, OPN2_TYPE_YM3438}) {
+        start(type);
+        note(0);
+        soundchips_run_frame(kFrame - 42 * 5);  // leaves the adapter mid-sample
+        std::vector<uint8_t> block(SOUND_BLOCK_MAX);
+        int size = soundchips_save_state(block.data());
+        ASSERT_EQ(size, SOUND_BLOCK_OPN2_CYCLE);
+        EXPECT_EQ(block[0], 1);
+        EXPECT_EQ(memcmp(block.data() + 1, &opn2_chip, OPN2_CHIP_SIZE), 0);  // the raw chip at offset 1
+        auto frame = [] {
+            glue_fakes.steps.clear();
+            reg(5000, 0x28, 0x00);
+            soundchips_run_frame(kFrame);
+            return glue_fakes.steps;
+        };
+        std::vector<FakeStep> first = frame();
+        ASSERT_EQ(soundchips_load_state(block.data(), (uint32_t)size), size);
+        std::vector<FakeStep> second = frame();
+        ASSERT_EQ(first.size(), second.size());
+        ASSERT_GT(first.size(), 10u);
+        int differing = 0;
+        for (size_t i = 0; i < first.size(); i++) {
+            ASSERT_EQ(first[i].time, second[i].time) << i;
+            differing += first[i].left != second[i].left;
+        }
+        EXPECT_LE(differing, 1);  // the level before the load is not part of the state
+    }
+}
+
+TEST_F(Opn2Glue, TableCoreBlockLeavesTheCycleExactCoreAlone)
+{
+    start(OPN2_TYPE_YM2612);
+    note(0);
+    soundchips_run_frame(kFrame);
+    Opn2Chip before = opn2_chip;
+    std::vector<uint8_t> block(SOUND_BLOCK_YM2612, 0);
+    block[0] = 0;
+    EXPECT_EQ(soundchips_load_state(block.data(), (uint32_t)block.size()), SOUND_BLOCK_YM2612);
+    EXPECT_EQ(memcmp(&before, &opn2_chip, sizeof before), 0);
+}
+
+TEST_F(Opn2Glue, DamagedBlocksLoadIntoRange)
+{
+    std::vector<uint8_t> junk(SOUND_BLOCK_OPN2_CYCLE);
+    uint32_t seed = 99;
+    start(OPN2_TYPE_YM3438);
+    for (int round = 0; round < 10000; round++) {
+        for (uint8_t &b : junk) {
+            seed = seed * 1664525u + 1013904223u;
+            b = (uint8_t)(seed >> 24);
+        }
+        junk[0] = 1;
+        ASSERT_EQ(soundchips_load_state(junk.data(), (uint32_t)junk.size()), SOUND_BLOCK_OPN2_CYCLE);
+        ASSERT_GE(opn2_adapter.index, 0);
+        ASSERT_LT(opn2_adapter.index, 24);
+        ASSERT_LT(opn2_chip.cycles, 24u);
+        fm_read(42 * 30, (uint32_t)round & 3);
+        soundchips_run_frame(42 * 30);
+    }
+}
