@@ -3,6 +3,7 @@
 // the small path helpers.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 extern char program_folder[512];
@@ -33,6 +34,23 @@ FILE *file_create_in_folder(const char *folder, const char *name);
 char *recording_file_name(const char *kind, const char *extension, char *out);
 int path_delete_tree(const char *folder);
 void utf8_trim_partial(char *text);
+
+// Find data in the layout of the Windows ANSI find data, filled from the wide search so
+// that names outside the ANSI code page still come through (their short names).
+struct FindFileTime {
+    uint32_t low, high;
+};
+struct FindDataA {
+    uint32_t attributes;
+    FindFileTime creation_time, last_access_time, last_write_time;
+    uint32_t size_high, size_low;
+    uint32_t reserved0, reserved1;
+    char file_name[260];
+    char short_name[14];
+};
+// Windows only (paths_win32.cpp): the handle is a search handle, or INVALID_HANDLE_VALUE.
+void *path_find_first(const char *pattern, FindDataA *out);
+int path_find_next(void *handle, FindDataA *out);
 
 // The running game as the path helpers need it, set by the game session at start-up
 // (defaults: no game).

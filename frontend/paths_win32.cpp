@@ -109,3 +109,60 @@ int platform_list_folder(const char *folder, void (*visit)(void *, const char *,
     FindClose(h);
     return 1;
 }
+
+// One wide entry in ANSI form; 0 when neither its long nor its short name converts.
+int find_data_to_ansi(const WIN32_FIND_DATAW *in, FindDataA *out)
+{
+    std::memset(out, 0, sizeof(*out));
+    out->attributes = in->dwFileAttributes;
+    out->creation_time = {in->ftCreationTime.dwLowDateTime, in->ftCreationTime.dwHighDateTime};
+    out->last_access_time = {in->ftLastAccessTime.dwLowDateTime, in->ftLastAccessTime.dwHighDateTime};
+    out->last_write_time = {in->ftLastWriteTime.dwLowDateTime, in->ftLastWriteTime.dwHighDateTime};
+    out->size_high = in->nFileSizeHigh;
+    out->size_low = in->nFileSizeLow;
+    BOOL lost = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, in->cFileName, -1, out->file_name,
+                                sizeof(out->file_name), nullptr, &lost);
+    if (n <= 0 || lost) {
+        out->file_name[0] = 0;
+        lost = FALSE;
+        if (!in->cAlternateFileName[0] ||
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, in->cAlternateFileName, -1, out->file_name,
+                                sizeof(out->file_name), nullptr, &lost) <= 0 || lost)
+            return 0;
+    }
+    if (in->cAlternateFileName[0] &&
+        WideCharToMultiByte(CP_ACP, 0, in->cAlternateFileName, -1, out->short_name, sizeof(out->short_name),
+                            nullptr, nullptr) <= 0)
+        out->short_name[0] = 0;
+    return 1;
+}
+
+void *path_find_first(const char *pattern, FindDataA *out)
+{
+    wchar_t wide[4096];
+    if (!pattern || MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide, 4096) <= 0) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(wide, &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return INVALID_HANDLE_VALUE;
+    do {
+        if (find_data_to_ansi(&fd, out))
+            return h;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
+int path_find_next(void *handle, FindDataA *out)
+{
+    WIN32_FIND_DATAW fd;
+    while (FindNextFileW((HANDLE)handle, &fd))
+        if (find_data_to_ansi(&fd, out))
+            return 1;
+    return 0;
+}

@@ -1,4 +1,5 @@
 // Data folders: the base folder choice, path_resolve with its overrides, and the helpers.
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -140,3 +141,27 @@ TEST(PathHelpers, CutUtf8CharactersAreRemoved)
         EXPECT_STREQ(text, c.out);
     }
 }
+
+#ifdef _WIN32
+#include <windows.h>
+
+TEST_F(PathsTest, FindListsEntriesInAnsiForm)
+{
+    write_file(folder + "/one.md", "1");
+    write_file(folder + "/two.md", "22");
+    write_file(folder + "/skip.txt", "");
+    FindDataA fd;
+    void *h = path_find_first((win(folder) + "\\*.md").c_str(), &fd);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::vector<std::string> names;
+    do {
+        names.push_back(fd.file_name);
+        if (names.back() == "two.md")
+            EXPECT_EQ(fd.size_low, 2u);
+    } while (path_find_next(h, &fd));
+    FindClose((HANDLE)h);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"one.md", "two.md"}));
+    EXPECT_EQ(path_find_first((win(folder) + "\\*.none").c_str(), &fd), INVALID_HANDLE_VALUE);
+}
+#endif
