@@ -209,6 +209,7 @@ static void connect_shell_hooks(void)
     notify_hooks.osd_show_message = osd_show_message;
     notify_hooks.status_bar_text = status_bar_show_part0;
     notify_hooks.status_bar_side = status_bar_show_side;
+    notify_hooks.status_bar_progress = status_bar_show_progress;
     notify_hooks.translate = tr;
     notify_hooks.game_running = game_is_running;
     notify_hooks.tick_ms = tick_ms_hook;
@@ -310,7 +311,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     status_bar = CreateWindowExA(sb_ex, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                                  main_window, nullptr, instance, nullptr);
     if (status_bar) {
-        SendMessageA(status_bar, WM_SETFONT, (WPARAM)ui_base_font(), TRUE);
+        SendMessageA(status_bar, WM_SETFONT, (WPARAM)theme_modern_font(ui_base_font()), TRUE);
         if (app_settings.hide_statusbar) ShowWindow(status_bar, SW_HIDE);
     }
     browser_create(main_window);

@@ -37,6 +37,7 @@ void status_bar_layout(void);
 void status_bar_refresh(void);
 void status_bar_show_part0(const char *text);
 void status_bar_show_side(const char *text);
+void status_bar_show_progress(int permille);
 int status_bar_text_width(const char *text);
 void pause_menu_activate(void);
 void pause_menu_close(void);

@@ -212,6 +212,45 @@ void status_bar_show_side(const char *text)
     send_message_tr(status_bar, SB_SETTEXTA, 1, (LPARAM)text);
 }
 
+// A progress bar inside part 0 of the status bar, after its text.
+void status_bar_show_progress(int permille)
+{
+    static HWND progress;
+    if (!status_bar) return;
+    if (permille < 0) {
+        if (progress && IsWindowVisible(progress)) ShowWindow(progress, SW_HIDE);
+        return;
+    }
+    RECT part;
+    if (!SendMessageA(status_bar, SB_GETRECT, 0, (LPARAM)&part)) return;
+    char text[256] = "";
+    if (LOWORD(SendMessageA(status_bar, SB_GETTEXTLENGTHA, 0, 0)) < sizeof text)
+        SendMessageA(status_bar, SB_GETTEXTA, 0, (LPARAM)text);
+    int left = part.left + status_bar_text_width(text) + scaled(16);
+    int width = part.right - left - 10;
+    if (width > 200) width = 200;
+    if (!progress) {
+        progress = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, status_bar, nullptr,
+                                   program_instance, nullptr);
+        if (!progress) return;
+        typedef HRESULT(WINAPI * SetWindowThemeFn)(HWND, LPCWSTR, LPCWSTR);
+        HMODULE ux = LoadLibraryA("uxtheme.dll");
+        SetWindowThemeFn swt = ux ? (SetWindowThemeFn)(void *)GetProcAddress(ux, "SetWindowTheme") : nullptr;
+        if (swt) swt(progress, L"", L"");
+        SendMessageA(progress, PBM_SETRANGE32, 0, 1000);
+    }
+    if (width < 50) {
+        ShowWindow(progress, SW_HIDE);
+        return;
+    }
+    SendMessageA(progress, PBM_SETBARCOLOR, 0, (LPARAM)theme_selection_color());
+    SendMessageA(progress, PBM_SETBKCOLOR, 0, (LPARAM)(theme_is_dark() ? RGB(0x3A, 0x3A, 0x3A) : RGB(0xD0, 0xD0, 0xD0)));
+    SetWindowPos(progress, nullptr, left, part.top + 4, width, part.bottom - part.top - 8, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(progress, PBM_SETPOS, permille > 1000 ? 1000 : permille, 0);
+    ShowWindow(progress, SW_SHOWNA);
+    UpdateWindow(progress);
+}
+
 void main_window_browser_rect(RECT *out)
 {
     GetClientRect(main_window, out);

@@ -49,3 +49,5 @@ WEAK void theme_paint_menu_bar_line(void *, void *) {}
 WEAK int theme_paint_menu_bar_background(void *, void *) { return 0; }
 WEAK int theme_draw_menu_bar_item(void *) { return 0; }
 WEAK void window_refresh_font(void *) {}
+WEAK unsigned long theme_selection_color(void) { return GetSysColor(COLOR_HIGHLIGHT); }
+WEAK void *theme_modern_font(void *font) { return font; }

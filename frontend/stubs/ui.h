@@ -39,3 +39,5 @@ void theme_paint_menu_bar_line(void *window, void *device_context);
 int theme_paint_menu_bar_background(void *window, void *data);
 int theme_draw_menu_bar_item(void *data);
 void window_refresh_font(void *window);
+unsigned long theme_selection_color(void);  // COLORREF of selections
+void *theme_modern_font(void *font);        // the Modern style's font, or the font itself
