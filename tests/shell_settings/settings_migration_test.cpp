@@ -1,5 +1,6 @@
 // Reading hand-written files: the range of every checked key and the migrations of
 // files written by older revisions.
+#include <cstring>
 #include <functional>
 
 #include "app_settings.h"
@@ -184,4 +185,43 @@ TEST_F(SettingsReadTest, RestoringDefaultsKeepsWhatTheUserGathered)
     EXPECT_EQ(app_settings.browser_col_width[3], 120);
     EXPECT_EQ(app_settings.padhk_hold_button, 0x400u);
     EXPECT_EQ(app_settings.scale, 3);
+}
+
+TEST_F(SettingsReadTest, DamagedFilesReadIntoRangeWithoutHarm)
+{
+    // Random bytes rich in the characters the parser looks at, NULs and very long lines.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const char alphabet[] = "[]=;\r\n -0123456789abcdefghijklmnopqrstuvwxyz_\"'\t\x80\xff";
+    for (int round = 0; round < 20; round++) {
+        std::string text;
+        static const char *const keys[] = {"[video]\n", "scale=", "[audio]\n", "sample_rate=", "[osd]\n",
+                                           "messages_shown=", "[player1]\n", "turbo=", "[favorites]\ncount=999999\n",
+                                           "[cd32x]\ncount=-7\n", "game0="};
+        for (int i = 0; i < 400; i++) {
+            uint32_t r = next();
+            if (r % 7 == 0)
+                text += keys[(r >> 8) % (sizeof(keys) / sizeof(keys[0]))];
+            else if (r % 31 == 0)
+                text += std::string(2000 + (r >> 20) % 3000, 'v');
+            else if (r % 53 == 0)
+                text += '\0';
+            else
+                text += alphabet[(r >> 12) % (sizeof(alphabet) - 1)];
+        }
+        write_file(ini, text);
+        settings_load();
+        EXPECT_GE(app_settings.scale, 1);
+        EXPECT_LE(app_settings.scale, 10);
+        EXPECT_TRUE(app_settings.sample_rate == 22050 || app_settings.sample_rate == 44100 ||
+                    app_settings.sample_rate == 48000);
+        EXPECT_GE(app_settings.messages_shown, 0);
+        EXPECT_LE(app_settings.messages_shown, 6);
+        EXPECT_EQ(app_settings.players[0].turbo_mask & ~0x3F0u, 0u);
+        EXPECT_GE(app_settings.disc32x_count, 0);
+        EXPECT_LE(favorites_count(), FAVORITES_MAX);
+        EXPECT_LT(std::strlen(app_settings.render_filter), sizeof(app_settings.render_filter));
+    }
+    while (favorites_count())
+        favorites_set(favorites_item(0), 0);
 }
