@@ -367,3 +367,57 @@ TEST_F(FreshFolder, MinimisedWindowPositionIsIgnoredAndTheWindowCentred)
     if (wr.bottom - wr.top <= wa.bottom - wa.top) EXPECT_NEAR(cy, wcy, 2);
     EXPECT_EQ(close_and_wait(hwnd, pi), 0u);
 }
+
+// Sets an entry's last-write time to hours before now.
+static void age_entry(const std::string &path, int hours)
+{
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t;
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= (ULONGLONG)hours * 36000000000ull;
+    FILETIME ft = {t.LowPart, t.HighPart};
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &ft));
+    CloseHandle(h);
+}
+
+TEST_F(FreshFolder, StartRemovesOnlyOldUnpackFolders)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string tag = std::to_string(GetCurrentProcessId());
+    std::string old_dir = std::string(temp) + "vtrlmdp_test_old_" + tag;
+    std::string young_dir = std::string(temp) + "vtrlmdp_test_young_" + tag;
+    std::string old_file = std::string(temp) + "vtrlmdp_test_file_" + tag;
+    std::string other_dir = std::string(temp) + "vtrlzip_test_old_" + tag;
+    for (const std::string *d : {&old_dir, &young_dir, &other_dir}) ASSERT_TRUE(CreateDirectoryA(d->c_str(), nullptr));
+    FILE *f = fopen((old_dir + "\\track01.bin").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    f = fopen(old_file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    age_entry(old_dir, 13);
+    age_entry(young_dir, 11);
+    age_entry(old_file, 13);
+    age_entry(other_dir, 13);
+
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(start(exe, "", &pi));
+    HWND hwnd = wait_for_window(pi.dwProcessId);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(close_and_wait(hwnd, pi), 0u);
+
+    EXPECT_FALSE(is_folder(old_dir)) << "a 13-hour-old unpack folder is deleted with its contents";
+    EXPECT_TRUE(is_folder(young_dir)) << "an 11-hour-old one is kept";
+    EXPECT_TRUE(is_file(old_file)) << "files matching the pattern are never deleted";
+    EXPECT_TRUE(is_folder(other_dir)) << "other temporary folders are not the program's to delete";
+    remove_tree(old_dir);
+    remove_tree(young_dir);
+    remove_tree(other_dir);
+    DeleteFileA(old_file.c_str());
+}
