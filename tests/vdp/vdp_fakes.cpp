@@ -74,6 +74,7 @@ void vdp_test_machine(uint8_t model, uint8_t pal) {
 
 void vdp_test_md_mode5(uint8_t pal, bool h40) {
     vdp_test_machine(MODEL_MEGA_DRIVE, pal);
+    vdp_write_control_68k(0x8004);
     vdp_write_control_68k(0x8144);
     vdp_write_control_68k(0x8C00 | (h40 ? 0x81 : 0x00));
     vdp_write_control_68k(0x8F02);
