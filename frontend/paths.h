@@ -73,6 +73,9 @@ int platform_delete_file(const char *path);
 int platform_move_replace(const char *from, const char *to);  // 1 on success
 unsigned long platform_process_id(void);
 int platform_full_path(const char *path, char *out, int size);  // 1 when made absolute
+// The program's own arguments in the ANSI code page (Windows: from the UTF-16 command
+// line); 0 arguments where the platform has no such call.
+int platform_command_line(const char *const **argv);
 unsigned long platform_last_error(void);
 // Calls visit for every entry of a folder except "." and ".."; is_folder is 0 or 1, and
 // reparse points (links) come as 2. Returns 0 when the folder cannot be listed.

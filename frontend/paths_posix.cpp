@@ -133,6 +133,12 @@ int platform_full_path(const char *path, char *out, int size)
     return n > 0 && n < size;
 }
 
+int platform_command_line(const char *const **argv)
+{
+    *argv = nullptr;
+    return 0;
+}
+
 unsigned long platform_last_error(void)
 {
     return (unsigned long)errno;

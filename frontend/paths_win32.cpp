@@ -85,6 +85,31 @@ int platform_full_path(const char *path, char *out, int size)
     return n > 0 && n < (DWORD)size;
 }
 
+int platform_command_line(const char *const **argv)
+{
+    // Converted once and kept for the run.
+    static char *args[64];
+    static int count = -1;
+    if (count < 0) {
+        count = 0;
+        int wide_count = 0;
+        LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &wide_count);
+        for (int i = 0; wide && i < wide_count && count < 64; i++) {
+            char text[512];
+            if (WideCharToMultiByte(CP_ACP, 0, wide[i], -1, text, sizeof(text), nullptr, nullptr) <= 0)
+                text[0] = 0;
+            args[count] = (char *)LocalAlloc(LMEM_FIXED, std::strlen(text) + 1);
+            if (!args[count])
+                break;
+            std::strcpy(args[count++], text);
+        }
+        if (wide)
+            LocalFree(wide);
+    }
+    *argv = args;
+    return count;
+}
+
 unsigned long platform_last_error(void)
 {
     return GetLastError();

@@ -399,11 +399,15 @@ void settings_set_ini_path(const char *path)
 
 int settings_config_from_command_line(void)
 {
-    for (int i = 1; i + 1 < command_argc; i++) {
-        const char *a = command_argv[i];
+    int argc = command_argc;
+    const char *const *argv = command_argv;
+    if (!argv)
+        argc = platform_command_line(&argv);
+    for (int i = 1; i + 1 < argc; i++) {
+        const char *a = argv[i];
         if (!a || !(same_nocase(a, "-config") || same_nocase(a, "--config")))
             continue;
-        const char *value = command_argv[i + 1];
+        const char *value = argv[i + 1];
         if (!value || !value[0] || std::strlen(value) > 511)
             continue;
         char full[512];

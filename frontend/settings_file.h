@@ -20,7 +20,8 @@ const char *settings_ini_path(void);
 void settings_ini_path_init(void);
 // Takes the path from "-config"/"--config" on the command line; 1 when found.
 int settings_config_from_command_line(void);
-// Sets the command line the path is looked for in (argv style, argv[0] the program).
+// Sets the command line the path is looked for in (argv style, argv[0] the program);
+// without it the program's own command line is used.
 void settings_set_command_line(int argc, const char *const *argv);
 // Replaces the settings path (tests, or a caller that knows it already); NULL clears it.
 void settings_set_ini_path(const char *path);
