@@ -384,3 +384,37 @@ TEST_F(SettingsFileTest, ChangedSettingsAreLoggedWhenLoggingIsOn)
     EXPECT_NE(logged.find("  Setting changed: and "), std::string::npos);
     EXPECT_EQ(logged.find("[video] scale:"), std::string::npos);
 }
+
+namespace {
+int long_history_count(void) { return 5000; }
+int long_history_item(int index, const char **path, uint32_t *time)
+{
+    static std::string text;
+    text = "C:\\played\\" + std::to_string(index) + ".md";
+    *path = text.c_str();
+    *time = 1700000000u + (uint32_t)index;
+    return 1;
+}
+}  // namespace
+
+TEST_F(SettingsFileTest, FullQueueDropsTheRestAndStillWritesTheFile)
+{
+    app_settings.log = 1;
+    settings_hooks.history_count = long_history_count;
+    settings_hooks.history_item = long_history_item;
+    save_and_wait();
+    settings_hooks.history_count = nullptr;
+    settings_hooks.history_item = nullptr;
+
+    std::string text = read_file(ini);
+    EXPECT_NE(text.find("\r\n[history]\r\ncount=5000\r\ngame0=1700000000|C:\\played\\0.md\r\n"), std::string::npos);
+    size_t entries = 0;
+    for (const std::string &line : lines_of(text))
+        entries += !line.empty() && line[0] != ';' && line[0] != '[';
+    EXPECT_EQ(entries, (size_t)SETTINGS_QUEUE_MAX);
+    std::string logged = read_file(log);
+    size_t at = logged.find("  Settings file is full: history/game");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(logged.find(" was not saved\n", at), std::string::npos);
+    EXPECT_NE(logged.find("  Settings file is full: history/game4999 was not saved\n"), std::string::npos);
+}
