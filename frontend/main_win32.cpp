@@ -133,7 +133,8 @@ static void load_boot_rom(void)
 
 static int work_area_of(HWND hwnd, RECT *out, int primary)
 {
-    MONITORINFO mi = {sizeof mi};
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
     HMONITOR m = primary ? MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)
                          : MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
     if (!GetMonitorInfoA(m, &mi)) return 0;

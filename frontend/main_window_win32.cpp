@@ -275,7 +275,8 @@ void main_window_log_geometry(HWND hwnd, int client_w, int client_h, int force)
     last_tick = now;
     RECT wr, wa = {0, 0, 0, 0};
     GetWindowRect(hwnd, &wr);
-    MONITORINFO mi = {sizeof mi};
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
     if (GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) wa = mi.rcWork;
     log_printf("Window: client %dx%d, outer %dx%d at %d,%d, screen work area %dx%d, menu bar %s, toolbar %d, status bar "
                "%s, game %s%s, Window Size %dx, %s",
@@ -686,7 +687,11 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             }
             return 0;
         }
-        main_window_log_geometry(hwnd, LOWORD(lp), HIWORD(lp), 0);
+        {
+            RECT c;
+            GetClientRect(hwnd, &c);
+            main_window_log_geometry(hwnd, c.right, c.bottom, 0);
+        }
         storyware_follow_minimize(0);
         if (paused_by_minimize) {
             paused_by_minimize = 0;

@@ -363,8 +363,12 @@ TEST_F(FreshFolder, MinimisedWindowPositionIsIgnoredAndTheWindowCentred)
     EXPECT_GE(wr.top, wa.top);
     int cx = (wr.left + wr.right) / 2, cy = (wr.top + wr.bottom) / 2;
     int wcx = (wa.left + wa.right) / 2, wcy = (wa.top + wa.bottom) / 2;
-    if (wr.right - wr.left <= wa.right - wa.left) EXPECT_NEAR(cx, wcx, 2);
-    if (wr.bottom - wr.top <= wa.bottom - wa.top) EXPECT_NEAR(cy, wcy, 2);
+    if (wr.right - wr.left <= wa.right - wa.left) {
+        EXPECT_NEAR(cx, wcx, 2);
+    }
+    if (wr.bottom - wr.top <= wa.bottom - wa.top) {
+        EXPECT_NEAR(cy, wcy, 2);
+    }
     EXPECT_EQ(close_and_wait(hwnd, pi), 0u);
 }
 
