@@ -63,6 +63,12 @@ void settings_default_binding(int player, PadBinding *b)
 void settings_defaults(void)
 {
     AppSettings &s = app_settings;
+    // Kept fields start at their own values once; later defaults leave them alone.
+    static bool started;
+    if (!started) {
+        started = true;
+        s.browser_col_order[0] = -1;
+    }
     unsigned char *base = (unsigned char *)&s;
     for (int i = 0; i < setting_key_count; i++) {
         const SettingKey &k = setting_keys[i];

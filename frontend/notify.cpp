@@ -162,9 +162,9 @@ void save_failed_notice(int when)
 {
     if (when == 1) {
         if (notify_hooks.warning_box)
-            notify_hooks.warning_box(
-            "The game's save data could not be written. Check that the Saves folder exists, is not "
-            "read-only, is not full and that no other program holds the file.");
+            notify_hooks.warning_box("The game's save data could not be written. Check that the Saves "
+                                     "folder exists, is not read-only, is not full and that no other "
+                                     "program holds the file.");
         return;
     }
     if (when != 0)

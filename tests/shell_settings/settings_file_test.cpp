@@ -96,7 +96,8 @@ TEST_F(SettingsFileTest, FirstRunWritesTheDefaultLayout)
     for (const char *line : {"browser_layout_rev=2", "searchbar_rev=1", "rev=10", "defaults_rev=5",
                              "opll_default_nuked=1", "options_rev=1", "accent_rev=4", "cursor_idle_rev=1",
                              "fast_forward_ratio=4", "messages_shown=3", "lowpass_percent=60",
-                             "ym2413_mode=2", "lock_ups=1", "x=-32000", "file9=", "plain_count=0"})
+                             "ym2413_mode=2", "lock_ups=1", "x=-32000", "file9=", "plain_count=0",
+                             "browser_col_order="})
         EXPECT_NE(text.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
     EXPECT_NE(text.find("; Keyboard Shortcuts\r\n;---------------------------------\r\n[hotkeys]\r\n"),
               std::string::npos);
