@@ -165,3 +165,57 @@ TEST_F(PathsTest, FindListsEntriesInAnsiForm)
     EXPECT_EQ(path_find_first((win(folder) + "\\*.none").c_str(), &fd), INVALID_HANDLE_VALUE);
 }
 #endif
+
+namespace {
+std::string game_path_text, game_stem_text, console_text;
+const char *test_game_path(void) { return game_path_text.c_str(); }
+const char *test_game_stem(void) { return game_stem_text.c_str(); }
+const char *test_console(void) { return console_text.c_str(); }
+}  // namespace
+
+TEST_F(PathsTest, GameFilesFollowTheRunningGame)
+{
+    PathHooks saved = path_hooks;
+    path_hooks = {test_game_path, test_game_stem, test_console};
+    const std::string base = win(folder);
+    char out[512];
+
+    game_path_text = game_stem_text = console_text = "";
+    save_path_build("Saves", "MegaDrive", ".srm", out, sizeof(out));
+    EXPECT_EQ(std::string(out), base + "\\Saves\\.srm");
+    open_dialog_start_folder(out);
+    EXPECT_STREQ(out, "");   // no game, no rom_dir, no ROMs folder yet
+
+    platform_make_folder((folder + "/games").c_str());
+    game_path_text = win(folder + "/games/Sonic.md");
+    game_stem_text = "Sonic";
+    console_text = "MegaDrive";
+    save_path_build("Saves", "MegaDrive", ".srm", out, sizeof(out));
+    EXPECT_EQ(std::string(out), base + "\\Saves\\MegaDrive\\Sonic\\Sonic.srm");
+    open_dialog_start_folder(out);
+    EXPECT_EQ(std::string(out), base + "\\games");
+
+    // A game on a drive, or in a folder that is gone, falls back to rom_dir, then ROMs.
+    game_path_text = "disc:\\E:\\game.cue";
+    std::snprintf(app_settings.rom_dir, 512, "%s", base.c_str());
+    open_dialog_start_folder(out);
+    EXPECT_EQ(std::string(out), base);
+    app_settings.rom_dir[0] = 0;
+    platform_make_folder((folder + "/ROMs").c_str());
+    game_path_text = win(folder + "/gone/x.md");
+    open_dialog_start_folder(out);
+    EXPECT_EQ(std::string(out), base + "\\ROMs");
+
+    game_path_text = win(folder + "/games/Sonic.md");
+    recording_file_name("GIF", "gif", out);
+    std::string name = out;
+    const std::string prefix = base + "\\Recordings\\GIF\\MegaDrive\\Sonic_";
+    ASSERT_EQ(name.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(name.size(), prefix.size() + 15 + 4);   // YYYYMMDD_hhmmss.gif
+    EXPECT_EQ(name.substr(name.size() - 4), ".gif");
+    EXPECT_TRUE(file_exists(folder + "/Recordings/GIF/MegaDrive"));
+    console_text = "";
+    recording_file_name("Audio", "wav", out);
+    EXPECT_NE(std::string(out).find("\\Recordings\\Audio\\Other\\Sonic_"), std::string::npos);
+    path_hooks = saved;
+}
