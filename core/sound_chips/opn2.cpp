@@ -396,7 +396,7 @@ void do_operator(Opn2Chip *chip, uint32_t c)
     if (phase & 0x200)
         out = -out;
     out ^= (int32_t)chip->mode_test_21[4] << 13;
-    chip->fm_out[s] = (int16_t)((int16_t)(uint16_t)(out << 2) >> 2);
+    chip->fm_out[s] = (int16_t)((int16_t)(uint16_t)((uint32_t)out << 2) >> 2);
 }
 
 void do_phase(Opn2Chip *chip, uint32_t c)

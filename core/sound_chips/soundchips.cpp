@@ -9,6 +9,7 @@
 #include "frontend/log.h"
 #include "opn2.h"
 #include "sn76489.h"
+#include "ym2413.h"
 #include "ym2612.h"
 
 FmGlueState fm_glue;
@@ -23,15 +24,14 @@ namespace {
 FmGlueState &g = fm_glue;
 
 // Which FM core runs; the block's FM core byte and its size follow from it.
-enum FmCoreKind { FM_NONE_8BIT, FM_TABLE_YM2612, FM_CYCLE_OPN2 };
+enum FmCoreKind { FM_TABLE_YM2413, FM_TABLE_YM2612, FM_CYCLE_OPN2 };
 
 FmCoreKind fm_kind;
 int fm_type;  // table-driven YM2612 output type
-bool told_fm_unit_missing;
+bool told_opll_missing;
 
 const int kYm2612Step = 1008;
 const int kYm2413Step = 1080;
-const int kOpllStep = 60;
 const int kOpn2Step = 42;
 const int kOpn2Part = 1360;
 const int kOpllPart = 548;
@@ -139,19 +139,29 @@ void opn2_cycle_fm_reset(uint32_t time)
     opn2_reset(&opn2_chip);
 }
 
-// The 8-bit FM unit while its cores are not part of this build: silent, reads nothing.
-uint32_t absent_fm_read(uint32_t, uint32_t)
+void ym2413_fm_write(uint32_t time, uint32_t address, uint32_t data)
 {
-    return 0;
+    if (address & 1)
+        fm_run_to(time);
+    ym2413_write(address, (uint8_t)data);
 }
 
-void absent_fm_reset(uint32_t) {}
+uint32_t ym2413_fm_read(uint32_t, uint32_t)
+{
+    return ym2413_status();
+}
+
+void ym2413_fm_reset(uint32_t time)
+{
+    fm_run_to(time);
+    ym2413_reset();
+}
 
 int fm_part_size(void)
 {
     if (fm_kind == FM_CYCLE_OPN2)
         return kOpn2Part;
-    return fm_kind == FM_TABLE_YM2612 ? YM2612_STATE_SIZE : core_config.opll_nuked ? kOpllPart : kYm2413Part;
+    return fm_kind == FM_TABLE_YM2612 ? YM2612_STATE_SIZE : kYm2413Part;
 }
 
 void put32(uint8_t *p, uint32_t v)
@@ -225,16 +235,17 @@ int soundchips_init(void)
         fm_read = ym2612_fm_read;
         fm_reset = ym2612_fm_reset;
     } else {
-        if ((core_config.ym2413_mode & 1) && !told_fm_unit_missing) {
-            log_printf("Sound: the FM unit's cores are not available, the FM unit is absent");
-            told_fm_unit_missing = true;
+        if (core_config.opll_nuked && !told_opll_missing) {
+            log_printf("Sound: the cycle-exact OPLL is not available, the table-driven YM2413 plays");
+            told_opll_missing = true;
         }
-        fm_kind = FM_NONE_8BIT;
-        g.step_clocks = core_config.opll_nuked ? kOpllStep : kYm2413Step;
-        g.update = nullptr;
-        fm_write = nullptr;
-        fm_read = absent_fm_read;
-        fm_reset = absent_fm_reset;
+        fm_kind = FM_TABLE_YM2413;
+        ym2413_init();
+        g.step_clocks = kYm2413Step;
+        g.update = (core_config.ym2413_mode & 1) ? ym2413_update : nullptr;
+        fm_write = ym2413_fm_write;
+        fm_read = ym2413_fm_read;
+        fm_reset = ym2413_fm_reset;
     }
     sn76489_init(console_model == MODEL_SG1000 ? 0 : 1);
     sn76489_step_out = psg_to_main;
@@ -290,13 +301,13 @@ int soundchips_save_state(uint8_t *out)
 {
     int part = fm_part_size();
     // The byte names the core whose context follows: the one that really runs.
-    out[0] = fm_kind == FM_TABLE_YM2612 ? 0 : (fm_kind == FM_CYCLE_OPN2 || core_config.opll_nuked ? 1 : 0);
+    out[0] = fm_kind == FM_CYCLE_OPN2 ? 1 : 0;
     if (fm_kind == FM_CYCLE_OPN2)
         save_opn2_part(out + 1);
     else if (fm_kind == FM_TABLE_YM2612)
         ym2612_save_state(out + 1);
     else
-        memset(out + 1, 0, (size_t)part);  // no FM unit context in this build
+        memcpy(out + 1, ym2413_context(), (size_t)ym2413_context_size());
     sn76489_save_state(out + 1 + part);
     put32(out + 1 + part + SN76489_STATE_SIZE, (uint32_t)g.frame_start);
     return 1 + part + SN76489_STATE_SIZE + 4;
@@ -317,6 +328,10 @@ int soundchips_load_state(const uint8_t *in, uint32_t length)
         load_opn2_part(in + 1);
     else if (md)
         ym2612_load_state(in + 1);
+    else if (!cycle_exact) {
+        memcpy(ym2413_context(), in + 1, (size_t)ym2413_context_size());
+        ym2413_fix_after_load();
+    }
     sn76489_load_state(in + 1 + part);
     int32_t start = (int32_t)get32(in + 1 + part + SN76489_STATE_SIZE);
     // Between frames the next FM sample lies less than one step into the frame.

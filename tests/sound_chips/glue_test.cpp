@@ -190,9 +190,9 @@ TEST_F(Glue, SoundBlockSizesPerFmCore)
     const Case cases[] = {
         {0x80, 0, 0, SOUND_BLOCK_YM2612},
         {0x84, 1, 0, SOUND_BLOCK_OPN2_CYCLE},
-        {0x20, 0, 1, SOUND_BLOCK_OPLL_CYCLE},
+        {0x20, 0, 1, SOUND_BLOCK_YM2413},  // the table-driven YM2413 plays, so its block is written
         {0x40, 0, 0, SOUND_BLOCK_YM2413},
-        {0x01, 0, 1, SOUND_BLOCK_OPLL_CYCLE},
+        {0x01, 0, 1, SOUND_BLOCK_YM2413},
     };
     for (const Case &c : cases) {
         fake_machine(c.model);
@@ -264,7 +264,7 @@ TEST_F(Glue, EightBitMachinesAndTheMissingCores)
     core_config.ym2413_mode = 1;
     soundchips_init();
     soundchips_reset();
-    EXPECT_EQ(fm_write, nullptr);
+    ASSERT_NE(fm_write, nullptr);
     ASSERT_NE(fm_read, nullptr);
     ASSERT_NE(fm_reset, nullptr);
     fm_reset(100);
@@ -272,9 +272,10 @@ TEST_F(Glue, EightBitMachinesAndTheMissingCores)
     fake_machine(0x02);
     soundchips_init();
     EXPECT_EQ(sn76489_state.zero_freq_inc, 240);
-    // A missing FM unit is reported once, however often the chips are set up.
+    // The missing cycle-exact OPLL is reported once, however often the chips are set up.
     fake_machine(0x20);
     core_config.ym2413_mode = 1;
+    core_config.opll_nuked = 1;
     soundchips_init();
     int lines = glue_fakes.log_lines;
     soundchips_init();
