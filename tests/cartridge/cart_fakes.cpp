@@ -1,0 +1,59 @@
+#include "cart_fakes.h"
+
+#include <cstring>
+#include <vector>
+
+#include "cart_neighbours.h"
+
+RomHeaderInfo rom_header_info;
+Cpu68kState cpu68k_main_state;
+Z80BankHandler z80_bank_map[256];
+
+uint32_t fake_jcart_pads;
+uint32_t fake_jcart_writes;
+uint32_t fake_open_bus_value = 0x4E;
+
+namespace {
+std::vector<uint8_t> rom(16u * 1024 * 1024);
+uint32_t rom_size;
+}  // namespace
+
+uint8_t* cart_rom_buffer(void) { return rom.data(); }
+uint32_t cart_rom_size(void) { return rom_size; }
+void cart_set_rom_size(uint32_t size) { rom_size = size; }
+
+uint32_t mem68k_read8_open_bus(uint32_t) { return fake_open_bus_value; }
+uint32_t mem68k_read16_open_bus(uint32_t) { return fake_open_bus_value * 0x101; }
+void mem68k_write8_unused(uint32_t, uint32_t) {}
+void mem68k_write16_unused(uint32_t, uint32_t) {}
+
+uint32_t jcart_read_pads(void) { return fake_jcart_pads; }
+void jcart_write_select(uint32_t, uint32_t) { ++fake_jcart_writes; }
+
+void fake_cart_reset(uint32_t size) {
+    std::memset(&rom_header_info, 0, sizeof rom_header_info);
+    std::fill(rom.begin(), rom.end(), 0);
+    rom_size = size;
+    std::memset(&cpu68k_main_state, 0, sizeof cpu68k_main_state);
+    std::memset(z80_bank_map, 0, sizeof z80_bank_map);
+    for (uint32_t b = 0; b < 256; ++b) {
+        Cpu68kMapEntry& e = cpu68k_main_state.memory_map[b];
+        e.base = reinterpret_cast<uint16_t*>(rom.data() + (b * 0x10000u) % rom.size());
+        e.write8 = mem68k_write8_unused;
+        e.write16 = mem68k_write16_unused;
+    }
+    fake_jcart_pads = 0;
+    fake_jcart_writes = 0;
+}
+
+void fake_rom_put(uint32_t address, const char* bytes, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        rom[(address + i) ^ 1] = uint8_t(bytes[i]);
+}
+
+void fake_rom_put_be32(uint32_t address, uint32_t value) {
+    const char b[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    fake_rom_put(address, b, 4);
+}
+
+uint8_t fake_rom_get(uint32_t address) { return rom[address ^ 1]; }

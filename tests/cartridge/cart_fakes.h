@@ -1,0 +1,19 @@
+// Fakes of the machine core for the cartridge tests.
+#pragma once
+
+#include <cstdint>
+
+#include "core_services.h"
+#include "cpu68k.h"
+#include "machine.h"
+
+extern uint32_t fake_jcart_pads;
+extern uint32_t fake_jcart_writes;
+extern uint32_t fake_open_bus_value;
+
+// Clears the header, the ROM and both bank maps (every bank: ROM base, no handlers).
+void fake_cart_reset(uint32_t rom_size);
+// Writes cartridge bytes into the ROM buffer in its host-order word layout.
+void fake_rom_put(uint32_t address, const char* bytes, uint32_t count);
+void fake_rom_put_be32(uint32_t address, uint32_t value);
+uint8_t fake_rom_get(uint32_t address);
