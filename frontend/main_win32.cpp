@@ -15,7 +15,9 @@
 #include "command_line.h"
 #include "devices/audio_output.h"
 #include "devices/input_combos.h"
+#include "devices/devices_setup_win32.h"
 #include "devices/input_frame.h"
+#include "devices/input_win32.h"
 #include "file_layer.h"
 #include "game_options.h"
 #include "log.h"
@@ -195,6 +197,21 @@ static void apply_game_options(const CommandLineOptions &o)
 
 static LONG WINAPI crash_filter_entry(EXCEPTION_POINTERS *e) { return crash_filter(e); }
 
+static void device_log_line(const char *text) { log_printf("%s", text); }
+static void device_notify(const char *text) { notify("%s", text); }
+
+// The Windows devices get the main window; the shell adds its own hooks.
+static void connect_devices(void)
+{
+    devices_win32_setup(main_window, device_log_line);
+    InputDeviceHost *d = devices_win32_device_host();
+    if (d) {
+        d->notify = device_notify;
+        d->pad_reconnect_resume = pad_reconnect_resume;
+        d->timing_log_start = runloop_timing_log_start;
+    }
+}
+
 static void fail_box(HWND owner, const char *text)
 {
     show_message_box(owner, text, "Vantrel", MB_OK | MB_ICONERROR);
@@ -361,6 +378,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         }
     }
 
+    connect_devices();
     input_start();
     static const int rewind_sizes[4] = {128, 256, 512, 768};
     int rs = app_settings.rewind_size >= 0 && app_settings.rewind_size <= 3 ? rewind_sizes[app_settings.rewind_size] : 256;

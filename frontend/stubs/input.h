@@ -1,9 +1,8 @@
-// Input services the shell calls that frontend/devices does not provide yet.
+// Input services the shell calls that frontend/devices does not provide yet
+// (input_start and input_stop come from devices/input_win32.h).
 #pragma once
 #include <cstdint>
 
-void input_start(void);
-void input_stop(void);
 void *hotkey_build_accelerators(void);  // HACCEL, null when no shortcut is bound
 void hotkey_refresh_menus(void);
 int controls_load_profile(const char *name);

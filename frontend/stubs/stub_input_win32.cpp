@@ -3,8 +3,6 @@
 
 #define WEAK
 
-WEAK void input_start(void) {}
-WEAK void input_stop(void) {}
 WEAK void *hotkey_build_accelerators(void) { return nullptr; }
 WEAK void hotkey_refresh_menus(void) {}
 WEAK int controls_load_profile(const char *) { return 0; }
