@@ -393,7 +393,7 @@ void vdp_reset(void) {
 
     // Every model starts outside Mode 5.
     vdp.pattern_converter = update_pattern_cache_m4;
-    if (md_family()) {
+    if (console_model & 0x80) {  // Mega Drive family and the Power Base Converter
         select_m4_renderers();
     } else {
         vdp.sprite_renderer = render_sprites_tms;

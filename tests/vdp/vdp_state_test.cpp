@@ -577,4 +577,44 @@ TEST(VdpReset, PerModelDefaults) {
     vdp_test_machine(MODEL_SG1000, 0);
     EXPECT_EQ(vdp.bg_renderer, (VdpLineFunc)render_bg_tms_graphics1);
     EXPECT_EQ(vdp.write_data_z80, (VdpDataWrite)vdp_write_data_sg);
+    vdp_test_machine(MODEL_PBC, 0);
+    EXPECT_EQ(vdp.bg_renderer, (VdpLineFunc)render_bg_mode4);
+    EXPECT_EQ(vdp.write_data_z80, (VdpDataWrite)vdp_write_data_z80_m4);
+    vdp_test_machine(MODEL_GAME_GEAR, 0);
+    EXPECT_EQ(vdp.write_data_z80, (VdpDataWrite)vdp_write_data_gg);
+}
+
+TEST(VdpRegisters, LineTimedRegisterWrites) {
+    // Register 8 past the line's end: the next line is drawn first with the old scroll.
+    // The 8-bit consoles count 15 clocks more.
+    struct Case {
+        uint8_t model;
+        uint32_t offset;
+        bool drawn;
+    };
+    const Case cases[] = {{MODEL_SMS, 3404, false}, {MODEL_SMS, 3405, true}, {MODEL_MEGA_DRIVE, 3419, false},
+                          {MODEL_MEGA_DRIVE, 3420, true}};
+    for (const Case& c : cases) {
+        vdp_test_machine(c.model, 0);
+        vdp.current_line = 10;
+        line_start_cycle = 10 * 3420;
+        vdp.regs[8] = 0x11;
+        fakes.lines_drawn.clear();
+        vdp_write_register(8, 0x22, line_start_cycle + c.offset);
+        EXPECT_EQ(vdp.regs[8], 0x22);
+        EXPECT_EQ(fakes.lines_drawn.size(), c.drawn ? 1u : 0u) << c.offset;
+    }
+
+    // Register 7 early in an active line outputs the line again; later it waits.
+    for (uint32_t offset : {800u, 900u}) {
+        vdp_test_md_mode5(0, false);
+        vdp.current_line = 12;
+        line_start_cycle = 12 * 3420;
+        render_line(12);
+        vdp.cram[5] = 0x007;  // red
+        vdp_write_register(7, 0x05, line_start_cycle + offset);
+        EXPECT_EQ(pixel_palette[0x40], 0xE800);
+        EXPECT_EQ(test_bitmap[12 * TEST_BITMAP_W] == 0xE800, offset <= 860) << offset;
+        EXPECT_TRUE(fakes.lines_drawn.empty()) << "output again, not redrawn";
+    }
 }
