@@ -1,0 +1,45 @@
+// The geometry's inputs as the running program has them: the core's frame viewport and VDP
+// mode, the core options and the video settings.
+#include "app_settings.h"
+#include "core/config.h"
+#include "core/machine.h"
+#include "core/vdp.h"
+#include "video_geometry.h"
+
+namespace {
+
+void read_program_inputs(VideoGeometryInputs *in)
+{
+    const FrameViewport &vp = frame_bitmap.viewport;
+    in->vp_x = vp.x;
+    in->vp_y = vp.y;
+    in->vp_w = vp.w;
+    in->vp_h = vp.h;
+    in->console_model = console_model;
+    in->wide_mode = vdp.regs[12] & 1;
+    in->interlaced = vdp.interlaced != 0;
+    in->double_height = core_config.interlaced_double_height != 0;
+    in->ntsc_filter = core_config.ntsc_filter;
+    in->lib32x = video_hook_lib32x_active();
+    in->aspect = app_settings.aspect;
+    in->rotation = app_settings.rotation;
+    in->integer_scale = app_settings.integer_scale;
+    in->gun_border = app_settings.gun_border;
+    in->light_gun = video_hook_light_gun();
+    in->buffer_exists = frame_bitmap.data != nullptr;
+    in->game_running = video_hook_game_running();
+    in->frames_run = video_hook_frames_run();
+}
+
+}  // namespace
+
+VideoGeometrySource video_geometry_source = {read_program_inputs, nullptr};
+
+int video_raw_frame(const uint16_t **pixels, int *pitch, int *w, int *h)
+{
+    if (!frame_bitmap.data || !video_hook_game_running()) return 0;
+    if (pixels) *pixels = frame_bitmap.data;
+    if (pitch) *pitch = frame_bitmap.pitch;
+    video_picture_size(w, h);
+    return 1;
+}

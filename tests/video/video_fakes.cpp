@@ -1,0 +1,13 @@
+// The machine and settings globals the video output reads, owned here by the tests.
+#include "app_settings.h"
+#include "core/config.h"
+#include "core/machine.h"
+#include "core/vdp.h"
+
+FrameBitmap frame_bitmap;
+uint8_t console_model;
+VdpState vdp;
+CoreConfig core_config;
+AppSettings app_settings;
+void *md_ntsc_table;
+void *sms_ntsc_table;
