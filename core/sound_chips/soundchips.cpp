@@ -193,6 +193,12 @@ void save_opn2_part(uint8_t *out)
     put32(p + 8, (uint32_t)opn2_adapter.index);
 }
 
+int32_t clamp_sum(int32_t v)
+{
+    const int32_t limit = 24 * 32768;
+    return v < -limit ? -limit : v > limit ? limit : v;
+}
+
 void load_opn2_part(const uint8_t *in)
 {
     memcpy(&opn2_chip, in, OPN2_CHIP_SIZE);
@@ -204,8 +210,9 @@ void load_opn2_part(const uint8_t *in)
             p += 2;
         }
     }
-    opn2_adapter.sum_left = (int32_t)get32(p);
-    opn2_adapter.sum_right = (int32_t)get32(p + 4);
+    // A sum of 24 cycle outputs stays within 24 x 16 bits.
+    opn2_adapter.sum_left = clamp_sum((int32_t)get32(p));
+    opn2_adapter.sum_right = clamp_sum((int32_t)get32(p + 4));
     opn2_adapter.index = (int32_t)(get32(p + 8) % 24);
 }
 

@@ -538,6 +538,11 @@ void ym2413_reset(void)
     memcpy(y.inst_tab, default_inst, sizeof y.inst_tab);
     for (int r = 0x3F; r >= 0x10; r--)
         write_register((uint8_t)r, 0);
+    // Every channel now plays the user instrument; load it even where the instrument
+    // number was already 0, so no slot keeps rates or multiples of a zeroed record.
+    for (int c = 0; c < 9; c++)
+        if (!(y.rhythm & 0x20) || c < 6)
+            load_instrument(c, y.inst_tab[y.instvol[c] >> 4]);
     for (Ym2413Channel &ch : y.ch) {
         for (Ym2413Slot &s : ch.slot) {
             s.wavetable = 0;
