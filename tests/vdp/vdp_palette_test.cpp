@@ -161,6 +161,7 @@ TEST(VdpPatternCache, Mode4BitPlanes) {
 }
 
 TEST(VdpMergeTables, LayerPriorities) {
+    vdp_test_machine(MODEL_MEGA_DRIVE, 0);  // builds the tables
     struct Case {
         const char* name;
         const uint8_t* table;
@@ -209,6 +210,7 @@ TEST(VdpMergeTables, LayerPriorities) {
 }
 
 TEST(VdpMergeTables, SpriteCells) {
+    vdp_test_machine(MODEL_MEGA_DRIVE, 0);
     // Size 2x3 cells (width code 1, height code 2): column-major pattern order.
     auto cell = [](int vflip, int hflip, int size, int row, int col) {
         return render_tables.sprite_cell[(vflip << 9) | (hflip << 8) | (size << 4) | (row << 2) | col];

@@ -92,7 +92,7 @@ TEST(VdpPorts, ControlProtocols) {
         uint16_t addr_after_first;
     };
     const Case cases[] = {
-        {MODEL_SMS, vdp_write_control_sms, 0x1234 & 0x3F00 | 0x56},
+        {MODEL_SMS, vdp_write_control_sms, 0x1256},
         {MODEL_GAME_GEAR, vdp_write_control_sms, 0x1256},
         {MODEL_SG1000, vdp_write_control_tms, 0x1234},
     };

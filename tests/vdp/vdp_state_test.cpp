@@ -404,7 +404,9 @@ TEST(VdpRegisters, DisplayEnableInsideAnActiveLine) {
         fakes.budgets.clear();
         vdp_write_register(1, c.to, line_start_cycle + c.offset);
         ASSERT_EQ((int)fakes.lines_drawn.size(), c.redraws);
-        if (c.redraws) EXPECT_EQ(fakes.budgets[0], c.budget);
+        if (c.redraws) {
+            EXPECT_EQ(fakes.budgets[0], c.budget);
+        }
         EXPECT_EQ(vdp.sprite_pixel_budget, c.h40 ? 320 : 256);
         if (c.blank_from >= 0) {
             EXPECT_EQ(line_buffer[0][32 + c.blank_from - 1], 0x01);
@@ -563,7 +565,9 @@ TEST(VdpReset, PerModelDefaults) {
         EXPECT_EQ(frame_bitmap.viewport.x, c.x);
         EXPECT_EQ(frame_bitmap.viewport.y, c.y);
         EXPECT_EQ(vdp.deferred_control, -1);
-        if (!(vdp.regs[1] & 4)) EXPECT_EQ(vdp.hv_latch, 0x10000u);
+        if (!(vdp.regs[1] & 4)) {
+            EXPECT_EQ(vdp.hv_latch, 0x10000u);
+        }
         EXPECT_EQ(vdp.h_int_counter, 255);
     }
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);
