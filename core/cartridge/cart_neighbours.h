@@ -7,3 +7,6 @@
 uint32_t jcart_read_pads(void);
 // Select-line write for both extra J-Cart pads.
 void jcart_write_select(uint32_t address, uint32_t data);
+
+// Z80 bank-window write handler that ignores the write.
+void zbank_write_unused(uint32_t address, uint32_t data);

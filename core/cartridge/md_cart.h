@@ -1,4 +1,5 @@
-// Mega Drive cartridge: the add-on bits other cartridge chips set.
+// Mega Drive cartridge: the ROM image, its mirroring and bank maps, the mapper
+// registers and the cartridge block of the save state.
 #pragma once
 
 #include <cstdint>
@@ -10,4 +11,74 @@ enum : uint8_t {
     CART_SPECIAL_MP3 = 0x20,
 };
 
-extern uint8_t md_cart_special;
+enum : uint32_t {
+    MD_ROM_CAPACITY = 0x6000000,
+    MD_LOCK_ON_OFFSET = 0x400000,   // Sonic & Knuckles ROM, or the boot-block copies
+    MD_SECOND_CHIP_OFFSET = 0x600000,
+    MD_BANK = 0x10000,
+};
+
+struct CartHardwareRegs {
+    uint8_t regs[4];
+    uint32_t mask[4];
+    uint32_t addr[4];
+    uint16_t boot_block;
+    uint16_t remap_on_reset;
+    uint32_t (*time_read)(uint32_t address);
+    void (*time_write)(uint32_t address, uint32_t data);
+    uint32_t (*regs_read)(uint32_t address);
+    void (*regs_write)(uint32_t address, uint32_t data);
+};
+
+struct MdCartridge {
+    uint16_t* saved_bank0;
+    uint32_t rom_size;
+    uint32_t rom_mask;
+    uint8_t special;
+    CartHardwareRegs hw;
+    uint8_t addon_rom[0x10000];
+    uint8_t rom[MD_ROM_CAPACITY];
+};
+
+struct MdCartHwEntry {
+    uint16_t header_checksum;
+    uint16_t computed_checksum;
+    uint8_t first_bank;
+    uint8_t last_bank;
+    CartHardwareRegs regs;
+};
+
+extern MdCartridge md_cart;
+#define md_cart_special (md_cart.special)
+
+void mdcart_hw_init(void);
+void mdcart_hw_reset(int hard);
+uint32_t mdcart_hw_save_state(uint8_t* buffer);
+uint32_t mdcart_hw_load_state(const uint8_t* buffer);
+
+uint32_t mdcart_save_state(uint8_t* buffer);
+uint32_t mdcart_load_state(const uint8_t* buffer);
+
+// $A130xx and database handlers.
+void cart_time_write_default(uint32_t address, uint32_t data);
+void mapper_ssf_ext_write(uint32_t address, uint32_t data);
+void mapper_ssf2_write(uint32_t address, uint32_t data);
+void mapper_bootblock_write(uint32_t address, uint32_t data);
+uint32_t mapper_multi_read_bits(uint32_t address);
+void mapper_multi_write_data(uint32_t address, uint32_t data);
+uint32_t mapper_multi_read_addr(uint32_t address);
+uint32_t mapper_multi_read_addr_sram(uint32_t address);
+void mapper_16bank_write(uint32_t address, uint32_t data);
+void mapper_32k_copy_write(uint32_t address, uint32_t data);
+void mapper_sf001_write(uint32_t address, uint32_t data);
+void mapper_sf002_write(uint32_t address, uint32_t data);
+void mapper_sf004_write(uint32_t address, uint32_t data);
+uint32_t mapper_sf004_time_read(uint32_t address);
+void mapper_t5740_write(uint32_t address, uint32_t data);
+uint32_t mapper_t5740_read8(uint32_t address);
+void mapper_upper_half_write(uint32_t address, uint32_t data);
+void cart_rom_write_enable(uint32_t address, uint32_t data);
+uint32_t arcade_io_read(uint32_t address);
+void arcade_ram_write(uint32_t address, uint32_t data);
+void mapper_high_window_write(uint32_t address, uint32_t data);
+uint32_t spi_eeprom_read_bit_handler(uint32_t address);

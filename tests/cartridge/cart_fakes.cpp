@@ -1,9 +1,13 @@
 #include "cart_fakes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "cart_neighbours.h"
+#include "config.h"
 
 RomHeaderInfo rom_header_info;
 Cpu68kState cpu68k_main_state;
@@ -13,14 +17,29 @@ uint32_t fake_jcart_pads;
 uint32_t fake_jcart_writes;
 uint32_t fake_open_bus_value = 0x4E;
 
+CoreConfig core_config;
+InputState input_state;
+uint8_t boot_rom[0x10000];
+std::map<std::string, std::vector<uint8_t>> fake_files;
+
 namespace {
-std::vector<uint8_t> rom(16u * 1024 * 1024);
-uint32_t rom_size;
+const uint32_t fake_rom_span = 16u * 1024 * 1024;
 }  // namespace
 
-uint8_t* cart_rom_buffer(void) { return rom.data(); }
-uint32_t cart_rom_size(void) { return rom_size; }
-void cart_set_rom_size(uint32_t size) { rom_size = size; }
+const char* path_resolve(const char* name) { return name; }
+
+int32_t game_file_read(const char* path, uint8_t* buffer, uint32_t max_size, char* ext) {
+    auto it = fake_files.find(path);
+    if (it == fake_files.end())
+        return -1;
+    const uint32_t n = std::min<uint32_t>(max_size, uint32_t(it->second.size()));
+    std::memcpy(buffer, it->second.data(), n);
+    ext[0] = 0;
+    return int32_t(n);
+}
+
+uint32_t zbank_read_unused(uint32_t) { return 0xFF; }
+void zbank_write_unused(uint32_t, uint32_t) {}
 
 uint32_t mem68k_read8_open_bus(uint32_t) { return fake_open_bus_value; }
 uint32_t mem68k_read16_open_bus(uint32_t) { return fake_open_bus_value * 0x101; }
@@ -32,13 +51,13 @@ void jcart_write_select(uint32_t, uint32_t) { ++fake_jcart_writes; }
 
 void fake_cart_reset(uint32_t size) {
     std::memset(&rom_header_info, 0, sizeof rom_header_info);
-    std::fill(rom.begin(), rom.end(), 0);
-    rom_size = size;
+    std::memset(cart_rom_buffer(), 0, fake_rom_span);
+    cart_set_rom_size(size);
     std::memset(&cpu68k_main_state, 0, sizeof cpu68k_main_state);
     std::memset(z80_bank_map, 0, sizeof z80_bank_map);
     for (uint32_t b = 0; b < 256; ++b) {
         Cpu68kMapEntry& e = cpu68k_main_state.memory_map[b];
-        e.base = reinterpret_cast<uint16_t*>(rom.data() + (b * 0x10000u) % rom.size());
+        e.base = reinterpret_cast<uint16_t*>(cart_rom_buffer() + (b * 0x10000u) % fake_rom_span);
         e.write8 = mem68k_write8_unused;
         e.write16 = mem68k_write16_unused;
     }
@@ -48,7 +67,7 @@ void fake_cart_reset(uint32_t size) {
 
 void fake_rom_put(uint32_t address, const char* bytes, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
-        rom[(address + i) ^ 1] = uint8_t(bytes[i]);
+        cart_rom_buffer()[(address + i) ^ 1] = uint8_t(bytes[i]);
 }
 
 void fake_rom_put_be32(uint32_t address, uint32_t value) {
@@ -56,4 +75,4 @@ void fake_rom_put_be32(uint32_t address, uint32_t value) {
     fake_rom_put(address, b, 4);
 }
 
-uint8_t fake_rom_get(uint32_t address) { return rom[address ^ 1]; }
+uint8_t fake_rom_get(uint32_t address) { return cart_rom_buffer()[address ^ 1]; }

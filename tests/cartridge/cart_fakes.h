@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core_services.h"
 #include "cpu68k.h"
@@ -10,6 +13,8 @@
 extern uint32_t fake_jcart_pads;
 extern uint32_t fake_jcart_writes;
 extern uint32_t fake_open_bus_value;
+// Files that game_file_read serves, by the name given to path_resolve.
+extern std::map<std::string, std::vector<uint8_t>> fake_files;
 
 // Clears the header, the ROM and both bank maps (every bank: ROM base, no handlers).
 void fake_cart_reset(uint32_t rom_size);
