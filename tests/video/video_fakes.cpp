@@ -9,5 +9,3 @@ uint8_t console_model;
 VdpState vdp;
 CoreConfig core_config;
 AppSettings app_settings;
-void *md_ntsc_table;
-void *sms_ntsc_table;

@@ -1,0 +1,50 @@
+// The video output as the shell calls it: start-up, drawing, presenting and the on-screen
+// display. Windows types stay behind void pointers so portable code can include this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "video_geometry.h"
+#include "video_osd.h"
+#include "video_timing.h"
+
+// Window-side facts, filled by the shell before video_init; null entries mean "none".
+struct VideoWindowHooks {
+    void *(*main_window)(void);   // HWND
+    void *(*status_bar)(void);    // HWND, may be hidden
+    int (*toolbar_visible_height)(void);
+    int (*theme_is_dark)(void);
+    uint32_t (*theme_tint_color)(uint32_t colorref);
+    void (*log_line)(const char *text);
+};
+extern VideoWindowHooks video_window_hooks;
+
+int video_init(void);
+void video_shutdown(void);
+void video_clear_frame(void);
+void video_invalidate(void);
+void video_invalidate_erase(void);
+void video_redraw_now(void);
+void video_paint(void *device_context);
+void video_draw(void *device_context);
+void video_present_frame(void);
+void video_set_vsync_allowed(int allowed);
+int video_vrr_requested(void);
+void video_frame_timing_report(int which, char *text, size_t size);
+
+int osd_show_message(const char *text, int milliseconds);
+int osd_visible_message_count(void);
+void osd_set_fps(int value);
+void osd_show_rewind_bar(int fill, int tenths);
+void osd_show_pause_menu(const char *const *texts, int count, int selected);
+void osd_font_create(void);
+void osd_font_recreate(void);
+void osd_paint(void *device_context, const VideoRect *view);
+uint32_t video_border_rgb(void);
+
+// Renderer wrappers over the Direct3D back ends (0 GDI, 1 Direct3D 9, 2 Direct3D 11, 3 Direct3D 12).
+int renderer_is_ready(void);
+int renderer_vrr_active(void);
+void renderer_show_surface(int show);
+int renderer_switch(int kind);

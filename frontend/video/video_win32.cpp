@@ -1,0 +1,778 @@
+// The GDI side of the video output: the frame DIB, drawing the picture with its bars and
+// on-screen display, presenting, and the renderer wrappers.
+#include <windows.h>
+#include <dwmapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app_settings.h"
+#include "core/config.h"
+#include "core/machine.h"
+#include "core/vdp.h"
+#include "video_backends.h"
+#include "video_output.h"
+
+namespace {
+
+constexpr int FRAME_W = 720;
+constexpr int FRAME_H = 576;
+constexpr int FRAME_PITCH = FRAME_W * 2;
+constexpr size_t MD_NTSC_TABLE_BYTES = 65536;
+constexpr size_t SMS_NTSC_TABLE_BYTES = 688128;
+constexpr UINT_PTR OSD_TIMER_ID = 20052;
+
+struct VideoOutputState {
+    HBITMAP frame_dib;
+    HDC frame_dc;
+    HGDIOBJ frame_dc_old;
+    uint16_t *pixels;
+    HFONT osd_font;
+    int osd_font_px;
+    RECT last_picture_rect;
+    int bars_painted;
+    int frame_shown;
+    OsdState osd;
+    int timer_last_count;
+    const char *const *menu_items;
+    int menu_count;
+    int menu_selected;
+};
+
+VideoOutputState vo;
+
+int vsync_allowed = 1;
+int flicker_history_update;
+int renderer_worked;
+int device_retry_count;
+DWORD device_retry_at;
+
+FrameTimingStats timing_game, timing_period;
+double previous_present;  // seconds, 0 = none
+
+HWND main_hwnd() { return video_window_hooks.main_window ? (HWND)video_window_hooks.main_window() : nullptr; }
+
+void log_line(const char *text)
+{
+    if (video_window_hooks.log_line) video_window_hooks.log_line(text);
+}
+
+COLORREF colorref_of_rgb(uint32_t rgb) { return (COLORREF)osd_rgb_to_colorref(rgb); }
+
+void fill_rect(HDC dc, int l, int t, int r, int b, COLORREF c)
+{
+    if (r <= l || b <= t) return;
+    RECT rc{l, t, r, b};
+    HBRUSH br = CreateSolidBrush(c);
+    if (!br) return;
+    FillRect(dc, &rc, br);
+    DeleteObject(br);
+}
+
+int window_view(VideoRect *view)
+{
+    for (int kind = 2; kind <= 3; kind++) {
+        const VideoBackendOps *ops = video_backend(kind);
+        int w = 0, h = 0;
+        if (ops && ops->true_exclusive_size && ops->true_exclusive_size(&w, &h)) {
+            *view = VideoRect{0, 0, w, h};
+            return 1;
+        }
+    }
+    HWND wnd = main_hwnd();
+    RECT rc;
+    if (!wnd || !GetClientRect(wnd, &rc)) return 0;
+    view->left = rc.left;
+    view->top = rc.top + (video_window_hooks.toolbar_visible_height ? video_window_hooks.toolbar_visible_height() : 0);
+    view->right = rc.right;
+    view->bottom = rc.bottom;
+    HWND bar = video_window_hooks.status_bar ? (HWND)video_window_hooks.status_bar() : nullptr;
+    RECT br;
+    if (bar && IsWindowVisible(bar) && GetWindowRect(bar, &br)) view->bottom -= br.bottom - br.top;
+    if (view->top > view->bottom) view->bottom = view->top;
+    return 1;
+}
+
+int fullscreen_mode()
+{
+    if (!app_settings.fullscreen_exclusive) return 0;
+    return app_settings.fullscreen_true_exclusive ? 2 : 1;
+}
+
+void start_renderer(int kind)
+{
+    const VideoBackendOps *ops = video_backend(kind);
+    if (!ops || !ops->create) return;
+    if ((kind == 2 || kind == 3) && ops->set_tearing_wish) ops->set_tearing_wish(video_vrr_requested());
+    ops->create(main_hwnd());
+}
+
+// A 32-bit top-down DIB with its own DC, for blending one OSD item over the picture.
+struct TempDib {
+    HBITMAP bmp;
+    HDC dc;
+    HGDIOBJ old;
+    uint32_t *px;
+};
+
+bool temp_dib_make(TempDib *t, HDC like, int w, int h)
+{
+    *t = TempDib{};
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    t->bmp = CreateDIBSection(like, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!t->bmp || !bits) {
+        if (t->bmp) DeleteObject(t->bmp);
+        *t = TempDib{};
+        return false;
+    }
+    t->dc = CreateCompatibleDC(like);
+    if (!t->dc) {
+        DeleteObject(t->bmp);
+        *t = TempDib{};
+        return false;
+    }
+    t->old = SelectObject(t->dc, t->bmp);
+    t->px = (uint32_t *)bits;
+    return true;
+}
+
+void temp_dib_free(TempDib *t)
+{
+    if (t->dc) {
+        SelectObject(t->dc, t->old);
+        DeleteDC(t->dc);
+    }
+    if (t->bmp) DeleteObject(t->bmp);
+    *t = TempDib{};
+}
+
+// Draws an item over black into a scratch bitmap and blends its non-black pixels onto the
+// picture: mode 0 mixes 10:7 (the rewind bar), mode 1 by alpha (a fading message).
+void blend_item(HDC dc, const VideoRect &view, RECT box, int mode, int alpha,
+                void (*draw)(HDC, const void *), const void *ctx)
+{
+    if (box.left < view.left) box.left = view.left;
+    if (box.top < view.top) box.top = view.top;
+    if (box.right > view.right) box.right = view.right;
+    if (box.bottom > view.bottom) box.bottom = view.bottom;
+    int w = box.right - box.left, h = box.bottom - box.top;
+    if (w <= 0 || h <= 0) return;
+    TempDib item, pic;
+    if (!temp_dib_make(&item, dc, w, h)) return;
+    if (!temp_dib_make(&pic, dc, w, h)) {
+        temp_dib_free(&item);
+        return;
+    }
+    memset(item.px, 0, (size_t)w * h * 4);
+    BitBlt(pic.dc, 0, 0, w, h, dc, box.left, box.top, SRCCOPY);
+    SetViewportOrgEx(item.dc, -box.left, -box.top, nullptr);
+    draw(item.dc, ctx);
+    GdiFlush();
+    for (int i = 0; i < w * h; i++) {
+        uint32_t a = item.px[i] & 0xFFFFFF;
+        if (!a) continue;
+        uint32_t p = pic.px[i], out = 0;
+        for (int sh = 0; sh <= 16; sh += 8) {
+            uint32_t ic = (a >> sh) & 0xFF, pc = (p >> sh) & 0xFF, c;
+            if (mode == 0)
+                c = (ic * 10 + pc * 7) / 17;
+            else
+                c = (alpha * ic + (255 - alpha) * pc) / 255;
+            out |= c << sh;
+        }
+        pic.px[i] = out;
+    }
+    BitBlt(dc, box.left, box.top, w, h, pic.dc, 0, 0, SRCCOPY);
+    temp_dib_free(&pic);
+    temp_dib_free(&item);
+}
+
+// Outlined text: the outline is the text's path stroked with a wide pen.
+void osd_draw_text(HDC dc, int x, int y, UINT align, const char *text)
+{
+    int len = (int)strlen(text);
+    if (!len) return;
+    COLORREF colour = osd_text_colorref(app_settings.font_color);
+    COLORREF outline = osd_outline_colorref(colour);
+    HGDIOBJ old_font = vo.osd_font ? SelectObject(dc, vo.osd_font) : nullptr;
+    int old_mode = SetBkMode(dc, TRANSPARENT);
+    UINT old_align = SetTextAlign(dc, align);
+    LOGBRUSH lb{BS_SOLID, outline, 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND,
+                            osd_outline_pen_width(vo.osd_font_px), &lb, 0, nullptr);
+    if (pen) {
+        HGDIOBJ old_pen = SelectObject(dc, pen);
+        if (BeginPath(dc)) {
+            TextOutA(dc, x, y, text, len);
+            EndPath(dc);
+            StrokePath(dc);
+        }
+        SelectObject(dc, old_pen);
+        DeleteObject(pen);
+    }
+    COLORREF old_colour = SetTextColor(dc, colour);
+    TextOutA(dc, x, y, text, len);
+    SetTextColor(dc, old_colour);
+    SetTextAlign(dc, old_align);
+    SetBkMode(dc, old_mode);
+    if (old_font) SelectObject(dc, old_font);
+}
+
+struct RewindDraw {
+    OsdRewindBarLayout bar;
+    char text[48];
+};
+
+void draw_rewind_bar(HDC dc, const void *ctx)
+{
+    const RewindDraw *r = (const RewindDraw *)ctx;
+    const OsdRewindBarLayout &b = r->bar;
+    fill_rect(dc, b.frame.left, b.frame.top, b.frame.right, b.frame.bottom, RGB(255, 255, 255));
+    fill_rect(dc, b.track.left, b.track.top, b.track.right, b.track.bottom, 0x282828);
+    fill_rect(dc, b.fill.left, b.fill.top, b.fill.right, b.fill.bottom, 0xFFAA50);
+    osd_draw_text(dc, b.text_x, b.text_bottom, TA_CENTER | TA_BOTTOM, r->text);
+}
+
+struct MessageDraw {
+    int x, y;
+    UINT align;
+    const char *text;
+};
+
+void draw_message(HDC dc, const void *ctx)
+{
+    const MessageDraw *m = (const MessageDraw *)ctx;
+    osd_draw_text(dc, m->x, m->y, m->align, m->text);
+}
+
+int fps_shown()
+{
+    return app_settings.show_fps && video_hook_game_running() && !video_hook_game_paused();
+}
+
+void paint_pause_menu(HDC dc, const VideoRect &view)
+{
+    OsdPauseMenuLayout m = osd_pause_menu_layout(view, vo.menu_count);
+    int f = m.left, g = m.top;
+    fill_rect(dc, f, g, f + m.width, g + m.height, 0x1C1818);
+    fill_rect(dc, f + 1, g + 1, f + 239, g + 32, 0x3A3030);
+    fill_rect(dc, f + 1, g + 32, f + 239, g + 33, 0xA09696);
+    RECT frame{f, g, f + m.width, g + m.height};
+    HBRUSH br = CreateSolidBrush(0xC8C8C8);
+    if (br) {
+        FrameRect(dc, &frame, br);
+        DeleteObject(br);
+    }
+    osd_draw_text(dc, f + 120, g + 8, TA_CENTER | TA_TOP, "Paused");
+    int y = g + 42;
+    for (int i = 0; i < vo.menu_count; i++, y += m.item_height) {
+        if (i == vo.menu_selected) fill_rect(dc, f + 10, y, f + 230, y + m.item_height - 4, 0xC86E28);
+        if (vo.menu_items && vo.menu_items[i]) osd_draw_text(dc, f + 120, y + 4, TA_CENTER | TA_TOP, vo.menu_items[i]);
+    }
+}
+
+void clamp_rect_to_view(RECT *r, const VideoRect &v)
+{
+    if (r->left < v.left) r->left = v.left;
+    if (r->top < v.top) r->top = v.top;
+    if (r->right > v.right) r->right = v.right;
+    if (r->bottom > v.bottom) r->bottom = v.bottom;
+}
+
+void paint_bars(HDC dc, const VideoRect &view, const VideoRect &d)
+{
+    RECT dest{d.left, d.top, d.right, d.bottom};
+    clamp_rect_to_view(&dest, view);
+    COLORREF c = colorref_of_rgb(video_border_rgb());
+    fill_rect(dc, view.left, view.top, view.right, dest.top, c);
+    fill_rect(dc, view.left, dest.bottom, view.right, view.bottom, c);
+    fill_rect(dc, view.left, dest.top, dest.left, dest.bottom, c);
+    fill_rect(dc, dest.right, dest.top, view.right, dest.bottom, c);
+}
+
+void osd_timer_proc(HWND wnd, UINT, UINT_PTR id, DWORD)
+{
+    int n = osd_visible_message_count();
+    if (n < vo.timer_last_count || n == 0) {
+        vo.bars_painted = 0;
+        InvalidateRect(wnd, nullptr, TRUE);
+        if (n == 0) KillTimer(wnd, id);
+    } else if (!video_hook_game_running() || video_hook_game_paused()) {
+        InvalidateRect(wnd, nullptr, FALSE);  // the fade animates
+    }
+    vo.timer_last_count = n;
+}
+
+double perf_seconds(LONGLONG count)
+{
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f.QuadPart ? (double)count / (double)f.QuadPart : 0.0;
+}
+
+}  // namespace
+
+VideoWindowHooks video_window_hooks;
+
+// ---- start-up and shutdown -------------------------------------------------
+
+int video_init(void)
+{
+    vo = VideoOutputState{};
+    struct {
+        BITMAPINFOHEADER h;
+        DWORD masks[3];
+    } bi{};
+    bi.h.biSize = sizeof(BITMAPINFOHEADER);
+    bi.h.biWidth = FRAME_W;
+    bi.h.biHeight = -FRAME_H;  // top-down rows
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = 16;
+    bi.h.biCompression = BI_BITFIELDS;
+    bi.masks[0] = 0xF800;
+    bi.masks[1] = 0x07E0;
+    bi.masks[2] = 0x001F;
+
+    HDC screen = GetDC(nullptr);
+    void *bits = nullptr;
+    vo.frame_dib = CreateDIBSection(screen, (BITMAPINFO *)&bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!vo.frame_dib || !bits) {
+        if (vo.frame_dib) DeleteObject(vo.frame_dib);
+        if (screen) ReleaseDC(nullptr, screen);
+        vo = VideoOutputState{};
+        return 0;
+    }
+    vo.frame_dc = CreateCompatibleDC(screen);
+    if (screen) ReleaseDC(nullptr, screen);
+    if (!vo.frame_dc) {
+        DeleteObject(vo.frame_dib);
+        vo = VideoOutputState{};
+        return 0;
+    }
+    vo.frame_dc_old = SelectObject(vo.frame_dc, vo.frame_dib);
+    vo.pixels = (uint16_t *)bits;
+    memset(vo.pixels, 0, (size_t)FRAME_PITCH * FRAME_H);
+    osd_font_create();
+
+    frame_bitmap.data = vo.pixels;
+    frame_bitmap.width = FRAME_W;
+    frame_bitmap.height = FRAME_H;
+    frame_bitmap.pitch = FRAME_PITCH;
+    frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
+
+    md_ntsc_table = calloc(1, MD_NTSC_TABLE_BYTES);
+    sms_ntsc_table = calloc(1, SMS_NTSC_TABLE_BYTES);
+    if (!md_ntsc_table || !sms_ntsc_table) {
+        video_shutdown();
+        return 0;
+    }
+    video_set_ntsc_filter(core_config.ntsc_filter);
+    video_geometry_source.view = window_view;
+
+    for (int kind = 1; kind <= 3; kind++) {
+        const VideoBackendOps *ops = video_backend(kind);
+        if (ops && ops->set_adapter) ops->set_adapter(app_settings.adapter);
+    }
+    start_renderer(app_settings.renderer);  // a renderer that fails leaves drawing to GDI
+    return 1;
+}
+
+void video_shutdown(void)
+{
+    for (int kind = 1; kind <= 3; kind++) {
+        const VideoBackendOps *ops = video_backend(kind);
+        if (ops && ops->destroy) ops->destroy();
+    }
+    video_release_processing_buffers();
+    HWND wnd = main_hwnd();
+    if (wnd) KillTimer(wnd, OSD_TIMER_ID);
+    if (vo.frame_dc) {
+        SelectObject(vo.frame_dc, vo.frame_dc_old);
+        DeleteDC(vo.frame_dc);
+    }
+    if (vo.frame_dib) DeleteObject(vo.frame_dib);
+    if (vo.osd_font) DeleteObject(vo.osd_font);
+    free(md_ntsc_table);
+    free(sms_ntsc_table);
+    md_ntsc_table = nullptr;
+    sms_ntsc_table = nullptr;
+    frame_bitmap.data = nullptr;
+    vo = VideoOutputState{};
+}
+
+// ---- invalidation -----------------------------------------------------------
+
+void video_clear_frame(void)
+{
+    vo.bars_painted = 0;
+    vo.frame_shown = 0;
+    if (vo.pixels) memset(vo.pixels, 0, (size_t)FRAME_PITCH * FRAME_H);
+    HWND wnd = main_hwnd();
+    if (wnd) InvalidateRect(wnd, nullptr, TRUE);
+}
+
+void video_invalidate(void)
+{
+    vo.bars_painted = 0;
+    HWND wnd = main_hwnd();
+    if (wnd) InvalidateRect(wnd, nullptr, FALSE);
+}
+
+void video_invalidate_erase(void)
+{
+    vo.bars_painted = 0;
+    HWND wnd = main_hwnd();
+    if (wnd) InvalidateRect(wnd, nullptr, TRUE);
+}
+
+void video_redraw_now(void)
+{
+    video_invalidate_erase();
+    HWND wnd = main_hwnd();
+    if (!wnd || !vo.frame_shown) return;
+    HDC dc = GetDC(wnd);
+    if (!dc) return;
+    video_draw(dc);
+    ReleaseDC(wnd, dc);
+}
+
+void video_paint(void *device_context)
+{
+    vo.bars_painted = 0;
+    video_draw(device_context);
+}
+
+// ---- drawing ----------------------------------------------------------------
+
+void video_draw(void *device_context)
+{
+    HDC dc = (HDC)device_context;
+    if (!dc) return;
+    VideoRect view;
+    video_view_rect(&view);
+
+    if (!video_hook_game_running() || !frame_bitmap.data || !vo.frame_dc) {
+        COLORREF c = RGB(255, 255, 255);
+        if (video_window_hooks.theme_is_dark && video_window_hooks.theme_is_dark())
+            c = video_window_hooks.theme_tint_color ? video_window_hooks.theme_tint_color(0x202020) : 0x202020;
+        fill_rect(dc, view.left, view.top, view.right, view.bottom, c);
+        osd_paint(dc, &view);
+        return;
+    }
+
+    int w, h;
+    video_picture_size(&w, &h);
+    VideoRect dest;
+    video_fit_picture(&view, w, h, &dest);
+
+    const uint16_t *src = frame_bitmap.data;
+    int pitch = frame_bitmap.pitch;
+    bool from_frame_dib = true;
+    const uint16_t *out;
+    int out_pitch, out_w, out_h;
+    if (video_postprocess_frame(src, pitch, w, h, &out, &out_pitch)) {
+        src = out;
+        pitch = out_pitch;
+        from_frame_dib = false;
+    }
+    if (app_settings.rotation && video_rotate_frame(src, pitch, w, h, &out, &out_pitch, &out_w, &out_h)) {
+        src = out;
+        pitch = out_pitch;
+        w = out_w;
+        h = out_h;
+        from_frame_dib = false;
+    }
+
+    RECT d{dest.left, dest.top, dest.right, dest.bottom};
+    if (!vo.bars_painted || !EqualRect(&d, &vo.last_picture_rect)) {
+        paint_bars(dc, view, dest);
+        vo.bars_painted = 1;
+        vo.last_picture_rect = d;
+    }
+
+    if (video_apply_render_filter(src, pitch, w, h, &out, &out_pitch, &out_w, &out_h)) {
+        src = out;
+        pitch = out_pitch;
+        w = out_w;
+        h = out_h;
+        from_frame_dib = false;
+    }
+
+    const VideoBackendOps *ops = app_settings.renderer >= 1 && app_settings.renderer <= 3
+                                     ? video_backend(app_settings.renderer) : nullptr;
+    if (ops && ops->is_ready) {
+        int r = ops->is_ready();
+        if (r) {
+            renderer_worked = 1;
+            device_retry_count = 0;
+        } else if (renderer_worked && device_retry_count < 5) {
+            DWORD now = GetTickCount();
+            if ((int32_t)(now - device_retry_at) >= 0) {
+                device_retry_count++;
+                device_retry_at = now + 3000;
+                renderer_switch(app_settings.renderer);
+                vo.bars_painted = 0;
+                char line[160];
+                snprintf(line, sizeof line, "The graphics device was lost: trying to bring it back (%d) -- %s",
+                         device_retry_count, ops->is_ready() ? "done" : "not yet");
+                log_line(line);
+            }
+            r = ops->is_ready();
+        }
+        if (r && ops->draw_frame &&
+            ops->draw_frame(src, pitch, w, h, dest.left - view.left, dest.top - view.top,
+                            dest.right - view.left, dest.bottom - view.top, view.right - view.left,
+                            view.bottom - view.top, app_settings.scaling_filter)) {
+            if (ops->present) ops->present();
+            return;
+        }
+    }
+
+    // GDI: halftone for every filter but Nearest.
+    if (app_settings.scaling_filter != 0) {
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+    } else {
+        SetStretchBltMode(dc, COLORONCOLOR);
+    }
+    if (from_frame_dib) {
+        StretchBlt(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, vo.frame_dc, 0, 0,
+                   w, h, SRCCOPY);
+    } else {
+        struct {
+            BITMAPINFOHEADER h;
+            DWORD masks[3];
+        } bi{};
+        bi.h.biSize = sizeof(BITMAPINFOHEADER);
+        bi.h.biWidth = pitch / 2;
+        bi.h.biHeight = -h;
+        bi.h.biPlanes = 1;
+        bi.h.biBitCount = 16;
+        bi.h.biCompression = BI_BITFIELDS;
+        bi.masks[0] = 0xF800;
+        bi.masks[1] = 0x07E0;
+        bi.masks[2] = 0x001F;
+        StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, 0, 0, w, h, src,
+                      (BITMAPINFO *)&bi, DIB_RGB_COLORS, SRCCOPY);
+    }
+    osd_paint(dc, &view);
+}
+
+void video_set_vsync_allowed(int allowed) { vsync_allowed = allowed; }
+
+int video_vrr_requested(void) { return app_settings.vrr && fullscreen_mode() != 2; }
+
+void video_present_frame(void)
+{
+    HWND wnd = main_hwnd();
+    HDC dc = wnd ? GetDC(wnd) : nullptr;
+    int kind = app_settings.renderer;
+    const VideoBackendOps *ops = kind >= 1 && kind <= 3 ? video_backend(kind) : nullptr;
+    bool ready = ops && ops->is_ready && ops->is_ready();
+    bool modern = (kind == 2 || kind == 3) && ready;
+    int tearing = modern && ops->tearing_active ? ops->tearing_active() : 0;
+    int sync = app_settings.vsync && vsync_allowed && modern && !tearing;
+    if (!dc) return;
+    flicker_history_update = 1;
+    vo.frame_shown = 1;
+    if (modern && ops->show_surface) ops->show_surface(1);
+    const VideoBackendOps *sync_ops = video_backend(kind == 3 ? 3 : 2);
+    if (sync_ops && sync_ops->set_sync_interval) sync_ops->set_sync_interval(sync);
+
+    LARGE_INTEGER t0, t1, tn;
+    QueryPerformanceCounter(&t0);
+    video_draw(dc);
+    QueryPerformanceCounter(&t1);
+    if (sync_ops && sync_ops->set_sync_interval) sync_ops->set_sync_interval(0);
+    flicker_history_update = 0;
+
+    QueryPerformanceCounter(&tn);
+    double t = perf_seconds(tn.QuadPart);
+    if (previous_present > 0 && t - previous_present < 0.25) {
+        double u = (t - previous_present) * 1000.0;
+        double draw = perf_seconds(t1.QuadPart - t0.QuadPart) * 1000.0;
+        // No vertical-blank counter yet: every interval counts as no refresh seen.
+        frame_timing_add(&timing_game, u, draw, 0);
+        frame_timing_add(&timing_period, u, draw, 0);
+    }
+    previous_present = t;
+
+    BOOL composition = FALSE;
+    if (!sync && !tearing && app_settings.vsync && vsync_allowed &&
+        SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition)
+        DwmFlush();
+    ReleaseDC(wnd, dc);
+}
+
+void video_frame_timing_report(int which, char *text, size_t size)
+{
+    FrameTimingStats &s = which ? timing_game : timing_period;
+    frame_timing_format(s, 0, 0, "", text, size);
+    s = FrameTimingStats{};
+    if (which) previous_present = 0;
+}
+
+// ---- renderer wrappers --------------------------------------------------------
+
+int renderer_is_ready(void)
+{
+    int kind = app_settings.renderer;
+    if (kind == 0) return 1;
+    if (kind < 1 || kind > 3) return 0;
+    const VideoBackendOps *ops = video_backend(kind);
+    return ops && ops->is_ready ? ops->is_ready() : 0;
+}
+
+int renderer_vrr_active(void)
+{
+    int kind = app_settings.renderer;
+    if (kind != 2 && kind != 3) return 0;
+    const VideoBackendOps *ops = video_backend(kind);
+    return ops && ops->tearing_active ? ops->tearing_active() : 0;
+}
+
+void renderer_show_surface(int show)
+{
+    int kind = app_settings.renderer;
+    if (kind != 2 && kind != 3) return;
+    const VideoBackendOps *ops = video_backend(kind);
+    if (ops && ops->show_surface) ops->show_surface(show);
+}
+
+int renderer_switch(int kind)
+{
+    for (int k = 1; k <= 3; k++) {
+        const VideoBackendOps *ops = video_backend(k);
+        if (ops && ops->is_ready && ops->is_ready() && ops->destroy) ops->destroy();
+    }
+    for (int k = 1; k <= 3; k++) {
+        const VideoBackendOps *ops = video_backend(k);
+        if (ops && ops->set_adapter) ops->set_adapter(app_settings.adapter);
+    }
+    if (kind < 1 || kind > 3) return 0;
+    const VideoBackendOps *ops = video_backend(kind);
+    if (!ops || !ops->create) return 0;
+    if ((kind == 2 || kind == 3) && ops->set_tearing_wish) ops->set_tearing_wish(video_vrr_requested());
+    return ops->create(main_hwnd());
+}
+
+// ---- on-screen display --------------------------------------------------------
+
+void osd_font_create(void)
+{
+    if (vo.osd_font) DeleteObject(vo.osd_font);
+    vo.osd_font_px = osd_font_pixels(app_settings.font_size);
+    vo.osd_font = CreateFontA(-vo.osd_font_px, 0, 0, 0, 700, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                              DEFAULT_PITCH | FF_SWISS, "Segoe UI");
+}
+
+void osd_font_recreate(void) { osd_font_create(); }
+
+uint32_t video_border_rgb(void)
+{
+    return osd_bar_rgb(app_settings.gun_border, video_hook_light_gun(), app_settings.border_color);
+}
+
+int osd_show_message(const char *text, int milliseconds)
+{
+    int shown = app_settings.messages_shown;
+    if (shown < 1) shown = 1;
+    if (shown > OSD_MESSAGE_LINES) shown = OSD_MESSAGE_LINES;
+    if (!osd_messages_push(&vo.osd, text, milliseconds, GetTickCount(), shown)) return 0;
+    vo.bars_painted = 0;
+    HWND wnd = main_hwnd();
+    if (wnd) {
+        InvalidateRect(wnd, nullptr, TRUE);
+        SetTimer(wnd, OSD_TIMER_ID, 40, osd_timer_proc);
+    }
+    return 1;
+}
+
+int osd_visible_message_count(void)
+{
+    int shown = app_settings.messages_shown;
+    if (shown < 1) shown = 1;
+    return osd_messages_live(vo.osd, GetTickCount(), shown);
+}
+
+void osd_set_fps(int value) { vo.osd.fps = value; }
+
+void osd_show_rewind_bar(int fill, int tenths) { osd_rewind_bar_set(&vo.osd, fill, tenths, GetTickCount()); }
+
+void osd_show_pause_menu(const char *const *texts, int count, int selected)
+{
+    vo.menu_items = count > 0 ? texts : nullptr;
+    vo.menu_count = count > 0 && texts ? count : 0;
+    vo.menu_selected = selected;
+    video_invalidate_erase();
+}
+
+void osd_paint(void *device_context, const VideoRect *view_in)
+{
+    HDC dc = (HDC)device_context;
+    if (!dc || !view_in) return;
+    const VideoRect view = *view_in;
+    DWORD now = GetTickCount();
+    int font = vo.osd_font_px ? vo.osd_font_px : osd_font_pixels(app_settings.font_size);
+
+    if (vo.menu_count > 0) paint_pause_menu(dc, view);
+
+    int fps_on = fps_shown();
+    if (fps_on) {
+        OsdAnchor a = osd_anchor(view, app_settings.frame_rate_position, font);
+        if (app_settings.fullscreen) {
+            int right = (app_settings.frame_rate_position & 1) ? view.right : view.left + 110;
+            fill_rect(dc, right - 110, a.y - 2, right, a.y + font + 8, colorref_of_rgb(video_border_rgb()));
+        }
+        char text[32];
+        osd_fps_text(vo.osd.fps, text, sizeof text);
+        osd_draw_text(dc, a.x, a.y, (a.right_aligned ? TA_RIGHT : TA_LEFT) | TA_TOP, text);
+    }
+
+    int rewind_on = osd_rewind_bar_showing(vo.osd, now);
+    if (rewind_on) {
+        RewindDraw r;
+        r.bar = osd_rewind_bar_layout(view, vo.osd.rewind_bar_fill, font);
+        osd_rewind_bar_text(vo.osd.rewind_bar_tenths, r.text, sizeof r.text);
+        RECT box{r.bar.box.left, r.bar.box.top, r.bar.box.right, r.bar.box.bottom};
+        blend_item(dc, view, box, 0, 0, draw_rewind_bar, &r);
+    }
+
+    int shown = app_settings.messages_shown;
+    if (shown < 1) shown = 1;
+    if (shown > OSD_MESSAGE_LINES) shown = OSD_MESSAGE_LINES;
+    OsdMessagePlacement p = osd_message_placement(view, app_settings.message_position,
+                                                  app_settings.frame_rate_position, fps_on, rewind_on,
+                                                  app_settings.font_size);
+    int drawn = 0, y = p.first.y;
+    UINT align = (p.first.right_aligned ? TA_RIGHT : TA_LEFT) | TA_TOP;
+    for (int i = 0; i < shown; i++) {
+        const OsdMessageLine &m = vo.osd.messages[i];
+        if (!m.text[0] || !osd_tick_ahead(m.expiry, now)) continue;
+        int left = osd_ms_left(m.expiry, now);
+        if (left > 699) {
+            osd_draw_text(dc, p.first.x, y, align, m.text);
+        } else {
+            SIZE sz{0, 0};
+            HGDIOBJ old = vo.osd_font ? SelectObject(dc, vo.osd_font) : nullptr;
+            GetTextExtentPoint32A(dc, m.text, (int)strlen(m.text), &sz);
+            if (old) SelectObject(dc, old);
+            int bx = p.first.right_aligned ? p.first.x - sz.cx - 6 : p.first.x - 6;
+            RECT box{bx, y - 6, bx + sz.cx + 12, y - 6 + sz.cy + 12};
+            MessageDraw md{p.first.x, y, align, m.text};
+            blend_item(dc, view, box, 1, osd_message_alpha(left), draw_message, &md);
+        }
+        drawn++;
+        y += p.step;
+    }
+    vo.osd.visible_message_count = drawn;
+}

@@ -1,0 +1,206 @@
+// The GDI drawing path in a real window: a test card drawn into the frame buffer appears at
+// the fitted rectangle with the bars around it, and start-up and shutdown leak no GDI objects.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app_settings.h"
+#include "core/machine.h"
+#include "core/vdp.h"
+#include "video_output.h"
+
+namespace {
+
+HWND window;
+int game_on;
+int gun_on;
+
+void *main_window_hook() { return window; }
+int running_hook() { return game_on; }
+int gun_hook() { return gun_on; }
+
+class GdiDrawing : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "VantrelVideoTest";
+        RegisterClassA(&wc);
+        RECT r{0, 0, 640, 480};
+        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+        window = CreateWindowA("VantrelVideoTest", "video", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+        UpdateWindow(window);
+    }
+    static void TearDownTestSuite() { DestroyWindow(window); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(window, nullptr);
+        video_window_hooks = VideoWindowHooks{};
+        video_window_hooks.main_window = main_window_hook;
+        video_shell_hooks = VideoShellHooks{};
+        video_shell_hooks.game_running = running_hook;
+        video_shell_hooks.light_gun_present = gun_hook;
+        game_on = 0;
+        gun_on = 0;
+        app_settings.aspect = 1;
+        app_settings.rotation = 0;
+        app_settings.integer_scale = 0;
+        app_settings.renderer = 0;
+        app_settings.scaling_filter = 0;
+        app_settings.border_color = 4;  // navy
+        app_settings.gun_border = 0;
+        app_settings.show_fps = 0;
+        app_settings.messages_shown = 3;
+        console_model = 0x80;
+        vdp.regs[12] = 0x81;
+        pump();
+    }
+
+    static void pump()
+    {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    }
+
+    // Fills the picture: red left half, green right half, a blue bottom row band.
+    static void test_card()
+    {
+        frame_bitmap.viewport.x = 0;
+        frame_bitmap.viewport.y = 0;
+        frame_bitmap.viewport.w = 320;
+        frame_bitmap.viewport.h = 224;
+        for (int y = 0; y < 224; y++) {
+            uint16_t *row = (uint16_t *)((uint8_t *)frame_bitmap.data + y * frame_bitmap.pitch);
+            for (int x = 0; x < 320; x++) row[x] = y >= 200 ? 0x001F : x < 160 ? 0xF800 : 0x07E0;
+        }
+    }
+
+    // Draws into the window, then reads the client area back.
+    static void draw_and_read(uint32_t *out)
+    {
+        HDC dc = GetDC(window);
+        video_draw(dc);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = 640;
+        bi.bmiHeader.biHeight = -480;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void *bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(mem, 0, 0, 640, 480, dc, 0, 0, SRCCOPY);
+        GdiFlush();
+        memcpy(out, bits, 640 * 480 * 4);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(bmp);
+        ReleaseDC(window, dc);
+    }
+};
+
+uint32_t px(const uint32_t *img, int x, int y) { return img[y * 640 + x] & 0xFFFFFF; }
+
+TEST_F(GdiDrawing, TestCardAtTheFittedRectangleWithBars)
+{
+    ASSERT_EQ(video_init(), 1);
+    ASSERT_NE(frame_bitmap.data, nullptr);
+    EXPECT_EQ(frame_bitmap.width, 720);
+    EXPECT_EQ(frame_bitmap.height, 576);
+    EXPECT_EQ(frame_bitmap.pitch, 1440);
+    EXPECT_EQ(frame_bitmap.viewport.changed, 3);
+    game_on = 1;
+    test_card();
+
+    // 320 x 224 square pixels in 640 x 480: 640 x 448 from row 16.
+    VideoRect rect;
+    int w, h;
+    video_picture_rect(&rect, &w, &h);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 16);
+    EXPECT_EQ(rect.right, 640);
+    EXPECT_EQ(rect.bottom, 464);
+
+    static uint32_t img[640 * 480];
+    draw_and_read(img);
+    struct { int x, y; uint32_t rgb; const char *what; } spots[] = {
+        {320, 5, 0x000050, "bar above"},      {320, 15, 0x000050, "last bar row"},
+        {10, 16, 0xFF0000, "first picture row"}, {100, 200, 0xFF0000, "left half"},
+        {500, 200, 0x00FF00, "right half"},  {320, 450, 0x0000FF, "bottom band"},
+        {320, 464, 0x000050, "bar below"},    {639, 479, 0x000050, "bottom corner"},
+    };
+    for (auto &s : spots) EXPECT_EQ(px(img, s.x, s.y), s.rgb) << s.what;
+
+    // A plugged-in light gun with the border on: white bars and a white frame.
+    app_settings.gun_border = 1;
+    gun_on = 1;
+    video_invalidate();
+    draw_and_read(img);
+    EXPECT_EQ(px(img, 320, 2), 0xFFFFFFu);
+    EXPECT_EQ(px(img, 2, 240), 0xFFFFFFu);  // left edge border
+    EXPECT_EQ(px(img, 100, 240), 0xFF0000u);
+    video_shutdown();
+    EXPECT_EQ(frame_bitmap.data, nullptr);
+}
+
+TEST_F(GdiDrawing, NoGameFillsTheViewWhite)
+{
+    ASSERT_EQ(video_init(), 1);
+    static uint32_t img[640 * 480];
+    draw_and_read(img);
+    EXPECT_EQ(px(img, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(px(img, 600, 470), 0xFFFFFFu);
+    video_shutdown();
+}
+
+TEST_F(GdiDrawing, MessagesAndRewindBarPaintOverThePicture)
+{
+    ASSERT_EQ(video_init(), 1);
+    game_on = 1;
+    test_card();
+    app_settings.message_position = 0;
+    app_settings.font_color = 0;
+    EXPECT_EQ(osd_show_message("Saved state 1", 3000), 1);
+    EXPECT_EQ(osd_show_message("Saved state 1", 3000), 0);
+    EXPECT_EQ(osd_visible_message_count(), 1);
+    osd_show_rewind_bar(1000, 0);
+    static uint32_t img[640 * 480];
+    draw_and_read(img);
+    // Somewhere in the message's corner the text changed red pixels.
+    int changed = 0;
+    for (int y = 16; y < 30; y++)
+        for (int x = 10; x < 120; x++) changed += px(img, x, y) != 0xFF0000;
+    EXPECT_GT(changed, 20);
+    // The rewind bar's fill is blended 10:7 with the blue band below it:
+    // 0x50AAFF over 0x0000FF.
+    uint32_t bar = px(img, 320, 462);
+    EXPECT_EQ(bar, ((0x50 * 10 / 17) << 16) | ((0xAA * 10 / 17) << 8) | ((0xFF * 10 + 0xFF * 7) / 17));
+    video_shutdown();
+}
+
+TEST_F(GdiDrawing, StartAndStopLeaveGdiObjectCountFlat)
+{
+    ASSERT_EQ(video_init(), 1);
+    video_shutdown();
+    DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    for (int i = 0; i < 200; i++) {
+        ASSERT_EQ(video_init(), 1) << i;
+        game_on = 1;
+        test_card();
+        osd_show_message("cycle", 1000);
+        HDC dc = GetDC(window);
+        video_draw(dc);
+        ReleaseDC(window, dc);
+        game_on = 0;
+        video_shutdown();
+    }
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), before);
+}
+
+}  // namespace
