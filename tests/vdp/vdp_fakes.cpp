@@ -46,6 +46,7 @@ void vdp_test_machine(uint8_t model, uint8_t pal) {
     static bool tables_built = false;
     if (!tables_built) {
         render_init_tables();
+        cpu68k_main_init();
         tables_built = true;
     }
     fakes = VdpFakes();
@@ -65,6 +66,7 @@ void vdp_test_machine(uint8_t model, uint8_t pal) {
     frame_bitmap.pitch = TEST_BITMAP_W * 2;
     line_start_cycle = 0;
     cpu68k_main_state.cycles = 0;
+    cpu68k_main_state.ir = 0x4E71;  // NOP: status reads see the end of the instruction
     z80_state.cycles = 0;
     z80_state.irq_line = 0;
     render_reset();

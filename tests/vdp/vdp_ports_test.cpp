@@ -180,6 +180,8 @@ TEST(VdpPorts, StatusBitsAreReadOnce) {
 }
 
 TEST(VdpPorts, HBlankAndVIntFlagsByTime) {
+    vdp_test_machine(MODEL_MEGA_DRIVE, 0);
+    ASSERT_GT(op_cycles(), 0u) << "status reads must see the instruction's own time";
     struct Case {
         bool h40;
         uint32_t offset;
@@ -374,4 +376,42 @@ TEST(VdpPorts, DebugHookSeesMode5Accesses) {
     EXPECT_EQ(fakes.hook_kinds, kinds);
     EXPECT_EQ(fakes.hook_addresses, addresses);
     EXPECT_EQ(fakes.hook_values[1], 0x1FFu);
+}
+
+TEST(VdpPorts, SpriteTableWritesReachTheCache) {
+    struct Case {
+        bool h40;
+        uint8_t reg5;
+        uint32_t inside, outside;
+    };
+    const Case cases[] = {{false, 0x78, 0xF1FC, 0xF200}, {true, 0x7C, 0xFBFC, 0xF7FE}};
+    for (const Case& c : cases) {
+        vdp_test_md_mode5(0, c.h40);
+        vdp_write_register(5, c.reg5, 0);
+        uint32_t mask = c.h40 ? 0x3FF : 0x1FF;
+        command(0x01, c.inside);
+        vdp.write_data_68k(0x1234);
+        EXPECT_EQ(vdp.sprite_cache[c.inside & mask], 0x34);
+        EXPECT_EQ(vdp.sprite_cache[(c.inside & mask) + 1], 0x12);
+        memset(vdp.sprite_cache, 0, sizeof vdp.sprite_cache);
+        command(0x01, c.outside);
+        vdp.write_data_68k(0x5678);
+        for (uint8_t b : vdp.sprite_cache) ASSERT_EQ(b, 0);
+        // A Z80 byte lands on the other half of the cached word.
+        command(0x01, c.inside);
+        vdp.write_data_z80(0xAB);
+        EXPECT_EQ(vdp.sprite_cache[(c.inside ^ 1) & mask], 0xAB);
+        EXPECT_EQ(vdp.vram[c.inside], 0xAB);
+    }
+}
+
+TEST(VdpPorts, ReadBufferFollowsMasterSystemWrites) {
+    vdp_test_machine(MODEL_SMS, 0);
+    vdp.vram[0x0500] = 0x42;
+    vdp_write_control_sms(0x00);
+    vdp_write_control_sms(0x45);
+    vdp.write_data_z80(0x99);
+    EXPECT_EQ(vdp.read_data_z80(), 0x99u);
+    EXPECT_EQ(vdp.vram[0x0500], 0x99);
+    EXPECT_EQ(vdp.vram[0x0501], 0x00);
 }
