@@ -1,0 +1,257 @@
+// Cartridge set-up: mirroring, $A130xx registers, database and header tests,
+// reset and the state block.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "backup_ram.h"
+#include "cart_fakes.h"
+#include "config.h"
+#include "md_cart.h"
+
+namespace {
+
+uint32_t bus_read8(uint32_t a) {
+    const Cpu68kMapEntry& e = cpu68k_main_state.memory_map[(a >> 16) & 0xFF];
+    if (e.read8)
+        return e.read8(a) & 0xFF;
+    return reinterpret_cast<const uint8_t*>(e.base)[(a & 0xFFFF) ^ 1];
+}
+
+void bus_write8(uint32_t a, uint32_t v) {
+    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[(a >> 16) & 0xFF];
+    if (e.write8)
+        e.write8(a, v);
+    else
+        reinterpret_cast<uint8_t*>(e.base)[(a & 0xFFFF) ^ 1] = uint8_t(v);
+}
+
+uint32_t bank_offset(uint32_t bank) {
+    return uint32_t(reinterpret_cast<uint8_t*>(cpu68k_main_state.memory_map[bank].base) - md_cart.rom);
+}
+
+// A ROM whose every 64 KiB bank starts with its own number.
+void make_rom(uint32_t size) {
+    fake_cart_reset(size);
+    core_config.lock_on = 0;
+    for (uint32_t b = 0; b * 0x10000 < size; ++b) {
+        const char mark[2] = {char(b), char(0x5A)};
+        fake_rom_put(b * 0x10000, mark, 2);
+    }
+}
+
+void put_ram_block(uint32_t start, uint32_t end) {
+    fake_rom_put(0x1B0, "RA", 2);
+    fake_rom_put_be32(0x1B4, start);
+    fake_rom_put_be32(0x1B8, end);
+}
+
+TEST(MdCart, MirroringOfOddSizes) {
+    struct Case {
+        const char* name;
+        uint32_t size;
+        bool lock_on_title;
+        uint32_t mask;
+    } cases[] = {
+        {"40K", 40 * 1024, false, 0xFFFF},
+        {"64K", 0x10000, false, 0xFFFF},
+        {"1.5M", 0x180000, false, 0x1FFFFF},
+        {"3M", 0x300000, false, 0x3FFFFF},
+        {"2M lock-on title", 0x200000, true, 0x3FFFFF},
+        {"40K lock-on title", 40 * 1024, true, 0x3FFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_rom(c.size);
+        if (c.lock_on_title)
+            std::strcpy(rom_header_info.overseas_name, "SONIC & KNUCKLES");
+        mdcart_hw_init();
+        EXPECT_EQ(md_cart.rom_mask, c.mask);
+        // Filler past the image up to the mirror size.
+        if (c.size <= c.mask) {
+            EXPECT_EQ(bus_read8(c.size), 0xFFu);
+            EXPECT_EQ(bus_read8(c.mask), 0xFFu);
+        }
+        // Every ROM bank of $00-$3F lies inside the mirror (small games have RAM at $20).
+        for (uint32_t b = 0; b < 0x40; ++b) {
+            if (cpu68k_main_state.memory_map[b].read8 == nullptr) {
+                EXPECT_EQ(bank_offset(b), (b * 0x10000) & c.mask) << b;
+            }
+        }
+    }
+    make_rom(40 * 1024);
+    fake_rom_put(0x123, "\x77", 1);
+    mdcart_hw_init();
+    EXPECT_EQ(bus_read8(0x3F0123), 0x77u);
+    EXPECT_EQ(bus_read8(0x3FA000), 0xFFu);
+}
+
+TEST(MdCart, HighBanksReadOpenBus) {
+    make_rom(0x100000);
+    mdcart_hw_init();
+    fake_open_bus_value = 0x4E;
+    EXPECT_EQ(bus_read8(0x400000), 0x4Eu);
+    EXPECT_EQ(bus_read8(0x7FFFFF), 0x4Eu);
+    EXPECT_EQ(z80_bank_map[0x40].read(0x400000), 0xFFu);
+}
+
+TEST(MdCart, BatteryRamSwitchAtA130F1) {
+    make_rom(0x400000);
+    put_ram_block(0x200001, 0x20FFFF);
+    mdcart_hw_init();
+    ASSERT_EQ(md_cart.hw.time_write, cart_time_write_default);
+    EXPECT_EQ(bus_read8(0x200000), 0x20u);  // ROM at first
+    md_cart.hw.time_write(0xA130F1, 1);
+    bus_write8(0x200001, 0x42);
+    EXPECT_EQ(bus_read8(0x200001), 0x42u);
+    EXPECT_EQ(backup_ram.data[1], 0x42);
+    md_cart.hw.time_write(0xA130F1, 3);  // write protect
+    bus_write8(0x200001, 0x43);
+    EXPECT_EQ(bus_read8(0x200001), 0x42u);
+    md_cart.hw.time_write(0xA130F1, 0);
+    EXPECT_EQ(bus_read8(0x200000), 0x20u);
+    EXPECT_EQ(bank_offset(0x20), 0x200000u);
+    bus_write8(0x200001, 0x44);  // ROM writes are ignored
+    EXPECT_EQ(bus_read8(0x200001), 0x5Au);
+}
+
+TEST(MdCart, SmallRomGetsItsRamMappedAtStart) {
+    make_rom(0x100000);
+    put_ram_block(0x200001, 0x203FFF);
+    mdcart_hw_init();
+    EXPECT_EQ(cpu68k_main_state.memory_map[0x20].read8, sram_read8);
+    EXPECT_EQ(md_cart.hw.regs[0], 0);  // ROM mask 1 MiB: bank $00 returns there
+    md_cart.hw.time_write(0xA130F1, 0);
+    EXPECT_EQ(bank_offset(0x20), 0u);
+}
+
+TEST(MdCart, PageRegisters) {
+    struct Case {
+        const char* console;
+        uint32_t address, data;
+        uint32_t first_bank, offset;
+    } cases[] = {
+        {"SEGA MEGA DRIVE", 0xA130F3, 2, 0x08, 0x100000},
+        {"SEGA MEGA DRIVE", 0xA130FF, 7, 0x38, 0x380000},
+        {"SEGA SSF", 0xA130F1, 1, 0x00, 0x080000},
+        {"SEGA SSF", 0xA130F3, 0x15, 0x08, 0x280000},  // page masked to the image
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.console);
+        make_rom(0x400000);
+        std::strcpy(rom_header_info.console, c.console);
+        mdcart_hw_init();
+        md_cart.hw.time_write(c.address, c.data);
+        for (uint32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(bank_offset(c.first_bank + i), c.offset + i * 0x10000);
+        EXPECT_EQ(bus_read8(c.first_bank << 16), c.offset >> 16);
+    }
+}
+
+TEST(MdCart, SsfRemapsOnResetAndSsf2IgnoresFirstSlot) {
+    make_rom(0x400000);
+    std::strcpy(rom_header_info.console, "SEGA SSF");
+    mdcart_hw_init();
+    md_cart.hw.time_write(0xA130F1, 3);
+    EXPECT_EQ(bank_offset(0), 0x180000u);
+    mdcart_hw_reset(0);
+    EXPECT_EQ(bank_offset(0), 0u);
+
+    make_rom(0x400000);
+    std::strcpy(rom_header_info.domestic_name, "SUPER STREET FIGHTER2");
+    mdcart_hw_init();
+    EXPECT_EQ(md_cart.hw.time_write, mapper_ssf2_write);
+    md_cart.hw.time_write(0xA130F1, 3);
+    EXPECT_EQ(bank_offset(0), 0u);
+    md_cart.hw.time_write(0xA130F5, 3);
+    EXPECT_EQ(bank_offset(0x10), 0x180000u);
+}
+
+TEST(MdCart, DatabaseRowIsFollowedByHeaderTests) {
+    make_rom(0x400000);
+    rom_header_info.header_checksum = 0x0000;
+    rom_header_info.computed_checksum = 0xF9D1;  // the ROM write-enable row
+    std::strcpy(rom_header_info.console, "SEGA SSF");
+    mdcart_hw_init();
+    EXPECT_EQ(md_cart.hw.time_write, mapper_ssf_ext_write);
+}
+
+TEST(MdCart, BootBlockRowStartsFromItsCopy) {
+    make_rom(0x100000);
+    fake_rom_put(0x7E000, "\xB0\x07", 2);
+    rom_header_info.computed_checksum = 0x06AB;
+    mdcart_hw_init();
+    EXPECT_EQ(md_cart.hw.boot_block, 1);
+    mdcart_hw_reset(1);
+    for (uint32_t b = 0; b < 0x40; ++b)
+        EXPECT_EQ(bank_offset(b), 0x400000u);
+    EXPECT_EQ(bus_read8(0x000000), 0xB0u);
+    EXPECT_EQ(bus_read8(0x00E000), 0xB0u);  // eight copies fill the bank
+    // Writes at $40xxxx choose the mapping once.
+    Cpu68kMapEntry& reg = cpu68k_main_state.memory_map[0x40];
+    reg.write8(0x402000, 1);
+    reg.write8(0x404000, 3);
+    reg.write8(0x400000, 1);
+    EXPECT_EQ(bank_offset(0), 2u * 0x10000);  // (0 & ~2 & 7) | (2 & 6)
+    reg.write8(0x402000, 0);
+    reg.write8(0x400000, 1);  // locked
+    EXPECT_EQ(bank_offset(0), 2u * 0x10000);
+}
+
+TEST(MdCart, StateBlockRestoresBankMap) {
+    make_rom(0x400000);
+    put_ram_block(0x200001, 0x20FFFF);
+    mdcart_hw_init();
+    md_cart.hw.time_write(0xA130F1, 1);
+    md_cart.hw.time_write(0xA130F3, 5);
+    uint8_t block[128];
+    ASSERT_EQ(mdcart_hw_save_state(block), 68u);
+    EXPECT_EQ(block[0x20], 0xFF);
+    EXPECT_EQ(block[0x08], 0x28);
+    EXPECT_EQ(block[64], 0x20);
+    // Switch the RAM off and page back, then load.
+    md_cart.hw.time_write(0xA130F1, 0);
+    md_cart.hw.time_write(0xA130F3, 1);
+    md_cart.hw.regs[0] = 0;
+    ASSERT_EQ(mdcart_hw_load_state(block), 68u);
+    EXPECT_EQ(cpu68k_main_state.memory_map[0x20].read8, sram_read8);
+    EXPECT_EQ(cpu68k_main_state.memory_map[0x20].write8, sram_write8);
+    EXPECT_EQ(bank_offset(0x08), 0x280000u);
+    EXPECT_EQ(md_cart.hw.regs[0], 0x20);
+    // A bank that showed the RAM becomes ROM again when the state says so.
+    block[0x20] = 0x20;
+    mdcart_hw_load_state(block);
+    EXPECT_EQ(cpu68k_main_state.memory_map[0x20].read8, nullptr);
+    EXPECT_EQ(bus_read8(0x200000), 0x20u);
+    // The boot ROM has its own id.
+    cpu68k_main_state.memory_map[0].base = reinterpret_cast<uint16_t*>(boot_rom);
+    mdcart_hw_save_state(block);
+    EXPECT_EQ(block[0], 0xFE);
+}
+
+TEST(MdCart, SonicAndKnucklesLockOn) {
+    make_rom(0x200000);
+    std::vector<uint8_t> sk(0x200000, 0x11), chip(0x40000, 0x22);
+    std::memcpy(sk.data() + 0x120, "SONIC & KNUCKLES", 16);
+    sk[0] = 0xAA;
+    sk[1] = 0xBB;
+    fake_files["BIOS\\sk.bin"] = sk;
+    fake_files["BIOS\\sk2chip.bin"] = chip;
+    core_config.lock_on = 3;
+    mdcart_hw_init();
+    EXPECT_TRUE(md_cart.special & CART_SPECIAL_LOCK_ON);
+    EXPECT_EQ(bus_read8(0x000000), 0xAAu);
+    EXPECT_EQ(bus_read8(0x000001), 0xBBu);
+    md_cart.hw.time_write(0xA130F1, 1);
+    EXPECT_EQ(bank_offset(0x30), 0x600000u);
+    EXPECT_EQ(bank_offset(0x37), 0x630000u);
+    // A short second file leaves the game alone.
+    fake_files["BIOS\\sk2chip.bin"].resize(0x3FFFF);
+    mdcart_hw_init();
+    EXPECT_FALSE(md_cart.special & CART_SPECIAL_LOCK_ON);
+    EXPECT_EQ(bank_offset(0), 0u);
+    fake_files.clear();
+    core_config.lock_on = 0;
+}
+
+}  // namespace
