@@ -226,5 +226,5 @@ void sms_ntsc_filter_line(const void* table, const uint16_t* palette, const uint
 extern void* md_ntsc_table;
 extern void* sms_ntsc_table;
 extern void* svp_record;
-uint8_t cart_special_flags(void);  // bit 0 3-D glasses game
+uint8_t* cart_special_byte(void);  // the cartridge's special-hardware flags; bit 0 a 3-D game
 uint32_t io_read(uint32_t reg);

@@ -95,8 +95,9 @@ void vdp_line_catch_up(uint32_t cycles) {
     if ((int32_t)(cycles - line_start_cycle) < (int32_t)VDP_LINE_CLOCKS) return;
     uint32_t n = (vdp.current_line + 1u) % (vdp.frame_lines ? vdp.frame_lines : 262);
     if ((int32_t)n >= frame_bitmap.viewport.h) return;
-    // Frames that the frame loop skips (3-D glasses, one eye) are not drawn.
-    if ((work_ram[0x1FFB ^ 1] & 1) && (cart_special_flags() & 1)) return;
+    // Frames that the frame loop skips (3-D glasses shutter closed) are not drawn.
+    const uint8_t* special = cart_special_byte();
+    if ((work_ram[0x1FFB] & 1) && special && (*special & 1)) return;
     vdp.current_line = (uint16_t)n;
     render_line_hooked((int)n);
 }

@@ -30,7 +30,7 @@ void sms_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int
 void* md_ntsc_table;
 void* sms_ntsc_table;
 void* svp_record;
-uint8_t cart_special_flags(void) { return fakes.special_flags; }
+uint8_t* cart_special_byte(void) { return &fakes.special_flags; }
 uint32_t io_read(uint32_t reg) { return fakes.io_registers[reg & 15]; }
 uint8_t megacd_boot_cartridge(void) { return fakes.boot_cartridge; }
 

@@ -286,7 +286,7 @@ TEST(VdpPorts, LateZ80VramWriteDrawsTheNextLineFirst) {
         vdp.current_line = 10;
         line_start_cycle = 10 * 3420;
         if (c.three_d_skip) {
-            work_ram[0x1FFB ^ 1] = 1;
+            work_ram[0x1FFB] = 1;  // the Z80's $DFFB
             fakes.special_flags = 1;
         }
         vdp.vram[0x0123] = 0x55;
