@@ -110,3 +110,8 @@ void cart8_force_crc(std::vector<uint8_t>& rom, uint32_t crc)
         reg = table[(reg ^ b) & 0xFF] ^ (reg >> 8);
     }
 }
+
+// The 68000 and Z80 bank maps that the SVP fills in.
+#include "cpu68k.h"
+Cpu68kState cpu68k_main_state;
+Z80BankHandler z80_bank_map[256];
