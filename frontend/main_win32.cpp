@@ -27,6 +27,7 @@
 #include "paths.h"
 #include "settings_file.h"
 #include "shell_shutdown.h"
+#include "sound_chips/opn2.h"
 #include "stubs/browser.h"
 #include "stubs/game.h"
 #include "stubs/input.h"
@@ -201,6 +202,23 @@ static void device_log_line(const char *text) { log_printf("%s", text); }
 static void device_notify(const char *text) { notify("%s", text); }
 
 // The Windows devices get the main window; the shell adds its own hooks.
+#ifdef VANTREL_HAS_VIDEO_OUTPUT
+static void *main_window_hook(void) { return main_window; }
+static void *status_bar_hook(void) { return status_bar; }
+#endif
+
+// The window-side facts the video output reads from video_init on.
+static void connect_video_window(void)
+{
+#ifdef VANTREL_HAS_VIDEO_OUTPUT
+    video_window_hooks.main_window = main_window_hook;
+    video_window_hooks.status_bar = status_bar_hook;
+    video_window_hooks.toolbar_visible_height = toolbar_visible_height;
+    video_window_hooks.theme_is_dark = theme_is_dark;
+    video_window_hooks.log_line = device_log_line;
+#endif
+}
+
 static void connect_devices(void)
 {
     devices_win32_setup(main_window, device_log_line);
@@ -219,12 +237,13 @@ static void fail_box(HWND owner, const char *text)
 
 static int game_on_drive_hook(void) { return file_is_drive_path(game_path()); }
 static unsigned long tick_ms_hook(void) { return GetTickCount(); }
+static void osd_message_hook(const char *text, int seconds) { osd_show_message(text, seconds * 1000); }
 static void warning_box_hook(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONEXCLAMATION); }
 
 // Hands the notification, path and settings layers the services of the other modules.
 static void connect_shell_hooks(void)
 {
-    notify_hooks.osd_show_message = osd_show_message;
+    notify_hooks.osd_show_message = osd_message_hook;
     notify_hooks.status_bar_text = status_bar_show_part0;
     notify_hooks.status_bar_side = status_bar_show_side;
     notify_hooks.status_bar_progress = status_bar_show_progress;
@@ -275,7 +294,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     log_environment();
     history_load();
     netplay_init(nullptr);
-    opn2_set_chip_type(app_settings.nuked_ym2612 ? 1 : 2);
+    opn2_cycle_set_chip_type(app_settings.nuked_ym2612 ? OPN2_TYPE_YM2612 : OPN2_TYPE_YM3438);
     app_settings.fullscreen = 0;
     unpack_folders_remove_stale();
     create_data_folders();
@@ -364,6 +383,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     theme_apply_window(main_window);
     high_contrast_follow();
 
+    connect_video_window();
     if (!video_init()) {
         fail_box(main_window, "The video buffer could not be created.");
         return 1;

@@ -59,6 +59,3 @@ long crash_filter(void *exception_pointers);
 void birthday_check(void);
 // The credits key sequence watcher (every WM_KEYDOWN of the loop).
 void credits_key_watch(int vk, unsigned flags);
-
-// The cycle-exact FM core's chip type: 1 YM2612, 2 YM3438.
-void opn2_set_chip_type(int type);

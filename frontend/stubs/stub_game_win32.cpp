@@ -60,4 +60,3 @@ WEAK void log_environment(void) {}
 WEAK long crash_filter(void *) { return EXCEPTION_CONTINUE_SEARCH; }
 WEAK void birthday_check(void) {}
 WEAK void credits_key_watch(int, unsigned) {}
-WEAK void opn2_set_chip_type(int) {}
