@@ -6,6 +6,7 @@
 
 #include "adaptors.h"
 #include "backup_ram.h"
+#include "cart_entry.h"
 #include "cart_neighbours.h"
 #include "config.h"
 #include "core_services.h"
@@ -402,6 +403,12 @@ void mdcart_hw_init(void) {
     case 3: attach_sonic_knuckles(); break;
     default: break;
     }
+
+    if (md_cart.rom_size <= 0x800000 && console_model == MODEL_MEGA_DRIVE &&
+        (core_config.add_on == 2 || (core_config.add_on == 0 && cd_drive_disc_loaded() == 2)))
+        md_cart.special |= CART_SPECIAL_MEGASD;
+    if (md_cart.special & CART_SPECIAL_MEGASD)
+        cart_create_cd_buffers();
 }
 
 void mdcart_hw_reset(int hard) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cart_neighbours.h"
+#include "audio_mix.h"
 #include "config.h"
+#include "sound_chips/bandbuf.h"
 
 RomHeaderInfo rom_header_info;
 Cpu68kState cpu68k_main_state;
@@ -76,3 +78,40 @@ void fake_rom_put_be32(uint32_t address, uint32_t value) {
 }
 
 uint8_t fake_rom_get(uint32_t address) { return cart_rom_buffer()[address ^ 1]; }
+
+// Machine model, Mega CD drive and the core's sound buffers.
+uint8_t console_model = MODEL_MEGA_DRIVE;
+int fake_disc_loaded;
+int fake_audio_init_result;
+int fake_bandbuf_created;
+CoreAudioState core_audio_state;
+
+int cd_drive_disc_loaded(void) { return fake_disc_loaded; }
+
+int core_audio_init(int32_t rate, double fps) {
+    if (fake_audio_init_result >= 0) {
+        core_audio_state.sample_rate = rate;
+        core_audio_state.frame_rate = fps;
+    }
+    return fake_audio_init_result;
+}
+void core_audio_set_rates(int32_t, double) {}
+
+BandLimitedBuffer* bandbuf_create(int32_t size) {
+    ++fake_bandbuf_created;
+    BandLimitedBuffer* b = new BandLimitedBuffer();
+    b->size = size;
+    return b;
+}
+void bandbuf_destroy(BandLimitedBuffer* b) { delete b; }
+void bandbuf_clear(BandLimitedBuffer*) {}
+
+void fake_audio_reset(void) {
+    for (BandLimitedBuffer*& b : core_audio_state.buffers) {
+        delete b;
+        b = nullptr;
+    }
+    core_audio_state.sample_rate = 0;
+    fake_bandbuf_created = 0;
+    fake_audio_init_result = 0;
+}

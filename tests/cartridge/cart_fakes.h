@@ -22,3 +22,9 @@ void fake_cart_reset(uint32_t rom_size);
 void fake_rom_put(uint32_t address, const char* bytes, uint32_t count);
 void fake_rom_put_be32(uint32_t address, uint32_t value);
 uint8_t fake_rom_get(uint32_t address);
+
+extern int fake_disc_loaded;
+extern int fake_audio_init_result;
+extern int fake_bandbuf_created;
+// Frees the fake sound buffers and forgets the output rate.
+void fake_audio_reset(void);

@@ -7,7 +7,10 @@
 #include "backup_ram.h"
 #include "cart_fakes.h"
 #include "config.h"
+#include "cart_entry.h"
 #include "md_cart.h"
+#include "audio_mix.h"
+#include "sound_chips/bandbuf.h"
 
 namespace {
 
@@ -252,6 +255,67 @@ TEST(MdCart, SonicAndKnucklesLockOn) {
     EXPECT_EQ(bank_offset(0), 0u);
     fake_files.clear();
     core_config.lock_on = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MdCartAddOn, MegaSdBitAndItsSoundBuffers) {
+    struct Case {
+        const char* name;
+        uint8_t model;
+        uint8_t add_on;
+        int disc;
+        uint32_t size;
+        bool megasd;
+    } cases[] = {
+        {"forced MegaSD", MODEL_MEGA_DRIVE, 2, 0, 0x100000, true},
+        {"auto with a disc", MODEL_MEGA_DRIVE, 0, 2, 0x100000, true},
+        {"auto without a disc", MODEL_MEGA_DRIVE, 0, 0, 0x100000, false},
+        {"Mega CD chosen", MODEL_MEGA_DRIVE, 1, 2, 0x100000, false},
+        {"Pico", MODEL_PICO, 2, 0, 0x100000, false},
+        {"too large", MODEL_MEGA_DRIVE, 2, 0, 0x800001, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_audio_reset();
+        core_audio_state.sample_rate = 48000;
+        make_rom(c.size);
+        console_model = c.model;
+        core_config.add_on = c.add_on;
+        fake_disc_loaded = c.disc;
+        mdcart_hw_init();
+        EXPECT_EQ((md_cart.special & CART_SPECIAL_MEGASD) != 0, c.megasd);
+        EXPECT_EQ(core_audio_state.buffers[1] != nullptr, c.megasd);
+        EXPECT_EQ(core_audio_state.buffers[2] != nullptr, c.megasd);
+        if (c.megasd) {
+            EXPECT_EQ(core_audio_state.buffers[1]->size, 4800);
+            mdcart_hw_init();  // existing buffers are kept
+            EXPECT_EQ(fake_bandbuf_created, 2);
+        }
+    }
+    console_model = MODEL_MEGA_DRIVE;
+    core_config.add_on = 0;
+    fake_disc_loaded = 0;
+    fake_audio_reset();
+}
+
+TEST(MdCartAddOn, AudioInitPassesFailureThrough) {
+    fake_audio_reset();
+    make_rom(0x100000);
+    core_config.add_on = 2;
+    mdcart_hw_init();  // no output rate yet: no buffers
+    EXPECT_EQ(core_audio_state.buffers[1], nullptr);
+    fake_audio_init_result = -1;
+    EXPECT_EQ(addon_audio_init(44100, 60.0), -1);
+    EXPECT_EQ(core_audio_state.buffers[1], nullptr);
+    fake_audio_init_result = 0;
+    EXPECT_EQ(addon_audio_init(44100, 60.0), 0);
+    ASSERT_NE(core_audio_state.buffers[1], nullptr);
+    EXPECT_EQ(core_audio_state.buffers[2]->size, 4410);
+    core_config.add_on = 0;
+    fake_audio_reset();
 }
 
 }  // namespace
