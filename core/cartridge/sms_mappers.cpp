@@ -9,6 +9,7 @@
 #include "core_services.h"
 #include "eeprom.h"
 #include "machine.h"
+#include "md_cart.h"
 #include "rom_loader.h"
 #include "z80.h"
 
@@ -683,7 +684,7 @@ void eightbit_cart_init(void)
     uint8_t* rom = rom_base();
     const uint32_t size = cart_rom_size();
     const uint32_t crc = eightbit_crc32(rom, size);
-    uint8_t* special = cart_special_byte();
+    uint8_t* special = &md_cart.special;
     *special = 0;
     memset(rom + EIGHTBIT_SCRATCH_OFFSET, 0xFF, 2 * KB);
 

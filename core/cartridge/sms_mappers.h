@@ -103,7 +103,6 @@ uint8_t eightbit_read_eeprom(uint32_t address);
 // Provided by the machine core and its neighbours.
 extern uint8_t io_registers[16];   // byte 0x0E: last memory-control port value
 extern int saved_port1_kind;       // -1 while nothing is saved
-uint8_t* cart_special_byte(void);  // the `special` byte of the cartridge record
 uint32_t cart_tablet_read(void);
 void cart_tablet_select_axis(uint8_t data);
 // Re-applies the ROM cheat patches after the banks moved.

@@ -7,6 +7,7 @@
 #include "core_services.h"
 #include "eeprom.h"
 #include "machine.h"
+#include "md_cart.h"
 #include "sms_mappers.h"
 #include "z80.h"
 
@@ -34,7 +35,7 @@ Eeprom93cState eeprom93c;
 
 uint8_t* cart_rom_buffer(void) { return rom_buffer.data(); }
 uint32_t cart_rom_size(void) { return rom_size; }
-uint8_t* cart_special_byte(void) { return &cart8.special; }
+MdCartridge md_cart;
 void backup_ram_init(void) { memset(backup_ram.data, 0, sizeof backup_ram.data); }
 void eeprom93c_init(void) { cart8.eeprom_inits++; }
 void eeprom93c_write(uint32_t data) { cart8.eeprom_writes.push_back((uint8_t)data); }
@@ -49,6 +50,7 @@ uint8_t* cart8_buffer(void) { return rom_buffer.data(); }
 void cart8_reset_fakes(void)
 {
     cart8 = Cart8Fakes();
+    md_cart.special = 0;
     cart8.tablet_axis = -1;
     std::fill(rom_buffer.begin(), rom_buffer.end(), 0);
     rom_size = 0;

@@ -7,7 +7,6 @@
 struct Cart8Fakes {
     int32_t bios_size;      // what rom_load_bios answers
     int cheat_calls;
-    uint8_t special;
     uint32_t tablet_value;
     int tablet_axis;        // last byte given to cart_tablet_select_axis, -1 none
     std::vector<uint8_t> eeprom_writes;

@@ -4,6 +4,7 @@
 #include "cart8_fixture.h"
 #include "config.h"
 #include "machine.h"
+#include "md_cart.h"
 
 TEST(EightBitGameDb, RowsAreUniqueAndWellFormed)
 {
@@ -56,7 +57,7 @@ TEST_P(EightBitDbHit, SetsKindConsoleRegionAndDevices)
     EXPECT_EQ(core_config.ym2413_mode, 2 | c.fm);
     EXPECT_EQ(input_state.system[0], c.device ? c.device : 1);
     EXPECT_EQ(saved_port1_kind, c.device ? 1 : -1);
-    EXPECT_EQ(cart8.special & 1, c.special);
+    EXPECT_EQ(md_cart.special & 1, c.special);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EightBitDbHit,

@@ -6,6 +6,7 @@
 #include "config.h"
 #include "eeprom.h"
 #include "machine.h"
+#include "md_cart.h"
 
 namespace {
 const int64_t BIOS = 0x400000;
@@ -303,7 +304,7 @@ TEST_F(Cart8Test, BitReversedReads)
 TEST_F(Cart8Test, DrawingTablet)
 {
     start(0x8000, 0xDD4A661B);
-    EXPECT_EQ(cart8.special & 2, 2);
+    EXPECT_EQ(md_cart.special & 2, 2);
     cart8.tablet_value = 0x81C4;
     EXPECT_EQ(rd(0x8000), 0x81);
     EXPECT_EQ(rd(0xA000), 0xC4);
