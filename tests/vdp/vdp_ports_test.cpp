@@ -415,3 +415,26 @@ TEST(VdpPorts, ReadBufferFollowsMasterSystemWrites) {
     EXPECT_EQ(vdp.vram[0x0500], 0x99);
     EXPECT_EQ(vdp.vram[0x0501], 0x00);
 }
+
+TEST(VdpPorts, Z80ByteHalvesOfMode5Colours) {
+    vdp_test_md_mode5(0, false);
+    command(0x03, 0x0006);  // entry 3, even half: green and red
+    vdp.write_data_z80(0xEE);
+    EXPECT_EQ(vdp.cram[3], (7u << 3) | 7u);
+    command(0x03, 0x0007);  // odd half: blue
+    vdp.write_data_z80(0x0A);
+    EXPECT_EQ(vdp.cram[3], (5u << 6) | (7u << 3) | 7u);
+    command(0x08, 0x0006);
+    EXPECT_EQ(vdp.read_data_z80(), 0xEEu);
+    command(0x08, 0x0007);
+    EXPECT_EQ(vdp.read_data_z80(), 0x0Au);
+    EXPECT_EQ(pixel_palette[3], render_tables.color_m5[1][vdp.cram[3]]);
+    // VSRAM bytes in host order.
+    command(0x05, 0x0002);
+    vdp.write_data_z80(0x34);
+    command(0x05, 0x0003);
+    vdp.write_data_z80(0x02);
+    EXPECT_EQ(vdp.vsram[1], 0x0234);
+    command(0x04, 0x0003);
+    EXPECT_EQ(vdp.read_data_z80(), 0x02u);
+}

@@ -402,3 +402,42 @@ TEST(VdpFifo, FifthVramWriteWaitsForTheFirstSlot) {
     EXPECT_EQ(vdp_read_status_68k(351 - op) & 0x200, 0u);
     EXPECT_EQ(vdp_read_status_68k(352 - op) & 0x200, 0x200u);
 }
+
+namespace {
+uint32_t handler_read16(uint32_t address) { return (address >> 1) & 0xFFFF; }
+}  // namespace
+
+TEST(VdpDma, SourcesByRegister23) {
+    static uint16_t rom[0x8000];
+    for (int i = 0; i < 0x8000; i++) rom[i] = (uint16_t)(0xA000 + i);
+    struct Case {
+        const char* name;
+        uint32_t source;  // byte address
+        uint8_t z80_bus;
+        uint16_t first, second;
+    };
+    const Case cases[] = {
+        {"rom bank base", 0x010000, 0, 0xA000, 0xA001},
+        {"bank handler", 0x030010, 0, 0x8008, 0x8009},
+        {"io registers doubled", 0xA10002, 0, 0x2121, 0x2222},
+        {"z80 area with the bus held", 0xA00000, 3, 0xFFFF, 0xFFFF},
+        {"z80 area otherwise", 0xA00000, 1, 0x0201, 0x0403},
+        {"work ram mirror", 0xE00010, 0, 0x1211, 0x1413},
+        {"window wraps at 128K", 0xFFFFFE, 0, 0x00FF, 0x0201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dma_machine(true, false);
+        z80_bus_state = c.z80_bus;
+        for (int i = 0; i < 0x10000; i++) work_ram[i] = (uint8_t)(i + 1);
+        for (int r = 0; r < 16; r++) fakes.io_registers[r] = (uint8_t)(0x20 + r);
+        cpu68k_main_state.memory_map[0x01] = Cpu68kMapEntry{rom, nullptr, nullptr, nullptr, nullptr};
+        cpu68k_main_state.memory_map[0x03] = Cpu68kMapEntry{nullptr, nullptr, handler_read16, nullptr, nullptr};
+        set_length_source(2, (c.source >> 1) & 0xFFFF, (uint8_t)((c.source >> 17) & 0x7F));
+        command(0x21, 0x0000);
+        cpu68k_main_state.memory_map[0x01] = Cpu68kMapEntry{};
+        cpu68k_main_state.memory_map[0x03] = Cpu68kMapEntry{};
+        EXPECT_EQ(vdp.vram[0] | (vdp.vram[1] << 8), c.first);
+        EXPECT_EQ(vdp.vram[2] | (vdp.vram[3] << 8), c.second);
+    }
+}
