@@ -1,5 +1,7 @@
 // The operations of the Direct3D back ends and the processor stages the drawing pipeline calls.
-// Until those modules exist, stub_backends_win32.cpp answers "not ready" and "nothing done".
+// A back end module registers its table in video_backends at start-up; an empty slot means the
+// renderer is not available and drawing stays on GDI. The processor stages are answered by
+// stub_backends_win32.cpp until their module exists.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +18,15 @@ struct VideoBackendOps {
     int (*draw_frame)(const uint16_t *pixels, int pitch, int w, int h, int left, int top, int right,
                       int bottom, int view_w, int view_h, int scaling_filter);
     void (*present)(void);
+    void (*set_overlay_blend)(int slot);  // 0 scanlines and bezel, 1 the on-screen display layer
+    void (*draw_overlay)(const uint32_t *bgra, int pitch, int w, int h, int left, int top, int right,
+                         int bottom);
     int (*in_true_exclusive)(void);
     int (*true_exclusive_size)(int *w, int *h);
 };
 
 // Index by the renderer setting: 1 Direct3D 9, 2 Direct3D 11, 3 Direct3D 12 (0 unused).
+extern const VideoBackendOps *video_backends[4];
 const VideoBackendOps *video_backend(int renderer);
 
 // Processor stages: each returns 1 and fills the new source when it ran, else 0.

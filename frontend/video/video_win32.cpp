@@ -13,6 +13,7 @@
 #include "core/vdp.h"
 #include "video_backends.h"
 #include "video_output.h"
+#include "video_present.h"
 
 namespace {
 
@@ -47,6 +48,25 @@ int flicker_history_update;
 int renderer_worked;
 int device_retry_count;
 DWORD device_retry_at;
+
+// Overlays of the Direct3D path: view-sized 32-bit DIBs kept between frames.
+struct OverlayDib {
+    HBITMAP bmp;
+    HDC dc;
+    HGDIOBJ old;
+    uint32_t *px;
+    int w, h;
+};
+OverlayDib scanline_overlay, osd_layer;
+int scanline_key[6];
+VideoRect osd_layer_dirty;
+
+// Layer mode: osd_paint records what the layer compositing needs.
+int osd_layer_mode;
+VideoRect layer_rewind_rect;
+int layer_message_count;
+VideoRect layer_message_rect[OSD_MESSAGE_LINES];
+int layer_message_alpha[OSD_MESSAGE_LINES];
 
 FrameTimingStats timing_game, timing_period;
 double previous_present;  // seconds, 0 = none
@@ -154,6 +174,24 @@ void temp_dib_free(TempDib *t)
     *t = TempDib{};
 }
 
+void overlay_free(OverlayDib *o)
+{
+    TempDib t{o->bmp, o->dc, o->old, o->px};
+    temp_dib_free(&t);
+    *o = OverlayDib{};
+}
+
+bool overlay_size(OverlayDib *o, HDC like, int w, int h)
+{
+    if (o->px && o->w == w && o->h == h) return true;
+    overlay_free(o);
+    TempDib t;
+    if (w <= 0 || h <= 0 || !temp_dib_make(&t, like, w, h)) return false;
+    *o = OverlayDib{t.bmp, t.dc, t.old, t.px, w, h};
+    memset(o->px, 0, (size_t)w * h * 4);
+    return true;
+}
+
 // Draws an item over black into a scratch bitmap and blends its non-black pixels onto the
 // picture: mode 0 mixes 10:7 (the rewind bar), mode 1 by alpha (a fading message).
 void blend_item(HDC dc, const VideoRect &view, RECT box, int mode, int alpha,
@@ -165,6 +203,17 @@ void blend_item(HDC dc, const VideoRect &view, RECT box, int mode, int alpha,
     if (box.bottom > view.bottom) box.bottom = view.bottom;
     int w = box.right - box.left, h = box.bottom - box.top;
     if (w <= 0 || h <= 0) return;
+    if (osd_layer_mode) {
+        draw(dc, ctx);
+        VideoRect r{box.left - view.left, box.top - view.top, box.right - view.left, box.bottom - view.top};
+        if (mode == 0) {
+            layer_rewind_rect = r;
+        } else if (layer_message_count < OSD_MESSAGE_LINES) {
+            layer_message_rect[layer_message_count] = r;
+            layer_message_alpha[layer_message_count++] = alpha;
+        }
+        return;
+    }
     TempDib item, pic;
     if (!temp_dib_make(&item, dc, w, h)) return;
     if (!temp_dib_make(&pic, dc, w, h)) {
@@ -318,6 +367,9 @@ double perf_seconds(LONGLONG count)
     return f.QuadPart ? (double)count / (double)f.QuadPart : 0.0;
 }
 
+void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, const VideoRect &dest,
+                   int source_h);
+
 }  // namespace
 
 VideoWindowHooks video_window_hooks;
@@ -392,6 +444,10 @@ void video_shutdown(void)
         if (ops && ops->destroy) ops->destroy();
     }
     video_release_processing_buffers();
+    overlay_free(&scanline_overlay);
+    overlay_free(&osd_layer);
+    memset(scanline_key, 0, sizeof scanline_key);
+    osd_layer_dirty = VideoRect{0, 0, 0, 0};
     HWND wnd = main_hwnd();
     if (wnd) KillTimer(wnd, OSD_TIMER_ID);
     if (vo.frame_dc) {
@@ -531,6 +587,7 @@ void video_draw(void *device_context)
             ops->draw_frame(src, pitch, w, h, dest.left - view.left, dest.top - view.top,
                             dest.right - view.left, dest.bottom - view.top, view.right - view.left,
                             view.bottom - view.top, app_settings.scaling_filter)) {
+            draw_overlays(dc, ops, view, dest, h);
             if (ops->present) ops->present();
             return;
         }
@@ -566,6 +623,63 @@ void video_draw(void *device_context)
     osd_paint(dc, &view);
 }
 
+namespace {
+
+// Scanlines, then the on-screen display layer, over a picture a back end drew.
+void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, const VideoRect &dest, int source_h)
+{
+    int vw = view.right - view.left, vh = view.bottom - view.top;
+    if (vw <= 0 || vh <= 0 || !ops->draw_overlay) return;
+    if (app_settings.scanline_pct > 0 && overlay_size(&scanline_overlay, dc, vw, vh)) {
+        int key[6] = {source_h, app_settings.scanline_pct, vw, vh, dest.top - view.top, dest.bottom - dest.top};
+        if (memcmp(key, scanline_key, sizeof key) != 0) {
+            scanline_overlay_fill(scanline_overlay.px, vw, vh, dest.top - view.top, dest.bottom - view.top,
+                                  source_h, app_settings.scanline_pct);
+            memcpy(scanline_key, key, sizeof key);
+        }
+        if (ops->set_overlay_blend) ops->set_overlay_blend(0);
+        ops->draw_overlay(scanline_overlay.px, vw * 4, vw, vh, 0, 0, vw, vh);
+    }
+
+    DWORD now = GetTickCount();
+    if (!fps_shown() && vo.menu_count == 0 && osd_visible_message_count() == 0 &&
+        !osd_rewind_bar_showing(vo.osd, now))
+        return;
+    bool remade = !(osd_layer.px && osd_layer.w == vw && osd_layer.h == vh);
+    if (!overlay_size(&osd_layer, dc, vw, vh)) return;
+    if (remade) osd_layer_dirty = VideoRect{0, 0, 0, 0};
+    VideoRect old = osd_layer_dirty;
+    fill_rect(osd_layer.dc, old.left, old.top, old.right, old.bottom, 0);
+    SetBoundsRect(osd_layer.dc, nullptr, DCB_RESET | DCB_ENABLE);
+    VideoRect layer_view{0, 0, vw, vh};
+    osd_layer_mode = 1;
+    layer_rewind_rect = VideoRect{0, 0, 0, 0};
+    layer_message_count = 0;
+    osd_paint(osd_layer.dc, &layer_view);
+    osd_layer_mode = 0;
+    GdiFlush();
+    RECT b;
+    VideoRect bounds = layer_view;
+    if (GetBoundsRect(osd_layer.dc, &b, 0) & DCB_SET) bounds = VideoRect{b.left, b.top, b.right, b.bottom};
+    SetBoundsRect(osd_layer.dc, nullptr, DCB_DISABLE);
+    bounds = video_rect_grow_clip(bounds, 8, vw, vh);
+    VideoRect update = video_rect_union(bounds, old);
+    osd_layer_dirty = bounds;
+
+    osd_layer_set_alpha(osd_layer.px, vw, vh, update, 255, 1);
+    osd_layer_set_alpha(osd_layer.px, vw, vh, layer_rewind_rect, 150, 0);
+    for (int i = 0; i < layer_message_count; i++)
+        osd_layer_set_alpha(osd_layer.px, vw, vh, layer_message_rect[i], layer_message_alpha[i], 0);
+    VideoRect a = video_rect_align64(update, vw, vh);
+    if (video_rect_empty(a)) return;
+    if (ops->set_overlay_blend) ops->set_overlay_blend(1);
+    ops->draw_overlay(osd_layer.px + (size_t)a.top * vw + a.left, vw * 4, a.right - a.left, a.bottom - a.top,
+                      a.left, a.top, a.right, a.bottom);
+    if (ops->set_overlay_blend) ops->set_overlay_blend(0);
+}
+
+}  // namespace
+
 void video_set_vsync_allowed(int allowed) { vsync_allowed = allowed; }
 
 int video_vrr_requested(void) { return app_settings.vrr && fullscreen_mode() != 2; }
@@ -578,8 +692,9 @@ void video_present_frame(void)
     const VideoBackendOps *ops = kind >= 1 && kind <= 3 ? video_backend(kind) : nullptr;
     bool ready = ops && ops->is_ready && ops->is_ready();
     bool modern = (kind == 2 || kind == 3) && ready;
-    int tearing = modern && ops->tearing_active ? ops->tearing_active() : 0;
-    int sync = app_settings.vsync && vsync_allowed && modern && !tearing;
+    PresentSync ps = video_present_sync(kind, ready, modern && ops->tearing_active ? ops->tearing_active() : 0,
+                                        app_settings.vsync, vsync_allowed);
+    int sync = ps.sync;
     if (!dc) return;
     flicker_history_update = 1;
     vo.frame_shown = 1;
@@ -606,9 +721,7 @@ void video_present_frame(void)
     previous_present = t;
 
     BOOL composition = FALSE;
-    if (!sync && !tearing && app_settings.vsync && vsync_allowed &&
-        SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition)
-        DwmFlush();
+    if (ps.dwm_flush && SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition) DwmFlush();
     ReleaseDC(wnd, dc);
 }
 

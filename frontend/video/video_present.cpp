@@ -1,0 +1,78 @@
+// Portable rules of presenting.
+#include "video_present.h"
+
+#include "video_backends.h"
+
+const VideoBackendOps *video_backends[4];
+
+const VideoBackendOps *video_backend(int renderer)
+{
+    return renderer >= 1 && renderer <= 3 ? video_backends[renderer] : nullptr;
+}
+
+PresentSync video_present_sync(int renderer, int ready, int tearing_active, int vsync, int vsync_allowed)
+{
+    PresentSync p{0, 0, 0};
+    bool modern = (renderer == 2 || renderer == 3) && ready;
+    p.tearing = modern && tearing_active;
+    p.sync = vsync && vsync_allowed && modern && !p.tearing;
+    p.dwm_flush = !p.sync && !p.tearing && vsync && vsync_allowed;
+    return p;
+}
+
+void scanline_overlay_fill(uint32_t *px, int view_w, int view_h, int pic_top, int pic_bottom,
+                           int source_h, int scanline_pct)
+{
+    if (!px || view_w <= 0 || view_h <= 0) return;
+    for (long i = 0; i < (long)view_w * view_h; i++) px[i] = 0;
+    if (scanline_pct <= 0) return;
+    if (scanline_pct > 100) scanline_pct = 100;
+    int k = source_h > 0 ? (pic_bottom - pic_top) / source_h : 0;
+    if (k < 2) k = 2;
+    uint32_t dark = (uint32_t)(scanline_pct * 178 / 100) << 24;
+    int end = pic_bottom < view_h ? pic_bottom : view_h;
+    int t = pic_top;
+    while (t < 0) t += k;
+    for (int y = t; y < end; y += k)
+        for (int x = 0; x < view_w; x++) px[(long)y * view_w + x] = dark;
+}
+
+void osd_layer_set_alpha(uint32_t *px, int w, int h, const VideoRect &r_in, int alpha, int clear_black)
+{
+    VideoRect r = video_rect_grow_clip(r_in, 0, w, h);
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++) {
+            uint32_t &p = px[(long)y * w + x];
+            if (p & 0xFFFFFF)
+                p = (p & 0xFFFFFF) | ((uint32_t)alpha << 24);
+            else if (clear_black)
+                p = 0;
+        }
+}
+
+VideoRect video_rect_union(const VideoRect &a, const VideoRect &b)
+{
+    if (video_rect_empty(a)) return b;
+    if (video_rect_empty(b)) return a;
+    return VideoRect{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                     a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
+VideoRect video_rect_grow_clip(const VideoRect &r, int by, int w, int h)
+{
+    if (video_rect_empty(r)) return VideoRect{0, 0, 0, 0};
+    VideoRect o{r.left - by, r.top - by, r.right + by, r.bottom + by};
+    if (o.left < 0) o.left = 0;
+    if (o.top < 0) o.top = 0;
+    if (o.right > w) o.right = w;
+    if (o.bottom > h) o.bottom = h;
+    if (video_rect_empty(o)) return VideoRect{0, 0, 0, 0};
+    return o;
+}
+
+VideoRect video_rect_align64(const VideoRect &r, int w, int h)
+{
+    if (video_rect_empty(r)) return VideoRect{0, 0, 0, 0};
+    VideoRect o{r.left & ~63, r.top & ~63, (r.right + 63) & ~63, (r.bottom + 63) & ~63};
+    return video_rect_grow_clip(o, 0, w, h);
+}

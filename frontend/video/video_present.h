@@ -1,0 +1,28 @@
+// Portable rules of presenting: the back-end table, the sync decision, the scanline overlay
+// and the compositing of the on-screen display layer.
+#pragma once
+
+#include <cstdint>
+
+#include "video_geometry.h"
+
+struct PresentSync {
+    int tearing;   // variable refresh is active
+    int sync;      // sync interval handed to the swap chain
+    int dwm_flush; // wait for the compositor instead (when composition is on)
+};
+// renderer setting, whether its back end is ready, whether it tears, and the VSync wishes.
+PresentSync video_present_sync(int renderer, int ready, int tearing_active, int vsync, int vsync_allowed);
+
+// Fills a view-sized BGRA overlay: transparent, with every k-th row from the picture's top
+// darkened, k = picture height / source height but at least 2.
+void scanline_overlay_fill(uint32_t *px, int view_w, int view_h, int pic_top, int pic_bottom,
+                           int source_h, int scanline_pct);
+
+// Alpha of the on-screen display layer inside one rectangle: non-black pixels get `alpha`,
+// black ones become fully transparent when clear_black is set.
+void osd_layer_set_alpha(uint32_t *px, int layer_w, int layer_h, const VideoRect &r, int alpha, int clear_black);
+VideoRect video_rect_union(const VideoRect &a, const VideoRect &b);  // empty rectangles ignored
+VideoRect video_rect_grow_clip(const VideoRect &r, int by, int w, int h);
+VideoRect video_rect_align64(const VideoRect &r, int w, int h);
+inline bool video_rect_empty(const VideoRect &r) { return r.right <= r.left || r.bottom <= r.top; }

@@ -1,0 +1,98 @@
+// Presenting rules: sync choice, scanline overlay rows and the OSD layer's rectangles.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "video_present.h"
+
+namespace {
+
+TEST(PresentSync, VsyncTearingAndCompositorWait)
+{
+    struct Case {
+        const char *what;
+        int renderer, ready, tearing, vsync, allowed;
+        PresentSync want;
+    } cases[] = {
+        {"D3D11 vsync", 2, 1, 0, 1, 1, {0, 1, 0}},
+        {"D3D11 vsync with variable refresh", 2, 1, 1, 1, 1, {1, 0, 0}},
+        {"D3D12 not ready flushes", 3, 0, 1, 1, 1, {0, 0, 1}},
+        {"GDI vsync flushes", 0, 1, 0, 1, 1, {0, 0, 1}},
+        {"D3D9 vsync flushes", 1, 1, 0, 1, 1, {0, 0, 1}},
+        {"run loop disallowed", 0, 1, 0, 1, 0, {0, 0, 0}},
+        {"run loop disallowed D3D11", 2, 1, 0, 1, 0, {0, 0, 0}},
+        {"vsync off", 2, 1, 0, 0, 1, {0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        PresentSync p = video_present_sync(c.renderer, c.ready, c.tearing, c.vsync, c.allowed);
+        EXPECT_EQ(p.tearing, c.want.tearing) << c.what;
+        EXPECT_EQ(p.sync, c.want.sync) << c.what;
+        EXPECT_EQ(p.dwm_flush, c.want.dwm_flush) << c.what;
+    }
+}
+
+std::vector<int> dark_rows(const std::vector<uint32_t> &px, int w, int h)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < h; y++) {
+        uint32_t a = px[(size_t)y * w];
+        for (int x = 1; x < w; x++) EXPECT_EQ(px[(size_t)y * w + x], a);
+        if (a) rows.push_back(y);
+    }
+    return rows;
+}
+
+TEST(ScanlineOverlay, EveryThirdRowFromThePicturesTop)
+{
+    const int w = 4, h = 40;
+    std::vector<uint32_t> px(w * h, 0x12345678);
+    scanline_overlay_fill(px.data(), w, h, 5, 5 + 30, 10, 100);  // 3x vertical scale
+    EXPECT_EQ(dark_rows(px, w, h), (std::vector<int>{5, 8, 11, 14, 17, 20, 23, 26, 29, 32}));
+    EXPECT_EQ(px[5 * w], 178u << 24);
+    EXPECT_EQ(px[0], 0u);
+}
+
+TEST(ScanlineOverlay, ScaleBelowTwoStepsByTwoAndClipsToTheView)
+{
+    const int w = 2, h = 10;
+    std::vector<uint32_t> px(w * h);
+    scanline_overlay_fill(px.data(), w, h, 2, 14, 10, 50);  // 1.2x, picture runs past the view
+    EXPECT_EQ(dark_rows(px, w, h), (std::vector<int>{2, 4, 6, 8}));
+    EXPECT_EQ(px[2 * w], (uint32_t)(50 * 178 / 100) << 24);
+
+    scanline_overlay_fill(px.data(), w, h, -3, 9, 4, 100);  // picture starts above the view
+    EXPECT_EQ(dark_rows(px, w, h), (std::vector<int>{0, 3, 6}));
+    scanline_overlay_fill(px.data(), w, h, 0, 10, 0, 100);  // no source height
+    EXPECT_EQ(dark_rows(px, w, h), (std::vector<int>{0, 2, 4, 6, 8}));
+}
+
+TEST(OsdLayer, AlphaByRectangle)
+{
+    const int w = 4, h = 2;
+    std::vector<uint32_t> px = {0xFF0000FF, 0, 0x80FFFFFF, 0x11000000, 0xFFFFFF, 0xFF000000, 0x010203, 0};
+    osd_layer_set_alpha(px.data(), w, h, VideoRect{0, 0, 3, 2}, 255, 1);
+    EXPECT_EQ(px[0], 0xFF0000FFu);
+    EXPECT_EQ(px[2], 0xFFFFFFFFu);
+    EXPECT_EQ(px[3], 0x11000000u);  // outside the rectangle
+    EXPECT_EQ(px[5], 0u);           // black becomes transparent
+    osd_layer_set_alpha(px.data(), w, h, VideoRect{1, 1, 9, 9}, 150, 0);
+    EXPECT_EQ(px[6], 0x96010203u);
+    EXPECT_EQ(px[4], 0xFFFFFFFFu);
+}
+
+TEST(OsdLayer, RectangleArithmetic)
+{
+    VideoRect e{0, 0, 0, 0};
+    VideoRect a{10, 10, 20, 20}, b{30, 5, 40, 15};
+    VideoRect u = video_rect_union(a, b);
+    EXPECT_EQ(u.left, 10); EXPECT_EQ(u.top, 5); EXPECT_EQ(u.right, 40); EXPECT_EQ(u.bottom, 20);
+    EXPECT_EQ(video_rect_union(e, a).right, 20);
+    VideoRect g = video_rect_grow_clip(VideoRect{4, 4, 100, 50}, 8, 90, 60);
+    EXPECT_EQ(g.left, 0); EXPECT_EQ(g.top, 0); EXPECT_EQ(g.right, 90); EXPECT_EQ(g.bottom, 58);
+    EXPECT_TRUE(video_rect_empty(video_rect_grow_clip(e, 8, 90, 60)));  // empty stays empty
+    VideoRect al = video_rect_align64(VideoRect{70, 1, 129, 64}, 200, 100);
+    EXPECT_EQ(al.left, 64); EXPECT_EQ(al.top, 0); EXPECT_EQ(al.right, 192); EXPECT_EQ(al.bottom, 64);
+    EXPECT_EQ(video_rect_align64(VideoRect{150, 70, 199, 99}, 200, 100).right, 200);
+}
+
+}  // namespace
