@@ -206,8 +206,10 @@ void rom_banks_40_7f(void) {
 }
 
 void mp3_cartridge(void) {
-    // The soundtrack player itself is another module; the cartridge only marks it.
+    // The soundtrack player is a module of its own; until it is attached its control
+    // writes are dropped rather than taken as battery-RAM or page writes.
     md_cart.special |= CART_SPECIAL_MP3;
+    md_cart.hw.time_write = mem68k_write8_unused;
 }
 
 bool checksums_are(uint16_t h, uint16_t c) {
