@@ -548,8 +548,7 @@ int vdp_load_state(const uint8_t* buffer) {
     vdp.fifo_two_slots = (vdp.code & 0x0F) < 3;
     if (md_family()) vdp.status = (uint16_t)((vdp.status & ~1) | (pal_mode ? 1 : 0));
 
-    // Only the patterns the mode can reach are listed.
-    for (uint32_t i = 0; i < vdp.dirty_count && i < 2048; i++) vdp.pattern_dirty[vdp.dirty_list[i] & 0x7FF] = 0;
+    // The dirty list is rebuilt for the patterns the loaded mode can reach.
     memset(vdp.pattern_dirty, 0, sizeof vdp.pattern_dirty);
     vdp.dirty_count = 0;
 
