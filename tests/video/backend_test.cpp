@@ -1,0 +1,184 @@
+// The drawing pipeline with a fake Direct3D back end in a real window: hand-off, fallback to
+// GDI, overlays only when needed, and the recovery of a lost device.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_settings.h"
+#include "core/machine.h"
+#include "core/vdp.h"
+#include "video_backends.h"
+#include "video_output.h"
+
+namespace {
+
+HWND window;
+int game_on;
+std::vector<std::string> log_lines;
+
+struct FakeBackend {
+    int ready, creates, draws, draw_result, presents;
+    int last_dest[4], last_view[2], last_w, last_h;
+    std::vector<int> overlay_slots;  // slot chosen for each draw_overlay
+    int slot;
+} fake;
+
+int fb_create(void *) { return ++fake.creates >= 2 ? (fake.ready = 1) : 0; }
+void fb_destroy(void) { fake.ready = 0; }
+int fb_ready(void) { return fake.ready; }
+int fb_draw(const uint16_t *, int, int w, int h, int l, int t, int r, int b, int vw, int vh, int)
+{
+    fake.draws++;
+    fake.last_w = w;
+    fake.last_h = h;
+    int d[4] = {l, t, r, b};
+    memcpy(fake.last_dest, d, sizeof d);
+    fake.last_view[0] = vw;
+    fake.last_view[1] = vh;
+    return fake.draw_result;
+}
+void fb_present(void) { fake.presents++; }
+void fb_blend(int slot) { fake.slot = slot; }
+void fb_overlay(const uint32_t *, int, int, int, int, int, int, int) { fake.overlay_slots.push_back(fake.slot); }
+
+VideoBackendOps fake_ops = {fb_create, fb_destroy, nullptr, nullptr, fb_ready, nullptr, nullptr, nullptr,
+                            fb_draw,   fb_present, fb_blend, fb_overlay, nullptr, nullptr};
+
+void *main_window_hook() { return window; }
+int running_hook() { return game_on; }
+void log_hook(const char *t) { log_lines.push_back(t); }
+
+class Backend : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "VantrelBackendTest";
+        RegisterClassA(&wc);
+        RECT r{0, 0, 640, 480};
+        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+        window = CreateWindowA("VantrelBackendTest", "video", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+    }
+    static void TearDownTestSuite() { DestroyWindow(window); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(window, nullptr);
+        video_window_hooks = VideoWindowHooks{};
+        video_window_hooks.main_window = main_window_hook;
+        video_window_hooks.log_line = log_hook;
+        video_shell_hooks = VideoShellHooks{};
+        video_shell_hooks.game_running = running_hook;
+        fake = FakeBackend{};
+        fake.draw_result = 1;
+        log_lines.clear();
+        video_backends[2] = &fake_ops;
+        app_settings.renderer = 2;
+        app_settings.aspect = 1;
+        app_settings.rotation = 0;
+        app_settings.scanline_pct = 0;
+        app_settings.show_fps = 0;
+        app_settings.border_color = 0;
+        app_settings.messages_shown = 3;
+        console_model = 0x80;
+        vdp.regs[12] = 0x81;
+        ASSERT_EQ(video_init(), 1);
+        frame_bitmap.viewport.w = 320;
+        frame_bitmap.viewport.h = 224;
+        for (int y = 0; y < 224; y++)
+            for (int x = 0; x < 320; x++) frame_bitmap.data[y * 720 + x] = 0xF800;
+        game_on = 1;
+    }
+    void TearDown() override
+    {
+        video_shutdown();
+        video_backends[2] = nullptr;
+        app_settings.renderer = 0;
+    }
+
+    static void draw()
+    {
+        HDC dc = GetDC(window);
+        video_draw(dc);
+        ReleaseDC(window, dc);
+    }
+    static COLORREF pixel(int x, int y)
+    {
+        HDC dc = GetDC(window);
+        COLORREF c = GetPixel(dc, x, y);
+        ReleaseDC(window, dc);
+        return c;
+    }
+};
+
+TEST_F(Backend, ReadyBackEndGetsTheFittedPictureAndPresentsWithoutOverlays)
+{
+    EXPECT_EQ(fake.creates, 1);  // started by video_init; not ready yet
+    fake.ready = 1;
+    draw();
+    EXPECT_EQ(fake.draws, 1);
+    EXPECT_EQ(fake.presents, 1);
+    EXPECT_EQ(fake.last_w, 320);
+    EXPECT_EQ(fake.last_h, 224);
+    EXPECT_EQ(fake.last_dest[1], 16);
+    EXPECT_EQ(fake.last_dest[3], 464);
+    EXPECT_EQ(fake.last_view[0], 640);
+    EXPECT_TRUE(fake.overlay_slots.empty());
+
+    app_settings.scanline_pct = 100;
+    osd_show_message("Quick save", 3000);
+    draw();
+    EXPECT_EQ(fake.overlay_slots, (std::vector<int>{0, 1}));
+    EXPECT_EQ(fake.slot, 0);  // the display layer's slot is left again
+    EXPECT_EQ(fake.presents, 2);
+}
+
+TEST_F(Backend, FailedDrawFallsBackToGdi)
+{
+    fake.ready = 1;
+    fake.draw_result = 0;
+    draw();
+    EXPECT_EQ(fake.draws, 1);
+    EXPECT_EQ(fake.presents, 0);
+    EXPECT_EQ(pixel(320, 240), RGB(255, 0, 0));
+    EXPECT_EQ(pixel(320, 5), RGB(0, 0, 0));  // black bars
+}
+
+TEST_F(Backend, LostDeviceIsRecreatedThreeSecondsApartAndLogged)
+{
+    fake.ready = 1;
+    draw();  // the back end has worked
+    fake.ready = 0;
+    fake.creates = 0;
+    draw();  // first try: not yet; the frame goes through GDI
+    ASSERT_EQ(log_lines.size(), 1u);
+    EXPECT_EQ(log_lines[0], "The graphics device was lost: trying to bring it back (1) -- not yet");
+    EXPECT_EQ(pixel(320, 240), RGB(255, 0, 0));
+    draw();  // too soon for another try
+    EXPECT_EQ(log_lines.size(), 1u);
+    Sleep(3100);
+    draw();
+    ASSERT_EQ(log_lines.size(), 2u);
+    EXPECT_EQ(log_lines[1], "The graphics device was lost: trying to bring it back (2) -- done");
+    EXPECT_EQ(fake.presents, 2);
+}
+
+TEST(Renderer, WrappersWithoutBackEnds)
+{
+    app_settings.renderer = 0;
+    EXPECT_EQ(renderer_is_ready(), 1);
+    app_settings.renderer = 3;
+    EXPECT_EQ(renderer_is_ready(), 0);
+    EXPECT_EQ(renderer_vrr_active(), 0);
+    app_settings.renderer = 7;
+    EXPECT_EQ(renderer_is_ready(), 0);
+    app_settings.renderer = 0;
+}
+
+}  // namespace
