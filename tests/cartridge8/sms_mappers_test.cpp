@@ -200,6 +200,10 @@ TEST_F(Cart8Test, BankRegistersOfTheKinds)
     const BankCase cases[] = {
         {"4pak", 0xA67F2A5C, 0x100000, {{0x3FFE, 0x11}, {0x7FFF, 0x12}, {0xBFFF, 3}}, 0x11 * B16, 0x12 * B16, 0x13 * B16,
          0x13 * B16 + B8},
+        {"sega without offset bits", 0x23BAC434, 0x80000, {{0xFFFC, 1}, {0xFFFD, 2}, {0xFFFF, 5}}, 0, B16,
+         5 * B16, 5 * B16 + B8},
+        {"codemasters and sega", 0x01A2D595, 0x80000, {{0x4000, 3}, {0x8000, 4}, {0xFFFD, 2}}, 2 * B16, 3 * B16,
+         4 * B16, 4 * B16 + B8},
         {"a000", 0x89B79E77, 0x40000, {{0xA000, 9}}, 0, B16, 9 * B16, 9 * B16 + B8},
         {"bffc mode0", 0xA841C0B7, 0x100000, {{0xBFFC, 0x05}}, 4 * B16, 5 * B16, FF_PAGE, FF_PAGE},
         {"bffc mode2", 0xA841C0B7, 0x100000, {{0xBFFC, 0x85}}, 0x20 * B16, 5 * B16, FF_PAGE, FF_PAGE},
