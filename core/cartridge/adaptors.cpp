@@ -215,6 +215,11 @@ void action_replay_init(void) {
     } else {
         return;
     }
+    // The RAM bank is named by the file; banks $00 and $01 hold the adaptor itself.
+    if (f[1] < 2) {
+        swap_words(md_cart.addon_rom, 0x10000);
+        return;
+    }
     Cpu68kMapEntry& ram = bank(f[1]);
     ram.base = reinterpret_cast<uint16_t*>(a.ram);
     ram.read8 = nullptr;

@@ -42,6 +42,8 @@ void copy_swapped(uint8_t* dst, const uint8_t* src) {
 }
 
 void move_window_to(uint32_t bank) {
+    if (cpu68k_main_state.memory_map[bank].base == data_window())
+        return;
     Cpu68kMapEntry* map = cpu68k_main_state.memory_map;
     uint8_t* rom = cart_rom_buffer();
     for (uint32_t b = 127; b >= 1; --b) {
@@ -90,6 +92,11 @@ bool previous_is(uint32_t address, uint32_t data) {
 bool unlock_cycle(uint32_t a, uint32_t d) { return previous_is(0x555, 0xAA) && a == 0x2AA && d == 0x55; }
 
 }  // namespace
+
+void flash_move_window(uint32_t bank) {
+    if (bank >= 1 && bank <= 127)
+        move_window_to(bank);
+}
 
 uint32_t flash_init(uint32_t kind, const uint8_t* secured_block) {
     const uint32_t k = kind == 1 ? 1 : 0;

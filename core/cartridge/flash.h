@@ -33,6 +33,8 @@ extern FlashChipState flash_chip;
 uint32_t flash_init(uint32_t kind, const uint8_t* secured_block);
 void flash_command(uint32_t word_address, uint32_t data);
 uint32_t flash_read(uint32_t word_address);
+// Makes bank the data window, writing the old window back into the ROM image.
+void flash_move_window(uint32_t bank);
 uint32_t flash_save_state(uint8_t* buffer);
 uint32_t flash_load_state(const uint8_t* buffer);
 

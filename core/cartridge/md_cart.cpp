@@ -454,6 +454,13 @@ uint32_t mdcart_hw_save_state(uint8_t* buffer) {
 uint32_t mdcart_hw_load_state(const uint8_t* buffer) {
     for (uint32_t bank = 0; bank < 0x40; ++bank) {
         const uint8_t id = buffer[bank];
+        // A flash bank keeps its handlers; only the data window moves, and the
+        // other flash banks' bases follow from that.
+        if (map()[bank].read16 == flash_bus_read16) {
+            if (id == 0xFF)
+                flash_move_window(bank);
+            continue;
+        }
         if (id == 0xFF) {
             sram_bank(bank);
             continue;

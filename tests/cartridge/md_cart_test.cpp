@@ -9,6 +9,7 @@
 #include "config.h"
 #include "cart_entry.h"
 #include "md_cart.h"
+#include "flash.h"
 #include "audio_mix.h"
 #include "sound_chips/bandbuf.h"
 
@@ -316,6 +317,48 @@ TEST(MdCartAddOn, AudioInitPassesFailureThrough) {
     EXPECT_EQ(core_audio_state.buffers[2]->size, 4410);
     core_config.add_on = 0;
     fake_audio_reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MdCartFlash, HeaderFlashBanksAndTheirStateBlock) {
+    make_rom(0x400000);
+    fake_rom_put(0x1B0, "FL", 2);
+    fake_rom_put_be32(0x1B4, 0x3E0000);
+    fake_rom_put_be32(0x1B8, 0x3FFFFF);
+    mdcart_hw_init();
+    const Cpu68kMapEntry* m = cpu68k_main_state.memory_map;
+    EXPECT_EQ(m[0x00].read8, flash_bus_read8);
+    EXPECT_EQ(m[0x3E].read16, flash_bus_read16);
+    EXPECT_EQ(m[0x3F].write16, flash_bus_write16);
+    EXPECT_EQ(m[0x3E].base, reinterpret_cast<uint16_t*>(backup_ram.data));
+    EXPECT_EQ(bank_offset(0x3F), 0x3F0000u);
+    EXPECT_EQ(m[0x20].read8, nullptr);
+    m[0x3E].write16(0x3E0AAA, 0xAA);
+    m[0x3E].write16(0x3E0554, 0x55);
+    m[0x3E].write16(0x3E0AAA, 0x90);
+    uint8_t block[128];
+    ASSERT_EQ(mdcart_hw_save_state(block), 80u);
+    EXPECT_EQ(block[0x3E], 0xFF);
+    EXPECT_EQ(block[68 + 8], 2);  // autoselect mode
+    m[0x3E].write16(0x3E0000, 0xF0);
+    ASSERT_EQ(mdcart_hw_load_state(block), 80u);
+    EXPECT_EQ(m[0x3E].read16(0x3E0000), 0x0001u);
+    EXPECT_EQ(m[0x3E].read8, flash_bus_read8);
+    // The data window follows the state: a window moved to $3F goes back to $3E.
+    m[0x3E].write16(0x3E0000, 0xF0);
+    backup_ram.data[0] = 0x12;
+    backup_ram.data[1] = 0x34;
+    flash_move_window(0x3F);
+    EXPECT_EQ(m[0x3F].base, reinterpret_cast<uint16_t*>(backup_ram.data));
+    mdcart_hw_load_state(block);
+    EXPECT_EQ(m[0x3E].base, reinterpret_cast<uint16_t*>(backup_ram.data));
+    EXPECT_EQ(bank_offset(0x3F), 0x3F0000u);
+    EXPECT_EQ(m[0x3E].read16(0x3E0000), 0x0001u);  // still in autoselect
+    m[0x3E].write16(0x3E0000, 0xF0);
+    EXPECT_EQ(m[0x3E].read16(0x3E0000), 0x1234u);
 }
 
 }  // namespace
