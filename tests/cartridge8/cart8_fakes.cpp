@@ -29,7 +29,6 @@ InputState input_state;
 CoreConfig core_config;
 uint8_t io_registers[16];
 int saved_port1_kind = -1;
-Z80Bus z80_bus;
 BackupRam backup_ram;
 Eeprom93cState eeprom93c;
 

@@ -494,3 +494,35 @@ TEST_F(Cart8Test, DamagedStateBlockStaysInsideTheRom)
         }
     }
 }
+
+// The Z80 fetches through the read pages and writes through the mapper's handler.
+TEST_F(Cart8Test, Z80ProgramSwitchesBanks)
+{
+    std::vector<uint8_t> image = cart8_page_rom(0x40000);
+    const uint8_t program[] = {
+        0x3E, 0x05,        // ld a,5
+        0x32, 0xFF, 0xFF,  // ld ($ffff),a
+        0x3A, 0x00, 0x80,  // ld a,($8000)
+        0x32, 0x00, 0xC0,  // ld ($c000),a
+        0x3E, 0x08,        // ld a,8
+        0x32, 0xFC, 0xFF,  // ld ($fffc),a   battery RAM at $8000
+        0x3E, 0x99,        // ld a,$99
+        0x32, 0x10, 0x80,  // ld ($8010),a
+        0x76,              // halt
+    };
+    memcpy(image.data() + 0x100, program, sizeof program);
+    image[0] = 0xC3;  // jp $0100
+    image[1] = 0x00;
+    image[2] = 0x01;
+    image.resize(image.size() - 4);
+    cart8_force_crc(image, 0xC9DD4E5F);
+    cart8_load_rom(image);
+    eightbit_cart_init();
+    eightbit_cart_reset();
+    z80_core_init(nullptr, [](int) -> uint32_t { return 0xFF; });
+    z80_core_reset();
+    z80_execute_until(z80_state.cycles + 5000);
+    EXPECT_EQ(work_ram[0], 5 * 16);
+    EXPECT_EQ(backup_ram.data[0x10], 0x99);
+    EXPECT_EQ(cart8_buffer()[0x10], 0x00);  // ROM untouched
+}
