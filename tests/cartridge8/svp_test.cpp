@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cart8_fakes.h"
+#include "cpu68k.h"
+#include "machine.h"
 #include "svp.h"
 
 namespace {
@@ -251,4 +253,21 @@ TEST_F(SvpTest, CellArrangedReadsCoverTheFirstHalfOfDram)
     }
     EXPECT_EQ(svp_dram_cell_read1(0x390000), 0u);
     EXPECT_EQ(svp_dram_cell_read1(0x390004), 0x80u);  // address bit 2 becomes offset bit 8
+}
+
+TEST_F(SvpTest, DramIsMappedForThe68000AndTheZ80)
+{
+    const Cpu68kMapEntry* map = cpu68k_main_state.memory_map;
+    EXPECT_EQ(map[0x30].base, svp()->dram);
+    EXPECT_EQ(map[0x30].read16, nullptr);
+    EXPECT_EQ(map[0x30].write16, svp_dram_write16);
+    EXPECT_EQ(map[0x31].base, svp()->dram + 0x8000);
+    EXPECT_EQ(map[0x31].write16, nullptr);
+    EXPECT_EQ(map[0x39].read16, svp_dram_cell_read1);
+    EXPECT_EQ(map[0x3A].read16, svp_dram_cell_read2);
+    svp()->dram[0] = 0xA1B2;
+    EXPECT_EQ(map[0x39].read8(0x390000), 0xA1u);  // even address: high byte
+    EXPECT_EQ(map[0x39].read8(0x390001), 0xB2u);
+    EXPECT_EQ(z80_bank_map[0x3A].read(0x3A0001), 0xB2u);
+    EXPECT_EQ(svp_record, static_cast<void*>(cart8_buffer() + SVP_RECORD_OFFSET));
 }
