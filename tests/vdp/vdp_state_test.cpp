@@ -622,3 +622,29 @@ TEST(VdpRegisters, LineTimedRegisterWrites) {
         EXPECT_TRUE(fakes.lines_drawn.empty()) << "output again, not redrawn";
     }
 }
+
+TEST(VdpSaveBlock, LoadAcrossModesKeepsVramAndSelectsTheSavedMode) {
+    // A Mode 4 state loaded into a machine that is in Mode 5 and the other way round:
+    // VRAM comes back as saved (no re-layout) and the functions follow the saved mode.
+    vdp_test_machine(MODEL_MEGA_DRIVE, 0);
+    for (int i = 0; i < 0x4000; i++) vdp.vram[i] = (uint8_t)(i * 3);
+    std::vector<uint8_t> mode4 = save_block();
+    vdp_test_md_mode5(0, true);
+    for (int i = 0; i < 0x4000; i++) vdp.vram[i] = (uint8_t)(i * 5);
+    std::vector<uint8_t> mode5 = save_block();
+
+    vdp_load_state(mode4.data());
+    EXPECT_EQ(vdp.regs[1] & 4, 0);
+    EXPECT_EQ(0, memcmp(vdp.vram, mode4.data() + 1024, 0x4000));
+    EXPECT_EQ(vdp.write_data_68k, (VdpDataWrite)vdp_write_data_68k_m4);
+    EXPECT_EQ(vdp.bg_renderer, (VdpLineFunc)render_bg_mode4);
+    EXPECT_EQ(vdp.pattern_converter, (VdpPatternFunc)update_pattern_cache_m4);
+
+    vdp_load_state(mode5.data());
+    EXPECT_EQ(vdp.regs[1] & 4, 4);
+    EXPECT_EQ(0, memcmp(vdp.vram, mode5.data() + 1024, 0x4000));
+    EXPECT_EQ(vdp.write_data_68k, (VdpDataWrite)vdp_write_data_68k_m5);
+    EXPECT_EQ(vdp.pattern_converter, (VdpPatternFunc)update_pattern_cache_m5);
+    EXPECT_EQ(vdp.hcount_table, vdp_hcount_h40);
+    EXPECT_EQ(vdp.dirty_count, 2048);
+}
