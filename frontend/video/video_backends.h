@@ -23,6 +23,8 @@ struct VideoBackendOps {
                          int bottom);
     int (*in_true_exclusive)(void);
     int (*true_exclusive_size)(int *w, int *h);
+    int (*scaling_shader_ready)(int scaling_filter);
+    int (*preset_running)(void);  // a shader preset scales the picture
 };
 
 // Index by the renderer setting: 1 Direct3D 9, 2 Direct3D 11, 3 Direct3D 12 (0 unused).

@@ -48,3 +48,9 @@ int renderer_is_ready(void);
 int renderer_vrr_active(void);
 void renderer_show_surface(int show);
 int renderer_switch(int kind);
+// Text for the Settings window: who scales the picture with the chosen Scaling Filter.
+const char *renderer_describe_scaling(int *fallback);
+
+// 1 only while video_present_frame draws, so the flicker blend history advances once per
+// emulated frame and not on repaints.
+int video_flicker_history_update(void);

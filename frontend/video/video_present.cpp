@@ -76,3 +76,54 @@ VideoRect video_rect_align64(const VideoRect &r, int w, int h)
     VideoRect o{r.left & ~63, r.top & ~63, (r.right + 63) & ~63, (r.bottom + 63) & ~63};
     return video_rect_grow_clip(o, 0, w, h);
 }
+
+#include <cstdio>
+
+const char *renderer_scaling_text(int renderer, int ready, int preset, int s, int shader_ready, int *fallback,
+                                  char *buf, int size)
+{
+    int fb = 0;
+    const char *text = nullptr;
+    if (renderer == 2 || renderer == 3) {
+        const char *name = renderer == 2 ? "Direct3D 11" : "Direct3D 12";
+        if (!ready) {
+            fb = 1;
+            text = renderer == 2 ? "Direct3D 11 is not working (the classic renderer draws): Bilinear"
+                                 : "Direct3D 12 is not working (the classic renderer draws): Bilinear";
+        } else if (preset) {
+            fb = 1;
+            text = "a shader preset scales the picture, the Scaling Filter is not used";
+        } else if (s == 0 || s == 2) {
+            text = name;
+        } else if (shader_ready) {
+            snprintf(buf, size, "%s pixel shader", name);
+            text = buf;
+        } else {
+            fb = 1;
+            snprintf(buf, size,
+                     s == 1 ? "%s, but its shader did not compile: the picture is enlarged on the processor"
+                            : "%s, but its shader did not compile: Bilinear",
+                     name);
+            text = buf;
+        }
+    } else {
+        if (renderer == 1 && ready) {
+            if (s <= 2) text = "Direct3D 9";
+            else if (shader_ready) text = "Direct3D 9 pixel shader";
+        }
+        if (!text) {
+            if (s == 3) {
+                text = "on the processor (Sharp Bilinear)";
+            } else if (s == 4) {
+                fb = 1;
+                text = renderer == 1 ? "Direct3D 9, but its shader did not compile: Bilinear"
+                                     : "the classic renderer has no Bicubic: Bilinear";
+            } else {
+                text = renderer == 1 ? "Direct3D 9" : "the classic renderer";
+            }
+        }
+    }
+    if (fallback) *fallback = fb;
+    if (text != buf) snprintf(buf, size, "%s", text);
+    return buf;
+}

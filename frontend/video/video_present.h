@@ -26,3 +26,9 @@ VideoRect video_rect_union(const VideoRect &a, const VideoRect &b);  // empty re
 VideoRect video_rect_grow_clip(const VideoRect &r, int by, int w, int h);
 VideoRect video_rect_align64(const VideoRect &r, int w, int h);
 inline bool video_rect_empty(const VideoRect &r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The Settings window's text for who scales the picture. renderer 0-3, ready: its back end
+// is ready, preset: a shader preset runs, shader_ready: the back end's pixel shader for
+// scaling_filter compiled. *fallback (may be null) is set when the wish is not met.
+const char *renderer_scaling_text(int renderer, int ready, int preset, int scaling_filter, int shader_ready,
+                                  int *fallback, char *buf, int size);

@@ -777,6 +777,20 @@ int renderer_switch(int kind)
     return ops->create(main_hwnd());
 }
 
+const char *renderer_describe_scaling(int *fallback)
+{
+    static char text[160];
+    int kind = app_settings.renderer;
+    const VideoBackendOps *ops = video_backend(kind);
+    int ready = ops && ops->is_ready ? ops->is_ready() : 0;
+    int preset = ready && ops->preset_running ? ops->preset_running() : 0;
+    int s = app_settings.scaling_filter;
+    int shader = ready && ops->scaling_shader_ready ? ops->scaling_shader_ready(s) : 0;
+    return renderer_scaling_text(kind, ready, preset, s, shader, fallback, text, sizeof text);
+}
+
+int video_flicker_history_update(void) { return flicker_history_update; }
+
 // ---- on-screen display --------------------------------------------------------
 
 void osd_font_create(void)

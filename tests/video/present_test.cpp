@@ -96,3 +96,43 @@ TEST(OsdLayer, RectangleArithmetic)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScalingText, WhoScalesThePicture)
+{
+    struct Case {
+        int renderer, ready, preset, filter, shader;
+        const char *text;
+        int fallback;
+    } cases[] = {
+        {2, 1, 1, 1, 1, "a shader preset scales the picture, the Scaling Filter is not used", 1},
+        {2, 1, 0, 0, 0, "Direct3D 11", 0},
+        {3, 1, 0, 2, 0, "Direct3D 12", 0},
+        {3, 1, 0, 4, 1, "Direct3D 12 pixel shader", 0},
+        {2, 1, 0, 1, 0, "Direct3D 11, but its shader did not compile: the picture is enlarged on the processor", 1},
+        {3, 1, 0, 3, 0, "Direct3D 12, but its shader did not compile: Bilinear", 1},
+        {2, 0, 0, 0, 0, "Direct3D 11 is not working (the classic renderer draws): Bilinear", 1},
+        {3, 0, 1, 4, 1, "Direct3D 12 is not working (the classic renderer draws): Bilinear", 1},
+        {1, 1, 0, 2, 0, "Direct3D 9", 0},
+        {1, 1, 0, 3, 1, "Direct3D 9 pixel shader", 0},
+        {1, 1, 0, 3, 0, "on the processor (Sharp Bilinear)", 0},
+        {1, 1, 0, 4, 0, "Direct3D 9, but its shader did not compile: Bilinear", 1},
+        {1, 0, 0, 1, 0, "Direct3D 9", 0},
+        {0, 1, 0, 0, 0, "the classic renderer", 0},
+        {0, 1, 0, 3, 0, "on the processor (Sharp Bilinear)", 0},
+        {0, 1, 0, 4, 0, "the classic renderer has no Bicubic: Bilinear", 1},
+    };
+    for (const Case &c : cases) {
+        char buf[160];
+        int fb = -1;
+        renderer_scaling_text(c.renderer, c.ready, c.preset, c.filter, c.shader, &fb, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.text) << c.renderer << " " << c.filter;
+        EXPECT_EQ(fb, c.fallback) << c.text;
+    }
+    char small[8];
+    renderer_scaling_text(0, 1, 0, 4, 0, nullptr, small, sizeof small);
+    EXPECT_STREQ(small, "the cla");
+}
+
+}  // namespace
