@@ -115,3 +115,12 @@ void fake_audio_reset(void) {
     fake_bandbuf_created = 0;
     fake_audio_init_result = 0;
 }
+
+// Game loader, log and video chip control port.
+int fake_load_result = 1;
+int fake_log_lines;
+uint32_t fake_vdp_control_cost;
+
+int rom_load_game(const char*) { return fake_load_result; }
+int log_printf(const char*, ...) { return ++fake_log_lines; }
+void vdp_write_control_68k(uint32_t) { cpu68k_main_state.cycles += fake_vdp_control_cost; }

@@ -28,3 +28,7 @@ extern int fake_audio_init_result;
 extern int fake_bandbuf_created;
 // Frees the fake sound buffers and forgets the output rate.
 void fake_audio_reset(void);
+
+extern int fake_load_result;
+extern int fake_log_lines;
+extern uint32_t fake_vdp_control_cost;  // master clocks a control-port write costs

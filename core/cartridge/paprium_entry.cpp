@@ -1,0 +1,76 @@
+// Recognition of the Paprium cartridge while its game is loaded, and the entry
+// points that pass through to the plain hardware for every other game.
+#include "paprium_entry.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core_services.h"
+#include "cpu68k.h"
+#include "machine.h"
+#include "rom_loader.h"
+#include "vdp.h"
+
+int log_printf(const char* format, ...);
+
+PapriumRecognition paprium_recognition;
+
+namespace {
+
+char given_source[512];
+
+void copy_path(char* dst, const char* src) {
+    std::snprintf(dst, 512, "%s", src ? src : "");
+}
+
+bool ends_with_nocase(const char* s, const char* tail) {
+    const size_t n = std::strlen(s), m = std::strlen(tail);
+    if (n < m)
+        return false;
+    for (size_t i = 0; i < m; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[n - m + i])) != tail[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void paprium_set_source_path(const char* path) { copy_path(given_source, path); }
+
+void paprium_release(void) {
+    paprium_recognition.recognized = 0;
+    paprium_recognition.archive_path[0] = 0;
+    paprium_recognition.folder[0] = 0;
+}
+
+int paprium_open_game(const char* path) {
+    const int result = rom_load_game(path);
+    paprium_release();
+    if (result != 1 || !model_is_md_family(console_model) || cart_rom_size() <= 0xFFFFF ||
+        !std::strstr(rom_header_info.product_code, "T-574120-00"))
+        return result;
+    PapriumRecognition& p = paprium_recognition;
+    p.recognized = 1;
+    log_printf("Paprium: recognized (%u KB of ROM)", unsigned(cart_rom_size() / 1024));
+    copy_path(p.source_path, given_source[0] ? given_source : path);
+    if (ends_with_nocase(p.source_path, ".zip") || ends_with_nocase(p.source_path, ".7z"))
+        copy_path(p.archive_path, p.source_path);
+    const char* cut = std::strrchr(p.source_path, '\\');
+    if (!cut)
+        cut = std::strrchr(p.source_path, '/');
+    if (cut) {
+        const size_t n = size_t(cut - p.source_path);
+        std::memcpy(p.folder, p.source_path, n);
+        p.folder[n] = 0;
+    }
+    return result;
+}
+
+void paprium_vdp_control_write(uint32_t data) {
+    const uint32_t before = cpu68k_main_state.cycles;
+    vdp_write_control_68k(data);
+    // The Paprium's own DMA engine keeps the 68000 from stalling on VDP transfers.
+    if (paprium_recognition.recognized && cpu68k_main_state.cycles - before > 16)
+        cpu68k_main_state.cycles = before + 16;
+}
