@@ -808,7 +808,8 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         int kind = menu_slot_submenu_kind(popup);
         if (kind) {
             menu_write_slot_labels(popup, kind);
-            if (kind == 120) CheckMenuRadioItem(popup, 120, 129, 120 + (app_settings.state_slot % 10), MF_BYCOMMAND);
+            if (kind == 120 && app_settings.state_slot >= 0 && app_settings.state_slot <= 9)
+                CheckMenuRadioItem(popup, 120, 129, 120 + app_settings.state_slot, MF_BYCOMMAND);
             return 0;
         }
         break;
