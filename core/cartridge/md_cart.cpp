@@ -14,6 +14,7 @@
 #include "eeprom.h"
 #include "flash.h"
 #include "machine.h"
+#include "svp.h"
 
 MdCartridge md_cart;
 
@@ -25,6 +26,10 @@ void cart_set_rom_size(uint32_t size) { md_cart.rom_size = size <= MD_ROM_CAPACI
 uint16_t** cart_saved_bank0(void) { return &md_cart.saved_bank0; }
 
 namespace {
+
+// The DSP's instruction RAM, its DRAM and its register record.
+const uint32_t SVP_IRAM_BYTES = 0x800;
+const uint32_t SVP_STATE_BYTES = SVP_IRAM_BYTES + 0x20000 + 0x500;
 
 Cpu68kMapEntry* map(void) { return cpu68k_main_state.memory_map; }
 uint16_t* rom_at(uint32_t offset) { return reinterpret_cast<uint16_t*>(md_cart.rom + (offset % MD_ROM_CAPACITY)); }
@@ -382,6 +387,10 @@ void mdcart_hw_init(void) {
     i2c_eeprom_detect();
     map_plain_backup_ram();
 
+    svp_record = nullptr;
+    if (rom_word(0x1C8) == 0x5356)  // "SV"
+        svp_init();
+
     std::memset(&md_cart.hw, 0, sizeof md_cart.hw);
     if (shows_sram(0x20))
         md_cart.hw.regs[0] = uint8_t((md_cart.rom_mask >> 16) & 0x20);
@@ -422,6 +431,8 @@ void mdcart_hw_reset(int hard) {
     } else if (hw.remap_on_reset) {
         map_rom_linear();
     }
+    if (svp_record)
+        svp_reset();
     switch (core_config.lock_on) {
     case 2: action_replay_reset(hard); break;
     case 1: game_genie_reset(hard); break;
@@ -446,6 +457,12 @@ uint32_t mdcart_hw_save_state(uint8_t* buffer) {
     }
     std::memcpy(buffer + 64, md_cart.hw.regs, 4);
     uint32_t size = 68;
+    if (SvpRecord* chip = svp()) {
+        std::memcpy(buffer + size, chip->program, SVP_IRAM_BYTES);
+        std::memcpy(buffer + size + SVP_IRAM_BYTES, chip->dram, sizeof chip->dram);
+        std::memcpy(buffer + size + SVP_IRAM_BYTES + sizeof chip->dram, &chip->ssp, sizeof chip->ssp);
+        size += SVP_STATE_BYTES;
+    }
     if (map()[0].read8 == flash_bus_read8)
         size += flash_save_state(buffer + size);
     return size;
@@ -471,6 +488,12 @@ uint32_t mdcart_hw_load_state(const uint8_t* buffer) {
     }
     std::memcpy(md_cart.hw.regs, buffer + 64, 4);
     uint32_t size = 68;
+    if (SvpRecord* chip = svp()) {
+        std::memcpy(chip->program, buffer + size, SVP_IRAM_BYTES);
+        std::memcpy(chip->dram, buffer + size + SVP_IRAM_BYTES, sizeof chip->dram);
+        std::memcpy(&chip->ssp, buffer + size + SVP_IRAM_BYTES + sizeof chip->dram, sizeof chip->ssp);
+        size += SVP_STATE_BYTES;
+    }
     if (map()[0].read8 == flash_bus_read8)
         size += flash_load_state(buffer + size);
     return size;

@@ -10,6 +10,7 @@
 #include "cart_entry.h"
 #include "md_cart.h"
 #include "flash.h"
+#include "svp.h"
 #include "audio_mix.h"
 #include "sound_chips/bandbuf.h"
 
@@ -359,6 +360,33 @@ TEST(MdCartFlash, HeaderFlashBanksAndTheirStateBlock) {
     EXPECT_EQ(m[0x3E].read16(0x3E0000), 0x0001u);  // still in autoselect
     m[0x3E].write16(0x3E0000, 0xF0);
     EXPECT_EQ(m[0x3E].read16(0x3E0000), 0x1234u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MdCartSvp, ChipIsFoundAndItsMemoriesTravelInTheStateBlock) {
+    make_rom(0x200000);
+    mdcart_hw_init();
+    EXPECT_EQ(svp_record, nullptr);
+    fake_rom_put(0x1C8, "SV", 2);
+    mdcart_hw_init();
+    ASSERT_NE(svp_record, nullptr);
+    mdcart_hw_reset(1);
+    std::vector<uint8_t> block(68 + 134400 + 16);
+    svp()->dram[0x1234] = 0xBEEF;
+    svp()->program[5] = 0x1111;
+    ASSERT_EQ(mdcart_hw_save_state(block.data()), 68u + 134400u);
+    svp()->dram[0x1234] = 0;
+    svp()->program[5] = 0;
+    ASSERT_EQ(mdcart_hw_load_state(block.data()), 68u + 134400u);
+    EXPECT_EQ(svp()->dram[0x1234], 0xBEEF);
+    EXPECT_EQ(svp()->program[5], 0x1111);
+    EXPECT_EQ(cpu68k_main_state.memory_map[0x30].base, svp()->dram);
+    make_rom(0x200000);
+    mdcart_hw_init();  // the next game has no chip
+    EXPECT_EQ(svp_record, nullptr);
 }
 
 }  // namespace
