@@ -17,6 +17,9 @@ int gun_on;
 
 void *main_window_hook() { return window; }
 int running_hook() { return game_on; }
+int paused;
+int paused_hook() { return paused; }
+int toolbar_hook() { return 40; }
 int gun_hook() { return gun_on; }
 
 class GdiDrawing : public ::testing::Test {
@@ -45,7 +48,9 @@ protected:
         video_shell_hooks = VideoShellHooks{};
         video_shell_hooks.game_running = running_hook;
         video_shell_hooks.light_gun_present = gun_hook;
+        video_shell_hooks.game_paused = paused_hook;
         game_on = 0;
+        paused = 0;
         gun_on = 0;
         app_settings.aspect = 1;
         app_settings.rotation = 0;
@@ -182,6 +187,55 @@ TEST_F(GdiDrawing, MessagesAndRewindBarPaintOverThePicture)
     uint32_t bar = px(img, 320, 462);
     EXPECT_EQ(bar, ((0x50 * 10 / 17) << 16) | ((0xAA * 10 / 17) << 8) | ((0xFF * 10 + 0xFF * 7) / 17));
     video_shutdown();
+}
+
+TEST_F(GdiDrawing, FrameRateHiddenWhilePaused)
+{
+    ASSERT_EQ(video_init(), 1);
+    game_on = 1;
+    test_card();
+    app_settings.show_fps = 1;
+    app_settings.frame_rate_position = 1;  // top right, over the green half
+    osd_set_fps(60);
+    static uint32_t img[640 * 480];
+    auto changed_in_corner = [&]() {
+        int n = 0;
+        for (int y = 16; y < 40; y++)
+            for (int x = 540; x < 632; x++) n += px(img, x, y) != 0x00FF00;
+        return n;
+    };
+    draw_and_read(img);
+    EXPECT_GT(changed_in_corner(), 20);
+    paused = 1;
+    draw_and_read(img);
+    EXPECT_EQ(changed_in_corner(), 0);
+    video_shutdown();
+}
+
+TEST_F(GdiDrawing, ToolbarMovesTheViewAndClearFrameBlanks)
+{
+    video_window_hooks.toolbar_visible_height = toolbar_hook;
+    ASSERT_EQ(video_init(), 1);
+    ASSERT_NE(md_ntsc_table, nullptr);
+    ASSERT_NE(sms_ntsc_table, nullptr);
+    game_on = 1;
+    test_card();
+    VideoRect view;
+    video_get_view_area(&view);
+    EXPECT_EQ(view.top, 40);
+    EXPECT_EQ(view.bottom, 480);
+    VideoRect rect;
+    video_picture_rect(&rect, nullptr, nullptr);
+    EXPECT_EQ(rect.top, 40);  // 440 lines tall, 629 wide
+    EXPECT_EQ(rect.bottom, 480);
+
+    video_clear_frame();
+    static uint32_t img[640 * 480];
+    draw_and_read(img);
+    EXPECT_EQ(px(img, 320, 200), 0u);
+    EXPECT_EQ(px(img, 2, 300), 0x000050u);  // bar left of the picture
+    video_shutdown();
+    EXPECT_EQ(md_ntsc_table, nullptr);
 }
 
 TEST_F(GdiDrawing, StartAndStopLeaveGdiObjectCountFlat)
