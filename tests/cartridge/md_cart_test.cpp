@@ -390,3 +390,105 @@ TEST(MdCartSvp, ChipIsFoundAndItsMemoriesTravelInTheStateBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Banks $00-$3F after one handler call, on a 4 MiB image.
+struct MapperCase {
+    const char* name;
+    void (*act)(void);
+    uint32_t bank;
+    uint32_t offset;
+};
+
+const MapperCase mapper_cases[] = {
+    {"multi-game by read address", [] { mapper_multi_read_addr(0xA13008); }, 1, 0x50000},
+    {"multi-game by read address, OR", [] { mapper_multi_read_addr(0xA13008); }, 4, 0x40000},
+    {"multi-game by data bits", [] { mapper_multi_write_data(0x080000, 0x41); }, 0, 0x140000},
+    {"multi-game by address bits", [] { EXPECT_EQ(mapper_multi_read_bits(0xA13024), 3u); }, 0, 0xA0000},
+    {"16-bank page", [] { mapper_16bank_write(0x600000, 3); }, 0x0F, 0x30000},
+    {"16-bank below its window", [] { mapper_16bank_write(0x5FFFFF, 3); }, 0x0F, 0xF0000},
+    {"32K copy", [] { mapper_32k_copy_write(0x700000, 1); }, 2, 0x420000},
+    {"T-5740 page", [] { mapper_t5740_write(0xA13003, 2); }, 0x2B, 0x130000},
+    {"T-5740 ignores slot 1", [] { mapper_t5740_write(0xA13001, 2); }, 0x00, 0x000000},
+    {"SF-002 high", [] { mapper_sf002_write(0, 0x80); }, 0x21, 0x010000},
+    {"SF-002 low", [] { mapper_sf002_write(0, 0x00); }, 0x21, 0x210000},
+    {"upper half", [] { mapper_upper_half_write(0xA13002, 0); }, 0x01, 0x210000},
+    {"upper half ignores others", [] { mapper_upper_half_write(0xA13004, 0); }, 0x01, 0x010000},
+    {"selector below $A13060", [] { cart_time_write_default(0xA13005, 0); }, 0x3F, 0x040000},
+};
+
+TEST(MdCartMappers, BankMapAfterWrite) {
+    for (const MapperCase& c : mapper_cases) {
+        SCOPED_TRACE(c.name);
+        make_rom(0x400000);
+        mdcart_hw_init();
+        c.act();
+        EXPECT_EQ(bank_offset(c.bank), c.offset);
+    }
+}
+
+TEST(MdCartMappers, ThirtyTwoKCopyTakesBothHalves) {
+    make_rom(0x400000);
+    fake_rom_put(0x08000, "\x81", 1);
+    fake_rom_put(0x18000, "\x82", 1);
+    mdcart_hw_init();
+    mapper_32k_copy_write(0x700000, 1);
+    EXPECT_EQ(bus_read8(0x000000), 0x81u);  // first half from page 1
+    EXPECT_EQ(bus_read8(0x008000), 0x81u);  // second half from the same bank's upper half
+    EXPECT_EQ(bus_read8(0x010000), 0x82u);
+    mapper_32k_copy_write(0x700000, 0);
+    EXPECT_EQ(bank_offset(1), 0x10000u);
+}
+
+TEST(MdCartMappers, SelectorRemapsOnReset) {
+    make_rom(0x400000);
+    mdcart_hw_init();
+    cart_time_write_default(0xA13005, 0);
+    EXPECT_EQ(md_cart.hw.remap_on_reset, 1);
+    mdcart_hw_reset(0);
+    EXPECT_EQ(bank_offset(0), 0u);
+    EXPECT_EQ(bank_offset(0x3F), 0x3F0000u);
+}
+
+TEST(MdCartMappers, RomWriteEnable) {
+    make_rom(0x400000);
+    rom_header_info.computed_checksum = 0xF9D1;
+    mdcart_hw_init();
+    ASSERT_EQ(md_cart.hw.time_write, cart_rom_write_enable);
+    md_cart.hw.time_write(0xA130F1, 0);
+    bus_write8(0x000101, 0x99);
+    EXPECT_EQ(bus_read8(0x000101), 0x99u);
+    md_cart.hw.time_write(0xA130F1, 1);
+    bus_write8(0x000101, 0x11);
+    EXPECT_EQ(bus_read8(0x000101), 0x99u);
+}
+
+TEST(MdCartMappers, ArcadeInputsAndRam) {
+    make_rom(0x100000);
+    rom_header_info.header_checksum = 0xFFFF;
+    rom_header_info.computed_checksum = 0x3632;
+    mdcart_hw_init();
+    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[0x20];
+    ASSERT_EQ(e.read8, arcade_io_read);
+    struct Case {
+        uint16_t pad;
+        uint32_t address, want;
+    } cases[] = {
+        {0x0050, 0x200043, 0x6F}, {0x0080, 0x200043, 0xDF}, {0x0003, 0x200045, 0xE7},
+        {0x0008, 0x200047, 0xFC}, {0x0000, 0x200047, 0xFF}, {0x0004, 0x200049, 0xFC},
+        {0x0020, 0x200049, 0xFE},
+    };
+    for (const Case& c : cases) {
+        input_state.pad[0] = c.pad;
+        EXPECT_EQ(e.read8(c.address), c.want) << std::hex << c.address << " pad " << c.pad;
+    }
+    input_state.pad[0] = 0;
+    e.write8(0x202001, 0x5A);
+    EXPECT_EQ(backup_ram.data[0x2000], 0x5A);
+    EXPECT_EQ(e.read8(0x202001), 0x5Au);
+    e.write8(0x201001, 0x77);  // below the RAM: ignored
+    EXPECT_EQ(backup_ram.data[0x1000], 0xFF);
+}
+
+}  // namespace
