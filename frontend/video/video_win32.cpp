@@ -14,6 +14,7 @@
 #include "video_backends.h"
 #include "video_output.h"
 #include "video_present.h"
+#include "video_vblank_win32.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ int layer_message_alpha[OSD_MESSAGE_LINES];
 
 FrameTimingStats timing_game, timing_period;
 double previous_present;  // seconds, 0 = none
+long previous_refresh_count;
+DWORD last_monitor_check;
 
 HWND main_hwnd() { return video_window_hooks.main_window ? (HWND)video_window_hooks.main_window() : nullptr; }
 
@@ -439,6 +442,7 @@ int video_init(void)
 
 void video_shutdown(void)
 {
+    vblank_thread_stop();
     for (int kind = 1; kind <= 3; kind++) {
         const VideoBackendOps *ops = video_backend(kind);
         if (ops && ops->destroy) ops->destroy();
@@ -709,16 +713,23 @@ void video_present_frame(void)
     if (sync_ops && sync_ops->set_sync_interval) sync_ops->set_sync_interval(0);
     flicker_history_update = 0;
 
+    DWORD now = GetTickCount();
     QueryPerformanceCounter(&tn);
     double t = perf_seconds(tn.QuadPart);
+    if (!vblank_thread_exists() || now - last_monitor_check > 2000) {
+        last_monitor_check = now;
+        vblank_follow_window(wnd);
+    }
+    long refreshes = vblank_refresh_count();
     if (previous_present > 0 && t - previous_present < 0.25) {
         double u = (t - previous_present) * 1000.0;
         double draw = perf_seconds(t1.QuadPart - t0.QuadPart) * 1000.0;
-        // No vertical-blank counter yet: every interval counts as no refresh seen.
-        frame_timing_add(&timing_game, u, draw, 0);
-        frame_timing_add(&timing_period, u, draw, 0);
+        int d = (int)(refreshes - previous_refresh_count);
+        frame_timing_add(&timing_game, u, draw, d);
+        frame_timing_add(&timing_period, u, draw, d);
     }
     previous_present = t;
+    previous_refresh_count = refreshes;
 
     BOOL composition = FALSE;
     if (ps.dwm_flush && SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition) DwmFlush();
@@ -728,7 +739,7 @@ void video_present_frame(void)
 void video_frame_timing_report(int which, char *text, size_t size)
 {
     FrameTimingStats &s = which ? timing_game : timing_period;
-    frame_timing_format(s, 0, 0, "", text, size);
+    frame_timing_format(s, vblank_seen(), vblank_thread_exists(), vblank_monitor_name(), text, size);
     s = FrameTimingStats{};
     if (which) previous_present = 0;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app_settings.h"
 #include "core/machine.h"
 #include "core/vdp.h"
@@ -236,6 +238,28 @@ TEST_F(GdiDrawing, ToolbarMovesTheViewAndClearFrameBlanks)
     EXPECT_EQ(px(img, 2, 300), 0x000050u);  // bar left of the picture
     video_shutdown();
     EXPECT_EQ(md_ntsc_table, nullptr);
+}
+
+TEST_F(GdiDrawing, PresentsAreTimedAndReported)
+{
+    ASSERT_EQ(video_init(), 1);
+    game_on = 1;
+    test_card();
+    for (int i = 0; i < 12; i++) {
+        video_present_frame();
+        Sleep(10);
+    }
+    char text[600];
+    video_frame_timing_report(1, text, sizeof text);
+    std::string t = text;
+    EXPECT_EQ(t.rfind("11 frames, ", 0), 0u) << t;
+    EXPECT_TRUE(t.find("; real refreshes of ") != std::string::npos ||
+                t.find("; no count of the monitor's refreshes (") != std::string::npos) << t;
+    video_frame_timing_report(1, text, sizeof text);
+    EXPECT_STREQ(text, "no frames");  // the record was cleared
+    DWORD t0 = GetTickCount();
+    video_shutdown();
+    EXPECT_LT(GetTickCount() - t0, 1000u);  // the counter thread stops promptly
 }
 
 TEST_F(GdiDrawing, StartAndStopLeaveGdiObjectCountFlat)
