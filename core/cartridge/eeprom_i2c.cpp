@@ -91,7 +91,7 @@ void wire_high_banks(void) {
         set_bank_handlers(0x38, 0x3F, i2c_read8, i2c_read16, mem68k_write8_unused, mem68k_write16_unused,
                           i2c_read8, ignore_write);
     } else {
-        md_cart_special |= CART_SPECIAL_JCART;
+        md_cart.special |= CART_SPECIAL_JCART;
         set_bank_handlers(0x38, 0x3F, i2c_jcart_read8, i2c_jcart_read16, jcart_write8, jcart_write8,
                           i2c_jcart_read8, jcart_write8);
     }

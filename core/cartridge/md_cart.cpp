@@ -619,12 +619,13 @@ void mapper_sf001_write(uint32_t address, uint32_t data) {
             open_bus_bank(bank);
         set_bank_writes(0x00, mapper_sf001_write);
     } else if (data & 0x80) {
-        const uint32_t ram_bank = ((backup_ram.start >> 16) & 0x3F) < 4 ? 4 : ((backup_ram.start >> 16) & 0x3F);
+        const uint32_t start_bank = (backup_ram.start >> 16) & 0xFF;
+        const uint32_t ram_bank = start_bank < 4 ? 4 : start_bank;
         for (uint32_t bank = 0; bank <= 3; ++bank) {
             show(bank, 0x380000 + bank * MD_BANK);
             map()[bank].read8 = map()[bank].read16 = nullptr;
         }
-        for (uint32_t bank = 4; bank < ram_bank; ++bank)
+        for (uint32_t bank = 4; bank < ram_bank && bank <= 0x3F; ++bank)
             show(bank, 0x40000 + (bank - 4) * MD_BANK);
         for (uint32_t bank = ram_bank; bank <= 0x3F; ++bank)
             sram_bank(bank);

@@ -49,7 +49,6 @@ struct MdCartHwEntry {
 };
 
 extern MdCartridge md_cart;
-#define md_cart_special (md_cart.special)
 
 void mdcart_hw_init(void);
 void mdcart_hw_reset(int hard);

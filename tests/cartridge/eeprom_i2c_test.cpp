@@ -209,7 +209,7 @@ TEST(I2cEeprom, DetectionPicksChipAndWiring) {
         SCOPED_TRACE(c.product);
         fake_cart_reset(0x100000);
         std::memset(&backup_ram, 0, sizeof backup_ram);
-        md_cart_special = 0;
+        md_cart.special = 0;
         std::strcpy(rom_header_info.product_code, c.product);
         if (c.ram_end) {
             backup_ram.start = 0x200001;
@@ -230,7 +230,7 @@ TEST(I2cEeprom, DetectionPicksChipAndWiring) {
             EXPECT_EQ(i2c_eeprom.sda_in_bit, c.sda);
             EXPECT_EQ(i2c_eeprom.sda_out_bit, c.out);
         }
-        EXPECT_EQ((md_cart_special & CART_SPECIAL_JCART) != 0, c.jcart);
+        EXPECT_EQ((md_cart.special & CART_SPECIAL_JCART) != 0, c.jcart);
         if (c.jcart) {
             EXPECT_EQ(e38.read16, i2c_jcart_read16);
         }

@@ -492,3 +492,52 @@ TEST(MdCartMappers, ArcadeInputsAndRam) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MdCartMappers, Sf001Register) {
+    make_rom(0x400000);
+    std::strcpy(rom_header_info.type, "SF");
+    std::strcpy(rom_header_info.product_code, "001");
+    mdcart_hw_init();
+    ASSERT_EQ(backup_ram.start, 0x400001u);
+    Cpu68kMapEntry* m = cpu68k_main_state.memory_map;
+    ASSERT_EQ(m[0].write8, mapper_sf001_write);
+    m[0].write8(0x000D00, 0x80);  // not its register
+    EXPECT_EQ(bank_offset(0), 0u);
+    m[0].write8(0x000E00, 0x80);
+    EXPECT_EQ(bank_offset(0), 0x380000u);
+    EXPECT_EQ(bank_offset(3), 0x3B0000u);
+    EXPECT_EQ(bank_offset(4), 0x040000u);
+    EXPECT_EQ(bank_offset(0x3F), 0x3F0000u);  // RAM at $40xxxx lies above every ROM bank
+    EXPECT_EQ(m[0x3F].read8, nullptr);
+    m[0].write8(0x000E00, 0x40);  // ROM off
+    fake_open_bus_value = 0x4E;
+    EXPECT_EQ(bus_read8(0x000000), 0x4Eu);
+    EXPECT_EQ(m[0].write8, mapper_sf001_write);
+    m[0].write8(0x000E00, 0x20);  // linear again, then locked
+    EXPECT_EQ(bus_read8(0x010000), 0x01u);
+    EXPECT_EQ(m[0].write8, mem68k_write8_unused);
+}
+
+TEST(MdCartMappers, HighWindowPages) {
+    make_rom(0x100000);
+    fake_rom_put(0x000008, "\x60\x00\x01\xF6", 4);
+    rom_header_info.computed_checksum = 0xF894;
+    mdcart_hw_init();
+    Cpu68kMapEntry* m = cpu68k_main_state.memory_map;
+    EXPECT_EQ(bank_offset(0x0A), 0x20000u);
+    EXPECT_EQ(bank_offset(0x60), 0xF0000u);
+    m[0x60].write16(0x600002, 4 * 3);  // mode not set yet: ignored
+    EXPECT_EQ(bank_offset(0x61), 0xF0000u);
+    m[0x60].write16(0x600000, 7);
+    m[0x60].write16(0x600002, 4 * 3);
+    EXPECT_EQ(bank_offset(0x61), 0xB0000u);
+    EXPECT_EQ(bank_offset(0x69), 0xB0000u);
+    m[0x61].write16(0x610002, 0x80);
+    m[0x67].write16(0x670000, 4 * 2);
+    EXPECT_EQ(bank_offset(0x60), 0xA0000u);
+    EXPECT_EQ(bank_offset(0x68), 0xA0000u);
+}
+
+}  // namespace
