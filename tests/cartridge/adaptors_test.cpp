@@ -183,6 +183,25 @@ TEST_F(ActionReplay, HardResetPutsWordsBack) {
     EXPECT_EQ(rom_word(0x200), 0x1234);
 }
 
+TEST_F(ActionReplay, TrainerPositionRestartsTheAdaptorOnSoftReset) {
+    enter_code();
+    reg(3, 0xFFFF);
+    action_replay_set_switch(2);
+    EXPECT_EQ(action_replay.sw, 2);
+    EXPECT_EQ(rom_word(0x200), 0x1234);  // trainer runs without the codes
+    mdcart_hw_reset(0);
+    EXPECT_EQ(bank(0).base, addon());
+    EXPECT_EQ(action_replay.regs[0], 0);
+    EXPECT_EQ(action_replay.ram[0], 0xFF);  // RAM kept from the hard reset
+    bank(0x42).write8(0x420000, 0x01);
+    mdcart_hw_reset(0);
+    EXPECT_EQ(action_replay.ram[0], 0x01);
+    // The first model has no trainer position.
+    action_replay.type = 2;
+    action_replay_set_switch(2);
+    EXPECT_EQ(action_replay.sw, 0);
+}
+
 TEST_F(ActionReplay, RegistersPastTheFileAreIgnored) {
     bank(1).write16(0x01001A, 0xFFFF);
     EXPECT_EQ(bank(0).base, addon());
