@@ -36,6 +36,10 @@ int video_postprocess_frame(const uint16_t *src, int pitch, int w, int h, const 
                             int *out_pitch);
 int video_rotate_frame(const uint16_t *src, int pitch, int w, int h, const uint16_t **out,
                        int *out_pitch, int *out_w, int *out_h);
+int video_sharp_nearest_prescale(const uint16_t *src, int pitch, int w, int h, int dest_w, int dest_h,
+                                 const uint16_t **out, int *out_pitch, int *out_w, int *out_h);
+int video_sharp_bilinear_resample(const uint16_t *src, int pitch, int w, int h, int dest_w, int dest_h,
+                                  const uint16_t **out, int *out_pitch);
 int video_apply_render_filter(const uint16_t *src, int pitch, int w, int h, const uint16_t **out,
                               int *out_pitch, int *out_w, int *out_h);
 void video_set_ntsc_filter(int type);

@@ -127,3 +127,10 @@ const char *renderer_scaling_text(int renderer, int ready, int preset, int s, in
     if (text != buf) snprintf(buf, size, "%s", text);
     return buf;
 }
+
+int video_postprocess_wanted(const PostprocessSettings &s, int gdi_scanlines)
+{
+    if (s.scanline_pct > 0 && gdi_scanlines) return 1;
+    return s.lcd_color || s.brightness_pct != 0 || s.contrast_pct != 100 || s.saturation_pct != 100 ||
+           s.gamma_pct != 100 || s.hue_degrees != 0 || s.brighten || s.flicker_blend || s.dither_smooth;
+}

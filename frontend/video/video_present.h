@@ -32,3 +32,11 @@ inline bool video_rect_empty(const VideoRect &r) { return r.right <= r.left || r
 // scaling_filter compiled. *fallback (may be null) is set when the wish is not met.
 const char *renderer_scaling_text(int renderer, int ready, int preset, int scaling_filter, int shader_ready,
                                   int *fallback, char *buf, int size);
+
+// The picture settings that decide whether the processor post-processing runs.
+struct PostprocessSettings {
+    int scanline_pct, lcd_color, brightness_pct, contrast_pct, saturation_pct, gamma_pct, hue_degrees;
+    int brighten, flicker_blend, dither_smooth;
+};
+// gdi_scanlines: the scanlines fall to the processor (GDI chosen, or its back end not ready).
+int video_postprocess_wanted(const PostprocessSettings &s, int gdi_scanlines);

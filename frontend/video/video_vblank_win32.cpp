@@ -5,6 +5,7 @@
 #include <dxgi.h>
 
 #include <cstring>
+#include <new>
 
 #include "video_vblank_win32.h"
 
@@ -12,7 +13,9 @@ namespace {
 
 HANDLE thread;
 HMONITOR counted_monitor;
-volatile LONG run_flag;
+// Each counting thread runs while the generation it started with is current; stopping moves
+// the generation on, so a thread that is slow to notice never counts for its successor.
+volatile LONG run_generation;
 volatile LONG seen_flag;
 volatile LONG refresh_count;
 char monitor_name[64];
@@ -42,19 +45,27 @@ IDXGIOutput *dxgi_output_for_monitor(HMONITOR monitor, char *name, int size)
     return found;
 }
 
+struct ThreadStart {
+    HMONITOR monitor;
+    LONG generation;
+};
+
 DWORD WINAPI vblank_counter_thread(LPVOID param)
 {
-    HMONITOR monitor = (HMONITOR)param;
+    ThreadStart start = *(ThreadStart *)param;
+    delete (ThreadStart *)param;
+    HMONITOR monitor = start.monitor;
+    auto running = [&]() { return InterlockedCompareExchange(&run_generation, 0, 0) == start.generation; };
     char name[64] = "";
     IDXGIOutput *output = nullptr;
     int failures = 0;
-    while (run_flag && !(output = dxgi_output_for_monitor(monitor, name, sizeof name))) {
+    while (running() && !(output = dxgi_output_for_monitor(monitor, name, sizeof name))) {
         if (++failures >= 51) break;
         Sleep(100);
     }
-    if (output) memcpy(monitor_name, name, sizeof monitor_name);
-    while (run_flag && output) {
-        if (SUCCEEDED(output->WaitForVBlank())) {
+    if (output && running()) memcpy(monitor_name, name, sizeof monitor_name);
+    while (output && running()) {
+        if (SUCCEEDED(output->WaitForVBlank()) && running()) {
             InterlockedIncrement(&refresh_count);
             seen_flag = 1;
             failures = 0;
@@ -69,11 +80,13 @@ DWORD WINAPI vblank_counter_thread(LPVOID param)
 
 }  // namespace
 
+// Waits up to 300 ms. A thread still inside the graphics driver then is left to end by
+// itself: killing it there could leave the driver's locks held.
 void vblank_thread_stop(void)
 {
-    run_flag = 0;
+    InterlockedIncrement(&run_generation);
     if (!thread) return;
-    if (WaitForSingleObject(thread, 300) != WAIT_OBJECT_0) TerminateThread(thread, 0);
+    WaitForSingleObject(thread, 300);
     CloseHandle(thread);
     thread = nullptr;
 }
@@ -85,10 +98,14 @@ void vblank_follow_window(HWND window)
     vblank_thread_stop();
     monitor_name[0] = 0;
     seen_flag = 0;
-    run_flag = 1;
     counted_monitor = monitor;
-    thread = CreateThread(nullptr, 0, vblank_counter_thread, monitor, 0, nullptr);
-    if (!thread) run_flag = 0;
+    ThreadStart *start = new (std::nothrow) ThreadStart{monitor, InterlockedCompareExchange(&run_generation, 0, 0)};
+    if (!start) return;
+    thread = CreateThread(nullptr, 0, vblank_counter_thread, start, 0, nullptr);
+    if (!thread) {
+        delete start;
+        InterlockedIncrement(&run_generation);
+    }
 }
 
 int vblank_thread_exists(void) { return thread != nullptr; }

@@ -538,7 +538,17 @@ void video_draw(void *device_context)
     bool from_frame_dib = true;
     const uint16_t *out;
     int out_pitch, out_w, out_h;
-    if (video_postprocess_frame(src, pitch, w, h, &out, &out_pitch)) {
+    const VideoBackendOps *ops = app_settings.renderer >= 1 && app_settings.renderer <= 3
+                                     ? video_backend(app_settings.renderer) : nullptr;
+    int ready = ops && ops->is_ready ? ops->is_ready() : 0;
+    int modern = app_settings.renderer == 2 || app_settings.renderer == 3;
+    int preset = modern && ready && ops->preset_running ? ops->preset_running() : 0;
+    PostprocessSettings pp = {app_settings.scanline_pct, app_settings.lcd_color, app_settings.brightness_pct,
+                              app_settings.contrast_pct, app_settings.saturation_pct, app_settings.gamma_pct,
+                              app_settings.hue_degrees, app_settings.brighten, app_settings.flicker_blend,
+                              app_settings.dither_smooth};
+    if (video_postprocess_wanted(pp, app_settings.renderer == 0 || !ready) &&
+        video_postprocess_frame(src, pitch, w, h, &out, &out_pitch)) {
         src = out;
         pitch = out_pitch;
         from_frame_dib = false;
@@ -558,7 +568,8 @@ void video_draw(void *device_context)
         vo.last_picture_rect = d;
     }
 
-    if (video_apply_render_filter(src, pitch, w, h, &out, &out_pitch, &out_w, &out_h)) {
+    bool skip_filter = app_settings.shader_skip_filter && modern && preset;
+    if (!skip_filter && video_apply_render_filter(src, pitch, w, h, &out, &out_pitch, &out_w, &out_h)) {
         src = out;
         pitch = out_pitch;
         w = out_w;
@@ -566,8 +577,26 @@ void video_draw(void *device_context)
         from_frame_dib = false;
     }
 
-    const VideoBackendOps *ops = app_settings.renderer >= 1 && app_settings.renderer <= 3
-                                     ? video_backend(app_settings.renderer) : nullptr;
+    int dest_w = dest.right - dest.left, dest_h = dest.bottom - dest.top;
+    if (app_settings.scaling_filter == 1 &&
+        !(modern && ready && (preset || (ops->scaling_shader_ready && ops->scaling_shader_ready(1)))) &&
+        video_sharp_nearest_prescale(src, pitch, w, h, dest_w, dest_h, &out, &out_pitch, &out_w, &out_h)) {
+        src = out;
+        pitch = out_pitch;
+        w = out_w;
+        h = out_h;
+        from_frame_dib = false;
+    }
+    if (app_settings.scaling_filter == 3 && !modern &&
+        !(app_settings.renderer == 1 && ready && ops->scaling_shader_ready && ops->scaling_shader_ready(3)) &&
+        video_sharp_bilinear_resample(src, pitch, w, h, dest_w, dest_h, &out, &out_pitch)) {
+        src = out;
+        pitch = out_pitch;
+        w = dest_w;
+        h = dest_h;
+        from_frame_dib = false;
+    }
+
     if (ops && ops->is_ready) {
         int r = ops->is_ready();
         if (r) {

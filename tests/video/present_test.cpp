@@ -136,3 +136,35 @@ TEST(ScalingText, WhoScalesThePicture)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Postprocess, RunsOnlyWhenASettingAsksForIt)
+{
+    const PostprocessSettings neutral = {0, 0, 0, 100, 100, 100, 0, 0, 0, 0};
+    EXPECT_EQ(video_postprocess_wanted(neutral, 1), 0);
+    struct Case {
+        const char *what;
+        int PostprocessSettings::*field;
+        int value, gdi, want;
+    } cases[] = {
+        {"scanlines on GDI", &PostprocessSettings::scanline_pct, 40, 1, 1},
+        {"scanlines drawn by a back end", &PostprocessSettings::scanline_pct, 40, 0, 0},
+        {"LCD colours", &PostprocessSettings::lcd_color, 1, 0, 1},
+        {"brightness", &PostprocessSettings::brightness_pct, -5, 0, 1},
+        {"contrast", &PostprocessSettings::contrast_pct, 101, 0, 1},
+        {"saturation", &PostprocessSettings::saturation_pct, 0, 0, 1},
+        {"gamma", &PostprocessSettings::gamma_pct, 90, 0, 1},
+        {"hue", &PostprocessSettings::hue_degrees, 10, 0, 1},
+        {"brighten", &PostprocessSettings::brighten, 1, 0, 1},
+        {"flicker blend", &PostprocessSettings::flicker_blend, 1, 0, 1},
+        {"dither smoothing", &PostprocessSettings::dither_smooth, 1, 0, 1},
+    };
+    for (const Case &c : cases) {
+        PostprocessSettings s = neutral;
+        s.*c.field = c.value;
+        EXPECT_EQ(video_postprocess_wanted(s, c.gdi), c.want) << c.what;
+    }
+}
+
+}  // namespace
