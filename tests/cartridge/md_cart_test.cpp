@@ -541,3 +541,30 @@ TEST(MdCartMappers, HighWindowPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MdCartMappers, Sf004Registers) {
+    make_rom(0x400000);
+    std::strcpy(rom_header_info.type, "SF");
+    std::strcpy(rom_header_info.product_code, "004");
+    mdcart_hw_init();
+    Cpu68kMapEntry* m = cpu68k_main_state.memory_map;
+    ASSERT_EQ(md_cart.hw.time_read, mapper_sf004_time_read);
+    EXPECT_EQ(bank_offset(0x05), 0x10000u);  // first 256 KiB repeated
+    EXPECT_EQ(m[0x20].read8, mem68k_read8_open_bus);
+    m[0].write8(0x000D00, 0x80);
+    EXPECT_EQ(m[0x2F].read8, sram_read8);
+    EXPECT_EQ(m[0x30].read8, mem68k_read8_open_bus);
+    m[0].write8(0x000F00, 0x20);
+    EXPECT_EQ(bank_offset(0x00), 0x80000u);
+    EXPECT_EQ(bank_offset(0x07), 0xB0000u);
+    EXPECT_EQ(md_cart.hw.time_read(0xA13000), 32u);
+    m[0].write8(0x000E00, 0x40);
+    EXPECT_EQ(bank_offset(0x01), 0x90000u);
+    EXPECT_EQ(bank_offset(0x13), 0x1B0000u);
+    EXPECT_EQ(m[0x14].read8, mem68k_read8_open_bus);
+    EXPECT_EQ(m[0].write8, mem68k_write8_unused);  // bit 7 clear locks the registers
+}
+
+}  // namespace
