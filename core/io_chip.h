@@ -1,0 +1,19 @@
+// The I/O chip: Mega Drive registers $A10001-$A1001F and the 8-bit consoles' ports.
+#pragma once
+
+#include <cstdint>
+
+#include "input_devices.h"
+
+extern uint8_t io_registers[16];
+extern IoPort io_ports[3];  // port A, port B, port C (never a device)
+extern int saved_port1_kind;  // port 1 kind kept aside by the 8-bit set-up, -1 none
+
+void io_wire_ports(void);
+void io_reset(void);
+uint32_t io_read(uint32_t reg);
+void io_write(uint32_t reg, uint32_t data);
+uint32_t io_port_read(uint32_t port);
+void io_port_control_write(uint32_t port, uint32_t data, uint32_t time);
+void gg_port_write(uint32_t port, uint32_t data);
+uint32_t gg_port_read(uint32_t port);
