@@ -8,7 +8,8 @@
 struct PacingState {
     double pacing_deadline;    // counter seconds of the next due frame; 0 none
     double lateness;           // frame periods the last paced frame started late
-    int skip_drawing;          // the frame being run is not drawn
+    int skip_drawing;          // the frame being run is not drawn; set by pacing_step,
+                               // cleared by the caller once the frame has run
     int skip_run;              // frames skipped in a row, 0-4
     int fast_forward_notice;   // "Fast forward" was announced
     int intro_skip_frames;     // frames still run at fast-forward speed
