@@ -189,6 +189,12 @@ int video_hook_light_gun(void)
     return video_shell_hooks.light_gun_present ? video_shell_hooks.light_gun_present() : 0;
 }
 
+int video_hook_vdp_wide_mode(void) { return video_shell_hooks.vdp_wide_mode ? video_shell_hooks.vdp_wide_mode() : 0; }
+int video_hook_vdp_interlaced(void)
+{
+    return video_shell_hooks.vdp_interlaced ? video_shell_hooks.vdp_interlaced() : 0;
+}
+
 void video_read_geometry_inputs(VideoGeometryInputs *in)
 {
     *in = VideoGeometryInputs{};

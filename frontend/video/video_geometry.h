@@ -63,6 +63,8 @@ struct VideoShellHooks {
     int (*lib32x_active)(void);
     int (*runloop_has_run_frames)(void);
     int (*light_gun_present)(void);
+    int (*vdp_wide_mode)(void);   // VDP register 12 bit 0 after the frame
+    int (*vdp_interlaced)(void);  // the VDP's interlace flag
 };
 extern VideoShellHooks video_shell_hooks;
 int video_hook_game_running(void);
@@ -70,6 +72,8 @@ int video_hook_game_paused(void);
 int video_hook_lib32x_active(void);
 int video_hook_frames_run(void);
 int video_hook_light_gun(void);
+int video_hook_vdp_wide_mode(void);
+int video_hook_vdp_interlaced(void);
 
 // Program-facing forms: read the inputs, then compute.
 void video_read_geometry_inputs(VideoGeometryInputs *in);

@@ -1,9 +1,8 @@
-// The geometry's inputs as the running program has them: the core's frame viewport and VDP
-// mode, the core options and the video settings.
+// The geometry's inputs as the running program has them: the core's frame viewport, the VDP
+// mode (through the shell's hooks), the core options and the video settings.
 #include "app_settings.h"
 #include "core/config.h"
 #include "core/machine.h"
-#include "core/vdp.h"
 #include "video_geometry.h"
 
 namespace {
@@ -16,8 +15,8 @@ void read_program_inputs(VideoGeometryInputs *in)
     in->vp_w = vp.w;
     in->vp_h = vp.h;
     in->console_model = console_model;
-    in->wide_mode = vdp.regs[12] & 1;
-    in->interlaced = vdp.interlaced != 0;
+    in->wide_mode = video_hook_vdp_wide_mode() != 0;
+    in->interlaced = video_hook_vdp_interlaced() != 0;
     in->double_height = core_config.interlaced_double_height != 0;
     in->ntsc_filter = core_config.ntsc_filter;
     in->lib32x = video_hook_lib32x_active();

@@ -13,6 +13,9 @@
 #include "video_backends.h"
 #include "video_output.h"
 
+int fake_vdp_wide_mode(void);
+int fake_vdp_interlaced(void);
+
 namespace {
 
 HWND window;
@@ -75,6 +78,8 @@ protected:
         video_window_hooks.log_line = log_hook;
         video_shell_hooks = VideoShellHooks{};
         video_shell_hooks.game_running = running_hook;
+        video_shell_hooks.vdp_wide_mode = fake_vdp_wide_mode;
+        video_shell_hooks.vdp_interlaced = fake_vdp_interlaced;
         fake = FakeBackend{};
         fake.draw_result = 1;
         log_lines.clear();

@@ -11,6 +11,9 @@
 #include "core/vdp.h"
 #include "video_output.h"
 
+int fake_vdp_wide_mode(void);
+int fake_vdp_interlaced(void);
+
 namespace {
 
 HWND window;
@@ -49,6 +52,8 @@ protected:
         video_window_hooks.main_window = main_window_hook;
         video_shell_hooks = VideoShellHooks{};
         video_shell_hooks.game_running = running_hook;
+        video_shell_hooks.vdp_wide_mode = fake_vdp_wide_mode;
+        video_shell_hooks.vdp_interlaced = fake_vdp_interlaced;
         video_shell_hooks.light_gun_present = gun_hook;
         video_shell_hooks.game_paused = paused_hook;
         game_on = 0;

@@ -10,6 +10,9 @@
 #include "core/vdp.h"
 #include "video_geometry.h"
 
+int fake_vdp_wide_mode(void);
+int fake_vdp_interlaced(void);
+
 namespace {
 
 int fake_gun;
@@ -44,7 +47,8 @@ protected:
     {
         fake_gun = fake_running = fake_frames = fake_32x = 0;
         fake_view = VideoRect{0, 0, 640, 480};
-        video_shell_hooks = VideoShellHooks{running, nullptr, lib32x, frames_run, gun_present};
+        video_shell_hooks = VideoShellHooks{running, nullptr, lib32x, frames_run, gun_present, fake_vdp_wide_mode,
+                                            fake_vdp_interlaced};
         video_geometry_source.view = view;
         frame_bitmap = FrameBitmap{};
         vdp.regs[12] = 0;

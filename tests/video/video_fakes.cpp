@@ -9,3 +9,6 @@ uint8_t console_model;
 VdpState vdp;
 CoreConfig core_config;
 AppSettings app_settings;
+
+int fake_vdp_wide_mode(void) { return vdp.regs[12] & 1; }
+int fake_vdp_interlaced(void) { return vdp.interlaced; }
