@@ -15,27 +15,4 @@ static void backdrop_line(int line) {
 
 static void no_sprites(int arg) { (void)arg; }
 
-void render_bg_m5_fullscroll(int line) { backdrop_line(line); }
-void render_bg_m5_vscroll(int line) { backdrop_line(line); }
-void render_bg_m5_vscroll_enhanced(int line) { backdrop_line(line); }
-void render_bg_m5_im2_fullscroll(int line) { backdrop_line(line); }
-void render_bg_m5_im2_vscroll(int line) { backdrop_line(line); }
-void render_bg_mode4(int line) { backdrop_line(line); }
-void render_bg_tms_graphics1(int line) { backdrop_line(line); }
-void render_bg_tms_graphics2(int line) { backdrop_line(line); }
-void render_bg_tms_multicolor(int line) { backdrop_line(line); }
-void render_bg_tms_multicolor_m2(int line) { backdrop_line(line); }
-void render_bg_tms_text(int line) { backdrop_line(line); }
-void render_bg_tms_text_m2(int line) { backdrop_line(line); }
-void render_bg_tms_invalid(int line) { backdrop_line(line); }
 
-void render_sprites_m5(int list) { no_sprites(list); }
-void render_sprites_m5_ste(int list) { no_sprites(list); }
-void render_sprites_m5_im2(int list) { no_sprites(list); }
-void render_sprites_m5_im2_ste(int list) { no_sprites(list); }
-void render_sprites_m4(int list) { no_sprites(list); }
-void render_sprites_tms(int list) { no_sprites(list); }
-void parse_sprites_m5(int line) { no_sprites(line); }
-void parse_sprites_m5_im2(int line) { no_sprites(line); }
-void parse_sprites_m4(int line) { no_sprites(line); }
-void parse_sprites_tms(int line) { no_sprites(line); }
