@@ -274,6 +274,7 @@ TEST(VdpLineOutput, DoubleHeightInterlaceFillsAlternateRows) {
         vdp.interlaced = 1;
         vdp.odd_field = field;
         pixel_palette[0x40] = 0x4321;
+        pixel_palette[0] = 0x4321;  // an empty Mode 5 scene shows the backdrop entry
         memset(test_bitmap, 0, sizeof test_bitmap);
         render_line(100);
         EXPECT_EQ(row_of(200 + field)[0], 0x4321);
