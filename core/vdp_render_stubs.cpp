@@ -15,16 +15,4 @@ static void backdrop_line(int line) {
 
 static void no_sprites(int arg) { (void)arg; }
 
-void render_bg_mode4(int line) { backdrop_line(line); }
-void render_bg_tms_graphics1(int line) { backdrop_line(line); }
-void render_bg_tms_graphics2(int line) { backdrop_line(line); }
-void render_bg_tms_multicolor(int line) { backdrop_line(line); }
-void render_bg_tms_multicolor_m2(int line) { backdrop_line(line); }
-void render_bg_tms_text(int line) { backdrop_line(line); }
-void render_bg_tms_text_m2(int line) { backdrop_line(line); }
-void render_bg_tms_invalid(int line) { backdrop_line(line); }
 
-void render_sprites_m4(int list) { no_sprites(list); }
-void render_sprites_tms(int list) { no_sprites(list); }
-void parse_sprites_m4(int line) { no_sprites(line); }
-void parse_sprites_tms(int line) { no_sprites(line); }
