@@ -146,7 +146,8 @@ bool movie_active(void)
 
 int movie_record_start(const char *path)
 {
-    if (!path || !*path || !movie_machine.game_running() || movie_machine.netplay_active())
+    if (!path || !*path || std::strlen(path) >= sizeof movie.record_path || !movie_machine.game_running() ||
+        movie_machine.netplay_active())
         return 0;
     movie_stop();
 

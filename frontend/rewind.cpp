@@ -201,7 +201,8 @@ int write_entry(void)
 int entry_valid(int64_t x)
 {
     const uint8_t *base = history.ring;
-    const int64_t end = history.ring_size;
+    // The runs end before the trailer, or at the ring's end for an entry that wrapped.
+    const int64_t end = history.write_pos > x ? history.write_pos - 8 : history.ring_size;
     int64_t p = x + 8;
     int64_t g = history.record / 2;
     for (;;) {

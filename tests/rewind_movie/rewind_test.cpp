@@ -209,8 +209,10 @@ TEST_F(Rewind, FirstPopIsNewestAndResumedPlayChainsToTheFrameBefore)
 
 TEST_F(Rewind, DamagedEntryFailsThePopAndChangesNothing)
 {
-    enum Damage { TRAILER_OUT_OF_RING, SHORT_LONG_SKIP, SKIP_PAST_RECORD, NO_END_RUN, LITERAL_PAST_RECORD };
-    const Damage damages[] = {TRAILER_OUT_OF_RING, SHORT_LONG_SKIP, SKIP_PAST_RECORD, NO_END_RUN, LITERAL_PAST_RECORD};
+    enum Damage { TRAILER_OUT_OF_RING, SHORT_LONG_SKIP, SKIP_PAST_RECORD, NO_END_RUN, LITERAL_PAST_RECORD,
+                  LITERAL_PAST_ENTRY };
+    const Damage damages[] = {TRAILER_OUT_OF_RING, SHORT_LONG_SKIP, SKIP_PAST_RECORD, NO_END_RUN,
+                              LITERAL_PAST_RECORD, LITERAL_PAST_ENTRY};
     for (Damage d : damages) {
         SCOPED_TRACE(d);
         rewind_reset_for_game();
@@ -247,6 +249,14 @@ TEST_F(Rewind, DamagedEntryFailsThePopAndChangesNothing)
         case NO_END_RUN:
             std::memset(e + 8, 0x01, (size_t)(size - x - 8));  // n = 257, k = 257 until the ring ends
             break;
+        case LITERAL_PAST_ENTRY: {
+            // fits the record, but the entry holds only a few words
+            // followed by an end run where the literal would stop
+            const uint8_t run[4] = {0x60, 0xEA, 0, 0};  // n = 60000, k = 0
+            std::memcpy(e + 8, run, 4);
+            std::memset(e + 12 + 2 * 60000, 0, 6);
+            break;
+        }
         case LITERAL_PAST_RECORD:
             // literal runs of 65535 words each, more of them than the record has words
             std::memset(e + 8, 0xFF, (size_t)(size - x - 8));
