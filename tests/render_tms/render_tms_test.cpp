@@ -445,6 +445,7 @@ TEST(Mode4Sprites, EarlyChipZoomsOnlyWithMoreThanFourOnTheLine) {
     } cases[] = {
         {MODEL_SMS, 3, false, false},
         {MODEL_SMS2, 3, true, true},
+        {MODEL_SMS, 4, false, false},
         {MODEL_SMS, 5, true, false},
         {MODEL_MEGA_DRIVE, 3, false, false},  // no zoom in the compatibility mode
     };
