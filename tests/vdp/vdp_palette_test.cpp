@@ -251,7 +251,9 @@ TEST(VdpLineOutput, BordersCropAndRows) {
         core_config.gg_extended_screen = c.gg_ext;
         vdp_reset();
         vdp.regs[1] |= 0x40;
-        pixel_palette[0x40] = 0x1234;
+        // Every entry the same: an empty Mode 4 scene shows background colour 0, and only
+        // where the line lands and how wide it is matters here.
+        for (auto& entry : pixel_palette) entry = 0x1234;
         memset(test_bitmap, 0, sizeof test_bitmap);
         render_line(c.line);
         int written_rows = 0;
@@ -329,6 +331,7 @@ TEST(VdpLineOutput, NtscFilterTakesTheWholeRow) {
 TEST(VdpLineOutput, DisplayOffShowsBackdropAndStillScansSprites) {
     vdp_test_machine(MODEL_SMS, 0);
     vdp.regs[1] &= ~0x40;
+    vdp.vram[0x3F00] = 0xD0;  // end the sprite table so the next line's scan finds no sprite
     memset(line_buffer[0], 0x07, sizeof line_buffer[0]);
     sprite_dot_overflow = 0x40;
     render_line(3);
