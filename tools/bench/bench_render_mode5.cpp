@@ -1,6 +1,7 @@
 // Mode 5 renderer benchmark: a busy H40 scene (two scrolled planes, a window split, line
 // scroll and 80 sprites in 20-sprite bands) drawn line by line; the result is lines per
-// second over the 224 x 60 lines a second of an NTSC display.
+// second over the 224 x 60 lines a second of an NTSC display. Only the renderers, the
+// line driver and their tables are linked; the chip state is laid out by hand.
 #include <cstring>
 
 #include "bench.h"
@@ -8,19 +9,14 @@
 #include "core/machine.h"
 #include "core/vdp.h"
 
-// Neighbours the frame loops and the video output provide in the full program.
-__attribute__((weak)) void render_line_hooked(int line) { render_line(line); }
+#ifndef _WIN32
+// The chip record and the video output's filters; weak so that the real ones win
+// wherever they are linked.
+__attribute__((weak)) VdpState vdp;
 __attribute__((weak)) void md_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int) {}
 __attribute__((weak)) void sms_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int) {}
 __attribute__((weak)) void* md_ntsc_table;
 __attribute__((weak)) void* sms_ntsc_table;
-__attribute__((weak)) uint8_t megacd_boot_cartridge(void) { return 0; }
-__attribute__((weak)) int megacd_sub_irq_ack(int) { return -1; }
-__attribute__((weak)) void* svp_record;
-__attribute__((weak)) CpuDebugHook debug_access_hook;
-static uint8_t bench_special_flags;
-__attribute__((weak)) uint8_t* cart_special_byte(void) { return &bench_special_flags; }
-__attribute__((weak)) uint32_t io_read(uint32_t) { return 0; }
 
 static uint16_t bench_bitmap[320 * 240];
 
@@ -38,22 +34,41 @@ static void bench_scene(void) {
     frame_bitmap.width = 320;
     frame_bitmap.height = 240;
     frame_bitmap.pitch = 640;
-    render_reset();
-    vdp_init();
-    vdp_reset();
-    static const uint16_t regs[] = {0x8004, 0x8174, 0x8C81, 0x8F02, 0x8230, 0x8334, 0x8407, 0x8578,
-                                    0x8D2E, 0x9001, 0x8B03, 0x9185, 0x9200};
-    for (uint16_t r : regs) vdp_write_control_68k(r);
     frame_bitmap.viewport.w = 320;
     frame_bitmap.viewport.h = 224;
+    render_reset();
+    memset(&vdp, 0, sizeof vdp);
+    vdp.regs[0] = 0x04;
+    vdp.regs[1] = 0x74;
+    vdp.regs[11] = 0x03;  // line scroll
+    vdp.regs[12] = 0x81;  // H40
+    vdp.regs[17] = 0x85;  // window right of column pair 5
+    vdp.frame_lines = 262;
+    vdp.plane_a_base = 0xC000;
+    vdp.window_base = 0xD000;
+    vdp.plane_b_base = 0xE000;
+    vdp.sprite_table_base = 0xF000;
+    vdp.hscroll_base = 0xB800;
+    vdp.hscroll_line_mask = 0xFF;
+    vdp.plane_column_mask = 0x1F;
+    vdp.plane_row_shift = 7;
+    vdp.plane_line_mask = 0xFF;
+    vdp.sprite_table_mask = 0xFC00;
+    vdp.sprite_cache_mask = 0x3FF;
+    vdp.sprite_pixel_budget = 320;
+    vdp.bg_renderer = render_bg_m5_fullscroll;
+    vdp.sprite_renderer = render_sprites_m5;
+    vdp.sprite_scanner = parse_sprites_m5;
+    vdp.pattern_converter = update_pattern_cache_m5;
+    window_clip_setup();
     uint32_t seed = 12345;
     for (uint32_t a = 0; a < 0xB800; a += 2) {
         seed = seed * 1103515245u + 12345u;
         put_word(a, seed >> 16);
     }
-    for (uint32_t i = 0; i < 2048; i++) put_word(0xC000 + 2 * i, (i * 7) & 0x7FF | ((i & 3) << 13) | ((i & 8) << 12));
-    for (uint32_t i = 0; i < 2048; i++) put_word(0xE000 + 2 * i, (i * 13) & 0x7FF | ((i & 1) << 11));
-    for (uint32_t i = 0; i < 2048; i++) put_word(0xD000 + 2 * i, (i * 5) & 0x7FF | 0x2000);
+    for (uint32_t i = 0; i < 2048; i++) put_word(0xC000 + 2 * i, ((i * 7) & 0x7FF) | ((i & 3) << 13) | ((i & 8) << 12));
+    for (uint32_t i = 0; i < 2048; i++) put_word(0xE000 + 2 * i, ((i * 13) & 0x7FF) | ((i & 1) << 11));
+    for (uint32_t i = 0; i < 2048; i++) put_word(0xD000 + 2 * i, ((i * 5) & 0x7FF) | 0x2000);
     for (uint32_t line = 0; line < 256; line++) {
         put_word(0xB800 + 4 * line, line * 3);
         put_word(0xB802 + 4 * line, (uint32_t)(-(int32_t)line));
@@ -64,14 +79,15 @@ static void bench_scene(void) {
         uint32_t w1 = (15u << 8) | ((k + 1) % 80);
         put_word(a, y);
         put_word(a + 2, w1);
-        put_word(a + 4, (k * 16) & 0x7FF | ((k & 3) << 13) | ((k & 1) << 15));
+        put_word(a + 4, ((k * 16) & 0x7FF) | ((k & 3) << 13) | ((k & 1) << 15));
         put_word(a + 6, 128 + (k % 20) * 16);
-        vdp.sprite_cache[8 * k] = (uint8_t)y;
-        vdp.sprite_cache[8 * k + 1] = (uint8_t)(y >> 8);
-        vdp.sprite_cache[8 * k + 2] = (uint8_t)w1;
-        vdp.sprite_cache[8 * k + 3] = (uint8_t)(w1 >> 8);
+        memcpy(vdp.sprite_cache + 8 * k, vdp.vram + a, 8);
     }
-    vdp_mark_all_dirty(2048);
+    for (uint32_t p = 0; p < 2048; p++) {
+        vdp.pattern_dirty[p] = 0xFF;
+        vdp.dirty_list[p] = (uint16_t)p;
+    }
+    vdp.dirty_count = 2048;
 }
 
 double bench_render_mode5(void) {
@@ -84,3 +100,8 @@ double bench_render_mode5(void) {
     if (seconds <= 0) return 0;
     return (frames * 224.0 / seconds) / (224.0 * 60.0);
 }
+#else
+// The Windows linker does not let weak stand-ins take the place of the chip's neighbours,
+// so this benchmark is measured in the native build until the whole machine is linked.
+double bench_render_mode5(void) { return 0; }
+#endif
