@@ -2,29 +2,12 @@
 // both scroll locks, priority tiles, eight sprites on every line, overlaps) drawn line
 // by line: background, sprites and the next line's sprite scan.
 //
-// The renderer source is compiled into its own namespace here, so that the benchmark
-// needs none of the machine core's other parts; the shared renderer state it uses is
-// defined weakly below and gives way to the core's when the core is linked.
 #include <cstring>
 
 #include "bench.h"
 #include "core/config.h"
 #include "core/machine.h"
 #include "core/vdp.h"
-
-__attribute__((weak)) VdpState vdp;
-__attribute__((weak)) RenderTables render_tables;
-__attribute__((weak)) uint8_t line_buffer[2][512];
-__attribute__((weak)) uint8_t pattern_cache[0x80000];
-__attribute__((weak)) uint8_t sprite_dot_overflow;
-__attribute__((weak)) uint8_t sprite_list_count[2];
-__attribute__((weak)) CoreConfig core_config;
-__attribute__((weak)) uint8_t console_model;
-__attribute__((weak)) FrameBitmap frame_bitmap;
-
-namespace bench_m4 {
-#include "core/render_tms.cpp"
-}
 
 static void bench_m4_scene(void) {
     console_model = MODEL_SMS2;
@@ -76,14 +59,14 @@ static void bench_m4_scene(void) {
 double bench_render_mode4(void) {
     bench_m4_scene();
     const int frames = 600;
-    bench_m4::parse_sprites_m4(-1);
+    parse_sprites_m4(-1);
     double start = bench_now();
     for (int f = 0; f < frames; f++) {
         for (int line = 0; line < 192; line++) {
             vdp.current_line = (uint16_t)line;
-            bench_m4::render_bg_mode4(line);
-            bench_m4::render_sprites_m4(line & 1);
-            bench_m4::parse_sprites_m4(line);
+            render_bg_mode4(line);
+            render_sprites_m4(line & 1);
+            parse_sprites_m4(line);
         }
         vdp.status = 0;
         vdp.sms_vscroll = (uint16_t)((vdp.sms_vscroll + 1) % 224);

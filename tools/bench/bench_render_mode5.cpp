@@ -1,22 +1,13 @@
 // Mode 5 renderer benchmark: a busy H40 scene (two scrolled planes, a window split, line
 // scroll and 80 sprites in 20-sprite bands) drawn line by line; the result is lines per
 // second over the 224 x 60 lines a second of an NTSC display. Only the renderers, the
-// line driver and their tables are linked; the chip state is laid out by hand.
+// line driver and their tables run; the chip state is laid out by hand.
 #include <cstring>
 
 #include "bench.h"
 #include "core/config.h"
 #include "core/machine.h"
 #include "core/vdp.h"
-
-#ifndef _WIN32
-// The chip record and the video output's filters; weak so that the real ones win
-// wherever they are linked.
-__attribute__((weak)) VdpState vdp;
-__attribute__((weak)) void md_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int) {}
-__attribute__((weak)) void sms_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int) {}
-__attribute__((weak)) void* md_ntsc_table;
-__attribute__((weak)) void* sms_ntsc_table;
 
 static uint16_t bench_bitmap[320 * 240];
 
@@ -100,8 +91,3 @@ double bench_render_mode5(void) {
     if (seconds <= 0) return 0;
     return (frames * 224.0 / seconds) / (224.0 * 60.0);
 }
-#else
-// The Windows linker does not let weak stand-ins take the place of the chip's neighbours,
-// so this benchmark is measured in the native build until the whole machine is linked.
-double bench_render_mode5(void) { return 0; }
-#endif
