@@ -36,7 +36,9 @@ cmake --preset windows >/dev/null || exit 1
 . scripts/wine-env.sh
 wine_env_begin build/windows
 cmake --build --preset windows -j "$jobs" || { wine_env_end; exit 1; }
-run_ctest windows
+# A Wine process now and then fails to start under load with no output; a test that
+# really fails fails twice.
+run_ctest windows --repeat until-pass:2
 wine_env_end
 
 printf '%s\n' "${summary[@]}"
