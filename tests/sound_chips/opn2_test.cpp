@@ -10,6 +10,7 @@
 
 #include "bandbuf.h"
 #include "opn2.h"
+#include "peak_frequency.h"
 
 namespace {
 
@@ -314,26 +315,6 @@ namespace {
 const double kMaster = 53693175.0;
 const double kRate = 44100.0;
 
-double peak_frequency(const std::vector<double> &x, double lo, double hi)
-{
-    size_t n = x.size();
-    double best_f = lo, best = -1;
-    for (double f = lo; f <= hi; f *= 1.0005) {
-        double k = 2 * std::cos(2 * kPi * f / kRate), s1 = 0, s2 = 0;
-        for (size_t i = 0; i < n; i++) {
-            double w = x[i] * (0.5 - 0.5 * std::cos(2 * kPi * i / (n - 1)));
-            double s0 = w + k * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        double p = s1 * s1 + s2 * s2 - k * s1 * s2;
-        if (p > best) {
-            best = p;
-            best_f = f;
-        }
-    }
-    return best_f;
-}
 
 }  // namespace
 
@@ -375,7 +356,7 @@ TEST_F(Opn2, SineNoteFundamentalOnBothTypes)
             }
             x.erase(x.begin(), x.begin() + 1000);
             EXPECT_GT(peak, 200.0) << "the note sounds";
-            double got = peak_frequency(x, expect * 0.6, expect * 1.4);
+            double got = peak_frequency(x, kRate, expect * 0.6, expect * 1.4);
             EXPECT_NEAR(got / expect, 1.0, 0.005) << "type " << type << " F-number " << note.fnum;
         }
     }

@@ -9,6 +9,7 @@
 #include "bandbuf.h"
 #include "sn76489.h"
 #include "ym_helpers.h"
+#include "peak_frequency.h"
 
 static const double kPi = 3.14159265358979323846;
 
@@ -25,30 +26,6 @@ void psg_to_buffer(uint32_t time, int32_t left, int32_t right)
     bandbuf_add_delta(out_buffer, time, left, right);
 }
 
-// Frequency of the strongest component between lo and hi (Hann window, scan in steps of 0.05 %).
-double peak_frequency(const std::vector<double> &x, double lo, double hi)
-{
-    size_t n = x.size();
-    std::vector<double> w(n);
-    for (size_t i = 0; i < n; i++)
-        w[i] = x[i] * (0.5 - 0.5 * std::cos(2 * kPi * i / (n - 1)));
-    double best_f = lo, best = -1;
-    for (double f = lo; f <= hi; f *= 1.0005) {
-        // Goertzel recurrence: the power of one DFT bin at f.
-        double k = 2 * std::cos(2 * kPi * f / kRate), s1 = 0, s2 = 0;
-        for (size_t i = 0; i < n; i++) {
-            double s0 = w[i] + k * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        double p = s1 * s1 + s2 * s2 - k * s1 * s2;
-        if (p > best) {
-            best = p;
-            best_f = f;
-        }
-    }
-    return best_f;
-}
 
 // Runs frames of the source through a buffer and returns the left channel.
 template <typename FrameFn>
@@ -97,7 +74,7 @@ TEST(Spectrum, FmNoteFundamental)
             }
         });
         x.erase(x.begin(), x.begin() + 1000);
-        double got = peak_frequency(x, expect * 0.6, expect * 1.4);
+        double got = peak_frequency(x, kRate, expect * 0.6, expect * 1.4);
         EXPECT_NEAR(got / expect, 1.0, 0.005) << "F-number " << note.fnum << " expect " << expect;
     }
 }
@@ -118,7 +95,7 @@ TEST(Spectrum, PsgToneFundamental)
         std::vector<double> x = render_frames(20, [](int) { sn76489_end_frame(kFrame); });
         sn76489_step_out = nullptr;
         x.erase(x.begin(), x.begin() + 1000);
-        double got = peak_frequency(x, expect * 0.6, expect * 1.4);
+        double got = peak_frequency(x, kRate, expect * 0.6, expect * 1.4);
         EXPECT_NEAR(got / expect, 1.0, 0.005) << "tone " << value << " expect " << expect;
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ym2413.h"
+#include "peak_frequency.h"
 
 namespace {
 
@@ -37,26 +38,6 @@ std::vector<int32_t> render(int n)
     return left;
 }
 
-double peak_frequency(const std::vector<int32_t> &x, double lo, double hi)
-{
-    size_t n = x.size();
-    double best_f = lo, best = -1;
-    for (double f = lo; f <= hi; f *= 1.0005) {
-        double k = 2 * std::cos(2 * kPi * f / kRate), s1 = 0, s2 = 0;
-        for (size_t i = 0; i < n; i++) {
-            double w = x[i] * (0.5 - 0.5 * std::cos(2 * kPi * i / (n - 1)));
-            double s0 = w + k * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        double p = s1 * s1 + s2 * s2 - k * s1 * s2;
-        if (p > best) {
-            best = p;
-            best_f = f;
-        }
-    }
-    return best_f;
-}
 
 }  // namespace
 
@@ -195,7 +176,7 @@ TEST(Ym2413, NotePitchFollowsTheFNumberFormula)
         std::vector<int32_t> x = render(20000);
         x.erase(x.begin(), x.begin() + 2000);
         double expect = n.fnum * kRate * std::pow(2.0, n.block - 19);
-        double got = peak_frequency(x, expect * 0.6, expect * 1.4);
+        double got = peak_frequency(x, kRate, expect * 0.6, expect * 1.4);
         EXPECT_NEAR(got / expect, 1.0, 0.01) << "instrument " << n.inst << " F-number " << n.fnum;
     }
 }
