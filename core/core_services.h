@@ -95,6 +95,7 @@ void zbank_write_lockup(uint32_t address, uint32_t data);
 uint32_t zbank_read_vdp(uint32_t address);
 void zbank_write_vdp(uint32_t address, uint32_t data);
 uint32_t zbank_read_unused(uint32_t address);
+void zbank_write_unused(uint32_t address, uint32_t data);
 uint32_t zbank_read_ctrl_io(uint32_t address);
 void zbank_write_ctrl_io(uint32_t address, uint32_t data);
 uint8_t z80_md_read_memory(uint32_t address);
