@@ -1,0 +1,101 @@
+// The shell services the machine core needs, for hosts that are not the Windows program
+// (test tools, the benchmark): plain files, the log on stderr, no run-ahead counting,
+// no NTSC look, no host input devices.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "audio_mix.h"
+#include "core_services.h"
+#include "frame_loops.h"
+#include "machine.h"
+#include "sound_chips/bandbuf.h"
+#include "sound_chips/sn76489.h"
+#include "sound_chips/soundchips.h"
+#include "vdp.h"
+
+int32_t game_running;
+void* md_ntsc_table;
+void* sms_ntsc_table;
+
+// Paths are taken as given (relative to the working folder). A name that does not fit
+// the buffer is refused rather than cut short.
+const char* path_resolve(const char* name) {
+    static char buffers[4][512];
+    static int next;
+    if (!name) return nullptr;
+    size_t n = std::strlen(name);
+    if (n >= sizeof buffers[0]) return nullptr;
+    char* out = buffers[next];
+    next = (next + 1) & 3;
+    std::memcpy(out, name, n + 1);
+    return out;
+}
+
+// A plain file, at most max_size bytes of it; ext gets the name's last three characters.
+int32_t game_file_read(const char* path, uint8_t* buffer, uint32_t max_size, char* ext) {
+    if (!path || !buffer) return -1;
+    if (ext) {
+        size_t n = std::strlen(path);
+        const char* tail = n >= 3 ? path + n - 3 : path;
+        std::snprintf(ext, 4, "%s", tail);
+    }
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return -1;
+    uint32_t limit = max_size > 0x7FFFFFFFu ? 0x7FFFFFFFu : max_size;
+    size_t got = std::fread(buffer, 1, limit, f);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return -1;
+    return (int32_t)got;
+}
+
+int log_printf(const char* format, ...) {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n < 0) return 0;
+    std::fprintf(stderr, "%s\n", line);
+    return n;
+}
+
+// Run-ahead bookkeeping is the program's: here every step goes straight through.
+int32_t runahead_run_sound_chips(uint32_t frame_end) { return soundchips_run_frame(frame_end); }
+void runahead_reset_sound_chips(void) { soundchips_reset(); }
+int runahead_add_delta(BandLimitedBuffer* buffer, uint32_t time, int32_t left, int32_t right) {
+    return bandbuf_add_delta(buffer, time, left, right);
+}
+int runahead_add_delta_linear(BandLimitedBuffer* buffer, uint32_t time, int32_t left, int32_t right) {
+    return bandbuf_add_delta_linear(buffer, time, left, right);
+}
+void runahead_psg_end_frame(uint32_t time) { sn76489_end_frame(time); }
+
+double runloop_frame_rate(void) {
+    if (core_audio_state.frame_rate > 1) return core_audio_state.frame_rate;
+    if (system_clock_hz && vdp.frame_lines) return (double)system_clock_hz / (vdp.frame_lines * 3420.0);
+    return 60.0;
+}
+
+// Without the NTSC look a filtered line is written one pixel per source pixel.
+static void plain_line(const uint16_t* palette, const uint8_t* source, int count, int row) {
+    const FrameBitmap& fb = frame_bitmap;
+    if (!fb.data || !palette || !source || row < 0 || row >= fb.height || fb.pitch <= 0 || count <= 0) return;
+    if (count > fb.pitch / 2) count = fb.pitch / 2;
+    uint16_t* dst = (uint16_t*)((uint8_t*)fb.data + (size_t)row * (size_t)fb.pitch);
+    for (int i = 0; i < count; i++) dst[i] = palette[source[i]];
+}
+
+void md_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row) {
+    plain_line(palette, source, count, row);
+}
+void sms_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row) {
+    plain_line(palette, source, count, row);
+}
+
+// The host fills input_state itself.
+int input_update(void) { return 0; }
+
+int shell_deinterlacing(void) { return 0; }
+int lib32x_active(void) { return 0; }
