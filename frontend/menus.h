@@ -1,0 +1,81 @@
+// The main menu's marks, grey states and generated items, decided without Windows:
+// menus_win32.cpp walks the menu and applies what these functions say.
+#pragma once
+#include <cstdint>
+
+// The running state the marks depend on besides app_settings and core_config.
+struct MenuContext {
+    int game;               // G: a game runs
+    int netplay;            // N: netplay runs
+    int netplay_session;    // S: a netplay session exists
+    int recording;          // R: 0 none, 1 audio, 2 video, 3 animated GIF
+    int vgm;                // V: a VGM log runs
+    int paused;
+    int browser_selection;  // a game is selected in the browser
+    int megacd_game;        // a Mega CD game runs in the main core
+    int lib32x_game;        // a 32X game runs
+    int can_undo_save, can_undo_load;
+    int backup_exists[3];
+    int vrr_active;         // renderer_vrr_active
+    int vrr_requested;      // video_vrr_requested
+    int shader_params;      // parameters of the loaded shader
+    int shader_chain;       // a shader chain exists
+    int forced_rate;        // output rate the game forces, 0 none
+    int fast_forward, rewind;  // latched
+    int speed_percent;
+    int search_bar;         // the search bar shows
+    int column_hidden[7];   // browser columns
+    int favorites_only;     // in force
+    int hide_all_bars;      // in force
+    int theme_mode, ui_style;  // the user's own look
+    int sound_preset;       // remembered Console Model choice, -1 none
+};
+
+// Grey state of an item: 1 greyed, 0 enabled, -1 not one of the governed items.
+int menu_item_greyed(int id, const MenuContext *c);
+// Mark of an item: 1 checked, 0 unchecked, -1 no mark is kept for it.
+int menu_item_checked(int id, const MenuContext *c);
+// Whether the item's mark is a radio mark (one choice of a group).
+int menu_item_is_radio(int id);
+// Console Model presets 0-2 against the sound settings.
+int sound_model_preset_matches(int preset);
+
+// Recent Files: item k (0-9 of [recent] file0-9) shown at position n (1-10).
+// name is the file name as shown (already cleaned); console may be null or empty.
+void menu_recent_item_text(int n, const char *name, const char *console, char *out, int size);
+// The part after the last '\' or '/', with every '&' doubled (at most 510 bytes).
+void menu_recent_display_name(const char *path, char *out, int size);
+// A console name cut before " / " and to 47 bytes.
+void menu_console_short_name(const char *name, char *out, int size);
+
+// Render Filter: the order of the top-level entries. Fills order with entries
+// (>= 0: filter index; < 0: group -1 - g) and group_of[i] (-1 when top level),
+// group_names with each group's name; returns the entry count.
+constexpr int RENDER_FILTER_IDS = 96;
+constexpr int RENDER_FILTER_GROUPS = 24;
+int menu_render_filter_layout(int count, const char *const *names, const char *const *groups, int *order,
+                              int *group_of, const char **group_names, int *group_count);
+
+// The window title text (UTF-8 for the header names after conversion by the caller).
+// Picks the header name: overseas, else domestic (first byte not 0 nor a space),
+// at most 63 bytes, trailing spaces removed; returns 0 when neither qualifies.
+int header_title_name(const char *overseas, const char *domestic, char *out, int size);
+
+// Client size for a picture at a scale, steps 2-3 of the main window sizing.
+struct WindowSizeInput {
+    int picture_w, picture_h;  // client size of the picture at the scale
+    int toolbar_shown;
+    int large_ui;
+    int dpi;
+    int game;
+    int toolbar_total_width;  // Large interface: the toolbar's full width
+    int work_w, work_h;       // monitor work area
+    int (*toolbar_height_for_width)(int w);  // 0 when the toolbar is hidden
+};
+void window_size_for_picture(const WindowSizeInput *in, int *w, int *h);
+// One correction step: the outer size that gives client (want_w, want_h) from the
+// current outer and client sizes. Returns 0 when the client already fits.
+int window_size_correct(int outer_w, int outer_h, int client_w, int client_h, int want_w, int want_h, int *new_w,
+                        int *new_h);
+// The menu bar's width: 40 + per item (text width + 44, less 4 when not owner-drawn).
+int menu_bar_width_of(const int *text_widths, int count, int owner_drawn);
