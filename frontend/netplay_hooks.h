@@ -1,0 +1,66 @@
+// The shell's side of netplay: whether a session may start, the settings both PCs must
+// share, the end of a session, the state hash for desync checks, the game name and the
+// messages netplay shows. Netplay reaches the shell only through this table.
+#pragma once
+
+#include <cstdint>
+
+enum {
+    NETPLAY_SETTINGS_MAX = 32,
+    NETPLAY_SHELL_ITEMS = 27,
+    NETPLAY_MESSAGE_MAX = 700,
+    NETPLAY_HASH_BUFFER_BYTES = 0x13D000,
+};
+
+struct NetplaySettingsList {
+    uint8_t game_hash[32];
+    int count;
+    const char *names[NETPLAY_SETTINGS_MAX];
+    int32_t values[NETPLAY_SETTINGS_MAX];
+};
+
+struct NetplayCallbacks {
+    int (*can_start)(char *text, int size);
+    void (*settings_fingerprint)(NetplaySettingsList *list);
+    void (*session_started)(void);  // netplay's own
+    void (*session_ended)(void);
+    uint64_t (*state_hash)(void);
+    const char *(*game_name)(void);
+    void (*message)(const char *text, int as_box);
+    void *unused;
+};
+extern const NetplayCallbacks netplay_shell_callbacks;
+
+// The item names, in the order they are appended.
+extern const char *const netplay_setting_names[NETPLAY_SHELL_ITEMS];
+
+// What the hooks read of the running game, filled in by the game session (tests give fakes).
+struct NetplayShell {
+    int (*game_running)(void);
+    int (*is_megacd)(void);
+    int (*second_pad_index)(void);     // -1 unless both ports hold plain pads
+    int (*is_32x)(void);
+    uint64_t (*lib32x_state_hash)(void);
+    int (*core_state_save)(uint8_t *buffer);  // bytes written
+    const uint8_t *(*rom)(uint32_t *size);    // the running cartridge's ROM bytes
+    void (*cheats_remove_patches)(void);
+    void (*cheats_rebuild)(void);
+    void (*sha256)(const void *data, uint32_t size, uint8_t out[32]);
+    // The values of netplay_setting_names, in order.
+    void (*setting_values)(int32_t values[NETPLAY_SHELL_ITEMS]);
+    void (*menus_refresh)(void);
+    void (*status_bar_refresh)(void);      // null while there is no status bar
+    void (*show_box_next_tick)(const char *text);  // the run loop's pending message box
+};
+extern NetplayShell netplay_shell;
+
+int netplay_hook_can_start(char *text, int size);
+void netplay_hook_settings(NetplaySettingsList *list);
+void netplay_hook_ended(void);
+uint64_t netplay_hook_state_hash(void);
+const char *netplay_hook_game_name(void);
+void netplay_hook_message(const char *text, int as_box);
+// A new game was opened: its hash is worked out again.
+void netplay_hook_game_changed(void);
+// FNV-1a 64 of a buffer (the standard offset basis for 0 bytes).
+uint64_t netplay_fnv1a64(const uint8_t *data, int size);

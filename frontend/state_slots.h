@@ -1,0 +1,88 @@
+// Save states: ten slots and the resume point (slot 10) in {States}\{console}\{game}\,
+// each with a thumbnail and the ROM's CRC32 beside it, timed backups, one level of undo
+// for saving and for loading, and states saved to or loaded from any file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum {
+    STATE_BUFFER_BYTES = 0x13D000,  // main-core state bound, Paprium included
+    STATE_SLOT_RESUME = 10,
+    STATE_SLOT_FILE = -2,           // a file of the user's choice
+    THUMB_WIDTH = 128,
+    THUMB_HEIGHT = 96,
+    THUMB_FILE_BYTES = 54 + THUMB_WIDTH * THUMB_HEIGHT * 3,  // 36,918
+};
+
+// The running game as the states see it, filled in by the game session (tests give fakes).
+struct StateMachine {
+    int (*game_running)(void);
+    int (*is_32x)(void);          // the core library runs the game
+    int (*is_megacd)(void);
+    int (*is_pico)(void);
+    int (*rom_loaded)(void);
+    uint32_t (*rom_crc32)(void);
+    int (*core_state_save)(uint8_t *buffer);                  // bytes written, 0 failed
+    int (*core_state_load)(const uint8_t *buffer, int size);  // bytes read, 0 refused
+    int (*pico_pcm_save)(uint8_t *out);                       // the speech chip's block
+    int (*pico_pcm_load)(const uint8_t *in, int size);
+    int (*lib32x_state_bound)(void);
+    int (*lib32x_save)(uint8_t *buffer, int capacity);        // bytes, 0 failed
+    int (*lib32x_load)(const uint8_t *buffer, int size);      // 1 loaded
+    int (*runahead_quiet)(void);
+    void (*video_reset_field_history)(void);
+    int (*thumbnail_write)(const char *path);   // the current picture, 1 written
+    int (*ask_yes_no)(const char *text);        // warning box, No default; 1 for Yes
+    void (*after_load)(void);   // Cheat Search dropped, Master System border, sound flushed,
+                                // cheats rebuilt, frame cleared, menus refreshed
+    unsigned long (*tick_ms)(void);
+};
+extern StateMachine state_machine;
+
+// Every state of the running game is made and restored here. The buffer holds
+// state_buffer_bound() bytes.
+int state_buffer_bound(void);
+int state_to_buffer(uint8_t *buffer);
+int state_from_buffer(const uint8_t *buffer, int size);
+
+void state_slot_path(int slot, char *out, int max);   // current console folder
+void state_thumb_path(int slot, char *out, int max);
+// Slot 10 is the resume point (silent). 1 saved.
+int state_slot_save(int slot);
+// path and slot 0-10, or STATE_SLOT_FILE. 1 loaded.
+int state_load_file(const char *path, int slot);
+int state_slot_load_path(int slot);
+int state_slot_load(int slot);
+int state_load_from_file(const char *path);
+int state_to_file_notice(const char *path);
+int state_save_to_file(const char *path);
+// 1 passes: no .crc, an unreadable one, 0, or the running ROM's CRC32 (else the user is
+// asked, except for the resume point, which fails).
+int state_crc_check(const char *path, int slot);
+void state_slot_delete(int slot);
+
+int state_undo_save_possible(void);
+int state_undo_load_possible(void);
+void state_undo_save(void);
+void state_undo_save_command(void);
+void state_undo_load(void);
+// Undo Save is forgotten when the game closes; Undo Load also on reset, region change
+// and a netplay start.
+void state_undo_save_forget(void);
+void state_undo_load_forget(void);
+
+// "%02d:%02d:%02d  %02d/%02d/%04d" of the file's last write, local time; 1 written.
+int state_file_time_text(const char *path, char *out, int length);
+// "Slot &%d - <time>", "Slot &%d - Empty" or, without a game, "Slot &%d"; the shortcut
+// text after a tab when both fit in 61 characters.
+void state_slot_label(int slot, const char *shortcut, char *out, int max);
+// Timed backups {game}.bk1-3 (index 0-2), looked up at most once a second.
+bool backup_state_exists(int index);
+
+// A 128 x 96 24-bit BMP of an RGB565 picture, sampled to fit: THUMB_FILE_BYTES bytes.
+void state_thumbnail_build(const uint16_t *picture, int pitch_bytes, int width, int height,
+                           uint8_t out[THUMB_FILE_BYTES]);
+// Builds it and writes it whole to path. 1 written.
+int state_thumbnail_write_picture(const char *path, const uint16_t *picture, int pitch_bytes, int width,
+                                  int height);
