@@ -3,36 +3,20 @@
 #pragma once
 #include <cstdint>
 
-// Opening and closing games.
-int game_open(const char *path);
-void game_close(void);
-void game_stop(void);
-int game_is_running(void);
-const char *game_path(void);
-const char *game_stem(void);
-const char *game_console_folder(void);
-int game_on_drive(void);
-const char *game_unpack_folder(void);
-void game_unpack_folder_forget(void);
+// Opening and closing games, the run loop and the frame runner are built.
+#include "../game_session.h"
+#include "../runloop.h"
+#include "../frame_runner.h"
+
+// Still stand-ins: dropped files, drive statistics, disc images, state files,
+// rewind sizing and the pad-disconnect pause.
 void game_open_dropped(const char *path);
 void log_session_statistics(void);
 void log_drive_statistics(void);
 void disc_image_close(void);
-extern int game_paused;
-extern int game_open_no_resume;  // -s N: no resume-point question, no intro skip
-extern int resume_point_skip_once;
 int state_load_file(const char *path, int slot);
-
-// The run loop.
-void runloop_tick(void);
-double runloop_frame_rate(void);
-int game_speed_percent(void);
-extern uint64_t frames_total;
-extern double pacing_deadline;
-extern uint32_t second_start;
 void rewind_configure(int size_mb, int enabled);
 extern int pad_disconnect_paused;  // the run loop paused the game for a pulled pad
-extern uint32_t timing_log_until;  // detailed frame-timing log until this tick
 extern int menu_reload_pending;
 void menu_reload(void);
 // State-slot submenus: 0 none, else its kind by first id (120, 2540, 2550).

@@ -1,5 +1,5 @@
-// Stand-in game session, run loop and menus: no game opens, the idle loop waits
-// for messages.
+// Stand-ins for the shell services not built yet: dropped files, drive discs,
+// state files, rewind sizing, commands and menus.
 #include <windows.h>
 
 #include "main_window.h"
@@ -7,36 +7,15 @@
 
 #define WEAK
 
-WEAK int game_paused;
-WEAK int game_open_no_resume;
-WEAK int resume_point_skip_once;
-WEAK uint64_t frames_total;
-WEAK double pacing_deadline;
-WEAK uint32_t second_start;
 WEAK int pad_disconnect_paused;
-WEAK uint32_t timing_log_until;
 WEAK int menu_reload_pending;
 
-WEAK int game_open(const char *) { return 0; }
-WEAK void game_close(void) {}
-WEAK void game_stop(void) {}
-WEAK int game_is_running(void) { return 0; }
-WEAK const char *game_path(void) { return ""; }
-WEAK const char *game_stem(void) { return ""; }
-WEAK const char *game_console_folder(void) { return ""; }
-WEAK int game_on_drive(void) { return 0; }
-WEAK const char *game_unpack_folder(void) { return ""; }
-WEAK void game_unpack_folder_forget(void) {}
 WEAK void game_open_dropped(const char *path) { game_open(path); }
 WEAK void log_session_statistics(void) {}
 WEAK void log_drive_statistics(void) {}
 WEAK void disc_image_close(void) {}
 WEAK int state_load_file(const char *, int) { return 0; }
 
-// Without a game the loop has nothing to run: wait for the next message.
-WEAK void runloop_tick(void) { WaitMessage(); }
-WEAK double runloop_frame_rate(void) { return 60.0; }
-WEAK int game_speed_percent(void) { return 100; }
 WEAK void rewind_configure(int, int) {}
 WEAK void menu_reload(void) {}
 WEAK int menu_slot_submenu_kind(void *) { return 0; }

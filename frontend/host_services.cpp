@@ -1,0 +1,267 @@
+// Services the machine core asks of the program: the game-file reader, the frame
+// rate, and the counting sound wrappers that let run-ahead restore a state without
+// breaking the band-limited buffers' continuity.
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "audio_mix.h"
+#include "config.h"
+#include "core_services.h"
+#include "file_layer.h"
+#include "frame_runner.h"
+#include "machine.h"
+#include "runloop.h"
+#include "sound_chips/bandbuf.h"
+#include "sound_chips/sn76489.h"
+#include "sound_chips/soundchips.h"
+#include "vdp.h"
+
+// ---- Game files -------------------------------------------------------------------
+
+// The whole file in memory; null when it cannot be read or is larger than limit.
+static uint8_t *read_whole(const char *path, uint32_t limit, uint32_t *size)
+{
+    FILE *f = file_open(path, "rb");
+    if (!f) return nullptr;
+    long length = -1;
+    if (file_seek(f, 0, SEEK_END) == 0) length = file_tell(f);
+    if (length < 0 || (unsigned long)length > limit || file_seek(f, 0, SEEK_SET) != 0) {
+        file_close(f);
+        return nullptr;
+    }
+    uint8_t *data = new (std::nothrow) uint8_t[length > 0 ? length : 1];
+    if (!data) {
+        file_close(f);
+        return nullptr;
+    }
+    size_t got = file_read(data, 1, (size_t)length, f);
+    file_close(f);
+    if (got != (size_t)length) {
+        delete[] data;
+        return nullptr;
+    }
+    *size = (uint32_t)length;
+    return data;
+}
+
+static void last_three(const char *name, size_t length, char *ext)
+{
+    if (!ext) return;
+    size_t n = length < 3 ? length : 3;
+    std::memcpy(ext, name + length - n, n);
+    ext[n] = 0;
+}
+
+// Inflates src into buffer (windowBits selects raw deflate or gzip); bytes or -1.
+static int32_t inflate_into(const uint8_t *src, uint32_t size, uint8_t *buffer, uint32_t max_size, int window_bits)
+{
+    z_stream z = {};
+    if (inflateInit2(&z, window_bits) != Z_OK) return -1;
+    z.next_in = const_cast<uint8_t *>(src);
+    z.avail_in = size;
+    z.next_out = buffer;
+    z.avail_out = max_size;
+    int rc = inflate(&z, Z_FINISH);
+    uint32_t out = (uint32_t)z.total_out;
+    inflateEnd(&z);
+    // A game larger than the buffer is cut to it, as a plain file would be.
+    if (rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_out == 0)) return -1;
+    return (int32_t)out;
+}
+
+static uint32_t le16(const uint8_t *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
+static uint32_t le32(const uint8_t *p) { return le16(p) | le16(p + 2) << 16; }
+
+// The first member of a ZIP archive, stored or deflated.
+static int32_t zip_first_member(const uint8_t *z, uint32_t size, uint8_t *buffer, uint32_t max_size, char *ext)
+{
+    if (size < 30) return -1;
+    uint32_t flags = le16(z + 6), method = le16(z + 8);
+    uint32_t packed = le32(z + 18);
+    uint32_t name_len = le16(z + 26), extra_len = le16(z + 28);
+    uint64_t data = 30ull + name_len + extra_len;
+    if (data > size) return -1;
+    last_three((const char *)z + 30, name_len, ext);
+    uint32_t avail = size - (uint32_t)data;
+    if (!(flags & 8) && packed <= avail) avail = packed;
+    if (method == 0) {
+        if (flags & 8) return -1;  // a stored member needs its size up front
+        uint32_t n = avail < max_size ? avail : max_size;
+        std::memcpy(buffer, z + data, n);
+        return (int32_t)n;
+    }
+    if (method == 8) return inflate_into(z + data, avail, buffer, max_size, -MAX_WBITS);
+    return -1;
+}
+
+int32_t game_file_read(const char *path, uint8_t *buffer, uint32_t max_size, char *ext)
+{
+    if (ext) ext[0] = 0;
+    if (!path || !buffer) return -1;
+    uint32_t size = 0;
+    // Archives are read whole; 256 MiB is far above any game and keeps the copy bounded.
+    uint8_t *data = read_whole(path, 256u * 1024 * 1024, &size);
+    if (!data) return -1;
+    int32_t result;
+    if (size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4) {
+        result = zip_first_member(data, size, buffer, max_size, ext);
+    } else if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
+        // The name inside a .gz is the file's own without ".gz".
+        size_t n = std::strlen(path);
+        if (n > 3 && (path[n - 3] == '.') && (path[n - 2] | 32) == 'g' && (path[n - 1] | 32) == 'z') n -= 3;
+        last_three(path, n, ext);
+        result = inflate_into(data, size, buffer, max_size, 16 + MAX_WBITS);
+    } else {
+        last_three(path, std::strlen(path), ext);
+        result = (int32_t)(size < max_size ? size : max_size);
+        std::memcpy(buffer, data, (size_t)result);
+    }
+    delete[] data;
+    return result;
+}
+
+// ---- Frame rate ---------------------------------------------------------------------
+
+int (*lib32x_frame_rate_hook)(double *rate);
+
+double runloop_frame_rate(void)
+{
+    double rate = 0;
+    if (lib32x_frame_rate_hook && lib32x_frame_rate_hook(&rate) && rate > 0) return rate;
+    if (core_audio_state.frame_rate > 1) return core_audio_state.frame_rate;
+    if (system_clock_hz && vdp.frame_lines) return (double)system_clock_hz / (vdp.frame_lines * 3420.0);
+    return 60.0;
+}
+
+// ---- Run-ahead sound continuity -------------------------------------------------------
+
+static int32_t step_sum_left, step_sum_right;
+static int counting_depth, psg_closing_depth;
+
+struct BufferSnapshot {
+    int taken;
+    uint64_t offset;
+    int32_t integrator_left, integrator_right;
+    int32_t *left, *right;
+    int32_t capacity;  // entries the copies hold; only grows
+};
+static BufferSnapshot snapshots[3];
+static int32_t snap_left, snap_right, end_left, end_right;
+
+static int counts(BandLimitedBuffer *buffer)
+{
+    return counting_depth > 0 && psg_closing_depth == 0 && buffer == core_audio_state.buffers[0];
+}
+
+int runahead_add_delta(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right)
+{
+    if (counts(buffer)) {
+        step_sum_left = (int32_t)((uint32_t)step_sum_left + (uint32_t)left);
+        step_sum_right = (int32_t)((uint32_t)step_sum_right + (uint32_t)right);
+    }
+    return bandbuf_add_delta(buffer, time, left, right);
+}
+
+int runahead_add_delta_linear(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right)
+{
+    if (counts(buffer)) {
+        step_sum_left = (int32_t)((uint32_t)step_sum_left + (uint32_t)left);
+        step_sum_right = (int32_t)((uint32_t)step_sum_right + (uint32_t)right);
+    }
+    return bandbuf_add_delta_linear(buffer, time, left, right);
+}
+
+void runahead_psg_end_frame(uint32_t time)
+{
+    psg_closing_depth++;
+    sn76489_end_frame(time);
+    psg_closing_depth--;
+}
+
+int32_t runahead_run_sound_chips(uint32_t frame_end)
+{
+    counting_depth++;
+    int32_t samples = soundchips_run_frame(frame_end);
+    counting_depth--;
+    return samples;
+}
+
+void runahead_reset_sound_chips(void)
+{
+    step_sum_left = step_sum_right = 0;
+    soundchips_reset();
+}
+
+static int buffer_fits(const BandLimitedBuffer *b)
+{
+    return b && b->size >= 65 && b->size <= 16383 && b->factor != 0 && b->left && b->right;
+}
+
+int runahead_sound_can_snapshot(void)
+{
+    if (!core_audio_state.buffers[0] || core_audio_state.buffers[3]) return 0;
+    for (int i = 0; i < 3; i++) {
+        const BandLimitedBuffer *b = core_audio_state.buffers[i];
+        if (b && !buffer_fits(b)) return 0;
+    }
+    return 1;
+}
+
+void runahead_sound_snapshot(void)
+{
+    for (int i = 0; i < 3; i++) {
+        BufferSnapshot &s = snapshots[i];
+        s.taken = 0;
+        const BandLimitedBuffer *b = core_audio_state.buffers[i];
+        if (!buffer_fits(b)) continue;
+        int32_t entries = b->size + 18;
+        if (s.capacity < entries) {
+            delete[] s.left;
+            delete[] s.right;
+            s.left = new (std::nothrow) int32_t[entries];
+            s.right = new (std::nothrow) int32_t[entries];
+            s.capacity = s.left && s.right ? entries : 0;
+            if (!s.capacity) continue;
+        }
+        s.offset = b->offset;
+        s.integrator_left = b->integrator_left;
+        s.integrator_right = b->integrator_right;
+        std::memcpy(s.left, b->left, (size_t)entries * 4);
+        std::memcpy(s.right, b->right, (size_t)entries * 4);
+        s.taken = 1;
+    }
+    snap_left = step_sum_left;
+    snap_right = step_sum_right;
+}
+
+void runahead_sound_mark_end(void)
+{
+    end_left = step_sum_left;
+    end_right = step_sum_right;
+}
+
+void runahead_sound_restore(void)
+{
+    for (int i = 0; i < 3; i++) {
+        BufferSnapshot &s = snapshots[i];
+        BandLimitedBuffer *b = core_audio_state.buffers[i];
+        // Copies made for more entries than the buffer now has are not used.
+        if (!s.taken || !buffer_fits(b) || s.capacity != b->size + 18) continue;
+        b->offset = s.offset;
+        b->integrator_left = s.integrator_left;
+        b->integrator_right = s.integrator_right;
+        std::memcpy(b->left, s.left, (size_t)s.capacity * 4);
+        std::memcpy(b->right, s.right, (size_t)s.capacity * 4);
+    }
+    // The hidden frames moved the chips' output level; one step at time 0 carries the
+    // restored buffer to the level the chips now hold.
+    if (snapshots[0].taken && (end_left != snap_left || end_right != snap_right)) {
+        int32_t dl = (int32_t)((uint32_t)end_left - (uint32_t)snap_left);
+        int32_t dr = (int32_t)((uint32_t)end_right - (uint32_t)snap_right);
+        if (core_config.hq_fm) bandbuf_add_delta(core_audio_state.buffers[0], 0, dl, dr);
+        else bandbuf_add_delta_linear(core_audio_state.buffers[0], 0, dl, dr);
+    }
+}

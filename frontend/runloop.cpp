@@ -1,0 +1,328 @@
+// One tick of the run loop: periodic jobs, then the pacing decision carried out.
+#include "runloop.h"
+
+#include <cstdio>
+
+#include "frame_runner.h"
+
+PacingState runloop_pacing;
+double pacing_deadline;
+uint32_t second_start;
+uint32_t timing_log_until;
+double longest_frame, longest_wait, slowest_frame_total, last_frame_end;
+uint32_t slow_frames;
+int game_speed = 100;
+
+static uint32_t housekeeping_tick, keep_awake_tick;
+static double rewind_deadline;
+static int rewind_limit_told, rewind_depth_seen;
+static double rewind_hold_deadline;
+static int rewind_stepping;
+
+// ---- Defaults ----------------------------------------------------------------------
+
+static double clock_none(void) { return 0.0; }
+static uint32_t ms_none(void) { return 0; }
+static void wait_none(double, int) {}
+static int zero(void) { return 0; }
+static void nothing(void) {}
+static void nothing_i(int) {}
+static double sixty(void) { return 60.0; }
+static int hundred(void) { return 100; }
+static int two(void) { return 2; }
+static uint16_t pad_none(void) { return 0; }
+static void present_none(int, int) {}
+static void text_none(const char *) {}
+static void taskbar_none(int, int, int) {}
+
+// Constant-initialised, so bindings set at start-up are never overwritten.
+static constexpr RunLoopHooks hook_defaults(void)
+{
+    RunLoopHooks h{};
+    h.now = clock_none;
+    h.tick_ms = ms_none;
+    h.wait = wait_none;
+    h.game_running = zero;
+    h.game_paused = zero;
+    h.set_paused = nothing_i;
+    h.menu_loop_active = zero;
+    h.nested = zero;
+    h.frame_rate = sixty;
+    h.game_speed = hundred;
+    h.sound_enabled = zero;
+    h.queued_blocks = zero;
+    h.device_lost = zero;
+    h.reopen_device = zero;
+    h.device_stalled = zero;
+    h.flush_sound = nothing;
+    h.audio_effects_apply = nothing;
+    h.fast_forward_held = zero;
+    h.frame_advance_pressed = zero;
+    h.rewind_held = zero;
+    h.pad_word = pad_none;
+    h.netplay_active = zero;
+    h.netplay_frame_ready = zero;
+    h.netplay_poll = nothing;
+    h.netplay_begin_frame = nothing;
+    h.netplay_end_frame = nothing;
+    h.battery_housekeeping = nothing;
+    h.keep_awake = nothing;
+    h.rewind_pop = zero;
+    h.rewind_count = zero;
+    h.rewind_present = present_none;
+    h.notify = text_none;
+    h.taskbar = taskbar_none;
+    h.menus_refresh = nothing;
+    h.fps_show = nothing_i;
+    h.log_line = text_none;
+    h.recording = zero;
+    h.buffered_frames = two;
+    h.alt_timing = zero;
+    h.fast_forward_index = two;
+    h.frameskip = zero;
+    h.keep_awake_on = zero;
+    h.rewind_enabled = zero;
+    h.rewind_speed = zero;
+    h.log_enabled = zero;
+    return h;
+}
+
+RunLoopHooks runloop_hooks = hook_defaults();
+
+void runloop_hooks_reset(void) { runloop_hooks = hook_defaults(); }
+
+static double read_clock(void *) { return runloop_hooks.now(); }
+
+int game_speed_percent(void) { return game_speed; }
+
+void runloop_reset_deadline(void)
+{
+    pacing_deadline = 0;
+    runloop_pacing.lateness = 0;
+}
+
+void runloop_session_start(void)
+{
+    frames_total = 0;
+    slow_frames = 0;
+    slowest_frame_total = 0;
+    second_start = runloop_hooks.tick_ms();
+    timing_log_until = runloop_hooks.tick_ms() + 12000;
+    runloop_reset_deadline();
+}
+
+void runloop_session_end(void)
+{
+    pacing_game_closed(&runloop_pacing);
+    runloop_intro_skip_frames = 0;
+    game_speed = 100;
+}
+
+void runloop_fps_tick(void)
+{
+    RunLoopHooks &h = runloop_hooks;
+    uint32_t now = h.tick_ms();
+    uint32_t elapsed = now - second_start;
+    if (elapsed > 1500) {
+        second_start = now;
+        frames_this_second = 0;
+        return;
+    }
+    if (elapsed <= 999) return;
+    int fps = (int)((uint64_t)frames_this_second * 1000 / elapsed);
+    h.fps_show(fps);
+    if (h.log_enabled() && (int32_t)(timing_log_until - now) > 0) {
+        char line[300];
+        int queued = h.sound_enabled() ? h.queued_blocks() : -1;
+        std::snprintf(line, sizeof line,
+                      "The first seconds, or after a controller change: %d fps, sound queue %d of %d, slowest frame %d ms "
+                      "(drawing %d ms), longest wait between frames %d ms, %s%s",
+                      fps, queued, h.buffered_frames(), (int)(longest_frame * 1000), (int)(longest_draw * 1000),
+                      (int)(longest_wait * 1000), h.game_paused() ? "paused" : "running",
+                      h.device_lost() ? ", sound device lost" : "");
+        h.log_line(line);
+    }
+    longest_frame = longest_wait = longest_draw = 0;
+    frames_this_second = 0;
+    second_start = now;
+}
+
+// One frame of paced play (step 18).
+static void run_paced_frame(int skip, int netplay)
+{
+    RunLoopHooks &h = runloop_hooks;
+    if (netplay) {
+        h.netplay_begin_frame();
+        runloop_run_frame(1, 1);
+        h.netplay_end_frame();
+        return;
+    }
+    double start = h.now();
+    if (last_frame_end > 0 && start - last_frame_end > longest_wait) longest_wait = start - last_frame_end;
+    runloop_skip_drawing = skip;
+    runloop_run_frame(1, 1);
+    runloop_skip_drawing = 0;
+    double end = h.now();
+    double took = end - start;
+    if (took > longest_frame) longest_frame = took;
+    if (took > slowest_frame_total) slowest_frame_total = took;
+    if (took > 0.025) slow_frames++;
+    last_frame_end = end;
+}
+
+// Rewind steps: while running by the rewind speed, while paused at once, after
+// 0.4 s, then every 0.06 s.
+static void rewind_step(int paused)
+{
+    RunLoopHooks &h = runloop_hooks;
+    double now = h.now();
+    int frames = 1;
+    if (paused) {
+        if (!rewind_stepping) {
+            rewind_stepping = 1;
+            rewind_depth_seen = 0;
+            rewind_hold_deadline = now + 0.4;
+        } else if (now < rewind_hold_deadline) {
+            return;
+        } else {
+            rewind_hold_deadline += 0.06;
+            if (rewind_hold_deadline < now) rewind_hold_deadline = now + 0.06;
+        }
+    } else {
+        static const int per_step[4] = {1, 1, 2, 4};
+        int speed = h.rewind_speed();
+        double period = speed == 0 ? 1.0 / 30 : 1.0 / 60;
+        frames = speed >= 0 && speed <= 3 ? per_step[speed] : 1;
+        if (rewind_deadline == 0 || now - rewind_deadline > 0.5) {
+            rewind_deadline = now;
+            rewind_depth_seen = 0;
+        }
+        if (now < rewind_deadline) {
+            h.wait(0.001, 0);
+            return;
+        }
+        rewind_deadline += period;
+    }
+    int stepped = 0;
+    for (int i = 0; i < frames; i++) {
+        if (!h.rewind_pop()) break;
+        stepped++;
+    }
+    if (!stepped) {
+        if (!rewind_limit_told) h.notify("Rewind limit reached");
+        rewind_limit_told = 1;
+        runloop_reset_deadline();
+        return;
+    }
+    rewind_limit_told = 0;
+    int stored = h.rewind_count();
+    if (stored > rewind_depth_seen) rewind_depth_seen = stored;
+    h.rewind_present(stored, rewind_depth_seen);
+    runloop_reset_deadline();
+}
+
+void runloop_tick(void)
+{
+    RunLoopHooks &h = runloop_hooks;
+    h.audio_effects_apply();
+    uint32_t now_ms = h.tick_ms();
+    int running = h.game_running();
+    if (now_ms - housekeeping_tick > 4999) {
+        housekeeping_tick = now_ms;
+        if (running) h.battery_housekeeping();
+    }
+    if (running && h.keep_awake_on() && now_ms - keep_awake_tick >= 5000) {
+        keep_awake_tick = now_ms;
+        h.keep_awake();
+    }
+    h.netplay_poll();
+
+    PacingInput in = {};
+    in.clock = read_clock;
+    in.game_running = running;
+    in.paused = h.game_paused();
+    in.menu_loop_active = h.menu_loop_active();
+    in.nested = h.nested();
+    in.netplay = h.netplay_active();
+    in.netplay_frame_ready = in.netplay && h.netplay_frame_ready();
+    in.sound_enabled = h.sound_enabled();
+    in.buffered_frames = h.buffered_frames();
+    in.alt_timing = h.alt_timing();
+    in.game_speed_percent = h.game_speed();
+    in.frame_rate = h.frame_rate();
+    in.fast_forward_index = h.fast_forward_index();
+    in.frameskip = h.frameskip();
+    in.recording = h.recording();
+    if (running && !in.menu_loop_active) {
+        in.fast_forward_held = h.fast_forward_held();
+        in.rewind_held = h.rewind_enabled() && h.rewind_held();
+        if (in.paused) in.frame_advance_pressed = h.frame_advance_pressed();
+    }
+    if (!in.rewind_held) rewind_stepping = 0;
+
+    // A lost device is tried again every 2 seconds; meanwhile the counter paces.
+    in.device_lost = in.sound_enabled && h.device_lost();
+    if (in.device_lost && running && !in.paused && pacing_sound_reopen_due(&runloop_pacing, now_ms)) {
+        h.log_line("Sound: the device is lost, trying to open it again");
+        if (h.reopen_device()) in.device_lost = 0;
+    }
+    in.queued_blocks = in.sound_enabled && !in.device_lost ? h.queued_blocks() : 0;
+
+    runloop_pacing.pacing_deadline = pacing_deadline;
+    runloop_pacing.intro_skip_frames = runloop_intro_skip_frames;
+    PacingDecision d = pacing_step(&runloop_pacing, &in);
+    pacing_deadline = runloop_pacing.pacing_deadline;
+    runloop_intro_skip_frames = runloop_pacing.intro_skip_frames;
+
+    if (d.unpause) {
+        h.set_paused(0);
+        h.menus_refresh();
+    }
+    if (d.notice == PACING_NOTICE_FAST_FORWARD) h.notify("Fast forward");
+    if (d.notice == PACING_NOTICE_NORMAL_SPEED) h.notify("Normal speed");
+    if (d.clear_taskbar) h.taskbar(0, 0, 0);
+    if (d.fast_forward) h.taskbar(0, 0, 1);
+
+    switch (d.action) {
+    case PACING_IDLE:
+        if (d.wait_seconds > 0) h.wait(d.wait_seconds, d.wait_netplay_socket);
+        return;
+    case PACING_SOUND_FULL:
+        if (h.device_stalled()) {
+            int step = pacing_stall_step(&runloop_pacing, now_ms);
+            char line[96];
+            std::snprintf(line, sizeof line, "Sound: the device stopped finishing buffers, recovering (step %d)", step);
+            h.log_line(line);
+            if (step == 1) h.flush_sound();
+            else if (!h.reopen_device()) h.log_line("The sound device is not responding; running without it for now");
+        }
+        if (d.wait_seconds > 0) h.wait(d.wait_seconds, 0);
+        return;
+    case PACING_REWIND:
+        rewind_step(in.paused);
+        if (!in.paused) runloop_fps_tick();
+        return;
+    case PACING_RUN:
+        break;
+    }
+
+    if (in.paused) {
+        // Frame advance.
+        runloop_run_frame(1, 0);
+        return;
+    }
+    if (d.present_last_only) {
+        for (int i = 1; i <= d.frames; i++) {
+            runloop_run_frame(i == d.frames, 0);
+            runloop_pacing.intro_skip_frames = runloop_intro_skip_frames;
+            pacing_intro_skip_after_frame(&runloop_pacing, h.pad_word());
+            runloop_intro_skip_frames = runloop_pacing.intro_skip_frames;
+        }
+        runloop_reset_deadline();
+        runloop_fps_tick();
+        return;
+    }
+    run_paced_frame(d.skip_drawing, d.netplay_frame);
+    runloop_pacing.skip_drawing = 0;
+    runloop_fps_tick();
+}

@@ -1,0 +1,81 @@
+// The run loop's tick: the periodic jobs of the front end, then the pacing decision
+// (runloop_pacing.h) carried out: frames run, fast forward, rewind steps, waits.
+// Portable: the clocks, waits and other modules are reached through runloop_hooks.
+#pragma once
+#include <cstdint>
+
+#include "runloop_pacing.h"
+
+struct RunLoopHooks {
+    double (*now)(void);                    // performance counter, seconds
+    uint32_t (*tick_ms)(void);              // GetTickCount
+    void (*wait)(double seconds, int netplay_socket);  // for input messages
+    int (*game_running)(void);
+    int (*game_paused)(void);
+    void (*set_paused)(int paused);
+    int (*menu_loop_active)(void);
+    int (*nested)(void);                    // the tick runs inside the window procedure
+    double (*frame_rate)(void);
+    int (*game_speed)(void);
+    // Sound output.
+    int (*sound_enabled)(void);
+    int (*queued_blocks)(void);
+    int (*device_lost)(void);
+    int (*reopen_device)(void);             // 1 when the device opened again
+    int (*device_stalled)(void);
+    void (*flush_sound)(void);
+    void (*audio_effects_apply)(void);
+    // Keys of this tick.
+    int (*fast_forward_held)(void);
+    int (*frame_advance_pressed)(void);
+    int (*rewind_held)(void);
+    uint16_t (*pad_word)(void);             // player 1
+    // Netplay.
+    int (*netplay_active)(void);
+    int (*netplay_frame_ready)(void);
+    void (*netplay_poll)(void);
+    void (*netplay_begin_frame)(void);
+    void (*netplay_end_frame)(void);
+    // Periodic jobs.
+    void (*battery_housekeeping)(void);     // every 5 seconds while a game runs
+    void (*keep_awake)(void);               // every 5 seconds with the setting on
+    int (*rewind_pop)(void);                // 1 stepped back one frame
+    int (*rewind_count)(void);
+    void (*rewind_present)(int stored, int depth);  // picture, bar, sound of the popped frame
+    void (*notify)(const char *text);
+    void (*taskbar)(int show_percent, int percent, int fast);
+    void (*menus_refresh)(void);
+    void (*fps_show)(int fps);              // on-screen counter and status bar
+    void (*log_line)(const char *text);
+    int (*recording)(void);
+    // Settings.
+    int (*buffered_frames)(void);
+    int (*alt_timing)(void);
+    int (*fast_forward_index)(void);
+    int (*frameskip)(void);
+    int (*keep_awake_on)(void);
+    int (*rewind_enabled)(void);
+    int (*rewind_speed)(void);
+    int (*log_enabled)(void);
+};
+extern RunLoopHooks runloop_hooks;
+void runloop_hooks_reset(void);
+
+// The pacing record between ticks; the deadline lives in pacing_deadline.
+extern PacingState runloop_pacing;
+extern double pacing_deadline;
+extern uint32_t second_start;
+extern uint32_t timing_log_until;
+extern double longest_frame, longest_wait, slowest_frame_total, last_frame_end;
+extern uint32_t slow_frames;
+
+void runloop_tick(void);
+void runloop_fps_tick(void);
+double runloop_frame_rate(void);
+int game_speed_percent(void);
+extern int game_speed;  // percent; 100 normally
+void runloop_reset_deadline(void);
+// A game opened: counters zeroed, timing logged for 12 seconds, deadline forgotten.
+void runloop_session_start(void);
+// The game closed: fast forward ends without its notice.
+void runloop_session_end(void);

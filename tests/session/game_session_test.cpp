@@ -1,0 +1,551 @@
+// Opening and closing games over a fake file system, message boxes and core.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app_settings.h"
+#include "game_session.h"
+
+namespace {
+
+struct Fake {
+    std::map<std::string, int> paths;          // 1 file, 2 folder
+    std::map<std::string, uint32_t> history;
+    std::vector<std::string> boxes;
+    std::vector<int> box_kinds;
+    std::vector<std::string> status, notices, log, deleted, written, loaded;
+    std::vector<std::string> calls;            // set-up and close steps in order
+    int answer = 0;                            // message box answer
+    int load_ok = 1;
+    uint8_t model = 0x80;
+    int resume_exists = 0;
+    int resume_setting = 0;
+    int ask_answer = 0, ask_never_again = 0, asked = 0;
+    int slot_loaded = -1, slot_saved = -1, slot_deleted = -1;
+    int intro_frames = -1, skip_intro = 0, auto_resume = 1;
+    int stored_resume_choice = -1;
+};
+Fake *fake;
+
+char recent[SETTINGS_RECENT_FILES][512];
+
+int path_kind(const char *p)
+{
+    auto it = fake->paths.find(p);
+    return it == fake->paths.end() ? 0 : it->second;
+}
+int message_box(const char *text, int kind)
+{
+    fake->boxes.push_back(text);
+    fake->box_kinds.push_back(kind);
+    return kind == GAME_BOX_YES_NO ? fake->answer : 0;
+}
+const char *system_name(const char *p)
+{
+    size_t n = std::strlen(p);
+    static const char *known[] = {".md", ".bin", ".sms", ".gg", ".zip", ".32x"};
+    for (const char *k : known) {
+        size_t m = std::strlen(k);
+        if (n >= m && !strcasecmp(p + n - m, k)) return "Mega Drive";
+    }
+    return nullptr;
+}
+uint32_t last_played(const char *p)
+{
+    auto it = fake->history.find(p);
+    return it == fake->history.end() ? 0 : it->second;
+}
+void history_remove(const char *p)
+{
+    fake->history.erase(p);
+    fake->calls.push_back("history_remove");
+}
+int load_game(const char *p)
+{
+    fake->loaded.push_back(p);
+    return fake->load_ok;
+}
+uint8_t model(void) { return fake->model; }
+void status(const char *t) { fake->status.push_back(t); }
+void note(const char *t) { fake->notices.push_back(t); }
+void log_line(const char *t) { fake->log.push_back(t); }
+void delete_file(const char *p)
+{
+    fake->deleted.push_back(p);
+    fake->paths.erase(p);
+}
+int write_file(const char *p, const void *, int)
+{
+    fake->written.push_back(p);
+    fake->paths[p] = 1;
+    return 1;
+}
+int resume_path(char *out, int size)
+{
+    if (!fake->resume_exists) return 0;
+    std::snprintf(out, (size_t)size, "%s", "States\\MegaDrive\\game\\game.vn10");
+    return 1;
+}
+int slot_load(int s)
+{
+    fake->slot_loaded = s;
+    return 1;
+}
+int slot_save(int s)
+{
+    fake->slot_saved = s;
+    return 1;
+}
+void slot_delete(int s) { fake->slot_deleted = s; }
+int ask_resume(int *never)
+{
+    fake->asked++;
+    *never = fake->ask_never_again;
+    return fake->ask_answer;
+}
+int resume_setting(void) { return fake->resume_setting; }
+void set_resume_setting(int v) { fake->stored_resume_choice = v; }
+int auto_resume(void) { return fake->auto_resume; }
+int skip_intro(void) { return fake->skip_intro; }
+void set_intro(int f) { fake->intro_frames = f; }
+double rate(void) { return 59.92; }
+void settings_save(void) { fake->calls.push_back("settings_save"); }
+void recent_changed(void) { fake->calls.push_back("recent_changed"); }
+void refilter(void) { fake->calls.push_back("refilter"); }
+
+class GameOpen : public ::testing::Test {
+protected:
+    Fake f;
+    void SetUp() override
+    {
+        fake = &f;
+        game_session_hooks_reset();
+        GameSessionHooks &h = game_session_hooks;
+        h.path_kind = path_kind;
+        h.message_box = message_box;
+        h.system_name_of_file = system_name;
+        h.history_last_played = last_played;
+        h.history_remove = history_remove;
+        h.load_game = load_game;
+        h.console_model = model;
+        h.status_text = status;
+        h.notify = note;
+        h.log_line = log_line;
+        h.delete_file = delete_file;
+        h.write_file = write_file;
+        h.resume_point_path = resume_path;
+        h.state_slot_load = slot_load;
+        h.state_slot_save = slot_save;
+        h.state_slot_delete = slot_delete;
+        h.ask_resume = ask_resume;
+        h.resume_on_launch = resume_setting;
+        h.set_resume_on_launch = set_resume_setting;
+        h.auto_resume = auto_resume;
+        h.skip_intro_choice = skip_intro;
+        h.set_intro_skip_frames = set_intro;
+        h.frame_rate = rate;
+        h.settings_save = settings_save;
+        h.recent_files_changed = recent_changed;
+        h.refilter_game_list = refilter;
+        std::memset(recent, 0, sizeof recent);
+        game_recent_files = recent;
+        game_recent_count = SETTINGS_RECENT_FILES;
+        game_open_no_resume = 0;
+        if (game_running) game_close();
+        f.boxes.clear();
+        f.log.clear();
+        f.status.clear();
+    }
+    void TearDown() override
+    {
+        if (game_running) game_close();
+        game_session_hooks_reset();
+        game_recent_files = nullptr;
+    }
+};
+
+TEST_F(GameOpen, MissingFileMessagesDependOnRecentFilesAndHistory)
+{
+    struct Case {
+        bool in_recent, in_history;
+        const char *text;
+    } cases[] = {
+        {false, false, "Could not find:\n\nC:\\g\\x.md"},
+        {true, true, "Could not find:\n\nC:\\g\\x.md\n\nRemove it from the recent files and the recently played list?"},
+        {true, false, "Could not find:\n\nC:\\g\\x.md\n\nRemove it from the recent files?"},
+        {false, true, "Could not find:\n\nC:\\g\\x.md\n\nRemove it from the recently played list?"},
+    };
+    for (const Case &c : cases) {
+        f.boxes.clear();
+        f.box_kinds.clear();
+        f.history.clear();
+        std::memset(recent, 0, sizeof recent);
+        if (c.in_recent) std::strcpy(recent[0], "c:\\G\\X.MD");  // case does not matter
+        if (c.in_history) f.history["C:\\g\\x.md"] = 5;
+        EXPECT_EQ(game_open("C:\\g\\x.md"), 0);
+        ASSERT_EQ(f.boxes.size(), 1u);
+        EXPECT_EQ(f.boxes[0], c.text);
+        EXPECT_EQ(f.box_kinds[0], c.in_recent || c.in_history ? GAME_BOX_YES_NO : GAME_BOX_WARNING);
+        EXPECT_TRUE(f.loaded.empty());
+    }
+}
+
+TEST_F(GameOpen, YesRemovesEveryRecentCopyAndTheHistoryEntry)
+{
+    std::strcpy(recent[0], "a.md");
+    std::strcpy(recent[1], "C:\\g\\x.md");
+    std::strcpy(recent[2], "b.md");
+    std::strcpy(recent[3], "c:\\g\\X.md");
+    std::strcpy(recent[4], "c.md");
+    f.history["C:\\g\\x.md"] = 1;
+    f.answer = 1;
+    EXPECT_EQ(game_open("C:\\g\\x.md"), 0);
+    EXPECT_STREQ(recent[0], "a.md");
+    EXPECT_STREQ(recent[1], "b.md");
+    EXPECT_STREQ(recent[2], "c.md");
+    EXPECT_STREQ(recent[3], "");
+    EXPECT_STREQ(recent[4], "");
+    EXPECT_EQ(f.history.count("C:\\g\\x.md"), 0u);
+    std::vector<std::string> want = {"history_remove", "recent_changed", "settings_save", "refilter"};
+    EXPECT_EQ(f.calls, want);
+}
+
+TEST_F(GameOpen, NoLeavesTheListsAlone)
+{
+    std::strcpy(recent[0], "C:\\g\\x.md");
+    f.answer = 0;
+    EXPECT_EQ(game_open("C:\\g\\x.md"), 0);
+    EXPECT_STREQ(recent[0], "C:\\g\\x.md");
+    EXPECT_TRUE(f.calls.empty());
+}
+
+TEST_F(GameOpen, AFolderIsAMissingFile)
+{
+    f.paths["C:\\games"] = 2;
+    EXPECT_EQ(game_open("C:\\games"), 0);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0], "Could not find:\n\nC:\\games");
+}
+
+TEST_F(GameOpen, FileTypes)
+{
+    struct Case {
+        const char *path;
+        int opens;
+    } cases[] = {
+        {"C:\\g\\notes.txt", 0},  // no console: nothing at all
+        {"C:\\g\\noext", 0},
+        {"C:\\g\\sonic.md.gz", 1},
+        {"C:\\g\\SONIC.GZ", 1},
+        {"C:\\g\\sonic.md", 1},
+    };
+    for (const Case &c : cases) {
+        f.paths[c.path] = 1;
+        f.boxes.clear();
+        f.loaded.clear();
+        EXPECT_EQ(game_open(c.path), c.opens) << c.path;
+        EXPECT_TRUE(f.boxes.empty()) << c.path;
+        EXPECT_EQ(f.loaded.size(), (size_t)c.opens) << c.path;
+        if (game_running) game_close();
+    }
+}
+
+TEST_F(GameOpen, EmptyPathDoesNothing)
+{
+    EXPECT_EQ(game_open(""), 0);
+    EXPECT_EQ(game_open(nullptr), 0);
+    EXPECT_TRUE(f.boxes.empty());
+}
+
+TEST_F(GameOpen, FailedLoadShowsTheLoadMessageAndLoadingFailed)
+{
+    f.paths["C:\\g\\bad.md"] = 1;
+    f.load_ok = 0;
+    EXPECT_EQ(game_open("C:\\g\\bad.md"), 0);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0],
+              "Could not load:\n\nC:\\g\\bad.md\n\nThe file may be missing, unreadable, or not a supported game file.");
+    ASSERT_FALSE(f.status.empty());
+    EXPECT_EQ(f.status.back(), "Loading failed");
+    EXPECT_EQ(game_running, 0);
+}
+
+TEST_F(GameOpen, A32xCartridgeIsHandedToTheLibraryWhichIsAbsent)
+{
+    f.paths["C:\\g\\knuckles.32x"] = 1;
+    EXPECT_EQ(game_open("C:\\g\\knuckles.32x"), 0);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0], "Could not start this 32X game.\n\nThe 32X core library is not available.");
+    EXPECT_EQ(f.status.back(), "Loading failed");
+    EXPECT_EQ(game_running, 0);
+}
+
+TEST_F(GameOpen, SessionAndStatusAfterOpen)
+{
+    f.paths["C:\\g\\Sonic The Hedgehog (USA).md"] = 1;
+    ASSERT_EQ(game_open("C:\\g\\Sonic The Hedgehog (USA).md"), 1);
+    EXPECT_EQ(game_running, 1);
+    EXPECT_EQ(game_paused, 0);
+    EXPECT_STREQ(game_path(), "C:\\g\\Sonic The Hedgehog (USA).md");
+    EXPECT_STREQ(game_name(), "Sonic The Hedgehog (USA)");
+    EXPECT_STREQ(game_console_folder(), "MegaDrive");
+    EXPECT_EQ(f.status.back(), "Running Sonic The Hedgehog (USA)");
+    game_close();
+    EXPECT_EQ(game_running, 0);
+    EXPECT_STREQ(game_path(), "");
+    EXPECT_STREQ(game_console_folder(), "");
+    EXPECT_EQ(f.status.back(), "Open a game to start, or drop one on this window");
+    EXPECT_EQ(f.log.back(), "Game closed: Sonic The Hedgehog (USA)");
+}
+
+TEST_F(GameOpen, OpeningAnotherGameClosesTheRunningOne)
+{
+    f.paths["a.md"] = 1;
+    f.paths["b.md"] = 1;
+    ASSERT_EQ(game_open("a.md"), 1);
+    ASSERT_EQ(game_open("b.md"), 1);
+    int closed = 0;
+    for (auto &l : f.log) closed += l == "Game closed: a";
+    EXPECT_EQ(closed, 1);
+    EXPECT_STREQ(game_name(), "b");
+}
+
+// ---- Resume point -----------------------------------------------------------------
+
+TEST_F(GameOpen, ResumeMarkerLeftFromAnEarlierRunDropsThePoint)
+{
+    f.paths["g.md"] = 1;
+    f.resume_exists = 1;
+    f.paths["States\\MegaDrive\\game\\game.vn10.resuming"] = 1;
+    ASSERT_EQ(game_open("g.md"), 1);
+    EXPECT_EQ(f.asked, 0);
+    EXPECT_EQ(f.slot_deleted, 10);
+    EXPECT_EQ(f.slot_loaded, -1);
+    EXPECT_EQ(path_kind("States\\MegaDrive\\game\\game.vn10.resuming"), 0);
+    ASSERT_EQ(f.notices.size(), 1u);
+    EXPECT_EQ(f.notices[0], "The saved resume point was dropped (the program ended right after using it last time)");
+}
+
+TEST_F(GameOpen, ResumeChoices)
+{
+    struct Case {
+        int setting, ask_answer, never_again;
+        int asked, loaded, stored;
+    } cases[] = {
+        {1, 0, 0, 0, 1, -1},  // always resume
+        {2, 1, 0, 0, 0, -1},  // always fresh
+        {0, 1, 0, 1, 1, -1},  // ask: Resume
+        {0, 0, 0, 1, 0, -1},  // ask: Start Fresh
+        {0, 1, 1, 1, 1, 1},   // ticked "Do not ask again"
+        {0, 0, 1, 1, 0, 2},
+    };
+    for (const Case &c : cases) {
+        f.resume_exists = 1;
+        f.resume_setting = c.setting;
+        f.ask_answer = c.ask_answer;
+        f.ask_never_again = c.never_again;
+        f.asked = 0;
+        f.slot_loaded = -1;
+        f.stored_resume_choice = -1;
+        f.written.clear();
+        f.paths["g.md"] = 1;
+        ASSERT_EQ(game_open("g.md"), 1);
+        EXPECT_EQ(f.asked, c.asked) << c.setting;
+        EXPECT_EQ(f.slot_loaded, c.loaded ? 10 : -1);
+        EXPECT_EQ(f.stored_resume_choice, c.stored);
+        EXPECT_EQ(f.written.size(), (size_t)c.loaded);
+        EXPECT_EQ(resume_marker_path[0] != 0, c.loaded != 0);
+        game_close();
+        EXPECT_EQ(resume_marker_path[0], 0);
+    }
+}
+
+TEST_F(GameOpen, ResumeMarkerGoesAfter120Frames)
+{
+    f.resume_exists = 1;
+    f.resume_setting = 1;
+    f.paths["g.md"] = 1;
+    ASSERT_EQ(game_open("g.md"), 1);
+    std::string marker = "States\\MegaDrive\\game\\game.vn10.resuming";
+    EXPECT_EQ(path_kind(marker.c_str()), 1);
+    for (int i = 0; i < 119; i++) game_session_frame_done();
+    EXPECT_EQ(path_kind(marker.c_str()), 1);
+    game_session_frame_done();
+    EXPECT_EQ(path_kind(marker.c_str()), 0);
+    EXPECT_EQ(resume_marker_path[0], 0);
+}
+
+TEST_F(GameOpen, NoResumeOrIntroSkipWithAStateSlotOnTheCommandLine)
+{
+    f.resume_exists = 1;
+    f.resume_setting = 1;
+    f.skip_intro = 1;
+    f.paths["g.md"] = 1;
+    game_open_no_resume = 1;
+    ASSERT_EQ(game_open("g.md"), 1);
+    game_open_no_resume = 0;
+    EXPECT_EQ(f.slot_loaded, -1);
+    EXPECT_EQ(f.intro_frames, -1);
+}
+
+TEST_F(GameOpen, IntroSkipFramesAndItsNotice)
+{
+    f.paths["g.md"] = 1;
+    f.skip_intro = 7;  // (7 - 1) mod 6 = 0: five seconds
+    ASSERT_EQ(game_open("g.md"), 1);
+    EXPECT_EQ(f.intro_frames, (int)(5 * 59.92));
+    ASSERT_FALSE(f.notices.empty());
+    EXPECT_EQ(f.notices.back(), "Skipping the intro (press a button to stop)");
+}
+
+TEST_F(GameOpen, ClosingSavesTheResumePointOrDeletesItWhenDiscarded)
+{
+    f.paths["g.md"] = 1;
+    ASSERT_EQ(game_open("g.md"), 1);
+    game_close();
+    EXPECT_EQ(f.slot_saved, 10);
+    f.slot_saved = -1;
+    ASSERT_EQ(game_open("g.md"), 1);
+    resume_point_discard = 1;
+    game_close();
+    EXPECT_EQ(f.slot_saved, -1);
+    EXPECT_EQ(f.slot_deleted, 10);
+    EXPECT_EQ(resume_point_discard, 0);
+}
+
+// ---- Pure helpers -----------------------------------------------------------------
+
+TEST(GameSessionHelpers, IntroSkipSeconds)
+{
+    int want[][2] = {{-1, 0}, {0, 0}, {1, 5}, {2, 10}, {6, 30}, {7, 5}, {12, 30}, {13, 5}};
+    for (auto &w : want) EXPECT_EQ(game_intro_skip_seconds(w[0]), w[1]) << w[0];
+}
+
+TEST(GameSessionHelpers, StemCutAtACharacterBoundary)
+{
+    char out[GAME_STEM_MAX];
+    game_stem_from_path("C:\\a.b\\game.name.md", out);
+    EXPECT_STREQ(out, "game.name");
+    game_stem_from_path("dir/noext", out);
+    EXPECT_STREQ(out, "noext");
+    // 126 ASCII bytes then a 3-byte character: byte 127 would split it.
+    std::string name(126, 'a');
+    name += "\xE2\x82\xAC";
+    name += "tail.md";
+    game_stem_from_path(name.c_str(), out);
+    EXPECT_EQ(std::strlen(out), 126u);
+    std::string exact(127, 'b');
+    game_stem_from_path((exact + "c.md").c_str(), out);
+    EXPECT_EQ(std::string(out), exact);
+}
+
+TEST(GameSessionHelpers, ConsoleFolders)
+{
+    struct Case {
+        uint8_t model;
+        int disc, boot, lib32x;
+        const char *folder;
+    } cases[] = {
+        {0x84, 0, 0x40, 0, "MegaDrive"}, {0x84, 1, 0x40, 0, "MegaCD"}, {0x84, 0, 0, 0, "MegaCD"},
+        {0x80, 0, 0, 1, "32X"},          {0x82, 0, 0, 0, "Pico"},      {0x80, 0, 0, 0, "MegaDrive"},
+        {0x81, 0, 0, 0, "Other"},        {0x40, 0, 0, 0, "GameGear"},  {0x41, 0, 0, 0, "GameGear"},
+        {0x20, 0, 0, 0, "MasterSystem"}, {0x21, 0, 0, 0, "MasterSystem"}, {0x10, 0, 0, 0, "MasterSystem"},
+        {0x01, 0, 0, 0, "SG1000"},       {0x03, 0, 0, 0, "SG1000"},    {0x00, 0, 0, 0, "Other"},
+        {0x30, 0, 0, 0, "Other"},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(game_console_folder_for(c.model, c.disc, c.boot, c.lib32x), c.folder) << (int)c.model;
+}
+
+TEST(GameSessionHelpers, DiscImageNames)
+{
+    EXPECT_TRUE(is_disc_image_name("a.CUE"));
+    EXPECT_TRUE(is_disc_image_name("x/y.chd"));
+    EXPECT_TRUE(is_disc_image_name("b.iso"));
+    EXPECT_FALSE(is_disc_image_name("c.bin"));
+    EXPECT_FALSE(is_disc_image_name("cue"));
+}
+
+// ---- Region order -------------------------------------------------------------------
+
+TEST(RegionOrder, HeaderRegionsAndOrders)
+{
+    struct Case {
+        const char *header;
+        int order;
+        uint8_t current;
+        int changed;
+        uint8_t region, pal;
+    } cases[] = {
+        {"JUE ", 0, 0x80, 1, 0x80, 0},  // USA first
+        {"JUE ", 2, 0x80, 1, 0xC0, 1},  // EUR first
+        {"JUE ", 4, 0x80, 1, 0x00, 0},  // JPN first
+        {"JE  ", 0, 0x00, 1, 0xC0, 1},  // USA missing: Europe next
+        {"JE  ", 5, 0x00, 1, 0x00, 0},
+        {"JUE ", 0, 0xC0, 0, 0xC0, 1},  // the core chose otherwise: left alone
+        {"EUR ", 4, 0xC0, 1, 0xC0, 1},  // one region: the order cannot move it
+        {"EUR ", 0, 0x80, 0, 0x80, 0},  // the core did not take Europe
+        {"USA", 2, 0x80, 1, 0x80, 0},
+        {"jap ", 0, 0x00, 1, 0x00, 0},
+        {"F   ", 2, 0x80, 1, 0xC0, 1},  // hex F: Japan, USA and Europe
+        {"5   ", 3, 0x80, 1, 0x00, 0},  // hex 5: Japan and USA; EUR->JPN->USA picks Japan
+        {"8   ", 0, 0xC0, 1, 0xC0, 1},
+        {"    ", 0, 0x80, 0, 0x80, 0},  // no region at all
+        {"\x04\x01  ", 2, 0x80, 1, 0x80, 0},  // raw bytes: USA and Japan; no Europe
+        {"UE  ", 7, 0x80, 0, 0x80, 0},        // order out of range
+    };
+    for (const Case &c : cases) {
+        RegionChoice r = {c.current, (uint8_t)(c.current & 0x40 ? 1 : 0), c.current & 0x40 ? 53203424u : 53693175u};
+        EXPECT_EQ(region_order_choose(c.header, c.order, &r), c.changed) << c.header << " order " << c.order;
+        EXPECT_EQ(r.region_bits, c.region) << c.header << " order " << c.order;
+        EXPECT_EQ(r.pal_mode, c.pal) << c.header;
+        EXPECT_EQ(r.clock_hz, c.pal ? 53203424u : 53693175u) << c.header;
+    }
+}
+
+// ---- The 32X disc check ---------------------------------------------------------------
+
+TEST(Disc32xScan, FindsBothWordsAcrossAChunkBorder)
+{
+    const char *path = "disc32x_scan_test.bin";
+    std::vector<uint8_t> data(1048576 + 4096, 0);
+    // "SEGA 32X" straddles the first chunk's end.
+    std::memcpy(&data[1048576 - 4], "SEGA 32X", 8);
+    std::memcpy(&data[100], "MARS", 4);
+    FILE *w = std::fopen(path, "wb");
+    ASSERT_NE(w, nullptr);
+    std::fwrite(data.data(), 1, data.size(), w);
+    std::fclose(w);
+    FILE *r = std::fopen(path, "rb");
+    Disc32xScan s;
+    EXPECT_EQ(disc32x_scan(r, &s), 1);
+    EXPECT_EQ(s.mars, 1);
+    EXPECT_EQ(s.sega32x, 1);
+    std::fclose(r);
+    std::remove(path);
+}
+
+TEST(Disc32xScan, MarsAloneOrATinyFileIsNoMatch)
+{
+    const char *path = "disc32x_scan_small.bin";
+    struct Case {
+        const char *bytes;
+        size_t size;
+    } cases[] = {{"MARS", 4}, {"SEGA 32", 7}, {"MARS....", 8}, {"xxMARSxxSEGA 32Xx", 17}};
+    int want[] = {0, 0, 0, 1};
+    for (int i = 0; i < 4; i++) {
+        FILE *w = std::fopen(path, "wb");
+        std::fwrite(cases[i].bytes, 1, cases[i].size, w);
+        std::fclose(w);
+        FILE *r = std::fopen(path, "rb");
+        Disc32xScan s;
+        EXPECT_EQ(disc32x_scan(r, &s), want[i]) << i;
+        std::fclose(r);
+    }
+    std::remove(path);
+}
+
+}  // namespace
