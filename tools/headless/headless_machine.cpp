@@ -1,0 +1,253 @@
+// Drives the machine core the way the shell does, without a window or sound device.
+#include "headless_machine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <zlib.h>
+
+#include "audio_mix.h"
+#include "config.h"
+#include "frame_loops.h"
+#include "input_devices.h"
+#include "machine.h"
+#include "rom_loader.h"
+#include "vdp.h"
+
+HeadlessSettings headless_settings;
+
+namespace {
+
+enum : int32_t { SOUND_CAPACITY = 4096 };  // stereo frames; a 50 Hz frame at 44.1 kHz is 882
+
+uint16_t frame_pixels[HEADLESS_FRAME_WIDTH * HEADLESS_FRAME_HEIGHT];
+int16_t frame_sound[SOUND_CAPACITY * 2];
+int32_t frame_sound_frames;
+
+void put_error(char* error, size_t size, const char* text)
+{
+    if (error && size)
+        std::snprintf(error, size, "%s", text);
+}
+
+// core_config_read asks for every key it knows; this answers from the collected list.
+int settings_reader(void* context, const char* section, const char* key, long* value)
+{
+    (void)context;
+    HeadlessSettings& s = headless_settings;
+    int found = 0;
+    for (int i = 0; i < s.count; i++) {
+        if (std::strcmp(s.key[i], key) != 0)
+            continue;
+        if (s.section[i][0] && std::strcmp(s.section[i], section) != 0)
+            continue;
+        s.used[i] = 1;
+        *value = s.value[i];  // the last assignment of a key wins
+        found = 1;
+    }
+    return found;
+}
+
+bool parse_integer(const char* text, long* out)
+{
+    if (!*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 0);
+    if (errno || !end || *end)
+        return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+void headless_settings_clear(void)
+{
+    std::memset(&headless_settings, 0, sizeof headless_settings);
+}
+
+int headless_settings_add(const char* assignment, char* error, size_t error_size)
+{
+    HeadlessSettings& s = headless_settings;
+    char message[160];
+    const char* eq = assignment ? std::strchr(assignment, '=') : nullptr;
+    if (!eq || eq == assignment) {
+        std::snprintf(message, sizeof message, "setting \"%s\" is not KEY=VALUE", assignment ? assignment : "");
+        put_error(error, error_size, message);
+        return 0;
+    }
+    if (s.count >= HEADLESS_MAX_SETTINGS) {
+        put_error(error, error_size, "too many settings");
+        return 0;
+    }
+    const char* dot = static_cast<const char*>(std::memchr(assignment, '.', (size_t)(eq - assignment)));
+    const char* key = dot ? dot + 1 : assignment;
+    size_t section_len = dot ? (size_t)(dot - assignment) : 0;
+    size_t key_len = (size_t)(eq - key);
+    long value = 0;
+    if (section_len >= sizeof s.section[0] || key_len == 0 || key_len >= sizeof s.key[0] || (dot && !section_len)) {
+        std::snprintf(message, sizeof message, "setting \"%.60s\" has a bad key", assignment);
+        put_error(error, error_size, message);
+        return 0;
+    }
+    if (!parse_integer(eq + 1, &value)) {
+        std::snprintf(message, sizeof message, "setting \"%.60s\" needs an integer value", assignment);
+        put_error(error, error_size, message);
+        return 0;
+    }
+    int i = s.count++;
+    std::memcpy(s.section[i], assignment, section_len);
+    s.section[i][section_len] = 0;
+    std::memcpy(s.key[i], key, key_len);
+    s.key[i][key_len] = 0;
+    s.value[i] = value;
+    s.used[i] = 0;
+    return 1;
+}
+
+int headless_settings_apply(char* error, size_t error_size)
+{
+    HeadlessSettings& s = headless_settings;
+    for (int i = 0; i < s.count; i++)
+        s.used[i] = 0;
+    core_config_read(&core_config, settings_reader, nullptr);
+    for (int i = 0; i < s.count; i++) {
+        if (s.used[i])
+            continue;
+        char message[160];
+        std::snprintf(message, sizeof message, "\"%s%s%s\" is not a core setting", s.section[i],
+                      s.section[i][0] ? "." : "", s.key[i]);
+        put_error(error, error_size, message);
+        return 0;
+    }
+    return 1;
+}
+
+int headless_load(const char* path, char* error, size_t error_size)
+{
+    game_running = 0;
+    std::memset(frame_pixels, 0, sizeof frame_pixels);
+    frame_bitmap.data = frame_pixels;
+    frame_bitmap.width = HEADLESS_FRAME_WIDTH;
+    frame_bitmap.height = HEADLESS_FRAME_HEIGHT;
+    frame_bitmap.pitch = HEADLESS_FRAME_WIDTH * 2;
+    frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
+    frame_sound_frames = 0;
+
+    std::memset(&input_state, 0, sizeof input_state);
+    input_state.system[0] = PORT_PAD;
+    input_state.system[1] = PORT_PAD;
+
+    if (!rom_load_game(path)) {
+        const char* why = rom_load_error();
+        char message[512];
+        std::snprintf(message, sizeof message, "cannot load \"%s\": %s", path,
+                      why && *why ? why : "the file was refused");
+        put_error(error, error_size, message);
+        return 0;
+    }
+    core_init();
+    if (core_audio_init(HEADLESS_SAMPLE_RATE, 0) != 0) {
+        put_error(error, error_size, "the sound buffers cannot be created");
+        return 0;
+    }
+    core_reset();
+    game_running = 1;
+    return 1;
+}
+
+void headless_run_frame(uint16_t pad)
+{
+    input_state.pad[0] = pad;
+    if (console_model == MODEL_MEGA_CD)
+        core_run_frame_mcd(0);
+    else if (model_is_md_family(console_model))
+        core_run_frame_md(0);
+    else
+        core_run_frame_8bit(0);
+    frame_sound_frames = core_audio_mix_frame(frame_sound, SOUND_CAPACITY);
+    if (frame_sound_frames < 0)
+        frame_sound_frames = 0;
+}
+
+HeadlessPicture headless_picture(void)
+{
+    const FrameViewport& vp = frame_bitmap.viewport;
+    // Borders are drawn on both sides; a negative border crops (the Game Gear window).
+    int32_t w = vp.w + 2 * vp.x;
+    int32_t h = vp.h + 2 * vp.y;
+    if (vdp.interlaced && core_config.interlaced_double_height)
+        h *= 2;
+    if (w < 0)
+        w = 0;
+    if (h < 0)
+        h = 0;
+    if (w > frame_bitmap.width)
+        w = frame_bitmap.width;
+    if (h > frame_bitmap.height)
+        h = frame_bitmap.height;
+    return HeadlessPicture{frame_pixels, w, h, frame_bitmap.pitch};
+}
+
+uint32_t headless_picture_crc(void)
+{
+    HeadlessPicture p = headless_picture();
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (int32_t y = 0; y < p.height; y++) {
+        uint8_t row[HEADLESS_FRAME_WIDTH * 2];
+        const uint16_t* src = p.pixels + (size_t)y * (size_t)(p.pitch / 2);
+        for (int32_t x = 0; x < p.width; x++) {
+            row[2 * x] = (uint8_t)(src[x] & 0xFF);
+            row[2 * x + 1] = (uint8_t)(src[x] >> 8);
+        }
+        crc = crc32(crc, row, (uInt)(p.width * 2));
+    }
+    return (uint32_t)crc;
+}
+
+const int16_t* headless_frame_sound(int32_t* frames)
+{
+    if (frames)
+        *frames = frame_sound_frames;
+    return frame_sound;
+}
+
+size_t headless_work_ram(uint8_t* out)
+{
+    if (model_is_md_family(console_model)) {
+        for (size_t i = 0; i < 0x10000; i += 2) {
+            out[i] = work_ram[i + 1];  // host-order words: the high byte is the second
+            out[i + 1] = work_ram[i];
+        }
+        return 0x10000;
+    }
+    std::memcpy(out, work_ram, 0x2000);
+    return 0x2000;
+}
+
+size_t headless_vram(uint8_t* out)
+{
+    if (model_is_md_family(console_model)) {
+        for (size_t i = 0; i < 0x10000; i += 2) {
+            out[i] = vdp.vram[i + 1];
+            out[i + 1] = vdp.vram[i];
+        }
+    } else {
+        std::memcpy(out, vdp.vram, 0x10000);
+    }
+    return 0x10000;
+}
+
+uint8_t headless_md_ram_byte(uint32_t address)
+{
+    return work_ram[(address & 0xFFFF) ^ 1];
+}
+
+uint16_t headless_md_ram_word(uint32_t address)
+{
+    return (uint16_t)(headless_md_ram_byte(address & ~1u) << 8 | headless_md_ram_byte(address | 1));
+}
