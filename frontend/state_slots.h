@@ -86,3 +86,39 @@ void state_thumbnail_build(const uint16_t *picture, int pitch_bytes, int width, 
 // Builds it and writes it whole to path. 1 written.
 int state_thumbnail_write_picture(const char *path, const uint16_t *picture, int pitch_bytes, int width,
                                   int height);
+
+// Resets, region re-application and the Master System side border.
+struct ResetMachine {
+    int (*is_32x)(void);
+    int (*is_megacd)(void);
+    uint8_t (*console_model)(void);
+    int (*bios_setting)(void);
+    uint8_t (*region_bits)(void);
+    int (*pal_mode)(void);
+    int (*active_height)(void);            // 192, 224 or 240 lines
+    int (*show_side_border)(void);         // sms_show_side_border
+    int (*overscan)(void);                 // the overscan option's bits
+    void (*reset_32x)(int hard);
+    void (*system_init)(void);             // through the sound-register shadow
+    void (*system_reset)(void);
+    void (*region_apply_preferred_order)(void);
+    void (*region_set_in_place)(uint8_t version, int pal, int lines, int vcounter_jump);
+    void (*audio_reinit)(void);            // the core's buffers at the current rate
+    void (*set_left_offset)(int offset);   // the picture's left offset, changed flags 3
+    void (*cheat_search_invalidate)(void);
+    void (*cheats_remove_patches)(void);
+    void (*cheats_delay_rom_codes)(void);
+    void (*cheats_rebuild)(void);
+    void (*audio_flush)(void);
+    void (*video_clear_frame)(void);
+    void (*rewind_reset)(void);
+};
+extern ResetMachine reset_machine;
+
+void game_reset(int hard);
+// After the region, region order or video mode changed while a main-core game runs.
+void game_apply_region(void);
+void sms_border_apply(void);
+// The I/O version register and the vertical-counter jump line for a region.
+uint8_t region_version_register(uint8_t model, uint8_t region_bits, int bios);
+int region_vcounter_jump(int active_height, int pal);
