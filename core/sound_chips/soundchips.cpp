@@ -1,12 +1,12 @@
 // Sound chip glue and FM core selection.
 #include "soundchips.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/audio_mix.h"
 #include "core/config.h"
 #include "core/machine.h"
-#include "frontend/log.h"
 #include "opn2.h"
 #include "sn76489.h"
 #include "ym2413.h"
@@ -18,21 +18,23 @@ uint32_t (*fm_read)(uint32_t time, uint32_t address);
 void (*fm_reset)(uint32_t time);
 Opn2Chip opn2_chip;
 Opn2CycleAdapter opn2_adapter;
+OpllChip opll_chip;
+OpllCycleAdapter opll_adapter;
 
 namespace {
 
 FmGlueState &g = fm_glue;
 
 // Which FM core runs; the block's FM core byte and its size follow from it.
-enum FmCoreKind { FM_TABLE_YM2413, FM_TABLE_YM2612, FM_CYCLE_OPN2 };
+enum FmCoreKind { FM_TABLE_YM2413, FM_TABLE_YM2612, FM_CYCLE_OPN2, FM_CYCLE_OPLL };
 
 FmCoreKind fm_kind;
 int fm_type;  // table-driven YM2612 output type
-bool told_opll_missing;
 
 const int kYm2612Step = 1008;
 const int kYm2413Step = 1080;
 const int kOpn2Step = 42;
+const int kOpllStep = 60;
 const int kOpn2Part = 1360;
 const int kOpllPart = 548;
 const int kYm2413Part = 5984;
@@ -139,6 +141,47 @@ void opn2_cycle_fm_reset(uint32_t time)
     opn2_reset(&opn2_chip);
 }
 
+// The cycle-exact OPLL: one step is one slot; the output of a sample is the sum of its
+// 18 steps' music and rhythm levels, held for the next 18 steps.
+void opll_cycle_update(int32_t *out, int count)
+{
+    OpllCycleAdapter &a = opll_adapter;
+    for (int i = 0; i < count; i++) {
+        opll_clock(&opll_chip, a.ring[a.index]);
+        if (++a.index == 18) {
+            a.index = 0;
+            int32_t sum = 0;
+            for (int k = 0; k < 18; k++)
+                sum += a.ring[k][0] + a.ring[k][1];
+            a.sum = sum;
+        }
+        int32_t v = a.sum * a.output_enable * 16;
+        out[2 * i] = v;
+        out[2 * i + 1] = v;
+    }
+}
+
+void opll_cycle_fm_write(uint32_t time, uint32_t address, uint32_t data)
+{
+    if (address & 2) {
+        opll_adapter.output_enable = (int32_t)(data & 1);
+        return;
+    }
+    fm_run_to(time);
+    opll_write(&opll_chip, address, (uint8_t)data);
+}
+
+uint32_t opll_cycle_fm_read(uint32_t, uint32_t)
+{
+    return 0xF8u | (uint32_t)opll_adapter.output_enable;
+}
+
+void opll_cycle_fm_reset(uint32_t time)
+{
+    fm_run_to(time);
+    opll_reset(&opll_chip, OPLL_TYPE_YM2413);
+}
+
 void ym2413_fm_write(uint32_t time, uint32_t address, uint32_t data)
 {
     if (address & 1)
@@ -161,6 +204,8 @@ int fm_part_size(void)
 {
     if (fm_kind == FM_CYCLE_OPN2)
         return kOpn2Part;
+    if (fm_kind == FM_CYCLE_OPLL)
+        return kOpllPart;
     return fm_kind == FM_TABLE_YM2612 ? YM2612_STATE_SIZE : kYm2413Part;
 }
 
@@ -216,6 +261,45 @@ void load_opn2_part(const uint8_t *in)
     opn2_adapter.index = (int32_t)(get32(p + 8) % 24);
 }
 
+void save_opll_part(uint8_t *out)
+{
+    memcpy(out, &opll_chip, OPLL_CHIP_SIZE);
+    // The link to the instrument ROM is a host address: it is rebuilt on loading, and
+    // blanked here so that equal chips save equal blocks.
+    memset(out + offsetof(OpllChip, patchrom), 0, sizeof opll_chip.patchrom);
+    uint8_t *p = out + OPLL_CHIP_SIZE;
+    for (int k = 0; k < 18; k++) {
+        put32(p, (uint32_t)opll_adapter.ring[k][0]);
+        put32(p + 4, (uint32_t)opll_adapter.ring[k][1]);
+        p += 8;
+    }
+    put32(p, (uint32_t)opll_adapter.sum);
+    put32(p + 4, (uint32_t)opll_adapter.index);
+    put32(p + 8, (uint32_t)opll_adapter.output_enable);
+}
+
+int32_t clamp_range(int32_t v, int32_t limit)
+{
+    return v < -limit ? -limit : v > limit ? limit : v;
+}
+
+void load_opll_part(const uint8_t *in)
+{
+    memcpy(&opll_chip, in, OPLL_CHIP_SIZE);
+    opll_fix_after_load(&opll_chip);
+    const uint8_t *p = in + OPLL_CHIP_SIZE;
+    // Each step's output is a 9-bit level with its sign; the sum is of 36 of them.
+    const int32_t step_limit = 512;
+    for (int k = 0; k < 18; k++) {
+        opll_adapter.ring[k][0] = clamp_range((int32_t)get32(p), step_limit);
+        opll_adapter.ring[k][1] = clamp_range((int32_t)get32(p + 4), step_limit);
+        p += 8;
+    }
+    opll_adapter.sum = clamp_range((int32_t)get32(p), 36 * step_limit);
+    opll_adapter.index = (int32_t)(get32(p + 4) % 18);
+    opll_adapter.output_enable = (int32_t)(get32(p + 8) & 1);
+}
+
 }  // namespace
 
 int soundchips_init(void)
@@ -241,11 +325,20 @@ int soundchips_init(void)
         fm_write = ym2612_fm_write;
         fm_read = ym2612_fm_read;
         fm_reset = ym2612_fm_reset;
+    } else if (core_config.opll_nuked) {
+        fm_kind = FM_CYCLE_OPLL;
+        // A reset chip rather than a blank one, so it is never run without its ROM.
+        opll_reset(&opll_chip, OPLL_TYPE_YM2413);
+        // The ring's position carries over, as the chip's step counter does not.
+        memset(opll_adapter.ring, 0, sizeof opll_adapter.ring);
+        opll_adapter.sum = 0;
+        opll_adapter.output_enable = 0;
+        g.step_clocks = kOpllStep;
+        g.update = (core_config.ym2413_mode & 1) ? opll_cycle_update : nullptr;
+        fm_write = opll_cycle_fm_write;
+        fm_read = opll_cycle_fm_read;
+        fm_reset = opll_cycle_fm_reset;
     } else {
-        if (core_config.opll_nuked && !told_opll_missing) {
-            log_printf("Sound: the cycle-exact OPLL is not available, the table-driven YM2413 plays");
-            told_opll_missing = true;
-        }
         fm_kind = FM_TABLE_YM2413;
         ym2413_init();
         g.step_clocks = kYm2413Step;
@@ -308,9 +401,11 @@ int soundchips_save_state(uint8_t *out)
 {
     int part = fm_part_size();
     // The byte names the core whose context follows: the one that really runs.
-    out[0] = fm_kind == FM_CYCLE_OPN2 ? 1 : 0;
+    out[0] = (fm_kind == FM_CYCLE_OPN2 || fm_kind == FM_CYCLE_OPLL) ? 1 : 0;
     if (fm_kind == FM_CYCLE_OPN2)
         save_opn2_part(out + 1);
+    else if (fm_kind == FM_CYCLE_OPLL)
+        save_opll_part(out + 1);
     else if (fm_kind == FM_TABLE_YM2612)
         ym2612_save_state(out + 1);
     else
@@ -335,7 +430,9 @@ int soundchips_load_state(const uint8_t *in, uint32_t length)
         load_opn2_part(in + 1);
     else if (md)
         ym2612_load_state(in + 1);
-    else if (!cycle_exact) {
+    else if (cycle_exact)
+        load_opll_part(in + 1);
+    else {
         memcpy(ym2413_context(), in + 1, (size_t)ym2413_context_size());
         ym2413_fix_after_load();
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "bandbuf.h"
+#include "opll.h"
 #include "opn2.h"
 
 // Runs the FM core n steps, writing n stereo samples (two i32 each) at out.
@@ -36,6 +37,17 @@ struct Opn2CycleAdapter {
 
 extern Opn2Chip opn2_chip;
 extern Opn2CycleAdapter opn2_adapter;
+
+// Sums the cycle-exact OPLL's music and rhythm outputs of the 18 steps of each sample.
+struct OpllCycleAdapter {
+    int32_t ring[18][2];   // music, rhythm output of each of the last 18 steps
+    int32_t sum;           // sum of all 36 values at the ring's last completion
+    int32_t index;         // ring slot the next step writes
+    int32_t output_enable; // the FM unit's enable bit from the control port
+};
+
+extern OpllChip opll_chip;
+extern OpllCycleAdapter opll_adapter;
 
 // The FM access hooks the 68000 and Z80 maps call (time in master clocks of the frame).
 extern void (*fm_write)(uint32_t time, uint32_t address, uint32_t data);

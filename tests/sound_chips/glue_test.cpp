@@ -190,9 +190,9 @@ TEST_F(Glue, SoundBlockSizesPerFmCore)
     const Case cases[] = {
         {0x80, 0, 0, SOUND_BLOCK_YM2612},
         {0x84, 1, 0, SOUND_BLOCK_OPN2_CYCLE},
-        {0x20, 0, 1, SOUND_BLOCK_YM2413},  // the table-driven YM2413 plays, so its block is written
+        {0x20, 0, 1, SOUND_BLOCK_OPLL_CYCLE},
         {0x40, 0, 0, SOUND_BLOCK_YM2413},
-        {0x01, 0, 1, SOUND_BLOCK_YM2413},
+        {0x01, 0, 1, SOUND_BLOCK_OPLL_CYCLE},
     };
     for (const Case &c : cases) {
         fake_machine(c.model);
@@ -272,14 +272,13 @@ TEST_F(Glue, EightBitMachinesAndTheMissingCores)
     fake_machine(0x02);
     soundchips_init();
     EXPECT_EQ(sn76489_state.zero_freq_inc, 240);
-    // The missing cycle-exact OPLL is reported once, however often the chips are set up.
+    // The cycle-exact OPLL is set up without a word in the log.
     fake_machine(0x20);
     core_config.ym2413_mode = 1;
     core_config.opll_nuked = 1;
     soundchips_init();
-    int lines = glue_fakes.log_lines;
-    soundchips_init();
-    EXPECT_EQ(glue_fakes.log_lines, lines);
+    EXPECT_EQ(glue_fakes.log_lines, 0);
+    EXPECT_EQ(fm_glue.step_clocks, 60);
     // The Mega Drive's cycle-exact choice steps once per chip cycle.
     fake_machine(0x80);
     core_config.ym3438 = 1;

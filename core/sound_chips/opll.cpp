@@ -1,0 +1,714 @@
+// Cycle-exact OPLL. The 18 slots pass through a pipeline one step apart: the slot's
+// patch is prepared at step s, its phase is read out at step s + 1, where the operator
+// starts its log-sine look-up; the envelope attenuation joins at s + 2 and the wave
+// leaves the operator at s + 3. The envelope generator prepares a slot's rate at step s
+// and updates its level at s + 2.
+#include "opll.h"
+
+#include <cstring>
+
+#include "opn2.h"
+
+const uint8_t opll_patch_rom[21][24] = {
+    {30, 1, 0, 7, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 13, 7, 0, 8, 0, 1, 0, 7},
+    {26, 0, 1, 5, 0, 0, 0, 1, 0, 0, 1, 0, 3, 1, 0, 0, 13, 15, 8, 7, 2, 1, 3, 3},
+    {25, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 1, 2, 0, 15, 12, 2, 4, 1, 2, 1, 3},
+    {14, 0, 0, 7, 0, 0, 0, 1, 1, 1, 1, 0, 1, 1, 0, 0, 10, 6, 8, 4, 7, 2, 0, 7},
+    {30, 0, 0, 6, 0, 0, 0, 0, 1, 1, 1, 0, 2, 1, 0, 0, 14, 7, 0, 6, 0, 2, 0, 8},
+    {22, 0, 0, 5, 0, 0, 0, 0, 1, 1, 1, 0, 1, 2, 0, 0, 14, 7, 0, 1, 0, 1, 0, 8},
+    {29, 0, 0, 7, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 0, 0, 8, 8, 2, 1, 1, 0, 0, 7},
+    {45, 1, 0, 4, 0, 0, 0, 0, 1, 1, 0, 0, 3, 1, 0, 0, 10, 7, 2, 2, 0, 0, 0, 7},
+    {27, 0, 0, 6, 0, 0, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 6, 6, 4, 5, 1, 1, 0, 7},
+    {11, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 8, 15, 5, 7, 7, 0, 1, 7},
+    {3, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 3, 1, 2, 0, 15, 14, 10, 4, 1, 0, 0, 4},
+    {36, 0, 0, 7, 0, 1, 0, 1, 0, 0, 1, 0, 7, 1, 0, 0, 15, 15, 8, 8, 2, 1, 2, 2},
+    {12, 0, 0, 5, 0, 0, 1, 1, 1, 0, 0, 1, 1, 0, 0, 0, 12, 15, 2, 5, 2, 4, 0, 2},
+    {21, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 12, 9, 9, 5, 0, 0, 3, 2},
+    {9, 0, 0, 3, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 2, 0, 15, 14, 1, 4, 4, 1, 0, 3},
+    {24, 0, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 13, 0, 15, 0, 6, 0, 10, 0},  // bass drum 1
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 12, 0, 8, 0, 10, 0, 7, 0},    // high hat
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 15, 0, 8, 0, 5, 0, 9, 0},     // tom
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 15, 0, 8, 0, 6, 0, 13},    // bass drum 2
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 13, 0, 8, 0, 4, 0, 8},     // snare
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 10, 0, 10, 0, 5, 0, 5},    // cymbal
+};
+
+// 1024 + round((2^((255 - i) / 256) - 1) * 1024): the power-of-two converter, loudest first.
+const uint16_t opll_exp_rom[256] = {
+    2042, 2037, 2031, 2026, 2020, 2015, 2010, 2004, 1999, 1993, 1988, 1983, 1977, 1972, 1966, 1961,
+    1956, 1951, 1945, 1940, 1935, 1930, 1924, 1919, 1914, 1909, 1904, 1898, 1893, 1888, 1883, 1878,
+    1873, 1868, 1863, 1858, 1853, 1848, 1843, 1838, 1833, 1828, 1823, 1818, 1813, 1808, 1803, 1798,
+    1794, 1789, 1784, 1779, 1774, 1769, 1765, 1760, 1755, 1750, 1746, 1741, 1736, 1732, 1727, 1722,
+    1717, 1713, 1708, 1704, 1699, 1694, 1690, 1685, 1681, 1676, 1672, 1667, 1663, 1658, 1654, 1649,
+    1645, 1640, 1636, 1631, 1627, 1623, 1618, 1614, 1609, 1605, 1601, 1596, 1592, 1588, 1584, 1579,
+    1575, 1571, 1566, 1562, 1558, 1554, 1550, 1545, 1541, 1537, 1533, 1529, 1525, 1520, 1516, 1512,
+    1508, 1504, 1500, 1496, 1492, 1488, 1484, 1480, 1476, 1472, 1468, 1464, 1460, 1456, 1452, 1448,
+    1444, 1440, 1436, 1433, 1429, 1425, 1421, 1417, 1413, 1409, 1406, 1402, 1398, 1394, 1391, 1387,
+    1383, 1379, 1376, 1372, 1368, 1364, 1361, 1357, 1353, 1350, 1346, 1342, 1339, 1335, 1332, 1328,
+    1324, 1321, 1317, 1314, 1310, 1307, 1303, 1300, 1296, 1292, 1289, 1286, 1282, 1279, 1275, 1272,
+    1268, 1265, 1261, 1258, 1255, 1251, 1248, 1244, 1241, 1238, 1234, 1231, 1228, 1224, 1221, 1218,
+    1214, 1211, 1208, 1205, 1201, 1198, 1195, 1192, 1188, 1185, 1182, 1179, 1176, 1172, 1169, 1166,
+    1163, 1160, 1157, 1154, 1150, 1147, 1144, 1141, 1138, 1135, 1132, 1129, 1126, 1123, 1120, 1117,
+    1114, 1111, 1108, 1105, 1102, 1099, 1096, 1093, 1090, 1087, 1084, 1081, 1078, 1075, 1072, 1069,
+    1066, 1064, 1061, 1058, 1055, 1052, 1049, 1046, 1044, 1041, 1038, 1035, 1032, 1030, 1027, 1024,
+};
+
+const uint8_t opll_ksl_base[16] = {0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
+
+const uint8_t opll_multiple[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
+
+const uint8_t opll_ch_offset[18] = {1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6, 7, 8, 0};
+
+namespace {
+
+enum { EG_ATTACK, EG_DECAY, EG_SUSTAIN, EG_RELEASE };
+enum { RM_BD1, RM_HH, RM_TOM, RM_BD2, RM_SD, RM_TC, RM_NONE };
+
+const uint8_t eg_stephi[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+
+// The key bit of each drum in register 0x0E.
+const uint8_t rm_key_bit[6] = {0x10, 0x01, 0x04, 0x10, 0x08, 0x02};
+
+inline uint32_t bit(uint32_t v, int n)
+{
+    return (v >> n) & 1;
+}
+
+// A carrier slot: the modulator of the same channel is three slots before it.
+inline bool slot_is_carrier(uint32_t s)
+{
+    return ((s + 1) / 3) & 1;
+}
+
+void write_mode_register(OpllChip *chip, uint32_t reg, uint8_t v)
+{
+    uint8_t *p = chip->patch;
+    uint32_t m = reg & 1;
+    switch (reg) {
+    case 0x00:
+    case 0x01:
+        p[OPLL_P_AM + m] = bit(v, 7);
+        p[OPLL_P_VIB + m] = bit(v, 6);
+        p[OPLL_P_ET + m] = bit(v, 5);
+        p[OPLL_P_KSR + m] = bit(v, 4);
+        p[OPLL_P_MULTI + m] = v & 15;
+        break;
+    case 0x02:
+        p[OPLL_P_KSL] = v >> 6;
+        p[OPLL_P_TL] = v & 0x3F;
+        break;
+    case 0x03:
+        p[OPLL_P_KSL + 1] = v >> 6;
+        p[OPLL_P_DC] = bit(v, 4);
+        p[OPLL_P_DM] = bit(v, 3);
+        p[OPLL_P_FB] = v & 7;
+        break;
+    case 0x04:
+    case 0x05:
+        p[OPLL_P_AR + m] = v >> 4;
+        p[OPLL_P_DR + m] = v & 15;
+        break;
+    case 0x06:
+    case 0x07:
+        p[OPLL_P_SL + m] = v >> 4;
+        p[OPLL_P_RR + m] = v & 15;
+        break;
+    case 0x0E:
+        chip->rhythm = v & 0x3F;
+        chip->rm_enable = (uint8_t)((chip->rm_enable & 0x7F) | (bit(chip->rhythm, 5) << 7));
+        break;
+    case 0x0F:
+        chip->testmode = v & 15;
+        break;
+    default:
+        break;
+    }
+}
+
+void write_channel_register(OpllChip *chip, uint32_t ch)
+{
+    uint8_t v = chip->data;
+    switch (chip->address & 0xF0) {
+    case 0x10:
+        chip->fnum[ch] = (uint16_t)((chip->fnum[ch] & 0x100) | v);
+        break;
+    case 0x20:
+        chip->fnum[ch] = (uint16_t)((chip->fnum[ch] & 0xFF) | (bit(v, 0) << 8));
+        chip->block[ch] = (v >> 1) & 7;
+        chip->kon[ch] = bit(v, 4);
+        chip->son[ch] = bit(v, 5);
+        break;
+    case 0x30:
+        chip->inst[ch] = v >> 4;
+        chip->vol[ch] = v & 15;
+        break;
+    default:
+        break;
+    }
+}
+
+// The envelope step of decay, sustain and release at the slot's rate.
+inline uint32_t eg_step(const OpllChip *chip, bool t, uint32_t k0)
+{
+    switch (chip->eg_rate_hi) {
+    case 12:
+        return chip->eg_inc_hi ? k0 : (t ? 1 : 0);
+    case 13:
+        return chip->eg_inc_hi ? 1 : k0;
+    case 14:
+        return chip->eg_inc_hi ? 2 : 1;
+    case 15:
+        return 2;
+    default:
+        return (t && chip->eg_inc_lo) ? 1 : 0;
+    }
+}
+
+void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier)
+{
+    uint32_t k = chip->eg_counter_state;
+    bool t = (k & 3) == 3;
+    uint32_t k0 = k & 1;
+
+    // The 18-bit timer is a serial adder, one bit a step; it counts every fourth sample.
+    uint32_t timer_low = chip->eg_timer & 3;
+    uint32_t cin = t ? (c == 0 ? 1u : chip->eg_timer_carry) : 0u;
+    uint32_t sum = cin + (chip->eg_timer & 1);
+    chip->eg_timer = ((chip->eg_timer >> 1) | ((sum & 1) << 17)) & 0x3FFFF;
+    chip->eg_timer_carry = (uint8_t)(sum >> 1);
+    if (chip->testmode & 8)
+        chip->eg_timer = (chip->eg_timer & ~(1u << 16)) | (bit(chip->write_data, 2) << 16);
+    uint32_t b16 = bit(chip->eg_timer, 16);
+    if (!chip->eg_timer_shift_stop && b16)
+        chip->eg_timer_shift = (uint8_t)c;
+    if (c == 0) {
+        if (chip->eg_counter_state_prev & 1) {
+            chip->eg_timer_low_lock = (uint8_t)timer_low;
+            chip->eg_timer_shift_lock = chip->eg_timer_shift > 13 ? 0 : chip->eg_timer_shift;
+            chip->eg_timer_shift = 0;
+        }
+        chip->eg_timer_shift_stop = 0;
+    } else {
+        chip->eg_timer_shift_stop |= (uint8_t)b16;
+        if (c == 17)
+            chip->eg_counter_state++;
+    }
+    chip->eg_counter_state_prev = (uint8_t)k;
+
+    // Level of the slot whose rate was prepared two steps ago.
+    uint32_t s = (c + 16) % 18;
+    int32_t level = chip->eg_level[s];
+    uint32_t state = chip->eg_state[s];
+    bool keyed = bit(chip->eg_kon, 1);
+    bool event = bit(chip->eg_dokon, 1);
+    bool off = bit(chip->eg_off, 1);
+    chip->eg_silent = level == 127;
+    uint32_t step = eg_step(chip, t, k0);
+    if (state == EG_ATTACK) {
+        if (chip->eg_maxrate) {
+            if (level == 0)
+                state = EG_DECAY;
+            if (event)
+                level = 0;
+        } else if (keyed) {
+            if (level == 0) {
+                state = EG_DECAY;
+            } else {
+                int n = -1;
+                if (chip->eg_rate_hi >= 12)
+                    n = 16 - chip->eg_rate_hi - chip->eg_inc_hi;
+                else if (chip->eg_inc_lo)
+                    n = 4;
+                // The ones' complement falls towards 0 and never below it.
+                if (n >= 0)
+                    level += (~level) >> n;
+            }
+        }
+    } else if (off) {
+        if (state == EG_DECAY && (level >> 3) == chip->eg_sl)
+            state = EG_SUSTAIN;
+        if (!event)
+            level = 127;
+        else if (chip->eg_maxrate)
+            level = 0;
+    } else if (event) {
+        if (chip->eg_maxrate)
+            level = 0;
+    } else if (state == EG_DECAY && (level >> 3) == chip->eg_sl) {
+        state = EG_SUSTAIN;
+    } else {
+        level += (int32_t)step;
+    }
+    if (!keyed)
+        state = EG_RELEASE;
+    if (event)
+        state = EG_ATTACK;
+    chip->eg_level[s] = (uint8_t)(level < 0 ? 0 : level > 127 ? 127 : level);
+    chip->eg_state[s] = (uint8_t)state;
+
+    // Rate of this step's slot, for the level update two steps on.
+    uint32_t r = chip->eg_rate & 63;
+    chip->eg_inc_lo = 0;
+    chip->eg_inc_hi = eg_stephi[r & 3][chip->eg_timer_low_lock & 3];
+    if (r < 48 && !chip->eg_zerorate) {
+        uint32_t q = (chip->eg_timer_shift_lock + r / 4) & 15;
+        if (q == 12)
+            chip->eg_inc_lo = 1;
+        else if (q == 13)
+            chip->eg_inc_lo = (uint8_t)bit(r, 1);
+        else if (q == 14)
+            chip->eg_inc_lo = (uint8_t)bit(r, 0);
+    }
+    chip->eg_rate_hi = (uint8_t)(r / 4);
+    chip->eg_maxrate = r / 4 == 15;
+
+    uint32_t sel = chip->rm_select;
+    bool hh_tom = sel == RM_HH || sel == RM_TOM;
+    uint32_t key = chip->kon[ch];
+    if (sel < RM_NONE)
+        key |= (chip->rhythm & rm_key_bit[sel]) != 0;
+    chip->eg_kon = (uint8_t)((chip->eg_kon << 1) | key);
+    chip->eg_off = (uint8_t)((chip->eg_off << 1) | (chip->eg_level[c] >= 124));
+    chip->eg_dokon <<= 1;
+
+    uint32_t cur = chip->eg_state[c];
+    uint32_t rate;
+    if (cur == EG_RELEASE && key) {
+        // Keyed again while sounding: damp first; the attack starts near silence.
+        if (chip->eg_level[c] >= 124) {
+            rate = chip->c_ar;
+            chip->eg_dokon |= 1;
+        } else {
+            rate = 12;
+        }
+    } else if (cur == EG_RELEASE && chip->son[ch]) {
+        rate = (!carrier && !hh_tom) ? 0 : 5;
+    } else {
+        switch (cur) {
+        case EG_ATTACK: rate = chip->c_ar; break;
+        case EG_DECAY: rate = chip->c_dr; break;
+        case EG_SUSTAIN: rate = chip->c_et ? 0 : chip->c_rr; break;
+        default: rate = chip->c_rr; break;
+        }
+        if (!key) {
+            if (!carrier && !hh_tom)
+                rate = 0;
+            else if (carrier && !chip->son[ch] && !chip->c_et)
+                rate = 7;
+        }
+    }
+    rate &= 15;
+    chip->eg_zerorate = rate == 0;
+    uint32_t ksr = chip->c_ksr ? chip->c_ksr_freq : (uint32_t)(chip->c_ksr_freq >> 2);
+    uint32_t full = rate * 4 + ksr;
+    chip->eg_rate = (uint8_t)((full & 0x40) ? (0x3C | (ksr & 3)) : full);
+    chip->eg_sl = chip->c_sl;
+}
+
+int16_t clamp16(int16_t v, int16_t limit)
+{
+    return v < -limit ? (int16_t)-limit : v > limit ? limit : v;
+}
+
+}  // namespace
+
+void opll_reset(OpllChip *chip, uint32_t kind)
+{
+    memset(chip, 0, sizeof *chip);
+    chip->chip_type = kind;
+    chip->patchrom = opll_patch_rom;
+    for (int s = 0; s < 18; s++) {
+        chip->eg_state[s] = EG_RELEASE;
+        chip->eg_level[s] = 127;
+    }
+    chip->eg_out = 127;
+    chip->rm_select = RM_NONE;
+}
+
+void opll_write(OpllChip *chip, uint32_t port, uint8_t data)
+{
+    chip->write_data = data;
+    if (port & 1)
+        chip->write_d |= 1;
+    else
+        chip->write_a |= 1;
+}
+
+void opll_clock(OpllChip *chip, int32_t out[2])
+{
+    uint32_t c = chip->cycles < 18 ? chip->cycles : 0;
+    uint32_t ch = opll_ch_offset[c];
+    bool carrier = slot_is_carrier(c);
+    uint32_t m = carrier ? 1 : 0;
+
+    out[0] = chip->output_m;
+    out[1] = chip->output_r;
+
+    if (c == 0) {
+        chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
+        chip->rm_enable = (uint8_t)((chip->rm_enable >> 1) | (bit(chip->rhythm, 5) << 7));
+    }
+    bool rm_now = chip->rm_enable & 0x80;
+    bool rm_prev = chip->rm_enable & 0x40;
+
+    if ((chip->write_mode_address & 0x10) && chip->write_d_en)
+        write_mode_register(chip, chip->write_mode_address & 0x0F, chip->write_data);
+
+    if (c == 11 && rm_now)
+        chip->rm_select = RM_BD1;
+    else if (chip->rm_select < RM_NONE)
+        chip->rm_select++;
+    else
+        chip->rm_select = RM_NONE;
+    uint32_t sel = chip->rm_select;
+
+    // Patch of this step's slot: a drum, a ROM instrument or the user instrument.
+    const uint8_t(*rom)[24] = chip->patchrom ? chip->patchrom : opll_patch_rom;
+    uint32_t inst = chip->inst[ch] & 15;
+    const uint8_t *patch = sel < RM_NONE ? rom[15 + sel] : inst ? rom[inst - 1] : chip->patch;
+    if (sel == RM_HH || sel == RM_TOM)
+        chip->c_tl = (uint8_t)(inst * 4);
+    else if (carrier)
+        chip->c_tl = (uint8_t)((chip->vol[ch] & 15) * 4);
+    else
+        chip->c_tl = patch[OPLL_P_TL] & 0x3F;
+    chip->c_et = patch[OPLL_P_ET + m] & 1;
+    chip->c_ksr = patch[OPLL_P_KSR + m] & 1;
+    chip->c_ksl = patch[OPLL_P_KSL + m] & 3;
+    chip->c_ar = patch[OPLL_P_AR + m] & 15;
+    chip->c_dr = patch[OPLL_P_DR + m] & 15;
+    chip->c_rr = patch[OPLL_P_RR + m] & 15;
+    uint32_t fnum = chip->fnum[ch] & 0x1FF;
+    uint32_t block = chip->block[ch] & 7;
+    chip->c_ksr_freq = (uint8_t)(block * 2 | fnum >> 8);
+    chip->c_ksl_freq = (uint8_t)(fnum >> 5);
+    chip->c_ksl_block = (uint8_t)block;
+
+    // Output multiplexer: music on the carrier slots, drums on their own side.
+    {
+        int32_t o = chip->ch_out;
+        int32_t sign = o >> 8;
+        int32_t level = o >= 0 ? o + 1 : o;
+        bool mute = ((c / 3) & 1) || (rm_prev && (c + 15) % 18 >= 12);
+        bool rhythm_open = false;
+        if (rm_prev) {
+            switch (c) {
+            case 16: case 17: case 0: case 1: case 2: case 3: case 4: case 5: case 9: case 10:
+                rhythm_open = true;
+                break;
+            default:
+                break;
+            }
+        }
+        chip->output_m = (int16_t)(mute ? sign : level);
+        chip->output_r = (int16_t)(rhythm_open ? level : sign);
+    }
+
+    // Phase generator: the phase of the previous step's slot is read out for the
+    // operator, and the slot before it is written back advanced by its increment.
+    {
+        uint32_t back = (c + 16) % 18;
+        uint32_t p = (c + 17) % 18;
+        chip->pg_phase[back] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
+        uint32_t phase = chip->pg_phase[p];
+        // A modulator restarts with its carrier's key-on; the carrier, the high hat and
+        // the tom with their own.
+        uint32_t event = chip->eg_dokon & 1;
+        if (!slot_is_carrier(p) && !(rm_prev && (c == 13 || c == 14)))
+            event = bit(chip->eg_dokon, 15);
+        chip->pg_phase_next = ((chip->testmode & 4) || event) ? 0 : phase;
+        uint32_t pv = phase >> 9;
+        if (c == 13) {
+            chip->rm_hh_bit2 = (uint8_t)bit(pv, 2);
+            chip->rm_hh_bit3 = (uint8_t)bit(pv, 3);
+            chip->rm_hh_bit7 = (uint8_t)bit(pv, 7);
+            chip->rm_hh_bit8 = (uint8_t)bit(pv, 8);
+        } else if (c == 17 && rm_now) {
+            chip->rm_tc_bit3 = (uint8_t)bit(pv, 3);
+            chip->rm_tc_bit5 = (uint8_t)bit(pv, 5);
+        }
+        chip->pg_out = (uint16_t)(pv & 0x3FF);
+        if (rm_now && (c == 13 || c == 16 || c == 17)) {
+            uint32_t r = ((chip->rm_hh_bit2 ^ chip->rm_hh_bit7) | (chip->rm_hh_bit3 ^ chip->rm_tc_bit5) |
+                          (chip->rm_tc_bit3 ^ chip->rm_tc_bit5)) & 1;
+            uint32_t n = chip->rm_noise & 1;
+            uint32_t hh8 = chip->rm_hh_bit8 & 1;
+            if (c == 13)
+                chip->pg_out = (uint16_t)(r * 512 + (r != n ? 0xD0 : 0x34));
+            else if (c == 16)
+                chip->pg_out = (uint16_t)(hh8 * 512 + (hh8 ^ n) * 256);
+            else
+                chip->pg_out = (uint16_t)(r * 512 + 0x100);
+        }
+    }
+
+    // Operator: finish the wave of the slot three steps back, convert the attenuation of
+    // the slot two steps back, look up the log-sine of the slot one step back.
+    {
+        uint32_t fb_shift = 7 - (chip->c_fb & 7);
+        bool use_mod = (c / 3) & 1;
+        bool use_fb = !((c / 3) & 1) && (chip->c_fb & 7);
+        if (rm_now) {
+            if (c == 15 || c == 16)
+                use_fb = false;
+            if (c == 16 && rm_prev)
+                use_mod = false;
+        }
+        if (rm_prev) {
+            if (c == 13 || c == 14)
+                use_mod = use_fb = false;
+            if (c == 16 || c == 17)
+                use_mod = false;
+        }
+        int32_t d = use_mod ? chip->op_mod * 2 : 0;
+        if (use_fb)
+            d |= chip->op_fbsum >> fb_shift;
+
+        int32_t o;
+        uint32_t es = chip->op_exp_s & 15;
+        if (chip->eg_silent) {
+            o = 0;
+            chip->op_mod = 0;
+        } else {
+            if (chip->op_neg & 2) {
+                uint8_t halfsine = (c + 1) / 3 & 1 ? chip->c_dm : chip->c_dc;
+                uint32_t s = (halfsine & 4) ? (es | 12) : es;
+                o = (int16_t)(uint16_t)~(chip->op_exp_m >> s);
+            } else {
+                o = chip->op_exp_m >> es;
+            }
+            chip->op_mod = (int16_t)(o & 0x1FF);
+        }
+
+        uint32_t l = (uint32_t)chip->eg_out * 16 + chip->op_logsin;
+        if (l > 4095) {
+            chip->op_exp_s = 15;
+            chip->op_exp_m = 1024;
+        } else {
+            chip->op_exp_s = (uint16_t)(l >> 8);
+            chip->op_exp_m = opll_exp_rom[l & 0xFF];
+        }
+        uint32_t index = (uint32_t)(d + chip->pg_out);
+        uint32_t quarter = (index & 0x100) ? (index & 0xFF) ^ 0xFF : index & 0xFF;
+        chip->op_logsin = opn2_logsin_rom[quarter];
+        chip->op_neg = (uint8_t)((chip->op_neg << 1) | bit(index, 9));
+
+        uint32_t fbch = (c + 3) % 9;
+        chip->op_fbsum = (int16_t)((chip->op_fb1[fbch] + chip->op_fb2[fbch]) >> 1);
+        bool mod_out = ((c + 1) / 3) & 1;
+        if (mod_out) {
+            chip->op_fb2[c % 9] = chip->op_fb1[c % 9];
+            chip->op_fb1[c % 9] = (int16_t)o;
+        }
+        int16_t wave = (int16_t)(o >> 3);
+        if (!mod_out) {
+            chip->ch_out = wave;
+        } else {
+            chip->ch_out = 0;
+            if (rm_prev) {
+                switch (c) {
+                case 2: chip->ch_out = chip->ch_out_hh; break;
+                case 3: chip->ch_out = chip->ch_out_tm; break;
+                case 4: chip->ch_out = chip->ch_out_bd; break;
+                case 8: chip->ch_out = chip->ch_out_sd; break;
+                case 9: chip->ch_out = chip->ch_out_tc; break;
+                default: break;
+                }
+            }
+        }
+        switch (c) {
+        case 15: chip->ch_out_hh = wave; break;
+        case 16: chip->ch_out_tm = wave; break;
+        case 17: chip->ch_out_bd = wave; break;
+        case 0: chip->ch_out_sd = wave; break;
+        case 1: chip->ch_out_tc = wave; break;
+        default: break;
+        }
+    }
+
+    // Phase increment of the slot prepared in the previous step.
+    {
+        uint32_t f = (uint32_t)(chip->c_fnum & 0x1FF) * 2;
+        if (chip->c_vib) {
+            switch (chip->lfo_vib_counter & 7) {
+            case 1: case 3: f += f >> 8; break;
+            case 2: f += f >> 7; break;
+            case 5: case 7: f -= f >> 8; break;
+            case 6: f -= f >> 7; break;
+            default: break;
+            }
+        }
+        chip->pg_inc = ((f << (chip->c_block & 7)) >> 1) * opll_multiple[chip->c_multi & 15] >> 1;
+    }
+
+    // Envelope output of the previous step's slot, then this slot's TL and key scaling.
+    {
+        uint32_t e = (uint32_t)chip->eg_ksltl + chip->eg_level[(c + 17) % 18];
+        if (chip->c_am)
+            e += chip->lfo_am_out & 15;
+        if (chip->testmode & 1)
+            e = 0;
+        chip->eg_out = (uint8_t)(e > 127 ? 127 : e);
+        uint32_t ksl = 0;
+        uint32_t kl = chip->c_ksl & 3;
+        if (kl) {
+            int32_t v = opll_ksl_base[chip->c_ksl_freq & 15] + (chip->c_ksl_block & 7) * 8 - 64;
+            ksl = (uint32_t)((v < 0 ? 0 : v) * 2) >> (3 - kl);
+        }
+        chip->eg_ksltl = (uint16_t)((chip->c_tl & 0x3F) * 2 + ksl);
+    }
+
+    eg_clock(chip, c, ch, carrier);
+
+    // LFO: a 10-bit sample counter steps the vibrato; the AM level is a 9-bit serial
+    // up-down counter, one bit a step over the first nine steps.
+    if (c == 17) {
+        chip->lfo_am_step = (chip->lfo_counter & 63) == 63;
+        if ((chip->lfo_counter & 1023) == 1023 || (chip->testmode & 8))
+            chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
+        chip->lfo_counter++;
+    }
+    {
+        uint32_t in = 0;
+        if (c < 9) {
+            if (c == 0) {
+                if ((chip->lfo_am_counter & 0x69) == 0x69)
+                    chip->lfo_am_dir = 1;
+                else if (chip->lfo_am_dir && (chip->lfo_am_counter & 0x7F) == 0)
+                    chip->lfo_am_dir = 0;
+            }
+            if (chip->lfo_am_step || (chip->testmode & 8))
+                in = c == 0 ? 1 : (chip->lfo_am_dir & 1);
+        } else {
+            chip->lfo_am_car = 0;
+        }
+        uint32_t sum = in + (chip->lfo_am_car & 1) + (chip->lfo_am_counter & 1);
+        chip->lfo_am_counter = (uint16_t)(((chip->lfo_am_counter >> 1) | ((sum & 1) << 8)) & 0x1FF);
+        chip->lfo_am_car = (uint8_t)(sum >> 1);
+    }
+    if (chip->testmode & 2) {
+        chip->lfo_vib_counter = 0;
+        chip->lfo_counter = 0;
+        chip->lfo_am_dir = 0;
+        chip->lfo_am_counter &= 0xFF;
+    }
+
+    {
+        uint32_t nz = chip->rm_noise & 0x7FFFFF;
+        uint32_t feed = nz == 0 || (chip->testmode & 2) || ((nz ^ (nz >> 14)) & 1);
+        chip->rm_noise = (nz >> 1) | (feed << 22);
+    }
+
+    // Second half of the preparation, read by the following steps.
+    chip->c_dc = (uint8_t)((chip->c_dc << 1) | (patch[OPLL_P_DC] & 1));
+    chip->c_dm = (uint8_t)((chip->c_dm << 1) | (patch[OPLL_P_DM] & 1));
+    chip->c_fb = patch[OPLL_P_FB] & 7;
+    chip->c_am = patch[OPLL_P_AM + m] & 1;
+    chip->c_vib = patch[OPLL_P_VIB + m] & 1;
+    chip->c_multi = patch[OPLL_P_MULTI + m] & 15;
+    chip->c_sl = patch[OPLL_P_SL + m] & 15;
+    chip->c_fnum = (uint16_t)fnum;
+    chip->c_block = (uint16_t)block;
+
+    // Register interface: the address latch, then channel registers land on the step
+    // of their channel number, so numbers 9-15 alias channels 0-6.
+    if (chip->write_a_en) {
+        if (chip->write_data >= 0x40) {
+            chip->write_fm_address = 0;
+            chip->write_fm_data = 0;
+            chip->write_mode_address = 0;
+        } else {
+            chip->write_fm_address = 1;
+            chip->address = chip->write_data;
+            if (!chip->write_d_en) {
+                chip->write_fm_data = 0;
+                chip->write_mode_address = chip->write_data < 16 ? (uint8_t)(chip->write_data | 0x10) : 0;
+            }
+        }
+    }
+    if (chip->write_d_en && chip->write_fm_address) {
+        chip->data = chip->write_data;
+        chip->write_fm_data = 1;
+    }
+    if (chip->write_fm_data && c == (chip->address & 15u))
+        write_channel_register(chip, c % 9);
+
+    chip->write_a_en = (chip->write_a & 3) == 1;
+    chip->write_d_en = (chip->write_d & 3) == 1;
+    chip->write_a = (uint8_t)((chip->write_a << 1) & 3);
+    chip->write_d = (uint8_t)((chip->write_d << 1) & 3);
+    chip->cycles = (c + 1) % 18;
+}
+
+void opll_fix_after_load(OpllChip *chip)
+{
+    chip->chip_type = OPLL_TYPE_YM2413;
+    chip->patchrom = opll_patch_rom;
+    chip->cycles %= 18;
+    chip->eg_timer &= 0x3FFFF;
+    chip->eg_timer_low_lock &= 3;
+    chip->eg_timer_carry &= 1;
+    for (int s = 0; s < 18; s++) {
+        chip->eg_state[s] &= 3;
+        chip->eg_level[s] &= 127;
+        chip->pg_phase[s] &= 0x7FFFF;
+    }
+    chip->pg_phase_next &= 0x7FFFF;
+    chip->pg_out &= 0x3FF;
+    chip->eg_rate &= 63;
+    chip->eg_rate_hi &= 15;
+    chip->eg_inc_hi &= 1;
+    chip->eg_inc_lo &= 1;
+    chip->eg_out &= 127;
+    chip->op_exp_s &= 15;
+    chip->op_exp_m &= 0x7FF;
+    chip->op_logsin &= 0xFFF;
+    chip->lfo_vib_counter &= 7;
+    chip->lfo_am_counter &= 0x1FF;
+    chip->lfo_am_out &= 15;
+    for (int i = 0; i < 9; i++) {
+        chip->fnum[i] &= 0x1FF;
+        chip->block[i] &= 7;
+        chip->kon[i] &= 1;
+        chip->son[i] &= 1;
+        chip->vol[i] &= 15;
+        chip->inst[i] &= 15;
+        // A wave leaves the operator as 12 bits with its sign.
+        chip->op_fb1[i] = clamp16(chip->op_fb1[i], 2048);
+        chip->op_fb2[i] = clamp16(chip->op_fb2[i], 2048);
+    }
+    chip->rhythm &= 0x3F;
+    chip->testmode &= 15;
+    // The user patch as the registers write it.
+    static const uint8_t patch_mask[24] = {0x3F, 1, 1, 7, 1, 1, 1, 1, 1, 1, 1, 1,
+                                           15, 15, 3, 3, 15, 15, 15, 15, 15, 15, 15, 15};
+    for (int i = 0; i < 24; i++)
+        chip->patch[i] &= patch_mask[i];
+    chip->c_tl &= 0x3F;
+    chip->c_fb &= 7;
+    chip->c_multi &= 15;
+    chip->c_ksl &= 3;
+    chip->c_ksl_freq &= 15;
+    chip->c_ksl_block &= 7;
+    chip->c_ksr_freq &= 15;
+    chip->c_ar &= 15;
+    chip->c_dr &= 15;
+    chip->c_rr &= 15;
+    chip->c_sl &= 15;
+    chip->c_fnum &= 0x1FF;
+    chip->c_block &= 7;
+    if (chip->rm_select > 6)
+        chip->rm_select = 6;
+    chip->rm_noise &= 0x7FFFFF;
+    chip->op_fbsum = clamp16(chip->op_fbsum, 2048);
+    chip->op_mod &= 0x1FF;
+    // Channel levels are 9 bits with their sign; the outputs one more.
+    chip->ch_out = clamp16(chip->ch_out, 256);
+    chip->ch_out_hh = clamp16(chip->ch_out_hh, 256);
+    chip->ch_out_tm = clamp16(chip->ch_out_tm, 256);
+    chip->ch_out_bd = clamp16(chip->ch_out_bd, 256);
+    chip->ch_out_sd = clamp16(chip->ch_out_sd, 256);
+    chip->ch_out_tc = clamp16(chip->ch_out_tc, 256);
+    chip->output_m = clamp16(chip->output_m, 257);
+    chip->output_r = clamp16(chip->output_r, 257);
+}
