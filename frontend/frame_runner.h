@@ -87,6 +87,12 @@ int runahead_frames(int regular);
 // The kept state buffer grown to the needed size; null when it cannot be had.
 uint8_t *runahead_state_buffer(int *size);
 
+// Run-ahead's sound continuity over the core's band-limited buffers.
+int runahead_sound_can_snapshot(void);
+void runahead_sound_snapshot(void);
+void runahead_sound_mark_end(void);
+void runahead_sound_restore(void);
+
 // The frame's sound as last mixed (also what the recorder and rewind got).
 const int16_t *frame_runner_sound(int *frames);
 // Presents skipped by the frame cap since the start, for tests and the timing report.

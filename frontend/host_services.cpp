@@ -265,3 +265,23 @@ void runahead_sound_restore(void)
         else bandbuf_add_delta_linear(core_audio_state.buffers[0], 0, dl, dr);
     }
 }
+
+// ---- Region order -------------------------------------------------------------------
+
+#include "game_session.h"
+#include "rom_loader.h"
+
+void region_apply_preferred_order(void)
+{
+    rom_detect_region(nullptr, 0);
+    if (core_config.region != 0 || core_config.region_order == 1 || console_model != 0x80 || cart_rom_size() <= 512)
+        return;
+    RegionChoice c = {region_bits, pal_mode, system_clock_hz};
+    if (region_order_choose(rom_header_info.region, core_config.region_order, &c)) {
+        region_bits = c.region_bits;
+        pal_mode = c.pal_mode;
+        system_clock_hz = c.clock_hz;
+    }
+    if (core_config.vdp_mode == 1) pal_mode = 0;
+    if (core_config.vdp_mode == 2) pal_mode = 1;
+}

@@ -8,8 +8,8 @@
 #include "../runloop.h"
 #include "../frame_runner.h"
 
-// Still stand-ins: dropped files, drive statistics, disc images, state files,
-// rewind sizing and the pad-disconnect pause.
+// Still stand-ins: dropped files, drive statistics, disc images, rewind sizing
+// and the pad-disconnect pause.
 void game_open_dropped(const char *path);
 void log_session_statistics(void);
 void log_drive_statistics(void);
@@ -26,16 +26,10 @@ void menu_write_slot_labels(void *menu, int kind);
 int drive_list_sega_cds(char *letters, char (*titles)[64], int max);
 
 
-// Commands and menus.
-void command_run(int id);
-void menu_refresh_state(void);
-void menu_build_recent_files(void);
-void menu_build_render_filters(void);
-void main_window_update_title(void);
-void main_window_size_for_scale(void);
-void main_window_remember_placement(void);
+// Commands and menus are built; high-contrast following is still a stand-in.
+#include "../commands.h"
+#include "../menus.h"
 void high_contrast_follow(void);
-int menu_bar_width(void);
 
 // Start-up environment and crash report, birthday check.
 void log_environment(void);

@@ -1,0 +1,448 @@
+// The program's bindings of the game session, the frame runner and the run loop:
+// the machine core, the sound output, the video output, message boxes and the
+// message-queue waits. Set by a start-up object before WinMain runs.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app_settings.h"
+#include "audio_mix.h"
+#include "battery_save.h"
+#include "cartridge/cart_entry.h"
+#include "cartridge/paprium_entry.h"
+#include "config.h"
+#include "core_services.h"
+#include "core_state.h"
+#include "devices/audio_output.h"
+#include "devices/input_frame.h"
+#include "frame_loops.h"
+#include "frame_runner.h"
+#include "game_session.h"
+#include "log.h"
+#include "machine.h"
+#include "main_window.h"
+#include "notify.h"
+#include "io_chip.h"
+#include "rewind.h"
+#include "rom_loader.h"
+#include "runloop.h"
+#include "settings_file.h"
+#include "sound_chips/sn76489.h"
+#include "state_slots.h"
+#include "stubs/browser.h"
+#include "stubs/game.h"
+#include "stubs/netplay.h"
+#include "stubs/ui.h"
+#include "stubs/video.h"
+#include "vdp.h"
+
+int32_t core_frame_count;  // frames the machine ran this session, for the log
+int path_delete_tree(const char *folder);
+static void session_start(void);
+
+// ---- Session -----------------------------------------------------------------------
+
+static int path_kind(const char *path)
+{
+    DWORD a = GetFileAttributesA(path);
+    if (a == INVALID_FILE_ATTRIBUTES) return 0;
+    return a & FILE_ATTRIBUTE_DIRECTORY ? 2 : 1;
+}
+
+static int box(const char *text, int kind)
+{
+    unsigned flags = kind == GAME_BOX_YES_NO ? MB_YESNO | MB_ICONWARNING : MB_OK | MB_ICONWARNING;
+    pacing_deadline = 0;
+    return show_message_box(main_window, text, "Vantrel", flags) == IDYES;
+}
+
+static void status_text(const char *text) { status_bar_set_text("%s", text); }
+static void delete_file(const char *path) { DeleteFileA(path); }
+static int write_file(const char *path, const void *data, int size) { return file_write_atomic(path, data, (size_t)size); }
+static void delete_tree(const char *folder) { path_delete_tree(folder); }
+static int shift_held(void) { return GetKeyState(VK_SHIFT) < 0; }
+static int ctrl_held(void) { return GetKeyState(VK_CONTROL) < 0; }
+static void log_line(const char *text) { log_printf("%s", text); }
+static void notify_text(const char *text) { notify("%s", text); }
+static uint32_t tick_ms(void) { return GetTickCount(); }
+
+// Game files by extension: the consoles the core plays.
+static const char *system_of(const char *path)
+{
+    static const struct {
+        const char *ext, *name;
+    } types[] = {{".md", "Mega Drive"}, {".gen", "Mega Drive"}, {".bin", "Mega Drive"}, {".smd", "Mega Drive"},
+                 {".sms", "Master System"}, {".gg", "Game Gear"}, {".sg", "SG-1000"}, {".sc", "SG-1000"},
+                 {".32x", "32X"}, {".cue", "Mega CD"}, {".chd", "Mega CD"}, {".iso", "Mega CD"}, {".zip", "Archive"},
+                 {".7z", "Archive"}};
+    const char *dot = std::strrchr(path, '.');
+    if (!dot) return nullptr;
+    for (auto &t : types)
+        if (!lstrcmpiA(dot, t.ext)) return t.name;
+    return nullptr;
+}
+
+static int load_game(const char *path) { return paprium_open_game(path); }
+static uint8_t model(void) { return console_model; }
+static uint8_t region(void) { return region_bits; }
+static int is_32x_header(void) { return !std::strncmp(rom_header_info.console, "SEGA 32X", 8); }
+static int audio_init(int rate)
+{
+    int r = rate > 0 ? rate : app_settings.sample_rate;
+    return addon_audio_init(r, 0);
+}
+static void system_init(void) { core_init(); }
+static void system_reset(void) { core_reset(); }
+static void ports_reset(void)
+{
+    input_state.system[0] = configured_port_kinds[0];
+    input_state.system[1] = configured_port_kinds[1];
+}
+static int region_applies(void)
+{
+    return console_model == 0x80 && core_config.region == 0 && core_config.region_order != 1;
+}
+static void battery_save(int notice) { battery_ram_save(notice); }
+static void menus_refresh(void)
+{
+    main_window_update_title();
+    menu_refresh_state();
+}
+static int resume_point_path(char *out, int size)
+{
+    state_slot_path(STATE_SLOT_RESUME, out, size);
+    return out[0] && path_kind(out) == 1;
+}
+static int ask_resume(int *never)
+{
+    *never = 0;
+    return show_message_box(main_window, "Resume where you left off?", "Vantrel", MB_YESNO | MB_ICONINFORMATION) == IDYES;
+}
+static int auto_resume(void) { return app_settings.autosave; }
+static int resume_on_launch(void) { return app_settings.resume_choice; }
+static void set_resume_on_launch(int v) { app_settings.resume_choice = v; }
+static int skip_intro(void) { return app_settings.skip_intro_choice; }
+static void set_intro(int frames) { runloop_intro_skip_frames = frames; }
+static int log_on(void) { return app_settings.log; }
+static void recent_changed(void) { menu_build_recent_files(); }
+static void release_inputs(void) { input_clear_speed_toggles(); }
+static void flush(void) { audio_flush(); }
+static const char *bios_folder(void) { return path_resolve("BIOS"); }
+static int bios_exists(const char *name) { return path_kind(path_resolve(name)) == 1; }
+static int boot_cart(void) { return megacd_boot_cartridge(); }
+static double frame_rate(void) { return runloop_frame_rate(); }
+
+static void log_open_lines(void)
+{
+    log_printf("Input: port A device %d, port B device %d, devices %d %d %d %d %d %d %d %d", input_state.system[0],
+               input_state.system[1], input_state.dev[0], input_state.dev[1], input_state.dev[2], input_state.dev[3],
+               input_state.dev[4], input_state.dev[5], input_state.dev[6], input_state.dev[7]);
+    log_printf("Game file: %s (%u KB)", current_game_path, cart_rom_size() / 1024);
+    const char *country = region_bits == 0x80 ? "USA" : region_bits == 0xC0 ? "Europe" : "Japan";
+    log_printf("Console: hardware 0x%02X, region %d (%s), %s, %s, CD hardware %s (disc %d, BIOS loaded 0x%02X, cartridge "
+               "boot 0x%02X), cartridge hardware 0x%02X, cheats %d, SRAM %s",
+               console_model, region_bits, country, pal_mode ? "PAL" : "NTSC", "Caldrith core",
+               console_model == 0x84 ? "on" : "off", cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(),
+               *cart_special_byte(), 0, "off");
+    log_printf("Sound: rate %d Hz (chosen %d), FM %s, backend %d, latency %d, volume %d%%, queue %d",
+               core_audio_state.sample_rate, app_settings.sample_rate, core_config.ym3438 ? "Nuked" : "YM2612",
+               app_settings.backend, app_settings.buffered_frames, app_settings.volume,
+               app_settings.enabled ? audio_queued_buffers() : -1);
+    log_printf("Game loaded: %s (hardware %d, region %d, %s, FM chip %s, sample rate %d, renderer %d)", current_game_stem,
+               console_model, region_bits, pal_mode ? "PAL" : "NTSC", core_config.ym3438 ? "Nuked" : "YM2612",
+               core_audio_state.sample_rate, app_settings.renderer);
+}
+
+static void bind_session(void)
+{
+    GameSessionHooks &h = game_session_hooks;
+    h.path_kind = path_kind;
+    h.message_box = box;
+    h.status_text = status_text;
+    h.delete_file = delete_file;
+    h.write_file = write_file;
+    h.delete_tree = delete_tree;
+    h.shift_held = shift_held;
+    h.ctrl_held = ctrl_held;
+    h.system_name_of_file = system_of;
+    h.load_game = load_game;
+    h.set_source_path = paprium_set_source_path;
+    h.disc_loaded = cd_drive_disc_loaded;
+    h.is_32x_header = is_32x_header;
+    h.audio_init = audio_init;
+    h.system_init = system_init;
+    h.system_reset = system_reset;
+    h.core_audio_free = core_audio_free;
+    h.release_cartridge = paprium_release;
+    h.battery_load = battery_ram_load;
+    h.battery_save = battery_save;
+    h.rewind_reset = rewind_reset_for_game;
+    h.audio_flush = flush;
+    h.video_clear_frame = video_clear_frame;
+    h.recent_files_push = recent_files_push;
+    h.recent_files_changed = recent_changed;
+    h.settings_save = settings_save;
+    h.menus_refresh = menus_refresh;
+    h.notify = notify_text;
+    h.log_line = log_line;
+    h.netplay_active = netplay_active;
+    h.release_held_inputs = release_inputs;
+    h.runloop_session_start = session_start;
+    h.runloop_session_end = runloop_session_end;
+    h.runloop_reset_deadline = runloop_reset_deadline;
+    h.log_session_statistics = log_session_statistics;
+    h.resume_point_path = resume_point_path;
+    h.state_slot_save = state_slot_save;
+    h.state_slot_load = state_slot_load;
+    h.state_slot_delete = state_slot_delete;
+    h.ask_resume = ask_resume;
+    h.auto_resume = auto_resume;
+    h.resume_on_launch = resume_on_launch;
+    h.set_resume_on_launch = set_resume_on_launch;
+    h.skip_intro_choice = skip_intro;
+    h.log_enabled = log_on;
+    h.set_intro_skip_frames = set_intro;
+    h.frame_rate = frame_rate;
+    h.console_model = model;
+    h.region_bits = region;
+    h.ports_reset = ports_reset;
+    h.region_applies = region_applies;
+    h.region_apply = region_apply_preferred_order;
+    h.log_open_lines = log_open_lines;
+    h.bios_exists = bios_exists;
+    h.bios_folder = bios_folder;
+    h.boot_cartridge = boot_cart;
+    h.tick_ms = tick_ms;
+    game_recent_files = app_settings.recent_files;
+    game_recent_count = SETTINGS_RECENT_FILES;
+}
+
+// ---- Frame runner ---------------------------------------------------------------------
+
+static void run_frame(uint8_t m, int skip)
+{
+    if (m == 0x84) core_run_frame_mcd(skip);
+    else if ((m & 0x81) == 0x80) core_run_frame_md(skip);
+    else core_run_frame_8bit(skip);
+    core_frame_count++;
+}
+static int mix(int16_t *out, int capacity) { return core_audio_mix_frame(out, capacity); }
+static void single_field(void)
+{
+    if (vdp.interlaced && !core_config.interlaced_double_height) vdp.odd_field = 1;
+}
+static int state_bound(void) { return (int)CORE_STATE_MAX_SIZE; }
+static int state_save(uint8_t *buffer, int size)
+{
+    if (size < (int)CORE_STATE_MAX_SIZE) return 0;
+    return core_state_save(buffer);
+}
+static int state_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
+
+// What a state load leaves as it is: the viewport and the interlace bookkeeping.
+static FrameViewport kept_viewport;
+static void machine_keep(void) { kept_viewport = frame_bitmap.viewport; }
+static void machine_restore(void) { frame_bitmap.viewport = kept_viewport; }
+static uint16_t *picture(void) { return frame_bitmap.data; }
+static int picture_changed(void) { return frame_bitmap.viewport.changed & 1; }
+static void picture_changed_clear(void) { frame_bitmap.viewport.changed &= ~1; }
+static void set_preamps(int fm, int psg)
+{
+    core_config.fm_preamp = (int16_t)fm;
+    core_config.psg_preamp = (int16_t)psg;
+}
+static void get_preamps(int *fm, int *psg)
+{
+    *fm = core_config.fm_preamp;
+    *psg = core_config.psg_preamp;
+}
+static void psg_configure(int preamp)
+{
+    int mask = (console_model & 0x80) ? 0xFF : io_registers[6];
+    sn76489_configure(0, preamp, mask);
+}
+static int sound_enabled(void) { return app_settings.enabled; }
+static int buffered(void) { return app_settings.buffered_frames; }
+static int mute_inactive(void) { return app_settings.mute_unfocused && GetActiveWindow() == nullptr; }
+static int queued(void *) { return audio_queued_buffers(); }
+static void write_sound(void *, const int16_t *s, int frames) { audio_write(s, frames); }
+static void push_rewind(const int16_t *s, int frames) { rewind_push(s, frames); }
+static double now_seconds(void)
+{
+    LARGE_INTEGER c, f;
+    QueryPerformanceCounter(&c);
+    QueryPerformanceFrequency(&f);
+    return (double)c.QuadPart / (double)f.QuadPart;
+}
+static int speed(void) { return game_speed; }
+static int cpu_speed(void) { return app_settings.cpu_speed; }
+static void present(void) { video_present_frame(); }
+
+static void bind_frame_runner(void)
+{
+    FrameRunnerHooks &h = frame_runner_hooks;
+    h.run_frame = run_frame;
+    h.console_model = model;
+    h.mix = mix;
+    h.single_field = single_field;
+    h.state_size_bound = state_bound;
+    h.state_save = state_save;
+    h.state_load = state_load;
+    h.machine_keep = machine_keep;
+    h.machine_restore = machine_restore;
+    h.picture = picture;
+    h.picture_changed = picture_changed;
+    h.picture_changed_clear = picture_changed_clear;
+    h.set_preamps = set_preamps;
+    h.get_preamps = get_preamps;
+    h.psg_configure = psg_configure;
+    h.sound_can_snapshot = runahead_sound_can_snapshot;
+    h.sound_snapshot = runahead_sound_snapshot;
+    h.sound_mark_end = runahead_sound_mark_end;
+    h.sound_restore = runahead_sound_restore;
+    h.video_clear_frame = video_clear_frame;
+    h.present = present;
+    h.sound_enabled = sound_enabled;
+    h.buffered_frames = buffered;
+    h.mute_inactive = mute_inactive;
+    h.sink = FrameAudioSink{queued, write_sound, nullptr};
+    h.rewind_push = push_rewind;
+    h.frame_done = game_session_frame_done;
+    h.log_line = log_line;
+    h.now = now_seconds;
+    h.netplay_active = netplay_active;
+    h.game_speed = speed;
+    h.cpu_speed_setting = cpu_speed;
+}
+
+// The settings the frame runner holds as plain values, taken at every tick.
+static void frame_runner_settings(void)
+{
+    FrameRunnerHooks &h = frame_runner_hooks;
+    h.run_ahead = app_settings.run_ahead;
+    h.mute_fm = app_settings.mute_fm;
+    h.mute_psg = app_settings.mute_psg;
+    h.mute_cdda = app_settings.mute_cdda;
+    h.frame_cap = app_settings.frame_cap;
+}
+
+// ---- Run loop ----------------------------------------------------------------------------
+
+static void wait_input(double seconds, int)
+{
+    DWORD ms = (DWORD)(seconds * 1000 + 0.5);
+    if (ms < 1) ms = 1;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
+}
+static int running(void)
+{
+    frame_runner_settings();
+    return game_running;
+}
+static int paused(void) { return game_paused; }
+static void set_paused(int p) { game_paused = p; }
+static int menu_loop(void) { return modal_loop_active; }
+static int nested(void) { return nested_ticks > 0; }
+static int device_lost(void) { return audio_device_lost(); }
+static int queued_blocks(void) { return audio_queued_buffers(); }
+static int reopen(void)
+{
+    audio_close();
+    int rate = game_forced_sample_rate ? game_forced_sample_rate : app_settings.sample_rate;
+    if (!audio_open(rate)) return 0;
+    audio_set_volume(app_settings.volume);
+    return 1;
+}
+static uint16_t pad1(void) { return input_state.pad[0]; }
+static void battery_housekeeping(void)
+{
+    if (!battery_saving_suspended() && battery_ram_changed()) battery_ram_save(0);
+}
+static void keep_awake(void) { SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED); }
+static int alt_timing(void) { return app_settings.alt_timing; }
+static int ff_index(void) { return app_settings.fast_forward_index; }
+static int frameskip(void) { return app_settings.frameskip; }
+static int keep_awake_on(void) { return app_settings.keep_awake; }
+static int rewind_on(void) { return app_settings.rewind_enabled; }
+static int rewind_speed(void) { return app_settings.rewind_speed; }
+static void fps_show(int fps) { osd_set_fps(fps); }
+static int ff_held(void) { return input_fast_forward_latched(); }
+static int rewind_held(void) { return input_rewind_latched(); }
+
+static void bind_runloop(void)
+{
+    RunLoopHooks &h = runloop_hooks;
+    h.now = now_seconds;
+    h.tick_ms = tick_ms;
+    h.wait = wait_input;
+    h.game_running = running;
+    h.game_paused = paused;
+    h.set_paused = set_paused;
+    h.menu_loop_active = menu_loop;
+    h.nested = nested;
+    h.frame_rate = runloop_frame_rate;
+    h.game_speed = speed;
+    h.sound_enabled = sound_enabled;
+    h.queued_blocks = queued_blocks;
+    h.device_lost = device_lost;
+    h.reopen_device = reopen;
+    h.device_stalled = audio_stalled;
+    h.flush_sound = flush;
+    h.fast_forward_held = ff_held;
+    h.rewind_held = rewind_held;
+    h.pad_word = pad1;
+    h.netplay_active = netplay_active;
+    h.battery_housekeeping = battery_housekeeping;
+    h.keep_awake = keep_awake;
+    h.rewind_pop = rewind_pop;
+    h.rewind_count = rewind_count;
+    h.notify = notify_text;
+    h.menus_refresh = menu_refresh_state;
+    h.fps_show = fps_show;
+    h.log_line = log_line;
+    h.buffered_frames = buffered;
+    h.alt_timing = alt_timing;
+    h.fast_forward_index = ff_index;
+    h.frameskip = frameskip;
+    h.keep_awake_on = keep_awake_on;
+    h.rewind_enabled = rewind_on;
+    h.rewind_speed = rewind_speed;
+    h.log_enabled = log_on;
+}
+
+// ---- Session statistics ------------------------------------------------------------------
+
+static uint32_t session_start_tick;
+static void session_start(void)
+{
+    session_start_tick = GetTickCount();
+    core_frame_count = 0;
+    runloop_session_start();
+}
+
+void log_session_statistics(void)
+{
+    unsigned long ms = game_running ? GetTickCount() - session_start_tick : 0;
+    unsigned long seconds = ms / 1000;
+    unsigned long frames = game_running ? (unsigned long)frames_total : 0;
+    log_printf("Played %lu:%02lu: %lu frames (%lu fps on average), slowest frame %d ms, %lu frames over 25 ms, %d "
+               "messages shown",
+               seconds / 60, seconds % 60, frames, seconds ? frames / seconds : 0,
+               game_running ? (int)(slowest_frame_total * 1000) : 0, game_running ? (unsigned long)slow_frames : 0,
+               notify_count);
+}
+
+// ---- Neighbours the frame loops call ----------------------------------------------------
+
+int shell_deinterlacing(void) { return app_settings.deinterlacing; }
+int lib32x_active(void) { return 0; }
+
+static struct Bind {
+    Bind()
+    {
+        bind_session();
+        bind_frame_runner();
+        bind_runloop();
+    }
+} binding;
