@@ -1,0 +1,383 @@
+// Assembled test programs run through the whole core; each leaves its results in RAM.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headless_machine.h"
+#include "machine.h"
+
+namespace {
+
+
+// Loads the program with the given core settings; false (with a test failure) when the
+// program cannot be started.
+bool start(const char* file, const std::vector<std::string>& settings = {})
+{
+    char error[600];
+    headless_settings_clear();
+    for (const std::string& s : settings) {
+        if (!headless_settings_add(s.c_str(), error, sizeof error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+    }
+    if (!headless_settings_apply(error, sizeof error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    std::string path = std::string(VANTREL_PROGRAMS) + "/" + file;
+    if (!headless_load(path.c_str(), error, sizeof error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    return true;
+}
+
+void run(int frames, uint16_t pad = 0)
+{
+    for (int i = 0; i < frames; i++)
+        headless_run_frame(pad);
+}
+
+// Z80 work RAM of the 8-bit consoles at Z80 address address ($C000-$DFFF).
+uint8_t ram8(uint32_t address) { return work_ram[address & 0x1FFF]; }
+uint16_t ram8_word(uint32_t address) { return (uint16_t)(ram8(address) | ram8(address + 1) << 8); }
+
+uint16_t z80_ram_word(uint32_t address) { return (uint16_t)(z80_ram[address] | z80_ram[address + 1] << 8); }
+
+// Mean loop passes per frame of the words table[first..last].
+double mean_passes(uint16_t (*word)(uint32_t), uint32_t table, int first, int last)
+{
+    double sum = 0;
+    for (int i = first; i <= last; i++)
+        sum += word(table + 2 * (uint32_t)i);
+    return sum / (last - first + 1);
+}
+
+const uint32_t FRAME_NTSC = 262 * 3420;  // master clocks
+const uint32_t FRAME_PAL = 313 * 3420;
+const uint16_t PAD_UP = 1 << 0;
+const uint16_t PAD_START = 1 << 7;
+
+// Mega Drive ----------------------------------------------------------------------------
+
+struct VintCase {
+    const char* name;
+    std::vector<std::string> settings;
+    int pal;
+    uint8_t version;
+};
+
+TEST(MegaDriveInterrupts, FrameAndLineInterruptsOverTenFrames)
+{
+    const VintCase cases[] = {
+        {"NTSC", {}, 0, 0xA0},             // export, no Mega CD
+        {"PAL", {"region=2"}, 1, 0xE0},
+    };
+    for (const VintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("md_vint.bin", c.settings))
+            continue;
+        run(10);
+        EXPECT_EQ(pal_mode, c.pal);
+        // The 68000 starts 229 (NTSC) or 253 (PAL) lines into the first frame, after its
+        // frame interrupt: every later frame brings one.
+        EXPECT_EQ(headless_md_ram_word(0xFF0000), 9);
+        // Every active line of the 224-line picture, plus the first blanking line (the
+        // counter is still 0 there), before the next frame interrupt.
+        EXPECT_EQ(headless_md_ram_word(0xFF0004), 225);
+        EXPECT_EQ(headless_md_ram_word(0xFF0006) & 1, c.pal);
+        EXPECT_EQ(headless_md_ram_byte(0xFF0008), c.version);
+        EXPECT_EQ(headless_md_ram_word(0xFF000A) >> 8, 0xE0) << "V counter in the frame interrupt";
+        EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
+    }
+}
+
+TEST(MegaDriveZ80, BusHandOverAndWindowOntoWorkRam)
+{
+    if (!start("md_z80.bin"))
+        return;
+    run(3);
+    EXPECT_EQ(headless_md_ram_byte(0xFF0010) & 1, 1) << "held in reset, bus not requested";
+    EXPECT_EQ(headless_md_ram_byte(0xFF0011) & 1, 1) << "requested while in reset: not granted";
+    EXPECT_EQ(headless_md_ram_byte(0xFF0012) & 1, 0) << "reset released: granted";
+    EXPECT_EQ(headless_md_ram_byte(0xFF0013), 0x00) << "the write before the grant reached Z80 RAM";
+    EXPECT_EQ(headless_md_ram_word(0xFF0014), 1);
+    EXPECT_EQ(z80_ram[0x1F01], 1) << "the Z80 program did not run";
+    EXPECT_EQ(z80_ram[0x1F00], 0xFF) << "the window reads no work RAM";
+    EXPECT_EQ(headless_md_ram_byte(0xFF8000), 0xA5) << "the window write lands in work RAM";
+    EXPECT_EQ(z80_bank, 0xFF8000u);
+}
+
+TEST(MegaDriveZ80, BankWindowAccessCostsThreeStates)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        uint32_t frame;
+    } cases[] = {
+        {"NTSC", {}, FRAME_NTSC},
+        {"PAL", {"region=2"}, FRAME_PAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("md_z80.bin", c.settings))
+            continue;
+        run(20);
+        // Intervals 1-7 loop over a window read, 8 on over a Z80 RAM read; the first of
+        // each phase may be cut short.
+        double window = mean_passes(z80_ram_word, 0x1E00, 2, 6);
+        double plain = mean_passes(z80_ram_word, 0x1E00, 10, 14);
+        ASSERT_GT(window, 0);
+        ASSERT_GT(plain, 0);
+        double plain_cost = c.frame / plain;   // 25 T-states a pass, plus the handler's share
+        double window_cost = c.frame / window;
+        EXPECT_GT(plain_cost, 375.0);
+        EXPECT_LT(plain_cost, 380.0);
+        EXPECT_NEAR(window_cost - plain_cost, 45.0, 2.0);
+    }
+}
+
+struct LockupCase {
+    int number;
+    const char* what;
+    int locks;  // 1: the access locks the machine up while lock-ups are on
+};
+
+TEST(MegaDriveLockUps, AccessesThatHaltAndTheirLockUpFreeResults)
+{
+    const LockupCase cases[] = {
+        {1, "byte read of $A07F00 while holding the Z80 bus", 1},
+        {2, "byte write to $C00020", 1},
+        {3, "byte read of the PSG port $C00011", 1},
+        {4, "read of the unused control page $A1C0", 1},
+        {5, "read of the unused bank $90", 1},
+        {7, "byte read of $A0FF00 while holding the Z80 bus", 0},
+        {8, "byte write to $A0FF00 while holding the Z80 bus", 1},
+    };
+    for (const LockupCase& c : cases) {
+        for (int no_lock_ups = 0; no_lock_ups <= 1; no_lock_ups++) {
+            SCOPED_TRACE(testing::Message() << c.what << (no_lock_ups ? ", lock-ups off" : ", lock-ups on"));
+            std::string file = "md_lockup_" + std::to_string(c.number) + ".bin";
+            if (!start(file.c_str(), {no_lock_ups ? "lock_ups=0" : "lock_ups=1"}))
+                continue;
+            run(4);
+            bool halted = c.locks && !no_lock_ups;
+            EXPECT_EQ(headless_md_ram_word(0xFF0000), halted ? 1 : 2);
+            if (c.number == 7) {
+                EXPECT_EQ(headless_md_ram_byte(0xFF0002), 0xFF);
+            }
+            EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
+        }
+    }
+}
+
+TEST(MegaDriveLockUps, Z80WindowPastTheVideoPortsStopsTheZ80)
+{
+    for (int no_lock_ups = 0; no_lock_ups <= 1; no_lock_ups++) {
+        SCOPED_TRACE(no_lock_ups ? "lock-ups off" : "lock-ups on");
+        if (!start("md_lockup_6.bin", {no_lock_ups ? "lock_ups=0" : "lock_ups=1"}))
+            continue;
+        run(4);
+        EXPECT_EQ(headless_md_ram_word(0xFF0000), 2) << "the 68000 goes on";
+        if (no_lock_ups) {
+            EXPECT_EQ(z80_ram[0x100], 2);
+            EXPECT_EQ(z80_ram[0x101], 0xFF);
+            EXPECT_EQ(z80_bus_state, 1);
+        } else {
+            EXPECT_EQ(z80_ram[0x100], 1) << "the Z80 ran past the lock-up";
+            EXPECT_EQ(z80_bus_state, 0) << "the Z80 waits for its reset";
+        }
+    }
+}
+
+// Master System, Game Gear, SG-1000 ---------------------------------------------------------
+
+TEST(MasterSystemInterrupts, LineInterruptsBetweenFrameInterrupts)
+{
+    struct Case {
+        const char* file;
+        int reload;
+        int per_frame;
+    } cases[] = {
+        // Lines N, 2N+1, ... of the 192; with N = 0 also the first blanking line, where the
+        // counter still stands at 0.
+        {"sms_irq_15.sms", 15, 12},
+        {"sms_irq_0.sms", 0, 193},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!start(c.file))
+            continue;
+        run(10);
+        // The Z80 starts 229 lines into the first frame: nine frame interrupts follow.
+        EXPECT_EQ(ram8_word(0xC012), 9);
+        for (int i = 1; i <= 7; i++)
+            EXPECT_EQ(ram8_word(0xC100 + 2 * i), c.per_frame) << "interval " << i;
+    }
+}
+
+TEST(MasterSystemPause, OneNmiPerPressOfStart)
+{
+    struct Case {
+        const char* file;
+        int nmis;
+    } cases[] = {
+        {"sms_pause.sms", 2},
+        {"gg_pause.gg", 0},  // the Game Gear's Start is a button on port $00, not pause
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!start(c.file))
+            continue;
+        for (int f = 0; f < 14; f++) {
+            bool held = (f >= 3 && f <= 6) || (f >= 9 && f <= 10);
+            headless_run_frame(held ? PAD_START : (uint16_t)0);
+        }
+        EXPECT_EQ(ram8_word(0xC010), c.nmis);
+    }
+}
+
+TEST(MasterSystemRegion, ThLevelsThroughPort3FReadBackOnDD)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        uint8_t expect[4];
+    } cases[] = {
+        // Export: the levels written show; $3D is a mirror of $3F.
+        {"export", {}, {0xC0, 0x00, 0xC0, 0xC0}},
+        // Japan: output levels read back low, and $3D is not decoded.
+        {"Japan", {"region=3"}, {0x00, 0x00, 0x00, 0xC0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("sms_region.sms", c.settings))
+            continue;
+        run(3);
+        ASSERT_EQ(ram8(0xC1FF), 1);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(ram8(0xC100 + (uint32_t)i), c.expect[i]) << "step " << i;
+    }
+}
+
+TEST(GameGearStart, Port00ShowsStartAndRegion)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        uint8_t idle;
+    } cases[] = {
+        {"export", {}, 0xC0},
+        {"Europe", {"region=2"}, 0xE0},
+        {"Japan", {"region=3"}, 0x80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("gg_start.gg", c.settings))
+            continue;
+        for (int f = 0; f < 12; f++)
+            headless_run_frame(f >= 5 && f <= 7 ? PAD_START : (uint16_t)0);
+        int frames = ram8_word(0xC012);
+        ASSERT_GE(frames, 10);
+        int held = 0, first_held = -1;
+        for (int i = 0; i < frames; i++) {
+            uint8_t v = ram8(0xC100 + (uint32_t)i);
+            if (v == (c.idle & 0x7F)) {
+                if (first_held < 0)
+                    first_held = i;
+                held++;
+            } else {
+                EXPECT_EQ(v, c.idle) << "frame " << i;
+            }
+        }
+        EXPECT_EQ(held, 3);
+        for (int i = first_held; i >= 0 && i < first_held + 3 && i < frames; i++)
+            EXPECT_EQ(ram8(0xC100 + (uint32_t)i), c.idle & 0x7F) << "Start held frames are consecutive";
+    }
+}
+
+TEST(PortReads, UnusedAndModelPortsPerConsole)
+{
+    // Ports in the program's order; -1: not checked (a counter).
+    static const uint8_t ports[13] = {0x00, 0x01, 0x02, 0x05, 0x06, 0x20, 0x3F, 0x7E, 0xC2, 0xDC, 0xDD, 0xDE, 0xF2};
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::string> settings;
+        uint8_t model;
+        int expect[13];
+    } cases[] = {
+        {"SG-1000", "unused_ports.sms", {"console=1"}, 0x01,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFE, 0xFF, 0xFE, 0xFE}},
+        {"Mark III", "unused_ports.sms", {"console=16"}, 0x10,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, -1, 0xFE, 0xFE, 0xFF, 0xFE, 0xFE}},
+        // The first Master System's open bus is the IN instruction's last byte: the port.
+        {"Master System", "unused_ports.sms", {"console=32"}, 0x20,
+         {0x00, 0x01, 0x02, 0x05, 0x06, 0x20, 0x3F, -1, 0xFE, 0xFE, 0xFF, 0xFE, 0xFE}},
+        {"Master System II", "unused_ports.sms", {}, 0x21,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, -1, 0xFE, 0xFE, 0xFF, 0xFE, 0xFE}},
+        {"Game Gear", "unused_ports.gg", {}, 0x40,
+         {0xC0, 0x7F, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, -1, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}},
+        {"Game Gear in Master System mode", "unused_ports.sms", {"console=64"}, 0x41,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, -1, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}},
+        // The Power Base Converter's $DD has the reset button line (bit 5) low.
+        {"Power Base Converter", "unused_ports.sms", {"console=128"}, 0x81,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, -1, 0xFF, 0xFE, 0xDF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start(c.file, c.settings))
+            continue;
+        run(3, PAD_UP);
+        ASSERT_EQ(console_model, c.model);
+        ASSERT_EQ(ram8(0xC1FF), 1) << "the program did not finish";
+        for (int i = 0; i < 13; i++) {
+            if (c.expect[i] >= 0) {
+                EXPECT_EQ(ram8(0xC100 + (uint32_t)i), c.expect[i]) << "port $" << std::hex << (int)ports[i];
+            }
+        }
+    }
+}
+
+TEST(SgPsg, EachPsgWriteWaits32States)
+{
+    if (!start("sg_psg.sg"))
+        return;
+    run(14);
+    ASSERT_EQ(console_model, MODEL_SG1000);
+    // Intervals 0-5 run the PSG loop, 6 on the unused-port loop.
+    double psg = mean_passes(ram8_word, 0xC100, 2, 4);
+    double plain = mean_passes(ram8_word, 0xC100, 8, 11);
+    ASSERT_GT(psg, 0);
+    ASSERT_GT(plain, 0);
+    double plain_cost = FRAME_NTSC / plain;  // 29 T-states a pass, plus the handler's share
+    double psg_cost = FRAME_NTSC / psg;
+    EXPECT_GT(plain_cost, 435.0);
+    EXPECT_LT(plain_cost, 440.0);
+    // Ten writes in a row cost 4,800 master clocks more.
+    EXPECT_NEAR(10 * (psg_cost - plain_cost), 4800.0, 40.0);
+}
+
+TEST(SegaMapper, BankSwitchReadsTheRightPages)
+{
+    if (!start("sms_mapper.sms"))
+        return;
+    run(3);
+    ASSERT_EQ(ram8(0xC1FF), 1) << "the program did not finish";
+    for (int slot = 0; slot < 3; slot++) {
+        static const char* names[3] = {"$FFFF -> $8000", "$FFFE -> $4000", "$FFFD -> $0000"};
+        for (int n = 0; n < 8; n++)
+            EXPECT_EQ(ram8(0xC100 + (uint32_t)(slot * 8 + n)), 0xB0 + n) << names[slot] << ", bank " << n;
+    }
+    EXPECT_EQ(ram8(0xC118), 0xF3) << "the first kilobyte follows $FFFD";
+    EXPECT_EQ(ram8(0xC119), 0xB1) << "bank 9 of 8 wraps to 1";
+    EXPECT_EQ(ram8(0xC11A), 0xB7) << "bank 15 of 8 wraps to 7";
+    EXPECT_EQ(ram8(0xC11B), 0x0F) << "the register write is stored in RAM";
+    EXPECT_EQ(ram8(0xC11C), 0x77) << "battery RAM at $8000";
+    EXPECT_EQ(ram8(0xC11D), 0x77) << "$FFFF remapped $8000 over battery RAM";
+    EXPECT_EQ(ram8(0xC11E), 0xB2) << "ROM bank of $FFFF back at $8000";
+}
+
+}  // namespace
