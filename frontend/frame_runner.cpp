@@ -22,6 +22,7 @@ static uint8_t *state_buffer;
 static int state_buffer_size;
 static FrameAudioState audio_state;
 static double last_present;
+static int presented_before;
 static int psg_was_muted;
 
 // ---- Defaults: no machine, no outputs -------------------------------------------
@@ -298,11 +299,12 @@ void runloop_run_frame(int present, int regular)
 
     if (shown) {
         double now = h.now();
-        if (h.frame_cap > 0 && !h.recording() && last_present > 0 &&
+        if (h.frame_cap > 0 && !h.recording() && presented_before &&
             now - last_present < 0.92 / presents_per_second(h.frame_cap)) {
             frame_runner_presents_skipped++;
         } else {
             last_present = now;
+            presented_before = 1;
             h.present();
             double took = h.now() - now;
             if (took > longest_draw) longest_draw = took;
