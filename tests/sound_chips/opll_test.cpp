@@ -2,7 +2,9 @@
 // rhythm, test bits and its raw context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -233,5 +235,302 @@ TEST_F(Opll, PitchFollowsTheRegisterFormula)
         double got = peak_frequency(x, kSampleRate, f * 0.7, f * 1.3);
         EXPECT_NEAR(got / f, 1.0, 0.005) << "channel " << c.ch << " expected " << f << " Hz, got " << got;
         EXPECT_GT(rms(x, 0, x.size()), 100.0) << c.ch;
+    }
+}
+
+// Each slot's phase lives in its own entry and advances by that slot's increment; the
+// other channels' entries stay at rest.
+TEST_F(Opll, EachSlotAdvancesByItsOwnIncrement)
+{
+    struct Case {
+        int ch, fnum, block, mod_multi, car_multi;
+    };
+    const Case cases[] = {{0, 0x123, 3, 1, 2}, {2, 0x0AB, 5, 7, 3}, {7, 0x1F0, 2, 0, 15}};
+    for (const Case &c : cases) {
+        SetUp();
+        sine_patch(c.mod_multi, c.car_multi);
+        key(c.ch, c.fnum, c.block, true);
+        render(10);
+        uint32_t before[18];
+        memcpy(before, chip.pg_phase, sizeof before);
+        sample();
+        int mod = modulator_slot(c.ch), car = (mod + 3) % 18;
+        for (int s = 0; s < 18; s++) {
+            uint32_t delta = (chip.pg_phase[s] - before[s]) & 0x7FFFF;
+            uint32_t want = 0;
+            int multi = s == mod ? c.mod_multi : s == car ? c.car_multi : -1;
+            if (multi >= 0)
+                want = (((uint32_t)c.fnum * 2 << c.block) >> 1) * opll_multiple[multi] >> 1;
+            EXPECT_EQ(delta, want) << "channel " << c.ch << " slot " << s;
+        }
+    }
+}
+
+// Keying a channel again while it sounds damps it at rate 12 first; the attack, with
+// the phase back at 0, starts only once the level has reached 124.
+TEST_F(Opll, KeyAgainDampsBeforeTheAttack)
+{
+    sine_patch(1, 1);
+    key(0, 0x100, 4, true);
+    render(300);
+    int car = (modulator_slot(0) + 3) % 18;
+    ASSERT_EQ(chip.eg_level[car], 0);
+    // Key off and on within one sample: the slot is in release with its key on.
+    opll_write(&chip, 0, 0x20);
+    steps(4);
+    opll_write(&chip, 1, 0x08);
+    steps(18);
+    opll_write(&chip, 1, 0x18);
+    std::vector<int> level;
+    std::vector<uint32_t> phase;
+    for (int i = 0; i < 400; i++) {
+        sample();
+        level.push_back(chip.eg_level[car]);
+        phase.push_back(chip.pg_phase[car]);
+    }
+    size_t top = 0;
+    while (top < level.size() && level[top] < 124)
+        top++;
+    ASSERT_LT(top, level.size()) << "never damped";
+    for (size_t i = 1; i <= top; i++)
+        EXPECT_GE(level[i], level[i - 1]) << "damping is monotonic, sample " << i;
+    EXPECT_GT(top, 3u) << "damping takes a few samples at rate 12";
+    // Within a sample or two of the top the phase restarts from 0.
+    uint32_t inc = ((0x100u * 2 << 4) >> 1) * 2 >> 1;
+    bool restarted = false;
+    for (size_t i = top; i < top + 4 && i < phase.size(); i++)
+        restarted |= phase[i] <= inc;
+    EXPECT_TRUE(restarted);
+    EXPECT_EQ(level.back(), 0) << "the attack follows";
+}
+
+TEST_F(Opll, ReleaseAndSustainRates)
+{
+    // Instrument 3 is percussive (envelope type 0): with the key off its carrier
+    // releases at rate 7, with the sustain bit at rate 5, so sustain rings longer.
+    auto release_time = [this](bool sustain) {
+        SetUp();
+        key(0, 0x100, 4, true, 3);
+        render(200);
+        reg(0x20, (sustain ? 0x20 : 0) | 4 << 1 | 1);
+        int car = (modulator_slot(0) + 3) % 18;
+        int n = 0;
+        while (chip.eg_level[car] < 127 && n < 200000) {
+            sample();
+            n++;
+        }
+        return n;
+    };
+    int plain = release_time(false), sustained = release_time(true);
+    EXPECT_LT(plain, 200000);
+    EXPECT_GT(sustained, plain * 3);
+}
+
+// Register 0x0E turns on the rhythm section and stays on: the drums play on the
+// rhythm side while channels 6-8 leave the music side.
+TEST_F(Opll, RhythmModeUsesTheDrumPatches)
+{
+    key(6, 0x120, 2, false, 0, 0);
+    reg(0x17, 0x50);
+    reg(0x27, 0x05);
+    reg(0x18, 0xC0);
+    reg(0x28, 0x01);
+    reg(0x37, 0x93);  // high hat volume 9, snare 3
+    reg(0x38, 0x5C);  // tom volume 5, cymbal 12
+    reg(0x0E, 0x3F);
+    // The high hat and tom slots take their TL from the instrument nibbles.
+    while (chip.cycles != 13)
+        steps(1);
+    EXPECT_EQ(chip.c_tl, 9 * 4);
+    steps(1);
+    EXPECT_EQ(chip.c_tl, 5 * 4);
+    double music_lo = 1e9, music_hi = -1e9;
+    std::vector<double> drums;
+    for (int i = 0; i < 3000; i++) {
+        int32_t m, r;
+        sample(&m, &r);
+        music_lo = std::min(music_lo, (double)m);
+        music_hi = std::max(music_hi, (double)m);
+        drums.push_back(r);
+    }
+    // Only the sign of the drum levels leaks into the muted music steps, one unit each.
+    EXPECT_LE(music_hi - music_lo, 18) << "no drum on the music side";
+    EXPECT_GT(rms(drums, 0, 1000), 20.0);
+    EXPECT_GT(rms(drums, 2000, 3000), 1.0) << "the rhythm section stays on after its one write";
+    EXPECT_TRUE(chip.rm_enable & 0xC0);
+    // Rhythm off again: the drums stop keying and the section leaves the mix.
+    reg(0x0E, 0x00);
+    render(20000);
+    std::vector<double> quiet;
+    for (int i = 0; i < 500; i++) {
+        int32_t m, r;
+        sample(&m, &r);
+        quiet.push_back(r);
+    }
+    EXPECT_EQ(rms(quiet, 0, quiet.size()), 0.0);
+}
+
+// DC and DM give the carrier and the modulator a half sine: the negative half reads -1.
+TEST_F(Opll, HalfSineWaveforms)
+{
+    double silent = sample();
+    struct Case {
+        int reg3;
+        bool half;
+    };
+    const Case cases[] = {{0x00, false}, {0x10, true}};
+    for (const Case &c : cases) {
+        SetUp();
+        sine_patch(1, 1);
+        reg(0x03, c.reg3);
+        key(0, 0x100, 4, true);
+        render(300);
+        std::vector<double> x = render(2000);
+        double lo = *std::min_element(x.begin(), x.end()) - silent;
+        double hi = *std::max_element(x.begin(), x.end()) - silent;
+        EXPECT_GT(hi, 200) << c.reg3;
+        if (c.half)
+            EXPECT_GE(lo, -3) << "negative half near silent";
+        else
+            EXPECT_LT(lo, -200);
+    }
+    // The modulator's half sine changes the carrier's wave through the modulation.
+    auto shape = [this](int reg3) {
+        SetUp();
+        sine_patch(1, 1);
+        reg(0x02, 0x00);
+        reg(0x03, reg3);
+        key(0, 0x100, 4, true);
+        render(300);
+        return render(500);
+    };
+    EXPECT_NE(shape(0x00), shape(0x08));
+}
+
+TEST_F(Opll, TestRegisterBits)
+{
+    // Bit 0: every envelope output is full level, so a decaying note stops decaying.
+    auto tail = [this](int test) {
+        SetUp();
+        sine_patch(1, 1);
+        reg(0x07, 0xF0);  // carrier sustain level 15
+        reg(0x01, 0x01);  // percussive: decays towards the sustain level and on
+        reg(0x05, 0xF8);
+        reg(0x0F, test);
+        key(0, 0x100, 4, true);
+        render(3000);
+        std::vector<double> x = render(2000);
+        return rms(x, 0, x.size());
+    };
+    double plain = tail(0), forced = tail(1);
+    EXPECT_LT(plain, 30.0);
+    EXPECT_GT(forced, 150.0);
+
+    // Bit 1: the LFO counters stay cleared and ones feed the noise register.
+    SetUp();
+    render(3000);
+    reg(0x0F, 0x02);
+    render(10);
+    EXPECT_EQ(chip.lfo_counter, 0);
+    EXPECT_EQ(chip.lfo_vib_counter, 0);
+    EXPECT_EQ(chip.lfo_am_dir, 0);
+    EXPECT_EQ(chip.lfo_am_counter & 0x100, 0);
+    EXPECT_EQ(chip.rm_noise, 0x7FFFFFu);
+
+    // Bit 2: the phase is held at 0, so a keyed note gives no wave.
+    SetUp();
+    sine_patch(1, 1);
+    reg(0x0F, 0x04);
+    key(0, 0x100, 4, true);
+    render(300);
+    std::vector<double> held = render(1000);
+    EXPECT_LT(rms(held, 0, held.size()), 1.0);
+    for (int s = 0; s < 18; s++)
+        EXPECT_LE(chip.pg_phase[s], 0x1000u) << "at most one increment from 0, slot " << s;
+
+    // Bit 3: the vibrato counter steps every sample instead of every 1024.
+    SetUp();
+    reg(0x0F, 0x08);
+    uint8_t v0 = chip.lfo_vib_counter;
+    sample();
+    EXPECT_EQ(chip.lfo_vib_counter, (v0 + 1) & 7);
+}
+
+// A keyed key-on of a loud note while the user patch changes does not leave the
+// loaded chip: saving mid-note and restoring gives the same steps again.
+TEST_F(Opll, ContextRoundTrip)
+{
+    key(0, 0x155, 4, true, 2, 3);
+    key(4, 0x0F0, 5, true, 11, 0);
+    reg(0x16, 0x20);
+    reg(0x26, 0x05);
+    reg(0x0E, 0x3F);
+    steps(1234);
+    OpllChip saved;
+    memcpy(&saved, &chip, sizeof saved);
+    auto play = [this] {
+        std::vector<int32_t> out;
+        int32_t o[2];
+        for (int i = 0; i < 20000; i++) {
+            if (i == 5000)
+                opll_write(&chip, 0, 0x20);
+            if (i == 5010)
+                opll_write(&chip, 1, 0x09);
+            opll_clock(&chip, o);
+            out.push_back(o[0]);
+            out.push_back(o[1]);
+        }
+        return out;
+    };
+    std::vector<int32_t> first = play();
+    uint8_t raw[OPLL_CHIP_SIZE];
+    memcpy(raw, &saved, sizeof raw);
+    memset(raw + offsetof(OpllChip, patchrom), 0xEE, 8);  // a stale link from another run
+    memcpy(&chip, raw, sizeof raw);
+    opll_fix_after_load(&chip);
+    EXPECT_EQ(chip.patchrom, opll_patch_rom);
+    EXPECT_EQ(play(), first);
+}
+
+// The loader's masks leave every state the chip reaches by itself as it was.
+TEST_F(Opll, FixAfterLoadKeepsRealStates)
+{
+    std::mt19937 rng(4107);
+    for (int r = 0; r < 0x40; r++)
+        reg(r < 8 ? r : 0x10 + r % 0x30, (int)(rng() & 0xFF));
+    reg(0x0E, 0x3F);
+    for (int round = 0; round < 300; round++) {
+        int r = (int)(rng() % 0x40);
+        opll_write(&chip, 0, (uint8_t)r);
+        steps(4);
+        opll_write(&chip, 1, (uint8_t)rng());
+        steps((int)(rng() % 3000));
+        OpllChip copy;
+        memcpy(&copy, &chip, sizeof copy);
+        opll_fix_after_load(&copy);
+        ASSERT_EQ(memcmp(&copy, &chip, sizeof copy), 0) << "round " << round;
+    }
+}
+
+// Damaged contexts are masked on load; stepping them stays inside every table and
+// every output stays a 9-bit level.
+TEST_F(Opll, DamagedContextsStayInRange)
+{
+    std::mt19937 rng(1107);
+    uint8_t raw[OPLL_CHIP_SIZE];
+    for (int round = 0; round < 10000; round++) {
+        for (uint8_t &b : raw)
+            b = (uint8_t)rng();
+        memcpy(&chip, raw, sizeof raw);
+        opll_fix_after_load(&chip);
+        int32_t o[2];
+        for (int i = 0; i < 40; i++) {
+            if (i == 7)
+                opll_write(&chip, rng() & 1, (uint8_t)rng());
+            opll_clock(&chip, o);
+            ASSERT_LE(std::abs(o[0]), 257) << round;
+            ASSERT_LE(std::abs(o[1]), 257) << round;
+        }
+        ASSERT_LT(chip.cycles, 18u);
     }
 }
