@@ -131,6 +131,8 @@ StateMachine state_machine = {no,      no,      no,      no,      no,      no_cr
                               no_load, no_save, no_load, no,      no_save_capacity,
                               no_load, no,      nothing, no_path, no_path, nothing, no_tick};
 
+const char *(*state_slot_shortcut_text)(int first_id, int slot) = nullptr;
+
 int state_buffer_bound(void)
 {
     if (state_machine.is_32x()) {

@@ -122,3 +122,10 @@ void sms_border_apply(void);
 // The I/O version register and the vertical-counter jump line for a region.
 uint8_t region_version_register(uint8_t model, uint8_t region_bits, int bios);
 int region_vcounter_jump(int active_height, int pal);
+
+// The shortcut text of a slot's item (from the hotkey table); null: none.
+extern const char *(*state_slot_shortcut_text)(int first_id, int slot);
+// Windows only (state_slots_win32.cpp): labels the ten slot items of a menu from
+// first_id on; the Load group (2540) is enabled per existing file, the Save group
+// (2550) while a game runs.
+void state_slot_menu_update(void *menu, int first_id);
