@@ -1,0 +1,78 @@
+// Runs the whole machine frame by frame the way the shell does: the console's frame
+// runner, then the frame's sound mix.
+#include "machine_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench.h"
+#include "core/audio_mix.h"
+#include "core/cartridge/cart_entry.h"
+#include "core/config.h"
+#include "core/frame_loops.h"
+#include "core/input_devices.h"
+#include "core/machine.h"
+#include "core/rom_loader.h"
+
+static uint16_t bench_picture[720 * 576];
+static int16_t bench_sound[2 * 4096];
+
+bool machine_run_load(const char *path) {
+    core_config_set_defaults(&core_config);
+    memset(&input_state, 0, sizeof input_state);
+    input_state.system[0] = input_state.system[1] = PORT_PAD;
+    memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);
+    memset(&frame_bitmap, 0, sizeof frame_bitmap);
+    frame_bitmap.data = bench_picture;
+    frame_bitmap.width = 720;
+    frame_bitmap.height = 576;
+    frame_bitmap.pitch = 720 * 2;
+    if (!rom_load_game(path)) {
+        fprintf(stderr, "%s: %s\n", path, rom_load_error());
+        return false;
+    }
+    core_init();
+    if (addon_audio_init(44100, 0) < 0) {
+        fprintf(stderr, "no sound buffers\n");
+        return false;
+    }
+    core_reset();
+    return true;
+}
+
+bool machine_run_load_image(const uint8_t *image, uint32_t size, const char *ext) {
+    char path[64];
+    snprintf(path, sizeof path, "vantrel_bench_game%s", ext);
+    FILE *f = fopen(path, "wb");
+    if (!f)
+        return false;
+    bool written = fwrite(image, 1, size, f) == size;
+    written = fclose(f) == 0 && written;
+    bool loaded = written && machine_run_load(path);
+    remove(path);
+    return loaded;
+}
+
+static void bench_frame(void) {
+    if (console_model == MODEL_MEGA_CD)
+        core_run_frame_mcd(0);
+    else if (model_is_md_family(console_model))
+        core_run_frame_md(0);
+    else
+        core_run_frame_8bit(0);
+    core_audio_mix_frame(bench_sound, 4096);
+}
+
+double machine_run_speed(int warm_up, int frames) {
+    for (int i = 0; i < warm_up; i++)
+        bench_frame();
+    double start = bench_now();
+    for (int i = 0; i < frames; i++)
+        bench_frame();
+    double seconds = bench_now() - start;
+    core_audio_free();
+    if (seconds <= 0)
+        return 0;
+    return frames / seconds / 60.0;
+}

@@ -1,0 +1,15 @@
+// Whole-machine benchmarks: load a game image, run frames with their sound mix.
+#ifndef VANTREL_MACHINE_RUN_H
+#define VANTREL_MACHINE_RUN_H
+
+#include <cstdint>
+
+// Loads the file, builds and resets the machine with 44.1 kHz sound. False when the
+// loader refuses the file.
+bool machine_run_load(const char *path);
+// Loads the image through a temporary file named with ext.
+bool machine_run_load_image(const uint8_t *image, uint32_t size, const char *ext);
+// Runs warm-up frames, then frames timed; returns frames per second over 60.
+double machine_run_speed(int warm_up, int frames);
+
+#endif
