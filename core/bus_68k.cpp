@@ -11,6 +11,7 @@
 #include "io_chip.h"
 #include "sound_chips/sn76489.h"
 #include "machine.h"
+#include "megacd_regs.h"
 #include "vdp.h"
 
 uint8_t pico_page;
@@ -241,10 +242,11 @@ uint32_t mem68k_read8_ctrl_io(uint32_t address)
         if (svp() && (address & 0xFF) < 6)
             return byte_of(svp_page_read16(address), address);
         return bus_open_bus_byte(address);
+    case 0x20:  // the Mega CD's gate array; open bus without one
+        return megacd_regs_read8(address) & 0xFF;
     case 0x10:
     case 0x12:
     case 0x13:
-    case 0x20:
     case 0x40:
     case 0x44:
         return bus_open_bus_byte(address);
@@ -270,10 +272,11 @@ uint32_t mem68k_read16_ctrl_io(uint32_t address)
         return bus_open_bus_word();
     case 0x50:
         return svp_page_read16(address);
+    case 0x20:
+        return megacd_regs_read16(address) & 0xFFFF;
     case 0x10:
     case 0x12:
     case 0x13:
-    case 0x20:
     case 0x40:
     case 0x41:
     case 0x44:
@@ -306,9 +309,11 @@ void mem68k_write8_ctrl_io(uint32_t address, uint32_t data)
         if ((core_config.bios & 1) && (address & 1))
             boot_rom_select(data & 1);
         return;
+    case 0x20:
+        megacd_regs_write8(address, data);
+        return;
     case 0x10:
     case 0x13:
-    case 0x20:
     case 0x40:
     case 0x44:
     case 0x50:
@@ -339,9 +344,11 @@ void mem68k_write16_ctrl_io(uint32_t address, uint32_t data)
     case 0x50:
         svp_page_write16(address, data);
         return;
+    case 0x20:
+        megacd_regs_write16(address, data);
+        return;
     case 0x10:
     case 0x13:
-    case 0x20:
     case 0x40:
     case 0x41:
     case 0x44:

@@ -340,6 +340,22 @@ TEST_F(MdBus, SvpPageReachesTheDspRegisters)
     svp_record = nullptr;
 }
 
+TEST_F(MdBus, GateArrayPageOnlyOnTheMegaCd)
+{
+    // No Mega CD: open bus, writes ignored, no lock-up.
+    EXPECT_EQ(m68k_r16(0xA1200E), TEST_OPEN_WORD);
+    EXPECT_EQ(m68k_r8(0xA12001), TEST_OPEN_WORD & 0xFF);
+    m68k_w16(0xA1200E, 0x0102);
+    EXPECT_EQ(m68k_r16(0xA1200E), TEST_OPEN_WORD);
+    EXPECT_FALSE(m68k_halted());
+
+    // The Mega CD's main-CPU flag byte takes the low byte of a word write.
+    bus_test_machine(MODEL_MEGA_CD);
+    m68k_w16(0xA1200E, 0x0102);
+    EXPECT_EQ(m68k_r8(0xA1200E), 0x02u);
+    EXPECT_FALSE(m68k_halted());
+}
+
 // Video chip ports ------------------------------------------------------------------------------
 
 TEST_F(MdBus, VideoPortsRepeatEvery256BytesInTheFourBanks)
