@@ -288,8 +288,8 @@ void load_opll_part(const uint8_t *in)
     memcpy(&opll_chip, in, OPLL_CHIP_SIZE);
     opll_fix_after_load(&opll_chip);
     const uint8_t *p = in + OPLL_CHIP_SIZE;
-    // Each step's output is a 9-bit level with its sign; the sum is of 36 of them.
-    const int32_t step_limit = 512;
+    // Each step's output is a 9-bit level with its sign, one off zero; the sum is of 36.
+    const int32_t step_limit = 257;
     for (int k = 0; k < 18; k++) {
         opll_adapter.ring[k][0] = clamp_range((int32_t)get32(p), step_limit);
         opll_adapter.ring[k][1] = clamp_range((int32_t)get32(p + 4), step_limit);
