@@ -11,17 +11,10 @@
 #include "devices/input_frame.h"
 #include "log.h"
 #include "notify.h"
-#include "settings_file.h"
 
-static void save_settings_default(void) { settings_save(); }
-
-static CommandHooks default_command_hooks(void)
-{
-    CommandHooks h = {};
-    h.settings_save = save_settings_default;
-    return h;
-}
-CommandHooks command_hooks = default_command_hooks();
+// Zero until the program installs its hooks (constant-initialised, so a static
+// installer in another file may run first).
+CommandHooks command_hooks;
 
 #define S(field) &app_settings.field
 

@@ -79,3 +79,23 @@ int window_size_correct(int outer_w, int outer_h, int client_w, int client_h, in
                         int *new_h);
 // The menu bar's width: 40 + per item (text width + 44, less 4 when not owner-drawn).
 int menu_bar_width_of(const int *text_widths, int count, int owner_drawn);
+
+// The main menu and window (menus_win32.cpp). Every mark and grey state is set by
+// menu_refresh_state alone, after every command and change of game, pause or
+// recording state.
+void menu_refresh_state(void);
+void menu_build_recent_files(void);
+void menu_build_render_filters(void);
+// Texts of item id of the main menu and of the submenu that holds it (plain).
+void menu_item_plain_text(int id, char *out, int size);
+void menu_parent_text(int id, char *out, int size);
+void main_window_update_title(void);
+// Sizes the window for the picture at scale (below 1: [video] scale).
+void main_window_size_for_scale(int scale = 0);
+void main_window_restore_size(void);
+void main_window_remember_placement(void);
+void main_window_apply_topmost(void);
+// The menu bar's width for menu (null: the main menu).
+int menu_bar_width(void *menu = nullptr);
+// The user's dragged outer size (width 0 = none).
+extern int window_user_w, window_user_h;

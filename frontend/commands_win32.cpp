@@ -1,0 +1,179 @@
+// The dispatcher's ties to the program: the main menu's item states for the option
+// messages, and the actions of the commands built so far (open, recent files,
+// exit, stop, pause, reset, window size).
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app_settings.h"
+#include "commands.h"
+#include "command_line.h"
+#include "commands_win32.h"
+#include "devices/audio_output.h"
+#include "main_window.h"
+#include "menus.h"
+#include "notify.h"
+#include "paths.h"
+#include "settings_file.h"
+#include "stubs/browser.h"
+#include "stubs/game.h"
+#include "stubs/netplay.h"
+#include "stubs/video.h"
+
+static int main_menu_item_state(int id, MenuItemState *out)
+{
+    *out = MenuItemState{};
+    if (!main_menu) return 0;
+    UINT state = GetMenuState(main_menu, (UINT)id, MF_BYCOMMAND);
+    if (state == (UINT)-1) return 1;
+    out->in_menu = 1;
+    out->checked = (state & MF_CHECKED) != 0;
+    MENUITEMINFOA mi = {};
+    mi.cbSize = sizeof mi;
+    mi.fMask = MIIM_FTYPE;
+    if (GetMenuItemInfoA(main_menu, (UINT)id, FALSE, &mi)) out->radio = (mi.fType & MFT_RADIOCHECK) != 0;
+    menu_parent_text(id, out->parent, sizeof out->parent);
+    menu_item_plain_text(id, out->text, sizeof out->text);
+    return 1;
+}
+
+static void radio_effect(RadioEffect effect, int choice)
+{
+    switch (effect) {
+    case RADIO_EFFECT_VIDEO_INVALIDATE:
+    case RADIO_EFFECT_OSD_FONT: video_invalidate(); break;
+    case RADIO_EFFECT_FULLSCREEN_MODE:
+        if (choice != 2) video_leave_true_exclusive();
+        break;
+    case RADIO_EFFECT_BROWSER_RELAYOUT: browser_relayout(); break;
+    case RADIO_EFFECT_REDRAW_WINDOWS:
+    case RADIO_EFFECT_UI_STYLE:
+        if (main_window) RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        break;
+    default: break;  // the owning modules are not built yet
+    }
+}
+
+static void leave_fullscreen_and_restore(void)
+{
+    if (main_window && (IsZoomed(main_window) || IsIconic(main_window))) ShowWindow(main_window, SW_RESTORE);
+}
+
+// The Open Game dialog's file types, in the order the 32X-disc choice counts on.
+static const char open_game_filter[] =
+    "All Supported Files\0*.zip;*.7z;*.gz;*.md;*.gen;*.bin;*.smd;*.mdx;*.sms;*.gg;*.sg;*.68k;*.32x;*.cue;*.iso;*.chd\0"
+    "Mega Drive / Genesis / Sega Pico\0*.md;*.gen;*.bin;*.smd;*.mdx;*.68k\0"
+    "32X\0*.32x\0"
+    "Master System / Game Gear / SG-1000\0*.sms;*.gg;*.sg\0"
+    "Mega CD / Sega CD\0*.cue;*.iso;*.chd\0"
+    "Mega CD 32X / Sega CD 32X\0*.cue;*.iso;*.chd\0"
+    "Archives\0*.zip;*.7z;*.gz\0"
+    "All Files\0*.*\0";
+constexpr int OPEN_TYPE_32X_DISC = 6;
+
+void commands_open_game_file(const char *path, int as_32x_disc)
+{
+    if (!path || !path[0]) return;
+    char copy[GAME_PATH_MAX];
+    std::snprintf(copy, sizeof copy, "%s", path);
+    open_as_32x_disc = as_32x_disc;
+    game_open(copy);
+    open_as_32x_disc = 0;
+}
+
+static void open_game_dialog(void)
+{
+    char folder[512] = "";
+    if (app_settings.rom_dir[0] && platform_is_folder(app_settings.rom_dir)) {
+        std::snprintf(folder, sizeof folder, "%s", app_settings.rom_dir);
+    } else {
+        const char *roms = path_resolve("ROMs");
+        if (roms && platform_is_folder(roms)) std::snprintf(folder, sizeof folder, "%s", roms);
+    }
+    char file[MAX_PATH] = "";
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = main_window;
+    ofn.lpstrFilter = open_game_filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = folder[0] ? folder : nullptr;
+    ofn.lpstrTitle = "Open Game";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameA(&ofn)) return;
+    commands_open_game_file(file, ofn.nFilterIndex == OPEN_TYPE_32X_DISC);
+}
+
+static void window_size_command(int scale)
+{
+    if (scale >= 1) app_settings.scale = scale;
+    app_settings.w = app_settings.h = 0;
+    window_user_w = window_user_h = 0;
+    leave_fullscreen_and_restore();
+    if (!app_settings.fullscreen) main_window_size_for_scale(app_settings.scale);
+}
+
+static void pause_command(void)
+{
+    if (!game_is_running()) return;
+    pad_disconnect_paused = 0;
+    game_paused = !game_paused;
+    if (game_paused) audio_flush();
+    pacing_deadline = 0;
+    menu_refresh_state();
+    notify(game_paused ? "Paused" : "Resumed");
+}
+
+static void refresh_and_save(void)
+{
+    menu_refresh_state();
+    settings_save();
+}
+
+static void command_action(int id)
+{
+    if (id == 100) {
+        open_game_dialog();
+    } else if (id >= 110 && id <= 119) {
+        if (app_settings.recent_files[id - 110][0]) commands_open_game_file(app_settings.recent_files[id - 110], 0);
+    } else if (id == 106) {
+        for (auto &entry : app_settings.recent_files) entry[0] = 0;
+        menu_build_recent_files();
+        settings_save();
+    } else if (id == 105) {
+        if (main_window) PostMessageA(main_window, WM_CLOSE, 0, 0);
+    } else if (id == 203) {
+        game_stop();
+        if (command_line_options.exit_on_close && main_window) PostMessageA(main_window, WM_CLOSE, 0, 0);
+    } else if (id == 200) {
+        pause_command();
+    } else if (id == 201 || id == 202) {
+        if (game_is_running()) game_reset(id == 202);
+    } else if (id >= 300 && id <= 309) {
+        window_size_command(id - 299);
+        refresh_and_save();
+    } else if (id == 277) {
+        window_size_command(0);
+        menu_refresh_state();
+    }
+}
+
+static int forced_rate(void) { return game_forced_sample_rate; }
+
+void commands_install_hooks(void)
+{
+    command_hooks.menu_item_state = main_menu_item_state;
+    command_hooks.netplay_active = netplay_active;
+    command_hooks.radio_effect = radio_effect;
+    command_hooks.action = command_action;
+    command_hooks.menu_refresh_state = menu_refresh_state;
+    command_hooks.settings_save = settings_save;
+    command_hooks.video_invalidate_adjustments = video_invalidate;
+    command_hooks.game_forced_rate = forced_rate;
+}
+
+// The hooks are set before main runs, so the first command already finds them.
+static const int hooks_installed = (commands_install_hooks(), 1);

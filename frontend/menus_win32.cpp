@@ -1,0 +1,254 @@
+// The main menu's marks and generated submenus, the window title and the main
+// window's size and placement.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app_settings.h"
+#include "commands.h"
+#include "core/machine.h"
+#include "main_window.h"
+#include "menus.h"
+#include "menus_tree_win32.h"
+#include "notify.h"
+#include "settings_file.h"
+#include "stubs/browser.h"
+#include "stubs/game.h"
+#include "stubs/netplay.h"
+#include "stubs/ui.h"
+#include "stubs/video.h"
+
+int window_user_w, window_user_h;
+
+// Runtime facts the marks need that no module reports yet stay 0: a browser
+// selection, Mega CD and 32X games, undo and backup states, shaders, latched
+// fast forward and rewind, the search bar and hidden columns.
+static void fill_context(MenuContext *c)
+{
+    *c = MenuContext{};
+    c->game = game_is_running();
+    c->netplay = netplay_active();
+    c->netplay_session = netplay_state() != 0;
+    c->recording = recorder_active_type();
+    c->paused = game_paused;
+    c->speed_percent = game_speed_percent();
+    c->forced_rate = command_hooks.game_forced_rate ? command_hooks.game_forced_rate() : 0;
+    c->lib32x_game = command_hooks.lib32x_active ? command_hooks.lib32x_active() : 0;
+    // The user's own look, not the one High Contrast forces.
+    c->theme_mode = settings_hooks.user_theme_mode ? settings_hooks.user_theme_mode() : app_settings.theme_mode;
+    c->ui_style = settings_hooks.user_ui_style ? settings_hooks.user_ui_style() : app_settings.ui_style;
+    c->sound_preset = -1;
+}
+
+void menu_refresh_state(void)
+{
+    if (!main_menu) return;
+    MenuContext c;
+    fill_context(&c);
+    menu_apply_state(main_menu, &c);
+    if (!browser_is_shown()) {
+        char slot[32];
+        std::snprintf(slot, sizeof slot, "Slot %d", app_settings.state_slot);
+        status_bar_show_side(slot);
+    }
+    if (main_window) DrawMenuBar(main_window);
+}
+
+// The File menu's Recent Files: its first submenu that is not the drive list.
+static HMENU recent_files_submenu(void)
+{
+    HMENU file = main_menu ? GetSubMenu(main_menu, 0) : nullptr;
+    if (!file) return nullptr;
+    int n = GetMenuItemCount(file);
+    for (int i = 0; i < n; i++) {
+        HMENU sub = GetSubMenu(file, i);
+        if (!sub) continue;
+        int first = GetMenuItemCount(sub) > 0 ? (int)GetMenuItemID(sub, 0) : -1;
+        if (first < 4110 || first > 4117) return sub;
+    }
+    return nullptr;
+}
+
+void menu_build_recent_files(void)
+{
+    HMENU sub = recent_files_submenu();
+    if (!sub) return;
+    static char texts[SETTINGS_RECENT_FILES][1100];
+    const char *ptrs[SETTINGS_RECENT_FILES];
+    int ids[SETTINGS_RECENT_FILES], n = 0;
+    for (int k = 0; k < SETTINGS_RECENT_FILES; k++) {
+        const char *path = app_settings.recent_files[k];
+        if (!path[0]) continue;
+        char name[512];
+        menu_recent_display_name(path, name, sizeof name);
+        menu_recent_item_text(n + 1, name, nullptr, texts[n], sizeof texts[n]);
+        ids[n] = 110 + k;
+        ptrs[n] = texts[n];
+        n++;
+    }
+    menu_fill_recent(sub, ids, ptrs, n);
+    if (theme_menus_owner_drawn()) theme_menu_prepare(sub);
+    if (main_window) DrawMenuBar(main_window);
+}
+
+// The Render Filter submenu: first id 363, inside the menu that holds 310.
+static HMENU render_filter_submenu(void)
+{
+    HMENU video = main_menu ? menu_holder_of(main_menu, 310, nullptr) : nullptr;
+    return video ? menu_find_submenu_by_first_id(video, 363) : nullptr;
+}
+
+void menu_build_render_filters(void)
+{
+    HMENU sub = render_filter_submenu();
+    if (!sub) return;
+    // No filters are built yet: the submenu holds None alone.
+    menu_fill_render_filters(sub, 0, nullptr, nullptr, -1);
+    if (theme_menus_owner_drawn()) theme_menu_prepare(sub);
+    if (main_window) DrawMenuBar(main_window);
+}
+
+void menu_item_plain_text(int id, char *out, int size)
+{
+    if (size > 0) out[0] = 0;
+    if (main_menu) menu_item_plain_text_in(main_menu, id, out, size);
+}
+
+void menu_parent_text(int id, char *out, int size)
+{
+    if (size > 0) out[0] = 0;
+    if (main_menu) menu_parent_text_in(main_menu, id, out, size);
+}
+
+void main_window_update_title(void)
+{
+    if (!main_window) return;
+    wchar_t title[300];
+    if (!game_is_running()) {
+        SetWindowTextW(main_window, L"Vantrel");
+        return;
+    }
+    char name[64];
+    wchar_t wide[128] = L"";
+    // Header names are Shift-JIS on Japanese cartridges.
+    if (header_title_name(rom_header_info.overseas_name, rom_header_info.domestic_name, name, sizeof name))
+        MultiByteToWideChar(932, 0, name, -1, wide, 128);
+    if (!wide[0]) MultiByteToWideChar(CP_ACP, 0, game_stem(), -1, wide, 128);
+    _snwprintf(title, 300, L"%ls - Vantrel", wide);
+    title[299] = 0;
+    SetWindowTextW(main_window, title);
+}
+
+static int work_area(RECT *out)
+{
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    HMONITOR m = MonitorFromWindow(main_window, MONITOR_DEFAULTTONEAREST);
+    if (!GetMonitorInfoA(m, &mi)) return 0;
+    *out = mi.rcWork;
+    return 1;
+}
+
+static int toolbar_height_for(int) { return app_settings.hide_toolbar ? 0 : toolbar_visible_height(); }
+
+int menu_bar_width(void *menu_arg)
+{
+    HMENU menu = menu_arg ? (HMENU)menu_arg : main_menu;
+    int widths[64], n = 0;
+    if (menu) {
+        HDC dc = GetDC(main_window);
+        HGDIOBJ font = (HGDIOBJ)(theme_menus_owner_drawn() ? ui_base_font() : GetStockObject(DEFAULT_GUI_FONT));
+        HGDIOBJ old = SelectObject(dc, font);
+        int count = GetMenuItemCount(menu);
+        for (int i = 0; i < count && n < 64; i++) {
+            char text[256] = "";
+            if (GetMenuStringA(menu, (UINT)i, text, sizeof text, MF_BYPOSITION) <= 0) continue;
+            SIZE s = {};
+            GetTextExtentPoint32A(dc, text, (int)std::strlen(text), &s);
+            widths[n++] = s.cx;
+        }
+        SelectObject(dc, old);
+        ReleaseDC(main_window, dc);
+    }
+    return menu_bar_width_of(widths, n, theme_menus_owner_drawn());
+}
+
+void main_window_size_for_scale(int scale)
+{
+    if (!main_window) return;
+    if (scale < 1) scale = app_settings.scale;
+    WindowSizeInput in = {};
+    video_window_size_for_scale(scale, &in.picture_w, &in.picture_h);
+    in.toolbar_shown = !app_settings.hide_toolbar;
+    in.large_ui = app_settings.large_ui;
+    in.dpi = ui_dpi;
+    in.game = game_is_running();
+    in.toolbar_total_width = 0;
+    RECT wa = {0, 0, 1920, 1080};
+    work_area(&wa);
+    in.work_w = wa.right - wa.left;
+    in.work_h = wa.bottom - wa.top;
+    in.toolbar_height_for_width = toolbar_height_for;
+    int w = 0, h = 0;
+    window_size_for_picture(&in, &w, &h);
+
+    int status_h = 0;
+    if (status_bar && IsWindowVisible(status_bar)) {
+        RECT sr;
+        GetWindowRect(status_bar, &sr);
+        status_h = sr.bottom - sr.top;
+    }
+    int target = status_h + h + toolbar_height_for(w);
+    LONG style = GetWindowLongA(main_window, GWL_STYLE), ex = GetWindowLongA(main_window, GWL_EXSTYLE);
+    int has_menu = GetMenu(main_window) != nullptr;
+    RECT r = {0, 0, w, target};
+    AdjustWindowRectEx(&r, (DWORD)style, has_menu, (DWORD)ex);
+    int outer_w = r.right - r.left, outer_h = r.bottom - r.top;
+    if (theme_is_dark() && has_menu) {
+        int bar = menu_bar_width();
+        if (outer_w < bar) outer_w = bar;
+    }
+    UINT flags = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+    SetWindowPos(main_window, nullptr, 0, 0, outer_w, outer_h, flags);
+    // A menu bar that wraps onto more lines takes client height: grow to make up.
+    for (int i = 0; i < 3; i++) {
+        RECT c, o;
+        GetClientRect(main_window, &c);
+        GetWindowRect(main_window, &o);
+        int nw = 0, nh = 0;
+        if (!window_size_correct(o.right - o.left, o.bottom - o.top, c.right, c.bottom, w, target, &nw, &nh)) break;
+        SetWindowPos(main_window, nullptr, 0, 0, nw, nh, flags);
+    }
+}
+
+void main_window_restore_size(void)
+{
+    if (!main_window || app_settings.fullscreen) return;
+    if (window_user_w > 0)
+        SetWindowPos(main_window, nullptr, 0, 0, window_user_w, window_user_h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+        main_window_size_for_scale(app_settings.scale);
+}
+
+void main_window_remember_placement(void)
+{
+    if (!main_window || app_settings.fullscreen || IsIconic(main_window)) return;
+    app_settings.maximized = IsZoomed(main_window) != 0;
+    if (app_settings.maximized) return;
+    RECT r;
+    if (!GetWindowRect(main_window, &r)) return;
+    app_settings.x = r.left;
+    app_settings.y = r.top;
+    if (window_user_w > 0) {
+        app_settings.w = window_user_w;
+        app_settings.h = window_user_h;
+    }
+}
+
+void main_window_apply_topmost(void)
+{
+    if (!main_window) return;
+    SetWindowPos(main_window, app_settings.always_on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
