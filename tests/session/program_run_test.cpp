@@ -1,0 +1,85 @@
+// The program end to end: Vantrel.exe opens a demo ROM from its command line, runs it
+// for a few seconds, is closed, and its log tells the console, the region and the
+// frames run.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+static std::string own_folder(void)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string dir(self);
+    dir.resize(dir.find_last_of("\\/") + 1);
+    return dir;
+}
+
+static HWND find_main_window(DWORD pid)
+{
+    HWND hwnd = nullptr;
+    while ((hwnd = FindWindowExA(nullptr, hwnd, "VantrelWindow", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == pid) return hwnd;
+    }
+    return nullptr;
+}
+
+static std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
+{
+    std::string rom = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
+    // Wine maps the Unix root to Z:.
+    std::string win_rom = "Z:" + rom;
+    for (char &c : win_rom)
+        if (c == '/') c = '\\';
+    std::string exe = own_folder() + VANTREL_EXE;
+    std::string cmd = "\"" + exe + "\" -x \"" + win_rom + "\"";
+    std::string dir = own_folder();
+    DeleteFileA((dir + "Logs\\vantrel.log").c_str());
+    // The log is written only with its setting on.
+    {
+        std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::app);
+        ini << "\r\n[general]\r\nlog=1\r\n";
+    }
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+    HWND hwnd = nullptr;
+    for (int i = 0; i < 200 && !hwnd; i++) {
+        Sleep(50);
+        hwnd = find_main_window(pi.dwProcessId);
+    }
+    ASSERT_NE(hwnd, nullptr);
+    Sleep(4000);
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    DWORD code = 0xDEAD;
+    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u);
+
+    std::string log = read_file(dir + "Logs\\vantrel.log");
+    EXPECT_NE(log.find("Console: hardware 0x80, region "), std::string::npos) << log;
+    EXPECT_NE(log.find("Game loaded: sega-logo (hardware 128"), std::string::npos) << log;
+    size_t played = log.find("Played ");
+    ASSERT_NE(played, std::string::npos) << log;
+    unsigned long minutes = 0, seconds = 0, frames = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + played, "Played %lu:%lu: %lu frames", &minutes, &seconds, &frames), 3);
+    // Four seconds at 60 frames a second, with room for a slow start under Wine.
+    EXPECT_GT(frames, 60u);
+    EXPECT_NE(log.find("Game closed: sega-logo"), std::string::npos);
+}
