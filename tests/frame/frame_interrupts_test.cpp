@@ -5,6 +5,7 @@
 
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
+#include "frame_loops.h"
 #include "frame_machine.h"
 #include "machine.h"
 #include "vdp.h"
@@ -30,7 +31,15 @@ struct MdCase {
     uint16_t reg1, reg12;
     int lines;            // frame_lines
     int hints_per_frame;  // line counter 15
+    bool mcd_runner;      // the Mega CD runner without Mega CD hardware behaves alike
 };
+
+void run_case_frame(const MdCase& c) {
+    if (c.mcd_runner)
+        core_run_frame_mcd(0);
+    else
+        frame_machine_run(0);
+}
 
 class MdFrameInterrupts : public ::testing::TestWithParam<MdCase> {};
 
@@ -45,14 +54,14 @@ TEST_P(MdFrameInterrupts, CountsOverTenFrames) {
     ASSERT_EQ(vdp.frame_lines, c.lines);
 
     // The first frame after the video chip's reset raises no frame interrupt.
-    frame_machine_run(0);
+    run_case_frame(c);
     expect_rebased("first frame");
     EXPECT_EQ(frame_md_long(0xFF0000), 0u);
     EXPECT_EQ(vdp.v_irq_pending, 0);
 
     uint32_t h0 = frame_md_long(0xFF0004), z0 = z80_ram[0x1F00];
     for (int f = 1; f <= 10; f++) {
-        frame_machine_run(0);
+        run_case_frame(c);
         std::string when = "frame " + std::to_string(f);
         expect_rebased(when.c_str());
         EXPECT_EQ(frame_md_long(0xFF0000), (uint32_t)f) << when;
@@ -62,10 +71,11 @@ TEST_P(MdFrameInterrupts, CountsOverTenFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MdFrameInterrupts,
-                         ::testing::Values(MdCase{"NtscH32", 0, 0x8164, 0x8C00, 262, 14},
-                                           MdCase{"NtscH40", 0, 0x8164, 0x8C81, 262, 14},
-                                           MdCase{"PalH40", 2, 0x8164, 0x8C81, 313, 14},
-                                           MdCase{"Pal240Lines", 2, 0x816C, 0x8C81, 313, 15}),
+                         ::testing::Values(MdCase{"NtscH32", 0, 0x8164, 0x8C00, 262, 14, false},
+                                           MdCase{"NtscH40", 0, 0x8164, 0x8C81, 262, 14, false},
+                                           MdCase{"PalH40", 2, 0x8164, 0x8C81, 313, 14, false},
+                                           MdCase{"Pal240Lines", 2, 0x816C, 0x8C81, 313, 15, false},
+                                           MdCase{"MegaCdRunner", 0, 0x8164, 0x8C81, 262, 14, true}),
                          [](const ::testing::TestParamInfo<MdCase>& i) { return std::string(i.param.name); });
 
 // Frame skipping draws nothing but keeps interrupts and timing.

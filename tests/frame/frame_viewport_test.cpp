@@ -45,7 +45,9 @@ TEST_P(ViewportLayout, SizeBordersAndFlags) {
     EXPECT_EQ(vp.old_h, c.h);
     EXPECT_EQ(vp.changed, c.h != 192 ? 1 : 0);
     // With borders every model shows 240 lines on NTSC and 288 on PAL.
-    if (c.overscan & 1) EXPECT_EQ(vp.h + 2 * vp.y, c.pal ? 288 : 240);
+    if (c.overscan & 1) {
+        EXPECT_EQ(vp.h + 2 * vp.y, c.pal ? 288 : 240);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +108,9 @@ TEST(ViewportInterlace, RendererSetFollowsMode) {
         EXPECT_EQ(vp.changed, s.changed);
         EXPECT_EQ(vdp.interlaced, s.interlaced);
         EXPECT_EQ(vdp.interlace_mode2, s.mode2);
-        if (s.changed) EXPECT_EQ(vdp.odd_field, s.interlaced);
+        if (s.changed) {
+            EXPECT_EQ(vdp.odd_field, s.interlaced);
+        }
         EXPECT_EQ(vdp.bg_renderer, s.bg);
         EXPECT_EQ(vdp.sprite_scanner, s.scanner);
     }
