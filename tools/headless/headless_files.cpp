@@ -232,15 +232,10 @@ int headless_write_raw(const char* path, const uint8_t* data, size_t size, char*
     return write_atomically(path, parts, &size, 1, error, error_size);
 }
 
-int headless_write_wav(const char* path, const int16_t* samples, size_t frames, int32_t rate, char* error,
-                       size_t error_size)
+namespace {
+
+void wav_header(uint8_t* header, uint32_t data_size, int32_t rate)
 {
-    if (frames > (0xFFFFFFFFu - 36) / 4) {
-        put_error(error, error_size, "too much sound for \"%s\"", path);
-        return 0;
-    }
-    uint32_t data_size = (uint32_t)(frames * 4);
-    uint8_t header[44];
     std::memcpy(header, "RIFF", 4);
     put_le32(header + 4, 36 + data_size);
     std::memcpy(header + 8, "WAVEfmt ", 8);
@@ -253,20 +248,131 @@ int headless_write_wav(const char* path, const int16_t* samples, size_t frames, 
     put_le16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
     put_le32(header + 40, data_size);
+}
 
-    // Samples are stored little-endian whatever the host.
-    uint8_t* body = static_cast<uint8_t*>(std::malloc(data_size ? data_size : 1));
-    if (!body) {
-        put_error(error, error_size, "out of memory for \"%s\"", path);
+char* copy_text(const char* text, const char* suffix)
+{
+    size_t a = std::strlen(text), b = std::strlen(suffix);
+    char* out = static_cast<char*>(std::malloc(a + b + 1));
+    if (out) {
+        std::memcpy(out, text, a);
+        std::memcpy(out + a, suffix, b + 1);
+    }
+    return out;
+}
+
+void wav_release(HeadlessWavFile* wav)
+{
+    if (wav->file)
+        std::fclose(wav->file);
+    if (wav->temp_path)
+        std::remove(wav->temp_path);
+    std::free(wav->temp_path);
+    std::free(wav->path);
+    std::memset(wav, 0, sizeof *wav);
+}
+
+}  // namespace
+
+int headless_wav_open(HeadlessWavFile* wav, const char* path, int32_t rate, char* error, size_t error_size)
+{
+    std::memset(wav, 0, sizeof *wav);
+    if (!path || !*path) {
+        put_error(error, error_size, "%s", "no output file name");
         return 0;
     }
-    for (size_t i = 0; i < frames * 2; i++)
-        put_le16(body + 2 * i, (uint16_t)samples[i]);
-    const uint8_t* parts[2] = {header, body};
-    size_t sizes[2] = {sizeof header, data_size};
-    int ok = write_atomically(path, parts, sizes, 2, error, error_size);
-    std::free(body);
-    return ok;
+    wav->rate = rate;
+    wav->path = copy_text(path, "");
+    wav->temp_path = copy_text(path, ".tmp");
+    if (!wav->path || !wav->temp_path) {
+        wav_release(wav);
+        put_error(error, error_size, "%s", "out of memory");
+        return 0;
+    }
+    wav->file = std::fopen(wav->temp_path, "wb");
+    if (!wav->file) {
+        put_error(error, error_size, "cannot create \"%s\": %s", wav->temp_path, std::strerror(errno));
+        std::free(wav->temp_path);
+        wav->temp_path = nullptr;  // nothing to remove
+        wav_release(wav);
+        return 0;
+    }
+    uint8_t header[44];
+    wav_header(header, 0, rate);
+    if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header)
+        wav->failed = 1;
+    return 1;
+}
+
+void headless_wav_append(HeadlessWavFile* wav, const int16_t* samples, size_t frames)
+{
+    if (!wav->file || wav->failed || !frames)
+        return;
+    if (wav->frames + frames > (0xFFFFFFFFu - 36) / 4) {
+        wav->failed = 2;
+        return;
+    }
+    // Samples are stored little-endian whatever the host.
+    uint8_t block[4096];
+    size_t values = frames * 2, done = 0;
+    while (done < values) {
+        size_t n = values - done < sizeof block / 2 ? values - done : sizeof block / 2;
+        for (size_t i = 0; i < n; i++)
+            put_le16(block + 2 * i, (uint16_t)samples[done + i]);
+        if (std::fwrite(block, 1, 2 * n, wav->file) != 2 * n) {
+            wav->failed = 1;
+            return;
+        }
+        done += n;
+    }
+    wav->frames += frames;
+}
+
+int headless_wav_close(HeadlessWavFile* wav, char* error, size_t error_size)
+{
+    if (!wav->file) {
+        put_error(error, error_size, "%s", "no sound file open");
+        return 0;
+    }
+    if (wav->failed) {
+        put_error(error, error_size, wav->failed == 2 ? "too much sound for \"%s\"" : "cannot write \"%s\"",
+                  wav->path);
+        wav_release(wav);
+        return 0;
+    }
+    uint8_t header[44];
+    wav_header(header, (uint32_t)(wav->frames * 4), wav->rate);
+    bool ok = std::fseek(wav->file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, wav->file) == sizeof header;
+    ok = std::fclose(wav->file) == 0 && ok;
+    wav->file = nullptr;
+    if (!ok) {
+        put_error(error, error_size, "cannot write \"%s\"", wav->temp_path);
+        wav_release(wav);
+        return 0;
+    }
+    if (std::rename(wav->temp_path, wav->path) != 0) {
+        // Windows does not rename over an existing file.
+        std::remove(wav->path);
+        if (std::rename(wav->temp_path, wav->path) != 0) {
+            put_error(error, error_size, "cannot replace \"%s\": %s", wav->path, std::strerror(errno));
+            wav_release(wav);
+            return 0;
+        }
+    }
+    std::free(wav->temp_path);
+    wav->temp_path = nullptr;
+    wav_release(wav);
+    return 1;
+}
+
+int headless_write_wav(const char* path, const int16_t* samples, size_t frames, int32_t rate, char* error,
+                       size_t error_size)
+{
+    HeadlessWavFile wav;
+    if (!headless_wav_open(&wav, path, rate, error, error_size))
+        return 0;
+    headless_wav_append(&wav, samples, frames);
+    return headless_wav_close(&wav, error, error_size);
 }
 
 int headless_parse_input(const char* text, size_t size, HeadlessInputScript* script, char* error,

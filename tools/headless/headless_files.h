@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "headless_machine.h"
 
@@ -14,6 +15,22 @@ int headless_write_raw(const char* path, const uint8_t* data, size_t size, char*
 // 16-bit stereo PCM at rate; frames counts stereo sample pairs.
 int headless_write_wav(const char* path, const int16_t* samples, size_t frames, int32_t rate, char* error,
                        size_t error_size);
+
+// A WAV file written frame by frame: samples go to the temporary file as they come and
+// the header's sizes are filled in at the end. Sound beyond the format's 4 GB fails.
+struct HeadlessWavFile {
+    FILE* file;
+    char* temp_path;
+    char* path;
+    uint64_t frames;
+    int32_t rate;
+    int failed;
+};
+int headless_wav_open(HeadlessWavFile* wav, const char* path, int32_t rate, char* error, size_t error_size);
+void headless_wav_append(HeadlessWavFile* wav, const int16_t* samples, size_t frames);
+// Finishes the header and renames the file into place; on any earlier failure the
+// temporary file is removed instead. Returns 1, or 0 with the reason in error.
+int headless_wav_close(HeadlessWavFile* wav, char* error, size_t error_size);
 
 // The PNG file's bytes in memory (for tests). Returns the size, 0 on failure; the caller
 // frees *out with std::free.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "headless_files.h"
 #include "headless_machine.h"
@@ -110,14 +109,16 @@ int main(int argc, char** argv)
     if (!headless_load(game, error, sizeof error))
         return fail(error, 2);
 
-    std::vector<int16_t> sound;
+    HeadlessWavFile wav{};
+    if (wav_path && !headless_wav_open(&wav, wav_path, HEADLESS_SAMPLE_RATE, error, sizeof error))
+        return fail(error, 3);
     for (unsigned long f = 0; f < frames; f++) {
         headless_run_frame(headless_input_at(input_script, (uint32_t)f));
         std::printf("%08x\n", (unsigned)headless_picture_crc());
         if (wav_path) {
             int32_t n = 0;
             const int16_t* s = headless_frame_sound(&n);
-            sound.insert(sound.end(), s, s + 2 * (size_t)n);
+            headless_wav_append(&wav, s, (size_t)n);
         }
     }
     std::fflush(stdout);
@@ -125,8 +126,7 @@ int main(int argc, char** argv)
     int status = 0;
     if (png_path && !headless_write_png(png_path, headless_picture(), error, sizeof error))
         status = fail(error, 3);
-    if (wav_path && !headless_write_wav(wav_path, sound.data(), sound.size() / 2, HEADLESS_SAMPLE_RATE, error,
-                                        sizeof error))
+    if (wav_path && !headless_wav_close(&wav, error, sizeof error))
         status = fail(error, 3);
     if (ram_path) {
         size_t n = headless_work_ram(dump_buffer);
