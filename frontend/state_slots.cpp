@@ -129,7 +129,7 @@ void native_copy(const char *path, char *out, size_t size)
 
 StateMachine state_machine = {no,      no,      no,      no,      no,      no_crc,  no_save,
                               no_load, no_save, no_load, no,      no_save_capacity,
-                              no_load, no,      nothing, no_path, no_path, nothing, no_tick};
+                              no_load, no,      nothing, no_path, no_path, nothing, no_tick, nullptr, nullptr};
 
 const char *(*state_slot_shortcut_text)(int first_id, int slot) = nullptr;
 
@@ -482,6 +482,30 @@ void state_slot_label(int slot, const char *shortcut, char *out, int max)
         std::snprintf(out, (size_t)max, "%s\t%s", text, shortcut);
     else
         std::snprintf(out, (size_t)max, "%s", text);
+}
+
+namespace {
+
+const char *open_game_stem(void)
+{
+    const char *s = path_hooks.game_stem ? path_hooks.game_stem() : nullptr;
+    return s && s[0] ? s : nullptr;
+}
+
+}  // namespace
+
+void cheats_save_current(void)
+{
+    const char *stem = open_game_stem();
+    if (stem && state_machine.cheats_save_for_game)
+        state_machine.cheats_save_for_game(stem);
+}
+
+void cheats_reload_current(void)
+{
+    const char *stem = open_game_stem();
+    if (stem && state_machine.cheats_reload_if_changed)
+        state_machine.cheats_reload_if_changed(stem);
 }
 
 bool backup_state_exists(int index)

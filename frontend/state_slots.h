@@ -37,6 +37,8 @@ struct StateMachine {
     void (*after_load)(void);   // Cheat Search dropped, Master System border, sound flushed,
                                 // cheats rebuilt, frame cleared, menus refreshed
     unsigned long (*tick_ms)(void);
+    void (*cheats_save_for_game)(const char *stem);      // null: no cheat list
+    void (*cheats_reload_if_changed)(const char *stem);
 };
 extern StateMachine state_machine;
 
@@ -77,6 +79,9 @@ int state_file_time_text(const char *path, char *out, int length);
 // "Slot &%d - <time>", "Slot &%d - Empty" or, without a game, "Slot &%d"; the shortcut
 // text after a tab when both fit in 61 characters.
 void state_slot_label(int slot, const char *shortcut, char *out, int max);
+// The open game's cheat list saved, or read again when its file changed.
+void cheats_save_current(void);
+void cheats_reload_current(void);
 // Timed backups {game}.bk1-3 (index 0-2), looked up at most once a second.
 bool backup_state_exists(int index);
 

@@ -98,7 +98,7 @@ protected:
         state_machine = {fake_running, fake_32x,     fake_megacd,   fake_pico,     fake_rom,    fake_crc,
                          fake_save,    fake_load,    fake_pcm_save, fake_pcm_load, fake_bound32, fake_save32,
                          fake_load32,  no,           field_reset,   thumb,         ask,         after_load,
-                         tick};
+                         tick,         nullptr,      nullptr};
         state_undo_save_forget();
         state_undo_load_forget();
     }
@@ -431,4 +431,19 @@ TEST_F(Slots, SlotLabelsAndBackupsFollowTheFiles)
     EXPECT_TRUE(backup_state_exists(1));
     EXPECT_FALSE(backup_state_exists(0));
     EXPECT_FALSE(backup_state_exists(3));
+}
+
+TEST_F(Slots, CheatListOfTheOpenGameIsSavedAndReloadedByItsName)
+{
+    static std::vector<std::string> calls;
+    calls.clear();
+    cheats_save_current();  // no cheat module: nothing happens
+    state_machine.cheats_save_for_game = [](const char *stem) { calls.push_back(std::string("save ") + stem); };
+    state_machine.cheats_reload_if_changed = [](const char *stem) { calls.push_back(std::string("reload ") + stem); };
+    cheats_save_current();
+    cheats_reload_current();
+    game.running = 0;
+    cheats_save_current();
+    cheats_reload_current();
+    EXPECT_EQ((std::vector<std::string>{"save Sonic", "reload Sonic"}), calls);
 }
