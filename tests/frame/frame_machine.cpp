@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -101,7 +102,12 @@ std::vector<uint8_t> frame_sms_rom(const std::vector<uint8_t>& vdp_pairs) {
 }
 
 bool frame_machine_load(const std::vector<uint8_t>& image, const char* ext, const FrameMachineOptions& options) {
-    std::string path = ::testing::TempDir() + "frame_game" + ext;
+    // One file per test: the tests may run in parallel processes.
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = t ? std::string(t->test_suite_name()) + "_" + t->name() : "frame_game";
+    for (char& ch : name)
+        if (!isalnum((unsigned char)ch)) ch = '_';
+    std::string path = ::testing::TempDir() + name + ext;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     std::fwrite(image.data(), 1, image.size(), f);
