@@ -64,3 +64,20 @@ void netplay_hook_message(const char *text, int as_box);
 void netplay_hook_game_changed(void);
 // FNV-1a 64 of a buffer (the standard offset basis for 0 bytes).
 uint64_t netplay_fnv1a64(const uint8_t *data, int size);
+
+// What the settings items read besides the core's options.
+struct CoreConfig;
+struct NetplayValueSources {
+    uint32_t cheats_fingerprint;
+    int32_t lib32x_active;
+    int32_t deinterlacing;        // app_settings
+    int32_t nuked_ym2612;         // app_settings
+    int32_t sample_rate;          // core_audio_state
+    uint8_t port_a, port_b;       // input_state port kinds
+    uint8_t region_bits;
+    uint8_t pal_mode;
+    uint8_t console_model;
+};
+// The values of netplay_setting_names, in order.
+void netplay_setting_values_build(const CoreConfig &config, const NetplayValueSources &sources,
+                                  int32_t values[NETPLAY_SHELL_ITEMS]);

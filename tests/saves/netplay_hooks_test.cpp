@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/cpu_z80/z80.h"
 #include "saves_support.h"
 
@@ -261,4 +262,46 @@ TEST(NetplayHash, FnvOfNothingIsTheOffsetBasis)
     EXPECT_EQ(14695981039346656037ull, netplay_fnv1a64(nullptr, 0));
     const uint8_t a = 'a';
     EXPECT_EQ(0xaf63dc4c8601ec8cull, netplay_fnv1a64(&a, 1));
+}
+
+TEST(NetplayValues, ItemsReadTheirSettings)
+{
+    CoreConfig c{};
+    c.low_pass_filter = 1;
+    c.lowpass_factor = 39321;  // 60 %
+    c.ym2612_core = 2;
+    c.ym3438 = 1;
+    c.ym2413_mode = 3;
+    c.opll_nuked = 1;
+    c.hq_fm = 1;
+    c.hq_psg = 0;
+    c.no_lock_ups = 1;
+    c.pad_type[1] = 1;
+    NetplayValueSources s{};
+    s.cheats_fingerprint = 0x89ABCDEF;
+    s.sample_rate = 48000;
+    s.port_b = 5;
+    s.console_model = 0x80;
+    int32_t v[NETPLAY_SHELL_ITEMS];
+    netplay_setting_values_build(c, s, v);
+    auto item = [&](const char *name) {
+        for (int i = 0; i < NETPLAY_SHELL_ITEMS; i++)
+            if (!std::strcmp(netplay_setting_names[i], name))
+                return v[i];
+        ADD_FAILURE() << name;
+        return -1;
+    };
+    EXPECT_EQ((int32_t)0x89ABCDEF, item("Cheats (both PCs need the same ones switched on)"));
+    EXPECT_EQ(39321, item("Low-Pass Filter"));
+    EXPECT_EQ(0x01030102, item("FM Chip"));
+    EXPECT_EQ(0x100, item("High-Quality PSG / FM"));
+    EXPECT_EQ(1, item("DTACK"));
+    EXPECT_EQ(48000, item("Sample Rate"));
+    EXPECT_EQ(5, item("Port B Device"));
+    EXPECT_EQ(0x80, item("System Hardware"));
+    EXPECT_EQ(1, item("Pad Type, Player 2"));
+    // The equaliser is no low-pass filter.
+    c.low_pass_filter = 2;
+    netplay_setting_values_build(c, s, v);
+    EXPECT_EQ(0, item("Low-Pass Filter"));
 }
