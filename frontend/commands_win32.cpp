@@ -20,7 +20,9 @@
 #include "stubs/browser.h"
 #include "stubs/game.h"
 #include "stubs/netplay.h"
+#include "stubs/ui.h"
 #include "stubs/video.h"
+#include "core/frame_loops.h"
 
 static int main_menu_item_state(int id, MenuItemState *out)
 {
@@ -39,6 +41,13 @@ static int main_menu_item_state(int id, MenuItemState *out)
     return 1;
 }
 
+static int commands_menu_loop_active(void)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE);
+}
+
 static void radio_effect(RadioEffect effect, int choice)
 {
     switch (effect) {
@@ -49,8 +58,15 @@ static void radio_effect(RadioEffect effect, int choice)
         break;
     case RADIO_EFFECT_BROWSER_RELAYOUT: browser_relayout(); break;
     case RADIO_EFFECT_REDRAW_WINDOWS:
-    case RADIO_EFFECT_UI_STYLE:
         if (main_window) RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        break;
+    case RADIO_EFFECT_UI_STYLE:
+        if (!main_window) break;
+        theme_apply_window(main_window);
+        // Inside a menu loop the menu must not be replaced under the open popups.
+        if (commands_menu_loop_active()) menu_reload_pending = 1;
+        else menu_reload();
+        RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         break;
     default: break;  // the owning modules are not built yet
     }
@@ -167,6 +183,7 @@ void commands_install_hooks(void)
 {
     command_hooks.menu_item_state = main_menu_item_state;
     command_hooks.netplay_active = netplay_active;
+    command_hooks.lib32x_active = lib32x_active;
     command_hooks.radio_effect = radio_effect;
     command_hooks.action = command_action;
     command_hooks.menu_refresh_state = menu_refresh_state;

@@ -97,5 +97,14 @@ void main_window_remember_placement(void);
 void main_window_apply_topmost(void);
 // The menu bar's width for menu (null: the main menu).
 int menu_bar_width(void *menu = nullptr);
+// Loads the menu resource anew and rebuilds what is generated (not with the Large
+// interface); inside a menu loop set menu_reload_pending instead.
+void menu_reload(void);
+extern int menu_reload_pending;
+// State-slot submenus: the kind is the first id (120, 2540, 2550), 0 for others.
+int menu_slot_submenu_kind(void *menu);
+void *menu_find_slot_submenu(void *menu, int first_id);
+// New accelerators after the hotkeys changed.
+void main_window_rebuild_accelerators(void);
 // The user's dragged outer size (width 0 = none).
 extern int window_user_w, window_user_h;

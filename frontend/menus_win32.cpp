@@ -15,6 +15,7 @@
 #include "settings_file.h"
 #include "stubs/browser.h"
 #include "stubs/game.h"
+#include "stubs/input.h"
 #include "stubs/netplay.h"
 #include "stubs/ui.h"
 #include "stubs/video.h"
@@ -251,4 +252,61 @@ void main_window_apply_topmost(void)
     if (!main_window) return;
     SetWindowPos(main_window, app_settings.always_on_top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+int menu_reload_pending;
+
+void menu_reload(void)
+{
+    if (app_settings.large_ui) return;
+    HMENU fresh = LoadMenuA(program_instance, MAKEINTRESOURCEA(2));
+    if (!fresh) return;  // keep the menu we have
+    HMENU old = main_menu;
+    fill_language_menu(fresh, app_settings.language);
+    tr_translate_menu(fresh);
+    theme_set_main_menu(fresh);
+    if (theme_menus_owner_drawn()) theme_menu_prepare(fresh);
+    theme_menu_icons_refresh(fresh);
+    main_menu = fresh;
+    hotkey_refresh_menus();
+    if (main_window && GetMenu(main_window) == old) SetMenu(main_window, fresh);
+    menu_build_recent_files();
+    menu_build_render_filters();
+    menu_refresh_state();
+    if (main_window) DrawMenuBar(main_window);
+    if (old && old != fresh && (!main_window || GetMenu(main_window) != old)) DestroyMenu(old);
+}
+
+static const int slot_submenu_ids[] = {120, 2540, 2550};
+
+int menu_slot_submenu_kind(void *menu)
+{
+    HMENU m = (HMENU)menu;
+    if (!m || GetMenuItemCount(m) <= 0) return 0;
+    int first = (int)GetMenuItemID(m, 0);
+    for (int id : slot_submenu_ids)
+        if (first == id) return id;
+    return 0;
+}
+
+void *menu_find_slot_submenu(void *menu, int first_id)
+{
+    HMENU m = (HMENU)menu;
+    if (!m) return nullptr;
+    int n = GetMenuItemCount(m);
+    for (int i = 0; i < n; i++) {
+        HMENU sub = GetSubMenu(m, i);
+        if (!sub) continue;
+        if (GetMenuItemCount(sub) > 0 && (int)GetMenuItemID(sub, 0) == first_id) return sub;
+        if (void *found = menu_find_slot_submenu(sub, first_id)) return found;
+    }
+    return nullptr;
+}
+
+void main_window_rebuild_accelerators(void)
+{
+    HACCEL old = accelerator_table;
+    accelerator_table = (HACCEL)hotkey_build_accelerators();
+    if (old && old != accelerator_table) DestroyAcceleratorTable(old);
+    hotkey_refresh_menus();
 }

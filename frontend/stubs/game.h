@@ -17,10 +17,6 @@ void disc_image_close(void);
 int state_load_file(const char *path, int slot);
 void rewind_configure(int size_mb, int enabled);
 extern int pad_disconnect_paused;  // the run loop paused the game for a pulled pad
-extern int menu_reload_pending;
-void menu_reload(void);
-// State-slot submenus: 0 none, else its kind by first id (120, 2540, 2550).
-int menu_slot_submenu_kind(void *menu);
 void menu_write_slot_labels(void *menu, int kind);
 // Optical drives holding a Mega CD disc: letters and titles, at most max.
 int drive_list_sega_cds(char *letters, char (*titles)[64], int max);

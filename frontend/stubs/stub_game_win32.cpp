@@ -1,5 +1,5 @@
 // Stand-ins for the shell services not built yet: dropped files, drive discs,
-// state files, rewind sizing, menu reload and high-contrast following.
+// state files, rewind sizing, slot labels and high-contrast following.
 #include <windows.h>
 
 #include "main_window.h"
@@ -8,14 +8,11 @@
 #define WEAK
 
 WEAK int pad_disconnect_paused;
-WEAK int menu_reload_pending;
 
 WEAK void game_open_dropped(const char *path) { game_open(path); }
 WEAK void log_drive_statistics(void) {}
 
 WEAK void rewind_configure(int, int) {}
-WEAK void menu_reload(void) {}
-WEAK int menu_slot_submenu_kind(void *) { return 0; }
 WEAK void menu_write_slot_labels(void *, int) {}
 WEAK int drive_list_sega_cds(char *, char (*)[64], int) { return 0; }
 
