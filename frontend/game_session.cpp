@@ -162,6 +162,7 @@ static constexpr GameSessionHooks hook_defaults(void)
     h.tick_ms = tick_none;
     h.cue_first_file = cue_none;
     h.runloop_reset_deadline = nothing;
+    h.audio_queued = zero;
     return h;
 }
 

@@ -145,6 +145,7 @@ struct GameSessionHooks {
     // The file named by a sheet's first FILE line (no folder); 0 when none.
     int (*cue_first_file)(const char *sheet, char *out, int size);
     void (*runloop_reset_deadline)(void);
+    int (*audio_queued)(void);                    // blocks queued at the sound output
 };
 extern GameSessionHooks game_session_hooks;
 // Every hook back to its default (absent module).
@@ -202,6 +203,11 @@ struct RegionChoice {
 // region_order setting; current is the core's own choice. Returns 1 when it changed
 // the choice's region (pal and clock follow), 0 when the choice stays the core's.
 int region_order_choose(const char *header_region, int order, RegionChoice *choice);
+// The session's and the frame runner's hooks to the machine core.
+void game_session_bind_core(void);
+void frame_runner_bind_core(void);
+extern int32_t core_frame_count;  // frames the machine ran
+
 // The whole rule: the core's choice again, then the order when it applies, then the
 // forced video mode and clock of the core's settings.
 void region_apply_preferred_order(void);

@@ -37,7 +37,6 @@
 #include "stubs/video.h"
 #include "vdp.h"
 
-int32_t core_frame_count;  // frames the machine ran this session, for the log
 int path_delete_tree(const char *folder);
 static void session_start(void);
 
@@ -83,26 +82,6 @@ static const char *system_of(const char *path)
     return nullptr;
 }
 
-static int load_game(const char *path) { return paprium_open_game(path); }
-static uint8_t model(void) { return console_model; }
-static uint8_t region(void) { return region_bits; }
-static int is_32x_header(void) { return !std::strncmp(rom_header_info.console, "SEGA 32X", 8); }
-static int audio_init(int rate)
-{
-    int r = rate > 0 ? rate : app_settings.sample_rate;
-    return addon_audio_init(r, 0);
-}
-static void system_init(void) { core_init(); }
-static void system_reset(void) { core_reset(); }
-static void ports_reset(void)
-{
-    input_state.system[0] = configured_port_kinds[0];
-    input_state.system[1] = configured_port_kinds[1];
-}
-static int region_applies(void)
-{
-    return console_model == 0x80 && core_config.region == 0 && core_config.region_order != 1;
-}
 static void battery_save(int notice) { battery_ram_save(notice); }
 static void menus_refresh(void)
 {
@@ -130,33 +109,14 @@ static void release_inputs(void) { input_clear_speed_toggles(); }
 static void flush(void) { audio_flush(); }
 static const char *bios_folder(void) { return path_resolve("BIOS"); }
 static int bios_exists(const char *name) { return path_kind(path_resolve(name)) == 1; }
-static int boot_cart(void) { return megacd_boot_cartridge(); }
 static double frame_rate(void) { return runloop_frame_rate(); }
-
-static void log_open_lines(void)
-{
-    log_printf("Input: port A device %d, port B device %d, devices %d %d %d %d %d %d %d %d", input_state.system[0],
-               input_state.system[1], input_state.dev[0], input_state.dev[1], input_state.dev[2], input_state.dev[3],
-               input_state.dev[4], input_state.dev[5], input_state.dev[6], input_state.dev[7]);
-    log_printf("Game file: %s (%u KB)", current_game_path, cart_rom_size() / 1024);
-    const char *country = region_bits == 0x80 ? "USA" : region_bits == 0xC0 ? "Europe" : "Japan";
-    log_printf("Console: hardware 0x%02X, region %d (%s), %s, %s, CD hardware %s (disc %d, BIOS loaded 0x%02X, cartridge "
-               "boot 0x%02X), cartridge hardware 0x%02X, cheats %d, SRAM %s",
-               console_model, region_bits, country, pal_mode ? "PAL" : "NTSC", "Caldrith core",
-               console_model == 0x84 ? "on" : "off", cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(),
-               *cart_special_byte(), 0, "off");
-    log_printf("Sound: rate %d Hz (chosen %d), FM %s, backend %d, latency %d, volume %d%%, queue %d",
-               core_audio_state.sample_rate, app_settings.sample_rate, core_config.ym3438 ? "Nuked" : "YM2612",
-               app_settings.backend, app_settings.buffered_frames, app_settings.volume,
-               app_settings.enabled ? audio_queued_buffers() : -1);
-    log_printf("Game loaded: %s (hardware %d, region %d, %s, FM chip %s, sample rate %d, renderer %d)", current_game_stem,
-               console_model, region_bits, pal_mode ? "PAL" : "NTSC", core_config.ym3438 ? "Nuked" : "YM2612",
-               core_audio_state.sample_rate, app_settings.renderer);
-}
+static int queued_for_log(void) { return audio_queued_buffers(); }
 
 static void bind_session(void)
 {
+    game_session_bind_core();
     GameSessionHooks &h = game_session_hooks;
+    h.audio_queued = queued_for_log;
     h.path_kind = path_kind;
     h.message_box = box;
     h.status_text = status_text;
@@ -166,15 +126,6 @@ static void bind_session(void)
     h.shift_held = shift_held;
     h.ctrl_held = ctrl_held;
     h.system_name_of_file = system_of;
-    h.load_game = load_game;
-    h.set_source_path = paprium_set_source_path;
-    h.disc_loaded = cd_drive_disc_loaded;
-    h.is_32x_header = is_32x_header;
-    h.audio_init = audio_init;
-    h.system_init = system_init;
-    h.system_reset = system_reset;
-    h.core_audio_free = core_audio_free;
-    h.release_cartridge = paprium_release;
     h.battery_load = battery_ram_load;
     h.battery_save = battery_save;
     h.rewind_reset = rewind_reset_for_game;
@@ -204,15 +155,8 @@ static void bind_session(void)
     h.log_enabled = log_on;
     h.set_intro_skip_frames = set_intro;
     h.frame_rate = frame_rate;
-    h.console_model = model;
-    h.region_bits = region;
-    h.ports_reset = ports_reset;
-    h.region_applies = region_applies;
-    h.region_apply = region_apply_preferred_order;
-    h.log_open_lines = log_open_lines;
     h.bios_exists = bios_exists;
     h.bios_folder = bios_folder;
-    h.boot_cartridge = boot_cart;
     h.tick_ms = tick_ms;
     game_recent_files = app_settings.recent_files;
     game_recent_count = SETTINGS_RECENT_FILES;
@@ -220,48 +164,6 @@ static void bind_session(void)
 
 // ---- Frame runner ---------------------------------------------------------------------
 
-static void run_frame(uint8_t m, int skip)
-{
-    if (m == 0x84) core_run_frame_mcd(skip);
-    else if ((m & 0x81) == 0x80) core_run_frame_md(skip);
-    else core_run_frame_8bit(skip);
-    core_frame_count++;
-}
-static int mix(int16_t *out, int capacity) { return core_audio_mix_frame(out, capacity); }
-static void single_field(void)
-{
-    if (vdp.interlaced && !core_config.interlaced_double_height) vdp.odd_field = 1;
-}
-static int state_bound(void) { return (int)CORE_STATE_MAX_SIZE; }
-static int state_save(uint8_t *buffer, int size)
-{
-    if (size < (int)CORE_STATE_MAX_SIZE) return 0;
-    return core_state_save(buffer);
-}
-static int state_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
-
-// What a state load leaves as it is: the viewport and the interlace bookkeeping.
-static FrameViewport kept_viewport;
-static void machine_keep(void) { kept_viewport = frame_bitmap.viewport; }
-static void machine_restore(void) { frame_bitmap.viewport = kept_viewport; }
-static uint16_t *picture(void) { return frame_bitmap.data; }
-static int picture_changed(void) { return frame_bitmap.viewport.changed & 1; }
-static void picture_changed_clear(void) { frame_bitmap.viewport.changed &= ~1; }
-static void set_preamps(int fm, int psg)
-{
-    core_config.fm_preamp = (int16_t)fm;
-    core_config.psg_preamp = (int16_t)psg;
-}
-static void get_preamps(int *fm, int *psg)
-{
-    *fm = core_config.fm_preamp;
-    *psg = core_config.psg_preamp;
-}
-static void psg_configure(int preamp)
-{
-    int mask = (console_model & 0x80) ? 0xFF : io_registers[6];
-    sn76489_configure(0, preamp, mask);
-}
 static int sound_enabled(void) { return app_settings.enabled; }
 static int buffered(void) { return app_settings.buffered_frames; }
 static int mute_inactive(void) { return app_settings.mute_unfocused && GetActiveWindow() == nullptr; }
@@ -281,26 +183,8 @@ static void present(void) { video_present_frame(); }
 
 static void bind_frame_runner(void)
 {
+    frame_runner_bind_core();
     FrameRunnerHooks &h = frame_runner_hooks;
-    h.run_frame = run_frame;
-    h.console_model = model;
-    h.mix = mix;
-    h.single_field = single_field;
-    h.state_size_bound = state_bound;
-    h.state_save = state_save;
-    h.state_load = state_load;
-    h.machine_keep = machine_keep;
-    h.machine_restore = machine_restore;
-    h.picture = picture;
-    h.picture_changed = picture_changed;
-    h.picture_changed_clear = picture_changed_clear;
-    h.set_preamps = set_preamps;
-    h.get_preamps = get_preamps;
-    h.psg_configure = psg_configure;
-    h.sound_can_snapshot = runahead_sound_can_snapshot;
-    h.sound_snapshot = runahead_sound_snapshot;
-    h.sound_mark_end = runahead_sound_mark_end;
-    h.sound_restore = runahead_sound_restore;
     h.video_clear_frame = video_clear_frame;
     h.present = present;
     h.sound_enabled = sound_enabled;
@@ -433,10 +317,6 @@ void log_session_statistics(void)
                notify_count);
 }
 
-// ---- Neighbours the frame loops call ----------------------------------------------------
-
-int shell_deinterlacing(void) { return app_settings.deinterlacing; }
-int lib32x_active(void) { return 0; }
 
 static struct Bind {
     Bind()

@@ -1,0 +1,213 @@
+// The game session's and the frame runner's bindings to the machine core: loading,
+// the machine's facts, the frame runners, the mix, the save state and the frame
+// bitmap. Portable, so the whole road can be run natively with the real machine.
+#include <cstdio>
+#include <cstring>
+
+#include "app_settings.h"
+#include "audio_mix.h"
+#include "cartridge/cart_entry.h"
+#include "cartridge/paprium_entry.h"
+#include "config.h"
+#include "core_services.h"
+#include "core_state.h"
+#include "cpu_68000/cpu68k.h"
+#include "frame_loops.h"
+#include "frame_runner.h"
+#include "game_session.h"
+#include "io_chip.h"
+#include "log.h"
+#include "machine.h"
+#include "rom_loader.h"
+#include "sound_chips/sn76489.h"
+#include "vdp.h"
+
+int32_t core_frame_count;
+
+// ---- Session ----------------------------------------------------------------------
+
+static int load_game(const char *path) { return paprium_open_game(path); }
+static uint8_t model(void) { return console_model; }
+static uint8_t region(void) { return region_bits; }
+static int is_32x_header(void) { return !std::strncmp(rom_header_info.console, "SEGA 32X", 8); }
+static int audio_init(int rate)
+{
+    int r = rate > 0 ? rate : app_settings.sample_rate;
+    return addon_audio_init(r, 0);
+}
+static void system_init(void) { core_init(); }
+static void system_reset(void) { core_reset(); }
+static void ports_reset(void)
+{
+    input_state.system[0] = configured_port_kinds[0];
+    input_state.system[1] = configured_port_kinds[1];
+}
+static int region_applies(void)
+{
+    return console_model == 0x80 && core_config.region == 0 && core_config.region_order != 1;
+}
+static int boot_cart(void) { return megacd_boot_cartridge(); }
+
+static void log_open_lines(void)
+{
+    log_printf("Input: port A device %d, port B device %d, devices %d %d %d %d %d %d %d %d", input_state.system[0],
+               input_state.system[1], input_state.dev[0], input_state.dev[1], input_state.dev[2], input_state.dev[3],
+               input_state.dev[4], input_state.dev[5], input_state.dev[6], input_state.dev[7]);
+    log_printf("Game file: %s (%u KB)", current_game_path, cart_rom_size() / 1024);
+    const RomHeaderInfo &r = rom_header_info;
+    log_printf("Header: console '%.16s', name '%.48s' / '%.48s', copyright '%.16s', product '%.12s', type '%.2s', "
+               "countries '%.3s', peripherals 0x%04X, checksum %04X (calculated %04X), ROM %06X-%06X",
+               r.console, r.domestic_name, r.overseas_name, r.maker_date, r.product_code, r.type, r.region,
+               r.peripherals, r.header_checksum, r.computed_checksum, r.rom_start, r.rom_end);
+    const char *country = region_bits == 0x80 ? "USA" : region_bits == 0xC0 ? "Europe" : "Japan";
+    log_printf("Console: hardware 0x%02X, region %d (%s), %s, %s, CD hardware %s (disc %d, BIOS loaded 0x%02X, cartridge "
+               "boot 0x%02X), cartridge hardware 0x%02X, cheats %d, SRAM %s",
+               console_model, region_bits, country, pal_mode ? "PAL" : "NTSC",
+               lib32x_active() ? "32X in Kestrune" : "Caldrith core", console_model == 0x84 ? "on" : "off",
+               cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(), *cart_special_byte(),
+               game_session_hooks.cheats_count(), "off");
+    log_printf("Sound: rate %d Hz (chosen %d), FM %s, backend %d, latency %d, volume %d%%, queue %d",
+               core_audio_state.sample_rate, app_settings.sample_rate, core_config.ym3438 ? "Nuked" : "YM2612",
+               app_settings.backend, app_settings.buffered_frames, app_settings.volume,
+               app_settings.enabled ? game_session_hooks.audio_queued() : -1);
+    log_printf("Game loaded: %s (hardware %d, region %d, %s, FM chip %s, sample rate %d, renderer %d)", current_game_stem,
+               console_model, region_bits, pal_mode ? "PAL" : "NTSC", core_config.ym3438 ? "Nuked" : "YM2612",
+               core_audio_state.sample_rate, app_settings.renderer);
+}
+
+void game_session_bind_core(void)
+{
+    GameSessionHooks &h = game_session_hooks;
+    h.load_game = load_game;
+    h.set_source_path = paprium_set_source_path;
+    h.disc_loaded = cd_drive_disc_loaded;
+    h.is_32x_header = is_32x_header;
+    h.audio_init = audio_init;
+    h.system_init = system_init;
+    h.system_reset = system_reset;
+    h.core_audio_free = core_audio_free;
+    h.release_cartridge = paprium_release;
+    h.console_model = model;
+    h.region_bits = region;
+    h.ports_reset = ports_reset;
+    h.region_applies = region_applies;
+    h.region_apply = region_apply_preferred_order;
+    h.log_open_lines = log_open_lines;
+    h.boot_cartridge = boot_cart;
+}
+
+// ---- Frame runner ---------------------------------------------------------------------
+
+static void run_frame(uint8_t m, int skip)
+{
+    if (m == 0x84) core_run_frame_mcd(skip);
+    else if ((m & 0x81) == 0x80) core_run_frame_md(skip);
+    else core_run_frame_8bit(skip);
+    core_frame_count++;
+}
+static int mix(int16_t *out, int capacity) { return core_audio_mix_frame(out, capacity); }
+// One field drawn every frame while interlace is not shown at double height.
+static void single_field(void)
+{
+    if (vdp.interlaced && !core_config.interlaced_double_height) vdp.odd_field = 1;
+}
+static int state_bound(void) { return (int)CORE_STATE_MAX_SIZE; }
+static int state_save(uint8_t *buffer, int size)
+{
+    if (size < (int)CORE_STATE_MAX_SIZE) return 0;
+    return core_state_save(buffer);
+}
+static int state_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
+
+// What a state load does not restore: the viewport and the video chip's interlace
+// bookkeeping and renderer choice.
+static FrameViewport kept_viewport;
+static uint8_t kept_interlaced, kept_odd_field, kept_im2;
+static VdpLineFunc kept_bg, kept_sprites, kept_scanner;
+static Cpu68kPoll kept_poll[2];
+static uint32_t kept_refresh[2];
+static void machine_keep(void)
+{
+    kept_viewport = frame_bitmap.viewport;
+    kept_interlaced = vdp.interlaced;
+    kept_odd_field = vdp.odd_field;
+    kept_im2 = vdp.interlace_mode2;
+    kept_bg = vdp.bg_renderer;
+    kept_sprites = vdp.sprite_renderer;
+    kept_scanner = vdp.sprite_scanner;
+    kept_poll[0] = cpu68k_main_state.poll;
+    kept_poll[1] = cpu68k_sub_state.poll;
+    kept_refresh[0] = cpu68k_main_state.refresh_deadline;
+    kept_refresh[1] = cpu68k_sub_state.refresh_deadline;
+}
+static void machine_restore(void)
+{
+    frame_bitmap.viewport = kept_viewport;
+    vdp.interlaced = kept_interlaced;
+    vdp.odd_field = kept_odd_field;
+    vdp.interlace_mode2 = kept_im2;
+    vdp.bg_renderer = kept_bg;
+    vdp.sprite_renderer = kept_sprites;
+    vdp.sprite_scanner = kept_scanner;
+    cpu68k_main_state.poll = kept_poll[0];
+    cpu68k_sub_state.poll = kept_poll[1];
+    cpu68k_main_state.refresh_deadline = kept_refresh[0];
+    cpu68k_sub_state.refresh_deadline = kept_refresh[1];
+}
+static uint16_t *picture(void) { return frame_bitmap.data; }
+static int picture_changed(void) { return frame_bitmap.viewport.changed & 1; }
+static void picture_changed_clear(void) { frame_bitmap.viewport.changed &= ~1; }
+static void set_preamps(int fm, int psg)
+{
+    core_config.fm_preamp = (int16_t)fm;
+    core_config.psg_preamp = (int16_t)psg;
+}
+static void get_preamps(int *fm, int *psg)
+{
+    *fm = core_config.fm_preamp;
+    *psg = core_config.psg_preamp;
+}
+static void psg_configure(int preamp)
+{
+    int mask = (console_model & 0x80) ? 0xFF : io_registers[6];
+    sn76489_configure(0, preamp, mask);
+}
+static void set_speed_ratio(int percent)
+{
+    uint32_t ratio = (uint32_t)((100ull << 20) / (uint32_t)(percent > 0 ? percent : 100));
+    cpu68k_main_state.speed_ratio = ratio;
+    cpu68k_sub_state.speed_ratio = ratio;
+}
+static void keep_sound(int on) { core_config.keep_sound_on_reset = (uint8_t)on; }
+
+void frame_runner_bind_core(void)
+{
+    FrameRunnerHooks &h = frame_runner_hooks;
+    h.run_frame = run_frame;
+    h.console_model = model;
+    h.mix = mix;
+    h.single_field = single_field;
+    h.state_size_bound = state_bound;
+    h.state_save = state_save;
+    h.state_load = state_load;
+    h.machine_keep = machine_keep;
+    h.machine_restore = machine_restore;
+    h.picture = picture;
+    h.picture_changed = picture_changed;
+    h.picture_changed_clear = picture_changed_clear;
+    h.set_preamps = set_preamps;
+    h.get_preamps = get_preamps;
+    h.psg_configure = psg_configure;
+    h.keep_sound_on_reset = keep_sound;
+    h.set_speed_ratio = set_speed_ratio;
+    h.sound_can_snapshot = runahead_sound_can_snapshot;
+    h.sound_snapshot = runahead_sound_snapshot;
+    h.sound_mark_end = runahead_sound_mark_end;
+    h.sound_restore = runahead_sound_restore;
+}
+
+// ---- Neighbours the frame loops call -------------------------------------------------------
+
+int shell_deinterlacing(void) { return app_settings.deinterlacing; }
+// The 32X core library host is not in the program yet: no game runs in it.
+int lib32x_active(void) { return 0; }
