@@ -139,6 +139,22 @@ TEST(MegaDriveZ80, BankWindowAccessCostsThreeStates)
     }
 }
 
+TEST(MegaDriveZ80, Z80AreaAccessCostsTheMainCpuOneClock)
+{
+    if (!start("md_z80_cost.bin"))
+        return;
+    run(14);
+    ASSERT_EQ(z80_bus_state, 3);
+    // Intervals 0-5 read Z80 RAM, 6 on work RAM. Refresh stalls and the interrupt scale
+    // both loops alike, so the ratio of their passes is the ratio of their costs.
+    double z80_area = mean_passes(headless_md_ram_word, 0xFF0100, 2, 4);
+    double work = mean_passes(headless_md_ram_word, 0xFF0100, 8, 11);
+    ASSERT_GT(z80_area, 0);
+    const double loop_clocks = 22 * 7;  // MOVE.B (A0),D0 + ADDQ.W + BRA.S, in master clocks
+    EXPECT_NEAR(loop_clocks * (work / z80_area - 1), 7.0, 0.5);
+    EXPECT_GT(work, FRAME_NTSC / loop_clocks * 0.95);
+}
+
 struct LockupCase {
     int number;
     const char* what;
