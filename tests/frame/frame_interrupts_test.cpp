@@ -3,11 +3,15 @@
 
 #include <string>
 
+#include "audio_mix.h"
+#include "cartridge/cart_entry.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "frame_loops.h"
 #include "frame_machine.h"
 #include "machine.h"
+#include "sound_chips/sn76489.h"
+#include "sound_chips/soundchips.h"
 #include "vdp.h"
 
 namespace {
@@ -94,7 +98,7 @@ TEST(MdFrameSkip, NoLineDrawnInterruptsKept) {
     EXPECT_EQ(frame_md_long(0xFF0004) - h, 3u * 14);
 }
 
-const std::vector<uint8_t> sms_regs(uint8_t reg10) {
+std::vector<uint8_t> sms_regs(uint8_t reg10) {
     return {0x14, 0x80, 0xE0, 0x81, 0xFF, 0x82, 0xFF, 0x85, 0xFB, 0x86, reg10, 0x8A};
 }
 
@@ -174,5 +178,44 @@ INSTANTIATE_TEST_SUITE_P(Models, PauseButton,
                                            PauseCase{"TapEachFrame", ".sms", "101010", 3},
                                            PauseCase{"GameGear", ".gg", "1110011", 0}),
                          [](const ::testing::TestParamInfo<PauseCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct SoundCase {
+    const char* name;
+    bool md;
+    const char* ext;
+};
+
+class SoundRebased : public ::testing::TestWithParam<SoundCase> {};
+
+// The frame's sound mix leaves the FM and PSG clocks within one step of the new frame.
+TEST_P(SoundRebased, ChipClocksNearZeroAfterMix) {
+    const SoundCase& c = GetParam();
+    std::vector<uint8_t> rom = c.md ? frame_md_rom({0x8164}) : frame_sms_rom(sms_regs(0xFF));
+    ASSERT_TRUE(frame_machine_load(rom, c.ext, {}));
+    ASSERT_GE(addon_audio_init(44100, 0), 0);
+    int16_t out[2 * 2048];
+    for (int f = 0; f < 5; f++) {
+        frame_machine_run(0);
+        EXPECT_GT(core_audio_mix_frame(out, 2048), 0);
+        std::string when = "frame " + std::to_string(f);
+        expect_rebased(when.c_str());
+        EXPECT_GE(sn76489_state.clocks, 0) << when;
+        EXPECT_LT(sn76489_state.clocks, 240) << when;
+        if (c.md) {
+            EXPECT_GE(fm_glue.cycles, 0) << when;
+            EXPECT_LE(fm_glue.cycles, fm_glue.step_clocks) << when;
+        }
+    }
+    core_audio_free();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SoundRebased,
+                         ::testing::Values(SoundCase{"MegaDrive", true, ".bin"},
+                                           SoundCase{"MasterSystem", false, ".sms"}),
+                         [](const ::testing::TestParamInfo<SoundCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
