@@ -534,3 +534,36 @@ TEST_F(Opll, DamagedContextsStayInRange)
         ASSERT_LT(chip.cycles, 18u);
     }
 }
+
+// The carrier's volume nibble is 3 dB a step and key scaling adds KSL-base + 8 x block
+// - 64 (0.75 dB units) at 6 dB an octave, halved for each step below KSL 3.
+TEST_F(Opll, CarrierVolumeAndKeyScaling)
+{
+    auto amplitude = [this](int vol, int ksl, int fnum, int block) {
+        SetUp();
+        sine_patch(1, 1);
+        reg(0x03, ksl << 6);
+        key(3, fnum, block, true, 0, vol);
+        render(300);
+        std::vector<double> x = render(4000);
+        return rms(x, 0, x.size());
+    };
+    double full = amplitude(0, 0, 0x100, 4);
+    struct Case {
+        int vol, ksl, fnum, block;
+        double db;
+    };
+    const Case cases[] = {
+        {2, 0, 0x100, 4, 6.0},   {5, 0, 0x100, 4, 15.0},  {0, 3, 0x100, 4, 18.0},
+        {0, 2, 0x100, 4, 9.0},   {0, 1, 0x100, 4, 4.5},   {0, 3, 0x100, 2, 6.0},
+        {0, 3, 0x100, 1, 0.0},   {2, 3, 0x100, 4, 24.0},
+    };
+    for (const Case &c : cases) {
+        double a = amplitude(c.vol, c.ksl, c.fnum, c.block);
+        // A lower block plays a lower note: compare like with like. The 9-bit output
+    // rounds the quiet cases by a fraction of a dB.
+        double ref = c.block == 4 ? full : amplitude(0, 0, c.fnum, c.block);
+        double db = 20 * std::log10(ref / a);
+        EXPECT_NEAR(db, c.db, 0.75) << "vol " << c.vol << " KSL " << c.ksl << " block " << c.block;
+    }
+}
