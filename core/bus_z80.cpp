@@ -509,7 +509,8 @@ uint8_t z80_pbc_read_port(uint32_t port)
     switch (port & 0xC1) {
     case 0x40:
     case 0x41:
-        return hv_counter_byte(port, now() - 15);
+        // The converter reads the counters one T-state early, clamped at the frame start.
+        return hv_counter_byte(port, now() >= 15 ? now() - 15 : 0);
     case 0x80:
     case 0x81:
         return vdp_port_read(port);

@@ -4,6 +4,7 @@
 
 #include "bus.h"
 #include "bus_test_util.h"
+#include "cartridge/md_cart.h"
 #include "io_chip.h"
 #include "sound_chips/sn76489.h"
 #include "vdp.h"
@@ -101,6 +102,50 @@ TEST_F(MdZ80, WindowIntoControlPage)
     z80_md_write_memory(0x9100, 1);
     EXPECT_EQ(z80_bus_state, 3);
     EXPECT_EQ(cpu68k_main_state.memory_map[0xA0].read8, mem68k_read8_z80);
+    EXPECT_FALSE(z80_locked_up());
+}
+
+uint32_t fake_time_read(uint32_t address) { return 0x4200 | (address & 0xFF); }
+uint32_t time_write_address, time_write_data;
+void fake_time_write(uint32_t address, uint32_t data)
+{
+    time_write_address = address;
+    time_write_data = data;
+}
+
+TEST_F(MdZ80, WindowIntoTimeAndBootRomRegisters)
+{
+    z80_set_bank(0xA10000);
+    uint32_t (*saved_read)(uint32_t) = md_cart.hw.time_read;
+    void (*saved_write)(uint32_t, uint32_t) = md_cart.hw.time_write;
+    md_cart.hw.time_read = nullptr;
+    EXPECT_EQ(z80_md_read_memory(0xB0F1), 0xFF);
+    md_cart.hw.time_read = fake_time_read;
+    md_cart.hw.time_write = fake_time_write;
+    EXPECT_EQ(z80_md_read_memory(0xB0F0), 0x42);
+    EXPECT_EQ(z80_md_read_memory(0xB0F1), 0xF1);
+    z80_md_write_memory(0xB0F3, 0x07);
+    EXPECT_EQ(time_write_address, 0xA130F3u);
+    EXPECT_EQ(time_write_data, 0x07u);
+    md_cart.hw.time_read = saved_read;
+    md_cart.hw.time_write = saved_write;
+
+    // The boot ROM switch answers only with the BIOS option on.
+    std::memset(boot_rom, 0xEE, sizeof boot_rom);
+    bios_state = BIOS_MD_BOOT_ROM;
+    uint16_t* cart_bank0 = cpu68k_main_state.memory_map[0].base;
+    EXPECT_EQ(z80_md_read_memory(0xC101), 0xFF);  // cartridge in bank $00
+    z80_md_write_memory(0xC101, 0);
+    EXPECT_EQ(cpu68k_main_state.memory_map[0].base, cart_bank0);
+    core_config.bios = 1;
+    z80_md_write_memory(0xC100, 0);  // even: ignored
+    EXPECT_EQ(cpu68k_main_state.memory_map[0].base, cart_bank0);
+    z80_md_write_memory(0xC101, 0);
+    EXPECT_EQ(cpu68k_main_state.memory_map[0].base, reinterpret_cast<uint16_t*>(boot_rom));
+    EXPECT_EQ(z80_md_read_memory(0xC101), 0xFE);
+    z80_md_write_memory(0xC101, 1);
+    EXPECT_EQ(cpu68k_main_state.memory_map[0].base, cart_bank0);
+    bios_state = 0;
     EXPECT_FALSE(z80_locked_up());
 }
 
@@ -205,6 +250,35 @@ TEST_F(MdZ80, WindowWaitsForDmaFromThe68000Bus)
             vdp.dma_end_cycle = 0;
         }
     }
+}
+
+TEST_F(MdZ80, RealDmaFromWorkRamStallsTheWindow)
+{
+    // 68000 starts a 4 KB DMA from work RAM to VRAM with the display on.
+    for (uint32_t w : {0x8154u, 0x8F02u, 0x9300u, 0x9408u, 0x9500u, 0x9680u, 0x977Fu})
+        m68k_w16(0xC00004, w);
+    // Line 10 of the active display, 100 clocks in.
+    vdp.current_line = 10;
+    vdp.status &= ~8u;
+    line_start_cycle = 10 * 3420u;
+    cpu68k_main_state.cycles = line_start_cycle + 100;
+    z80_state.cycles = cpu68k_main_state.cycles;
+    m68k_w16(0xC00004, 0x4000);
+    m68k_w16(0xC00004, 0x0080);
+    ASSERT_LT(vdp.dma_kind, 2);
+    ASSERT_GT(vdp.dma_end_cycle, z80_state.cycles);
+
+    z80_set_bank(0x000000);
+    z80_md_read_memory(0x8000);
+    EXPECT_EQ(z80_state.cycles, vdp.dma_end_cycle + 45);
+    // Words are still left for the next lines: the Z80 is parked until they are done.
+    ASSERT_NE(vdp.dma_remaining, 0u);
+    EXPECT_EQ(z80_bus_state, 5);
+
+    // Sound RAM is the Z80's own: no wait there.
+    uint32_t t = z80_state.cycles;
+    z80_md_read_memory(0x0000);
+    EXPECT_EQ(z80_state.cycles, t);
 }
 
 TEST(MdZ80Ports, PortsAreUnused)
