@@ -5,12 +5,7 @@
 #include "core_services.h"
 #include "cpu_68000/cpu68k.h"
 #include "frame_loops.h"
-
-// Mega CD hardware the gate-array registers call.
-void cd_controller_dma_update(uint32_t sub_time);
-uint32_t cd_controller_host_read(int cpu);
-void cd_controller_dma_prg_ram(uint32_t n);
-void cd_controller_dma_word_ram_2m(uint32_t n);
+#include "megacd_regs.h"
 
 static uint8_t bios_area[MEGACD_BIOS_SIZE];
 static uint8_t boot_cartridge;
