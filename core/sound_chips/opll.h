@@ -24,7 +24,7 @@ struct OpllChip {
     uint8_t eg_timer_low_lock, eg_timer_carry, eg_timer_shift, eg_timer_shift_lock, eg_timer_shift_stop;
     uint8_t eg_state[18];  // 0 attack, 1 decay, 2 sustain, 3 release
     uint8_t eg_level[18];  // 7-bit attenuation, 127 silent
-    uint8_t eg_kon;        // bit 0 this slot's key, bit 1 the key of two slots back
+    uint8_t eg_kon;        // key history, the newest slot in bit 0
     uint8_t unused_82[2];
     uint32_t eg_dokon;     // key-on events, newest in bit 0
     uint8_t eg_off, eg_rate, eg_maxrate, eg_zerorate, eg_inc_lo, eg_inc_hi, eg_rate_hi;

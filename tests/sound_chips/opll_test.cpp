@@ -456,8 +456,8 @@ TEST_F(Opll, TestRegisterBits)
     EXPECT_EQ(chip.lfo_vib_counter, (v0 + 1) & 7);
 }
 
-// A keyed key-on of a loud note while the user patch changes does not leave the
-// loaded chip: saving mid-note and restoring gives the same steps again.
+// Saving mid-note and restoring the raw bytes, with a stale ROM link in them, gives the
+// same steps again.
 TEST_F(Opll, ContextRoundTrip)
 {
     key(0, 0x155, 4, true, 2, 3);
@@ -566,4 +566,41 @@ TEST_F(Opll, CarrierVolumeAndKeyScaling)
         double db = 20 * std::log10(ref / a);
         EXPECT_NEAR(db, c.db, 0.75) << "vol " << c.vol << " KSL " << c.ksl << " block " << c.block;
     }
+}
+
+// Vibrato moves the carrier's increment by 1/256 and 1/128 of the F-number either way;
+// AM swings the level by 13 steps of 0.375 dB.
+TEST_F(Opll, LfoVibratoAndAm)
+{
+    sine_patch(1, 1);
+    reg(0x01, 0x60 | 1);  // carrier: vibrato, sustained
+    key(0, 0x100, 4, true);
+    int car = (modulator_slot(0) + 3) % 18;
+    std::vector<uint32_t> seen;
+    uint32_t last = chip.pg_phase[car];
+    for (int i = 0; i < 9000; i++) {
+        sample();
+        uint32_t d = (chip.pg_phase[car] - last) & 0x7FFFF;
+        last = chip.pg_phase[car];
+        if (i > 4 && std::find(seen.begin(), seen.end(), d) == seen.end())
+            seen.push_back(d);
+    }
+    std::sort(seen.begin(), seen.end());
+    // f = 0x200: f -/+ f >> 7 and f >> 8, times 2^4 / 2 and MUL 1.
+    const std::vector<uint32_t> want = {(0x200 - 4) * 8, (0x200 - 2) * 8, 0x200 * 8, (0x200 + 2) * 8, (0x200 + 4) * 8};
+    EXPECT_EQ(seen, want);
+
+    SetUp();
+    sine_patch(1, 1);
+    reg(0x01, 0xA0 | 1);  // carrier: AM, sustained
+    key(0, 0x100, 4, true);
+    render(300);
+    double lo = 1e9, hi = 0;
+    for (int w = 0; w < 60; w++) {
+        std::vector<double> x = render(300);
+        double a = rms(x, 0, x.size());
+        lo = std::min(lo, a);
+        hi = std::max(hi, a);
+    }
+    EXPECT_NEAR(20 * std::log10(hi / lo), 13 * 0.375, 0.8);
 }
