@@ -3,7 +3,7 @@
 ;   $1F00  byte read back through the window from $FF8000 (the window cannot read work RAM)
 ;   $1F01  1 once the program runs
 ;   $1E00  one word per frame: loop passes between two frame interrupts; the first
-;          eight frames read the window ($8000), the later ones Z80 RAM ($1000)
+;          WINDOW_FRAMES frames read the window ($8000), the later ones Z80 RAM ($1000)
 	org 0
 	di
 	im 1
@@ -38,7 +38,7 @@ bank:	ld (hl),a		; nine bits of 1: window at $FF8000
 	ld a,1
 	ld ($1f01),a
 	ld ix,$1e00
-	ld c,8
+	ld c,WINDOW_FRAMES
 	ld de,0
 	ld hl,$8000		; first phase: the loop reads the window
 	ei

@@ -139,6 +139,23 @@ TEST(MegaDriveZ80, BankWindowAccessCostsThreeStates)
     }
 }
 
+TEST(MegaDriveZ80, BankWindowWaitsForA68000BusDma)
+{
+    if (!start("md_z80_dma.bin"))
+        return;
+    run(14);
+    ASSERT_GE(headless_md_ram_word(0xFF0000), 12);
+    // Intervals 1-5 run without a DMA, 6 on with one DMA each.
+    double plain = mean_passes(z80_ram_word, 0x1E00, 2, 4);
+    double with_dma = mean_passes(z80_ram_word, 0x1E00, 7, 10);
+    const double pass_clocks = 28 * 15;  // LD A,(HL) with the window's 3 states, INC DE, JR
+    // The Z80 waits from its window read to the DMA's end: the 68,400 clocks of the DMA
+    // (2,040 words at 102 a line) plus the part of the line it ran ahead of the 68000.
+    double lost = (plain - with_dma) * pass_clocks;
+    EXPECT_GE(lost, 68400.0 - pass_clocks);
+    EXPECT_LE(lost, 68400.0 + 3420.0 + 2 * pass_clocks);
+}
+
 TEST(MegaDriveZ80, Z80AreaAccessCostsTheMainCpuOneClock)
 {
     if (!start("md_z80_cost.bin"))
