@@ -252,7 +252,7 @@ uint8_t z80_md_read_memory(uint32_t address)
         return 0xFF;
     default: {
         z80_window_wait();
-        uint32_t a = z80_bank | (address & 0x7FFF);
+        uint32_t a = (z80_bank | (address & 0x7FFF)) & 0xFFFFFF;
         const Z80BankHandler& h = z80_bank_map[a >> 16];
         return h.read ? (uint8_t)h.read(a) : bank_byte(a);
     }
@@ -280,7 +280,7 @@ void z80_md_write_memory(uint32_t address, uint8_t data)
         return;
     default: {
         z80_window_wait();
-        uint32_t a = z80_bank | (address & 0x7FFF);
+        uint32_t a = (z80_bank | (address & 0x7FFF)) & 0xFFFFFF;
         const Z80BankHandler& h = z80_bank_map[a >> 16];
         if (h.write)
             h.write(a, data);

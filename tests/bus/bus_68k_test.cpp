@@ -137,8 +137,10 @@ TEST_F(MdBus, BusRequestRegisterShowsTheGrant)
     // Releasing the reset now shows Z80 RAM at once.
     m68k_w8(0xA11201, 0x01);  // odd address: ignored
     EXPECT_EQ(z80_bus_state, 2);
+    uint32_t z80_time = z80_state.cycles;
     m68k_w8(0xA11200, 0x01);
     EXPECT_EQ(z80_bus_state, 3);
+    EXPECT_EQ(z80_state.cycles, z80_time) << "the Z80 must not run while its bus is taken";
     EXPECT_EQ(m68k_r8(0xA11100), (TEST_OPEN_WORD >> 8) & 0xFE);
     EXPECT_EQ(m68k_r16(0xA11100), TEST_OPEN_WORD & ~0x100u);
     z80_ram[0x123] = 0x77;

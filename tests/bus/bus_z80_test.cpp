@@ -72,6 +72,12 @@ TEST_F(MdZ80, WindowIntoWorkRamWritesButReadsFF)
     EXPECT_EQ(words[0x8002 >> 1] >> 8, 0xC3);
     EXPECT_EQ(z80_md_read_memory(0x8001), 0xFF);
     EXPECT_EQ(z80_state.cycles - start, 3 * 45u);
+
+    // A register value with stray high bits still selects a bank of the 24-bit space.
+    z80_bank = 0xFFFF8000u;
+    EXPECT_EQ(z80_md_read_memory(0x8001), 0xFF);
+    z80_md_write_memory(0x8003, 0x66);
+    EXPECT_EQ(words[0x8002 >> 1] & 0xFF, 0x66);
 }
 
 TEST_F(MdZ80, WindowIntoCartridgeRom)
