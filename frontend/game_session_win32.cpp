@@ -36,6 +36,7 @@
 #include "stubs/ui.h"
 #include "stubs/video.h"
 #include "vdp.h"
+#include "video/video_geometry.h"
 
 int path_delete_tree(const char *folder);
 static void session_start(void);
@@ -318,9 +319,28 @@ void log_session_statistics(void)
 }
 
 
+// ---- What the video output reads of the session ---------------------------------------
+
+static int frames_run(void) { return frames_total > 0; }
+static int wide_mode(void) { return vdp.regs[12] & 1; }
+static int interlaced(void) { return vdp.interlaced; }
+static int gun(void) { return input_light_gun_present(); }
+
+static void bind_video(void)
+{
+    video_shell_hooks.game_running = running;
+    video_shell_hooks.game_paused = paused;
+    video_shell_hooks.lib32x_active = lib32x_active;
+    video_shell_hooks.runloop_has_run_frames = frames_run;
+    video_shell_hooks.light_gun_present = gun;
+    video_shell_hooks.vdp_wide_mode = wide_mode;
+    video_shell_hooks.vdp_interlaced = interlaced;
+}
+
 static struct Bind {
     Bind()
     {
+        bind_video();
         bind_session();
         bind_frame_runner();
         bind_runloop();
