@@ -406,6 +406,11 @@ TEST(EightBitPorts, VideoPortsRepeatOverTheirGroup)
         port_out(c.control_port, 0x0A);
         port_out(c.control_port, 0x87);
         EXPECT_EQ(vdp.regs[7], 0x0A);
+        // Even ports of the group read the data port: set up a read of VRAM $0000.
+        vdp.vram[0] = 0x5A;
+        port_out(c.control_port, 0x00);
+        port_out(c.control_port, 0x00);
+        EXPECT_EQ(port_in(c.control_port - 1), 0x5A);
         if (c.model != MODEL_SG1000) {
             uint32_t hv = vdp_read_hv_counter(z80_state.cycles);
             EXPECT_EQ(port_in(0x7E), (hv >> 8) & 0xFF);
