@@ -312,6 +312,7 @@ int settings_list_items(int list_id, char (*items)[SETTINGS_LIST_ITEM], int capa
     if (extra < 0) extra = 0;
     if (extra > limit) extra = limit;
     for (int i = 0; i < extra; i++) names[i][SETTINGS_LIST_ITEM - 1] = 0;
+    for (int i = 0; i < 32; i++) files[i][SETTINGS_LIST_ITEM - 1] = 0;
 
     if (list_id == 2900 && app_settings.device[0]) {
         size_t len = std::strlen(app_settings.device);

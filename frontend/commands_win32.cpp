@@ -52,11 +52,24 @@ static void radio_effect(RadioEffect effect, int choice)
 {
     switch (effect) {
     case RADIO_EFFECT_VIDEO_INVALIDATE:
+    case RADIO_EFFECT_ADJUSTMENTS:
     case RADIO_EFFECT_OSD_FONT: video_invalidate(); break;
     case RADIO_EFFECT_FULLSCREEN_MODE:
         if (choice != 2) video_leave_true_exclusive();
         break;
     case RADIO_EFFECT_BROWSER_RELAYOUT: browser_relayout(); break;
+    case RADIO_EFFECT_AUDIO_BACKEND:
+        if (!app_settings.enabled) break;
+        audio_close();
+        if (audio_open(game_forced_sample_rate > 0 ? game_forced_sample_rate : app_settings.sample_rate))
+            audio_set_volume(app_settings.volume);
+        else
+            status_bar_message("That sound output is not available; sound is off");
+        break;
+#ifdef VANTREL_HAS_VIDEO_OUTPUT
+    case RADIO_EFFECT_CLEAR_FRAME: video_clear_frame(); break;
+    case RADIO_EFFECT_SCALING_FILTER: video_redraw_now(); break;
+#endif
     case RADIO_EFFECT_REDRAW_WINDOWS:
         if (main_window) RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         break;
@@ -178,6 +191,7 @@ static void command_action(int id)
 }
 
 static int forced_rate(void) { return game_forced_sample_rate; }
+static int sound_devices(char (*names)[SETTINGS_LIST_ITEM], int max) { return audio_list_devices(names, max); }
 
 void commands_install_hooks(void)
 {
@@ -190,6 +204,7 @@ void commands_install_hooks(void)
     command_hooks.settings_save = settings_save;
     command_hooks.video_invalidate_adjustments = video_invalidate;
     command_hooks.game_forced_rate = forced_rate;
+    command_hooks.audio_list_devices = sound_devices;
 }
 
 // The hooks are set before main runs, so the first command already finds them.

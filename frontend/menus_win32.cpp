@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "app_settings.h"
 #include "commands.h"
@@ -48,6 +49,8 @@ void menu_refresh_state(void)
     MenuContext c;
     fill_context(&c);
     menu_apply_state(main_menu, &c);
+    for (int first : {120, 2540, 2550})
+        if (void *slots = menu_find_slot_submenu(main_menu, first)) menu_write_slot_labels(slots, first);
     if (!browser_is_shown()) {
         char slot[32];
         std::snprintf(slot, sizeof slot, "Slot %d", app_settings.state_slot);
