@@ -604,3 +604,30 @@ TEST_F(Opll, LfoVibratoAndAm)
     }
     EXPECT_NEAR(20 * std::log10(hi / lo), 13 * 0.375, 0.8);
 }
+
+// Each melody channel reaches the music output at one step of the 18, its own.
+TEST_F(Opll, EachChannelHasItsOwnOutputStep)
+{
+    std::vector<int> step_of(9, -1);
+    for (int ch = 0; ch < 9; ch++) {
+        SetUp();
+        sine_patch(1, 1);
+        key(ch, 0x100, 4, true);
+        render(100);
+        std::vector<int> active;
+        int32_t out[2];
+        for (int i = 0; i < 18 * 500; i++) {
+            int c = (int)chip.cycles;
+            opll_clock(&chip, out);
+            // A silent step reads 0 or +1; a sounding one swings well past that.
+            if (std::abs(out[0]) > 4 && std::find(active.begin(), active.end(), c) == active.end())
+                active.push_back(c);
+            ASSERT_LE(std::abs(out[1]), 1) << "only the sign on the rhythm side, channel " << ch;
+        }
+        ASSERT_EQ(active.size(), 1u) << "channel " << ch;
+        step_of[ch] = active[0];
+    }
+    std::vector<int> sorted = step_of;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+}
