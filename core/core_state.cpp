@@ -86,7 +86,8 @@ bool state_layout(const uint8_t* buffer, uint32_t length, StateLayout* layout) {
         return false;
     at += VDP_SAVE_SIZE;
     layout->sound = at;
-    if (length - at < 1)
+    // The block's first byte names the FM core: 1 the cycle-exact one, 0 the other.
+    if (length - at < 1 || buffer[at] > 1)
         return false;
     layout->sound_size = sound_block_size(buffer[at]);
     if (length - at < layout->sound_size)
@@ -142,6 +143,9 @@ void load_68000(const uint8_t* p) {
     cpu68k_main_write_register(19, get32(p + 70));
     cpu68k_main_write_register(20, get32(p + 74));
     cpu68k_main_state.cycles = get32(p + 78);
+    // The refresh stall's phase is not stored: realign it as a reset does, or the
+    // deadline left by the reset above would skip the stalls for most of the frame.
+    cpu68k_main_state.refresh_deadline = (cpu68k_main_state.cycles / 896 + 1) * 896;
     cpu68k_main_state.int_level = get32(p + 82) & 0x700;
     // Polling parks exist only beside a Mega CD; the abort state is the sub CPU's.
     const uint32_t stopped = get32(p + 86);
