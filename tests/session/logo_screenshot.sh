@@ -1,0 +1,51 @@
+#!/bin/bash
+# Vantrel.exe runs the Sega logo demo; a capture of the X display must show the
+# logo's blues and its white highlight in the window's picture area.
+# Usage: logo_screenshot.sh VANTREL_EXE ROM   (inside the Wine environment)
+set -u
+exe="$1"
+rom="$2"
+wine=/usr/lib/wine/wine64
+shot=$(mktemp --suffix=.ppm)
+win_rom="Z:$(echo "$rom" | sed 's|/|\\|g')"
+cd "$(dirname "$exe")"
+"$wine" "$(basename "$exe")" -x "$win_rom" >/dev/null 2>&1 &
+sleep 7
+geometry=$(xwininfo -root -tree | grep '("vantrel.exe"' | grep -v 'Default IME' | head -1 | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1)
+xwd -root -silent | convert xwd:- "$shot"
+"$wine" taskkill /im "$(basename "$exe")" >/dev/null 2>&1
+wait
+python3 - "$shot" "$geometry" <<'PY'
+import sys
+path, geometry = sys.argv[1], sys.argv[2]
+if not geometry:
+    print("no Vantrel window found"); sys.exit(1)
+size, x, y = geometry.split('+')
+w, h = map(int, size.split('x'))
+x, y = int(x), int(y)
+data = open(path, 'rb').read()
+# P6 header: magic, width, height, maxval, each maybe after comment lines.
+fields, pos = [], 0
+while len(fields) < 4:
+    end = data.index(b'\n', pos)
+    line = data[pos:end].split(b'#')[0]
+    fields += line.split()
+    pos = end + 1
+W, H = int(fields[1]), int(fields[2])
+pix = data[pos:]
+blue = light = 0
+colours = set()
+# The picture area: below the menu bar, above the status bar.
+for yy in range(y + 40, min(y + h - 30, H)):
+    row = yy * W * 3
+    for xx in range(x, min(x + w, W)):
+        r, g, b = pix[row + xx * 3], pix[row + xx * 3 + 1], pix[row + xx * 3 + 2]
+        if b >= 128 and r <= 96 and g <= 96: blue += 1
+        if b >= 200 and g >= 150 and r >= 120: light += 1
+        colours.add((r >> 3, g >> 3, b >> 3))
+print("blue %d, light %d, colours %d" % (blue, light, len(colours)))
+sys.exit(0 if blue > 2000 and light > 100 and len(colours) >= 8 else 1)
+PY
+rc=$?
+rm -f "$shot"
+exit $rc
