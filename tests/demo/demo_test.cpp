@@ -11,6 +11,7 @@
 #include "cpu68k.h"
 #include "headless_machine.h"
 #include "machine.h"
+#include "z80.h"
 
 namespace {
 
@@ -92,6 +93,14 @@ TEST(DemoRoms, RunSixHundredFramesWithTheirPictures)
             headless_run_frame(pad_at(c.presses, f));
             crcs.push_back(headless_picture_crc());
             ASSERT_EQ(cpu68k_main_state.stopped & 2, 0u) << "the 68000 halted at frame " << f;
+            // Every counter starts the next frame near 0: at most the last instruction's
+            // (or a held DMA's) overshoot past the frame's end. The refresh deadline can lag
+            // behind while the 68000 is stopped, but never runs ahead.
+            ASSERT_LT(cpu68k_main_state.cycles, 8u * 3420) << "frame " << f;
+            ASSERT_LT((int32_t)cpu68k_main_state.refresh_deadline, 8 * 3420) << "frame " << f;
+            if (z80_bus_state == 1) {
+                ASSERT_LT(z80_state.cycles, 3420u) << "frame " << f;
+            }
         }
         HeadlessPicture p = headless_picture();
         EXPECT_EQ(p.width, c.width);
@@ -109,10 +118,12 @@ TEST(DemoRoms, RunSixHundredFramesWithTheirPictures)
 }
 
 // The demos play no music; their sound (the sound chips' start-up steps) is kept as a
-// checksum so that a change in the sound path shows.
+// checksum so that a change in the sound path shows. The table-driven FM core is used:
+// the cycle-exact core's output grouping keeps its phase from the previous game, so its
+// samples depend on what ran before in the same process.
 TEST(DemoRoms, FrameSoundOfSixHundredFrames)
 {
-    if (!load("sega-logo.bin", {}))
+    if (!load("sega-logo.bin", {"ym3438=0"}))
         return;
     uLong crc = crc32(0L, Z_NULL, 0);
     long total = 0;
@@ -132,7 +143,7 @@ TEST(DemoRoms, FrameSoundOfSixHundredFrames)
         total += n;
     }
     EXPECT_NEAR(total, 600.0 * 44100 * 262 * 3420 / 53693175.0, 2.0);
-    EXPECT_EQ((uint32_t)crc, 0x1A2FEB5Du) << std::hex << (uint32_t)crc;
+    EXPECT_EQ((uint32_t)crc, 0xB0BEACD3u) << std::hex << (uint32_t)crc;
 }
 
 }  // namespace
