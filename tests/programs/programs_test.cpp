@@ -295,6 +295,27 @@ TEST(MasterSystemRegion, ThLevelsThroughPort3FReadBackOnDD)
     }
 }
 
+TEST(MasterSystemRegion, JapaneseConsoleStartsWithRamFilled)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        uint8_t fill;
+    } cases[] = {
+        {"export", {}, 0x00},
+        {"Japan", {"region=3"}, 0xF0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("sms_pause.sms", c.settings))
+            continue;
+        run(2);
+        // The program touches only $C010-$C011 and its stack below $DFF0.
+        EXPECT_EQ(ram8(0xD000), c.fill);
+        EXPECT_EQ(ram8(0xC800), c.fill);
+    }
+}
+
 TEST(GameGearStart, Port00ShowsStartAndRegion)
 {
     struct Case {
@@ -371,6 +392,38 @@ TEST(PortReads, UnusedAndModelPortsPerConsole)
                 EXPECT_EQ(ram8(0xC100 + (uint32_t)i), c.expect[i]) << "port $" << std::hex << (int)ports[i];
             }
         }
+    }
+}
+
+TEST(PictureSize, ActiveLinesAndBordersPerConsole)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::string> settings;
+        int32_t width, height;
+    } cases[] = {
+        {"Mega Drive, 224 lines", "md_vint.bin", {}, 320, 224},
+        {"Mega Drive, borders", "md_vint.bin", {"overscan=1"}, 320, 240},
+        {"Mega Drive PAL, borders", "md_vint.bin", {"overscan=1", "region=2"}, 320, 288},
+        {"Master System", "sms_irq_15.sms", {}, 256, 192},
+        {"Master System, borders", "sms_irq_15.sms", {"overscan=1"}, 256, 240},
+        {"Master System, all borders", "sms_irq_15.sms", {"overscan=3"}, 284, 240},
+        {"Master System PAL, borders", "sms_irq_15.sms", {"overscan=1", "region=2"}, 256, 288},
+        {"SG-1000", "sg_psg.sg", {}, 256, 192},
+        {"Game Gear window", "gg_start.gg", {}, 160, 144},
+        {"Game Gear, borders", "gg_start.gg", {"overscan=1"}, 160, 240},
+        {"Game Gear PAL, borders", "gg_start.gg", {"overscan=1", "region=2"}, 160, 288},
+        {"Game Gear, extended screen", "gg_start.gg", {"gg_extended_screen=1"}, 256, 192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start(c.file, c.settings))
+            continue;
+        run(3);
+        HeadlessPicture p = headless_picture();
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
     }
 }
 
