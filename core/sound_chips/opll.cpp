@@ -384,10 +384,12 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     chip->c_ksl_freq = (uint8_t)(fnum >> 5);
     chip->c_ksl_block = (uint8_t)block;
 
-    // Output multiplexer: music on the carrier slots, drums on their own side.
+    // Output multiplexer: music on the carrier slots, drums on their own side. The DAC
+    // takes sign and magnitude: a level of 0 or more sounds one up, so a closed side
+    // gives the smallest level of the current sign, +1 or -1.
     {
         int32_t o = chip->ch_out;
-        int32_t sign = o >> 8;
+        int32_t sign = (o >> 8) | 1;
         int32_t level = o >= 0 ? o + 1 : o;
         bool mute = ((c / 3) & 1) || (rm_prev && (c + 15) % 18 >= 12);
         bool rhythm_open = false;

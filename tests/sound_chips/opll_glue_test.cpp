@@ -114,14 +114,14 @@ TEST_F(OpllGlue, ControlPortAndStatus)
     EXPECT_EQ(fm_glue.cycles, 2040);
 }
 
-// A silent chip's nine open music steps each read +1: the sample is 9 x 16. The enable
-// bit gates the whole FM output, note and all.
+// A silent chip's 36 outputs each read +1: the sample is 36 x 16. The enable bit gates
+// the whole FM output, note and all.
 TEST_F(OpllGlue, OutputEnableGatesTheSound)
 {
     start();
     fm_write(0, 2, 1);
     soundchips_run_frame(kFrame);
-    EXPECT_EQ(final_level(), 9 * 16);
+    EXPECT_EQ(final_level(), 36 * 16);
 
     start();
     fm_write(0, 2, 1);

@@ -148,10 +148,12 @@ TEST_F(Opll, ResetState)
     EXPECT_EQ(chip.eg_out, 127);
     EXPECT_EQ(chip.rm_select, 6u);
     EXPECT_EQ(chip.patchrom, opll_patch_rom);
-    // A reset chip is silent: every sample has the same level.
+    // A reset chip is silent: every step of both sides reads +1, the smallest level of
+    // the positive sign.
+    sample();
     std::vector<double> x = render(200);
     for (double v : x)
-        ASSERT_EQ(v, x[0]);
+        ASSERT_EQ(v, 36);
 }
 
 TEST_F(Opll, ChannelRegistersAliasChannelsNineToFifteen)
@@ -353,8 +355,8 @@ TEST_F(Opll, RhythmModeUsesTheDrumPatches)
         music_hi = std::max(music_hi, (double)m);
         drums.push_back(r);
     }
-    // Only the sign of the drum levels leaks into the muted music steps, one unit each.
-    EXPECT_LE(music_hi - music_lo, 18) << "no drum on the music side";
+    // Only the sign of the drum levels reaches the 12 closed music steps, +1 or -1 each.
+    EXPECT_LE(music_hi - music_lo, 24) << "no drum on the music side";
     EXPECT_GT(rms(drums, 0, 1000), 20.0);
     EXPECT_GT(rms(drums, 2000, 3000), 1.0) << "the rhythm section stays on after its one write";
     EXPECT_TRUE(chip.rm_enable & 0xC0);
@@ -373,6 +375,7 @@ TEST_F(Opll, RhythmModeUsesTheDrumPatches)
 // DC and DM give the carrier and the modulator a half sine: the negative half reads -1.
 TEST_F(Opll, HalfSineWaveforms)
 {
+    sample();
     double silent = sample();
     struct Case {
         int reg3;
@@ -389,8 +392,10 @@ TEST_F(Opll, HalfSineWaveforms)
         double lo = *std::min_element(x.begin(), x.end()) - silent;
         double hi = *std::max_element(x.begin(), x.end()) - silent;
         EXPECT_GT(hi, 200) << c.reg3;
+        // The negative half reads -1 instead of +1 on its music step and on the
+        // rhythm side's sign: 4 below silence at most.
         if (c.half)
-            EXPECT_GE(lo, -3) << "negative half near silent";
+            EXPECT_GE(lo, -4) << "negative half near silent";
         else
             EXPECT_LT(lo, -200);
     }
@@ -545,7 +550,13 @@ TEST_F(Opll, CarrierVolumeAndKeyScaling)
         reg(0x03, ksl << 6);
         key(3, fnum, block, true, 0, vol);
         render(300);
-        std::vector<double> x = render(4000);
+        // The music side alone: the rhythm side carries the wave's sign.
+        std::vector<double> x(4000);
+        for (double &v : x) {
+            int32_t m;
+            sample(&m);
+            v = m;
+        }
         return rms(x, 0, x.size());
     };
     double full = amplitude(0, 0, 0x100, 4);
