@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "app_settings.h"
 #include "audio_mix.h"
@@ -36,6 +37,9 @@
 #include "stubs/ui.h"
 #include "stubs/video.h"
 #include "vdp.h"
+#include "cartridge/backup_ram.h"
+#include "movie.h"
+#include <zlib.h>
 #include "video/video_geometry.h"
 
 int path_delete_tree(const char *folder);
@@ -301,6 +305,7 @@ static void bind_runloop(void)
 static uint32_t session_start_tick;
 static void session_start(void)
 {
+    rewind_machine.picture = frame_bitmap.data;
     session_start_tick = GetTickCount();
     core_frame_count = 0;
     runloop_session_start();
@@ -337,10 +342,104 @@ static void bind_video(void)
     video_shell_hooks.vdp_interlaced = interlaced;
 }
 
+// ---- What saves, states, rewind and movies read of the machine -------------------------
+
+static int is_megacd(void) { return console_model == 0x84; }
+static int is_pico(void) { return console_model == 0x82; }
+static int rom_loaded(void) { return cart_rom_size() > 0; }
+// CRC-32 of the cartridge bytes in their own order (the buffer keeps 16-bit words in
+// host order on the Mega Drive family).
+static uint32_t rom_crc32(void)
+{
+    const uint8_t *rom = cart_rom_buffer();
+    uint32_t size = cart_rom_size();
+    if (!rom || !size || size > CART_ROM_CAPACITY) return 0;
+    if (!model_is_md_family(console_model)) return (uint32_t)crc32(0, rom, size);
+    uLong crc = crc32(0, nullptr, 0);
+    uint8_t chunk[4096];
+    for (uint32_t at = 0; at < size; at += sizeof chunk) {
+        uint32_t n = size - at < sizeof chunk ? size - at : (uint32_t)sizeof chunk;
+        for (uint32_t i = 0; i < n; i++) chunk[i] = rom[(at + i) ^ 1];
+        crc = crc32(crc, chunk, n);
+    }
+    return (uint32_t)crc;
+}
+static int core_save(uint8_t *buffer) { return core_state_save(buffer); }
+static int core_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
+static unsigned long tick_ul(void) { return GetTickCount(); }
+static int yes_no(const char *text)
+{
+    return show_message_box(main_window, text, "Vantrel", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+static void after_load(void)
+{
+    audio_flush();
+    video_clear_frame();
+    menu_refresh_state();
+}
+static uint8_t *cart_ram(void) { return backup_ram.on ? backup_ram.data : nullptr; }
+static int snapshot_size(void) { return REWIND_SNAPSHOT_MAIN; }
+static int rewind_allowed(void) { return game_running && !netplay_active(); }
+static int rewind_save(uint8_t *buffer, int capacity)
+{
+    if (capacity < (int)CORE_STATE_MAX_SIZE) {
+        // The ring's snapshot is smaller than the bound: save into scratch and copy.
+        static uint8_t *scratch;
+        if (!scratch) scratch = new (std::nothrow) uint8_t[CORE_STATE_MAX_SIZE];
+        if (!scratch) return 0;
+        int n = core_state_save(scratch);
+        if (n <= 0 || n > capacity) return 0;
+        std::memcpy(buffer, scratch, (size_t)n);
+        return n;
+    }
+    return core_state_save(buffer);
+}
+static int rewind_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size) > 0; }
+static void rewind_after(void) { audio_flush(); }
+static const char *temp_folder(void)
+{
+    static char folder[MAX_PATH];
+    if (!folder[0] && !GetTempPathA(sizeof folder, folder)) std::strcpy(folder, ".\\");
+    return folder;
+}
+
+static void bind_machine_views(void)
+{
+    state_machine.game_running = running;
+    state_machine.is_32x = lib32x_active;
+    state_machine.is_megacd = is_megacd;
+    state_machine.is_pico = is_pico;
+    state_machine.rom_loaded = rom_loaded;
+    state_machine.rom_crc32 = rom_crc32;
+    state_machine.core_state_save = core_save;
+    state_machine.core_state_load = core_load;
+    state_machine.ask_yes_no = yes_no;
+    state_machine.after_load = after_load;
+    state_machine.tick_ms = tick_ul;
+    battery_machine.game_running = running;
+    battery_machine.is_32x = lib32x_active;
+    battery_machine.is_megacd = is_megacd;
+    battery_machine.cart_ram = cart_ram;
+    rewind_machine.snapshot_size = snapshot_size;
+    rewind_machine.recording_allowed = rewind_allowed;
+    rewind_machine.state_save = rewind_save;
+    rewind_machine.state_load = rewind_load;
+    rewind_machine.after_restore = rewind_after;
+    rewind_machine.picture = nullptr;  // set once the video output made the frame
+    rewind_machine.viewport = &frame_bitmap.viewport.x;
+    movie_machine.game_running = running;
+    movie_machine.netplay_active = netplay_active;
+    movie_machine.rom_crc32 = rom_crc32;
+    movie_machine.state_save_to_file = state_save_to_file;
+    movie_machine.state_load_from_file = state_load_from_file;
+    movie_machine.temp_folder = temp_folder;
+}
+
 static struct Bind {
     Bind()
     {
         bind_video();
+        bind_machine_views();
         bind_session();
         bind_frame_runner();
         bind_runloop();

@@ -9,6 +9,8 @@ wine=/usr/lib/wine/wine64
 shot=$(mktemp --suffix=.ppm)
 win_rom="Z:$(echo "$rom" | sed 's|/|\\|g')"
 cd "$(dirname "$exe")"
+# No resume point from an earlier run: its question would cover the picture.
+rm -f States/MegaDrive/sega-logo/sega-logo.vn10
 "$wine" "$(basename "$exe")" -x "$win_rom" >/dev/null 2>&1 &
 sleep 7
 geometry=$(xwininfo -root -tree | grep '("vantrel.exe"' | grep -v 'Default IME' | head -1 | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1)

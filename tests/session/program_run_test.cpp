@@ -48,6 +48,9 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     std::string cmd = "\"" + exe + "\" -x \"" + win_rom + "\"";
     std::string dir = own_folder();
     DeleteFileA((dir + "Logs\\vantrel.log").c_str());
+    // No resume point from an earlier run: its question would hold the game.
+    std::string resume = dir + "States\\MegaDrive\\sega-logo\\sega-logo.vn10";
+    DeleteFileA(resume.c_str());
     // The log is written only with its setting on.
     {
         std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::app);
@@ -82,4 +85,6 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     // Four seconds at 60 frames a second, with room for a slow start under Wine.
     EXPECT_GT(frames, 60u);
     EXPECT_NE(log.find("Game closed: sega-logo"), std::string::npos);
+    // Auto Resume keeps the closed game's resume point.
+    EXPECT_NE(GetFileAttributesA(resume.c_str()), INVALID_FILE_ATTRIBUTES);
 }
