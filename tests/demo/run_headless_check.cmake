@@ -1,7 +1,8 @@
 # Runs vantrel_headless once and checks its exit code, output and files.
 # -DRUNNER=program -DARGS=a|b|... (@/ stands for WORK/) -DEXPECT=item|item... -DWORK=folder
 # Items: rc=N, lines=N (stdout lines), last=CRC (last stdout line), md5=DIGEST (of stdout),
-# stderr=TEXT (contained in stderr), file=NAME:SIZE (bytes), png=NAME (PNG signature).
+# stderr=TEXT (contained in stderr), file=NAME:SIZE (bytes), png=NAME (PNG signature),
+# filemd5=NAME:DIGEST (of the file's bytes).
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -57,6 +58,18 @@ foreach(item ${expect})
       file(SIZE "${WORK}/${name}" got)
       if(NOT got EQUAL size)
         string(APPEND failed "${name} has ${got} bytes, expected ${size}\n")
+      endif()
+    endif()
+  elseif(key STREQUAL "filemd5")
+    string(REPLACE ":" ";" parts "${value}")
+    list(GET parts 0 name)
+    list(GET parts 1 want)
+    if(NOT EXISTS "${WORK}/${name}")
+      string(APPEND failed "${name} was not written\n")
+    else()
+      file(MD5 "${WORK}/${name}" digest)
+      if(NOT digest STREQUAL want)
+        string(APPEND failed "${name} digest ${digest}, expected ${want}\n")
       endif()
     endif()
   elseif(key STREQUAL "png")
