@@ -32,6 +32,36 @@ for preset in native native-asan; do
   run_ctest "$preset"
 done
 
+# libFuzzer targets of the state loader and the ROM loader: the machine built with clang,
+# AddressSanitizer and coverage, each target run for a fixed time from its own seeds. A
+# crash, a leak or a refused stream that changed the machine fails the run.
+fuzz_dirs="core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;tools/host_min;tests/fuzz"
+fuzz_flags="-fsanitize=fuzzer-no-link,address"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" \
+  -DVANTREL_FUZZ=ON "-DVANTREL_ONLY=$fuzz_dirs" >/dev/null || exit 1
+cmake --build build/fuzz -j "$jobs" || exit 1
+fuzz_passed=0
+fuzz_failed=0
+for entry in fuzz_state_load:300000 fuzz_rom_load:65536; do
+  target=${entry%%:*}
+  corpus=build/fuzz/corpus/$target
+  rm -rf "$corpus" && mkdir -p "$corpus"
+  if build/fuzz/bin/"$target" -max_total_time=60 -max_len="${entry##*:}" -len_control=0 \
+       -rss_limit_mb=4096 -artifact_prefix=build/fuzz/ "$corpus" >build/fuzz/"$target".log 2>&1; then
+    fuzz_passed=$((fuzz_passed + 1))
+    echo "fuzz $target: $(grep -E '^Done [0-9]+ runs' build/fuzz/"$target".log)"
+  else
+    fuzz_failed=$((fuzz_failed + 1))
+    status=1
+    tail -60 build/fuzz/"$target".log
+    echo "fuzz $target: FAILED (log build/fuzz/$target.log)"
+  fi
+done
+summary+=("fuzz: $fuzz_passed passed, $fuzz_failed failed")
+all_passed=$((all_passed + fuzz_passed))
+all_failed=$((all_failed + fuzz_failed))
+
 cmake --preset windows >/dev/null || exit 1
 . scripts/wine-env.sh
 wine_env_begin build/windows

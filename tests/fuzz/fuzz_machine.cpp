@@ -1,0 +1,139 @@
+#include "fuzz_machine.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "audio_mix.h"
+#include "config.h"
+#include "frame_loops.h"
+#include "input_devices.h"
+#include "machine.h"
+#include "rom_loader.h"
+
+namespace {
+
+std::vector<uint16_t> bitmap(720 * 576);
+bool audio_ready;
+
+void put16(std::vector<uint8_t>& rom, uint32_t at, uint16_t v) {
+    rom[at] = (uint8_t)(v >> 8);
+    rom[at + 1] = (uint8_t)v;
+}
+
+}  // namespace
+
+bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext) {
+    static const std::string path = "/tmp/vantrel_fuzz_" + std::to_string(getpid()) + "_game";
+    const std::string file = path + ext;
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    if (size) std::fwrite(image, 1, size, f);
+    std::fclose(f);
+
+    core_config_set_defaults(&core_config);
+    std::memset(&input_state, 0, sizeof input_state);
+    input_state.system[0] = input_state.system[1] = PORT_PAD;
+    std::memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);
+    frame_bitmap.data = bitmap.data();
+    frame_bitmap.width = 720;
+    frame_bitmap.height = 576;
+    frame_bitmap.pitch = 720 * 2;
+    frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
+    const int loaded = rom_load_game(file.c_str());
+    std::remove(file.c_str());
+    if (!loaded) return false;
+    core_init();
+    if (!audio_ready) {
+        if (core_audio_init(44100, 0) != 0) return false;
+        audio_ready = true;
+    }
+    core_audio_set_rates(44100, 0);
+    core_reset();
+    game_running = 1;
+    return true;
+}
+
+void fuzz_machine_run(int frames) {
+    static int16_t sound[2 * 4096];
+    for (int i = 0; i < frames; i++) {
+        if (console_model == MODEL_MEGA_CD)
+            core_run_frame_mcd(0);
+        else if (model_is_md_family(console_model))
+            core_run_frame_md(0);
+        else
+            core_run_frame_8bit(0);
+        core_audio_mix_frame(sound, 4096);
+    }
+}
+
+void fuzz_seed_corpus(int argc, char** argv, const std::vector<std::vector<uint8_t>>& seeds) {
+    const char* folder = nullptr;
+    for (int i = 1; i < argc && !folder; i++)
+        if (argv[i][0] != '-') folder = argv[i];
+    if (!folder) return;
+    DIR* d = opendir(folder);
+    if (!d) return;
+    bool empty = true;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') empty = false;
+    closedir(d);
+    if (!empty) return;
+    for (size_t i = 0; i < seeds.size(); i++) {
+        const std::string name = std::string(folder) + "/seed" + std::to_string(i);
+        if (FILE* f = std::fopen(name.c_str(), "wb")) {
+            std::fwrite(seeds[i].data(), 1, seeds[i].size(), f);
+            std::fclose(f);
+        }
+    }
+}
+
+std::vector<uint8_t> fuzz_md_program(void) {
+    std::vector<uint8_t> rom(0x800, 0);
+    static const uint16_t vectors[] = {0x00FF, 0xFE00, 0x0000, 0x0200};
+    for (int i = 0; i < 4; i++) put16(rom, 2 * i, vectors[i]);
+    for (uint32_t v = 2; v < 64; v++) {
+        put16(rom, v * 4, 0);
+        put16(rom, v * 4 + 2, v == 30 ? 0x300 : 0x340);
+    }
+    std::memcpy(rom.data() + 0x100, "SEGA MEGA DRIVE ", 16);
+    std::memcpy(rom.data() + 0x1F0, "JUE", 3);
+    static const uint16_t main[] = {
+        0x33FC, 0x0100, 0x00A1, 0x1200,          // move.w #$100,$A11200 (the Z80 runs)
+        0x41F9, 0x00C0, 0x0004,                  // lea $C00004,a0
+        0x30BC, 0x8164,                          // display, frame interrupt, Mode 5
+        0x30BC, 0x8F02,                          // auto-increment 2
+        0x46FC, 0x2000,                          // move.w #$2000,sr
+        0x52B9, 0x00FF, 0x0004,                  // idle: addq.l #1,$FF0004
+        0x60F8,                                  // bra.s idle
+    };
+    for (size_t i = 0; i < sizeof main / 2; i++) put16(rom, 0x200 + 2 * (uint32_t)i, main[i]);
+    static const uint16_t vint[] = {
+        0x52B9, 0x00FF, 0x0000,                  // addq.l #1,$FF0000
+        0x23FC, 0xC000, 0x0000, 0x00C0, 0x0004,  // CRAM 0
+        0x33F9, 0x00FF, 0x0002, 0x00C0, 0x0000,  // the counter as the backdrop colour
+        0x4E73,
+    };
+    for (size_t i = 0; i < sizeof vint / 2; i++) put16(rom, 0x300 + 2 * (uint32_t)i, vint[i]);
+    put16(rom, 0x340, 0x4E73);
+    return rom;
+}
+
+std::vector<uint8_t> fuzz_8bit_program(void) {
+    std::vector<uint8_t> rom(0x8000, 0);
+    // di; im 1; ld sp,$DFF0; ld hl,$0080; ld b,4; ld c,$BF; otir; ei
+    // loop: ld hl,($C000); inc hl; ld ($C000),hl; jr loop
+    static const uint8_t main[] = {0xF3, 0xED, 0x56, 0x31, 0xF0, 0xDF, 0x21, 0x80, 0x00, 0x06, 0x04, 0x0E, 0xBF,
+                                   0xED, 0xB3, 0xFB, 0x2A, 0x00, 0xC0, 0x23, 0x22, 0x00, 0xC0, 0x18, 0xF7};
+    std::memcpy(rom.data(), main, sizeof main);
+    // $38: push af; in a,($BF); ld a,($C000); out ($7F),a; pop af; ei; reti
+    static const uint8_t irq[] = {0xF5, 0xDB, 0xBF, 0x3A, 0x00, 0xC0, 0xD3, 0x7F, 0xF1, 0xFB, 0xED, 0x4D};
+    std::memcpy(rom.data() + 0x38, irq, sizeof irq);
+    static const uint8_t regs[] = {0x04, 0x80, 0x60, 0x81};
+    std::memcpy(rom.data() + 0x80, regs, sizeof regs);
+    std::memcpy(rom.data() + 0x7FF0, "TMR SEGA", 8);
+    return rom;
+}
