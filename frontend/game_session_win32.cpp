@@ -2,6 +2,7 @@
 // the machine core, the sound output, the video output, message boxes and the
 // message-queue waits. Set by a start-up object before WinMain runs.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "core_state.h"
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"
+#include "devices/devices_setup_win32.h"
+#include "devices/input_hotplug.h"
 #include "frame_loops.h"
 #include "frame_runner.h"
 #include "game_session.h"
@@ -184,7 +187,11 @@ static double now_seconds(void)
 }
 static int speed(void) { return game_speed; }
 static int cpu_speed(void) { return app_settings.cpu_speed; }
-static void present(void) { video_present_frame(); }
+static void present(void)
+{
+    runloop_update_vsync_allowed();
+    video_present_frame();
+}
 
 static void bind_frame_runner(void)
 {
@@ -259,6 +266,18 @@ static void fps_show(int fps) { osd_set_fps(fps); }
 static int ff_held(void) { return input_fast_forward_latched(); }
 static int rewind_held(void) { return input_rewind_latched(); }
 
+static void status_part(int part, const char *text)
+{
+    if (status_bar) SendMessageA(status_bar, SB_SETTEXTA, (WPARAM)part, (LPARAM)text);
+}
+static void flush_and_refresh(void)
+{
+    audio_flush();
+    menu_refresh_state();
+    status_bar_refresh();
+}
+static int pad_pause_on(void) { return app_settings.pause_on_pad_disconnect; }
+
 static void bind_runloop(void)
 {
     RunLoopHooks &h = runloop_hooks;
@@ -298,6 +317,10 @@ static void bind_runloop(void)
     h.rewind_enabled = rewind_on;
     h.rewind_speed = rewind_speed;
     h.log_enabled = log_on;
+    h.status_part = status_part;
+    h.vsync_allowed = video_set_vsync_allowed;
+    h.flush_and_refresh = flush_and_refresh;
+    h.pause_on_pad_disconnect = pad_pause_on;
 }
 
 // ---- Session statistics ------------------------------------------------------------------
@@ -306,6 +329,8 @@ static uint32_t session_start_tick;
 static void session_start(void)
 {
     rewind_machine.picture = frame_bitmap.data;
+    InputDeviceHost *d = devices_win32_device_host();
+    if (d) d->pad_disconnect_pause = pad_disconnect_pause;
     session_start_tick = GetTickCount();
     core_frame_count = 0;
     runloop_session_start();

@@ -2,6 +2,7 @@
 #include "runloop.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "frame_runner.h"
 
@@ -12,6 +13,7 @@ uint32_t timing_log_until;
 double longest_frame, longest_wait, slowest_frame_total, last_frame_end;
 uint32_t slow_frames;
 int game_speed = 100;
+int pad_disconnect_paused;
 
 static uint32_t housekeeping_tick, keep_awake_tick;
 static double rewind_deadline;
@@ -34,6 +36,8 @@ static uint16_t pad_none(void) { return 0; }
 static void present_none(int, int) {}
 static void text_none(const char *) {}
 static void taskbar_none(int, int, int) {}
+static void part_none(int, const char *) {}
+static double seconds_none(void) { return 0.0; }
 
 // Constant-initialised, so bindings set at start-up are never overwritten.
 static constexpr RunLoopHooks hook_defaults(void)
@@ -84,6 +88,12 @@ static constexpr RunLoopHooks hook_defaults(void)
     h.rewind_enabled = zero;
     h.rewind_speed = zero;
     h.log_enabled = zero;
+    h.status_part = part_none;
+    h.vsync_allowed = nothing_i;
+    h.flush_and_refresh = nothing;
+    h.recording_gif = zero;
+    h.recording_seconds = seconds_none;
+    h.pause_on_pad_disconnect = zero;
     return h;
 }
 
@@ -131,6 +141,7 @@ void runloop_fps_tick(void)
     if (elapsed <= 999) return;
     int fps = (int)((uint64_t)frames_this_second * 1000 / elapsed);
     h.fps_show(fps);
+    status_bar_show_fps(fps);
     if (h.log_enabled() && (int32_t)(timing_log_until - now) > 0) {
         char line[300];
         int queued = h.sound_enabled() ? h.queued_blocks() : -1;
@@ -280,8 +291,8 @@ void runloop_tick(void)
     }
     if (d.notice == PACING_NOTICE_FAST_FORWARD) h.notify("Fast forward");
     if (d.notice == PACING_NOTICE_NORMAL_SPEED) h.notify("Normal speed");
-    if (d.clear_taskbar) h.taskbar(0, 0, 0);
-    if (d.fast_forward) h.taskbar(0, 0, 1);
+    if (d.fast_forward) runloop_taskbar_state(0, 0, 1);
+    else if (d.clear_taskbar) runloop_taskbar_state(0, 0, 0);
 
     switch (d.action) {
     case PACING_IDLE:
@@ -325,4 +336,73 @@ void runloop_tick(void)
     run_paced_frame(d.skip_drawing, d.netplay_frame);
     runloop_pacing.skip_drawing = 0;
     runloop_fps_tick();
+}
+
+// ---- Status bar, vsync, taskbar, controller pull ------------------------------------------
+
+static char fps_part[32], speed_part[32];
+
+void status_bar_show_fps(int fps)
+{
+    RunLoopHooks &h = runloop_hooks;
+    char part2[32] = "", part3[32] = "";
+    if (h.game_running()) {
+        if (h.game_paused()) {
+            std::snprintf(part2, sizeof part2, "Paused");
+        } else {
+            std::snprintf(part2, sizeof part2, "%d FPS", fps);
+            double rate = h.frame_rate();
+            int speed = rate > 0 ? (int)(fps * 100.0 / rate + 0.5) : 100;
+            std::snprintf(part3, sizeof part3, "%d%%", speed);
+        }
+    }
+    if (std::strcmp(part2, fps_part) != 0) {
+        std::snprintf(fps_part, sizeof fps_part, "%s", part2);
+        h.status_part(2, fps_part);
+    }
+    if (std::strcmp(part3, speed_part) != 0) {
+        std::snprintf(speed_part, sizeof speed_part, "%s", part3);
+        h.status_part(3, speed_part);
+    }
+}
+
+void runloop_update_vsync_allowed(void)
+{
+    RunLoopHooks &h = runloop_hooks;
+    if (h.sound_enabled() && !h.device_lost())
+        h.vsync_allowed(h.queued_blocks() >= (h.alt_timing() ? 1 : 2));
+    else
+        h.vsync_allowed(runloop_pacing.lateness < 0.5);
+}
+
+void runloop_taskbar_state(int show_percent, int percent, int fast)
+{
+    RunLoopHooks &h = runloop_hooks;
+    if (show_percent) {
+        h.taskbar(1, percent, 0);
+    } else if (fast) {
+        h.taskbar(0, 0, 1);
+    } else if (h.recording_gif()) {
+        int p = (int)(h.recording_seconds() * 100 / 6);
+        h.taskbar(1, p > 100 ? 100 : p, 0);
+    } else if (h.recording()) {
+        h.taskbar(0, 0, 1);
+    } else {
+        h.taskbar(0, 0, 0);
+    }
+}
+
+void pad_disconnect_pause(const char *name)
+{
+    RunLoopHooks &h = runloop_hooks;
+    char line[200];
+    std::snprintf(line, sizeof line, "Player 1's controller went away: %s", name ? name : "");
+    h.log_line(line);
+    if (!h.pause_on_pad_disconnect() || !h.game_running() || h.game_paused() || h.netplay_active()) return;
+    h.set_paused(1);
+    pad_disconnect_paused = 1;
+    h.flush_and_refresh();
+    runloop_reset_deadline();
+    std::snprintf(line, sizeof line, "Paused: Player 1's controller was disconnected (%s)", name ? name : "");
+    h.notify(line);
 }

@@ -57,6 +57,13 @@ struct RunLoopHooks {
     int (*rewind_enabled)(void);
     int (*rewind_speed)(void);
     int (*log_enabled)(void);
+    // Status bar parts 2 and 3 (fps and speed), the vsync permission, the pause.
+    void (*status_part)(int part, const char *text);
+    void (*vsync_allowed)(int allowed);
+    void (*flush_and_refresh)(void);        // pad pull: sound flushed, menus and status bar
+    int (*recording_gif)(void);             // an animated GIF is being recorded
+    double (*recording_seconds)(void);
+    int (*pause_on_pad_disconnect)(void);
 };
 extern RunLoopHooks runloop_hooks;
 void runloop_hooks_reset(void);
@@ -79,3 +86,15 @@ void runloop_reset_deadline(void);
 void runloop_session_start(void);
 // The game closed: fast forward ends without its notice.
 void runloop_session_end(void);
+
+// Status bar part 2 ("%d FPS", "Paused" or empty) and part 3 (speed "%d%%" or empty),
+// each written only when its text changed.
+void status_bar_show_fps(int fps);
+// The next present may wait for VSync only when the queue (or, without sound, the
+// lateness) leaves room for it.
+void runloop_update_vsync_allowed(void);
+// Taskbar progress: a percent bar, busy for fast forward, or the recording's state.
+void runloop_taskbar_state(int show_percent, int percent, int fast);
+// Player 1's controller went away.
+void pad_disconnect_pause(const char *name);
+extern int pad_disconnect_paused;  // the pause was caused by a pulled controller

@@ -16,7 +16,6 @@ void log_drive_statistics(void);
 void disc_image_close(void);
 int state_load_file(const char *path, int slot);
 void rewind_configure(int size_mb, int enabled);
-extern int pad_disconnect_paused;  // the run loop paused the game for a pulled pad
 void menu_write_slot_labels(void *menu, int kind);
 // Optical drives holding a Mega CD disc: letters and titles, at most max.
 int drive_list_sega_cds(char *letters, char (*titles)[64], int max);

@@ -7,7 +7,6 @@
 
 #define WEAK
 
-WEAK int pad_disconnect_paused;
 
 WEAK void game_open_dropped(const char *path) { game_open(path); }
 WEAK void log_drive_statistics(void) {}

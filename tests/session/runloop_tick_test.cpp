@@ -142,3 +142,118 @@ TEST_F(Tick, PausedGameRunsOnlyAFrameAdvance)
 }
 
 }  // namespace
+
+namespace {
+
+struct Parts {
+    std::vector<std::pair<int, std::string>> writes;
+    int vsync = -1;
+    int running = 1, paused = 0, sound = 1, lost = 0, queued = 0, alt = 0;
+};
+Parts *p;
+
+class RunLoopParts : public ::testing::Test {
+protected:
+    Parts parts;
+    void SetUp() override
+    {
+        p = &parts;
+        runloop_hooks_reset();
+        RunLoopHooks &h = runloop_hooks;
+        h.status_part = [](int part, const char *t) { p->writes.push_back({part, t}); };
+        h.vsync_allowed = [](int a) { p->vsync = a; };
+        h.game_running = [] { return p->running; };
+        h.game_paused = [] { return p->paused; };
+        h.sound_enabled = [] { return p->sound; };
+        h.device_lost = [] { return p->lost; };
+        h.queued_blocks = [] { return p->queued; };
+        h.alt_timing = [] { return p->alt; };
+        h.frame_rate = [] { return 59.92; };
+    }
+    void TearDown() override { runloop_hooks_reset(); }
+};
+
+TEST_F(RunLoopParts, FpsAndSpeedPartsAreWrittenOnlyWhenTheyChange)
+{
+    status_bar_show_fps(60);
+    status_bar_show_fps(60);
+    ASSERT_EQ(parts.writes.size(), 2u);
+    EXPECT_EQ(parts.writes[0], (std::pair<int, std::string>{2, "60 FPS"}));
+    EXPECT_EQ(parts.writes[1], (std::pair<int, std::string>{3, "100%"}));
+    parts.writes.clear();
+    status_bar_show_fps(30);
+    ASSERT_EQ(parts.writes.size(), 2u);
+    EXPECT_EQ(parts.writes[1].second, "50%");
+    parts.writes.clear();
+    parts.paused = 1;
+    status_bar_show_fps(30);
+    ASSERT_EQ(parts.writes.size(), 2u);
+    EXPECT_EQ(parts.writes[0].second, "Paused");
+    EXPECT_EQ(parts.writes[1].second, "");
+    parts.writes.clear();
+    parts.running = 0;
+    status_bar_show_fps(0);
+    ASSERT_EQ(parts.writes.size(), 1u);
+    EXPECT_EQ(parts.writes[0], (std::pair<int, std::string>{2, ""}));
+}
+
+TEST_F(RunLoopParts, VsyncWaitsOnlyWithRoomInTheQueueOrWhenOnTime)
+{
+    struct Case {
+        int sound, lost, alt, queued;
+        double lateness;
+        int allowed;
+    } cases[] = {
+        {1, 0, 0, 1, 0, 0}, {1, 0, 0, 2, 0, 1}, {1, 0, 1, 1, 0, 1}, {1, 0, 1, 0, 0, 0},
+        {0, 0, 0, 5, 0.2, 1}, {0, 0, 0, 5, 0.7, 0}, {1, 1, 0, 5, 0.7, 0}, {1, 1, 0, 0, 0.1, 1},
+    };
+    for (const Case &c : cases) {
+        parts.sound = c.sound;
+        parts.lost = c.lost;
+        parts.alt = c.alt;
+        parts.queued = c.queued;
+        runloop_pacing.lateness = c.lateness;
+        runloop_update_vsync_allowed();
+        EXPECT_EQ(parts.vsync, c.allowed) << c.sound << c.lost << c.alt << c.queued << " " << c.lateness;
+    }
+    runloop_pacing.lateness = 0;
+}
+
+TEST_F(RunLoopParts, PulledControllerPausesOnlyWhenAllowed)
+{
+    static int paused_to, setting, netplay;
+    static std::vector<std::string> log, notes;
+    RunLoopHooks &h = runloop_hooks;
+    h.set_paused = [](int v) { paused_to = v; };
+    h.pause_on_pad_disconnect = [] { return setting; };
+    h.netplay_active = [] { return netplay; };
+    h.log_line = [](const char *t) { log.push_back(t); };
+    h.notify = [](const char *t) { notes.push_back(t); };
+    struct Case {
+        int setting, running, paused, netplay, pauses;
+    } cases[] = {{1, 1, 0, 0, 1}, {0, 1, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 1, 0, 0}, {1, 1, 0, 1, 0}};
+    for (const Case &c : cases) {
+        setting = c.setting;
+        parts.running = c.running;
+        parts.paused = c.paused;
+        netplay = c.netplay;
+        paused_to = -1;
+        pad_disconnect_paused = 0;
+        log.clear();
+        notes.clear();
+        pacing_deadline = 5.0;
+        pad_disconnect_pause("Pad X");
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0], "Player 1's controller went away: Pad X");
+        EXPECT_EQ(paused_to, c.pauses ? 1 : -1);
+        EXPECT_EQ(pad_disconnect_paused, c.pauses);
+        EXPECT_EQ(notes.size(), (size_t)c.pauses);
+        if (c.pauses) {
+            EXPECT_EQ(notes[0], "Paused: Player 1's controller was disconnected (Pad X)");
+            EXPECT_EQ(pacing_deadline, 0.0);
+        }
+    }
+    pad_disconnect_paused = 0;
+}
+
+}  // namespace
