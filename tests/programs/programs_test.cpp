@@ -257,15 +257,19 @@ TEST(MasterSystemInterrupts, LineInterruptsBetweenFrameInterrupts)
 TEST(MasterSystemPause, OneNmiPerPressOfStart)
 {
     struct Case {
+        const char* name;
         const char* file;
+        std::vector<std::string> settings;
         int nmis;
     } cases[] = {
-        {"sms_pause.sms", 2},
-        {"gg_pause.gg", 0},  // the Game Gear's Start is a button on port $00, not pause
+        {"Master System", "sms_pause.sms", {}, 2},
+        {"SG-1000", "sms_pause.sms", {"console=1"}, 2},
+        {"Game Gear in Master System mode", "sms_pause.sms", {"console=64"}, 2},
+        {"Game Gear", "gg_pause.gg", {}, 0},  // its Start is a button on port $00, not pause
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        if (!start(c.file))
+        SCOPED_TRACE(c.name);
+        if (!start(c.file, c.settings))
             continue;
         for (int f = 0; f < 14; f++) {
             bool held = (f >= 3 && f <= 6) || (f >= 9 && f <= 10);
