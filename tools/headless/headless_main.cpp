@@ -20,7 +20,9 @@ const char usage_text[] =
     "  --vram   the 64 KB video RAM (big-endian words on the Mega Drive)\n"
     "  --input  pad script: lines \"FRAME BUTTONS\" (frame 0 is the first; BUTTONS '-',\n"
     "           a number, or names such as A+B+Start), held until the next line\n"
-    "  --set    a core setting of the settings file, KEY or SECTION.KEY, e.g. console=32\n";
+    "  --set    a core setting of the settings file, KEY or SECTION.KEY, e.g. console=32\n"
+    "Exit status: 0 done, 1 bad arguments or settings, 2 the game was refused,\n"
+    "3 an output file could not be written.\n";
 
 int usage(const char* problem)
 {
