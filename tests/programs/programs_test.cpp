@@ -61,6 +61,7 @@ double mean_passes(uint16_t (*word)(uint32_t), uint32_t table, int first, int la
 const uint32_t FRAME_NTSC = 262 * 3420;  // master clocks
 const uint32_t FRAME_PAL = 313 * 3420;
 const uint16_t PAD_UP = 1 << 0;
+const uint16_t PAD_B = 1 << 4;
 const uint16_t PAD_START = 1 << 7;
 
 // Mega Drive ----------------------------------------------------------------------------
@@ -173,6 +174,34 @@ TEST(MegaDriveZ80, Z80AreaAccessCostsTheMainCpuOneClock)
     const double loop_clocks = 22 * 7;  // MOVE.B (A0),D0 + ADDQ.W + BRA.S, in master clocks
     EXPECT_NEAR(loop_clocks * (work / z80_area - 1), 7.0, 0.5);
     EXPECT_GT(work, FRAME_NTSC / loop_clocks * 0.95);
+}
+
+TEST(MegaDrivePad, ThPulsesThroughTheIoChip)
+{
+    // Up, B and Start held. TH high: C B R L D U in bits 5-0; TH low: Start A 0 0 D U.
+    // Bit 6 reads TH as the console drives it, bit 7 the data register's 0.
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        int expect[8];  // -1: not checked
+    } cases[] = {
+        {"3-button pad", {"pad_type=0"}, {0x6E, 0x12, 0x6E, 0x12, 0x6E, 0x12, 0x6E, 0x12}},
+        // Each rising TH moves the sequence two steps: at step 4 TH low reads bits 0-3
+        // low, at step 6 TH high reads Z Y X Mode (none held) and TH low bits 0-3 high.
+        {"6-button pad", {"pad_type=1"}, {0x6E, 0x12, 0x6E, 0x10, 0x6F, 0x1F, 0x6E, 0x12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("md_pad.bin", c.settings))
+            continue;
+        run(3, PAD_UP | PAD_B | PAD_START);
+        ASSERT_EQ(headless_md_ram_byte(0xFF0028), 1);
+        for (int i = 0; i < 8; i++) {
+            if (c.expect[i] >= 0) {
+                EXPECT_EQ(headless_md_ram_byte(0xFF0020 + (uint32_t)i), c.expect[i]) << "read " << i;
+            }
+        }
+    }
 }
 
 struct LockupCase {
