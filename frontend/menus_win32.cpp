@@ -198,7 +198,8 @@ void main_window_size_for_scale(int scale)
     window_size_for_picture(&in, &w, &h);
 
     int status_h = 0;
-    if (status_bar && IsWindowVisible(status_bar)) {
+    // Its own style, not IsWindowVisible: the window may not be shown yet.
+    if (status_bar && (GetWindowLongA(status_bar, GWL_STYLE) & WS_VISIBLE)) {
         RECT sr;
         GetWindowRect(status_bar, &sr);
         status_h = sr.bottom - sr.top;
@@ -218,6 +219,9 @@ void main_window_size_for_scale(int scale)
     // A menu bar that wraps onto more lines takes client height: grow to make up.
     for (int i = 0; i < 3; i++) {
         RECT c, o;
+        // Lay the menu bar out for the new width first: a bar measured for the old
+        // width would report one line too few.
+        if (has_menu) DrawMenuBar(main_window);
         GetClientRect(main_window, &c);
         GetWindowRect(main_window, &o);
         int nw = 0, nh = 0;

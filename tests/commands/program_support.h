@@ -1,0 +1,129 @@
+// Helpers of the tests that run the program: its copy in a fresh folder with a
+// settings file, its main window, waiting, and the log it wrote.
+#pragma once
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace program_support {
+
+inline std::string own_folder(void)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string dir(self);
+    dir.resize(dir.find_last_of("\\/") + 1);
+    return dir;
+}
+
+// The test data folder as a Windows path (a Unix path is reached through drive Z:).
+inline std::string testdata_path(const char *name)
+{
+    std::string p = VANTREL_TESTDATA;
+    if (!p.empty() && p[0] == '/') p = "Z:" + p;
+    p += "/";
+    p += name;
+    for (char &c : p)
+        if (c == '/') c = '\\';
+    return p;
+}
+
+inline HWND find_window_of(DWORD pid, const char *cls, const char *title)
+{
+    HWND hwnd = nullptr;
+    while ((hwnd = FindWindowExA(nullptr, hwnd, cls, title)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == pid) return hwnd;
+    }
+    return nullptr;
+}
+
+template <class F> inline bool wait_for(F done, int ms)
+{
+    for (int t = 0; t < ms; t += 50) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return done();
+}
+
+inline void remove_tree(const std::string &folder)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = folder + "\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) remove_tree(path);
+            else DeleteFileA(path.c_str());
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// A copy of the program in a fresh folder, started with the given settings file.
+struct ProgramRun {
+    std::string dir, exe;
+    PROCESS_INFORMATION pi = {};
+    HWND main = nullptr;
+
+    bool start(const std::string &ini, const std::string &args = "")
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        char name[64];
+        std::snprintf(name, sizeof name, "vantrel-commands-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+        dir = std::string(temp) + name;
+        if (!CreateDirectoryA(dir.c_str(), nullptr)) return false;
+        exe = dir + "\\Vantrel.exe";
+        if (!CopyFileA((own_folder() + VANTREL_EXE).c_str(), exe.c_str(), FALSE)) return false;
+        {
+            std::ofstream f(dir + "\\vantrel.ini", std::ios::binary);
+            f << ini;
+        }
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+        if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
+            return false;
+        return wait_for(
+            [&] {
+                main = find_window_of(pi.dwProcessId, "VantrelWindow", nullptr);
+                return main && IsWindowVisible(main);
+            },
+            10000);
+    }
+    // Closes the program; returns 1 when it ended by itself.
+    bool close(void)
+    {
+        if (!pi.hProcess) return false;
+        if (main) PostMessageA(main, WM_CLOSE, 0, 0);
+        bool ended = WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0;
+        if (!ended) TerminateProcess(pi.hProcess, 99);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        pi = PROCESS_INFORMATION{};
+        return ended;
+    }
+    std::string log_text(void)
+    {
+        std::ifstream log(dir + "\\Logs\\vantrel.log");
+        std::stringstream all;
+        all << log.rdbuf();
+        return all.str();
+    }
+    ~ProgramRun()
+    {
+        if (pi.hProcess) close();
+        if (!dir.empty()) remove_tree(dir);
+    }
+};
+
+}  // namespace program_support
