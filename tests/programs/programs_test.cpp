@@ -682,23 +682,37 @@ TEST(Sound, ProgramsToneThroughTheWavFile)
     }
 }
 
-TEST(SgPsg, EachPsgWriteWaits32States)
+TEST(SgPsg, EachPsgWriteWaits32StatesOnTheSgConsoles)
 {
-    if (!start("sg_psg.sg"))
-        return;
-    run(14);
-    ASSERT_EQ(console_model, MODEL_SG1000);
-    // Intervals 0-5 run the PSG loop, 6 on the unused-port loop.
-    double psg = mean_passes(ram8_word, 0xC100, 2, 4);
-    double plain = mean_passes(ram8_word, 0xC100, 8, 11);
-    ASSERT_GT(psg, 0);
-    ASSERT_GT(plain, 0);
-    double plain_cost = FRAME_NTSC / plain;  // 29 T-states a pass, plus the handler's share
-    double psg_cost = FRAME_NTSC / psg;
-    EXPECT_GT(plain_cost, 435.0);
-    EXPECT_LT(plain_cost, 440.0);
-    // Ten writes in a row cost 4,800 master clocks more.
-    EXPECT_NEAR(10 * (psg_cost - plain_cost), 4800.0, 40.0);
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        uint8_t model;
+        double wait;  // master clocks a PSG write adds
+    } cases[] = {
+        {"SG-1000", {}, MODEL_SG1000, 480},
+        {"SG-1000 II", {"console=2"}, MODEL_SG1000_II, 480},
+        {"SG-1000 II with the RAM adapter", {"console=3"}, MODEL_SG1000_II_RAM, 480},
+        {"Mark III", {"console=16"}, MODEL_MARK3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("sg_psg.sg", c.settings))
+            continue;
+        run(14);
+        ASSERT_EQ(console_model, c.model);
+        // Intervals 0-5 run the PSG loop, 6 on the unused-port loop.
+        double psg = mean_passes(ram8_word, 0xC100, 2, 4);
+        double plain = mean_passes(ram8_word, 0xC100, 8, 11);
+        ASSERT_GT(psg, 0);
+        ASSERT_GT(plain, 0);
+        double plain_cost = FRAME_NTSC / plain;  // 29 T-states a pass, plus the handler's share
+        double psg_cost = FRAME_NTSC / psg;
+        EXPECT_GT(plain_cost, 435.0);
+        EXPECT_LT(plain_cost, 440.0);
+        // Ten writes in a row cost 4,800 master clocks more on an SG console.
+        EXPECT_NEAR(10 * (psg_cost - plain_cost), 10 * c.wait, 40.0);
+    }
 }
 
 TEST(SegaMapper, BankSwitchReadsTheRightPages)
