@@ -14,6 +14,8 @@
 #include "menus_tree_win32.h"
 #include "notify.h"
 #include "settings_file.h"
+#include "state_slots.h"
+#include "devices/input_frame.h"
 #include "stubs/browser.h"
 #include "stubs/game.h"
 #include "stubs/input.h"
@@ -24,12 +26,16 @@
 int window_user_w, window_user_h;
 
 // Runtime facts the marks need that no module reports yet stay 0: a browser
-// selection, Mega CD and 32X games, undo and backup states, shaders, latched
-// fast forward and rewind, the search bar and hidden columns.
+// selection, shaders, the search bar and hidden columns.
 static void fill_context(MenuContext *c)
 {
     *c = MenuContext{};
     c->game = game_is_running();
+    c->can_undo_save = state_undo_save_possible();
+    c->can_undo_load = state_undo_load_possible();
+    for (int i = 0; i < 3; i++) c->backup_exists[i] = backup_state_exists(i);
+    c->fast_forward = input_fast_forward_latched();
+    c->rewind = input_rewind_latched();
     c->netplay = netplay_active();
     c->netplay_session = netplay_state() != 0;
     c->recording = recorder_active_type();
@@ -37,6 +43,7 @@ static void fill_context(MenuContext *c)
     c->speed_percent = game_speed_percent();
     c->forced_rate = command_hooks.game_forced_rate ? command_hooks.game_forced_rate() : 0;
     c->lib32x_game = command_hooks.lib32x_active ? command_hooks.lib32x_active() : 0;
+    c->megacd_game = c->game && !c->lib32x_game && console_model == 0x84;
     // The user's own look, not the one High Contrast forces.
     c->theme_mode = settings_hooks.user_theme_mode ? settings_hooks.user_theme_mode() : app_settings.theme_mode;
     c->ui_style = settings_hooks.user_ui_style ? settings_hooks.user_ui_style() : app_settings.ui_style;
