@@ -201,6 +201,38 @@ TEST(GameFiles, MegaDriveFormsLoadAndRun)
     }
 }
 
+TEST(GameFiles, HeaderRegionDecidesTheConsole)
+{
+    std::vector<uint8_t> program = padded(read_program("md_vint.bin"), 0x2000);
+    ASSERT_EQ(program.size(), 0x2000u);
+    struct Case {
+        const char* region;  // header $1F0
+        uint8_t version;     // $A10001: export, PAL, no Mega CD
+        int pal;
+    } cases[] = {
+        {"JUE", 0xA0, 0}, {"E", 0xE0, 1}, {"J", 0x20, 0}, {"EUR", 0xE0, 1}, {"jap", 0x20, 0},
+        {"4", 0xA0, 0},   {"8", 0xE0, 1}, {"1", 0x20, 0}, {"2", 0x60, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.region);
+        std::vector<uint8_t> image = program;
+        for (size_t i = 0; i < 16; i++)
+            image[0x1F0 + i] = i < std::strlen(c.region) ? (uint8_t)c.region[i] : ' ';
+        std::string path;
+        ASSERT_TRUE(write_temp("form_region.bin", image, &path));
+        char error[600];
+        headless_settings_clear();
+        ASSERT_EQ(headless_settings_apply(error, sizeof error), 1);
+        bool loaded = headless_load(path.c_str(), error, sizeof error);
+        std::remove(path.c_str());
+        ASSERT_TRUE(loaded) << error;
+        run(10);
+        EXPECT_EQ(headless_md_ram_byte(0xFF0008), c.version);
+        EXPECT_EQ(headless_md_ram_word(0xFF0006) & 1, c.pal) << "video status PAL bit";
+        EXPECT_EQ(headless_md_ram_word(0xFF0000), 9) << "frame interrupts";
+    }
+}
+
 TEST(GameFiles, MasterSystemImageWithCopierHeaderBanksAsWithout)
 {
     std::vector<uint8_t> program = read_program("sms_mapper.sms");
