@@ -1,0 +1,51 @@
+// Radio choices sent to the running program as menu commands are kept in the
+// settings file it writes.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "program_support.h"
+
+namespace {
+
+using namespace program_support;
+
+// The value of key in [section] of an ini text, or "" when absent.
+std::string ini_value(const std::string &text, const std::string &section, const std::string &key)
+{
+    std::istringstream in(text);
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            current = line.substr(1, line.find(']') - 1);
+        } else if (current == section && line.compare(0, key.size() + 1, key + "=") == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return "";
+}
+
+TEST(RadioSettings, ChoicesMadeByCommandReachTheSettingsFile)
+{
+    struct { int id; const char *section, *key, *value; } cases[] = {
+        {3031, "emulation", "run_ahead", "1"},
+        {3522, "audio", "bass_boost", "2"},
+        {2703, "audio", "stereo_width", "3"},
+        {3916, "video", "scaling_filter", "1"},
+        {3851, "general", "fast_forward_ratio", "3"},
+    };
+    ProgramRun run;
+    ASSERT_TRUE(run.start("[general]\r\nconfirm_exit=0\r\nautosave=0\r\n"));
+    for (const auto &c : cases) SendMessageA(run.main, WM_COMMAND, (WPARAM)c.id, 0);
+    ASSERT_TRUE(run.close());
+    std::ifstream f(run.dir + "\\vantrel.ini", std::ios::binary);
+    std::stringstream all;
+    all << f.rdbuf();
+    for (const auto &c : cases) EXPECT_EQ(ini_value(all.str(), c.section, c.key), c.value) << c.id;
+}
+
+}  // namespace
