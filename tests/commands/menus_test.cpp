@@ -2,6 +2,7 @@
 // and the window-size arithmetic.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,37 @@ TEST_F(MenuMarks, GameCommandsAreGreyedWithoutAGameAndBrowserOnesWithOne)
         EXPECT_EQ(menu_item_greyed(k.id, &c), k.grey_without_game) << k.id;
         c.game = 1;
         EXPECT_EQ(menu_item_greyed(k.id, &c), k.grey_with_game) << k.id;
+    }
+}
+
+TEST_F(MenuMarks, SettingsThatGreyItems)
+{
+    struct Case {
+        const char *what;
+        void (*set)(void);
+        int id, greyed;
+    };
+    const Case cases[] = {
+        {"GDI has no bicubic", [] { app_settings.renderer = 0; }, 3919, 1},
+        {"GDI keeps nearest", [] { app_settings.renderer = 0; }, 3915, 0},
+        {"Direct3D 11 has bicubic", [] { app_settings.renderer = 2; }, 3919, 0},
+        {"a shader preset takes the scaling", [] { app_settings.renderer = 3; std::snprintf(app_settings.shader_preset_path, 8, "a.slangp"); }, 3916, 1},
+        {"the preset needs Direct3D 11 or 12", [] { app_settings.renderer = 1; std::snprintf(app_settings.shader_preset_path, 8, "a.slangp"); }, 3916, 0},
+        {"high contrast greys Theme", [] { app_settings.follow_high_contrast = 1; }, 4042, 1},
+        {"high contrast greys Style", [] { app_settings.follow_high_contrast = 1; }, 3663, 1},
+        {"theme free otherwise", [] { app_settings.follow_high_contrast = 0; }, 4042, 0},
+        {"region order with a fixed region", [] { core_config.region = 2; }, 4121, 1},
+        {"region order on Auto", [] { core_config.region = 0; }, 4121, 0},
+        {"VRR with true exclusive", [] { app_settings.renderer = 2; app_settings.fullscreen_mode = 2; }, 396, 1},
+        {"VRR needs Direct3D 11 or 12", [] { app_settings.renderer = 1; }, 396, 1},
+        {"grid size in list view", [] { app_settings.browser_grid_view = 0; }, 3683, 1},
+        {"grid size in grid view", [] { app_settings.browser_grid_view = 1; }, 3683, 0},
+        {"list spacing in grid view", [] { app_settings.browser_grid_view = 1; }, 2606, 1},
+    };
+    for (const Case &k : cases) {
+        settings_defaults();
+        k.set();
+        EXPECT_EQ(menu_item_greyed(k.id, &c), k.greyed) << k.what;
     }
 }
 
