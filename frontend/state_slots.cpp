@@ -149,7 +149,7 @@ int state_to_buffer(uint8_t *buffer)
     if (state_machine.is_32x())
         return state_machine.lib32x_save(buffer, state_buffer_bound());
     int n = state_machine.core_state_save(buffer);
-    if (n > 0 && state_machine.is_pico()) {
+    if (n > 0 && state_machine.is_pico() && n <= state_buffer_bound() - STATE_PICO_BLOCK_BYTES) {
         int pcm = state_machine.pico_pcm_save(buffer + n);
         if (pcm > 0)
             n += pcm;
@@ -166,8 +166,8 @@ int state_from_buffer(const uint8_t *buffer, int size)
     if (state_machine.is_32x())
         return state_machine.lib32x_load(buffer, size);
     int n = state_machine.core_state_load(buffer, size);
-    if (n > 0 && state_machine.is_pico() && n < size)
-        state_machine.pico_pcm_load(buffer + n, size - n);
+    if (n > 0 && state_machine.is_pico())
+        state_machine.pico_pcm_load(buffer, size);
     return n;
 }
 

@@ -10,6 +10,7 @@ enum {
     STATE_BUFFER_BYTES = 0x13D000,  // main-core state bound, Paprium included
     STATE_SLOT_RESUME = 10,
     STATE_SLOT_FILE = -2,           // a file of the user's choice
+    STATE_PICO_BLOCK_BYTES = 140,
     THUMB_WIDTH = 128,
     THUMB_HEIGHT = 96,
     THUMB_FILE_BYTES = 54 + THUMB_WIDTH * THUMB_HEIGHT * 3,  // 36,918
@@ -25,8 +26,8 @@ struct StateMachine {
     uint32_t (*rom_crc32)(void);
     int (*core_state_save)(uint8_t *buffer);                  // bytes written, 0 failed
     int (*core_state_load)(const uint8_t *buffer, int size);  // bytes read, 0 refused
-    int (*pico_pcm_save)(uint8_t *out);                       // the speech chip's block
-    int (*pico_pcm_load)(const uint8_t *in, int size);
+    int (*pico_pcm_save)(uint8_t *out);  // the speech chip's block, STATE_PICO_BLOCK_BYTES
+    int (*pico_pcm_load)(const uint8_t *state, int size);  // the whole state; the block ends it
     int (*lib32x_state_bound)(void);
     int (*lib32x_save)(uint8_t *buffer, int capacity);        // bytes, 0 failed
     int (*lib32x_load)(const uint8_t *buffer, int size);      // 1 loaded

@@ -57,10 +57,12 @@ int fake_pcm_save(uint8_t *out)
     std::memcpy(out, core->speech.data(), core->speech.size());
     return (int)core->speech.size();
 }
-int fake_pcm_load(const uint8_t *in, int size)
+int fake_pcm_load(const uint8_t *state, int size)
 {
-    core->speech.assign(in, in + size);
-    return size;
+    if (size < 140)
+        return 0;
+    core->speech.assign(state + size - 140, state + size);
+    return 1;
 }
 int fake_bound32(void) { return 0x200000; }
 int fake_save32(uint8_t *out, int capacity) { return capacity >= 16 + 3000 ? fake_save(out) : 0; }
