@@ -1,0 +1,204 @@
+// Mega Drive test programs: interrupts, the Z80 bus and its bank window, the pad, lock-ups.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headless_machine.h"
+#include "machine.h"
+#include "programs_fixture.h"
+
+namespace {
+
+struct VintCase {
+    const char* name;
+    std::vector<std::string> settings;
+    int pal;
+    uint8_t version;
+};
+
+TEST(MegaDriveInterrupts, FrameAndLineInterruptsOverTenFrames)
+{
+    const VintCase cases[] = {
+        {"NTSC", {}, 0, 0xA0},             // export, no Mega CD
+        {"PAL", {"region=2"}, 1, 0xE0},
+    };
+    for (const VintCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("md_vint.bin", c.settings))
+            continue;
+        run(10);
+        EXPECT_EQ(pal_mode, c.pal);
+        // The 68000 starts 229 (NTSC) or 253 (PAL) lines into the first frame, after its
+        // frame interrupt: every later frame brings one.
+        EXPECT_EQ(headless_md_ram_word(0xFF0000), 9);
+        // Every active line of the 224-line picture, plus the first blanking line (the
+        // counter is still 0 there), before the next frame interrupt.
+        EXPECT_EQ(headless_md_ram_word(0xFF0004), 225);
+        EXPECT_EQ(headless_md_ram_word(0xFF0006) & 1, c.pal);
+        EXPECT_EQ(headless_md_ram_byte(0xFF0008), c.version);
+        EXPECT_EQ(headless_md_ram_word(0xFF000A) >> 8, 0xE0) << "V counter in the frame interrupt";
+        EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
+    }
+}
+
+TEST(MegaDriveZ80, BusHandOverAndWindowOntoWorkRam)
+{
+    if (!start("md_z80.bin"))
+        return;
+    run(3);
+    EXPECT_EQ(headless_md_ram_byte(0xFF0010) & 1, 1) << "held in reset, bus not requested";
+    EXPECT_EQ(headless_md_ram_byte(0xFF0011) & 1, 1) << "requested while in reset: not granted";
+    EXPECT_EQ(headless_md_ram_byte(0xFF0012) & 1, 0) << "reset released: granted";
+    EXPECT_EQ(headless_md_ram_byte(0xFF0013), 0x00) << "the write before the grant reached Z80 RAM";
+    EXPECT_EQ(headless_md_ram_word(0xFF0014), 1);
+    EXPECT_EQ(z80_ram[0x1F01], 1) << "the Z80 program did not run";
+    EXPECT_EQ(z80_ram[0x1F00], 0xFF) << "the window reads no work RAM";
+    EXPECT_EQ(headless_md_ram_byte(0xFF8000), 0xA5) << "the window write lands in work RAM";
+    EXPECT_EQ(z80_bank, 0xFF8000u);
+}
+
+TEST(MegaDriveZ80, BankWindowAccessCostsThreeStates)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        uint32_t frame;
+    } cases[] = {
+        {"NTSC", {}, FRAME_NTSC},
+        {"PAL", {"region=2"}, FRAME_PAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("md_z80.bin", c.settings))
+            continue;
+        run(20);
+        // Intervals 1-7 loop over a window read, 8 on over a Z80 RAM read; the first of
+        // each phase may be cut short.
+        double window = mean_passes(z80_ram_word, 0x1E00, 2, 6);
+        double plain = mean_passes(z80_ram_word, 0x1E00, 10, 14);
+        ASSERT_GT(window, 0);
+        ASSERT_GT(plain, 0);
+        double plain_cost = c.frame / plain;   // 25 T-states a pass, plus the handler's share
+        double window_cost = c.frame / window;
+        EXPECT_GT(plain_cost, 375.0);
+        EXPECT_LT(plain_cost, 380.0);
+        EXPECT_NEAR(window_cost - plain_cost, 45.0, 2.0);
+    }
+}
+
+TEST(MegaDriveZ80, BankWindowWaitsForA68000BusDma)
+{
+    if (!start("md_z80_dma.bin"))
+        return;
+    run(14);
+    ASSERT_GE(headless_md_ram_word(0xFF0000), 12);
+    // Intervals 1-5 run without a DMA, 6 on with one DMA each.
+    double plain = mean_passes(z80_ram_word, 0x1E00, 2, 4);
+    double with_dma = mean_passes(z80_ram_word, 0x1E00, 7, 10);
+    const double pass_clocks = 28 * 15;  // LD A,(HL) with the window's 3 states, INC DE, JR
+    // The Z80 waits from its window read to the DMA's end: the 68,400 clocks of the DMA
+    // (2,040 words at 102 a line) plus the part of the line it ran ahead of the 68000.
+    double lost = (plain - with_dma) * pass_clocks;
+    EXPECT_GE(lost, 68400.0 - pass_clocks);
+    EXPECT_LE(lost, 68400.0 + 3420.0 + 2 * pass_clocks);
+}
+
+TEST(MegaDriveZ80, Z80AreaAccessCostsTheMainCpuOneClock)
+{
+    if (!start("md_z80_cost.bin"))
+        return;
+    run(14);
+    ASSERT_EQ(z80_bus_state, 3);
+    // Intervals 0-5 read Z80 RAM, 6 on work RAM. Refresh stalls and the interrupt scale
+    // both loops alike, so the ratio of their passes is the ratio of their costs.
+    double z80_area = mean_passes(headless_md_ram_word, 0xFF0100, 2, 4);
+    double work = mean_passes(headless_md_ram_word, 0xFF0100, 8, 11);
+    ASSERT_GT(z80_area, 0);
+    const double loop_clocks = 22 * 7;  // MOVE.B (A0),D0 + ADDQ.W + BRA.S, in master clocks
+    EXPECT_NEAR(loop_clocks * (work / z80_area - 1), 7.0, 0.5);
+    EXPECT_GT(work, FRAME_NTSC / loop_clocks * 0.95);
+}
+
+TEST(MegaDrivePad, ThPulsesThroughTheIoChip)
+{
+    // Up, B and Start held. TH high: C B R L D U in bits 5-0; TH low: Start A 0 0 D U.
+    // Bit 6 reads TH as the console drives it, bit 7 the data register's 0.
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        int expect[8];  // -1: not checked
+    } cases[] = {
+        {"3-button pad", {"pad_type=0"}, {0x6E, 0x12, 0x6E, 0x12, 0x6E, 0x12, 0x6E, 0x12}},
+        // Each rising TH moves the sequence two steps: at step 4 TH low reads bits 0-3
+        // low, at step 6 TH high reads Z Y X Mode (none held) and TH low bits 0-3 high.
+        {"6-button pad", {"pad_type=1"}, {0x6E, 0x12, 0x6E, 0x10, 0x6F, 0x1F, 0x6E, 0x12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("md_pad.bin", c.settings))
+            continue;
+        run(3, PAD_UP | PAD_B | PAD_START);
+        ASSERT_EQ(headless_md_ram_byte(0xFF0028), 1);
+        for (int i = 0; i < 8; i++) {
+            if (c.expect[i] >= 0) {
+                EXPECT_EQ(headless_md_ram_byte(0xFF0020 + (uint32_t)i), c.expect[i]) << "read " << i;
+            }
+        }
+    }
+}
+
+struct LockupCase {
+    int number;
+    const char* what;
+    int locks;  // 1: the access locks the machine up while lock-ups are on
+};
+
+TEST(MegaDriveLockUps, AccessesThatHaltAndTheirLockUpFreeResults)
+{
+    const LockupCase cases[] = {
+        {1, "byte read of $A07F00 while holding the Z80 bus", 1},
+        {2, "byte write to $C00020", 1},
+        {3, "byte read of the PSG port $C00011", 1},
+        {4, "read of the unused control page $A1C0", 1},
+        {5, "read of the unused bank $90", 1},
+        {7, "byte read of $A0FF00 while holding the Z80 bus", 0},
+        {8, "byte write to $A0FF00 while holding the Z80 bus", 1},
+    };
+    for (const LockupCase& c : cases) {
+        for (int no_lock_ups = 0; no_lock_ups <= 1; no_lock_ups++) {
+            SCOPED_TRACE(testing::Message() << c.what << (no_lock_ups ? ", lock-ups off" : ", lock-ups on"));
+            std::string file = "md_lockup_" + std::to_string(c.number) + ".bin";
+            if (!start(file.c_str(), {no_lock_ups ? "lock_ups=0" : "lock_ups=1"}))
+                continue;
+            run(4);
+            bool halted = c.locks && !no_lock_ups;
+            EXPECT_EQ(headless_md_ram_word(0xFF0000), halted ? 1 : 2);
+            if (c.number == 7) {
+                EXPECT_EQ(headless_md_ram_byte(0xFF0002), 0xFF);
+            }
+            EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
+        }
+    }
+}
+
+TEST(MegaDriveLockUps, Z80WindowPastTheVideoPortsStopsTheZ80)
+{
+    for (int no_lock_ups = 0; no_lock_ups <= 1; no_lock_ups++) {
+        SCOPED_TRACE(no_lock_ups ? "lock-ups off" : "lock-ups on");
+        if (!start("md_lockup_6.bin", {no_lock_ups ? "lock_ups=0" : "lock_ups=1"}))
+            continue;
+        run(4);
+        EXPECT_EQ(headless_md_ram_word(0xFF0000), 2) << "the 68000 goes on";
+        if (no_lock_ups) {
+            EXPECT_EQ(z80_ram[0x100], 2);
+            EXPECT_EQ(z80_ram[0x101], 0xFF);
+            EXPECT_EQ(z80_bus_state, 1);
+        } else {
+            EXPECT_EQ(z80_ram[0x100], 1) << "the Z80 ran past the lock-up";
+            EXPECT_EQ(z80_bus_state, 0) << "the Z80 waits for its reset";
+        }
+    }
+}
+
+}  // namespace

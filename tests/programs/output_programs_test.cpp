@@ -1,0 +1,146 @@
+// What the runner gives of a program: the picture's size per console and the sound in
+// its WAV file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "headless_files.h"
+#include "headless_machine.h"
+#include "programs_fixture.h"
+
+namespace {
+
+TEST(PictureSize, ActiveLinesAndBordersPerConsole)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::string> settings;
+        int32_t width, height;
+    } cases[] = {
+        {"Mega Drive, 224 lines", "md_vint.bin", {}, 320, 224},
+        {"Mega Drive, borders", "md_vint.bin", {"overscan=1"}, 320, 240},
+        {"Mega Drive PAL, borders", "md_vint.bin", {"overscan=1", "region=2"}, 320, 288},
+        {"Master System", "sms_irq_15.sms", {}, 256, 192},
+        {"Master System, borders", "sms_irq_15.sms", {"overscan=1"}, 256, 240},
+        {"Master System, all borders", "sms_irq_15.sms", {"overscan=3"}, 284, 240},
+        {"Master System PAL, borders", "sms_irq_15.sms", {"overscan=1", "region=2"}, 256, 288},
+        {"SG-1000", "sg_psg.sg", {}, 256, 192},
+        {"Game Gear window", "gg_start.gg", {}, 160, 144},
+        {"Game Gear, borders", "gg_start.gg", {"overscan=1"}, 160, 240},
+        {"Game Gear PAL, borders", "gg_start.gg", {"overscan=1", "region=2"}, 160, 288},
+        {"Game Gear, extended screen", "gg_start.gg", {"gg_extended_screen=1"}, 256, 192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start(c.file, c.settings))
+            continue;
+        run(3);
+        HeadlessPicture p = headless_picture();
+        EXPECT_EQ(p.width, c.width);
+        EXPECT_EQ(p.height, c.height);
+    }
+}
+
+// Reads a 16-bit stereo WAV file back: its rate and left channel; false when it is not one.
+bool read_wav_left(const std::string& path, int32_t* rate, std::vector<int16_t>* left)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<uint8_t> d;
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        d.push_back((uint8_t)c);
+    std::fclose(f);
+    auto le32 = [&](size_t o) { return (uint32_t)d[o] | (uint32_t)d[o + 1] << 8 | (uint32_t)d[o + 2] << 16 | (uint32_t)d[o + 3] << 24; };
+    if (d.size() < 44 || std::memcmp(d.data(), "RIFF", 4) || std::memcmp(&d[8], "WAVEfmt ", 8) || d[22] != 2 || d[34] != 16)
+        return false;
+    uint32_t size = le32(40);
+    if (44 + (size_t)size != d.size())
+        return false;
+    *rate = (int32_t)le32(24);
+    left->clear();
+    for (size_t o = 44; o + 4 <= d.size(); o += 4)
+        left->push_back((int16_t)(d[o] | d[o + 1] << 8));
+    return true;
+}
+
+// Frequency from the crossings of the mean, with a hysteresis of a quarter of the swing.
+double tone_frequency(const std::vector<int16_t>& s, int32_t rate, int* swing)
+{
+    double mean = 0;
+    int lo = 32767, hi = -32768;
+    for (int16_t v : s) {
+        mean += v;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    mean /= (double)s.size();
+    *swing = hi - lo;
+    double band = *swing / 4.0;
+    int state = 0, rises = 0;
+    size_t first = 0, last = 0;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] > mean + band && state <= 0) {
+            if (state < 0) {
+                if (!rises)
+                    first = i;
+                rises++;
+                last = i;
+            }
+            state = 1;
+        } else if (s[i] < mean - band) {
+            state = -1;
+        }
+    }
+    if (rises < 2)
+        return 0;
+    return (rises - 1) * (double)rate / (double)(last - first);
+}
+
+TEST(Sound, ProgramsToneThroughTheWavFile)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::string> settings;
+        double frequency;
+    } cases[] = {
+        {"PSG, Master System", "sms_tone.sms", {}, 3579545.0 / (32 * 254)},
+        {"FM, cycle-exact core", "md_tone.bin", {"ym3438=1"}, 1083 * 8 * (53693175.0 / 7) / (144 * 1048576.0)},
+        {"FM, table-driven core", "md_tone.bin", {"ym3438=0"}, 1083 * 8 * (53693175.0 / 7) / (144 * 1048576.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start(c.file, c.settings))
+            continue;
+        run(30);
+        std::string path = testing::TempDir() + "vantrel_tone.wav";
+        char error[600];
+        HeadlessWavFile wav;
+        ASSERT_EQ(headless_wav_open(&wav, path.c_str(), HEADLESS_SAMPLE_RATE, error, sizeof error), 1) << error;
+        for (int f = 0; f < 120; f++) {
+            headless_run_frame(0);
+            int32_t n = 0;
+            const int16_t* s = headless_frame_sound(&n);
+            headless_wav_append(&wav, s, (size_t)n);
+        }
+        ASSERT_EQ(headless_wav_close(&wav, error, sizeof error), 1) << error;
+        int32_t rate = 0;
+        std::vector<int16_t> left;
+        ASSERT_TRUE(read_wav_left(path, &rate, &left));
+        std::remove(path.c_str());
+        EXPECT_EQ(rate, HEADLESS_SAMPLE_RATE);
+        ASSERT_GT(left.size(), (size_t)rate);  // two seconds
+        int swing = 0;
+        double f = tone_frequency(left, rate, &swing);
+        EXPECT_GT(swing, 1000) << "the tone is not heard";
+        EXPECT_NEAR(f, c.frequency, c.frequency * 0.005);
+    }
+}
+
+}  // namespace
