@@ -8,6 +8,7 @@
 
 #include "app_settings.h"
 #include "core/config.h"
+#include "core/machine.h"
 #include "devices/input_frame.h"
 #include "log.h"
 #include "notify.h"
@@ -354,25 +355,28 @@ int settings_list_items(int list_id, char (*items)[SETTINGS_LIST_ITEM], int capa
 const uint8_t port_a_kinds[PORT_CHOICES] = {0, 1, 2, 5, 6, 7, 8, 9, 10, 13, 14, 12, 11};
 const uint8_t port_b_kinds[PORT_CHOICES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 12, 11};
 
+// The live kind is the machine's (input_state); the input layer keeps a copy.
+static void port_kind_store(int port, int kind, int saved)
+{
+    input_state.system[port] = input_slots.port_kind[port] = (uint8_t)kind;
+    if (saved) configured_port_kinds[port] = (uint8_t)kind;
+}
+
 void port_device_set(int port, int kind)
 {
     if (port < 0 || port > 1 || kind < 0 || kind > PORT_KIND_EA_4WAY) return;
     int other = 1 - port;
-    if (kind == PORT_KIND_EA_4WAY) {
-        // The EA adapter plugs into both ports at once.
-        input_slots.port_kind[other] = configured_port_kinds[other] = (uint8_t)kind;
-    } else if (input_slots.port_kind[other] == PORT_KIND_EA_4WAY) {
-        input_slots.port_kind[other] = configured_port_kinds[other] = 1;
-    }
-    input_slots.port_kind[port] = configured_port_kinds[port] = (uint8_t)kind;
+    if (kind == PORT_KIND_EA_4WAY) port_kind_store(other, kind, 1);  // the EA adapter takes both ports
+    else if (input_state.system[other] == PORT_KIND_EA_4WAY) port_kind_store(other, 1, 1);
+    port_kind_store(port, kind, 1);
 }
 
 void ports_fix_for_mega_drive(void)
 {
     for (int i = 0; i < 2; i++) {
-        int k = input_slots.port_kind[i];
+        int k = input_state.system[i];
         if (k == 7 || k == 8 || k == 9 || k == 12) {
-            input_slots.port_kind[i] = 1;
+            port_kind_store(i, 1, 0);
             log_printf("Input: port %c had a device for the Master System (%d); a Control Pad is used for this game",
                        'A' + i, k);
         }
@@ -384,7 +388,7 @@ int port_device_choice_index(int port)
     if (port < 0 || port > 1) return 1;
     const uint8_t *list = port == 0 ? port_a_kinds : port_b_kinds;
     for (int i = 0; i < PORT_CHOICES; i++)
-        if (list[i] == input_slots.port_kind[port]) return i;
+        if (list[i] == input_state.system[port]) return i;
     return 1;
 }
 

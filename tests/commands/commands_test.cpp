@@ -10,6 +10,7 @@
 #include "app_settings.h"
 #include "commands.h"
 #include "core/config.h"
+#include "core/machine.h"
 #include "devices/input_frame.h"
 #include "notify.h"
 
@@ -385,19 +386,21 @@ TEST_F(Commands, TheFourPlayerAdapterTakesBothPorts)
     port_device_set(0, 1);
     port_device_set(1, 1);
     port_device_set(0, PORT_KIND_EA_4WAY);
-    EXPECT_EQ(input_slots.port_kind[0], 14);
-    EXPECT_EQ(input_slots.port_kind[1], 14);
+    EXPECT_EQ(input_state.system[0], 14);
+    EXPECT_EQ(input_state.system[1], 14);
     EXPECT_EQ(configured_port_kinds[1], 14);
     port_device_set(1, 2);
-    EXPECT_EQ(input_slots.port_kind[1], 2);
-    EXPECT_EQ(input_slots.port_kind[0], 1);
+    EXPECT_EQ(input_state.system[1], 2);
+    EXPECT_EQ(input_state.system[0], 1);
     EXPECT_EQ(configured_port_kinds[0], 1);
+    EXPECT_EQ(input_slots.port_kind[0], 1) << "the input layer's copy follows";
+    EXPECT_EQ(input_slots.port_kind[1], 2);
     // Out-of-range ports and kinds change nothing.
     port_device_set(2, 5);
     port_device_set(0, 15);
     port_device_set(-1, 3);
-    EXPECT_EQ(input_slots.port_kind[0], 1);
-    EXPECT_EQ(input_slots.port_kind[1], 2);
+    EXPECT_EQ(input_state.system[0], 1);
+    EXPECT_EQ(input_state.system[1], 2);
 }
 
 TEST_F(Commands, MasterSystemDevicesGiveWayToAControlPadForAMegaDriveGame)
@@ -406,23 +409,23 @@ TEST_F(Commands, MasterSystemDevicesGiveWayToAControlPadForAMegaDriveGame)
         {7, 8, 1, 1}, {9, 12, 1, 1}, {3, 5, 3, 5}, {0, 14, 0, 14},
     };
     for (const auto &c : cases) {
-        input_slots.port_kind[0] = (uint8_t)c.a;
-        input_slots.port_kind[1] = (uint8_t)c.b;
+        input_state.system[0] = (uint8_t)c.a;
+        input_state.system[1] = (uint8_t)c.b;
         configured_port_kinds[0] = (uint8_t)c.a;
         ports_fix_for_mega_drive();
-        EXPECT_EQ(input_slots.port_kind[0], c.fixed_a);
-        EXPECT_EQ(input_slots.port_kind[1], c.fixed_b);
+        EXPECT_EQ(input_state.system[0], c.fixed_a);
+        EXPECT_EQ(input_state.system[1], c.fixed_b);
         EXPECT_EQ(configured_port_kinds[0], c.a) << "only this game changes";
     }
 }
 
 TEST_F(Commands, PortChoiceIndexFindsTheKindInItsList)
 {
-    input_slots.port_kind[0] = 13;
-    input_slots.port_kind[1] = 4;
+    input_state.system[0] = 13;
+    input_state.system[1] = 4;
     EXPECT_EQ(port_device_choice_index(0), 9);
     EXPECT_EQ(port_device_choice_index(1), 4);
-    input_slots.port_kind[0] = 3;  // a mouse is not offered on port A
+    input_state.system[0] = 3;  // a mouse is not offered on port A
     EXPECT_EQ(port_device_choice_index(0), 1);
 }
 
