@@ -129,7 +129,10 @@ static bool load_path(const char* path, uint8_t forced_console = 0) {
 }
 
 bool state_machine_load(const std::vector<uint8_t>& image, const char* ext, uint8_t forced_console) {
-    std::string path = ::testing::TempDir() + "state_game" + ext;
+    // CTest runs tests side by side: each test writes a file of its own name.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string path = ::testing::TempDir() + "state_" + (test ? test->test_suite_name() : "") + "_" +
+                       (test ? test->name() : "") + ext;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     std::fwrite(image.data(), 1, image.size(), f);
