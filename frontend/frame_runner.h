@@ -93,6 +93,13 @@ void runahead_sound_snapshot(void);
 void runahead_sound_mark_end(void);
 void runahead_sound_restore(void);
 
+// The rate the sound output must run at: a 32X game's library rate, else the rate
+// the game forces, else the Sample Rate setting.
+int output_sample_rate(void);
+// Opens, closes or reopens the sound output for that rate and re-creates the core's
+// buffers when a game runs.
+void audio_output_reconfigure(void);
+
 // The frame's sound as last mixed (also what the recorder and rewind got).
 const int16_t *frame_runner_sound(int *frames);
 // Presents skipped by the frame cap since the start, for tests and the timing report.

@@ -120,6 +120,31 @@ static int bios_exists(const char *name) { return path_kind(path_resolve(name)) 
 static double frame_rate(void) { return runloop_frame_rate(); }
 static int queued_for_log(void) { return audio_queued_buffers(); }
 
+int output_sample_rate(void)
+{
+    if (game_forced_sample_rate) return game_forced_sample_rate;
+    return app_settings.sample_rate;
+}
+
+void audio_output_reconfigure(void)
+{
+    if (!app_settings.enabled) {
+        audio_close();
+        return;
+    }
+    int rate = output_sample_rate();
+    if (audio_sample_rate() != rate) {
+        audio_close();
+        if (!audio_open(rate)) {
+            app_settings.enabled = 0;
+            status_bar_message("No audio device available, sound is off");
+            return;
+        }
+    }
+    audio_set_volume(app_settings.volume);
+    if (game_running) addon_audio_init(rate, 0);
+}
+
 static void bind_session(void)
 {
     game_session_bind_core();
@@ -138,6 +163,7 @@ static void bind_session(void)
     h.battery_save = battery_save;
     h.rewind_reset = rewind_reset_for_game;
     h.audio_flush = flush;
+    h.audio_output_reconfigure = audio_output_reconfigure;
     h.video_clear_frame = video_clear_frame;
     h.recent_files_push = recent_files_push;
     h.recent_files_changed = recent_changed;
@@ -245,8 +271,7 @@ static int queued_blocks(void) { return audio_queued_buffers(); }
 static int reopen(void)
 {
     audio_close();
-    int rate = game_forced_sample_rate ? game_forced_sample_rate : app_settings.sample_rate;
-    if (!audio_open(rate)) return 0;
+    if (!audio_open(output_sample_rate())) return 0;
     audio_set_volume(app_settings.volume);
     return 1;
 }
