@@ -14,7 +14,6 @@
 #include "sound_chips/soundchips.h"
 #include "vdp.h"
 
-int32_t game_running;
 void* md_ntsc_table;
 void* sms_ntsc_table;
 
@@ -96,6 +95,3 @@ void sms_ntsc_filter_line(const void* table, const uint16_t* palette, const uint
 
 // The host fills input_state itself.
 int input_update(void) { return 0; }
-
-int shell_deinterlacing(void) { return 0; }
-int lib32x_active(void) { return 0; }
