@@ -428,15 +428,29 @@ static int resume_point(void)
     return 1;
 }
 
-// The log line of a Mega CD game whose BIOS is missing or wrong.
+// The box of a failed open: a disc whose tracks are missing, a Mega CD game without
+// its BIOS, or any other file that did not load.
 static void report_failure(const char *opened, const char *loaded, int kind, int failed_disc)
 {
     GameSessionHooks &h = game_session_hooks;
     if (failed_disc) {
+        char addition[GAME_PATH_MAX + 80] = "";
+        char first[GAME_PATH_MAX];
+        if (h.cue_first_file(loaded, first, sizeof first)) {
+            char beside[GAME_PATH_MAX + 16];
+            const char *slash = std::strrchr(loaded, '\\');
+            size_t folder = slash ? (size_t)(slash - loaded) + 1 : 0;
+            std::snprintf(beside, sizeof beside, "%.*s%s", (int)folder, loaded, first);
+            int found = h.path_kind(beside) == 1;
+            say("Disc sheet %s asks for the file '%s' (%s)", loaded, first, found ? "found" : "not found beside it");
+            if (!found)
+                std::snprintf(addition, sizeof addition,
+                              "\n\nThe sheet asks for this file, which is not in the same folder:\n%s", first);
+        }
         box("Could not read this disc:\n\n%s%s\n\nThe files its sheet names (the .bin, .wav or other track files) may "
             "be missing, or have other names. A game that is a ROM with a .cue beside it (MD+, MSU-MD) is started "
             "from its ROM, not from the .cue.",
-            opened, "");
+            opened, addition);
         return;
     }
     const char *ext = extension_of(kind == UNPACK_FOLDER ? loaded : opened);

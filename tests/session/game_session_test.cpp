@@ -1,6 +1,7 @@
 // Opening and closing games over a fake file system, message boxes and core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "app_settings.h"
 #include "game_session.h"
+#include "settings_file.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ int message_box(const char *text, int kind)
 const char *system_name(const char *p)
 {
     size_t n = std::strlen(p);
-    static const char *known[] = {".md", ".bin", ".sms", ".gg", ".zip", ".32x"};
+    static const char *known[] = {".md", ".bin", ".sms", ".gg", ".zip", ".32x", ".iso", ".cue"};
     for (const char *k : known) {
         size_t m = std::strlen(k);
         if (n >= m && !strcasecmp(p + n - m, k)) return "Mega Drive";
@@ -546,6 +548,216 @@ TEST(Disc32xScan, MarsAloneOrATinyFileIsNoMatch)
         std::fclose(r);
     }
     std::remove(path);
+}
+
+}  // namespace
+
+// ---- Archives, drive discs, Mega CD and the 32X -------------------------------------
+
+namespace {
+
+struct Extra {
+    ArchiveListing list = {};
+    int listable = 1;
+    int pick_ok = 0, picks = 0;
+    int unpack_kind = UNPACK_AS_IS;
+    int drive_ok = 0;
+    int disc = 0, shift = 0, header32x = 0;
+    const char *cue_file = nullptr;
+    std::vector<std::string> lib32x_paths;
+};
+Extra *x;
+
+int list_archive(const char *, ArchiveListing *out)
+{
+    *out = x->list;
+    return x->listable;
+}
+int pick(const char *, char *name, int size)
+{
+    x->picks++;
+    if (!x->pick_ok) return 0;
+    std::snprintf(name, (size_t)size, "%s", "b.md");
+    return 1;
+}
+int unpack_game(const char *path, char *out, int size)
+{
+    std::snprintf(out, (size_t)size, "%s", path);
+    return x->unpack_kind;
+}
+int drive_ok(const char *) { return x->drive_ok; }
+int disc_loaded(void) { return x->disc; }
+int shift(void) { return x->shift; }
+int header32x(void) { return x->header32x; }
+int cue_first(const char *, char *out, int size)
+{
+    if (!x->cue_file) return 0;
+    std::snprintf(out, (size_t)size, "%s", x->cue_file);
+    return 1;
+}
+int lib32x(const char *path, char *error, int size)
+{
+    x->lib32x_paths.push_back(path);
+    std::snprintf(error, (size_t)size, "%s", "The 32X core library is not available.");
+    return 0;
+}
+
+class GameOpenMedia : public GameOpen {
+protected:
+    Extra e;
+    void SetUp() override
+    {
+        GameOpen::SetUp();
+        x = &e;
+        GameSessionHooks &h = game_session_hooks;
+        h.archive_list = list_archive;
+        h.pick_game_in_archive = pick;
+        h.archive_unpack_game = unpack_game;
+        h.drive_path_available = drive_ok;
+        h.disc_loaded = disc_loaded;
+        h.shift_held = shift;
+        h.is_32x_header = header32x;
+        h.cue_first_file = cue_first;
+        h.lib32x_load_game = lib32x;
+        factory_reset_pending = 1;  // the disc lists change; no settings file is written
+        app_settings.disc32x_count = 0;
+        app_settings.disc_plain_count = 0;
+    }
+    void TearDown() override
+    {
+        factory_reset_pending = 0;
+        app_settings.disc32x_count = 0;
+        app_settings.disc_plain_count = 0;
+        GameOpen::TearDown();
+    }
+};
+
+TEST_F(GameOpenMedia, ArchivePickerOpensOnlyForSeveralGamesWithoutADisc)
+{
+    f.paths["C:\\g\\set.zip"] = 1;
+    struct Case {
+        int games, has_disc, pick_ok;
+        int picks, opens;
+        const char *log;
+    } cases[] = {
+        {2, 0, 0, 1, 0, "Archive: 2 games, none picked"},
+        {2, 0, 1, 1, 1, "Archive: 2 games, picked 'b.md'"},
+        {2, 1, 0, 0, 1, nullptr},  // a disc image name is in it
+        {1, 0, 0, 0, 1, nullptr},
+        {512, 0, 1, 1, 1, "Archive: 512 games, picked 'b.md'"},
+    };
+    for (const Case &c : cases) {
+        e.list = ArchiveListing{c.games, c.has_disc, ""};
+        e.pick_ok = c.pick_ok;
+        e.picks = 0;
+        f.log.clear();
+        f.loaded.clear();
+        EXPECT_EQ(game_open("C:\\g\\set.zip"), c.opens) << c.games << " " << c.has_disc;
+        EXPECT_EQ(e.picks, c.picks);
+        EXPECT_EQ(f.loaded.size(), (size_t)c.opens);
+        if (c.log) {
+            ASSERT_FALSE(f.log.empty());
+            EXPECT_EQ(f.log[0], c.log);
+        }
+        EXPECT_STREQ(archive_pick_path, c.pick_ok && c.picks ? "C:\\g\\set.zip" : "");
+        if (game_running) game_close();
+    }
+}
+
+TEST_F(GameOpenMedia, UnreadableArchive)
+{
+    f.paths["C:\\g\\bad.zip"] = 1;
+    e.unpack_kind = UNPACK_FAILED;
+    EXPECT_EQ(game_open("C:\\g\\bad.zip"), 0);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0], "Could not read the archive:\n\nC:\\g\\bad.zip");
+    EXPECT_EQ(f.status.back(), "Loading failed");
+    EXPECT_TRUE(f.loaded.empty());
+}
+
+TEST_F(GameOpenMedia, DriveDiscThatIsNoLongerInADrive)
+{
+    EXPECT_EQ(game_open("disc:\\SONIC CD.cue"), 0);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0],
+              "This disc was not found in an optical drive:\n\nSONIC CD.cue\n\nInsert it and try File > Open Disc from "
+              "Drive...");
+}
+
+TEST_F(GameOpenMedia, ShiftTakesADiscOffThe32xListAndTheNextOpenStartsItPlainly)
+{
+    const char *disc = "C:\\cd\\game.iso";
+    f.paths[disc] = 1;
+    f.model = 0x84;
+    e.disc = 1;
+    disc32x_list_add(disc);
+    e.shift = 1;
+    ASSERT_EQ(game_open(disc), 1);
+    EXPECT_FALSE(disc32x_list_contains(disc));
+    EXPECT_TRUE(disc_plain_list_contains(disc));
+    ASSERT_FALSE(f.notices.empty());
+    EXPECT_EQ(f.notices[0], "This disc is no longer started with the 32X");
+    EXPECT_TRUE(e.lib32x_paths.empty());
+    game_close();
+    // Without Shift the plain list decides: no check, no library.
+    e.shift = 0;
+    e.header32x = 1;
+    f.log.clear();
+    ASSERT_EQ(game_open(disc), 1);
+    EXPECT_TRUE(e.lib32x_paths.empty());
+    for (auto &l : f.log) EXPECT_EQ(l.find("Mega CD + 32X"), std::string::npos) << l;
+}
+
+TEST_F(GameOpenMedia, ADiscThatNeedsThe32xGoesToTheAbsentLibrary)
+{
+    const char *disc = "C:\\cd\\mars.iso";
+    f.paths[disc] = 1;
+    f.model = 0x84;
+    e.disc = 1;
+    e.header32x = 1;
+    EXPECT_EQ(game_open(disc), 0);
+    ASSERT_EQ(e.lib32x_paths.size(), 1u);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0],
+              "Could not start this Mega CD + 32X disc.\n\nThe 32X core library is not available.\n\nIt needs the Mega CD "
+              "BIOS for its region in the BIOS folder (bios_CD_U.bin, bios_CD_E.bin or bios_CD_J.bin), and a disc as a "
+              ".cue sheet, an .iso or a .chd.");
+    EXPECT_EQ(f.status.back(), "Loading failed");
+    EXPECT_FALSE(disc32x_list_contains(disc));
+    EXPECT_EQ(game_forced_sample_rate, 0);
+}
+
+TEST_F(GameOpenMedia, MegaCdWithoutItsBiosNamesTheFile)
+{
+    f.paths["C:\\cd\\game.cue"] = 1;
+    f.model = 0x84;
+    f.load_ok = 0;
+    EXPECT_EQ(game_open("C:\\cd\\game.cue"), 0);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0],
+              "Could not start this Mega CD game:\n\ngame.cue\n\nThe Mega CD BIOS for its region (bios_CD_U.bin) is "
+              "missing.\n\nIt belongs in the BIOS folder:\nBIOS");
+}
+
+TEST_F(GameOpenMedia, ASheetThatLoadedNoDiscIsAFailedDisc)
+{
+    f.paths["C:\\cd\\game.cue"] = 1;
+    e.disc = 0;
+    EXPECT_EQ(game_open("C:\\cd\\game.cue"), 0);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].find("Could not read this disc:\n\nC:\\cd\\game.cue\n\nThe files"), 0u);
+    EXPECT_EQ(game_running, 0);
+    // The sheet names a track that is not beside it: the box says which.
+    e.cue_file = "game (Track 1).bin";
+    f.boxes.clear();
+    EXPECT_EQ(game_open("C:\\cd\\game.cue"), 0);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].find("Could not read this disc:\n\nC:\\cd\\game.cue\n\nThe sheet asks for this file, which is "
+                              "not in the same folder:\ngame (Track 1).bin\n\n"),
+              0u);
+    EXPECT_NE(std::find(f.log.begin(), f.log.end(),
+                        "Disc sheet C:\\cd\\game.cue asks for the file 'game (Track 1).bin' (not found beside it)"),
+              f.log.end());
 }
 
 }  // namespace
