@@ -219,3 +219,40 @@ INSTANTIATE_TEST_SUITE_P(Models, SoundRebased,
                          [](const ::testing::TestParamInfo<SoundCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+struct BoundaryCase {
+    const char* name;
+    uint32_t z80_cycles;  // where the Z80 stands at the frame's start
+    int taken;            // line interrupts taken before the di
+};
+
+class LineBoundary : public ::testing::TestWithParam<BoundaryCase> {};
+
+// A line interrupt raised while the Z80 stands exactly at a line start comes one
+// instruction later: here that instruction is a di, so it is never taken.
+TEST_P(LineBoundary, InterruptOneInstructionLater) {
+    const BoundaryCase& c = GetParam();
+    ASSERT_TRUE(frame_machine_load(frame_sms_rom(sms_regs(0xFF)), ".sms", {}));
+    frame_machine_run(0);
+    frame_machine_run(0);
+    uint8_t before = frame_sms_byte(0xC021);
+    z80_state.pc = 0xA0;
+    z80_state.halt = 0;
+    z80_state.iff1 = z80_state.iff2 = 1;
+    z80_state.cycles = c.z80_cycles;
+    z80_set_irq_line(0);
+    vdp.h_irq_pending = 0;
+    vdp.h_int_counter = 0;  // fires on the first blanking line
+    frame_machine_run(0);
+    EXPECT_EQ(frame_sms_byte(0xC021) - before, c.taken);
+    EXPECT_EQ(z80_state.iff1, 0);  // the di ran in both cases
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, LineBoundary,
+                         ::testing::Values(BoundaryCase{"AtLineStart", 0, 0},
+                                           BoundaryCase{"InsideLine", 15, 1}),
+                         [](const ::testing::TestParamInfo<BoundaryCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

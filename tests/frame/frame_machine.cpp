@@ -97,6 +97,8 @@ std::vector<uint8_t> frame_sms_rom(const std::vector<uint8_t>& vdp_pairs) {
     // $66: push hl; ld hl,$C022; inc (hl); pop hl; retn
     put_bytes(rom, 0x66, {0xE5, 0x21, 0x22, 0xC0, 0x34, 0xE1, 0xED, 0x45});
     put_bytes(rom, 0x80, vdp_pairs);
+    // $A0: di; idle: halt; jr idle
+    put_bytes(rom, 0xA0, {0xF3, 0x76, 0x18, 0xFD});
     std::memcpy(rom.data() + 0x7FF0, "TMR SEGA", 8);
     return rom;
 }

@@ -14,6 +14,7 @@ std::vector<uint8_t> frame_md_rom(const std::vector<uint16_t>& vdp_words);
 // A Master System program: writes the VDP registers, enables interrupts (mode 1) and
 // halts. Frame interrupts count at $C020, line interrupts at $C021 (each one stores
 // the V counter at the byte that $C030 points to, from $C100), pause NMIs at $C022.
+// At $A0 a di precedes an endless halt.
 std::vector<uint8_t> frame_sms_rom(const std::vector<uint8_t>& vdp_pairs);
 
 struct FrameMachineOptions {
