@@ -205,6 +205,10 @@ void commands_install_hooks(void)
     command_hooks.video_invalidate_adjustments = video_invalidate;
     command_hooks.game_forced_rate = forced_rate;
     command_hooks.audio_list_devices = sound_devices;
+    // The settings file stores the user's look, not the one high contrast forces.
+    settings_hooks.user_theme_mode = high_contrast_user_theme_mode;
+    settings_hooks.user_ui_style = high_contrast_user_ui_style;
+    settings_hooks.user_accent = high_contrast_user_accent;
 }
 
 // The hooks are set before main runs, so the first command already finds them.

@@ -343,6 +343,45 @@ int header_title_name(const char *overseas, const char *domestic, char *out, int
     return len > 0;
 }
 
+// High contrast.
+HighContrastState high_contrast_state;
+
+int high_contrast_apply(int system_on)
+{
+    HighContrastState &h = high_contrast_state;
+    AppSettings &s = app_settings;
+    if (system_on && s.follow_high_contrast) {
+        if (h.forcing) return 0;
+        h.theme_mode = s.theme_mode;
+        h.ui_style = s.ui_style;
+        h.accent = s.accent;
+        h.forcing = 1;
+        s.theme_mode = 1;  // Light
+        s.ui_style = 0;    // Classic
+        s.accent = 0;      // Default
+        return 1;
+    }
+    if (!h.forcing) return 0;
+    s.theme_mode = h.theme_mode;
+    s.ui_style = h.ui_style;
+    s.accent = h.accent;
+    h.forcing = 0;
+    return 1;
+}
+
+int high_contrast_user_theme_mode(void)
+{
+    return high_contrast_state.forcing ? high_contrast_state.theme_mode : app_settings.theme_mode;
+}
+int high_contrast_user_ui_style(void)
+{
+    return high_contrast_state.forcing ? high_contrast_state.ui_style : app_settings.ui_style;
+}
+int high_contrast_user_accent(void)
+{
+    return high_contrast_state.forcing ? high_contrast_state.accent : app_settings.accent;
+}
+
 // Geometry.
 void window_size_for_picture(const WindowSizeInput *in, int *w_out, int *h_out)
 {

@@ -61,6 +61,21 @@ int menu_render_filter_layout(int count, const char *const *names, const char *c
 // at most 63 bytes, trailing spaces removed; returns 0 when neither qualifies.
 int header_title_name(const char *overseas, const char *domestic, char *out, int size);
 
+// Following Windows' high contrast: while it is on and [general]
+// follow_high_contrast is set, the look is forced to Light, Classic and the
+// default accent and the user's own choices are kept aside.
+struct HighContrastState {
+    int forcing;
+    int theme_mode, ui_style, accent;  // the user's, kept while forcing
+};
+extern HighContrastState high_contrast_state;
+// One look at the system state; returns 1 when the look changed.
+int high_contrast_apply(int system_on);
+// The user's own look (the kept values while forcing): what the settings file stores.
+int high_contrast_user_theme_mode(void);
+int high_contrast_user_ui_style(void);
+int high_contrast_user_accent(void);
+
 // Client size for a picture at a scale, steps 2-3 of the main window sizing.
 struct WindowSizeInput {
     int picture_w, picture_h;  // client size of the picture at the scale
@@ -95,6 +110,8 @@ void main_window_size_for_scale(int scale = 0);
 void main_window_restore_size(void);
 void main_window_remember_placement(void);
 void main_window_apply_topmost(void);
+// Reads Windows' high contrast and re-themes the program when the look changes.
+void high_contrast_follow(void);
 // The menu bar's width for menu (null: the main menu).
 int menu_bar_width(void *menu = nullptr);
 // Loads the menu resource anew and rebuilds what is generated (not with the Large

@@ -324,3 +324,19 @@ void main_window_rebuild_accelerators(void)
     if (old && old != accelerator_table) DestroyAcceleratorTable(old);
     hotkey_refresh_menus();
 }
+
+void high_contrast_follow(void)
+{
+    HIGHCONTRASTA hc = {};
+    hc.cbSize = sizeof hc;
+    int on = SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON);
+    if (!high_contrast_apply(on) || !main_window) return;
+    theme_apply_window(main_window);
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE)) menu_reload_pending = 1;
+    else menu_reload();
+    theme_menu_icons_refresh(main_menu);
+    RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    menu_refresh_state();
+}

@@ -21,10 +21,9 @@ void menu_write_slot_labels(void *menu, int kind);
 int drive_list_sega_cds(char *letters, char (*titles)[64], int max);
 
 
-// Commands and menus are built; high-contrast following is still a stand-in.
+// Commands and menus.
 #include "../commands.h"
 #include "../menus.h"
-void high_contrast_follow(void);
 
 // Start-up environment and crash report, birthday check.
 void log_environment(void);

@@ -1,5 +1,5 @@
 // Stand-ins for the shell services not built yet: dropped files, drive discs,
-// state files, rewind sizing, slot labels and high-contrast following.
+// state files, rewind sizing and slot labels.
 #include <windows.h>
 
 #include "main_window.h"
@@ -14,8 +14,6 @@ WEAK void log_drive_statistics(void) {}
 WEAK void rewind_configure(int, int) {}
 WEAK void menu_write_slot_labels(void *, int) {}
 WEAK int drive_list_sega_cds(char *, char (*)[64], int) { return 0; }
-
-WEAK void high_contrast_follow(void) {}
 
 WEAK void log_environment(void) {}
 WEAK long crash_filter(void *) { return EXCEPTION_CONTINUE_SEARCH; }

@@ -165,6 +165,36 @@ TEST_F(MenuMarks, ConsoleModelShowsTheRememberedPresetWhileItStillMatches)
     for (int id = 2860; id <= 2862; id++) EXPECT_EQ(menu_item_checked(id, &c), 0);
 }
 
+TEST(HighContrast, ForcesTheLookAndKeepsTheUsersOwn)
+{
+    settings_defaults();
+    high_contrast_state = HighContrastState{};
+    app_settings.theme_mode = 4;
+    app_settings.ui_style = 1;
+    app_settings.accent = 7;
+    app_settings.follow_high_contrast = 1;
+    EXPECT_EQ(high_contrast_apply(0), 0);
+    ASSERT_EQ(high_contrast_apply(1), 1);
+    EXPECT_EQ(app_settings.theme_mode, 1);
+    EXPECT_EQ(app_settings.ui_style, 0);
+    EXPECT_EQ(app_settings.accent, 0);
+    EXPECT_EQ(high_contrast_user_theme_mode(), 4);
+    EXPECT_EQ(high_contrast_user_ui_style(), 1);
+    EXPECT_EQ(high_contrast_user_accent(), 7);
+    EXPECT_EQ(high_contrast_apply(1), 0) << "already forcing";
+    EXPECT_EQ(high_contrast_user_theme_mode(), 4) << "the kept look is not overwritten by the forced one";
+    ASSERT_EQ(high_contrast_apply(0), 1);
+    EXPECT_EQ(app_settings.theme_mode, 4);
+    EXPECT_EQ(app_settings.ui_style, 1);
+    EXPECT_EQ(app_settings.accent, 7);
+    // Turning following off while the system stays in high contrast restores too.
+    ASSERT_EQ(high_contrast_apply(1), 1);
+    app_settings.follow_high_contrast = 0;
+    ASSERT_EQ(high_contrast_apply(1), 1);
+    EXPECT_EQ(app_settings.theme_mode, 4);
+    EXPECT_EQ(high_contrast_state.forcing, 0);
+}
+
 TEST(RecentFiles, NumbersAndAccessKeys)
 {
     struct { int n; const char *name, *console, *text; } cases[] = {
