@@ -1,0 +1,151 @@
+// The game-file reader the core loads through: plain files, gzip and the first member
+// of a ZIP, and damaged forms of each, which must fail without reading past the data.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core_services.h"
+
+namespace {
+
+std::vector<uint8_t> game_bytes(size_t n)
+{
+    std::vector<uint8_t> g(n);
+    for (size_t i = 0; i < n; i++) g[i] = (uint8_t)(i * 7 + (i >> 8));
+    return g;
+}
+
+void put(const std::string &path, const std::vector<uint8_t> &data)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+}
+
+void le16(std::vector<uint8_t> &v, uint32_t x)
+{
+    v.push_back((uint8_t)x);
+    v.push_back((uint8_t)(x >> 8));
+}
+void le32(std::vector<uint8_t> &v, uint32_t x)
+{
+    le16(v, x & 0xFFFF);
+    le16(v, x >> 16);
+}
+
+// A ZIP whose first member is name, stored (method 0) or raw-deflated (method 8).
+std::vector<uint8_t> zip(const char *name, const std::vector<uint8_t> &data, int method)
+{
+    std::vector<uint8_t> body = data;
+    if (method == 8) {
+        z_stream z = {};
+        deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        body.resize(deflateBound(&z, data.size()));
+        z.next_in = const_cast<uint8_t *>(data.data());
+        z.avail_in = (uInt)data.size();
+        z.next_out = body.data();
+        z.avail_out = (uInt)body.size();
+        deflate(&z, Z_FINISH);
+        body.resize(z.total_out);
+        deflateEnd(&z);
+    }
+    std::vector<uint8_t> v = {'P', 'K', 3, 4};
+    le16(v, 20);
+    le16(v, 0);
+    le16(v, (uint32_t)method);
+    le32(v, 0);
+    le32(v, (uint32_t)crc32(0, data.data(), (uInt)data.size()));
+    le32(v, (uint32_t)body.size());
+    le32(v, (uint32_t)data.size());
+    le16(v, (uint32_t)std::strlen(name));
+    le16(v, 0);
+    v.insert(v.end(), name, name + std::strlen(name));
+    v.insert(v.end(), body.begin(), body.end());
+    return v;
+}
+
+std::vector<uint8_t> gzip(const std::vector<uint8_t> &data)
+{
+    std::vector<uint8_t> out(compressBound((uLong)data.size()) + 64);
+    z_stream z = {};
+    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = const_cast<uint8_t *>(data.data());
+    z.avail_in = (uInt)data.size();
+    z.next_out = out.data();
+    z.avail_out = (uInt)out.size();
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST(GameFileRead, PlainGzipAndZipGiveTheGameAndItsExtension)
+{
+    std::vector<uint8_t> game = game_bytes(70000);
+    struct Case {
+        const char *file;
+        std::vector<uint8_t> bytes;
+        const char *ext;
+    } cases[] = {
+        {"gfr_plain.md", game, ".md"},
+        {"gfr_sonic.bin.gz", gzip(game), "bin"},
+        {"gfr_stored.zip", zip("Sonic (USA).gen", game, 0), "gen"},
+        {"gfr_deflated.zip", zip("a/b/game.sms", game, 8), "sms"},
+    };
+    std::vector<uint8_t> buffer(1 << 20);
+    for (const Case &c : cases) {
+        put(c.file, c.bytes);
+        char ext[4] = "xxx";
+        int32_t n = game_file_read(c.file, buffer.data(), (uint32_t)buffer.size(), ext);
+        EXPECT_EQ(n, (int32_t)game.size()) << c.file;
+        EXPECT_EQ(std::memcmp(buffer.data(), game.data(), game.size()), 0) << c.file;
+        EXPECT_STREQ(ext, c.ext) << c.file;
+        std::remove(c.file);
+    }
+}
+
+TEST(GameFileRead, AGameLargerThanTheBufferIsCutToIt)
+{
+    std::vector<uint8_t> game = game_bytes(5000);
+    std::vector<uint8_t> buffer(4096 + 16, 0xEE);
+    for (auto bytes : {game, gzip(game), zip("g.md", game, 8), zip("g.md", game, 0)}) {
+        put("gfr_cut.bin", bytes);
+        EXPECT_EQ(game_file_read("gfr_cut.bin", buffer.data(), 4096, nullptr), 4096);
+        EXPECT_EQ(std::memcmp(buffer.data(), game.data(), 4096), 0);
+        EXPECT_EQ(buffer[4096], 0xEE);  // nothing written past the given size
+    }
+    std::remove("gfr_cut.bin");
+}
+
+TEST(GameFileRead, DamagedArchivesFail)
+{
+    std::vector<uint8_t> game = game_bytes(3000);
+    std::vector<uint8_t> deflated = zip("g.md", game, 8);
+    std::vector<uint8_t> cut_zip(deflated.begin(), deflated.begin() + 40);
+    std::vector<uint8_t> long_name = zip("g.md", game, 0);
+    long_name[26] = 0xFF;  // name length far past the file's end
+    long_name[27] = 0xFF;
+    std::vector<uint8_t> odd_method = zip("g.md", game, 0);
+    odd_method[8] = 12;  // bzip2: not read
+    std::vector<uint8_t> header_only = {'P', 'K', 3, 4, 0, 0};
+    std::vector<uint8_t> gz = gzip(game);
+    std::vector<uint8_t> cut_gz(gz.begin(), gz.begin() + gz.size() / 2);
+    std::vector<uint8_t> bad_gz = gz;
+    for (size_t i = 12; i < bad_gz.size(); i += 3) bad_gz[i] ^= 0x5A;
+    std::vector<uint8_t> buffer(8192);
+    int k = 0;
+    for (auto bytes : {cut_zip, long_name, odd_method, header_only, cut_gz, bad_gz}) {
+        put("gfr_bad.bin", bytes);
+        EXPECT_LT(game_file_read("gfr_bad.bin", buffer.data(), (uint32_t)buffer.size(), nullptr), 0) << k;
+        k++;
+    }
+    std::remove("gfr_bad.bin");
+    EXPECT_LT(game_file_read("gfr_missing.md", buffer.data(), (uint32_t)buffer.size(), nullptr), 0);
+}
+
+}  // namespace
