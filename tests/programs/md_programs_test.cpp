@@ -104,6 +104,19 @@ TEST(MegaDriveZ80, BankWindowWaitsForA68000BusDma)
     EXPECT_LE(lost, 68400.0 + 3420.0 + 2 * pass_clocks);
 }
 
+TEST(MegaDriveZ80, FrameInterruptHeldToTheEndOfItsLine)
+{
+    if (!start("md_z80_irq.bin"))
+        return;
+    run(10);
+    // The line is asserted at 770 (32 cells) and released at the line's end, 2,650 master
+    // clocks later. A handler that takes 33 states (495 clocks) and re-enables at once is
+    // entered 5 or 6 times in that span, once a frame from the second frame on.
+    int entries = z80_ram_word(0x1F00);
+    EXPECT_GE(entries, 9 * 5);
+    EXPECT_LE(entries, 9 * 6);
+}
+
 TEST(MegaDriveZ80, Z80AreaAccessCostsTheMainCpuOneClock)
 {
     if (!start("md_z80_cost.bin"))
