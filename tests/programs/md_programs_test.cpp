@@ -36,6 +36,9 @@ TEST(MegaDriveInterrupts, FrameAndLineInterruptsOverTenFrames)
         // counter is still 0 there), before the next frame interrupt.
         EXPECT_EQ(headless_md_ram_word(0xFF0004), 225);
         EXPECT_EQ(headless_md_ram_word(0xFF0006) & 1, c.pal);
+        // The first frame after reset starts in the 192-line Mode 4 layout at its first
+        // blanking line already: it raises no frame interrupt.
+        EXPECT_EQ(headless_md_ram_word(0xFF0006) & 0x80, 0) << "frame interrupt pending at start";
         EXPECT_EQ(headless_md_ram_byte(0xFF0008), c.version);
         EXPECT_EQ(headless_md_ram_word(0xFF000A) >> 8, 0xE0) << "V counter in the frame interrupt";
         EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
