@@ -110,6 +110,24 @@ void main_window_size_for_scale(int scale = 0);
 void main_window_restore_size(void);
 void main_window_remember_placement(void);
 void main_window_apply_topmost(void);
+// Queries of the Settings window: 420 and 422 while the game forces its rate; an
+// id a running 32X game does not offer; a mute item that does not apply to the
+// running game (2509 outside 32X games, 2516 outside main-core Mega CD games).
+int menu_rate_item_locked(int id);
+int menu_item_unavailable_32x(int id);
+int menu_mute_item_unavailable(int id);
+// Hide All Bars: wanted while hide_all_bars_active and a game runs, never applied
+// in fullscreen.
+extern int hide_all_bars_active;
+int bars_hidden_while_playing(void);
+void main_window_apply_hide_all_bars(void);
+// The menu bar over a fullscreen picture, shown or taken away.
+void fullscreen_menu_show(int show);
+// The first line below the menu bar for a window rectangle (a RECT).
+int menu_bar_bottom(const void *rect);
+// After every modal tool dialog: the main window's geometry into the log.
+void log_window_geometry(void);
+void main_window_layout_browser(void);
 // Reads Windows' high contrast and re-themes the program when the look changes.
 void high_contrast_follow(void);
 // The menu bar's width for menu (null: the main menu).

@@ -8,6 +8,7 @@
 
 #include "app_settings.h"
 #include "commands.h"
+#include "core/frame_loops.h"
 #include "core/machine.h"
 #include "main_window.h"
 #include "menus.h"
@@ -42,7 +43,7 @@ static void fill_context(MenuContext *c)
     c->paused = game_paused;
     c->speed_percent = game_speed_percent();
     c->forced_rate = command_hooks.game_forced_rate ? command_hooks.game_forced_rate() : 0;
-    c->lib32x_game = command_hooks.lib32x_active ? command_hooks.lib32x_active() : 0;
+    c->lib32x_game = lib32x_active();
     c->megacd_game = c->game && !c->lib32x_game && console_model == 0x84;
     // The user's own look, not the one High Contrast forces.
     c->theme_mode = settings_hooks.user_theme_mode ? settings_hooks.user_theme_mode() : app_settings.theme_mode;
@@ -64,6 +65,7 @@ void menu_refresh_state(void)
         status_bar_show_side(slot);
     }
     if (main_window) DrawMenuBar(main_window);
+    main_window_apply_hide_all_bars();
 }
 
 // The File menu's Recent Files: its first submenu that is not the drive list.
@@ -339,4 +341,97 @@ void high_contrast_follow(void)
     theme_menu_icons_refresh(main_menu);
     RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     menu_refresh_state();
+}
+
+int menu_rate_item_locked(int id) { return (id == 420 || id == 422) && game_forced_sample_rate > 0; }
+
+int menu_item_unavailable_32x(int id) { return lib32x_active() && command_unavailable_32x(id); }
+
+int menu_mute_item_unavailable(int id)
+{
+    if (!game_is_running()) return 0;
+    if (id == 2509) return !lib32x_active();
+    if (id == 2516) return lib32x_active() || console_model != 0x84;
+    return 0;
+}
+
+void log_window_geometry(void)
+{
+    if (!app_settings.log || !main_window) return;
+    RECT c;
+    GetClientRect(main_window, &c);
+    main_window_log_geometry(main_window, c.right, c.bottom, 1);
+}
+
+void main_window_layout_browser(void)
+{
+    RECT r;
+    main_window_browser_rect(&r);
+    browser_layout(r.left, r.top, r.right, r.bottom);
+}
+
+int hide_all_bars_active;
+static int hide_all_bars_applied, hide_all_bars_busy;
+
+int bars_hidden_while_playing(void) { return hide_all_bars_active && game_is_running(); }
+
+void main_window_apply_hide_all_bars(void)
+{
+    if (!main_window || hide_all_bars_busy) return;
+    int wanted = bars_hidden_while_playing();
+    if (app_settings.fullscreen) {
+        hide_all_bars_applied = 0;
+        return;
+    }
+    int has_menu = GetMenu(main_window) != nullptr;
+    if (wanted == hide_all_bars_applied && has_menu == !wanted) return;
+    hide_all_bars_busy = 1;
+    if (wanted) {
+        SetMenu(main_window, nullptr);
+        if (status_bar) ShowWindow(status_bar, SW_HIDE);
+    } else {
+        SetMenu(main_window, main_menu);
+        theme_paint_menu_bar(main_window, 1);
+        if (status_bar && !app_settings.hide_statusbar) ShowWindow(status_bar, SW_SHOW);
+    }
+    hide_all_bars_applied = wanted;
+    browser_relayout();
+    RECT c;
+    GetClientRect(main_window, &c);
+    SendMessageA(main_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
+    RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    hide_all_bars_busy = 0;
+}
+
+int menu_bar_bottom(const void *rect_arg)
+{
+    const RECT *rect = (const RECT *)rect_arg;
+    MENUBARINFO mb = {};
+    mb.cbSize = sizeof mb;
+    if (main_window && GetMenu(main_window) && GetMenuBarInfo(main_window, OBJID_MENU, 0, &mb))
+        return rect->top < mb.rcBar.bottom ? mb.rcBar.bottom + 1 : rect->top + GetSystemMetrics(SM_CYMENU);
+    return rect->top + GetSystemMetrics(SM_CYMENU);
+}
+
+void fullscreen_menu_show(int show)
+{
+    if (!main_window) return;
+    int has_menu = GetMenu(main_window) != nullptr;
+    if (has_menu == (show != 0)) return;
+    RECT r;
+    GetWindowRect(main_window, &r);
+    RECT strip = r;
+    strip.bottom = menu_bar_bottom(&r);
+    if (show) {
+        SetMenu(main_window, main_menu);
+        theme_paint_menu_bar(main_window, 1);
+    } else {
+        SetMenu(main_window, nullptr);
+        // The strip the bar covered is painted black on the screen at once.
+        HDC screen = GetDC(nullptr);
+        FillRect(screen, &strip, (HBRUSH)GetStockObject(BLACK_BRUSH));
+        ReleaseDC(nullptr, screen);
+    }
+    video_invalidate();
+    InvalidateRect(main_window, nullptr, TRUE);
 }
