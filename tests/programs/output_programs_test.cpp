@@ -45,8 +45,8 @@ TEST(PictureSize, ActiveLinesAndBordersPerConsole)
     }
 }
 
-// Reads a 16-bit stereo WAV file back: its rate and left channel; false when it is not one.
-bool read_wav_left(const std::string& path, int32_t* rate, std::vector<int16_t>* left)
+// Reads a 16-bit stereo WAV file back: its rate and channels; false when it is not one.
+bool read_wav(const std::string& path, int32_t* rate, std::vector<int16_t>* left, std::vector<int16_t>* right)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
@@ -64,8 +64,11 @@ bool read_wav_left(const std::string& path, int32_t* rate, std::vector<int16_t>*
         return false;
     *rate = (int32_t)le32(24);
     left->clear();
-    for (size_t o = 44; o + 4 <= d.size(); o += 4)
+    right->clear();
+    for (size_t o = 44; o + 4 <= d.size(); o += 4) {
         left->push_back((int16_t)(d[o] | d[o + 1] << 8));
+        right->push_back((int16_t)(d[o + 2] | d[o + 3] << 8));
+    }
     return true;
 }
 
@@ -109,10 +112,13 @@ TEST(Sound, ProgramsToneThroughTheWavFile)
         const char* file;
         std::vector<std::string> settings;
         double frequency;
+        int right_silent;
     } cases[] = {
-        {"PSG, Master System", "sms_tone.sms", {}, 3579545.0 / (32 * 254)},
-        {"FM, cycle-exact core", "md_tone.bin", {"ym3438=1"}, 1083 * 8 * (53693175.0 / 7) / (144 * 1048576.0)},
-        {"FM, table-driven core", "md_tone.bin", {"ym3438=0"}, 1083 * 8 * (53693175.0 / 7) / (144 * 1048576.0)},
+        {"PSG, Master System", "sms_tone.sms", {}, 3579545.0 / (32 * 254), 0},
+        // Stereo register $F0: every channel on the left, none on the right.
+        {"PSG, Game Gear, left only", "gg_tone_left.gg", {}, 3579545.0 / (32 * 254), 1},
+        {"FM, cycle-exact core", "md_tone.bin", {"ym3438=1"}, 1083 * 8 * (53693175.0 / 7) / (144 * 1048576.0), 0},
+        {"FM, table-driven core", "md_tone.bin", {"ym3438=0"}, 1083 * 8 * (53693175.0 / 7) / (144 * 1048576.0), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,8 +137,8 @@ TEST(Sound, ProgramsToneThroughTheWavFile)
         }
         ASSERT_EQ(headless_wav_close(&wav, error, sizeof error), 1) << error;
         int32_t rate = 0;
-        std::vector<int16_t> left;
-        ASSERT_TRUE(read_wav_left(path, &rate, &left));
+        std::vector<int16_t> left, right;
+        ASSERT_TRUE(read_wav(path, &rate, &left, &right));
         std::remove(path.c_str());
         EXPECT_EQ(rate, HEADLESS_SAMPLE_RATE);
         ASSERT_GT(left.size(), (size_t)rate);  // two seconds
@@ -140,6 +146,14 @@ TEST(Sound, ProgramsToneThroughTheWavFile)
         double f = tone_frequency(left, rate, &swing);
         EXPECT_GT(swing, 1000) << "the tone is not heard";
         EXPECT_NEAR(f, c.frequency, c.frequency * 0.005);
+        int right_swing = 0;
+        double right_f = tone_frequency(right, rate, &right_swing);
+        if (c.right_silent) {
+            EXPECT_LT(right_swing, 50) << "the right channel sounds";
+        } else {
+            EXPECT_GT(right_swing, 1000);
+            EXPECT_NEAR(right_f, c.frequency, c.frequency * 0.005);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 ; A steady PSG tone: channel 0 at divider 254, the others silent.
 ; At 3,579,545 Hz the tone is 3579545 / (32 x 254) = 440.4 Hz.
+; GG_STEREO nonzero: the Game Gear's stereo register ($06) gets that value first.
 HDR_SIZE: equ $c
 	org 0
 	di
@@ -10,7 +11,12 @@ HDR_SIZE: equ $c
 	ds $66-$,$ff
 	retn
 
-main:	ld hl,psg_setup
+main:
+	if GG_STEREO
+	ld a,GG_STEREO
+	out ($06),a
+	endif
+	ld hl,psg_setup
 	ld b,psg_setup_end-psg_setup
 	ld c,$7f
 	otir
