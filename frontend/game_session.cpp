@@ -163,6 +163,7 @@ static constexpr GameSessionHooks hook_defaults(void)
     h.cue_first_file = cue_none;
     h.runloop_reset_deadline = nothing;
     h.audio_queued = zero;
+    h.undo_forget = nothing;
     return h;
 }
 
@@ -841,6 +842,7 @@ void game_close(void)
     game_paused = 0;
     h.video_clear_frame();
     h.fullscreen_leave();
+    h.undo_forget();
     h.release_held_inputs();
     h.rewind_reset();
     current_game_path[0] = 0;

@@ -146,6 +146,7 @@ struct GameSessionHooks {
     int (*cue_first_file)(const char *sheet, char *out, int size);
     void (*runloop_reset_deadline)(void);
     int (*audio_queued)(void);                    // blocks queued at the sound output
+    void (*undo_forget)(void);                    // Undo Save and Undo Load unavailable
 };
 extern GameSessionHooks game_session_hooks;
 // Every hook back to its default (absent module).

@@ -145,6 +145,23 @@ void audio_output_reconfigure(void)
     if (game_running) addon_audio_init(rate, 0);
 }
 
+static void keep_awake_release(void) { SetThreadExecutionState(ES_CONTINUOUS); }
+static void undo_forget(void)
+{
+    state_undo_save_forget();
+    state_undo_load_forget();
+}
+static void show_browser(int show)
+{
+    if (show) {
+        RECT r;
+        main_window_browser_rect(&r);
+        browser_layout(r.left, r.top, r.right, r.bottom);
+    }
+    browser_show(show);
+    if (show && main_window) InvalidateRect(main_window, nullptr, TRUE);
+}
+
 static void bind_session(void)
 {
     game_session_bind_core();
@@ -164,6 +181,9 @@ static void bind_session(void)
     h.rewind_reset = rewind_reset_for_game;
     h.audio_flush = flush;
     h.audio_output_reconfigure = audio_output_reconfigure;
+    h.keep_awake_release = keep_awake_release;
+    h.undo_forget = undo_forget;
+    h.browser_show = show_browser;
     h.video_clear_frame = video_clear_frame;
     h.recent_files_push = recent_files_push;
     h.recent_files_changed = recent_changed;
