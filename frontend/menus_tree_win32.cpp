@@ -117,21 +117,27 @@ int menu_parent_text_in(HMENU root, int id, char *out, int size)
     return 1;
 }
 
+// Changes an item only where its state differs, so that open menus do not flicker.
 static void apply_item(HMENU menu, int pos, int id, const MenuContext *c)
 {
-    int grey = menu_item_greyed(id, c);
-    if (grey >= 0) EnableMenuItem(menu, (UINT)pos, MF_BYPOSITION | (grey ? MF_GRAYED : MF_ENABLED));
-    int mark = menu_item_checked(id, c);
-    if (mark < 0) return;
     MENUITEMINFOA mi = {};
     mi.cbSize = sizeof mi;
     mi.fMask = MIIM_FTYPE | MIIM_STATE;
     if (!GetMenuItemInfoA(menu, (UINT)pos, TRUE, &mi)) return;
-    if (menu_item_is_radio(id)) mi.fType |= MFT_RADIOCHECK;
-    else mi.fType &= ~(UINT)MFT_RADIOCHECK;
-    if (mark) mi.fState |= MFS_CHECKED;
-    else mi.fState &= ~(UINT)MFS_CHECKED;
-    mi.fMask = MIIM_FTYPE | MIIM_STATE;
+    UINT type = mi.fType, state = mi.fState;
+    int grey = menu_item_greyed(id, c);
+    if (grey > 0) state |= MFS_GRAYED;
+    else if (grey == 0) state &= ~(UINT)MFS_GRAYED;
+    int mark = menu_item_checked(id, c);
+    if (mark >= 0) {
+        if (menu_item_is_radio(id)) type |= MFT_RADIOCHECK;
+        else type &= ~(UINT)MFT_RADIOCHECK;
+        if (mark) state |= MFS_CHECKED;
+        else state &= ~(UINT)MFS_CHECKED;
+    }
+    if (type == mi.fType && state == mi.fState) return;
+    mi.fType = type;
+    mi.fState = state;
     SetMenuItemInfoA(menu, (UINT)pos, TRUE, &mi);
 }
 
