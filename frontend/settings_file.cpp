@@ -69,6 +69,8 @@ const struct { const char *section, *title; } section_titles[] = {
 const char *const button_names[BINDING_ROWS] = {"up", "down", "left", "right", "a", "b",
                                                 "c", "x", "y", "z", "start", "mode"};
 
+}  // namespace
+
 // The theme, style and accent the user chose (High Contrast may force others).
 int settings_user_theme_mode(void)
 {
@@ -82,6 +84,8 @@ int settings_user_accent(void)
 {
     return settings_hooks.user_accent ? settings_hooks.user_accent() : app_settings.accent;
 }
+
+namespace {
 
 bool same_nocase(const char *a, const char *b)
 {
