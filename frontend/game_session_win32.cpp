@@ -42,6 +42,7 @@
 #include "vdp.h"
 #include "cartridge/backup_ram.h"
 #include "movie.h"
+#include "netplay_hooks.h"
 #include <zlib.h>
 #include "video/video_geometry.h"
 
@@ -323,6 +324,31 @@ static void flush_and_refresh(void)
 }
 static int pad_pause_on(void) { return app_settings.pause_on_pad_disconnect; }
 
+static int backup_setting(void) { return app_settings.state_backup; }
+static int backup_blocked(void) { return battery_saving_suspended(); }
+static int backup_write(void)
+{
+    uint8_t *buffer = new (std::nothrow) uint8_t[STATE_BUFFER_BYTES];
+    if (!buffer) return -1;
+    int size = state_to_buffer(buffer);
+    if (size <= 0) {
+        delete[] buffer;
+        return -1;
+    }
+    char paths[3][1024];
+    for (int i = 0; i < 3; i++) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, ".bk%d", i + 1);
+        save_path("States", ext, 0, paths[i], sizeof paths[i]);
+    }
+    MoveFileExA(paths[1], paths[2], MOVEFILE_REPLACE_EXISTING);
+    MoveFileExA(paths[0], paths[1], MOVEFILE_REPLACE_EXISTING);
+    int ok = file_write_atomic(paths[0], buffer, (size_t)size);
+    delete[] buffer;
+    return ok ? 1 : 0;
+}
+static void queued_box(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONEXCLAMATION); }
+
 static void bind_runloop(void)
 {
     RunLoopHooks &h = runloop_hooks;
@@ -366,6 +392,11 @@ static void bind_runloop(void)
     h.vsync_allowed = video_set_vsync_allowed;
     h.flush_and_refresh = flush_and_refresh;
     h.pause_on_pad_disconnect = pad_pause_on;
+    h.state_backup_setting = backup_setting;
+    h.backup_blocked = backup_blocked;
+    h.backup_write = backup_write;
+    h.message_box = queued_box;
+    netplay_shell.show_box_next_tick = runloop_show_box_next_tick;
 }
 
 // ---- Session statistics ------------------------------------------------------------------

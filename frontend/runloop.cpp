@@ -15,7 +15,8 @@ uint32_t slow_frames;
 int game_speed = 100;
 int pad_disconnect_paused;
 
-static uint32_t housekeeping_tick, keep_awake_tick;
+static uint32_t housekeeping_tick, keep_awake_tick, backup_tick;
+char pending_box_text[700];
 static double rewind_deadline;
 static int rewind_limit_told, rewind_depth_seen;
 static double rewind_hold_deadline;
@@ -38,6 +39,7 @@ static void text_none(const char *) {}
 static void taskbar_none(int, int, int) {}
 static void part_none(int, const char *) {}
 static double seconds_none(void) { return 0.0; }
+static int backup_none(void) { return -1; }
 
 // Constant-initialised, so bindings set at start-up are never overwritten.
 static constexpr RunLoopHooks hook_defaults(void)
@@ -94,6 +96,10 @@ static constexpr RunLoopHooks hook_defaults(void)
     h.recording_gif = zero;
     h.recording_seconds = seconds_none;
     h.pause_on_pad_disconnect = zero;
+    h.state_backup_setting = zero;
+    h.backup_blocked = zero;
+    h.backup_write = backup_none;
+    h.message_box = text_none;
     return h;
 }
 
@@ -118,6 +124,7 @@ void runloop_session_start(void)
     slowest_frame_total = 0;
     second_start = runloop_hooks.tick_ms();
     timing_log_until = runloop_hooks.tick_ms() + 12000;
+    backup_tick = runloop_hooks.tick_ms();  // a new game waits a whole interval
     runloop_reset_deadline();
 }
 
@@ -232,6 +239,29 @@ static void rewind_step(int paused)
     runloop_reset_deadline();
 }
 
+void runloop_show_box_next_tick(const char *text)
+{
+    std::snprintf(pending_box_text, sizeof pending_box_text, "%s", text ? text : "");
+}
+
+// Timed backup states: {game}.bk1 is the newest of three.
+static void timed_backup(uint32_t now_ms, int running)
+{
+    RunLoopHooks &h = runloop_hooks;
+    static const uint32_t minutes[5] = {0, 1, 2, 5, 10};
+    int setting = h.state_backup_setting();
+    if (!running || setting < 1 || setting > 4) return;
+    if (h.game_paused() || h.backup_blocked() || h.netplay_active()) {
+        backup_tick = now_ms;
+        return;
+    }
+    if (now_ms - backup_tick < minutes[setting] * 60000u) return;
+    backup_tick = now_ms;
+    int written = h.backup_write();
+    if (written > 0) h.log_line("Backup state saved");
+    else if (written == 0) h.log_line("Backup state could not be written");
+}
+
 void runloop_tick(void)
 {
     RunLoopHooks &h = runloop_hooks;
@@ -241,12 +271,21 @@ void runloop_tick(void)
     if (now_ms - housekeeping_tick > 4999) {
         housekeeping_tick = now_ms;
         if (running) h.battery_housekeeping();
+        else backup_tick = now_ms;
     }
+    timed_backup(now_ms, running);
     if (running && h.keep_awake_on() && now_ms - keep_awake_tick >= 5000) {
         keep_awake_tick = now_ms;
         h.keep_awake();
     }
     h.netplay_poll();
+    if (pending_box_text[0]) {
+        char text[300];
+        std::snprintf(text, sizeof text, "%.299s", pending_box_text);
+        pending_box_text[0] = 0;
+        h.message_box(text);
+        pacing_deadline = 0;
+    }
 
     PacingInput in = {};
     in.clock = read_clock;

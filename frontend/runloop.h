@@ -64,6 +64,11 @@ struct RunLoopHooks {
     int (*recording_gif)(void);             // an animated GIF is being recorded
     double (*recording_seconds)(void);
     int (*pause_on_pad_disconnect)(void);
+    // Timed backup states and the queued message box.
+    int (*state_backup_setting)(void);      // 0 off, 1-4: 1, 2, 5, 10 minutes
+    int (*backup_blocked)(void);            // battery saving suspended or the pause menu open
+    int (*backup_write)(void);              // rotates and writes {game}.bk1; 1 written, -1 nothing to save
+    void (*message_box)(const char *text);  // caption "Vantrel", exclamation icon
 };
 extern RunLoopHooks runloop_hooks;
 void runloop_hooks_reset(void);
@@ -97,4 +102,7 @@ void runloop_update_vsync_allowed(void);
 void runloop_taskbar_state(int show_percent, int percent, int fast);
 // Player 1's controller went away.
 void pad_disconnect_pause(const char *name);
+// A message for a box at the next tick (the netplay hooks queue them).
+void runloop_show_box_next_tick(const char *text);
+extern char pending_box_text[700];
 extern int pad_disconnect_paused;  // the pause was caused by a pulled controller

@@ -257,3 +257,99 @@ TEST_F(RunLoopParts, PulledControllerPausesOnlyWhenAllowed)
 }
 
 }  // namespace
+
+namespace {
+
+struct Jobs {
+    uint32_t ms = 0;
+    int paused = 0, blocked = 0, netplay = 0, setting = 1, result = 1, writes = 0;
+    std::vector<std::string> log, boxes;
+};
+Jobs *j;
+
+class RunLoopJobs : public ::testing::Test {
+protected:
+    Jobs jobs;
+    void SetUp() override
+    {
+        j = &jobs;
+        runloop_hooks_reset();
+        frame_runner_hooks_reset();
+        RunLoopHooks &h = runloop_hooks;
+        h.tick_ms = [] { return j->ms; };
+        h.game_running = [] { return 1; };
+        h.game_paused = [] { return j->paused; };
+        h.netplay_active = [] { return j->netplay; };
+        h.state_backup_setting = [] { return j->setting; };
+        h.backup_blocked = [] { return j->blocked; };
+        h.backup_write = [] {
+            j->writes++;
+            return j->result;
+        };
+        h.log_line = [](const char *t) { j->log.push_back(t); };
+        h.message_box = [](const char *t) { j->boxes.push_back(t); };
+        h.queued_blocks = [] { return 99; };  // never a frame: the jobs alone
+        h.sound_enabled = [] { return 1; };
+        runloop_session_start();  // the backup timer starts at 0
+    }
+    void TearDown() override
+    {
+        runloop_hooks_reset();
+        frame_runner_hooks_reset();
+    }
+    void tick_at(uint32_t ms)
+    {
+        jobs.ms = ms;
+        runloop_tick();
+    }
+};
+
+TEST_F(RunLoopJobs, BackupEveryIntervalAndItsLogLines)
+{
+    tick_at(59999);
+    EXPECT_EQ(jobs.writes, 0);
+    tick_at(60000);
+    EXPECT_EQ(jobs.writes, 1);
+    ASSERT_EQ(jobs.log.size(), 1u);
+    EXPECT_EQ(jobs.log[0], "Backup state saved");
+    jobs.result = 0;
+    tick_at(120000);
+    EXPECT_EQ(jobs.log.back(), "Backup state could not be written");
+    jobs.result = -1;  // nothing to save: no line
+    tick_at(180000);
+    EXPECT_EQ(jobs.writes, 3);
+    EXPECT_EQ(jobs.log.size(), 2u);
+}
+
+TEST_F(RunLoopJobs, PausedOrBlockedRestartsTheBackupTimer)
+{
+    jobs.setting = 3;  // five minutes
+    tick_at(200000);
+    jobs.paused = 1;
+    tick_at(299000);  // the timer restarts here
+    jobs.paused = 0;
+    tick_at(310000);
+    EXPECT_EQ(jobs.writes, 0);
+    tick_at(598999);
+    EXPECT_EQ(jobs.writes, 0);
+    tick_at(599000);
+    EXPECT_EQ(jobs.writes, 1);
+    jobs.setting = 0;
+    tick_at(5000000);
+    EXPECT_EQ(jobs.writes, 1);
+}
+
+TEST_F(RunLoopJobs, QueuedBoxShowsItsFirst299Characters)
+{
+    std::string text(400, 'n');
+    runloop_show_box_next_tick(text.c_str());
+    pacing_deadline = 3.0;
+    tick_at(10);
+    ASSERT_EQ(jobs.boxes.size(), 1u);
+    EXPECT_EQ(jobs.boxes[0], std::string(299, 'n'));
+    EXPECT_EQ(pacing_deadline, 0.0);
+    tick_at(20);
+    EXPECT_EQ(jobs.boxes.size(), 1u);
+}
+
+}  // namespace
