@@ -307,9 +307,11 @@ int soundchips_init(void)
     if (model_is_md_family(console_model) && core_config.ym3438) {
         fm_kind = FM_CYCLE_OPN2;
         memset(&opn2_chip, 0, sizeof opn2_chip);
-        // The ring's position carries over, as the chip's cycle counter does not.
+        // A new machine starts its ring with the chip's cycle counter, so the same game
+        // opened twice sounds, and saves, the same.
         memset(opn2_adapter.ring, 0, sizeof opn2_adapter.ring);
         opn2_adapter.sum_left = opn2_adapter.sum_right = 0;
+        opn2_adapter.index = 0;
         g.step_clocks = kOpn2Step;
         g.update = opn2_cycle_update;
         fm_write = opn2_cycle_fm_write;
@@ -329,9 +331,10 @@ int soundchips_init(void)
         fm_kind = FM_CYCLE_OPLL;
         // A reset chip rather than a blank one, so it is never run without its ROM.
         opll_reset(&opll_chip, OPLL_TYPE_YM2413);
-        // The ring's position carries over, as the chip's step counter does not.
+        // A new machine starts its ring with the chip's step counter.
         memset(opll_adapter.ring, 0, sizeof opll_adapter.ring);
         opll_adapter.sum = 0;
+        opll_adapter.index = 0;
         opll_adapter.output_enable = 0;
         g.step_clocks = kOpllStep;
         g.update = (core_config.ym2413_mode & 1) ? opll_cycle_update : nullptr;

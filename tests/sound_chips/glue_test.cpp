@@ -258,6 +258,32 @@ TEST_F(Glue, StateRoundTripReplaysTheSameSteps)
     EXPECT_EQ(memcmp(block.data(), again.data(), (size_t)size), 0);
 }
 
+// A machine set up again for the same game starts from the same sound state, whatever
+// the previous one left in the cycle-exact core's ring.
+TEST_F(Glue, CycleExactCoreStartsAlikeForEveryNewMachine)
+{
+    auto run = [this](uint32_t frame_end) {
+        start_md(0, 1);
+        fm_glue.update = real_update;
+        note(0);
+        soundchips_run_frame(frame_end);
+        std::vector<uint8_t> block(SOUND_BLOCK_MAX);
+        block.resize((size_t)soundchips_save_state(block.data()));
+        return std::make_pair(glue_fakes.steps, block);
+    };
+    auto first = run(kFrame);
+    fake_machine_free();
+    run(kFrame + 5 * 42);  // stops five chip cycles into a sample
+    fake_machine_free();
+    auto again = run(kFrame);
+    ASSERT_EQ(first.first.size(), again.first.size());
+    for (size_t i = 0; i < first.first.size(); i++) {
+        ASSERT_EQ(first.first[i].time, again.first[i].time) << i;
+        ASSERT_EQ(first.first[i].left, again.first[i].left) << i;
+    }
+    EXPECT_EQ(first.second, again.second);
+}
+
 TEST_F(Glue, EightBitMachinesAndTheMissingCores)
 {
     fake_machine(0x01);
