@@ -100,6 +100,7 @@ static constexpr RunLoopHooks hook_defaults(void)
     h.backup_blocked = zero;
     h.backup_write = backup_none;
     h.message_box = text_none;
+    h.window_jobs = nothing;
     return h;
 }
 
@@ -266,6 +267,7 @@ void runloop_tick(void)
 {
     RunLoopHooks &h = runloop_hooks;
     h.audio_effects_apply();
+    h.window_jobs();
     uint32_t now_ms = h.tick_ms();
     int running = h.game_running();
     if (now_ms - housekeeping_tick > 4999) {

@@ -69,6 +69,7 @@ struct RunLoopHooks {
     int (*backup_blocked)(void);            // battery saving suspended or the pause menu open
     int (*backup_write)(void);              // rotates and writes {game}.bk1; 1 written, -1 nothing to save
     void (*message_box)(const char *text);  // caption "Vantrel", exclamation icon
+    void (*window_jobs)(void);              // pointer confinement, status expiry, pointer hiding
 };
 extern RunLoopHooks runloop_hooks;
 void runloop_hooks_reset(void);
