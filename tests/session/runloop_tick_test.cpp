@@ -353,3 +353,98 @@ TEST_F(RunLoopJobs, QueuedBoxShowsItsFirst299Characters)
 }
 
 }  // namespace
+
+namespace {
+
+struct Rewind {
+    double clock = 50.0;
+    int stored = 100, pops = 0, paused = 1, held = 1;
+    std::vector<double> pop_times;
+    std::vector<std::string> notes;
+};
+Rewind *rw;
+
+class RunLoopRewind : public ::testing::Test {
+protected:
+    Rewind r;
+    void SetUp() override
+    {
+        rw = &r;
+        runloop_hooks_reset();
+        frame_runner_hooks_reset();
+        RunLoopHooks &h = runloop_hooks;
+        h.now = [] { return rw->clock; };
+        h.game_running = [] { return 1; };
+        h.game_paused = [] { return rw->paused; };
+        h.rewind_enabled = [] { return 1; };
+        h.rewind_held = [] { return rw->held; };
+        h.rewind_pop = [] {
+            if (rw->stored == 0) return 0;
+            rw->stored--;
+            rw->pops++;
+            rw->pop_times.push_back(rw->clock);
+            return 1;
+        };
+        h.rewind_count = [] { return rw->stored; };
+        h.notify = [](const char *t) { rw->notes.push_back(t); };
+        r.held = 0;
+        runloop_tick();  // the key starts released
+        r.held = 1;
+    }
+    void TearDown() override
+    {
+        runloop_hooks_reset();
+        frame_runner_hooks_reset();
+    }
+};
+
+TEST_F(RunLoopRewind, HeldOnAPausedGameStepsAtOnceThenAfter04ThenEvery006)
+{
+    for (int ms = 0; ms <= 600; ms += 5) {
+        r.clock = 50.0 + ms / 1000.0;
+        runloop_tick();
+    }
+    // At 0, 0.4, 0.46, 0.52, 0.58 s.
+    ASSERT_EQ(r.pop_times.size(), 5u);
+    double want[] = {0.0, 0.4, 0.46, 0.52, 0.58};
+    for (int i = 0; i < 5; i++) EXPECT_NEAR(r.pop_times[i] - 50.0, want[i], 0.006) << i;
+}
+
+TEST_F(RunLoopRewind, RunningStepsFollowTheRewindSpeed)
+{
+    static int speed;
+    runloop_hooks.rewind_speed = [] { return speed; };
+    r.paused = 0;
+    struct Case {
+        int speed, pops_per_second;
+    } cases[] = {{0, 30}, {1, 60}, {2, 120}, {3, 240}, {7, 60}};
+    for (const Case &c : cases) {
+        speed = c.speed;
+        r.stored = 100000;
+        r.pops = 0;
+        r.held = 0;
+        runloop_tick();
+        r.held = 1;
+        r.clock += 10;  // a fresh deadline
+        double start = r.clock;
+        while (r.clock < start + 1.0 - 1e-9) {
+            runloop_tick();
+            r.clock += 0.0005;
+        }
+        EXPECT_NEAR(r.pops, c.pops_per_second, c.pops_per_second / 30 + 1) << c.speed;
+    }
+}
+
+TEST_F(RunLoopRewind, TheLimitIsToldOnce)
+{
+    r.stored = 1;
+    for (int ms = 0; ms <= 1000; ms += 10) {
+        r.clock = 50.0 + ms / 1000.0;
+        runloop_tick();
+    }
+    EXPECT_EQ(r.pops, 1);
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0], "Rewind limit reached");
+}
+
+}  // namespace
