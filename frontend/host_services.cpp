@@ -235,6 +235,9 @@ void runahead_sound_snapshot(void)
     }
     snap_left = step_sum_left;
     snap_right = step_sum_right;
+    // Until the hidden frames are marked, a restore adds no step.
+    end_left = snap_left;
+    end_right = snap_right;
 }
 
 void runahead_sound_mark_end(void)
@@ -245,6 +248,7 @@ void runahead_sound_mark_end(void)
 
 void runahead_sound_restore(void)
 {
+    int main_restored = 0;
     for (int i = 0; i < 3; i++) {
         BufferSnapshot &s = snapshots[i];
         BandLimitedBuffer *b = core_audio_state.buffers[i];
@@ -255,10 +259,12 @@ void runahead_sound_restore(void)
         b->integrator_right = s.integrator_right;
         std::memcpy(b->left, s.left, (size_t)s.capacity * 4);
         std::memcpy(b->right, s.right, (size_t)s.capacity * 4);
+        if (i == 0) main_restored = 1;
     }
     // The hidden frames moved the chips' output level; one step at time 0 carries the
-    // restored buffer to the level the chips now hold.
-    if (snapshots[0].taken && (end_left != snap_left || end_right != snap_right)) {
+    // restored buffer to the level the chips now hold (a buffer not put back keeps its
+    // own steps and gets none).
+    if (main_restored && (end_left != snap_left || end_right != snap_right)) {
         int32_t dl = (int32_t)((uint32_t)end_left - (uint32_t)snap_left);
         int32_t dr = (int32_t)((uint32_t)end_right - (uint32_t)snap_right);
         if (core_config.hq_fm) bandbuf_add_delta(core_audio_state.buffers[0], 0, dl, dr);
