@@ -101,6 +101,7 @@ static constexpr RunLoopHooks hook_defaults(void)
     h.backup_write = backup_none;
     h.message_box = text_none;
     h.window_jobs = nothing;
+    h.smooth_motion_check = nothing;
     return h;
 }
 
@@ -281,6 +282,7 @@ void runloop_tick(void)
         h.keep_awake();
     }
     h.netplay_poll();
+    if (running) h.smooth_motion_check();
     if (pending_box_text[0]) {
         char text[300];
         std::snprintf(text, sizeof text, "%.299s", pending_box_text);

@@ -70,6 +70,7 @@ struct RunLoopHooks {
     int (*backup_write)(void);              // rotates and writes {game}.bk1; 1 written, -1 nothing to save
     void (*message_box)(const char *text);  // caption "Vantrel", exclamation icon
     void (*window_jobs)(void);              // pointer confinement, status expiry, pointer hiding
+    void (*smooth_motion_check)(void);      // once a second: the screen's rate for the game
 };
 extern RunLoopHooks runloop_hooks;
 void runloop_hooks_reset(void);
