@@ -17,6 +17,7 @@
 #include "config.h"
 #include "core_services.h"
 #include "core_state.h"
+#include "devices/audio_effects.h"
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"
 #include "devices/devices_setup_win32.h"
@@ -527,6 +528,14 @@ static void smooth_motion_check(void)
     }
 }
 
+// The output effects as the settings give them, handed over at every tick.
+void audio_effects_apply(void)
+{
+    audio_set_stereo_width(audio_stereo_width_percent(app_settings.stereo_width));
+    audio_set_effects(app_settings.bass_boost, app_settings.normalize, app_settings.overdrive);
+    audio_set_crossfeed(app_settings.crossfeed);
+}
+
 static void bind_runloop(void)
 {
     RunLoopHooks &h = runloop_hooks;
@@ -576,6 +585,7 @@ static void bind_runloop(void)
     h.message_box = queued_box;
     h.window_jobs = window_jobs;
     h.smooth_motion_check = smooth_motion_check;
+    h.audio_effects_apply = audio_effects_apply;
     netplay_shell.show_box_next_tick = runloop_show_box_next_tick;
 }
 

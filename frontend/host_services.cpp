@@ -291,3 +291,13 @@ void region_apply_preferred_order(void)
     if (core_config.vdp_mode == 1) pal_mode = 0;
     if (core_config.vdp_mode == 2) pal_mode = 1;
 }
+
+// ---- FM chip type ----------------------------------------------------------------------
+
+#include "app_settings.h"
+#include "sound_chips/opn2.h"
+
+void fm_chip_type_apply(void)
+{
+    opn2_cycle_set_chip_type(app_settings.nuked_ym2612 ? OPN2_TYPE_YM2612 : OPN2_TYPE_YM3438);
+}

@@ -107,4 +107,9 @@ void pad_disconnect_pause(const char *name);
 // A message for a box at the next tick (the netplay hooks queue them).
 void runloop_show_box_next_tick(const char *text);
 extern char pending_box_text[700];
+// The output effects of the settings handed to the sound output (every tick and the
+// Settings window).
+void audio_effects_apply(void);
+// The cycle-exact FM core's chip after the FM chip type setting changed.
+void fm_chip_type_apply(void);
 extern int pad_disconnect_paused;  // the pause was caused by a pulled controller
