@@ -1,0 +1,27 @@
+// Helper for the screenshot check: waits for the program's main window and prints the
+// picture area in screen coordinates ("left top right bottom"), or closes the window.
+// Usage: e2e_window area | close
+#include <cstdio>
+#include <cstring>
+
+#include "e2e_window.h"
+
+int main(int argc, char **argv)
+{
+    if (argc != 2 || (std::strcmp(argv[1], "area") != 0 && std::strcmp(argv[1], "close") != 0)) {
+        std::fprintf(stderr, "usage: e2e_window area | close\n");
+        return 2;
+    }
+    HWND hwnd = e2e_wait_main_window(0, 15000);
+    if (!hwnd) {
+        std::fprintf(stderr, "no Vantrel window\n");
+        return 1;
+    }
+    if (std::strcmp(argv[1], "close") == 0) {
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    RECT a = e2e_picture_area(hwnd);
+    std::printf("%ld %ld %ld %ld\n", a.left, a.top, a.right, a.bottom);
+    return 0;
+}
