@@ -13,10 +13,6 @@
 #include "game_session.h"
 #include "machine.h"
 
-// The Mega CD's state block, until the absent Mega CD side answers for it.
-__attribute__((weak)) uint32_t megacd_save_state(uint8_t *) { return 0; }
-__attribute__((weak)) uint32_t megacd_load_state(const uint8_t *, const uint8_t *) { return 0; }
-
 namespace {
 
 uint16_t pixels[720 * 576];
