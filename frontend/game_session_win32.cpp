@@ -586,6 +586,7 @@ static void bind_runloop(void)
     h.window_jobs = window_jobs;
     h.smooth_motion_check = smooth_motion_check;
     h.audio_effects_apply = audio_effects_apply;
+    h.frame_timing_report = video_frame_timing_report;
     netplay_shell.show_box_next_tick = runloop_show_box_next_tick;
 }
 
@@ -612,6 +613,9 @@ void log_session_statistics(void)
                seconds / 60, seconds % 60, frames, seconds ? frames / seconds : 0,
                game_running ? (int)(slowest_frame_total * 1000) : 0, game_running ? (unsigned long)slow_frames : 0,
                notify_count);
+    char timing[300];
+    video_frame_timing_report(1, timing, sizeof timing);
+    log_printf("Frame timing over the whole game: %s", timing);
 }
 
 

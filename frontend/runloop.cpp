@@ -40,6 +40,10 @@ static void taskbar_none(int, int, int) {}
 static void part_none(int, const char *) {}
 static double seconds_none(void) { return 0.0; }
 static int backup_none(void) { return -1; }
+static void timing_none(int, char *text, size_t size)
+{
+    if (size) text[0] = 0;
+}
 
 // Constant-initialised, so bindings set at start-up are never overwritten.
 static constexpr RunLoopHooks hook_defaults(void)
@@ -102,6 +106,7 @@ static constexpr RunLoopHooks hook_defaults(void)
     h.message_box = text_none;
     h.window_jobs = nothing;
     h.smooth_motion_check = nothing;
+    h.frame_timing_report = timing_none;
     return h;
 }
 
@@ -152,7 +157,7 @@ void runloop_fps_tick(void)
     h.fps_show(fps);
     status_bar_show_fps(fps);
     if (h.log_enabled() && (int32_t)(timing_log_until - now) > 0) {
-        char line[300];
+        char line[640];
         int queued = h.sound_enabled() ? h.queued_blocks() : -1;
         std::snprintf(line, sizeof line,
                       "The first seconds, or after a controller change: %d fps, sound queue %d of %d, slowest frame %d ms "
@@ -160,6 +165,10 @@ void runloop_fps_tick(void)
                       fps, queued, h.buffered_frames(), (int)(longest_frame * 1000), (int)(longest_draw * 1000),
                       (int)(longest_wait * 1000), h.game_paused() ? "paused" : "running",
                       h.device_lost() ? ", sound device lost" : "");
+        h.log_line(line);
+        char timing[300];
+        h.frame_timing_report(0, timing, sizeof timing);
+        std::snprintf(line, sizeof line, "Frame timing: %s", timing);
         h.log_line(line);
     }
     longest_frame = longest_wait = longest_draw = 0;

@@ -2,6 +2,7 @@
 // (runloop_pacing.h) carried out: frames run, fast forward, rewind steps, waits.
 // Portable: the clocks, waits and other modules are reached through runloop_hooks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "runloop_pacing.h"
@@ -71,6 +72,8 @@ struct RunLoopHooks {
     void (*message_box)(const char *text);  // caption "Vantrel", exclamation icon
     void (*window_jobs)(void);              // pointer confinement, status expiry, pointer hiding
     void (*smooth_motion_check)(void);      // once a second: the screen's rate for the game
+    // The video output's frame-timing text: 0 this period's, 1 the whole game's.
+    void (*frame_timing_report)(int which, char *text, size_t size);
 };
 extern RunLoopHooks runloop_hooks;
 void runloop_hooks_reset(void);
