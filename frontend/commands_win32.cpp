@@ -153,6 +153,7 @@ static void pause_command(void)
     if (game_paused) audio_flush();
     pacing_deadline = 0;
     menu_refresh_state();
+    status_bar_show_fps(0);
     notify(game_paused ? "Paused" : "Resumed");
 }
 

@@ -82,4 +82,37 @@ TEST(OpenGame, TheDialogOpensADemoRomAndItRuns)
     EXPECT_GT(frames, 60ul) << "the game ran no frames";
 }
 
+unsigned long frames_played(const std::string &log)
+{
+    size_t played = log.find("Played ");
+    unsigned long minutes = 0, seconds = 0, frames = 0;
+    if (played == std::string::npos ||
+        std::sscanf(log.c_str() + played, "Played %lu:%lu: %lu frames", &minutes, &seconds, &frames) != 3)
+        return (unsigned long)-1;
+    return frames;
+}
+
+TEST(OpenGame, PauseHoldsTheGame)
+{
+    std::string rom = testdata_path("md/sega-logo.bin");
+    ProgramRun run;
+    ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n",
+                          "\"" + rom + "\""));
+    ASSERT_TRUE(wait_for(
+        [&] {
+            char t[256] = "";
+            GetWindowTextA(run.main, t, sizeof t);
+            return t[0] && std::string(t) != "Vantrel";
+        },
+        15000));
+    SendMessageA(run.main, WM_COMMAND, 200, 0);
+    Sleep(3000);  // a running game would show some 180 frames by now
+    EXPECT_TRUE(run.close());
+    std::string log = run.log_text();
+    EXPECT_NE(log.find("  Paused\n"), std::string::npos) << log;
+    unsigned long frames = frames_played(log);
+    ASSERT_NE(frames, (unsigned long)-1) << log;
+    EXPECT_LT(frames, 45ul);
+}
+
 }  // namespace
