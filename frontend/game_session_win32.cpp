@@ -528,6 +528,20 @@ static void smooth_motion_check(void)
     }
 }
 
+static void rewind_present(int stored, int depth, int running_game)
+{
+    if (app_settings.osd && depth > 0) {
+        int rate = (int)(runloop_frame_rate() + 0.5);
+        osd_show_rewind_bar(stored * 1000 / depth, rate > 0 ? stored * 10 / rate : 0);
+    }
+    runloop_update_vsync_allowed();
+    video_present_frame();
+    if (!running_game || !app_settings.enabled) return;
+    int frames = 0;
+    const int16_t *sound = rewind_frame_sound(&frames);
+    if (sound && frames > 0 && audio_queued_buffers() < app_settings.buffered_frames) audio_write(sound, frames);
+}
+
 // The output effects as the settings give them, handed over at every tick.
 void audio_effects_apply(void)
 {
@@ -563,6 +577,7 @@ static void bind_runloop(void)
     h.keep_awake = keep_awake;
     h.rewind_pop = rewind_pop;
     h.rewind_count = rewind_count;
+    h.rewind_present = rewind_present;
     h.notify = notify_text;
     h.menus_refresh = menu_refresh_state;
     h.fps_show = fps_show;

@@ -34,7 +34,7 @@ static double sixty(void) { return 60.0; }
 static int hundred(void) { return 100; }
 static int two(void) { return 2; }
 static uint16_t pad_none(void) { return 0; }
-static void present_none(int, int) {}
+static void present_none(int, int, int) {}
 static void text_none(const char *) {}
 static void taskbar_none(int, int, int) {}
 static void part_none(int, const char *) {}
@@ -246,7 +246,8 @@ static void rewind_step(int paused)
     rewind_limit_told = 0;
     int stored = h.rewind_count();
     if (stored > rewind_depth_seen) rewind_depth_seen = stored;
-    h.rewind_present(stored, rewind_depth_seen);
+    if (!paused && rewind_depth_seen > 0) runloop_taskbar_state(1, stored * 100 / rewind_depth_seen, 0);
+    h.rewind_present(stored, rewind_depth_seen, !paused);
     runloop_reset_deadline();
 }
 

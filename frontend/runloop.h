@@ -42,7 +42,8 @@ struct RunLoopHooks {
     void (*keep_awake)(void);               // every 5 seconds with the setting on
     int (*rewind_pop)(void);                // 1 stepped back one frame
     int (*rewind_count)(void);
-    void (*rewind_present)(int stored, int depth);  // picture, bar, sound of the popped frame
+    // The popped frame: its picture and the rewind bar; while running also its sound.
+    void (*rewind_present)(int stored, int depth, int running);
     void (*notify)(const char *text);
     void (*taskbar)(int show_percent, int percent, int fast);
     void (*menus_refresh)(void);
