@@ -145,7 +145,11 @@ void main_window_update_title(void)
     char name[64];
     wchar_t wide[128] = L"";
     // Header names are Shift-JIS on Japanese cartridges.
-    if (header_title_name(rom_header_info.overseas_name, rom_header_info.domestic_name, name, sizeof name))
+    // Bounded copies: the header fields are read no further than their arrays.
+    char overseas[sizeof rom_header_info.overseas_name + 1] = "", domestic[sizeof rom_header_info.domestic_name + 1] = "";
+    std::memcpy(overseas, rom_header_info.overseas_name, sizeof rom_header_info.overseas_name);
+    std::memcpy(domestic, rom_header_info.domestic_name, sizeof rom_header_info.domestic_name);
+    if (header_title_name(overseas, domestic, name, sizeof name))
         MultiByteToWideChar(932, 0, name, -1, wide, 128);
     if (!wide[0]) MultiByteToWideChar(CP_ACP, 0, game_stem(), -1, wide, 128);
     _snwprintf(title, 300, L"%ls - Vantrel", wide);

@@ -69,6 +69,7 @@ TEST(OpenGame, TheDialogOpensADemoRomAndItRuns)
             },
             15000))
             << "title: " << title;
+        EXPECT_EQ(title, "SAMPLE PROGRAM - Vantrel") << "the header's overseas name, trailing spaces cut";
         Sleep(2000);  // let it run
     }
     EXPECT_TRUE(run.close()) << "the program did not close";
