@@ -106,10 +106,35 @@ static int resume_point_path(char *out, int size)
     state_slot_path(STATE_SLOT_RESUME, out, size);
     return out[0] && path_kind(out) == 1;
 }
+typedef HRESULT(WINAPI *TaskDialogIndirectFn)(const TASKDIALOGCONFIG *, int *, int *, BOOL *);
+
+// The resume question: a task dialog with "Do not ask again", else a Yes/No box. A
+// failed dialog counts as Start Fresh.
 static int ask_resume(int *never)
 {
     *never = 0;
-    return show_message_box(main_window, "Resume where you left off?", "Vantrel", MB_YESNO | MB_ICONINFORMATION) == IDYES;
+    pacing_deadline = 0;
+    HMODULE cc = GetModuleHandleA("comctl32.dll");
+    TaskDialogIndirectFn td = cc ? (TaskDialogIndirectFn)(void *)GetProcAddress(cc, "TaskDialogIndirect") : nullptr;
+    if (!td)
+        return show_message_box(main_window, "Resume where you left off?", "Vantrel", MB_YESNO | MB_ICONINFORMATION) ==
+               IDYES;
+    static const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"Resume"}, {IDNO, L"Start Fresh"}};
+    TASKDIALOGCONFIG c = {};
+    c.cbSize = sizeof c;
+    c.hwndParent = main_window;
+    c.pszWindowTitle = L"Vantrel";
+    c.pszMainIcon = TD_INFORMATION_ICON;
+    c.pszMainInstruction = L"Resume where you left off?";
+    c.cButtons = 2;
+    c.pButtons = buttons;
+    c.nDefaultButton = IDYES;
+    c.pszVerificationText = L"Do not ask again";
+    int button = IDNO;
+    BOOL ticked = FALSE;
+    if (FAILED(td(&c, &button, nullptr, &ticked))) return 0;
+    *never = ticked != FALSE;
+    return button == IDYES;
 }
 static int auto_resume(void) { return app_settings.autosave; }
 static int resume_on_launch(void) { return app_settings.resume_choice; }

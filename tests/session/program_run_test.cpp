@@ -37,6 +37,31 @@ static std::string read_file(const std::string &path)
     return s.str();
 }
 
+// The first dialog titled "Vantrel" that the process shows, within about five seconds.
+static HWND wait_for_dialog(DWORD pid)
+{
+    for (int i = 0; i < 100; i++) {
+        HWND hwnd = nullptr;
+        while ((hwnd = FindWindowExA(nullptr, hwnd, "#32770", "Vantrel")) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == pid && IsWindowVisible(hwnd)) return hwnd;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+static unsigned long frames_played(const std::string &log, size_t from)
+{
+    size_t played = log.find("Played ", from);
+    unsigned long minutes = 0, seconds = 0, frames = 0;
+    if (played == std::string::npos ||
+        std::sscanf(log.c_str() + played, "Played %lu:%lu: %lu frames", &minutes, &seconds, &frames) != 3)
+        return 0;
+    return frames;
+}
+
 TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
 {
     std::string rom = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
@@ -87,4 +112,55 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     EXPECT_NE(log.find("Game closed: sega-logo"), std::string::npos);
     // Auto Resume keeps the closed game's resume point.
     EXPECT_NE(GetFileAttributesA(resume.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A second run finds the resume point and asks; answering Resume lets the game run.
+TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
+{
+    std::string rom = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
+    std::string win_rom = "Z:" + rom;
+    for (char &c : win_rom)
+        if (c == '/') c = '\\';
+    std::string dir = own_folder();
+    std::string exe = dir + VANTREL_EXE;
+    std::string cmd = "\"" + exe + "\" -x \"" + win_rom + "\"";
+    {
+        std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::app);
+        ini << "\r\n[general]\r\nlog=1\r\n";
+    }
+    std::string resume = dir + "States\\MegaDrive\\sega-logo\\sega-logo.vn10";
+    DeleteFileA(resume.c_str());
+    for (int run = 0; run < 2; run++) {
+        DeleteFileA((dir + "Logs\\vantrel.log").c_str());
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        std::string line = cmd;
+        ASSERT_TRUE(CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+        HWND hwnd = nullptr;
+        for (int i = 0; i < 200 && !hwnd; i++) {
+            Sleep(50);
+            hwnd = find_main_window(pi.dwProcessId);
+        }
+        ASSERT_NE(hwnd, nullptr);
+        if (run == 1) {
+            HWND ask = wait_for_dialog(pi.dwProcessId);
+            EXPECT_NE(ask, nullptr) << "no resume question";
+            if (ask) {
+                // A task dialog takes TDM_CLICK_BUTTON; the plain box takes the command.
+                SendMessageA(ask, WM_USER + 102, IDYES, 0);
+                if (IsWindow(ask)) PostMessageA(ask, WM_COMMAND, IDYES, 0);
+            }
+        }
+        Sleep(2500);
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        std::string log = read_file(dir + "Logs\\vantrel.log");
+        EXPECT_GT(frames_played(log, 0), 30u) << "run " << run << "\n" << log;
+        EXPECT_NE(GetFileAttributesA(resume.c_str()), INVALID_FILE_ATTRIBUTES) << run;
+        // The marker goes once the resumed game has run its frames.
+        EXPECT_EQ(GetFileAttributesA((resume + ".resuming").c_str()), INVALID_FILE_ATTRIBUTES) << run;
+    }
 }
