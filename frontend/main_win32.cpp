@@ -16,6 +16,7 @@
 #include "devices/audio_output.h"
 #include "devices/input_combos.h"
 #include "devices/devices_setup_win32.h"
+#include "devices/devices_link.h"
 #include "devices/input_frame.h"
 #include "devices/input_win32.h"
 #include "file_layer.h"
@@ -222,6 +223,9 @@ static void connect_video_window(void)
 static void connect_devices(void)
 {
     devices_win32_setup(main_window, device_log_line);
+    // The machine's controller slots and the bindings of the settings file.
+    devices_fill_machine_host(devices_win32_input_host());
+    devices_apply_app_settings();
     InputDeviceHost *d = devices_win32_device_host();
     if (d) {
         d->notify = device_notify;

@@ -1,0 +1,208 @@
+// End to end: with the keyboard bound to player 1, keys sent to the program's window
+// reach the pad the running game reads. The game shows pad 1 as its backdrop colour
+// (Start red, A green, Right blue over a dark grey), read back from the screen.
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_window.h"
+
+namespace {
+
+std::string own_folder(void)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string dir(self);
+    dir.resize(dir.find_last_of("\\/") + 1);
+    return dir;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void remove_tree(const std::string &folder)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = folder + "\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) remove_tree(path);
+            else DeleteFileA(path.c_str());
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The most common colour of a square at the middle of the picture area.
+Rgb picture_colour(HWND hwnd)
+{
+    RECT a = e2e_picture_area(hwnd);
+    const int n = 32;
+    int x0 = (a.left + a.right) / 2 - n / 2, y0 = (a.top + a.bottom) / 2 - n / 2;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = n;
+    bi.bmiHeader.biHeight = -n;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bm);
+    BitBlt(mem, 0, 0, n, n, screen, x0, y0, SRCCOPY);
+    GdiFlush();
+    std::vector<uint32_t> px((const uint32_t *)bits, (const uint32_t *)bits + n * n);
+    SelectObject(mem, old);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    uint32_t best = 0;
+    int best_count = 0;
+    for (size_t i = 0; i < px.size(); i++) {
+        int count = 0;
+        for (size_t j = 0; j < px.size(); j++) count += (px[j] & 0xFFFFFF) == (px[i] & 0xFFFFFF);
+        if (count > best_count) best = px[i], best_count = count;
+    }
+    return {(int)((best >> 16) & 0xFF), (int)((best >> 8) & 0xFF), (int)(best & 0xFF)};
+}
+
+// The backdrop's three channels, each either the grey base or raised by a held button.
+bool high(int v) { return v >= 128; }
+bool base(int v) { return v >= 16 && v < 96; }
+
+struct Expect {
+    bool r, g, b;
+};
+
+bool matches(Rgb c, Expect e)
+{
+    return (e.r ? high(c.r) : base(c.r)) && (e.g ? high(c.g) : base(c.g)) && (e.b ? high(c.b) : base(c.b));
+}
+
+std::string text(Rgb c)
+{
+    char s[32];
+    std::snprintf(s, sizeof s, "(%d, %d, %d)", c.r, c.g, c.b);
+    return s;
+}
+
+void send_key(WORD vk, bool up)
+{
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = (WORD)MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
+    in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0);
+    if (vk == VK_RIGHT || vk == VK_LEFT || vk == VK_UP || vk == VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    SendInput(1, &in, sizeof in);
+}
+
+class KeyToPad : public ::testing::Test {
+protected:
+    std::string dir;
+    PROCESS_INFORMATION pi = {};
+    HWND hwnd = nullptr;
+
+    void SetUp() override
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        char name[64];
+        std::snprintf(name, sizeof name, "vantrel-e2e-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+        dir = std::string(temp) + name;
+        ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+        std::string exe = dir + "\\Vantrel.exe";
+        ASSERT_TRUE(CopyFileA((own_folder() + VANTREL_EXE).c_str(), exe.c_str(), FALSE));
+        // Player 1 on the keyboard alone, with its keys named.
+        {
+            std::ofstream ini(dir + "\\vantrel.ini", std::ios::binary);
+            ini << "[general]\r\nlog=1\r\nconfirm_exit=0\r\n"
+                   "[player1]\r\ndevice=-1\r\nkey_start=13\r\nkey_a=97\r\nkey_right=39\r\n";
+        }
+        std::string cmd = "\"" + exe + "\" \"" + e2e_windows_path(PAD_COLOUR_ROM) + "\"";
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+        hwnd = e2e_wait_main_window(pi.dwProcessId, 15000);
+        ASSERT_NE(hwnd, nullptr) << "no main window appeared";
+    }
+
+    void TearDown() override
+    {
+        if (pi.hProcess) {
+            if (hwnd) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+            if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+        if (HasFailure()) std::printf("%s\n", read_file(dir + "\\Logs\\vantrel.log").c_str());
+        remove_tree(dir);
+    }
+
+    // Waits until the backdrop shows the expected buttons; gives the last colour seen.
+    bool wait_for(Expect e, Rgb *seen, int timeout_ms)
+    {
+        for (int t = 0; t < timeout_ms; t += 50) {
+            *seen = picture_colour(hwnd);
+            if (matches(*seen, e)) return true;
+            Sleep(50);
+        }
+        return false;
+    }
+};
+
+TEST_F(KeyToPad, HeldKeysShowInTheGamesPadAndReleaseClearsThem)
+{
+    Rgb c;
+    const Expect none = {false, false, false};
+    ASSERT_TRUE(wait_for(none, &c, 10000)) << "the game's picture never showed the idle grey: " << text(c);
+    SetForegroundWindow(hwnd);
+    Sleep(200);
+
+    struct Case {
+        const char *name;
+        WORD vk;
+        Expect held;
+    } cases[] = {
+        {"Start (Enter)", VK_RETURN, {true, false, false}},
+        {"A (keypad 1)", VK_NUMPAD1, {false, true, false}},
+        {"Right (arrow)", VK_RIGHT, {false, false, true}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        send_key(k.vk, false);
+        EXPECT_TRUE(wait_for(k.held, &c, 3000)) << "held: " << text(c);
+        send_key(k.vk, true);
+        EXPECT_TRUE(wait_for(none, &c, 3000)) << "released: " << text(c);
+    }
+
+    // Two keys at once give both buttons.
+    send_key(VK_RETURN, false);
+    send_key(VK_NUMPAD1, false);
+    EXPECT_TRUE(wait_for({true, true, false}, &c, 3000)) << "Start and A held: " << text(c);
+    send_key(VK_NUMPAD1, true);
+    send_key(VK_RETURN, true);
+    EXPECT_TRUE(wait_for(none, &c, 3000)) << "both released: " << text(c);
+}
+
+}  // namespace
