@@ -1,6 +1,7 @@
-// Helper for the screenshot check: waits for the program's main window and prints the
-// picture area in screen coordinates ("left top right bottom"), or closes the window.
-// Usage: e2e_window area | close
+// Helper for the screenshot check: waits for the main window of the program run from
+// FOLDER and prints its picture area in screen coordinates ("left top right bottom"), or
+// closes the window.
+// Usage: e2e_window area|close FOLDER
 #include <cstdio>
 #include <cstring>
 
@@ -8,11 +9,11 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 || (std::strcmp(argv[1], "area") != 0 && std::strcmp(argv[1], "close") != 0)) {
-        std::fprintf(stderr, "usage: e2e_window area | close\n");
+    if (argc != 3 || (std::strcmp(argv[1], "area") != 0 && std::strcmp(argv[1], "close") != 0)) {
+        std::fprintf(stderr, "usage: e2e_window area|close FOLDER\n");
         return 2;
     }
-    HWND hwnd = e2e_wait_main_window(0, 15000);
+    HWND hwnd = e2e_wait_main_window(0, 15000, argv[2]);
     if (!hwnd) {
         std::fprintf(stderr, "no Vantrel window\n");
         return 1;

@@ -5,21 +5,39 @@
 
 #include <string>
 
-inline HWND e2e_find_main_window(DWORD pid)
+// Whether the process's program file lies in the folder (compared without case).
+inline bool e2e_process_in_folder(DWORD pid, const std::string &folder)
+{
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!p) return false;
+    char image[MAX_PATH * 2];
+    DWORD size = sizeof image;
+    bool ok = QueryFullProcessImageNameA(p, 0, image, &size) != 0;
+    CloseHandle(p);
+    if (!ok) return false;
+    std::string path(image, size), dir = folder;
+    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    return path.size() > dir.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), (int)dir.size(),
+                                                      dir.c_str(), (int)dir.size()) == CSTR_EQUAL;
+}
+
+// The visible main window of the process pid, or of a program in the folder when pid is 0.
+inline HWND e2e_find_main_window(DWORD pid, const std::string &folder = "")
 {
     HWND hwnd = nullptr;
     while ((hwnd = FindWindowExA(nullptr, hwnd, "VantrelWindow", nullptr)) != nullptr) {
         DWORD owner = 0;
         GetWindowThreadProcessId(hwnd, &owner);
-        if ((pid == 0 || owner == pid) && IsWindowVisible(hwnd)) return hwnd;
+        if (!IsWindowVisible(hwnd)) continue;
+        if (pid ? owner == pid : e2e_process_in_folder(owner, folder)) return hwnd;
     }
     return nullptr;
 }
 
-inline HWND e2e_wait_main_window(DWORD pid, int timeout_ms)
+inline HWND e2e_wait_main_window(DWORD pid, int timeout_ms, const std::string &folder = "")
 {
     for (int t = 0; t < timeout_ms; t += 50) {
-        HWND hwnd = e2e_find_main_window(pid);
+        HWND hwnd = e2e_find_main_window(pid, folder);
         if (hwnd) return hwnd;
         Sleep(50);
     }

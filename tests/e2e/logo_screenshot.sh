@@ -11,12 +11,14 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
 cp "$exe" "$work/Vantrel.exe" || exit 1
 printf '[general]\r\nconfirm_exit=0\r\nlog=1\r\n' >"$work/vantrel.ini"
 convert "$reference" -depth 8 "$work/reference.ppm" || exit 1
-win_rom="Z:$(echo "$rom" | sed 's|/|\\|g')"
+win_path() { echo "Z:$1" | sed 's|/|\\|g'; }
+win_rom=$(win_path "$rom")
+win_work=$(win_path "$work")
 
 cd "$work"
 "$wine" Vantrel.exe "$win_rom" >/dev/null 2>&1 &
 program=$!
-area=$("$wine" "$helper" area 2>/dev/null | tr -d '\r')
+area=$("$wine" "$helper" area "$win_work" 2>/dev/null | tr -d '\r')
 rc=1
 if [ -z "$area" ]; then
   echo "no Vantrel window"
@@ -33,7 +35,7 @@ else
   done
   cat "$work/check.txt"
 fi
-"$wine" "$helper" close >/dev/null 2>&1
+"$wine" "$helper" close "$win_work" >/dev/null 2>&1
 for i in $(seq 1 100); do
   kill -0 "$program" 2>/dev/null || break
   sleep 0.1
