@@ -8,7 +8,12 @@ rom="$2"
 wine=/usr/lib/wine/wine64
 shot=$(mktemp --suffix=.ppm)
 win_rom="Z:$(echo "$rom" | sed 's|/|\\|g')"
-cd "$(dirname "$exe")"
+# A copy in a folder of its own, apart from the other program tests.
+dir="$(dirname "$exe")/session_shot"
+mkdir -p "$dir"
+cp "$exe" "$dir/"
+exe="$dir/$(basename "$exe")"
+cd "$dir"
 # No resume point from an earlier run: its question would cover the picture.
 rm -f States/MegaDrive/sega-logo/sega-logo.vn10
 "$wine" "$(basename "$exe")" -x "$win_rom" >/dev/null 2>&1 &

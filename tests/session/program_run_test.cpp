@@ -18,6 +18,16 @@ static std::string own_folder(void)
     return dir;
 }
 
+// A copy of the program in a folder of its own: its settings, log and states are
+// apart from the other program tests that run at the same time.
+static std::string private_copy(const char *folder)
+{
+    std::string dir = own_folder() + folder + "\\";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    CopyFileA((own_folder() + VANTREL_EXE).c_str(), (dir + VANTREL_EXE).c_str(), FALSE);
+    return dir;
+}
+
 static HWND find_main_window(DWORD pid)
 {
     HWND hwnd = nullptr;
@@ -69,9 +79,9 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     std::string win_rom = "Z:" + rom;
     for (char &c : win_rom)
         if (c == '/') c = '\\';
-    std::string exe = own_folder() + VANTREL_EXE;
+    std::string dir = private_copy("session_run");
+    std::string exe = dir + VANTREL_EXE;
     std::string cmd = "\"" + exe + "\" -x \"" + win_rom + "\"";
-    std::string dir = own_folder();
     DeleteFileA((dir + "Logs\\vantrel.log").c_str());
     // No resume point from an earlier run: its question would hold the game.
     std::string resume = dir + "States\\MegaDrive\\sega-logo\\sega-logo.vn10";
@@ -121,7 +131,7 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
     std::string win_rom = "Z:" + rom;
     for (char &c : win_rom)
         if (c == '/') c = '\\';
-    std::string dir = own_folder();
+    std::string dir = private_copy("session_resume");
     std::string exe = dir + VANTREL_EXE;
     std::string cmd = "\"" + exe + "\" -x \"" + win_rom + "\"";
     {
