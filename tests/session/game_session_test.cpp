@@ -761,3 +761,68 @@ TEST_F(GameOpenMedia, ASheetThatLoadedNoDiscIsAFailedDisc)
 }
 
 }  // namespace
+
+// ---- The order of the set-up and of the close ----------------------------------------------
+
+namespace {
+
+std::vector<std::string> *steps;
+#define STEP(name) [] { steps->push_back(name); }
+
+TEST_F(GameOpen, SetUpAndCloseRunInTheirFixedOrder)
+{
+    std::vector<std::string> seen;
+    steps = &seen;
+    GameSessionHooks &h = game_session_hooks;
+    h.audio_init = [](int) {
+        steps->push_back("audio_init");
+        return 0;
+    };
+    h.system_init = STEP("system_init");
+    h.battery_load = STEP("battery_load");
+    h.browser_show = [](int show) { steps->push_back(show ? "browser_show" : "browser_hide"); };
+    h.rewind_reset = STEP("rewind_reset");
+    h.audio_output_reconfigure = STEP("audio_output");
+    h.system_reset = STEP("system_reset");
+    h.border_apply = STEP("border");
+    h.cheats_load = [](const char *) { steps->push_back("cheats_load"); };
+    h.video_clear_frame = STEP("clear_frame");
+    h.log_open_lines = STEP("open_lines");
+    h.runloop_session_start = STEP("session_start");
+    h.recent_files_push = [](const char *) { steps->push_back("recent"); };
+    h.history_touch = [](const char *) { steps->push_back("history"); };
+    h.state_slot_save = [](int) {
+        steps->push_back("resume_save");
+        return 1;
+    };
+    h.recording_stop = STEP("recording_stop");
+    h.netplay_stop = STEP("netplay_stop");
+    h.history_on_game_closed = STEP("history_closed");
+    h.cheats_save = [](const char *) { steps->push_back("cheats_save"); };
+    h.battery_save = [](int) { steps->push_back("battery_save"); };
+    h.release_cartridge = STEP("cart_release");
+    h.lib32x_close = STEP("lib32x_close");
+    h.core_audio_free = STEP("audio_free");
+    h.audio_flush = STEP("audio_flush");
+    h.fullscreen_leave = STEP("fullscreen_leave");
+    h.undo_forget = STEP("undo_forget");
+    f.paths["g.md"] = 1;
+    ASSERT_EQ(game_open("g.md"), 1);
+    std::vector<std::string> open_order = {"audio_init",   "system_init",  "battery_load", "browser_hide",
+                                           "rewind_reset", "audio_output", "system_reset", "border",
+                                           "cheats_load",  "clear_frame",  "open_lines",   "session_start",
+                                           "recent",       "history"};
+    EXPECT_EQ(seen, open_order);
+    seen.clear();
+    game_close();
+    std::vector<std::string> close_order = {"resume_save",  "recording_stop",   "netplay_stop", "history_closed",
+                                            "cheats_save",  "battery_save",     "cart_release", "lib32x_close",
+                                            "audio_free",   "audio_flush",      "clear_frame",  "fullscreen_leave",
+                                            "undo_forget",  "rewind_reset",     "browser_show"};
+    EXPECT_EQ(seen, close_order);
+    steps = nullptr;
+}
+
+#undef STEP
+
+}  // namespace
