@@ -1,5 +1,5 @@
 // End to end: with the keyboard bound to player 1, keys sent to the program's window
-// reach the pad the running game reads. The game shows pad 1 as its backdrop colour
+// reach the pad the running game reads, and only while the program is the active window. The game shows pad 1 as its backdrop colour
 // (Start red, A green, Right blue over a dark grey), read back from the screen.
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -203,6 +203,55 @@ TEST_F(KeyToPad, HeldKeysShowInTheGamesPadAndReleaseClearsThem)
     send_key(VK_NUMPAD1, true);
     send_key(VK_RETURN, true);
     EXPECT_TRUE(wait_for(none, &c, 3000)) << "both released: " << text(c);
+}
+
+// A plain window of the test's own that can take the activation from the program.
+HWND make_other_window(void)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "E2eOtherWindow";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, wc.lpszClassName, "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                             nullptr, wc.hInstance, nullptr);
+    return w;
+}
+
+void pump_for(int ms)
+{
+    for (int t = 0; t < ms; t += 10) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(10);
+    }
+}
+
+TEST_F(KeyToPad, KeysReachThePadOnlyWhileTheProgramIsActive)
+{
+    Rgb c;
+    const Expect none = {false, false, false}, start = {true, false, false};
+    ASSERT_TRUE(wait_for(none, &c, 10000)) << "the game's picture never showed the idle grey: " << text(c);
+
+    HWND other = make_other_window();
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    pump_for(300);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    send_key(VK_RETURN, false);
+    pump_for(600);
+    EXPECT_TRUE(matches(picture_colour(hwnd), none)) << "Start reached the game behind another window: "
+                                                     << text(picture_colour(hwnd));
+    send_key(VK_RETURN, true);
+    pump_for(100);
+
+    SetForegroundWindow(hwnd);
+    pump_for(300);
+    send_key(VK_RETURN, false);
+    EXPECT_TRUE(wait_for(start, &c, 3000)) << "Start after the program is active again: " << text(c);
+    send_key(VK_RETURN, true);
+    EXPECT_TRUE(wait_for(none, &c, 3000)) << "released: " << text(c);
+    DestroyWindow(other);
 }
 
 }  // namespace
