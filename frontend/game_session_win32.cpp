@@ -214,6 +214,7 @@ static void bind_session(void)
     h.keep_awake_release = keep_awake_release;
     h.undo_forget = undo_forget;
     h.browser_show = show_browser;
+    h.border_apply = sms_border_apply;
     h.video_clear_frame = video_clear_frame;
     h.recent_files_push = recent_files_push;
     h.recent_files_changed = recent_changed;
@@ -738,8 +739,39 @@ static const char *temp_folder(void)
     return folder;
 }
 
+static uint8_t model_now(void) { return console_model; }
+static uint8_t region_now(void) { return region_bits; }
+static int bios_setting(void) { return core_config.bios; }
+static int pal_now(void) { return pal_mode; }
+static int active_height(void) { return frame_bitmap.viewport.h > 0 ? frame_bitmap.viewport.h : 224; }
+static int side_border(void) { return app_settings.sms_show_side_border; }
+static int overscan(void) { return core_config.overscan; }
+static void audio_reinit(void) { addon_audio_init(output_sample_rate(), 0); }
+static void set_left_offset(int offset)
+{
+    frame_bitmap.viewport.x = offset;
+    frame_bitmap.viewport.changed |= 3;
+}
+
 static void bind_machine_views(void)
 {
+    reset_machine.is_32x = lib32x_active;
+    reset_machine.is_megacd = is_megacd;
+    reset_machine.console_model = model_now;
+    reset_machine.bios_setting = bios_setting;
+    reset_machine.region_bits = region_now;
+    reset_machine.pal_mode = pal_now;
+    reset_machine.active_height = active_height;
+    reset_machine.show_side_border = side_border;
+    reset_machine.overscan = overscan;
+    reset_machine.system_init = core_init;
+    reset_machine.system_reset = core_reset;
+    reset_machine.region_apply_preferred_order = region_apply_preferred_order;
+    reset_machine.audio_reinit = audio_reinit;
+    reset_machine.set_left_offset = set_left_offset;
+    reset_machine.audio_flush = flush;
+    reset_machine.video_clear_frame = video_clear_frame;
+    reset_machine.rewind_reset = rewind_reset_for_game;
     state_machine.game_running = running;
     state_machine.is_32x = lib32x_active;
     state_machine.is_megacd = is_megacd;
