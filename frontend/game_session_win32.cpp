@@ -192,6 +192,13 @@ static void show_browser(int show)
     if (show && main_window) InvalidateRect(main_window, nullptr, TRUE);
 }
 
+// A closing game ends fast forward and hides an open pause menu.
+static void session_end(void)
+{
+    runloop_session_end();
+    pause_menu_close();
+}
+
 static void bind_session(void)
 {
     game_session_bind_core();
@@ -225,7 +232,7 @@ static void bind_session(void)
     h.netplay_active = netplay_active;
     h.release_held_inputs = release_inputs;
     h.runloop_session_start = session_start;
-    h.runloop_session_end = runloop_session_end;
+    h.runloop_session_end = session_end;
     h.runloop_reset_deadline = runloop_reset_deadline;
     h.log_session_statistics = log_session_statistics;
     h.resume_point_path = resume_point_path;
