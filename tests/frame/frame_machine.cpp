@@ -11,29 +11,9 @@
 #include "input_devices.h"
 #include "machine.h"
 #include "rom_loader.h"
+#include "../support/test_machine.h"
 
 namespace {
-
-void put16(std::vector<uint8_t>& rom, uint32_t at, uint16_t v) {
-    rom[at] = (uint8_t)(v >> 8);
-    rom[at + 1] = (uint8_t)v;
-}
-
-void put32(std::vector<uint8_t>& rom, uint32_t at, uint32_t v) {
-    put16(rom, at, (uint16_t)(v >> 16));
-    put16(rom, at + 2, (uint16_t)v);
-}
-
-void put_words(std::vector<uint8_t>& rom, uint32_t at, const std::vector<uint16_t>& words) {
-    for (uint16_t w : words) {
-        put16(rom, at, w);
-        at += 2;
-    }
-}
-
-void put_bytes(std::vector<uint8_t>& rom, uint32_t at, const std::vector<uint8_t>& bytes) {
-    std::memcpy(rom.data() + at, bytes.data(), bytes.size());
-}
 
 std::vector<uint16_t> bitmap(720 * 576);
 
@@ -41,14 +21,14 @@ std::vector<uint16_t> bitmap(720 * 576);
 
 std::vector<uint8_t> frame_md_rom(const std::vector<uint16_t>& vdp_words) {
     std::vector<uint8_t> rom(0x800, 0);
-    put32(rom, 0, 0x00FFFE00);
-    put32(rom, 4, 0x200);
-    for (uint32_t v = 2; v < 64; v++) put32(rom, v * 4, 0x340);
-    put32(rom, 28 * 4, 0x320);  // level 4: line interrupt
-    put32(rom, 30 * 4, 0x300);  // level 6: frame interrupt
+    rom_put32(rom, 0, 0x00FFFE00);
+    rom_put32(rom, 4, 0x200);
+    for (uint32_t v = 2; v < 64; v++) rom_put32(rom, v * 4, 0x340);
+    rom_put32(rom, 28 * 4, 0x320);  // level 4: line interrupt
+    rom_put32(rom, 30 * 4, 0x300);  // level 6: frame interrupt
     std::memcpy(rom.data() + 0x100, "SEGA MEGA DRIVE ", 16);
     std::memcpy(rom.data() + 0x1F0, "JUE", 3);
-    put_words(rom, 0x200, {
+    rom_put_words(rom, 0x200, {
         0x46FC, 0x2700,                          // move.w #$2700,sr
         0x33FC, 0x0100, 0x00A1, 0x1100,          // move.w #$100,$A11100  (bus request)
         0x33FC, 0x0100, 0x00A1, 0x1200,          // move.w #$100,$A11200  (reset released)
@@ -67,16 +47,16 @@ std::vector<uint8_t> frame_md_rom(const std::vector<uint16_t>& vdp_words) {
         0x46FC, 0x2000,                          // done: move.w #$2000,sr
         0x60FE,                                  // idle: bra.s idle
     });
-    put_words(rom, 0x300, {0x52B9, 0x00FF, 0x0000, 0x4E73});  // addq.l #1,$FF0000; rte
-    put_words(rom, 0x320, {0x52B9, 0x00FF, 0x0004, 0x4E73});  // addq.l #1,$FF0004; rte
-    put_words(rom, 0x340, {0x4E73});                          // rte
+    rom_put_words(rom, 0x300, {0x52B9, 0x00FF, 0x0000, 0x4E73});  // addq.l #1,$FF0000; rte
+    rom_put_words(rom, 0x320, {0x52B9, 0x00FF, 0x0004, 0x4E73});  // addq.l #1,$FF0004; rte
+    rom_put_words(rom, 0x340, {0x4E73});                          // rte
     std::vector<uint16_t> table = vdp_words;
     table.push_back(0);
-    put_words(rom, 0x400, table);
+    rom_put_words(rom, 0x400, table);
     // Z80: di; ld sp,$2000; im 1; ei; idle: halt; jr idle
-    put_bytes(rom, 0x500, {0xF3, 0x31, 0x00, 0x20, 0xED, 0x56, 0xFB, 0x76, 0x18, 0xFD});
+    rom_put_bytes(rom, 0x500, {0xF3, 0x31, 0x00, 0x20, 0xED, 0x56, 0xFB, 0x76, 0x18, 0xFD});
     // $38: push af; ld a,($1F00); inc a; ld ($1F00),a; pop af; ei; reti
-    put_bytes(rom, 0x538, {0xF5, 0x3A, 0x00, 0x1F, 0x3C, 0x32, 0x00, 0x1F, 0xF1, 0xFB, 0xED, 0x4D});
+    rom_put_bytes(rom, 0x538, {0xF5, 0x3A, 0x00, 0x1F, 0x3C, 0x32, 0x00, 0x1F, 0xF1, 0xFB, 0xED, 0x4D});
     return rom;
 }
 
@@ -84,21 +64,21 @@ std::vector<uint8_t> frame_sms_rom(const std::vector<uint8_t>& vdp_pairs) {
     std::vector<uint8_t> rom(0x8000, 0);
     // di; im 1; ld sp,$DFF0; ld hl,$C100; ld ($C030),hl; ld hl,$0080; ld b,n; ld c,$BF;
     // otir; ei; idle: halt; jr idle
-    put_bytes(rom, 0x00, {0xF3, 0xED, 0x56, 0x31, 0xF0, 0xDF, 0x21, 0x00, 0xC1, 0x22, 0x30, 0xC0,
+    rom_put_bytes(rom, 0x00, {0xF3, 0xED, 0x56, 0x31, 0xF0, 0xDF, 0x21, 0x00, 0xC1, 0x22, 0x30, 0xC0,
                           0x21, 0x80, 0x00, 0x06, (uint8_t)vdp_pairs.size(), 0x0E, 0xBF, 0xED, 0xB3,
                           0xFB, 0x76, 0x18, 0xFD});
     // $38: push af; push hl; in a,($BF); bit 7,a; jr nz,frame
     //      in a,($7E); ld hl,($C030); ld (hl),a; inc l; ld ($C030),hl; ld hl,$C021; inc (hl); jr out
     // frame: ld hl,$C020; inc (hl)
     // out: pop hl; pop af; ei; reti
-    put_bytes(rom, 0x38, {0xF5, 0xE5, 0xDB, 0xBF, 0xCB, 0x7F, 0x20, 0x10, 0xDB, 0x7E, 0x2A, 0x30,
+    rom_put_bytes(rom, 0x38, {0xF5, 0xE5, 0xDB, 0xBF, 0xCB, 0x7F, 0x20, 0x10, 0xDB, 0x7E, 0x2A, 0x30,
                           0xC0, 0x77, 0x2C, 0x22, 0x30, 0xC0, 0x21, 0x21, 0xC0, 0x34, 0x18, 0x04,
                           0x21, 0x20, 0xC0, 0x34, 0xE1, 0xF1, 0xFB, 0xED, 0x4D});
     // $66: push hl; ld hl,$C022; inc (hl); pop hl; retn
-    put_bytes(rom, 0x66, {0xE5, 0x21, 0x22, 0xC0, 0x34, 0xE1, 0xED, 0x45});
-    put_bytes(rom, 0x80, vdp_pairs);
+    rom_put_bytes(rom, 0x66, {0xE5, 0x21, 0x22, 0xC0, 0x34, 0xE1, 0xED, 0x45});
+    rom_put_bytes(rom, 0x80, vdp_pairs);
     // $A0: di; idle: halt; jr idle
-    put_bytes(rom, 0xA0, {0xF3, 0x76, 0x18, 0xFD});
+    rom_put_bytes(rom, 0xA0, {0xF3, 0x76, 0x18, 0xFD});
     std::memcpy(rom.data() + 0x7FF0, "TMR SEGA", 8);
     return rom;
 }
@@ -115,17 +95,9 @@ bool frame_machine_load(const std::vector<uint8_t>& image, const char* ext, cons
     std::fwrite(image.data(), 1, image.size(), f);
     std::fclose(f);
 
-    core_config_set_defaults(&core_config);
+    test_machine_prepare(bitmap.data());
     core_config.region = options.region;
     core_config.overscan = options.overscan;
-    std::memset(&input_state, 0, sizeof input_state);
-    input_state.system[0] = input_state.system[1] = PORT_PAD;
-    std::memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);
-    frame_pause_edge = 0;
-    frame_bitmap.data = bitmap.data();
-    frame_bitmap.width = 720;
-    frame_bitmap.height = 576;
-    frame_bitmap.pitch = 720 * 2;
     int loaded = rom_load_game(path.c_str());
     std::remove(path.c_str());
     if (!loaded) return false;

@@ -13,16 +13,12 @@
 #include "input_devices.h"
 #include "machine.h"
 #include "rom_loader.h"
+#include "../support/test_machine.h"
 
 namespace {
 
 std::vector<uint16_t> bitmap(720 * 576);
 bool audio_ready;
-
-void put16(std::vector<uint8_t>& rom, uint32_t at, uint16_t v) {
-    rom[at] = (uint8_t)(v >> 8);
-    rom[at + 1] = (uint8_t)v;
-}
 
 }  // namespace
 
@@ -34,14 +30,7 @@ bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext) {
     if (size) std::fwrite(image, 1, size, f);
     std::fclose(f);
 
-    core_config_set_defaults(&core_config);
-    std::memset(&input_state, 0, sizeof input_state);
-    input_state.system[0] = input_state.system[1] = PORT_PAD;
-    std::memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);
-    frame_bitmap.data = bitmap.data();
-    frame_bitmap.width = 720;
-    frame_bitmap.height = 576;
-    frame_bitmap.pitch = 720 * 2;
+    test_machine_prepare(bitmap.data());
     frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
     const int loaded = rom_load_game(file.c_str());
     std::remove(file.c_str());
@@ -94,10 +83,10 @@ void fuzz_seed_corpus(int argc, char** argv, const std::vector<std::vector<uint8
 std::vector<uint8_t> fuzz_md_program(void) {
     std::vector<uint8_t> rom(0x800, 0);
     static const uint16_t vectors[] = {0x00FF, 0xFE00, 0x0000, 0x0200};
-    for (int i = 0; i < 4; i++) put16(rom, 2 * i, vectors[i]);
+    for (int i = 0; i < 4; i++) rom_put16(rom, 2 * i, vectors[i]);
     for (uint32_t v = 2; v < 64; v++) {
-        put16(rom, v * 4, 0);
-        put16(rom, v * 4 + 2, v == 30 ? 0x300 : 0x340);
+        rom_put16(rom, v * 4, 0);
+        rom_put16(rom, v * 4 + 2, v == 30 ? 0x300 : 0x340);
     }
     std::memcpy(rom.data() + 0x100, "SEGA MEGA DRIVE ", 16);
     std::memcpy(rom.data() + 0x1F0, "JUE", 3);
@@ -110,15 +99,15 @@ std::vector<uint8_t> fuzz_md_program(void) {
         0x52B9, 0x00FF, 0x0004,                  // idle: addq.l #1,$FF0004
         0x60F8,                                  // bra.s idle
     };
-    for (size_t i = 0; i < sizeof main / 2; i++) put16(rom, 0x200 + 2 * (uint32_t)i, main[i]);
+    for (size_t i = 0; i < sizeof main / 2; i++) rom_put16(rom, 0x200 + 2 * (uint32_t)i, main[i]);
     static const uint16_t vint[] = {
         0x52B9, 0x00FF, 0x0000,                  // addq.l #1,$FF0000
         0x23FC, 0xC000, 0x0000, 0x00C0, 0x0004,  // CRAM 0
         0x33F9, 0x00FF, 0x0002, 0x00C0, 0x0000,  // the counter as the backdrop colour
         0x4E73,
     };
-    for (size_t i = 0; i < sizeof vint / 2; i++) put16(rom, 0x300 + 2 * (uint32_t)i, vint[i]);
-    put16(rom, 0x340, 0x4E73);
+    for (size_t i = 0; i < sizeof vint / 2; i++) rom_put16(rom, 0x300 + 2 * (uint32_t)i, vint[i]);
+    rom_put16(rom, 0x340, 0x4E73);
     return rom;
 }
 

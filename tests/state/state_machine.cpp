@@ -13,29 +13,9 @@
 #include "input_devices.h"
 #include "machine.h"
 #include "rom_loader.h"
+#include "../support/test_machine.h"
 
 namespace {
-
-void put16(std::vector<uint8_t>& rom, uint32_t at, uint16_t v) {
-    rom[at] = (uint8_t)(v >> 8);
-    rom[at + 1] = (uint8_t)v;
-}
-
-void put32(std::vector<uint8_t>& rom, uint32_t at, uint32_t v) {
-    put16(rom, at, (uint16_t)(v >> 16));
-    put16(rom, at + 2, (uint16_t)v);
-}
-
-void put_words(std::vector<uint8_t>& rom, uint32_t at, const std::vector<uint16_t>& words) {
-    for (uint16_t w : words) {
-        put16(rom, at, w);
-        at += 2;
-    }
-}
-
-void put_bytes(std::vector<uint8_t>& rom, uint32_t at, const std::vector<uint8_t>& bytes) {
-    std::memcpy(rom.data() + at, bytes.data(), bytes.size());
-}
 
 std::vector<uint16_t> bitmap(720 * 576);
 
@@ -43,13 +23,13 @@ std::vector<uint16_t> bitmap(720 * 576);
 
 std::vector<uint8_t> state_md_program(bool hold_z80_bus, bool pico) {
     std::vector<uint8_t> rom(0x800, 0);
-    put32(rom, 0, 0x00FFFE00);
-    put32(rom, 4, 0x200);
-    for (uint32_t v = 2; v < 64; v++) put32(rom, v * 4, 0x340);
-    put32(rom, 30 * 4, 0x300);  // level 6: frame interrupt
+    rom_put32(rom, 0, 0x00FFFE00);
+    rom_put32(rom, 4, 0x200);
+    for (uint32_t v = 2; v < 64; v++) rom_put32(rom, v * 4, 0x340);
+    rom_put32(rom, 30 * 4, 0x300);  // level 6: frame interrupt
     std::memcpy(rom.data() + 0x100, pico ? "SEGA PICO       " : "SEGA MEGA DRIVE ", 16);
     std::memcpy(rom.data() + 0x1F0, "JUE", 3);
-    put_words(rom, 0x200, {
+    rom_put_words(rom, 0x200, {
         0x46FC, 0x2700,                          // move.w #$2700,sr
         0x33FC, 0x0100, 0x00A1, 0x1100,          // move.w #$100,$A11100  (bus request)
         0x33FC, 0x0100, 0x00A1, 0x1200,          // move.w #$100,$A11200  (reset released)
@@ -70,19 +50,19 @@ std::vector<uint8_t> state_md_program(bool hold_z80_bus, bool pico) {
         0x52B9, 0x00FF, 0x0004,                  // idle: addq.l #1,$FF0004
         0x60F8,                                  // bra.s idle
     });
-    put_words(rom, 0x300, {
+    rom_put_words(rom, 0x300, {
         0x52B9, 0x00FF, 0x0000,                  // addq.l #1,$FF0000
         0x23FC, 0xC000, 0x0000, 0x00C0, 0x0004,  // move.l #$C0000000,$C00004 (CRAM 0)
         0x33F9, 0x00FF, 0x0002, 0x00C0, 0x0000,  // move.w $FF0002,$C00000
         0x13F9, 0x00FF, 0x0003, 0x00C0, 0x0011,  // move.b $FF0003,$C00011 (PSG)
         0x4E73,                                  // rte
     });
-    put_words(rom, 0x340, {0x4E73});
+    rom_put_words(rom, 0x340, {0x4E73});
     // Z80: di; ld sp,$2000; ld hl,$7F11; ld a,$90; ld (hl),a; ld a,$28; ld ($4000),a;
     // ld a,$F0; ld ($4001),a
     // loop: ld a,($1F00); inc a; ld ($1F00),a; and $0F; or $80; ld (hl),a; ld a,5;
     // ld (hl),a; jr loop
-    put_bytes(rom, 0x500, {0xF3, 0x31, 0x00, 0x20, 0x21, 0x11, 0x7F, 0x3E, 0x90, 0x77, 0x3E, 0x28,
+    rom_put_bytes(rom, 0x500, {0xF3, 0x31, 0x00, 0x20, 0x21, 0x11, 0x7F, 0x3E, 0x90, 0x77, 0x3E, 0x28,
                            0x32, 0x00, 0x40, 0x3E, 0xF0, 0x32, 0x01, 0x40, 0x3A, 0x00, 0x1F, 0x3C,
                            0x32, 0x00, 0x1F, 0xE6, 0x0F, 0xF6, 0x80, 0x77, 0x3E, 0x05, 0x77, 0x18,
                            0xEF});
@@ -93,32 +73,24 @@ std::vector<uint8_t> state_8bit_program(bool mode4) {
     std::vector<uint8_t> rom(0x8000, 0);
     // di; im 1; ld sp,$DFF0; ld hl,$0080; ld b,12; ld c,$BF; otir; ei
     // loop: ld hl,($C000); inc hl; ld ($C000),hl; jr loop
-    put_bytes(rom, 0x00, {0xF3, 0xED, 0x56, 0x31, 0xF0, 0xDF, 0x21, 0x80, 0x00, 0x06, 0x0C, 0x0E,
+    rom_put_bytes(rom, 0x00, {0xF3, 0xED, 0x56, 0x31, 0xF0, 0xDF, 0x21, 0x80, 0x00, 0x06, 0x0C, 0x0E,
                           0xBF, 0xED, 0xB3, 0xFB, 0x2A, 0x00, 0xC0, 0x23, 0x22, 0x00, 0xC0, 0x18,
                           0xF7});
     // $38: push af; in a,($BF); ld a,($C002); inc a; ld ($C002),a; out ($BF),a;
     // and $0F; or $90; out ($7F),a; ld a,$87; out ($BF),a; pop af; ei; reti
-    put_bytes(rom, 0x38, {0xF5, 0xDB, 0xBF, 0x3A, 0x02, 0xC0, 0x3C, 0x32, 0x02, 0xC0, 0xD3, 0xBF,
+    rom_put_bytes(rom, 0x38, {0xF5, 0xDB, 0xBF, 0x3A, 0x02, 0xC0, 0x3C, 0x32, 0x02, 0xC0, 0xD3, 0xBF,
                           0xE6, 0x0F, 0xF6, 0x90, 0xD3, 0x7F, 0x3E, 0x87, 0xD3, 0xBF, 0xF1, 0xFB,
                           0xED, 0x4D});
-    put_bytes(rom, 0x66, {0xED, 0x45});  // retn
+    rom_put_bytes(rom, 0x66, {0xED, 0x45});  // retn
     // Registers 0 (Mode 4 or Graphics I), 1 (display and frame interrupt on), 2, 5, 6, 10.
-    put_bytes(rom, 0x80, {(uint8_t)(mode4 ? 0x04 : 0x00), 0x80, 0x60, 0x81, 0xFF, 0x82, 0xFF, 0x85, 0xFB, 0x86, 0xFF, 0x8A});
+    rom_put_bytes(rom, 0x80, {(uint8_t)(mode4 ? 0x04 : 0x00), 0x80, 0x60, 0x81, 0xFF, 0x82, 0xFF, 0x85, 0xFB, 0x86, 0xFF, 0x8A});
     std::memcpy(rom.data() + 0x7FF0, "TMR SEGA", 8);
     return rom;
 }
 
 static bool load_path(const char* path, uint8_t forced_console = 0) {
-    core_config_set_defaults(&core_config);
+    test_machine_prepare(bitmap.data());
     core_config.console = forced_console;
-    std::memset(&input_state, 0, sizeof input_state);
-    input_state.system[0] = input_state.system[1] = PORT_PAD;
-    std::memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);
-    frame_pause_edge = 0;
-    frame_bitmap.data = bitmap.data();
-    frame_bitmap.width = 720;
-    frame_bitmap.height = 576;
-    frame_bitmap.pitch = 720 * 2;
     frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
     if (!rom_load_game(path)) return false;
     core_init();
