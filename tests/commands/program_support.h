@@ -1,6 +1,7 @@
 // Helpers of the tests that run the program: its copy in a fresh folder with a
 // settings file, its main window, waiting, and the log it wrote.
 #pragma once
+#include "../support/win32_folder.h"
 #include <windows.h>
 
 #include <cstdio>
@@ -53,19 +54,7 @@ template <class F> inline bool wait_for(F done, int ms)
 
 inline void remove_tree(const std::string &folder)
 {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string path = folder + "\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) remove_tree(path);
-            else DeleteFileA(path.c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
+    test_folder_remove(folder);
 }
 
 // A copy of the program in a fresh folder, started with the given settings file.

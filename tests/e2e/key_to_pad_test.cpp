@@ -1,6 +1,7 @@
 // End to end: with the keyboard bound to player 1, keys sent to the program's window
 // reach the pad the running game reads, and only while the program is the active window. The game shows pad 1 as its backdrop colour
 // (Start red, A green, Right blue over a dark grey), read back from the screen.
+#include "../support/win32_folder.h"
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -33,19 +34,7 @@ std::string read_file(const std::string &path)
 
 void remove_tree(const std::string &folder)
 {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string path = folder + "\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) remove_tree(path);
-            else DeleteFileA(path.c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
+    test_folder_remove(folder);
 }
 
 struct Rgb {

@@ -1,5 +1,6 @@
 // Starts the program, finds its main window and closes it; start-up in an empty
 // folder, the single-instance hand-over and the WM_COPYDATA refusals.
+#include "../support/win32_folder.h"
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -125,19 +126,7 @@ protected:
     void TearDown() override { remove_tree(dir); }
     static void remove_tree(const std::string &folder)
     {
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = fd.cFileName;
-                if (name == "." || name == "..") continue;
-                std::string path = folder + "\\" + name;
-                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) remove_tree(path);
-                else DeleteFileA(path.c_str());
-            } while (FindNextFileA(h, &fd));
-            FindClose(h);
-        }
-        RemoveDirectoryA(folder.c_str());
+        test_folder_remove(folder);
     }
     void write_settings(const char *text)
     {
