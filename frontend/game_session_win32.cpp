@@ -36,6 +36,7 @@
 #include "runloop_cursor.h"
 #include "runloop_smooth.h"
 #include "settings_file.h"
+#include "sound_chips/pico_pcm.h"
 #include "sound_chips/sn76489.h"
 #include "state_slots.h"
 #include "stubs/browser.h"
@@ -709,6 +710,16 @@ static uint32_t rom_crc32(void)
 }
 static int core_save(uint8_t *buffer) { return core_state_save(buffer); }
 static int core_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
+static int pico_save(uint8_t *out) { return pico_pcm_save_state(out); }
+static int pico_load(const uint8_t *state, int size) { return size > 0 ? pico_pcm_load_state(state, (uint32_t)size) : 0; }
+// The slot's picture: the last frame as the video output shows it, sampled to a thumbnail.
+static int thumbnail_write(const char *path)
+{
+    const uint16_t *pixels;
+    int pitch, w, h;
+    if (!video_raw_frame(&pixels, &pitch, &w, &h) || w <= 0 || h <= 0) return 0;
+    return state_thumbnail_write_picture(path, pixels, pitch, w, h);
+}
 static unsigned long tick_ul(void) { return GetTickCount(); }
 static int yes_no(const char *text)
 {
@@ -787,6 +798,9 @@ static void bind_machine_views(void)
     state_machine.rom_crc32 = rom_crc32;
     state_machine.core_state_save = core_save;
     state_machine.core_state_load = core_load;
+    state_machine.pico_pcm_save = pico_save;
+    state_machine.pico_pcm_load = pico_load;
+    state_machine.thumbnail_write = thumbnail_write;
     state_machine.ask_yes_no = yes_no;
     state_machine.after_load = after_load;
     state_machine.tick_ms = tick_ul;
