@@ -170,6 +170,10 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
         std::string log = read_file(dir + "Logs\\vantrel.log");
         EXPECT_GT(frames_played(log, 0), 30u) << "run " << run << "\n" << log;
         EXPECT_NE(GetFileAttributesA(resume.c_str()), INVALID_FILE_ATTRIBUTES) << run;
+        // Its thumbnail is the picture the game showed, as a 128 x 96 bitmap.
+        std::string thumb = read_file(resume + ".bmp");
+        EXPECT_EQ(thumb.size(), 36918u) << run;
+        EXPECT_EQ(thumb.compare(0, 2, "BM"), 0) << run;
         // The marker goes once the resumed game has run its frames.
         EXPECT_EQ(GetFileAttributesA((resume + ".resuming").c_str()), INVALID_FILE_ATTRIBUTES) << run;
     }
