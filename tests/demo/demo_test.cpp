@@ -118,32 +118,39 @@ TEST(DemoRoms, RunSixHundredFramesWithTheirPictures)
 }
 
 // The demos play no music; their sound (the sound chips' start-up steps) is kept as a
-// checksum so that a change in the sound path shows. The table-driven FM core is used:
-// the cycle-exact core's output grouping keeps its phase from the previous game, so its
-// samples depend on what ran before in the same process.
+// checksum per FM core so that a change in the sound path shows. Both run in the same
+// process after other games, so a core that kept anything from an earlier game would
+// change its sum.
 TEST(DemoRoms, FrameSoundOfSixHundredFrames)
 {
-    if (!load("sega-logo.bin", {"ym3438=0"}))
-        return;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    long total = 0;
-    for (int f = 0; f < 600; f++) {
-        headless_run_frame(0);
-        int32_t n = 0;
-        const int16_t* s = headless_frame_sound(&n);
-        // About 735.9 stereo frames of 44.1 kHz sound per 59.92 Hz frame.
-        ASSERT_GE(n, 730) << "frame " << f;
-        ASSERT_LE(n, 742) << "frame " << f;
-        std::vector<uint8_t> bytes;
-        for (int32_t i = 0; i < 2 * n; i++) {
-            bytes.push_back((uint8_t)(s[i] & 0xFF));
-            bytes.push_back((uint8_t)((uint16_t)s[i] >> 8));
+    struct Case {
+        const char* setting;
+        uint32_t crc;
+    };
+    const Case cases[] = {{"ym3438=0", 0xB0BEACD3u}, {"ym3438=1", 0x1A2FEB5Du}};
+    for (const Case& c : cases) {
+        if (!load("sega-logo.bin", {c.setting}))
+            return;
+        uLong crc = crc32(0L, Z_NULL, 0);
+        long total = 0;
+        for (int f = 0; f < 600; f++) {
+            headless_run_frame(0);
+            int32_t n = 0;
+            const int16_t* s = headless_frame_sound(&n);
+            // About 735.9 stereo frames of 44.1 kHz sound per 59.92 Hz frame.
+            ASSERT_GE(n, 730) << c.setting << " frame " << f;
+            ASSERT_LE(n, 742) << c.setting << " frame " << f;
+            std::vector<uint8_t> bytes;
+            for (int32_t i = 0; i < 2 * n; i++) {
+                bytes.push_back((uint8_t)(s[i] & 0xFF));
+                bytes.push_back((uint8_t)((uint16_t)s[i] >> 8));
+            }
+            crc = crc32(crc, bytes.data(), (uInt)bytes.size());
+            total += n;
         }
-        crc = crc32(crc, bytes.data(), (uInt)bytes.size());
-        total += n;
+        EXPECT_NEAR(total, 600.0 * 44100 * 262 * 3420 / 53693175.0, 2.0) << c.setting;
+        EXPECT_EQ((uint32_t)crc, c.crc) << c.setting << " " << std::hex << (uint32_t)crc;
     }
-    EXPECT_NEAR(total, 600.0 * 44100 * 262 * 3420 / 53693175.0, 2.0);
-    EXPECT_EQ((uint32_t)crc, 0xB0BEACD3u) << std::hex << (uint32_t)crc;
 }
 
 }  // namespace
