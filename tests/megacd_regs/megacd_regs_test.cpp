@@ -189,6 +189,9 @@ TEST_F(MegaCdRegs, WakeRestartsAParkedSubAfterTheMainInstruction) {
     };
     const Case cases[] = {
         {"main flags wake a park on them", 0x4000, [] { megacd_regs_write8(0xA1200E, 0x55); }, true},
+        {"a byte write to the sub flags wakes as the main flags", 0x4000, [] { megacd_regs_write8(0xA1200F, 0x55); },
+         true},
+        {"main flags leave a park on the sub flags", 0x8000, [] { megacd_regs_write8(0xA1200E, 0x55); }, false},
         {"command byte wakes its own bit", 1u << 19, [] { megacd_regs_write8(0xA12013, 1); }, true},
         {"command word wakes both bytes", 1u << 21, [] { megacd_regs_write16(0xA12014, 1); }, true},
         {"command byte leaves another byte's park", 1u << 20, [] { megacd_regs_write8(0xA12013, 1); }, false},
@@ -214,6 +217,39 @@ TEST_F(MegaCdRegs, WakeRestartsAParkedSubAfterTheMainInstruction) {
             EXPECT_EQ(cpu68k_sub_state.stopped, c.sub_stopped);
             EXPECT_EQ(cpu68k_sub_state.cycles, 100u);
         }
+    }
+}
+
+// While the sub CPU's own run call is in progress, a main-CPU access neither runs it
+// again nor restarts it: a wake only clears the polling bits of both CPUs.
+TEST_F(MegaCdRegs, ASubInsideItsRunCallIsNeitherRunNorWoken) {
+    struct Case {
+        const char* name;
+        uint32_t sub_stopped;
+        void (*access)();
+        uint32_t cleared;  // poll bits the access clears
+    };
+    const Case cases[] = {
+        {"wake by the main flags", 0, [] { megacd_regs_write8(0xA1200E, 1); }, 0x4000},
+        {"wake by a command word", 0, [] { megacd_regs_write16(0xA12010, 1); }, 3u << 16},
+        {"sync before a read", 0, [] { megacd_regs_read8(0xA12000); }, 0},
+        {"sync before a status word", 0, [] { megacd_regs_read16(0xA12020); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        release_sub(100);
+        const uint32_t sub_cycles = cpu68k_sub_state.cycles;
+        cpu68k_sub_state.run_target = sub_cycles + 5000;
+        cpu68k_main_state.cycles = 34200;  // present sub time far ahead of the sub
+        cpu68k_sub_state.poll.detected = 0x4000 | (3u << 16) | 1;
+        cpu68k_main_state.poll.detected = 0x4000 | (3u << 16);
+        c.access();
+        EXPECT_EQ(cpu68k_sub_state.cycles, sub_cycles);
+        EXPECT_EQ(cpu68k_sub_state.stopped, c.sub_stopped);
+        EXPECT_EQ(cpu68k_sub_state.poll.detected, (0x4000 | (3u << 16) | 1) & ~c.cleared);
+        if (c.cleared)
+            EXPECT_EQ(cpu68k_main_state.poll.detected, (0x4000 | (3u << 16)) & ~c.cleared);
     }
 }
 
