@@ -3,9 +3,11 @@
 // bitmap. Portable, so the whole road can be run natively with the real machine.
 #include <cstdio>
 #include <cstring>
+#include <zlib.h>
 
 #include "app_settings.h"
 #include "audio_mix.h"
+#include "cartridge/backup_ram.h"
 #include "cartridge/cart_entry.h"
 #include "cartridge/paprium_entry.h"
 #include "config.h"
@@ -23,6 +25,24 @@
 #include "vdp.h"
 
 int32_t core_frame_count;
+
+// CRC-32 of the cartridge bytes in their own order (the buffer keeps 16-bit words in
+// host order on the Mega Drive family).
+uint32_t game_rom_crc32(void)
+{
+    const uint8_t *rom = cart_rom_buffer();
+    uint32_t size = cart_rom_size();
+    if (!rom || !size || size > CART_ROM_CAPACITY) return 0;
+    if (!model_is_md_family(console_model)) return (uint32_t)crc32(0, rom, size);
+    uLong crc = crc32(0, nullptr, 0);
+    uint8_t chunk[4096];
+    for (uint32_t at = 0; at < size; at += sizeof chunk) {
+        uint32_t n = size - at < sizeof chunk ? size - at : (uint32_t)sizeof chunk;
+        for (uint32_t i = 0; i < n; i++) chunk[i] = rom[(at + i) ^ 1];
+        crc = crc32(crc, chunk, n);
+    }
+    return (uint32_t)crc;
+}
 
 // ---- Session ----------------------------------------------------------------------
 
@@ -54,6 +74,8 @@ static void log_open_lines(void)
                input_state.system[1], input_state.dev[0], input_state.dev[1], input_state.dev[2], input_state.dev[3],
                input_state.dev[4], input_state.dev[5], input_state.dev[6], input_state.dev[7]);
     log_printf("Game file: %s (%u KB)", current_game_path, cart_rom_size() / 1024);
+    log_printf("Game: %s (%lu KB, CRC32 %08lX)", current_game_path, (unsigned long)(cart_rom_size() / 1024),
+               (unsigned long)game_rom_crc32());
     const RomHeaderInfo &r = rom_header_info;
     log_printf("Header: console '%.16s', name '%.48s' / '%.48s', copyright '%.16s', product '%.12s', type '%.2s', "
                "countries '%.3s', peripherals 0x%04X, checksum %04X (calculated %04X), ROM %06X-%06X",
@@ -65,7 +87,7 @@ static void log_open_lines(void)
                console_model, region_bits, country, pal_mode ? "PAL" : "NTSC",
                lib32x_active() ? "32X in Kestrune" : "Caldrith core", console_model == 0x84 ? "on" : "off",
                cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(), *cart_special_byte(),
-               game_session_hooks.cheats_count(), "off");
+               game_session_hooks.cheats_count(), backup_ram.on ? "on" : "off");
     log_printf("Sound: rate %d Hz (chosen %d), FM %s, backend %d, latency %d, volume %d%%, queue %d",
                core_audio_state.sample_rate, app_settings.sample_rate, core_config.ym3438 ? "Nuked" : "YM2612",
                app_settings.backend, app_settings.buffered_frames, app_settings.volume,

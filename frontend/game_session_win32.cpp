@@ -603,6 +603,7 @@ static void bind_runloop(void)
     h.reopen_device = reopen;
     h.device_stalled = audio_stalled;
     h.flush_sound = flush;
+    h.status_message = [](const char *text) { status_bar_message("%s", text); };
     h.fast_forward_held = ff_held;
     h.rewind_held = rewind_held;
     h.pad_word = pad1;
@@ -691,23 +692,6 @@ static void bind_video(void)
 static int is_megacd(void) { return console_model == 0x84; }
 static int is_pico(void) { return console_model == 0x82; }
 static int rom_loaded(void) { return cart_rom_size() > 0; }
-// CRC-32 of the cartridge bytes in their own order (the buffer keeps 16-bit words in
-// host order on the Mega Drive family).
-static uint32_t rom_crc32(void)
-{
-    const uint8_t *rom = cart_rom_buffer();
-    uint32_t size = cart_rom_size();
-    if (!rom || !size || size > CART_ROM_CAPACITY) return 0;
-    if (!model_is_md_family(console_model)) return (uint32_t)crc32(0, rom, size);
-    uLong crc = crc32(0, nullptr, 0);
-    uint8_t chunk[4096];
-    for (uint32_t at = 0; at < size; at += sizeof chunk) {
-        uint32_t n = size - at < sizeof chunk ? size - at : (uint32_t)sizeof chunk;
-        for (uint32_t i = 0; i < n; i++) chunk[i] = rom[(at + i) ^ 1];
-        crc = crc32(crc, chunk, n);
-    }
-    return (uint32_t)crc;
-}
 static int core_save(uint8_t *buffer) { return core_state_save(buffer); }
 static int core_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
 static int pico_save(uint8_t *out) { return pico_pcm_save_state(out); }
@@ -795,7 +779,7 @@ static void bind_machine_views(void)
     state_machine.is_megacd = is_megacd;
     state_machine.is_pico = is_pico;
     state_machine.rom_loaded = rom_loaded;
-    state_machine.rom_crc32 = rom_crc32;
+    state_machine.rom_crc32 = game_rom_crc32;
     state_machine.core_state_save = core_save;
     state_machine.core_state_load = core_load;
     state_machine.pico_pcm_save = pico_save;
@@ -817,7 +801,7 @@ static void bind_machine_views(void)
     rewind_machine.viewport = &frame_bitmap.viewport.x;
     movie_machine.game_running = running;
     movie_machine.netplay_active = netplay_active;
-    movie_machine.rom_crc32 = rom_crc32;
+    movie_machine.rom_crc32 = game_rom_crc32;
     movie_machine.state_save_to_file = state_save_to_file;
     movie_machine.state_load_from_file = state_load_from_file;
     movie_machine.temp_folder = temp_folder;

@@ -65,6 +65,7 @@ static constexpr RunLoopHooks hook_defaults(void)
     h.reopen_device = zero;
     h.device_stalled = zero;
     h.flush_sound = nothing;
+    h.status_message = text_none;
     h.audio_effects_apply = nothing;
     h.fast_forward_held = zero;
     h.frame_advance_pressed = zero;
@@ -358,7 +359,8 @@ void runloop_tick(void)
             std::snprintf(line, sizeof line, "Sound: the device stopped finishing buffers, recovering (step %d)", step);
             h.log_line(line);
             if (step == 1) h.flush_sound();
-            else if (!h.reopen_device()) h.log_line("The sound device is not responding; running without it for now");
+            else if (!h.reopen_device())
+                h.status_message("The sound device is not responding; running without it for now");
         }
         if (d.wait_seconds > 0) h.wait(d.wait_seconds, 0);
         return;

@@ -25,6 +25,7 @@ struct RunLoopHooks {
     int (*reopen_device)(void);             // 1 when the device opened again
     int (*device_stalled)(void);
     void (*flush_sound)(void);
+    void (*status_message)(const char *text);  // the status bar's temporary message
     void (*audio_effects_apply)(void);
     // Keys of this tick.
     int (*fast_forward_held)(void);

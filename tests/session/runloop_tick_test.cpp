@@ -128,6 +128,34 @@ TEST_F(Tick, IntroSkipRunsAsFastForwardUntilAButton)
     EXPECT_EQ(runloop_intro_skip_frames, 0);
 }
 
+// A full queue whose device stopped finishing buffers: flushed first, then reopened;
+// a reopen that fails is told in the status bar, not only in the log.
+TEST_F(Tick, StalledDeviceIsFlushedThenReopenedAndAFailureIsShown)
+{
+    static int flushes, reopens;
+    static std::vector<std::string> lines, status;
+    flushes = reopens = 0;
+    lines.clear();
+    status.clear();
+    RunLoopHooks &h = runloop_hooks;
+    h.device_stalled = [] { return 1; };
+    h.flush_sound = [] { flushes++; };
+    h.reopen_device = [] { reopens++; return 0; };
+    h.log_line = [](const char *t) { lines.push_back(t); };
+    h.status_message = [](const char *t) { status.push_back(t); };
+    world.queued = 3;
+    runloop_tick();
+    runloop_tick();
+    EXPECT_EQ(world.frames, 0);
+    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(reopens, 1);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Sound: the device stopped finishing buffers, recovering (step 1)");
+    EXPECT_EQ(lines[1], "Sound: the device stopped finishing buffers, recovering (step 2)");
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0], "The sound device is not responding; running without it for now");
+}
+
 TEST_F(Tick, PausedGameRunsOnlyAFrameAdvance)
 {
     world.paused = 1;

@@ -1,0 +1,101 @@
+// The lines the log gets when a game opens with the real machine: the game's CRC-32
+// and whether it has battery RAM.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app_settings.h"
+#include "frame_runner.h"
+#include "game_session.h"
+#include "log.h"
+
+namespace {
+
+int exists(const char *p)
+{
+    struct stat st;
+    if (stat(p, &st) != 0) return 0;
+    return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+const char *any_console(const char *) { return "Mega Drive"; }
+
+std::vector<uint8_t> read_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct OpenLogCase {
+    const char *name;
+    uint32_t start;  // of the "RA" block the header declares; one in work RAM is no battery RAM
+    const char *sram;
+};
+
+class OpenLog : public ::testing::TestWithParam<OpenLogCase> {
+protected:
+    std::string dir = ::testing::TempDir();
+    std::string log_file = dir + "open_log_test.log";
+    void SetUp() override
+    {
+        settings_defaults();
+        app_settings.enabled = 0;
+        app_settings.log = 1;
+        std::remove(log_file.c_str());
+        log_set_path(log_file.c_str());
+        game_session_hooks_reset();
+        frame_runner_hooks_reset();
+        game_session_bind_core();
+        frame_runner_bind_core();
+        game_session_hooks.path_kind = exists;
+        game_session_hooks.system_name_of_file = any_console;
+    }
+    void TearDown() override
+    {
+        if (game_running) game_close();
+        game_session_hooks_reset();
+        frame_runner_hooks_reset();
+        log_set_path(nullptr);
+        app_settings.log = 0;
+    }
+};
+
+TEST_P(OpenLog, NamesTheGameCrcAndItsBatteryRam)
+{
+    const OpenLogCase &c = GetParam();
+    std::vector<uint8_t> rom = read_bytes(std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin");
+    ASSERT_GT(rom.size(), 0x200u);
+    const uint8_t block[12] = {'R', 'A', 0xF8, 0x20, (uint8_t)(c.start >> 24), (uint8_t)(c.start >> 16),
+                               (uint8_t)(c.start >> 8), (uint8_t)c.start, 0x00, 0x20, 0x3F, 0xFF};
+    std::copy(block, block + 12, rom.begin() + 0x1B0);
+    std::string path = dir + "open_log_" + c.name + ".bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write((const char *)rom.data(), (std::streamsize)rom.size());
+    }
+    ASSERT_EQ(game_open(path.c_str()), 1);
+    game_close();
+    std::remove(path.c_str());
+
+    std::vector<uint8_t> raw = read_bytes(log_file);
+    std::string log(raw.begin(), raw.end());
+    char game[700];
+    std::snprintf(game, sizeof game, "Game: %s (%lu KB, CRC32 %08lX)", path.c_str(),
+                  (unsigned long)(rom.size() / 1024), (unsigned long)crc32(0, rom.data(), (uInt)rom.size()));
+    EXPECT_NE(log.find(game), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("cheats 0, SRAM ") + c.sram + "\n"), std::string::npos) << log;
+    // The file line comes first, the game's own line right after it.
+    EXPECT_LT(log.find("Game file: "), log.find(game));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenLog,
+                         ::testing::Values(OpenLogCase{"work_ram", 0xFF0000, "off"},
+                                           OpenLogCase{"battery", 0x200001, "on"}),
+                         [](const ::testing::TestParamInfo<OpenLogCase> &i) { return std::string(i.param.name); });
+
+}  // namespace
