@@ -229,7 +229,7 @@ uint32_t mem68k_read8_ctrl_io(uint32_t address)
         if (address & 1)
             return bus_open_bus_byte(address);
         // Bit 0 reads 0 once the Z80 bus is granted.
-        return (bus_open_bus_byte(address) & 0xFE) | (z80_bus_state == 3 ? 0 : 1);
+        return (bus_open_bus_byte(address) & 0xFE) | (z80_bus_state == Z80_BUS_GRANTED ? 0 : 1);
     case 0x30:
         if (md_cart.hw.time_read)
             return byte_of(md_cart.hw.time_read(address), address);
@@ -265,7 +265,7 @@ uint32_t mem68k_read16_ctrl_io(uint32_t address)
         }
         return bus_open_bus_word();
     case 0x11:
-        return (bus_open_bus_word() & ~0x100u) | (z80_bus_state == 3 ? 0 : 0x100);
+        return (bus_open_bus_word() & ~0x100u) | (z80_bus_state == Z80_BUS_GRANTED ? 0 : 0x100);
     case 0x30:
         if (md_cart.hw.time_read)
             return md_cart.hw.time_read(address) & 0xFFFF;

@@ -103,7 +103,7 @@ void z80_window_wait(void)
     if (z80_state.cycles < vdp.dma_end_cycle && vdp.dma_kind < 2) {
         z80_state.cycles = vdp.dma_end_cycle + 45;
         if (vdp.dma_remaining)
-            z80_bus_state |= 4;
+            z80_bus_state |= Z80_DMA_WAIT;
         return;
     }
     z80_state.cycles += 45;

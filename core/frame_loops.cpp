@@ -19,8 +19,6 @@ uint8_t frame_pause_edge;
 // The special-hardware flags of the cartridge in the slot.
 uint8_t* cart_special_byte(void) { return &md_cart.special; }
 
-static bool display_enabled(void) { return (vdp.regs[1] & 0x40) != 0; }
-
 static void clear_fifo_slots(void) {
     for (uint32_t& t : vdp.fifo_slot_time) t = 0;
 }
@@ -41,9 +39,9 @@ void frame_update_viewport(void) {
     FrameViewport& vp = frame_bitmap.viewport;
     int32_t h, y;
     bool borders = (core_config.overscan & 1) != 0;
-    if (console_model & 0x80) {
-        uint8_t interlace = (vdp.regs[12] >> 1) & 1;
-        uint8_t mode2 = (vdp.regs[12] & 6) == 6;
+    if (model_has_md_vdp(console_model)) {
+        uint8_t interlace = (vdp.regs[12] & VDP_R12_INTERLACE) ? 1 : 0;
+        uint8_t mode2 = (vdp.regs[12] & VDP_R12_DOUBLE_INTERLACE) == VDP_R12_DOUBLE_INTERLACE;
         // A switch between the two interlace modes keeps bit 1 set but still needs
         // the other renderer set.
         if (interlace == vdp.interlaced && mode2 == vdp.interlace_mode2) {
@@ -53,12 +51,12 @@ void frame_update_viewport(void) {
             vp.changed = 5;
             vdp.interlace_mode2 = mode2;
             vdp.odd_field = interlace;
-            if (vdp.regs[1] & 4) vdp_select_m5_renderers();
+            if (vdp_mode5()) vdp_select_m5_renderers();
         }
-        if (!(vdp.regs[1] & 4)) {
+        if (!vdp_mode5()) {
             h = 192;
             y = borders ? (pal_mode + 1) * 24 : 0;
-        } else if (vdp.regs[1] & 8) {
+        } else if (vdp.regs[1] & VDP_R1_V30) {
             h = 240;
             y = borders ? pal_mode * 24 : 0;
         } else {
@@ -67,8 +65,9 @@ void frame_update_viewport(void) {
         }
     } else {
         vp.changed &= ~2;
-        uint32_t m = (vdp.regs[0] & 6) | (vdp.regs[1] & 0x18);
-        h = m == 0x0E ? 240 : m == 0x16 ? 224 : 192;
+        // Mode 4 with M2 set has 224 lines with M1, 240 with M3.
+        uint32_t m = (vdp.regs[0] & (VDP_R0_M4 | VDP_R0_M2)) | (vdp.regs[1] & (VDP_R1_M1 | VDP_R1_M3));
+        h = m == (VDP_R0_M4 | VDP_R0_M2 | VDP_R1_M3) ? 240 : m == (VDP_R0_M4 | VDP_R0_M2 | VDP_R1_M1) ? 224 : 192;
         if (borders)
             y = (pal_mode * 48 + 240 - h) / 2;
         else if (console_model == MODEL_GAME_GEAR && !core_config.gg_extended_screen)
@@ -78,7 +77,7 @@ void frame_update_viewport(void) {
     }
     vp.h = h;
     vp.y = y;
-    vp.w = (vdp.regs[12] & 1) ? 320 : 256;
+    vp.w = vdp_h40() ? 320 : 256;
     if (vp.h != vp.old_h) {
         vp.changed |= 1;
         vp.old_h = vp.h;
@@ -109,7 +108,7 @@ static void run_md_line(bool mcd, uint32_t end) {
         megacd_run(end);
     else
         cpu68k_main_execute_until(end);
-    if (z80_bus_state == 1) z80_execute_until(end);
+    if (z80_bus_state == Z80_RUNNING) z80_execute_until(end);
     if (!mcd && svp_record) svp_dsp_run(800);
 }
 
@@ -123,16 +122,17 @@ static void run_frame_md_family(int skip, bool mcd) {
     int first = vp.h;
     int lines = vdp.frame_lines;
     if (vp.y != 0) draw_border_line(first);
-    vdp.status = (uint16_t)((vdp.status & ~0x112) | 0x08);
+    vdp.status =
+        (uint16_t)((vdp.status & ~(VDP_STATUS_FIFO_FULL | VDP_STATUS_ODD_FIELD | VDP_STATUS_DMA)) | VDP_STATUS_VBLANK);
     if (vdp.interlaced) {
         vdp.odd_field ^= 1;
-        vdp.status = (uint16_t)((vdp.status & ~0x10) | ((vdp.odd_field & 1) << 4));
+        vdp.status = (uint16_t)((vdp.status & ~VDP_STATUS_ODD_FIELD) | ((vdp.odd_field & 1) << 4));
     }
     if (vdp.dma_remaining) vdp_dma_update(0);
     input_update_line();
     if (vdp.h_int_counter == 0) {
-        vdp.h_irq_pending = 0x10;
-        if (vdp.regs[0] & 0x10) cpu68k_main_raise_irq_level(4);
+        vdp.h_irq_pending = VDP_HINT_PENDING;
+        if (vdp.regs[0] & VDP_R0_HINT_ENABLE) cpu68k_main_raise_irq_level(4);
     }
     input_update();
 
@@ -141,10 +141,10 @@ static void run_frame_md_family(int skip, bool mcd) {
     if (vdp.current_line != first) {
         vdp.current_line = (uint16_t)first;
         cpu68k_main_execute_until(vdp.vint_cycle);
-        if (z80_bus_state == 1) z80_execute_until(vdp.vint_cycle);
-        vdp.status |= 0x80;
-        vdp.v_irq_pending = 0x20;
-        if (vdp.regs[1] & 0x20) cpu68k_main_set_irq_level(6);
+        if (z80_bus_state == Z80_RUNNING) z80_execute_until(vdp.vint_cycle);
+        vdp.status |= VDP_STATUS_VINT;
+        vdp.v_irq_pending = VDP_VINT_PENDING;
+        if (vdp.regs[1] & VDP_R1_VINT_ENABLE) cpu68k_main_set_irq_level(6);
         z80_set_irq_line(1);
     }
     run_md_line(mcd, MCLOCKS_PER_LINE);
@@ -163,9 +163,9 @@ static void run_frame_md_family(int skip, bool mcd) {
     vdp.current_line = (uint16_t)(lines - 1);
     if (vp.y != 0) draw_border_line(lines - 1);
     vdp.h_int_counter = vdp.regs[10];
-    vdp.status &= ~0x08;
+    vdp.status &= ~VDP_STATUS_VBLANK;
     if (vdp.dma_remaining) vdp_dma_update(line_start_cycle);
-    if (display_enabled()) vdp.sprite_scanner(-1);
+    if (vdp_display_enabled()) vdp.sprite_scanner(-1);
     input_update_line();
     run_md_line(mcd, line_start_cycle + MCLOCKS_PER_LINE);
     line_start_cycle += MCLOCKS_PER_LINE;
@@ -177,8 +177,8 @@ static void run_frame_md_family(int skip, bool mcd) {
         input_update_line();
         if (vdp.h_int_counter == 0) {
             vdp.h_int_counter = vdp.regs[10];
-            vdp.h_irq_pending = 0x10;
-            if (vdp.regs[0] & 0x10) cpu68k_main_raise_irq_level(4);
+            vdp.h_irq_pending = VDP_HINT_PENDING;
+            if (vdp.regs[0] & VDP_R0_HINT_ENABLE) cpu68k_main_raise_irq_level(4);
         } else {
             vdp.h_int_counter--;
         }
@@ -204,8 +204,8 @@ void core_run_frame_mcd(int skip) { run_frame_md_family(skip, true); }
 // Line interrupt; one that falls with the Z80 exactly at a line start is taken one
 // instruction later.
 static void raise_line_irq_8bit(void) {
-    vdp.h_irq_pending = 0x10;
-    if (vdp.regs[0] & 0x10) {
+    vdp.h_irq_pending = VDP_HINT_PENDING;
+    if (vdp.regs[0] & VDP_R0_HINT_ENABLE) {
         if (z80_state.cycles % MCLOCKS_PER_LINE == 0) z80_execute_until(z80_state.cycles + 1);
         z80_set_irq_line(1);
     }
@@ -217,7 +217,7 @@ static bool shutter_closed(void) { return (work_ram[0x1FFB] & 1) && (*cart_speci
 void core_run_frame_8bit(int skip) {
     FrameViewport& vp = frame_bitmap.viewport;
     bool pbc = console_model == MODEL_PBC;
-    bool tms_chip = !(console_model & 0x80);
+    bool tms_chip = !model_has_md_vdp(console_model);
     line_start_cycle = 0;
     clear_fifo_slots();
     if (vp.changed & 2) frame_update_viewport();
@@ -227,10 +227,10 @@ void core_run_frame_8bit(int skip) {
     if (vp.y > 0) draw_border_line(first);
 
     if (pbc) {
-        vdp.status = (uint16_t)((vdp.status & ~0xFF12) | 0x08);
+        vdp.status = (uint16_t)((vdp.status & ~(0xFF00 | VDP_STATUS_ODD_FIELD | VDP_STATUS_DMA)) | VDP_STATUS_VBLANK);
         if (vdp.interlaced) {
             vdp.odd_field ^= 1;
-            vdp.status = (uint16_t)((vdp.status & ~0x10) | ((vdp.odd_field & 1) << 4));
+            vdp.status = (uint16_t)((vdp.status & ~VDP_STATUS_ODD_FIELD) | ((vdp.odd_field & 1) << 4));
         }
         if (vdp.dma_remaining) vdp_dma_update(0);
     }
@@ -241,9 +241,9 @@ void core_run_frame_8bit(int skip) {
     // The frame interrupt comes at the end of the first blanking line; reading the
     // status port takes it back.
     if (vdp.current_line == first) {
-        vdp.status |= 0x80;
-        vdp.v_irq_pending = 0x20;
-        if (vdp.regs[1] & 0x20) z80_set_irq_line(1);
+        vdp.status |= VDP_STATUS_VINT;
+        vdp.v_irq_pending = VDP_VINT_PENDING;
+        if (vdp.regs[1] & VDP_R1_VINT_ENABLE) z80_set_irq_line(1);
     }
     line_start_cycle = MCLOCKS_PER_LINE;
 
@@ -252,7 +252,7 @@ void core_run_frame_8bit(int skip) {
         if (is_border_line(line, first)) {
             // Sprites that reach into the top border.
             if (tms_chip && line >= lines - 15) {
-                if (display_enabled()) vdp.sprite_renderer((line - lines) & 1);
+                if (vdp_display_enabled()) vdp.sprite_renderer((line - lines) & 1);
                 vdp.sprite_scanner(line - lines);
             }
             draw_border_line(line);
@@ -265,7 +265,7 @@ void core_run_frame_8bit(int skip) {
     // Last line.
     vdp.current_line = (uint16_t)(lines - 1);
     if (vp.y > 0) {
-        if (tms_chip && display_enabled()) vdp.sprite_renderer(1);
+        if (tms_chip && vdp_display_enabled()) vdp.sprite_renderer(1);
         draw_border_line(lines - 1);
     }
     vdp.h_int_counter = vdp.regs[10];
@@ -281,9 +281,9 @@ void core_run_frame_8bit(int skip) {
         frame_pause_edge = start;
         if (shutter_closed()) skip = 1;
         if (pbc) {
-            vdp.status &= ~0x08;
+            vdp.status &= ~VDP_STATUS_VBLANK;
             if (vdp.dma_remaining) vdp_dma_update(line_start_cycle);
-            if (display_enabled()) vdp.sprite_scanner(-1);
+            if (vdp_display_enabled()) vdp.sprite_scanner(-1);
         } else {
             vdp.sprite_scanner(-1);
         }
@@ -326,11 +326,11 @@ void render_line_hooked(int line) {
         uint8_t odd = vdp.odd_field;
         uint16_t status = vdp.status;
         vdp.odd_field ^= 1;
-        if (display_enabled()) vdp.sprite_scanner(line - 1);
+        if (vdp_display_enabled()) vdp.sprite_scanner(line - 1);
         render_line(line);
         vdp.odd_field = odd;
         vdp.status = status;
-        if (display_enabled()) vdp.sprite_scanner(line - 1);
+        if (vdp_display_enabled()) vdp.sprite_scanner(line - 1);
     }
     render_line(line);
 }

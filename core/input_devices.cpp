@@ -251,7 +251,7 @@ static void gun_reset(int slot) {
 
 // The H counter as the 68000 sees it for pixel pair p.
 static uint32_t gun_h_counter(int32_t p) {
-    const bool h40 = (vdp.regs[12] & 1) != 0;
+    const bool h40 = vdp_h40();
     const int32_t period = h40 ? 210 : 171;
     const int32_t first = h40 ? 0xB7 : 0x94;  // entries before the jump
     const int32_t resume = h40 ? 0xE5 : 0xE9;
@@ -271,9 +271,9 @@ static void gun_update_line(void) {
     if (line < 0 || line >= frame_bitmap.viewport.h || !(io_registers[5] & 0x80)) return;
     int32_t x = input_state.analog[slot][0];
     if (input_state.system[1] == PORT_MENACER) x = x * (console_model == MODEL_MEGA_CD ? 304 : 289) / 320;
-    if (vdp.regs[11] & 0x08) cpu68k_main_raise_irq_level(2);
+    if (vdp.regs[11] & VDP_R11_EXT_INT_ENABLE) cpu68k_main_raise_irq_level(2);
     vdp.hv_latch = gun_h_counter(x / 2 + input_state.gun_x_offset) | ((uint32_t)line << 8) |
-                   ((vdp.regs[0] & 2) ? 0x10000u : 0x20000u);
+                   ((vdp.regs[0] & VDP_R0_HV_LATCH) ? 0x10000u : 0x20000u);
 }
 
 static uint32_t menacer_read(uint32_t) {

@@ -52,8 +52,8 @@ static void io_reset_8bit(void) {
     for (int n = 0; n < 6; n++) io_registers[1 + n] = gg_reset[n];
     io_registers[IO_PAD_DD_BITS] = console_model == MODEL_PBC ? 0x10 : 0x30;
     uint8_t memory = 0;
-    if (console_model & 0x60) {
-        const uint8_t bios = (console_model & 0x40) ? BIOS_GAME_GEAR : BIOS_MASTER_SYSTEM;
+    if (model_is_sms_or_gg(console_model)) {
+        const uint8_t bios = model_is_game_gear(console_model) ? BIOS_GAME_GEAR : BIOS_MASTER_SYSTEM;
         const bool bios_first = (core_config.bios & 1) && (bios_state & bios);
         memory = bios_first ? 0xE0 : 0xA8;
     }

@@ -184,7 +184,7 @@ void bus_reset(int hard)
     z80_state.cycles = cpu68k_main_state.cycles - cpu68k_main_state.cycles % 15;
 
     if (!model_is_md_family(console_model)) {
-        if (hard && (console_model == MODEL_MARK3 || ((console_model & 0x20) && region_bits == REGION_JAPAN)))
+        if (hard && (console_model == MODEL_MARK3 || (model_is_master_system(console_model) && region_bits == REGION_JAPAN)))
             std::fill(work_ram, work_ram + sizeof work_ram, 0xF0);
         eightbit_cart_reset();
         cpu68k_main_halt();
@@ -196,7 +196,7 @@ void bus_reset(int hard)
             z80_state.r = 4;
             z80_state.hl = 0xE001;
             z80_state.sp = 0xDFFF;
-        } else if (console_model & 0x60) {
+        } else if (model_is_sms_or_gg(console_model)) {
             if (!((core_config.bios & 1) && (bios_state & (BIOS_GAME_GEAR | BIOS_MASTER_SYSTEM))))
                 z80_state.sp = 0xDFF0;
         }
@@ -229,17 +229,17 @@ void bus_reset(int hard)
 void z80_busreq_write(uint32_t request, uint32_t cycles)
 {
     if (request & 1) {
-        if (z80_bus_state == 1) {
+        if (z80_bus_state == Z80_RUNNING) {
             z80_execute_until(cycles);
             z80_area_visible();
         }
-        z80_bus_state |= 2;
+        z80_bus_state |= Z80_BUS_REQUESTED;
     } else {
-        if (z80_bus_state == 3) {
+        if (z80_bus_state == Z80_BUS_GRANTED) {
             z80_state.cycles = round_up_15(cycles);
             z80_area_open_bus();
         }
-        z80_bus_state &= (uint8_t)~2;
+        z80_bus_state &= (uint8_t)~Z80_BUS_REQUESTED;
     }
 }
 
@@ -250,22 +250,22 @@ void z80_reset_write(uint32_t release, uint32_t cycles)
             z80_state.cycles = round_up_15(cycles);
             z80_core_reset();
             reset_fm(cycles);
-            z80_bus_state = 1;
-        } else if (z80_bus_state == 2) {
+            z80_bus_state = Z80_RUNNING;
+        } else if (z80_bus_state == Z80_BUS_REQUESTED) {
             // The bus is already granted: Z80 RAM shows at once; the counter moves on release.
             z80_area_visible();
             z80_core_reset();
             reset_fm(cycles);
-            z80_bus_state = 3;
+            z80_bus_state = Z80_BUS_GRANTED;
         }
         return;
     }
-    if (z80_bus_state == 1)
+    if (z80_bus_state == Z80_RUNNING)
         z80_execute_until(cycles);
-    else if (z80_bus_state == 3)
+    else if (z80_bus_state == Z80_BUS_GRANTED)
         z80_area_open_bus();
     reset_fm(cycles);
-    z80_bus_state &= (uint8_t)~1;
+    z80_bus_state &= (uint8_t)~Z80_RESET_RELEASED;
 }
 
 void z80_bank_write(uint32_t bit)

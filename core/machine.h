@@ -23,6 +23,19 @@ enum : uint8_t {
 // Mega Drive, Pico and Mega CD share the 68000 bus, I/O and save-state layout.
 inline bool model_is_md_family(uint8_t model) { return (model & 0x81) == 0x80; }
 
+// Model families by the bits of console_model.
+// The Mega Drive's video chip (bit 7): the Mega Drive family and the Power Base Converter.
+inline bool model_has_md_vdp(uint8_t model) { return (model & 0x80) != 0; }
+// Master System and Master System II (bit 5).
+inline bool model_is_master_system(uint8_t model) { return (model & 0x20) != 0; }
+// Game Gear, in its own mode or as a Master System (bit 6).
+inline bool model_is_game_gear(uint8_t model) { return (model & 0x40) != 0; }
+// Master System or Game Gear: the 8-bit consoles with a BIOS of their own.
+inline bool model_is_sms_or_gg(uint8_t model) { return (model & 0x60) != 0; }
+// A video chip with Mode 4: the Mark III and every later model.
+inline bool model_has_mode4(uint8_t model) { return model >= MODEL_MARK3; }
+inline bool model_is_sg1000(uint8_t model) { return model >= MODEL_SG1000 && model <= MODEL_SG1000_II_RAM; }
+
 // region_bits values, as the I/O version register shows them.
 enum : uint8_t {
     REGION_JAPAN = 0x00,
@@ -44,6 +57,15 @@ enum : uint8_t {
     BIOS_GAME_GEAR = 0x40,
     BIOS_MASTER_SYSTEM = 0x20,
     BIOS_MEGA_CD = 0x10,
+};
+
+// z80_bus_state bits, and the two whole states the machine tests for.
+enum : uint8_t {
+    Z80_RESET_RELEASED = 0x01,
+    Z80_BUS_REQUESTED = 0x02,
+    Z80_DMA_WAIT = 0x04,  // a DMA from the 68000's bus holds the Z80 until it ends
+    Z80_RUNNING = Z80_RESET_RELEASED,
+    Z80_BUS_GRANTED = Z80_RESET_RELEASED | Z80_BUS_REQUESTED,  // the 68000 reaches Z80 RAM
 };
 
 // One 68000 bank as the Mega Drive's Z80 sees it through its bank window.

@@ -21,7 +21,7 @@ constexpr uint32_t STOPWATCH_TICK = 1536;  // sub units per stopwatch count
 constexpr uint32_t GROUP_MEMORY = 8;
 constexpr uint32_t GROUP_MAIN_FLAGS = 0x4000;
 constexpr uint32_t GROUP_SUB_FLAGS = 0x8000;
-constexpr uint32_t WAKE_ANY_PARK = 0xFFFFFFF8u;  // never STOP, HALT or an abort
+constexpr uint32_t WAKE_ANY_PARK = CPU68K_POLL_PARKS;  // never STOP, HALT or an abort
 
 bool is_mega_cd(void) { return console_model == MODEL_MEGA_CD; }
 
@@ -91,7 +91,7 @@ void sub_control_write(uint32_t v) {
         r = 2;
     }
     // A sub CPU in STOP does not grant its bus.
-    if (sub.stopped & 1)
+    if (sub.stopped & CPU68K_STOP)
         r &= ~2u;
     set_reg_low(MCD_REG_RESET, r);
     if (sub.stopped == old)
@@ -161,7 +161,7 @@ void memory_mode_write(uint32_t d, bool word) {
     }
     const uint32_t present = megacd_present_sub_time();
     Cpu68kState& sub = cpu68k_sub_state;
-    if (sub.stopped & 4) {  // aborted on a word RAM access: run it again
+    if (sub.stopped & CPU68K_ABORTED) {  // aborted on a word RAM access: run it again
         sub.cycles = present;
         cpu68k_sub_resume_instruction();
     }

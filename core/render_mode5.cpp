@@ -98,7 +98,7 @@ static void draw_plane(uint8_t* buf, uint32_t base, uint32_t h, uint32_t first, 
 }
 
 static void draw_window(uint8_t* buf, uint32_t first, uint32_t last, int line, bool im2) {
-    bool h40 = (vdp.regs[12] & 1) != 0;
+    bool h40 = vdp_h40();
     uint32_t y = im2 ? 2u * (uint32_t)line + (vdp.odd_field & 1) : (uint32_t)line;
     uint32_t row = im2 ? (y & 15) : (y & 7);
     uint32_t addr = vdp.window_base + ((y >> (im2 ? 4 : 3)) << (h40 ? 7 : 6));
@@ -121,7 +121,7 @@ static void plane_rows(PlaneRows* out, int plane, int line, uint32_t pairs, Vscr
         return;
     }
     // The partial pair at the left edge scrolls by VSRAM 38 & 39 in H40, by 0 in H32.
-    int32_t edge = (vdp.regs[12] & 1) ? (vdp.vsram[38] & vdp.vsram[39]) : 0;
+    int32_t edge = vdp_h40() ? (vdp.vsram[38] & vdp.vsram[39]) : 0;
     out->left[0] = out->right[0] = base_y + edge;
     for (uint32_t s = 0; s < MAX_PAIRS; s++) out->left[s + 1] = out->right[s + 1] = base_y + vdp.vsram[2 * s + plane];
     if (kind != VSCROLL_ENHANCED || pairs == 0) return;
@@ -156,8 +156,8 @@ static void render_bg_m5(int line, VscrollKind kind, bool im2) {
     plane_rows(&rows, 1, line, pairs, kind, im2);
     draw_plane(buf_b, vdp.plane_b_base, hb, 0, pairs, rows, im2);
 
-    uint32_t split = vdp.regs[18] & 0x1F;
-    bool window_line = ((uint32_t)line >= 8 * split) == ((vdp.regs[18] & 0x80) != 0);
+    uint32_t split = vdp.regs[18] & VDP_WINDOW_SPLIT;
+    bool window_line = ((uint32_t)line >= 8 * split) == ((vdp.regs[18] & VDP_R18_WINDOW_DOWN) != 0);
     if (window_line) {
         draw_window(buf_a, 0, pairs, line, im2);
     } else {
@@ -173,7 +173,8 @@ static void render_bg_m5(int line, VscrollKind kind, bool im2) {
         if (win.enable) draw_window(buf_a, win.left, win.right < pairs ? win.right : pairs, line, im2);
     }
 
-    const uint8_t* table = (vdp.regs[12] & 8) ? render_tables.bg_merge_ste : render_tables.bg_merge;
+    const uint8_t* table =
+        (vdp.regs[12] & VDP_R12_SHADOW_HIGHLIGHT) ? render_tables.bg_merge_ste : render_tables.bg_merge;
     uint8_t* b = buf_b + 32;
     const uint8_t* a = buf_a + 32;
     for (uint32_t x = 0; x < width; x++) b[x] = table[((uint32_t)b[x] << 8) | a[x]];

@@ -44,7 +44,7 @@ static void scan_sprites(int list, uint32_t y, uint32_t y_mask, uint32_t cell_li
         uint32_t height = cell_lines * (((link_size >> 8) & 3) + 1);
         if (y >= sy && y - sy < height) {
             if (count >= limit) {
-                vdp.status |= 0x40;
+                vdp.status |= VDP_STATUS_SPRITE_OVERFLOW;
                 break;
             }
             uint32_t entry = vdp.sprite_table_base + k * 8;
@@ -131,7 +131,7 @@ static void draw_sprites(int list, uint8_t* dst, const uint8_t* table, bool im2)
         n = next;
     }
     sprite_dot_overflow = (uint8_t)(stopped && next >= (int32_t)width);
-    if (drew && (hit & 0x80)) vdp.status |= 0x20;
+    if (drew && (hit & 0x80)) vdp.status |= VDP_STATUS_COLLISION;
 }
 
 void render_sprites_m5(int list) {

@@ -159,7 +159,7 @@ static uint32_t m4_row_address(uint32_t y) {
 void render_bg_mode4(int line) {
     const uint8_t* vram = vdp.vram;
     uint32_t s = vdp.regs[8];
-    if ((vdp.regs[0] & 0x40) && line < 16) s = 0;
+    if ((vdp.regs[0] & VDP_R0_LOCK_TOP_ROWS) && line < 16) s = 0;
     uint32_t f = s & 7;
     uint32_t c0 = (256 - s) >> 3;
     uint8_t* out = line_buffer[0] + BUF;
@@ -172,7 +172,7 @@ void render_bg_mode4(int line) {
     uint32_t wrap = m4_short_screen() ? 224 : 256;
     uint32_t y = ((uint32_t)line + vdp.sms_vscroll) % wrap;
     uint32_t y_fixed = (uint32_t)line % wrap;
-    bool lock_right = (vdp.regs[0] & 0x80) != 0;
+    bool lock_right = (vdp.regs[0] & VDP_R0_LOCK_RIGHT_COLUMNS) != 0;
     uint32_t row_addr = m4_row_address(y);
     uint32_t fixed_addr = m4_row_address(y_fixed);
 
@@ -228,10 +228,10 @@ static bool next_line_active(int line) { return line + 1 >= 0 && line + 1 < fram
 void parse_sprites_tms(int line) {
     int list = (line + 1) & 1;
     sprite_list_count[list] = 0;
-    if (vdp.regs[1] & 0x10) return;
+    if (vdp.regs[1] & VDP_R1_M1) return;  // the text mode has no sprites
     const uint8_t* table = vdp.vram + (((uint32_t)vdp.regs[5] << 7) & 0x3F80);
-    int mag = vdp.regs[1] & 1;
-    int height = 8 << ((vdp.regs[1] >> 1) & 1);
+    int mag = (vdp.regs[1] & VDP_R1_SPRITE_ZOOM) ? 1 : 0;
+    int height = (vdp.regs[1] & VDP_R1_SPRITE_16) ? 16 : 8;
     int limit = sprite_limit() ? sprite_limit() : 4;
     int count = 0;
     uint32_t stop = 0;
@@ -248,7 +248,7 @@ void parse_sprites_tms(int line) {
         row >>= mag;
         if (row >= height) continue;
         if (count == limit) {
-            if (next_line_active(line)) sprite_dot_overflow = 0x40;
+            if (next_line_active(line)) sprite_dot_overflow = VDP_STATUS_SPRITE_OVERFLOW;
             stop = k;
             break;
         }
@@ -259,7 +259,7 @@ void parse_sprites_tms(int line) {
         s.colour = e[3];
     }
     sprite_list_count[list] = (uint8_t)count;
-    vdp.status = (uint16_t)((vdp.status & ~0x1Fu) | stop);
+    vdp.status = (uint16_t)((vdp.status & ~(uint32_t)VDP_STATUS_FIFTH_SPRITE) | stop);
 }
 
 void parse_sprites_m4(int line) {
@@ -269,8 +269,8 @@ void parse_sprites_m4(int line) {
     uint32_t xp_mask = early_model() ? (0x7Fu | (((uint32_t)vdp.regs[5] & 1) << 7)) : 0xFFu;
     bool short_screen = m4_short_screen();
     int wrap_at = frame_bitmap.viewport.h + 16;
-    int zoom = (eight_bit_console() && (vdp.regs[1] & 1)) ? 1 : 0;
-    int height = (vdp.regs[1] & 2) ? 16 : 8;
+    int zoom = (eight_bit_console() && (vdp.regs[1] & VDP_R1_SPRITE_ZOOM)) ? 1 : 0;
+    int height = (vdp.regs[1] & VDP_R1_SPRITE_16) ? 16 : 8;
     int limit = sprite_limit() ? sprite_limit() : 8;
     int count = 0;
     for (uint32_t k = 0; k < 64; k++) {
@@ -282,7 +282,7 @@ void parse_sprites_m4(int line) {
         row >>= zoom;
         if (row >= height) continue;
         if (count == limit) {
-            if (next_line_active(line)) sprite_dot_overflow = 0x40;
+            if (next_line_active(line)) sprite_dot_overflow = VDP_STATUS_SPRITE_OVERFLOW;
             break;
         }
         const uint8_t* xp = table + ((128 + 2 * k) & xp_mask);
@@ -299,8 +299,8 @@ void parse_sprites_m4(int line) {
 
 static inline void sprite_pixel(uint8_t* buf, int pos, uint32_t colour, int collide_x) {
     uint8_t b = buf[pos];
-    if ((b & 0x80) && !(vdp.status & 0x20)) {
-        vdp.status |= 0x20;
+    if ((b & 0x80) && !(vdp.status & VDP_STATUS_COLLISION)) {
+        vdp.status |= VDP_STATUS_COLLISION;
         vdp.collision_position = (uint16_t)(((uint32_t)vdp.current_line << 8) | (((uint32_t)collide_x + 13) >> 1 & 0xFF));
     }
     buf[pos] = render_tables.sprite_merge_8bit[((uint32_t)b << 8) | colour];
@@ -310,7 +310,7 @@ void render_sprites_tms(int list) {
     vdp.status |= sprite_dot_overflow;
     sprite_dot_overflow = 0;
     list &= 1;
-    int big = (vdp.regs[1] >> 1) & 1, mag = vdp.regs[1] & 1;
+    int big = (vdp.regs[1] & VDP_R1_SPRITE_16) ? 1 : 0, mag = (vdp.regs[1] & VDP_R1_SPRITE_ZOOM) ? 1 : 0;
     int d = 8 << big << mag;
     uint32_t gen = ((uint32_t)vdp.regs[6] << 11) & 0x3800;
     uint8_t* buf = line_buffer[0] + BUF;
@@ -338,9 +338,9 @@ void render_sprites_m4(int list) {
     list &= 1;
     uint32_t pmask = 0xFF | (((uint32_t)vdp.regs[6] << 6) & 0x100);
     if (early_model()) pmask &= 0x13F | (((uint32_t)vdp.regs[6] & 3) << 6);
-    bool zoom = eight_bit_console() && (vdp.regs[1] & 1);
+    bool zoom = eight_bit_console() && (vdp.regs[1] & VDP_R1_SPRITE_ZOOM);
     bool early = early_model();
-    int shift = (vdp.regs[0] & 8) ? 8 : 0;
+    int shift = (vdp.regs[0] & VDP_R0_SPRITE_SHIFT) ? 8 : 0;
     uint8_t* buf = line_buffer[0] + BUF;
     int count = sprite_list_count[list];
     for (int n = 0; n < count; n++) {

@@ -25,15 +25,12 @@ static const uint16_t line_masks[4] = {255, 511, 767, 1023};
 // By register 1 bits 3-2, NTSC then PAL.
 static const uint16_t vcount_last_table[4][2] = {{218, 242}, {234, 258}, {218, 242}, {262, 266}};
 
-static bool md_family(void) { return model_is_md_family(console_model); }
-static bool mode5(void) { return (vdp.regs[1] & 4) != 0; }
-static bool line_active(void) { return (int32_t)vdp.current_line < frame_bitmap.viewport.h; }
 static bool early_in_line(uint32_t cycles) { return (int32_t)(cycles - line_start_cycle) <= 860; }
 
 static void irq_z80(int level) { z80_set_irq_line((uint8_t)(level != 0)); }
 
 static void select_irq_outputs(void) {
-    if (md_family()) {
+    if (model_is_md_family(console_model)) {
         vdp.irq_late = cpu68k_main_set_irq_level_late;
         vdp.irq_now = cpu68k_main_set_irq_level;
     } else {
@@ -70,8 +67,8 @@ void vdp_recompute_colors_m4(void) {
 }
 
 void vdp_select_m5_renderers(void) {
-    bool column = (vdp.regs[11] & 4) != 0;
-    bool ste = (vdp.regs[12] & 8) != 0;
+    bool column = (vdp.regs[11] & VDP_R11_COLUMN_VSCROLL) != 0;
+    bool ste = (vdp.regs[12] & VDP_R12_SHADOW_HIGHLIGHT) != 0;
     if (vdp.interlace_mode2) {
         vdp.bg_renderer = column ? render_bg_m5_im2_vscroll : render_bg_m5_im2_fullscroll;
         vdp.sprite_renderer = ste ? render_sprites_m5_im2_ste : render_sprites_m5_im2;
@@ -129,7 +126,7 @@ void vdp_set_width(int h40) {
 
 // Redraw of the current line after a register change, when the change is early enough.
 static void redraw_if_early(uint32_t cycles) {
-    if (line_active() && (vdp.regs[1] & 0x40) && early_in_line(cycles)) render_line_hooked(vdp.current_line);
+    if (vdp_line_active() && vdp_display_enabled() && early_in_line(cycles)) render_line_hooked(vdp.current_line);
 }
 
 static void relayout_tms_vram(int now_16k) {
@@ -160,17 +157,17 @@ static void write_reg1(uint32_t data, uint32_t cycles) {
     vdp.regs[1] = (uint8_t)data;
     uint8_t changed = old ^ (uint8_t)data;
 
-    if ((changed & 0x80) && console_model == MODEL_SG1000) relayout_tms_vram((data & 0x80) != 0);
+    if ((changed & VDP_R1_VRAM_16K) && console_model == MODEL_SG1000) relayout_tms_vram((data & VDP_R1_VRAM_16K) != 0);
 
-    if ((changed & 0x40) && line_active()) {
+    if ((changed & VDP_R1_DISPLAY_ENABLE) && vdp_line_active()) {
         int32_t off = (int32_t)(cycles - line_start_cycle);
-        bool enabling = (data & 0x40) != 0;
+        bool enabling = (data & VDP_R1_DISPLAY_ENABLE) != 0;
         if (off <= 860) {
             if (enabling && off > 360) vdp.sprite_pixel_budget = 128;
             render_line_hooked(vdp.current_line);
-            vdp.sprite_pixel_budget = (vdp.regs[12] & 1) ? 320 : 256;
-        } else if (md_family()) {
-            int32_t n = (vdp.regs[12] & 1) ? (off - 860) / 8 + 16 : (off - 860) / 10 + 16;
+            vdp.sprite_pixel_budget = vdp_h40() ? 320 : 256;
+        } else if (model_is_md_family(console_model)) {
+            int32_t n = vdp_h40() ? (off - 860) / 8 + 16 : (off - 860) / 10 + 16;
             int32_t w = frame_bitmap.viewport.w;
             if (n < w) {
                 if (enabling) {
@@ -183,33 +180,33 @@ static void write_reg1(uint32_t data, uint32_t cycles) {
         }
     }
 
-    if (vdp.v_irq_pending && (changed & 0x20)) {
-        if (data & 0x20)
+    if (vdp.v_irq_pending && (changed & VDP_R1_VINT_ENABLE)) {
+        if (data & VDP_R1_VINT_ENABLE)
             vdp.irq_late(6);
         else
             vdp.irq_now((vdp.regs[0] & vdp.h_irq_pending) ? 4 : 0);
     }
 
-    if (!md_family()) {
+    if (!model_is_md_family(console_model)) {
         // The 8-bit chips have no Mode 5.
-        if (changed & 4) vdp.regs[1] &= ~4;
+        if (changed & VDP_R1_MODE5) vdp.regs[1] &= ~VDP_R1_MODE5;
         return;
     }
 
-    if ((changed & 8) && (data & 4)) {
+    if ((changed & VDP_R1_V30) && (data & VDP_R1_MODE5)) {
         vdp_update_vcount_last();
         frame_bitmap.viewport.changed |= 2;
     }
 
-    if (changed & 4) {
-        int entering = (data & 4) != 0;
+    if (changed & VDP_R1_MODE5) {
+        int entering = (data & VDP_R1_MODE5) != 0;
         relayout_mode_switch(entering);
         if (entering) {
             vdp_select_m5_renderers();
             vdp_recompute_colors_m5();
             vdp_set_port_functions();
             vdp.hv_latch = 0;
-            if (vdp.regs[0] & 2) vdp.hv_latch = vdp_read_hv_counter(cycles) | 0x10000;
+            if (vdp.regs[0] & VDP_R0_HV_LATCH) vdp.hv_latch = vdp_read_hv_counter(cycles) | 0x10000;
             vdp_mark_all_dirty(2048);
         } else {
             select_m4_renderers();
@@ -229,16 +226,16 @@ static void write_reg12(uint32_t data, uint32_t cycles) {
     uint8_t old = vdp.regs[12];
     vdp.regs[12] = (uint8_t)data;
     uint8_t changed = old ^ (uint8_t)data;
-    if (changed & 8) {
+    if (changed & VDP_R12_SHADOW_HIGHLIGHT) {
         vdp_recompute_colors_m5();
         vdp_select_m5_renderers();
     }
-    if (changed & 6) frame_bitmap.viewport.changed |= 2;
-    if (changed & 1) {
-        int h40 = data & 1;
+    if (changed & VDP_R12_DOUBLE_INTERLACE) frame_bitmap.viewport.changed |= 2;
+    if (changed & VDP_R12_H40) {
+        int h40 = data & VDP_R12_H40;
         vdp_set_width(h40);
         int32_t width = h40 ? 320 : 256;
-        if (!line_active()) {
+        if (!vdp_line_active()) {
             frame_bitmap.viewport.w = width;
         } else if (vdp.current_line <= 2) {
             frame_bitmap.viewport.w = width;
@@ -252,31 +249,31 @@ static void write_reg12(uint32_t data, uint32_t cycles) {
 void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
     reg &= 0x1F;
     data &= 0xFF;
-    if (reg > 10 && !mode5()) return;
+    if (reg > 10 && !vdp_mode5()) return;
     uint8_t old = vdp.regs[reg];
 
     switch (reg) {
     case 0: {
         vdp.regs[0] = (uint8_t)data;
         uint8_t changed = old ^ (uint8_t)data;
-        if (vdp.h_irq_pending && (changed & 0x10)) {
+        if (vdp.h_irq_pending && (changed & VDP_R0_HINT_ENABLE)) {
             if (vdp.regs[1] & vdp.v_irq_pending)
                 vdp.irq_now(6);
-            else if (data & 0x10)
+            else if (data & VDP_R0_HINT_ENABLE)
                 vdp.irq_late(4);
             else
                 vdp.irq_now(0);
         }
-        if (md_family()) {
-            if (changed & 4) {
-                if (mode5())
+        if (model_is_md_family(console_model)) {
+            if (changed & VDP_R0_FULL_COLOUR) {
+                if (vdp_mode5())
                     vdp_recompute_colors_m5();
                 else
                     vdp_recompute_colors_m4();
             }
-            if ((changed & 2) && mode5()) {
+            if ((changed & VDP_R0_HV_LATCH) && vdp_mode5()) {
                 vdp.hv_latch = 0;
-                if (data & 2) vdp.hv_latch = vdp_read_hv_counter(cycles) | 0x10000;
+                if (data & VDP_R0_HV_LATCH) vdp.hv_latch = vdp_read_hv_counter(cycles) | 0x10000;
             }
         }
         return;
@@ -291,7 +288,7 @@ void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
         return;
     case 3:
         vdp.regs[3] = (uint8_t)data;
-        vdp.window_base = (uint16_t)((data << 10) & ((vdp.regs[12] & 1) ? 0xF000 : 0xF800));
+        vdp.window_base = (uint16_t)((data << 10) & (vdp_h40() ? 0xF000 : 0xF800));
         redraw_if_early(cycles);
         return;
     case 4:
@@ -302,23 +299,23 @@ void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
     case 5:
         vdp.regs[5] = (uint8_t)data;
         vdp.sprite_table_base = (uint16_t)((data << 9) & vdp.sprite_table_mask);
-        if (line_active() && (vdp.regs[1] & 0x40) && early_in_line(cycles)) vdp.sprite_scanner(vdp.current_line);
+        if (vdp_line_active() && vdp_display_enabled() && early_in_line(cycles)) vdp.sprite_scanner(vdp.current_line);
         return;
     case 7: {
         vdp.regs[7] = (uint8_t)data;
         uint8_t index = data & 0x3F;
         if (index != vdp.border) {
             vdp.border = index;
-            if (mode5())
+            if (vdp_mode5())
                 render_update_color_m5(0, vdp.cram[index]);
             else
                 render_update_color_m4(0x40, vdp.cram[(data & 0x0F) | 0x10]);
-            if (line_active() && early_in_line(cycles)) render_output_line(vdp.current_line);
+            if (vdp_line_active() && early_in_line(cycles)) render_output_line(vdp.current_line);
         }
         return;
     }
     case 8: {
-        uint32_t t = md_family() ? cycles : cycles + 15;
+        uint32_t t = model_is_md_family(console_model) ? cycles : cycles + 15;
         if ((int32_t)(t - line_start_cycle) > 3419) vdp_line_catch_up(t);
         vdp.regs[8] = (uint8_t)data;
         return;
@@ -354,7 +351,7 @@ void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
 int vdp_irq_ack_68k(int level) {
     (void)level;
     if (vdp.regs[1] & vdp.v_irq_pending) {
-        vdp.status &= ~0x80;
+        vdp.status &= ~VDP_STATUS_VINT;
         vdp.v_irq_pending = 0;
         cpu68k_main_set_irq_level((vdp.regs[0] & vdp.h_irq_pending) ? 4 : 0);
     } else {
@@ -373,7 +370,7 @@ void vdp_reset(void) {
     vdp.plane_row_shift = 6;
     vdp.plane_column_mask = 0x0F;
     vdp.plane_line_mask = 255;
-    vdp.status = md_family() ? (pal_mode ? 1 : 0) : 0;
+    vdp.status = model_is_md_family(console_model) ? (pal_mode ? VDP_STATUS_PAL : 0) : 0;
     vdp.current_line = 192;
     vdp.hv_latch = 0x10000;
     vdp.h_int_counter = 255;
@@ -393,7 +390,7 @@ void vdp_reset(void) {
 
     // Every model starts outside Mode 5.
     vdp.pattern_converter = update_pattern_cache_m4;
-    if (console_model & 0x80) {  // Mega Drive family and the Power Base Converter
+    if (model_has_md_vdp(console_model)) {
         select_m4_renderers();
     } else {
         vdp.sprite_renderer = render_sprites_tms;
@@ -429,7 +426,7 @@ void vdp_reset(void) {
     default:
         break;
     }
-    if (!mode5()) vdp_recompute_colors_m4();
+    if (!vdp_mode5()) vdp_recompute_colors_m4();
 }
 
 // Save block ------------------------------------------------------------------
@@ -509,10 +506,10 @@ int vdp_load_state(const uint8_t* buffer) {
     vdp.pending = 0;
 
     const uint8_t* saved = buffer + SAVE_REGS;
-    if (md_family()) {
-        vdp.regs[1] = (uint8_t)((vdp.regs[1] & ~4) | (saved[1] & 4));
+    if (model_is_md_family(console_model)) {
+        vdp.regs[1] = (uint8_t)((vdp.regs[1] & ~VDP_R1_MODE5) | (saved[1] & VDP_R1_MODE5));
         for (uint32_t i = 0; i < 32; i++) vdp_write_register(i, saved[i], 0);
-    } else if (console_model > 0x0F) {
+    } else if (model_has_mode4(console_model)) {
         for (uint32_t i = 0; i < 16; i++) {
             vdp.command_latch = saved[i];
             vdp_write_control_sms_command(0x80 | i);
@@ -546,24 +543,25 @@ int vdp_load_state(const uint8_t* buffer) {
     vdp.deferred_control = deferred < 0 ? -1 : (deferred & 0xFFFF);
     vdp.dma_end_cycle = vdp.dma_fill_pending ? 0xFFFFFFFFu : 0;
     vdp.fifo_two_slots = (vdp.code & 0x0F) < 3;
-    if (md_family()) vdp.status = (uint16_t)((vdp.status & ~1) | (pal_mode ? 1 : 0));
+    if (model_is_md_family(console_model))
+        vdp.status = (uint16_t)((vdp.status & ~VDP_STATUS_PAL) | (pal_mode ? VDP_STATUS_PAL : 0));
 
     // The dirty list is rebuilt for the patterns the loaded mode can reach.
     memset(vdp.pattern_dirty, 0, sizeof vdp.pattern_dirty);
     vdp.dirty_count = 0;
 
-    if (mode5()) {
-        vdp.interlaced = (vdp.regs[12] >> 1) & 1;
-        vdp.interlace_mode2 = (vdp.regs[12] & 6) == 6;
+    if (vdp_mode5()) {
+        vdp.interlaced = (vdp.regs[12] & VDP_R12_INTERLACE) != 0;
+        vdp.interlace_mode2 = (vdp.regs[12] & VDP_R12_DOUBLE_INTERLACE) == VDP_R12_DOUBLE_INTERLACE;
         vdp_recompute_colors_m5();
         vdp_select_m5_renderers();
         vdp_set_port_functions();
-        if (!(vdp.regs[0] & 2)) vdp.hv_latch = 0;
+        if (!(vdp.regs[0] & VDP_R0_HV_LATCH)) vdp.hv_latch = 0;
         vdp_update_vcount_last();
         frame_bitmap.viewport.changed |= 2;
         vdp_mark_all_dirty(2048);
     } else {
-        if (md_family()) select_m4_renderers();
+        if (model_is_md_family(console_model)) select_m4_renderers();
         vdp_set_port_functions();
         vdp_recompute_colors_m4();
         vdp_mark_all_dirty(512);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "machine.h"
+
 enum : uint32_t {
     VDP_SAVE_SIZE = 66886,
     VDP_LINE_CLOCKS = 3420,
@@ -46,8 +48,8 @@ struct VdpState {
     uint32_t dma_end_cycle;
 
     uint16_t status;
-    uint8_t h_irq_pending;
-    uint8_t v_irq_pending;
+    uint8_t h_irq_pending;  // VDP_HINT_PENDING or 0
+    uint8_t v_irq_pending;  // VDP_VINT_PENDING or 0
     uint8_t h_int_counter;
     uint32_t vint_cycle;
     uint32_t hblank_start;
@@ -94,6 +96,72 @@ struct VdpState {
 };
 
 extern VdpState vdp;
+
+// Register bits. Registers 0 and 1 mean other things on the 8-bit chips (the TMS9918
+// modes and Mode 4) than in Mode 5: a bit with two names is one bit, read by the mode.
+enum : uint8_t {
+    VDP_R0_M2 = 0x02,                  // 8-bit: mode bit M2
+    VDP_R0_HV_LATCH = 0x02,            // Mode 5: the HV counter holds its value
+    VDP_R0_M4 = 0x04,                  // 8-bit: Mode 4
+    VDP_R0_FULL_COLOUR = 0x04,         // Mode 5: all three bits of each colour component
+    VDP_R0_SPRITE_SHIFT = 0x08,        // Mode 4: sprites 8 pixels to the left
+    VDP_R0_HINT_ENABLE = 0x10,         // line interrupt
+    VDP_R0_LEFT_COLUMN_BLANK = 0x20,   // Mode 4: the first 8 pixels show the backdrop
+    VDP_R0_LOCK_TOP_ROWS = 0x40,       // Mode 4: lines 0-15 do not scroll sideways
+    VDP_R0_LOCK_RIGHT_COLUMNS = 0x80,  // Mode 4: columns 24-31 do not scroll vertically
+
+    VDP_R1_SPRITE_ZOOM = 0x01,         // 8-bit: sprites at twice their size
+    VDP_R1_SPRITE_16 = 0x02,           // 8-bit: 16-pixel sprites
+    VDP_R1_MODE5 = 0x04,
+    VDP_R1_M3 = 0x08,                  // 8-bit: mode bit M3
+    VDP_R1_V30 = 0x08,                 // Mode 5: 240 lines
+    VDP_R1_M1 = 0x10,                  // 8-bit: mode bit M1
+    VDP_R1_DMA_ENABLE = 0x10,          // Mode 5
+    VDP_R1_VINT_ENABLE = 0x20,         // frame interrupt
+    VDP_R1_DISPLAY_ENABLE = 0x40,
+    VDP_R1_VRAM_16K = 0x80,            // TMS9918: the 16K memory's address layout
+
+    VDP_R11_COLUMN_VSCROLL = 0x04,     // vertical scroll by pairs of columns
+    VDP_R11_EXT_INT_ENABLE = 0x08,     // level 2 interrupt from the controller port
+
+    VDP_R12_H40 = 0x01,                // 320 pixels wide
+    VDP_R12_INTERLACE = 0x02,
+    VDP_R12_DOUBLE_INTERLACE = 0x06,   // both interlace bits: double resolution
+    VDP_R12_SHADOW_HIGHLIGHT = 0x08,
+
+    VDP_R17_WINDOW_RIGHT = 0x80,       // the window lies right of the split
+    VDP_R18_WINDOW_DOWN = 0x80,        // the window lies below the split
+    VDP_WINDOW_SPLIT = 0x1F,           // field of registers 17 and 18: the split's position
+    VDP_R23_SOURCE_HIGH = 0x7F,        // field of register 23: DMA source address bits 17-23
+};
+
+// The pending flags hold the value of their own enable bit, so that register & flag
+// tells whether a pending interrupt reaches the CPU.
+enum : uint8_t {
+    VDP_HINT_PENDING = VDP_R0_HINT_ENABLE,
+    VDP_VINT_PENDING = VDP_R1_VINT_ENABLE,
+};
+
+// Status register bits. The 8-bit chips keep the fifth sprite's number in bits 0-4.
+enum : uint16_t {
+    VDP_STATUS_PAL = 0x001,
+    VDP_STATUS_DMA = 0x002,
+    VDP_STATUS_HBLANK = 0x004,
+    VDP_STATUS_VBLANK = 0x008,
+    VDP_STATUS_FIFTH_SPRITE = 0x01F,
+    VDP_STATUS_ODD_FIELD = 0x010,
+    VDP_STATUS_COLLISION = 0x020,
+    VDP_STATUS_SPRITE_OVERFLOW = 0x040,
+    VDP_STATUS_VINT = 0x080,           // frame interrupt pending
+    VDP_STATUS_FIFO_FULL = 0x100,
+    VDP_STATUS_FIFO_EMPTY = 0x200,
+};
+
+inline bool vdp_mode5(void) { return (vdp.regs[1] & VDP_R1_MODE5) != 0; }
+inline bool vdp_display_enabled(void) { return (vdp.regs[1] & VDP_R1_DISPLAY_ENABLE) != 0; }
+inline bool vdp_h40(void) { return (vdp.regs[12] & VDP_R12_H40) != 0; }
+// The current line lies in the picture, not in the border or blanking.
+inline bool vdp_line_active(void) { return (int32_t)vdp.current_line < frame_bitmap.viewport.h; }
 
 // Lifecycle and registers.
 void vdp_init(void);

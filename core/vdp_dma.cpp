@@ -45,12 +45,12 @@ static uint32_t read_io_area(uint32_t s) {
         uint32_t b = io_read((s >> 1) & 0x0F) & 0xFF;
         return (b << 8) | b;
     }
-    if (s < 0xA10000 && z80_bus_state == 3) return 0xFFFF;
+    if (s < 0xA10000 && z80_bus_state == Z80_BUS_GRANTED) return 0xFFFF;
     return work_ram_word(s);
 }
 
 static void dma_from_bus(uint32_t n, DmaRead read) {
-    uint32_t high = (uint32_t)(vdp.regs[23] & 0x7F) << 17;
+    uint32_t high = (uint32_t)(vdp.regs[23] & VDP_R23_SOURCE_HIGH) << 17;
     uint32_t s = high | ((uint32_t)vdp.dma_source << 1);
     while (n--) {
         vdp_write_data_m5(read(s));
@@ -144,15 +144,15 @@ static void dma_transfer(uint32_t units) {
 }
 
 void vdp_dma_update(uint32_t cycles) {
-    uint32_t blanking = ((vdp.status & 8) || !(vdp.regs[1] & 0x40)) ? 1 : 0;
-    uint32_t h40 = vdp.regs[12] & 1;
+    uint32_t blanking = ((vdp.status & VDP_STATUS_VBLANK) || !vdp_display_enabled()) ? 1 : 0;
+    uint32_t h40 = vdp.regs[12] & VDP_R12_H40;
     uint32_t rate = dma_rates[blanking][h40] >> (vdp.dma_kind & 1);
     if (vdp.dma_kind == 0 && blanking) rate = h40 ? 198 : 161;
 
     if (vdp.dma_kind == 2 && vdp.dma_fill_pending) cycles += 2 * (VDP_LINE_CLOCKS / rate);
 
     int64_t available;
-    if (vdp.status & 8)
+    if (vdp.status & VDP_STATUS_VBLANK)
         available = (int64_t)(vdp.frame_lines - frame_bitmap.viewport.h - 1) * VDP_LINE_CLOCKS - (int64_t)cycles;
     else
         available = (int64_t)line_start_cycle + VDP_LINE_CLOCKS - (int64_t)cycles;
@@ -169,9 +169,9 @@ void vdp_dma_update(uint32_t cycles) {
     vdp.dma_end_cycle = end;
     if (vdp.dma_kind <= 1) {
         cpu68k_main_state.cycles = end;
-        if (z80_bus_state & 4) z80_state.cycles = end;
+        if (z80_bus_state & Z80_DMA_WAIT) z80_state.cycles = end;
     } else {
-        vdp.status |= 2;
+        vdp.status |= VDP_STATUS_DMA;
     }
 
     if (units == 0) return;
@@ -189,14 +189,14 @@ void vdp_dma_update(uint32_t cycles) {
             vdp.deferred_control = -1;
             vdp_write_control_68k(word);
         }
-        z80_bus_state &= ~4;
+        z80_bus_state &= ~Z80_DMA_WAIT;
     }
 }
 
 void vdp_dma_start(uint32_t cycles, int from_68k) {
     switch (vdp.regs[23] >> 6) {
     case 2:
-        vdp.status |= 2;
+        vdp.status |= VDP_STATUS_DMA;
         vdp.dma_kind = 2;
         vdp.dma_fill_pending = 1;
         vdp.dma_end_cycle = 0xFFFFFFFFu;
@@ -213,9 +213,10 @@ void vdp_dma_start(uint32_t cycles, int from_68k) {
         vdp.dma_remaining = dma_length();
         vdp.dma_source = (uint16_t)(((uint32_t)vdp.regs[22] << 8) | vdp.regs[21]);
         {
+            uint32_t source = (uint32_t)(vdp.regs[23] & VDP_R23_SOURCE_HIGH) << 17;
             bool word_ram = console_model == MODEL_MEGA_CD &&
-                            (uint32_t)(vdp.regs[23] & 0x70) == (uint32_t)((megacd_boot_cartridge() >> 1) + 0x10);
-            bool svp = svp_record != nullptr && (vdp.regs[23] & 0x60) == 0;
+                            (source & 0xE00000) == (uint32_t)((megacd_boot_cartridge() >> 1) + 0x10) << 17;
+            bool svp = svp_record != nullptr && source < 0x400000;
             if (word_ram || svp) {
                 // The source word arrives one access late.
                 vdp.dma_remaining--;

@@ -160,8 +160,8 @@ void render_reset(void) {
 
 void render_update_color_m5(int entry, uint32_t colour) {
     uint32_t e = (uint32_t)entry & 0x3F;
-    uint32_t c = (vdp.regs[0] & 4) ? (colour & 0x1FF) : (colour & 0x49);
-    if (vdp.regs[12] & 8) {
+    uint32_t c = (vdp.regs[0] & VDP_R0_FULL_COLOUR) ? (colour & 0x1FF) : (colour & 0x49);
+    if (vdp.regs[12] & VDP_R12_SHADOW_HIGHLIGHT) {
         pixel_palette[e] = render_tables.color_m5[0][c];
         pixel_palette[e | 0x40] = render_tables.color_m5[1][c];
         pixel_palette[e | 0x80] = render_tables.color_m5[2][c];
@@ -174,11 +174,11 @@ void render_update_color_m5(int entry, uint32_t colour) {
 void render_update_color_m4(int entry, uint32_t value) {
     uint32_t a = (uint32_t)entry & 0x7F;
     uint8_t model = console_model;
-    bool sg = model >= MODEL_SG1000 && model <= MODEL_SG1000_II_RAM;
+    bool sg = model_is_sg1000(model);
     uint32_t tms_index = a & 15;
     if (tms_index == 0) tms_index = vdp.regs[7] & 15;
     uint16_t e;
-    if (vdp.regs[0] & 4) {
+    if (vdp.regs[0] & VDP_R0_M4) {
         if (model == MODEL_GAME_GEAR)
             e = gg_color(value);
         else if (sg)
@@ -194,7 +194,7 @@ void render_update_color_m4(int entry, uint32_t value) {
         e = gg_color(value);
     else if (model == MODEL_GG_SMS)
         e = render_tables.color_sms[value & 0x3F];
-    else if (model & 0x80)
+    else if (model_has_md_vdp(model))
         e = 0;
     else
         e = render_tables.color_sms[tms_to_sms_color[tms_index]];
@@ -264,9 +264,9 @@ void update_pattern_cache_m4(int count) {
 // Window split ----------------------------------------------------------------------
 
 void window_clip_setup(void) {
-    uint32_t p = vdp.regs[17] & 0x1F;
-    bool right = (vdp.regs[17] & 0x80) != 0;
-    uint8_t w = (vdp.regs[12] & 1) ? 20 : 16;
+    uint32_t p = vdp.regs[17] & VDP_WINDOW_SPLIT;
+    bool right = (vdp.regs[17] & VDP_R17_WINDOW_RIGHT) != 0;
+    uint8_t w = vdp_h40() ? 20 : 16;
     VdpColumnRange& plane = column_split[0];
     VdpColumnRange& window = column_split[1];
     plane = VdpColumnRange{0, 0, 0};
@@ -310,15 +310,15 @@ static void fill_backdrop(int32_t start, int32_t count) {
 void render_line(int line) {
     int32_t b = frame_bitmap.viewport.x;
     int32_t w = frame_bitmap.viewport.w;
-    bool sg = console_model >= MODEL_SG1000 && console_model <= MODEL_SG1000_II_RAM;
-    if (vdp.regs[1] & 0x40) {
+    bool sg = model_is_sg1000(console_model);
+    if (vdp_display_enabled()) {
         if (vdp.dirty_count) {
             vdp.pattern_converter(vdp.dirty_count);
             vdp.dirty_count = 0;
         }
         vdp.bg_renderer(line);
         vdp.sprite_renderer(line & 1);
-        if ((vdp.regs[0] & 0x20) && !sg) fill_backdrop(32, 8);
+        if ((vdp.regs[0] & VDP_R0_LEFT_COLUMN_BLANK) && !sg) fill_backdrop(32, 8);
         if (line != frame_bitmap.viewport.h - 1) vdp.sprite_scanner(line);
         if (b > 0) {
             fill_backdrop(32 - b, b);
@@ -354,7 +354,7 @@ void render_output_line(int line) {
     const uint8_t* src = line_buffer[0] + start;
 
     if (core_config.ntsc_filter) {
-        if (vdp.regs[12] & 1)
+        if (vdp_h40())
             md_ntsc_filter_line(md_ntsc_table, pixel_palette, src, n, row);
         else
             sms_ntsc_filter_line(sms_ntsc_table, pixel_palette, src, n, row);

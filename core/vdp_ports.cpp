@@ -23,9 +23,6 @@ void vdp_build_hcount_tables(void) {
     for (; c < 3420; c++) vdp_hcount_h40[c] = (uint8_t)(0xF8 + (c - 652) / 16);
 }
 
-static bool md_family(void) { return model_is_md_family(console_model); }
-static bool mode5(void) { return (vdp.regs[1] & 4) != 0; }
-static bool line_active(void) { return (int32_t)vdp.current_line < frame_bitmap.viewport.h; }
 static bool early_68k(void) { return (int32_t)(cpu68k_main_state.cycles - line_start_cycle) <= 860; }
 
 static void debug_hook(uint32_t kind, uint32_t address, uint32_t value) {
@@ -58,7 +55,7 @@ static uint32_t vram_read_word(uint32_t a) { return vdp.vram[a] | ((uint32_t)vdp
 static uint32_t swap16(uint32_t w) { return ((w >> 8) & 0xFF) | ((w & 0xFF) << 8); }
 
 void vdp_set_port_functions(void) {
-    if (mode5()) {
+    if (vdp_mode5()) {
         vdp.write_data_68k = vdp_write_data_68k_m5;
         vdp.read_data_68k = vdp_read_data_68k_m5;
         vdp.write_data_z80 = vdp_write_data_z80_m5;
@@ -116,37 +113,38 @@ void vdp_write_control_68k(uint32_t word) {
         if ((word & 0xC000) == 0x8000)
             vdp_write_register((word >> 8) & 0x1F, word & 0xFF, cpu68k_main_state.cycles);
         else
-            vdp.pending = (vdp.regs[1] >> 2) & 1;
+            vdp.pending = vdp_mode5() ? 1 : 0;
     } else {
         vdp.pending = 0;
         vdp.command_latch = (uint16_t)(word << 14);
         vdp.addr = (uint16_t)((vdp.addr & 0x3FFF) | vdp.command_latch);
         vdp.code = (uint8_t)((vdp.code & 0x03) | ((word >> 2) & 0x3C));
-        if ((vdp.code & 0x20) && (vdp.regs[1] & 0x10)) vdp_dma_start(cpu68k_main_state.cycles, 1);
+        if ((vdp.code & 0x20) && (vdp.regs[1] & VDP_R1_DMA_ENABLE)) vdp_dma_start(cpu68k_main_state.cycles, 1);
     }
     vdp.fifo_two_slots = (vdp.code & 6) == 0;
 }
 
 uint32_t vdp_read_status_68k(uint32_t cycles) {
     uint32_t t = cycles + cpu68k_main_op_cycles();
-    if ((vdp.status & 2) && vdp.dma_remaining == 0 && t >= vdp.dma_end_cycle) vdp.status &= ~2;
+    if ((vdp.status & VDP_STATUS_DMA) && vdp.dma_remaining == 0 && t >= vdp.dma_end_cycle)
+        vdp.status &= ~VDP_STATUS_DMA;
     vdp.pending = 0;
     uint32_t value = vdp.status;
-    vdp.status &= ~0x60;
+    vdp.status &= ~(VDP_STATUS_SPRITE_OVERFLOW | VDP_STATUS_COLLISION);
     if (t >= vdp.fifo_slot_time[(vdp.fifo_next + 3) & 3])
-        value |= 0x200;
+        value |= VDP_STATUS_FIFO_EMPTY;
     else if (t < vdp.fifo_slot_time[vdp.fifo_next & 3])
-        value |= 0x100;
-    if (!(vdp.regs[1] & 0x40)) value |= 8;
+        value |= VDP_STATUS_FIFO_FULL;
+    if (!vdp_display_enabled()) value |= VDP_STATUS_VBLANK;
     int32_t o = (int32_t)(t - line_start_cycle);
     if ((int32_t)vdp.current_line == frame_bitmap.viewport.h && o >= (int32_t)vdp.vint_cycle && !z80_state.irq_line)
-        value |= 0x80;
-    if (o >= (int32_t)vdp.hblank_start && o < (int32_t)vdp.hblank_end) value |= 4;
+        value |= VDP_STATUS_VINT;
+    if (o >= (int32_t)vdp.hblank_start && o < (int32_t)vdp.hblank_end) value |= VDP_STATUS_HBLANK;
     return value & 0x3FF;
 }
 
 uint32_t vdp_read_hv_counter(uint32_t cycles) {
-    if (vdp.hv_latch && mode5()) return vdp.hv_latch & 0xFFFF;
+    if (vdp.hv_latch && vdp_mode5()) return vdp.hv_latch & 0xFFFF;
     uint32_t h = vdp.hv_latch ? (vdp.hv_latch & 0xFF) : vdp.hcount_table[cycles % VDP_LINE_CLOCKS];
     int32_t lines = vdp.frame_lines ? vdp.frame_lines : 262;
     int32_t v = vdp.current_line;
@@ -179,7 +177,7 @@ void vdp_write_control_z80_m5(uint32_t byte) {
             vdp_write_register(byte & 0x1F, vdp.command_latch & 0xFF, z80_state.cycles);
             return;
         }
-        if (mode5()) {
+        if (vdp_mode5()) {
             vdp.pending = 2;
         } else {
             vdp.pending = 0;
@@ -197,7 +195,7 @@ void vdp_write_control_z80_m5(uint32_t byte) {
         vdp.pending = 0;
         vdp.addr = (uint16_t)((vdp.addr & 0x3FFF) | (vdp.command_latch << 14));
         vdp.code = (uint8_t)((vdp.code & 3) | ((vdp.command_latch >> 2) & 0x3C));
-        if ((vdp.code & 0x20) && (vdp.regs[1] & 0x10)) vdp_dma_start(z80_state.cycles, 0);
+        if ((vdp.code & 0x20) && (vdp.regs[1] & VDP_R1_DMA_ENABLE)) vdp_dma_start(z80_state.cycles, 0);
         return;
     }
 }
@@ -226,15 +224,16 @@ void vdp_write_control_sms_command(uint32_t byte) {
     if (vdp.code != 2) return;
     uint8_t old0 = vdp.regs[0], old1 = vdp.regs[1];
     vdp_write_register(byte & 0x0F, vdp.command_latch & 0xFF, z80_state.cycles);
-    if (!(((old0 ^ vdp.regs[0]) & 6) || ((old1 ^ vdp.regs[1]) & 0x18))) return;
+    if (!(((old0 ^ vdp.regs[0]) & (VDP_R0_M4 | VDP_R0_M2)) || ((old1 ^ vdp.regs[1]) & (VDP_R1_M1 | VDP_R1_M3))))
+        return;
 
     if (console_model > MODEL_SMS) {
-        bool m4m2 = (vdp.regs[0] & 6) == 6;
+        bool m4m2 = (vdp.regs[0] & (VDP_R0_M4 | VDP_R0_M2)) == (VDP_R0_M4 | VDP_R0_M2);
         int32_t lines = 192;
-        if (m4m2 && (vdp.regs[1] & 8)) {
+        if (m4m2 && (vdp.regs[1] & VDP_R1_M3)) {
             lines = 240;
             vdp.vcount_last = pal_mode ? 266 : 262;
-        } else if (m4m2 && (vdp.regs[1] & 0x10)) {
+        } else if (m4m2 && (vdp.regs[1] & VDP_R1_M1)) {
             lines = 224;
             vdp.vcount_last = pal_mode ? 258 : 234;
         } else {
@@ -244,8 +243,8 @@ void vdp_write_control_sms_command(uint32_t byte) {
     }
     uint32_t index = ((vdp.regs[1] >> 1) & 8) | ((vdp.regs[1] >> 1) & 4) | ((vdp.regs[0] >> 1) & 3);
     vdp.bg_renderer = vdp_bg_renderer_table[index];
-    if ((old0 ^ vdp.regs[0]) & 4) {
-        if (vdp.regs[0] & 4) {
+    if ((old0 ^ vdp.regs[0]) & VDP_R0_M4) {
+        if (vdp.regs[0] & VDP_R0_M4) {
             vdp.sprite_scanner = parse_sprites_m4;
             vdp.sprite_renderer = render_sprites_m4;
             vdp_mark_all_dirty(512);
@@ -280,35 +279,37 @@ void vdp_write_control_tms(uint32_t byte) {
 }
 
 uint32_t vdp_read_status_z80(uint32_t cycles) {
-    if ((vdp.status & 2) && vdp.dma_remaining == 0 && cycles >= vdp.dma_end_cycle) vdp.status &= ~2;
+    if ((vdp.status & VDP_STATUS_DMA) && vdp.dma_remaining == 0 && cycles >= vdp.dma_end_cycle)
+        vdp.status &= ~VDP_STATUS_DMA;
     uint32_t extra = 0;
     if ((int32_t)(cycles - line_start_cycle) > 3419) {
         if ((int32_t)vdp.current_line == frame_bitmap.viewport.h) {
             vdp.current_line++;
-            extra = 0x80;
+            extra = VDP_STATUS_VINT;
         } else {
             vdp_line_catch_up(cycles);
         }
     }
     vdp.pending = 0;
     uint32_t value = vdp.status | extra;
-    vdp.status &= 0x1F;
-    if (md_family())
-        value |= (!(vdp.regs[1] & 0x40) ? 8 : 0) | ((cycles % VDP_LINE_CLOCKS) < 588 ? 4 : 0);
-    else if (vdp.regs[0] & 4)
-        value |= 0x1F;
+    vdp.status &= VDP_STATUS_FIFTH_SPRITE;
+    if (model_is_md_family(console_model))
+        value |= (!vdp_display_enabled() ? VDP_STATUS_VBLANK : 0) |
+                 ((cycles % VDP_LINE_CLOCKS) < 588 ? VDP_STATUS_HBLANK : 0);
+    else if (vdp.regs[0] & VDP_R0_M4)
+        value |= VDP_STATUS_FIFTH_SPRITE;
 
-    if ((value & 0x20) && (vdp.collision_position >> 8) == (vdp.current_line & 0xFF)) {
+    if ((value & VDP_STATUS_COLLISION) && (vdp.collision_position >> 8) == (vdp.current_line & 0xFF)) {
         bool hidden;
-        if (md_family()) {
+        if (model_is_md_family(console_model)) {
             hidden = (cycles % VDP_LINE_CLOCKS) <= 104;
         } else {
             uint32_t hc = vdp.hcount_table[(cycles + 545) % VDP_LINE_CLOCKS];
             hidden = hc < (vdp.collision_position & 0xFF) || hc > 0xF3;
         }
         if (hidden) {
-            value &= ~0x20u;
-            vdp.status |= 0x20;
+            value &= ~(uint32_t)VDP_STATUS_COLLISION;
+            vdp.status |= VDP_STATUS_COLLISION;
         }
     }
     vdp.v_irq_pending = 0;
@@ -334,7 +335,7 @@ void vdp_write_data_m5(uint32_t word) {
             vdp.sprite_cache[c + 1] = (uint8_t)(w >> 8);
         }
         vram_write_word(even, w);
-        debug_hook(16, a, word);
+        debug_hook(CPU_DEBUG_VRAM_WRITE, a, word);
         break;
     }
     case 3: {
@@ -344,17 +345,17 @@ void vdp_write_data_m5(uint32_t word) {
             vdp.cram[e] = colour;
             if (a & 0x1E) render_update_color_m5((int)e, colour);
             if (e == vdp.border) render_update_color_m5(0, colour);
-            if (line_active() && early_68k() && ((vdp.regs[1] & 0x40) || e == vdp.border))
+            if (vdp_line_active() && early_68k() && (vdp_display_enabled() || e == vdp.border))
                 render_output_line(vdp.current_line);
         }
-        debug_hook(64, a, colour);
+        debug_hook(CPU_DEBUG_CRAM_WRITE, a, colour);
         break;
     }
     case 5:
         vdp.vsram[(a & 0x7E) >> 1] = (uint16_t)word;
-        if ((vdp.regs[11] & 4) && line_active() && (vdp.regs[1] & 0x40) && early_68k())
+        if ((vdp.regs[11] & VDP_R11_COLUMN_VSCROLL) && vdp_line_active() && vdp_display_enabled() && early_68k())
             render_line_hooked(vdp.current_line);
-        debug_hook(256, a, word);
+        debug_hook(CPU_DEBUG_VSRAM_WRITE, a, word);
         break;
     default:
         break;
@@ -364,7 +365,7 @@ void vdp_write_data_m5(uint32_t word) {
 
 void vdp_write_data_68k_m5(uint32_t word) {
     vdp.pending = 0;
-    if (!(vdp.status & 8) && (vdp.regs[1] & 0x40)) vdp_fifo_wait();
+    if (!(vdp.status & VDP_STATUS_VBLANK) && vdp_display_enabled()) vdp_fifo_wait();
     vdp_write_data_m5(word);
     if (vdp.dma_fill_pending) vdp_start_fill(cpu68k_main_state.cycles, 1);
 }
@@ -377,23 +378,23 @@ uint32_t vdp_read_data_68k_m5(void) {
     switch (vdp.code & 0x1F) {
     case 0:
         value = vram_read_word(a & 0xFFFE);
-        debug_hook(8, a, value);
+        debug_hook(CPU_DEBUG_VRAM_READ, a, value);
         break;
     case 4: {
         uint32_t e = ((a & 0x7E) >= 0x50) ? 0 : (a & 0x7E) >> 1;
         value = (vdp.vsram[e] & 0x07FF) | (latch & 0xF800);
-        debug_hook(128, a, value);
+        debug_hook(CPU_DEBUG_VSRAM_READ, a, value);
         break;
     }
     case 8: {
         uint32_t c = vdp.cram[(a & 0x7E) >> 1];
         value = ((c & 0x1C0) << 3) | ((c & 0x38) << 2) | ((c & 7) << 1) | (latch & 0xF111);
-        debug_hook(32, a, value);
+        debug_hook(CPU_DEBUG_CRAM_READ, a, value);
         break;
     }
     case 0x0C:
         value = vdp.vram[a & 0xFFFF] | (latch & 0xFF00);
-        debug_hook(8, a, value);
+        debug_hook(CPU_DEBUG_VRAM_READ, a, value);
         break;
     default:
         break;
@@ -478,7 +479,7 @@ static void cram_write_m4(uint32_t e, uint32_t value) {
 void vdp_write_data_68k_m4(uint32_t word) {
     word &= 0xFFFF;
     vdp.pending = 0;
-    if (!(vdp.status & 8) && (vdp.regs[1] & 0x40)) vdp_fifo_wait();
+    if (!(vdp.status & VDP_STATUS_VBLANK) && vdp_display_enabled()) vdp_fifo_wait();
     vdp.fifo[vdp.fifo_next & 3] = (uint16_t)word;
     uint32_t a = vdp.addr;
     if (vdp.code & 2) {

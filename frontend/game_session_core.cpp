@@ -191,7 +191,7 @@ static void get_preamps(int *fm, int *psg)
 }
 static void psg_configure(int preamp)
 {
-    int mask = (console_model & 0x80) ? 0xFF : io_registers[6];
+    int mask = model_has_md_vdp(console_model) ? 0xFF : io_registers[6];
     sn76489_configure(0, preamp, mask);
 }
 static void set_speed_ratio(int percent)

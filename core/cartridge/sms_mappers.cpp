@@ -690,7 +690,7 @@ void eightbit_cart_init(void)
 
     uint8_t kind = size > 0xC000 ? 0x10 : 0x00;
     if (core_config.ym2413_mode & 2)
-        core_config.ym2413_mode = ((console_model & 0x20) && region_bits == 0) ? 3 : 2;
+        core_config.ym2413_mode = (model_is_master_system(console_model) && region_bits == 0) ? 3 : 2;
 
     const EightBitGameEntry* row = eightbit_game_lookup(crc);
     if (row) {
@@ -738,7 +738,7 @@ void eightbit_cart_reset(void)
     reset_cart_regs();
     if (eightbit_bios_hw.pages < 2) {
         select_slot(&eightbit_cart_hw, rom_base());
-        if (console_model & 0x20) work_ram[0] = 0xA8;
+        if (model_is_master_system(console_model)) work_ram[0] = 0xA8;
     } else {
         select_slot(&eightbit_bios_hw, bios_base());
     }
@@ -777,7 +777,7 @@ uint8_t eightbit_cart_region(void)
     if (core_config.ym2413_mode != 0 && (crc == 0x22CCA9BB || crc == 0x679E1676)) return REGION_JAPAN;
     if (const EightBitGameEntry* row = eightbit_game_lookup(crc)) return row->region;
     if (core_config.console == MODEL_MARK3) region_bits = REGION_JAPAN;
-    if (console_model < 0x20) return REGION_USA;
+    if (console_model < MODEL_SMS) return REGION_USA;
     const char* text = rom_header_info.region;
     if (text[0] == 0 || strncmp(text, "SMS Japan", 9) == 0 || strncmp(text, "GG Japan", 8) == 0) return REGION_JAPAN;
     return REGION_USA;

@@ -19,6 +19,19 @@ struct Cpu68kMapEntry {
     void (*write16)(uint32_t address, uint32_t value);
 };
 
+// Kinds of access debug_access_hook is told of.
+enum : uint32_t {
+    CPU_DEBUG_EXECUTE = 1,
+    CPU_DEBUG_READ = 2,
+    CPU_DEBUG_WRITE = 4,
+    CPU_DEBUG_VRAM_READ = 8,
+    CPU_DEBUG_VRAM_WRITE = 16,
+    CPU_DEBUG_CRAM_READ = 32,
+    CPU_DEBUG_CRAM_WRITE = 64,
+    CPU_DEBUG_VSRAM_READ = 128,
+    CPU_DEBUG_VSRAM_WRITE = 256,
+};
+
 // Polling record shared with the Mega CD synchronisation.
 struct Cpu68kPoll {
     uint32_t pc;
@@ -27,6 +40,16 @@ struct Cpu68kPoll {
 };
 
 typedef void (*Cpu68kHandler)(void);
+
+// Cpu68kState.stopped bits; any of them keeps the CPU from running. The bits from 3 up
+// park a CPU found polling: each stands for a group of registers (the Mega CD names
+// them), and a write to that group wakes the CPU.
+enum : uint32_t {
+    CPU68K_STOP = 1,         // the STOP instruction; an interrupt ends it
+    CPU68K_HALT = 2,         // the halt line
+    CPU68K_ABORTED = 4,      // sub only: an instruction undone, to run again
+    CPU68K_POLL_PARKS = 0xFFFFFFF8u,
+};
 
 struct Cpu68kState {
     Cpu68kMapEntry memory_map[256];
@@ -52,7 +75,7 @@ struct Cpu68kState {
     uint32_t flag_c;            // bit 8
     uint32_t int_mask;          // mask << 8
     uint32_t int_level;         // pending level << 8
-    uint32_t stopped;           // 1 STOP, 2 HALT, 4 aborted (sub), 8+ polling parks
+    uint32_t stopped;           // CPU68K_STOP, CPU68K_HALT, CPU68K_ABORTED, polling parks
     uint32_t prefetch_addr;     // main only
     uint32_t prefetch_word;     // main only
     uint32_t exception_in_bit;  // 0 or 8: I/N bit of an address-error frame
@@ -94,8 +117,24 @@ void cpu68k_main_halt(void);
 void cpu68k_sub_halt(void);
 void cpu68k_sub_unhalt(void);
 
-// Register interface: 0-7 D, 8-14 A0-A6, 15/18 A7, 16 pc, 17 SR, 19 USP, 20 SSP,
-// 21 main prefetch_addr / sub ir, 22 main prefetch_word, 23 main ir.
+// Register interface, by index. A7 is the active stack pointer; USP and SSP read and
+// write the two stack pointers whichever is active.
+enum Cpu68kRegister {
+    CPU68K_REG_D0, CPU68K_REG_D1, CPU68K_REG_D2, CPU68K_REG_D3,
+    CPU68K_REG_D4, CPU68K_REG_D5, CPU68K_REG_D6, CPU68K_REG_D7,
+    CPU68K_REG_A0, CPU68K_REG_A1, CPU68K_REG_A2, CPU68K_REG_A3,
+    CPU68K_REG_A4, CPU68K_REG_A5, CPU68K_REG_A6, CPU68K_REG_A7,
+    CPU68K_REG_PC, CPU68K_REG_SR,
+    CPU68K_REG_SP,             // A7 again
+    CPU68K_REG_USP, CPU68K_REG_SSP,
+    CPU68K_REG_PREFETCH_ADDR,  // main only
+    CPU68K_REG_PREFETCH_WORD,  // main only
+    CPU68K_REG_IR,             // main only
+    CPU68K_REG_COUNT,
+    CPU68K_REG_SUB_IR = CPU68K_REG_PREFETCH_ADDR,  // the sub instance's opcode
+};
+
+// Unknown indexes read 0 and are ignored on write.
 uint32_t cpu68k_main_read_register(int index);
 void cpu68k_main_write_register(int index, uint32_t value);
 uint32_t cpu68k_sub_read_register(int index);

@@ -226,7 +226,7 @@ void op_chk() {
     int32_t value = (int16_t)c->d[reg_x()];
     // An aborted sub instruction runs again from its start; the dummy bound its
     // read returned must not enter the trap (the resume restores no SR and no stack).
-    if (c->stopped & 4) return;
+    if (c->stopped & CPU68K_ABORTED) return;
     c->flag_v = 0;
     c->flag_c = 0;
     c->flag_not_z = (uint32_t)value & 0xFFFF;

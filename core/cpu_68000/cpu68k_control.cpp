@@ -132,7 +132,7 @@ static void op_stop(void) {
         return;
     }
     uint32_t imm = cpu68k_fetch16();
-    c->stopped |= 1;
+    c->stopped |= CPU68K_STOP;
     cpu68k_set_sr(imm);
     if (c->stopped)
         c->cycles = c->run_target -

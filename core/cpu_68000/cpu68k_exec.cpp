@@ -116,7 +116,8 @@ void cpu68k_op_illegal(void) { cpu68k_exception_illegal(); }
 void cpu68k_take_interrupt(void) {
     Cpu68kState *c = cpu68k_cur;
     c->exception_in_bit = 8;
-    c->stopped &= 6;
+    // An interrupt ends a STOP and a polling park; a halted or aborted CPU stays.
+    c->stopped &= CPU68K_HALT | CPU68K_ABORTED;
     if (c->stopped) return;
     uint32_t old = cpu68k_enter_supervisor();
     uint32_t level = (c->int_level >> 8) & 7;
@@ -148,7 +149,7 @@ static void cpu68k_address_error(void) {
     c->late_irq_guard = 0;
     uint32_t old = cpu68k_enter_supervisor();
     if (c->exception_busy) {
-        c->stopped = 2;
+        c->stopped = CPU68K_HALT;
         if (c->run_target) c->cycles = c->run_target;
         return;
     }
@@ -191,7 +192,7 @@ static void cpu68k_run(uint32_t target) {
             c->pc = pc + 2;
             c->ir = op;
         } else {
-            if (debug_access_hook) debug_access_hook(1, 0, c->pc, 0);
+            if (debug_access_hook) debug_access_hook(CPU_DEBUG_EXECUTE, 0, c->pc, 0);
             uint32_t pc = c->pc;
             op = (pc == c->prefetch_addr) ? c->prefetch_word : cpu68k_prog16(pc);
             pc += 2;
@@ -250,9 +251,9 @@ void cpu68k_main_set_irq_level_late(int level) {
     cpu68k_cur = prev;
 }
 
-void cpu68k_main_halt(void) { cpu68k_main_state.stopped |= 2; }
-void cpu68k_sub_halt(void) { cpu68k_sub_state.stopped |= 2; }
-void cpu68k_sub_unhalt(void) { cpu68k_sub_state.stopped &= ~2u; }
+void cpu68k_main_halt(void) { cpu68k_main_state.stopped |= CPU68K_HALT; }
+void cpu68k_sub_halt(void) { cpu68k_sub_state.stopped |= CPU68K_HALT; }
+void cpu68k_sub_unhalt(void) { cpu68k_sub_state.stopped &= ~CPU68K_HALT; }
 
 // ---------------------------------------------------------------- reset
 static void cpu68k_reset_common(Cpu68kState *c) {
@@ -308,19 +309,19 @@ static void cpu68k_guarded_set_sr(Cpu68kState *instance, uint32_t value) {
 }
 
 static uint32_t cpu68k_read_register(Cpu68kState *c, int index) {
-    if (index >= 0 && index <= 7) return c->d[index];
-    if (index >= 8 && index <= 14) return c->a[index - 8];
+    if (index >= CPU68K_REG_D0 && index <= CPU68K_REG_D7) return c->d[index - CPU68K_REG_D0];
+    if (index >= CPU68K_REG_A0 && index <= CPU68K_REG_A6) return c->a[index - CPU68K_REG_A0];
     Cpu68kState *prev = cpu68k_cur;
     uint32_t v = 0;
     switch (index) {
-    case 15: case 18: v = c->a[7]; break;
-    case 16: v = c->pc; break;
-    case 17: cpu68k_cur = c; v = cpu68k_get_sr(); cpu68k_cur = prev; break;
-    case 19: v = c->flag_s ? c->usp : c->a[7]; break;
-    case 20: v = c->flag_s ? c->a[7] : c->isp; break;
-    case 21: v = c->is_sub ? c->ir : c->prefetch_addr; break;
-    case 22: v = c->is_sub ? 0 : c->prefetch_word; break;
-    case 23: v = c->is_sub ? 0 : c->ir; break;
+    case CPU68K_REG_A7: case CPU68K_REG_SP: v = c->a[7]; break;
+    case CPU68K_REG_PC: v = c->pc; break;
+    case CPU68K_REG_SR: cpu68k_cur = c; v = cpu68k_get_sr(); cpu68k_cur = prev; break;
+    case CPU68K_REG_USP: v = c->flag_s ? c->usp : c->a[7]; break;
+    case CPU68K_REG_SSP: v = c->flag_s ? c->a[7] : c->isp; break;
+    case CPU68K_REG_PREFETCH_ADDR: v = c->is_sub ? c->ir : c->prefetch_addr; break;
+    case CPU68K_REG_PREFETCH_WORD: v = c->is_sub ? 0 : c->prefetch_word; break;
+    case CPU68K_REG_IR: v = c->is_sub ? 0 : c->ir; break;
     default: break;
     }
     return v;
@@ -338,22 +339,22 @@ static void cpu68k_refill_prefetch(Cpu68kState *c) {
 // core: the opcode indexes the dispatch table, the SR goes through the normal load,
 // the prefetch word follows memory.
 static void cpu68k_write_register(Cpu68kState *c, int index, uint32_t value) {
-    if (index >= 0 && index <= 7) { c->d[index] = value; return; }
-    if (index >= 8 && index <= 14) { c->a[index - 8] = value; return; }
+    if (index >= CPU68K_REG_D0 && index <= CPU68K_REG_D7) { c->d[index - CPU68K_REG_D0] = value; return; }
+    if (index >= CPU68K_REG_A0 && index <= CPU68K_REG_A6) { c->a[index - CPU68K_REG_A0] = value; return; }
     switch (index) {
-    case 15: case 18: c->a[7] = value; break;
-    case 16: c->pc = value; cpu68k_refill_prefetch(c); break;
-    case 17: cpu68k_guarded_set_sr(c, value); break;
-    case 19: if (c->flag_s) c->usp = value; else c->a[7] = value; break;
-    case 20: if (c->flag_s) c->a[7] = value; else c->isp = value; break;
-    case 21:
+    case CPU68K_REG_A7: case CPU68K_REG_SP: c->a[7] = value; break;
+    case CPU68K_REG_PC: c->pc = value; cpu68k_refill_prefetch(c); break;
+    case CPU68K_REG_SR: cpu68k_guarded_set_sr(c, value); break;
+    case CPU68K_REG_USP: if (c->flag_s) c->usp = value; else c->a[7] = value; break;
+    case CPU68K_REG_SSP: if (c->flag_s) c->a[7] = value; else c->isp = value; break;
+    case CPU68K_REG_PREFETCH_ADDR:
         if (c->is_sub) c->ir = value & 0xFFFF;
         else {
             c->prefetch_addr = value;
             cpu68k_refill_prefetch(c);
         }
         break;
-    case 23: if (!c->is_sub) c->ir = value & 0xFFFF; break;
+    case CPU68K_REG_IR: if (!c->is_sub) c->ir = value & 0xFFFF; break;
     default: break;
     }
 }
@@ -375,8 +376,8 @@ void cpu68k_sub_abort_instruction(uint32_t address, int is_write) {
     // Only an instruction of a sub run call can be aborted; an access from outside
     // (a debugger view of the sub map) has nothing to undo.
     if (c->run_target == 0) return;
-    if (c->stopped & 4) return;
-    c->stopped |= 4;
+    if (c->stopped & CPU68K_ABORTED) return;
+    c->stopped |= CPU68K_ABORTED;
     for (int i = 0; i < 8; i++) {
         c->saved_d[i] = c->d[i];
         c->saved_a[i] = c->a[i];
@@ -431,8 +432,8 @@ void cpu68k_sub_abort_instruction(uint32_t address, int is_write) {
 
 void cpu68k_sub_resume_instruction(void) {
     Cpu68kState *c = &cpu68k_sub_state;
-    if (!(c->stopped & 4)) return;
-    c->stopped &= ~4u;
+    if (!(c->stopped & CPU68K_ABORTED)) return;
+    c->stopped &= ~CPU68K_ABORTED;
     for (int i = 0; i < 8; i++) {
         c->d[i] = c->saved_d[i];
         c->a[i] = c->saved_a[i];

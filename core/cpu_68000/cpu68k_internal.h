@@ -106,12 +106,12 @@ inline uint32_t cpu68k_read8(uint32_t address) {
     uint32_t v;
     if (b.read8) v = b.read8(address & 0xFFFFFF) & 0xFF;
     else v = ((const uint8_t *)b.base)[(address & 0xFFFF) ^ 1];
-    if (debug_access_hook) debug_access_hook(2, 1, address, v);
+    if (debug_access_hook) debug_access_hook(CPU_DEBUG_READ, 1, address, v);
     return v;
 }
 inline void cpu68k_write8(uint32_t address, uint32_t value) {
     value &= 0xFF;
-    if (debug_access_hook) debug_access_hook(4, 1, address, value);
+    if (debug_access_hook) debug_access_hook(CPU_DEBUG_WRITE, 1, address, value);
     const Cpu68kMapEntry &b = cpu68k_bank(address);
     if (b.write8) b.write8(address & 0xFFFFFF, value);
     else ((uint8_t *)b.base)[(address & 0xFFFF) ^ 1] = (uint8_t)value;
@@ -119,25 +119,25 @@ inline void cpu68k_write8(uint32_t address, uint32_t value) {
 inline uint32_t cpu68k_read16(uint32_t address) {
     cpu68k_check_odd(address, 0x10);
     uint32_t v = cpu68k_bus_read16(address);
-    if (debug_access_hook) debug_access_hook(2, 2, address, v);
+    if (debug_access_hook) debug_access_hook(CPU_DEBUG_READ, 2, address, v);
     return v;
 }
 inline void cpu68k_write16(uint32_t address, uint32_t value) {
     cpu68k_check_odd(address, 0);
     value &= 0xFFFF;
-    if (debug_access_hook) debug_access_hook(4, 2, address, value);
+    if (debug_access_hook) debug_access_hook(CPU_DEBUG_WRITE, 2, address, value);
     cpu68k_bus_write16(address, value);
 }
 inline uint32_t cpu68k_read32(uint32_t address) {
     cpu68k_check_odd(address, 0x10);
     uint32_t hi = cpu68k_bus_read16(address);
     uint32_t v = (hi << 16) | cpu68k_bus_read16(address + 2);
-    if (debug_access_hook) debug_access_hook(2, 4, address, v);
+    if (debug_access_hook) debug_access_hook(CPU_DEBUG_READ, 4, address, v);
     return v;
 }
 inline void cpu68k_write32(uint32_t address, uint32_t value) {
     cpu68k_check_odd(address, 0);
-    if (debug_access_hook) debug_access_hook(4, 4, address, value);
+    if (debug_access_hook) debug_access_hook(CPU_DEBUG_WRITE, 4, address, value);
     cpu68k_bus_write16(address, value >> 16);
     cpu68k_bus_write16(address + 2, value & 0xFFFF);
 }

@@ -17,6 +17,10 @@ const int32_t kVolume[16] = {2800, 2224, 1766, 1403, 1114, 885, 703, 558,
 const int32_t kParity[10] = {0, 1, 1, 0, 1, 0, 0, 1, 1, 0};
 const int32_t kTick = 240;
 const int32_t kDiscreteZero = 1024 * kTick;
+// Noise control register: bit 2 white noise (else periodic); rate 3 follows tone 2.
+const int32_t kNoiseWhite = 4;
+const int32_t kNoiseRate = 3;
+const int32_t kNoiseRateTone2 = 3;
 
 inline void step(int32_t time, int32_t left, int32_t right)
 {
@@ -56,7 +60,7 @@ void run(uint32_t t)
         ps.polarity[3] = -old;
         // The shift register moves on every second toggle only.
         if (old == -1) {
-            int32_t fb = (ps.regs[6] & 4) ? kParity[ps.noise_shift & ps.noise_taps] : (ps.noise_shift & 1);
+            int32_t fb = (ps.regs[6] & kNoiseWhite) ? kParity[ps.noise_shift & ps.noise_taps] : (ps.noise_shift & 1);
             int32_t old_bit = ps.noise_shift & 1;
             ps.noise_shift = (int32_t)(((uint32_t)ps.noise_shift >> 1) | ((uint32_t)fb << ps.noise_width));
             int32_t diff = (ps.noise_shift & 1) - old_bit;
@@ -140,7 +144,7 @@ void sn76489_write(uint32_t time, uint8_t data)
         ps.regs[r] = v;
         int c = r / 2;
         ps.freq_inc[c] = v ? v * kTick : ps.zero_freq_inc;
-        if (c == 2 && (ps.regs[6] & 3) == 3)
+        if (c == 2 && (ps.regs[6] & kNoiseRate) == kNoiseRateTone2)
             ps.freq_inc[3] = ps.freq_inc[2];
         break;
     }
@@ -152,7 +156,7 @@ void sn76489_write(uint32_t time, uint8_t data)
         set_output(r / 2);
         break;
     case 6:
-        if ((data & 3) == 3) {
+        if ((data & kNoiseRate) == kNoiseRateTone2) {
             ps.freq_inc[3] = ps.freq_inc[2];
             ps.freq_counter[3] = ps.freq_counter[2];
         } else {

@@ -1,6 +1,8 @@
 // Picture geometry over an inputs record, and the program-facing forms that read it.
 #include "video_geometry.h"
 
+#include "core/machine.h"
+
 namespace {
 
 bool is_md_family(const VideoGeometryInputs &in) { return (in.console_model & 0x81) == 0x80; }
@@ -140,7 +142,7 @@ void geometry_window_size_for_scale(const VideoGeometryInputs &in, int n, int *w
     if (n > 10) n = 10;
     int bw = 320, bh = 224;
     if (in.buffer_exists && in.game_running && in.frames_run &&
-        (in.lib32x || (in.console_model & 0x80))) {
+        (in.lib32x || model_has_md_vdp(in.console_model))) {
         geometry_picture_size(in, &bw, &bh);
         if (ntsc_widens(in)) bw = in.wide_mode ? 320 : 256;
         if (in.interlaced && in.double_height) bh /= 2;

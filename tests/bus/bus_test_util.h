@@ -25,7 +25,7 @@ uint32_t m68k_r16(uint32_t address);
 void m68k_w8(uint32_t address, uint32_t data);
 void m68k_w16(uint32_t address, uint32_t data);
 
-inline bool m68k_halted(void) { return (cpu68k_main_state.stopped & 2) != 0; }
+inline bool m68k_halted(void) { return (cpu68k_main_state.stopped & CPU68K_HALT) != 0; }
 
 // Records the FM chip's accesses in place of the sound glue's hooks.
 struct FmCall {

@@ -251,7 +251,7 @@ TEST_F(MdZ80, WindowWaitsForDmaFromThe68000Bus)
             else
                 z80_md_read_memory(0x8000);
             EXPECT_EQ(z80_state.cycles - start, c.advance);
-            EXPECT_EQ((z80_bus_state & 4) != 0, c.parked);
+            EXPECT_EQ((z80_bus_state & Z80_DMA_WAIT) != 0, c.parked);
             vdp.dma_remaining = 0;
             vdp.dma_end_cycle = 0;
         }

@@ -9,5 +9,5 @@ void cpu68k_sub_init(void) { cpu68k_sub_state.speed_ratio = 0x100000; }
 // The reset sequence takes 280 master clocks on the main CPU.
 void cpu68k_main_reset(void) { cpu68k_main_state.cycles += 280; cpu68k_main_state.stopped = 0; }
 void cpu68k_sub_reset(void) { cpu68k_sub_state.cycles += 160; }
-void cpu68k_main_halt(void) { cpu68k_main_state.stopped |= 2; }
-void cpu68k_sub_halt(void) { cpu68k_sub_state.stopped |= 2; }
+void cpu68k_main_halt(void) { cpu68k_main_state.stopped |= CPU68K_HALT; }
+void cpu68k_sub_halt(void) { cpu68k_sub_state.stopped |= CPU68K_HALT; }

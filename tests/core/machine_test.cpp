@@ -79,7 +79,7 @@ TEST_F(Machine, HardResetPlacesBothCpusLateInTheFirstFrame)
                 EXPECT_EQ(cpu68k_main_state.cycles, main_start + reset_time_68k);
             } else {
                 EXPECT_EQ(cpu68k_main_state.cycles, main_start);
-                EXPECT_NE(cpu68k_main_state.stopped & 2, 0u);  // the 68000 never runs on 8-bit models
+                EXPECT_NE(cpu68k_main_state.stopped & CPU68K_HALT, 0u);  // the 68000 never runs on 8-bit models
             }
             EXPECT_EQ(z80_state.cycles, z80_start);
         }
@@ -197,7 +197,7 @@ TEST_F(Machine, EightBitPortsAndPresetRegisters)
             EXPECT_EQ(z80_state.r, 4);
             EXPECT_EQ(z80_state.hl, 0xE001u);
             EXPECT_EQ(z80_state.sp, 0xDFFFu);
-        } else if (tc.model & 0x60) {
+        } else if (model_is_sms_or_gg(tc.model)) {
             EXPECT_EQ(z80_state.sp, 0xDFF0u);
         } else {
             EXPECT_EQ(z80_state.sp, 0u);

@@ -98,6 +98,6 @@ void TestMachine::record_hook(bool on) {
 std::vector<HookReport> TestMachine::data_reports() const {
     std::vector<HookReport> out;
     for (const HookReport &r : reports)
-        if (r.kind == 2 || r.kind == 4) out.push_back(r);
+        if (r.kind == CPU_DEBUG_READ || r.kind == CPU_DEBUG_WRITE) out.push_back(r);
     return out;
 }

@@ -52,7 +52,7 @@ TEST_F(Cpu68kCore, InterruptEntryCostFollowsCounterPhase) {
             cpu68k_main_set_irq_level(6);
         }
         c.int_mask = 0x300;
-        c.stopped = 1;  // a STOP is ended by the entry
+        c.stopped = CPU68K_STOP;  // a STOP is ended by the entry
         if (t.sub) cpu68k_sub_execute_until(t.start + 1);
         else cpu68k_main_execute_until(t.start + 1);
         EXPECT_EQ(c.cycles - t.start, t.cost);
@@ -203,7 +203,7 @@ TEST_F(Cpu68kCore, StopStaysStoppedUntilStatusRegisterWrite) {
     reset_main();
     cpu68k_main_set_irq_level(6);
     cpu68k_main_execute_until(1000);
-    EXPECT_EQ(M.stopped, 1u);
+    EXPECT_EQ(M.stopped, CPU68K_STOP);
     EXPECT_EQ(M.cycles, 1000u);  // ends exactly at the target
     EXPECT_EQ(M.pc, TEST_START + 4);
     cpu68k_main_execute_until(1500);
@@ -211,7 +211,7 @@ TEST_F(Cpu68kCore, StopStaysStoppedUntilStatusRegisterWrite) {
     EXPECT_EQ(M.pc, TEST_START + 4);
     EXPECT_EQ(fake_vdp_ack_count, 0);
     // Lowering the mask through the register interface takes the level.
-    cpu68k_main_write_register(17, 0x2000);
+    cpu68k_main_write_register(CPU68K_REG_SR, 0x2000);
     EXPECT_EQ(M.stopped, 0u);
     EXPECT_EQ(M.pc, TEST_LEVEL6);
     EXPECT_EQ(fake_vdp_ack_count, 1);
@@ -222,7 +222,7 @@ TEST_F(Cpu68kCore, StopInUserModeIsPrivilegeViolation) {
     test_machine.poke_main(0x2800, {0x60FE});
     test_machine.poke_main(TEST_START, {0x4E72, 0x2700});
     reset_main();
-    cpu68k_main_write_register(17, 0x0000);
+    cpu68k_main_write_register(CPU68K_REG_SR, 0x0000);
     cpu68k_main_execute_until(1);
     EXPECT_EQ(M.stopped, 0u);
     EXPECT_EQ(M.pc, 0x2800u);
@@ -255,7 +255,7 @@ TEST_F(Cpu68kCore, AddressErrorFrames) {
         test_machine.init();
         test_machine.poke_main(TEST_START, t.code);
         reset_main();
-        cpu68k_main_write_register(17, t.start_sr);
+        cpu68k_main_write_register(CPU68K_REG_SR, t.start_sr);
         M.a[0] = t.a0;
         M.d[0] = t.d0;
         cpu68k_main_execute_until(1);
@@ -523,7 +523,7 @@ TEST_F(Cpu68kCore, SpeedRatioScalesTableAndExtraCycles) {
         test_machine.init();
         test_machine.poke_main(TEST_START, {0x6702});
         reset_main();
-        cpu68k_main_write_register(17, 0x2700);  // Z clear
+        cpu68k_main_write_register(CPU68K_REG_SR, 0x2700);  // Z clear
         M.speed_ratio = t.ratio;
         cpu68k_main_execute_until(1);
         EXPECT_EQ(M.cycles, t.cost);
@@ -579,27 +579,27 @@ TEST_F(Cpu68kCore, UnassignedAndLineOpcodesReachTheirVectors) {
 // ---------------------------------------------------------------- register interface
 TEST_F(Cpu68kCore, RegisterInterfaceMasksAndPlacesValues) {
     reset_main();
-    cpu68k_main_write_register(23, 0x12345678);
-    EXPECT_EQ(cpu68k_main_read_register(23), 0x5678u);
-    cpu68k_sub_write_register(21, 0xABCDEF);
-    EXPECT_EQ(cpu68k_sub_read_register(21), 0xCDEFu);
-    cpu68k_main_write_register(17, 0xFFFF);
-    EXPECT_EQ(cpu68k_main_read_register(17), 0xA71Fu);
+    cpu68k_main_write_register(CPU68K_REG_IR, 0x12345678);
+    EXPECT_EQ(cpu68k_main_read_register(CPU68K_REG_IR), 0x5678u);
+    cpu68k_sub_write_register(CPU68K_REG_SUB_IR, 0xABCDEF);
+    EXPECT_EQ(cpu68k_sub_read_register(CPU68K_REG_SUB_IR), 0xCDEFu);
+    cpu68k_main_write_register(CPU68K_REG_SR, 0xFFFF);
+    EXPECT_EQ(cpu68k_main_read_register(CPU68K_REG_SR), 0xA71Fu);
     cpu68k_main_write_register(99, 5);
     EXPECT_EQ(cpu68k_main_read_register(99), 0u);
     EXPECT_EQ(cpu68k_main_read_register(-1), 0u);
 
     // Supervisor: 19 is usp, 20 is A7. User: 19 is A7, 20 is isp.
-    cpu68k_main_write_register(17, 0x2700);
-    cpu68k_main_write_register(19, 0x5000);
-    cpu68k_main_write_register(20, 0x6000);
+    cpu68k_main_write_register(CPU68K_REG_SR, 0x2700);
+    cpu68k_main_write_register(CPU68K_REG_USP, 0x5000);
+    cpu68k_main_write_register(CPU68K_REG_SSP, 0x6000);
     EXPECT_EQ(M.a[7], 0x6000u);
-    cpu68k_main_write_register(17, 0x0000);
+    cpu68k_main_write_register(CPU68K_REG_SR, 0x0000);
     EXPECT_EQ(M.a[7], 0x5000u);
-    EXPECT_EQ(cpu68k_main_read_register(15), 0x5000u);
-    EXPECT_EQ(cpu68k_main_read_register(19), 0x5000u);
-    EXPECT_EQ(cpu68k_main_read_register(20), 0x6000u);
-    cpu68k_main_write_register(20, 0x7000);
+    EXPECT_EQ(cpu68k_main_read_register(CPU68K_REG_A7), 0x5000u);
+    EXPECT_EQ(cpu68k_main_read_register(CPU68K_REG_USP), 0x5000u);
+    EXPECT_EQ(cpu68k_main_read_register(CPU68K_REG_SSP), 0x6000u);
+    cpu68k_main_write_register(CPU68K_REG_SSP, 0x7000);
     EXPECT_EQ(M.isp, 0x7000u);
 }
 
@@ -608,10 +608,10 @@ TEST_F(Cpu68kCore, RegisterLoadDoesNotReuseStalePrefetch) {
     // changed since it was prefetched.
     test_machine.poke_main(0x1000, {0x7205});  // MOVEQ #5,D1
     reset_main();
-    cpu68k_main_write_register(21, 0x1000);
+    cpu68k_main_write_register(CPU68K_REG_PREFETCH_ADDR, 0x1000);
     test_machine.poke_main(0x1000, {0x7407});  // MOVEQ #7,D2 (written behind the core)
-    cpu68k_main_write_register(16, 0x1000);
-    EXPECT_EQ(cpu68k_main_read_register(22), 0x7407u);
+    cpu68k_main_write_register(CPU68K_REG_PC, 0x1000);
+    EXPECT_EQ(cpu68k_main_read_register(CPU68K_REG_PREFETCH_WORD), 0x7407u);
     cpu68k_main_execute_until(1);
     EXPECT_EQ(M.d[2], 7u);
     EXPECT_EQ(M.d[1], 0u);
@@ -621,11 +621,11 @@ TEST_F(Cpu68kCore, RegisterInterfaceStatusWriteWithOddStackDoesNotEscape) {
     // A pending level taken by an SR write outside a run, with an odd supervisor stack:
     // the fault is caught and the CPU halts instead of leaving the call.
     reset_main();
-    cpu68k_main_write_register(17, 0x0700);  // user mode, mask 7
+    cpu68k_main_write_register(CPU68K_REG_SR, 0x0700);  // user mode, mask 7
     M.isp = 0x8001;
     cpu68k_main_set_irq_level(6);
     uint32_t cycles = M.cycles;
-    cpu68k_main_write_register(17, 0x2000);
+    cpu68k_main_write_register(CPU68K_REG_SR, 0x2000);
     EXPECT_EQ(M.stopped, 2u);
     EXPECT_EQ(M.cycles, cycles);
     EXPECT_EQ(M.trap_armed, 0u);

@@ -26,7 +26,7 @@ void run_case(const ProgramCase &t) {
     cpu68k_main_reset();
     M.cycles = 0;
     M.refresh_deadline = 0x7FFFFFFF;
-    cpu68k_main_write_register(17, 0x2700);
+    cpu68k_main_write_register(CPU68K_REG_SR, 0x2700);
     if (t.setup) t.setup();
     test_machine.record_hook(true);
     cpu68k_main_execute_until(t.target ? t.target : 1);
@@ -37,16 +37,16 @@ void run_case(const ProgramCase &t) {
 std::vector<HookReport> writes() {
     std::vector<HookReport> out;
     for (const HookReport &r : test_machine.reports)
-        if (r.kind == 4) out.push_back(r);
+        if (r.kind == CPU_DEBUG_WRITE) out.push_back(r);
     return out;
 }
 std::vector<HookReport> reads() {
     std::vector<HookReport> out;
     for (const HookReport &r : test_machine.reports)
-        if (r.kind == 2) out.push_back(r);
+        if (r.kind == CPU_DEBUG_READ) out.push_back(r);
     return out;
 }
-uint32_t sr() { return cpu68k_main_read_register(17); }
+uint32_t sr() { return cpu68k_main_read_register(CPU68K_REG_SR); }
 
 TEST(Cpu68kBus, MapLayoutAndBankBoundaries) {
     const ProgramCase cases[] = {
@@ -129,9 +129,9 @@ TEST(Cpu68kMove, OperandOrderAndReports) {
          }, 0},
         {"MOVE.L A0,-(A0) stores the old A0", {0x2108}, [] { M.a[0] = 0x1000; },
          [] { EXPECT_EQ(test_machine.peek32_main(0xFFC), 0x1000u); }, 0},
-        {"MOVEA.W #$8000,A0 sign-extends, flags kept", {0x307C, 0x8000}, [] { cpu68k_main_write_register(17, 0x271F); },
+        {"MOVEA.W #$8000,A0 sign-extends, flags kept", {0x307C, 0x8000}, [] { cpu68k_main_write_register(CPU68K_REG_SR, 0x271F); },
          [] { EXPECT_EQ(M.a[0], 0xFFFF8000u); EXPECT_EQ(sr(), 0x271Fu); }, 0},
-        {"MOVEQ #-1 sets N, keeps X", {0x70FF}, [] { cpu68k_main_write_register(17, 0x2717); },
+        {"MOVEQ #-1 sets N, keeps X", {0x70FF}, [] { cpu68k_main_write_register(CPU68K_REG_SR, 0x2717); },
          [] { EXPECT_EQ(M.d[0], 0xFFFFFFFFu); EXPECT_EQ(sr(), 0x2718u); }, 0},
     };
     for (const ProgramCase &t : cases) run_case(t);
@@ -159,7 +159,7 @@ TEST(Cpu68kMove, WritesWithoutReads) {
              const std::vector<HookReport> want = {{4, 4, 0xFFC, 0}};
              EXPECT_EQ(writes(), want);
          }, 0},
-        {"CLR.W to an odd address keeps the flags", {0x4250}, [] { M.a[0] = 0x1001; cpu68k_main_write_register(17, 0x270B); },
+        {"CLR.W to an odd address keeps the flags", {0x4250}, [] { M.a[0] = 0x1001; cpu68k_main_write_register(CPU68K_REG_SR, 0x270B); },
          [] {
              EXPECT_EQ(M.pc, TEST_ADDRESS_ERROR);
              EXPECT_EQ(test_machine.peek_main(M.a[7] + 8), 0x270B);
@@ -179,7 +179,7 @@ TEST(Cpu68kMove, StatusRegisterMoves) {
          [] {
              test_machine.poke32_main(32, 0x2800);
              M.a[0] = 0x1000;
-             cpu68k_main_write_register(17, 0x0000);
+             cpu68k_main_write_register(CPU68K_REG_SR, 0x0000);
          },
          [] {
              EXPECT_EQ(M.pc, 0x2800u);
@@ -189,12 +189,12 @@ TEST(Cpu68kMove, StatusRegisterMoves) {
              const std::vector<HookReport> want = {{2, 4, 32, 0x2800}};
              EXPECT_EQ(reads(), want);
          }, 0},
-        {"MOVE from SR works in user mode", {0x40C0}, [] { cpu68k_main_write_register(17, 0x0015); M.d[0] = 0xFFFF0000; },
+        {"MOVE from SR works in user mode", {0x40C0}, [] { cpu68k_main_write_register(CPU68K_REG_SR, 0x0015); M.d[0] = 0xFFFF0000; },
          [] { EXPECT_EQ(M.d[0], 0xFFFF0015u); }, 0},
-        {"MOVE to CCR takes no interrupt", {0x44FC, 0x001F}, [] { cpu68k_main_write_register(17, 0x2000); cpu68k_main_set_irq_level(0); M.int_mask = 0x700; cpu68k_main_set_irq_level(6); },
+        {"MOVE to CCR takes no interrupt", {0x44FC, 0x001F}, [] { cpu68k_main_write_register(CPU68K_REG_SR, 0x2000); cpu68k_main_set_irq_level(0); M.int_mask = 0x700; cpu68k_main_set_irq_level(6); },
          [] { EXPECT_EQ(M.pc, TEST_START + 4); EXPECT_EQ(sr(), 0x271Fu); EXPECT_EQ(fake_vdp_ack_count, 0); }, 0},
         {"MOVE USP in user mode is privileged", {0x4E68},
-         [] { test_machine.poke32_main(32, 0x2800); cpu68k_main_write_register(17, 0x0000); },
+         [] { test_machine.poke32_main(32, 0x2800); cpu68k_main_write_register(CPU68K_REG_SR, 0x0000); },
          [] { EXPECT_EQ(M.pc, 0x2800u); }, 0},
     };
     for (const ProgramCase &t : cases) run_case(t);
@@ -254,7 +254,7 @@ TEST(Cpu68kControl, BranchesAndReturns) {
              EXPECT_EQ(M.pc, TEST_START + 0x12);
              EXPECT_EQ(M.poll.detected, 0u);
          }, 0},
-        {"DBEQ with Z set leaves D0: 12 clocks", {0x57C8, 0x0010}, [] { cpu68k_main_write_register(17, 0x2704); M.d[0] = 5; },
+        {"DBEQ with Z set leaves D0: 12 clocks", {0x57C8, 0x0010}, [] { cpu68k_main_write_register(CPU68K_REG_SR, 0x2704); M.d[0] = 5; },
          [] { EXPECT_EQ(M.d[0], 5u); EXPECT_EQ(M.cycles, 84u); }, 0},
         {"Scc Dn true costs 6, false 4", {0x56C0, 0x57C1}, [] { M.d[0] = 0x12345600; M.d[1] = 0xFF; },
          [] { EXPECT_EQ(M.d[0], 0x123456FFu); EXPECT_EQ(M.d[1], 0u); EXPECT_EQ(M.cycles, 70u); }, 43},

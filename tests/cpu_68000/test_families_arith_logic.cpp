@@ -337,13 +337,13 @@ TEST(Cpu68kArithLogic, AbortedChkDoesNotTrapOnItsDummyBound) {
     c.a[0] = 0x80000;  // the sub test area that waits
     c.d[0] = 5;
     test_machine.poke_sub(0x80000, {10});
-    const uint32_t isp = cpu68k_sub_read_register(20);
+    const uint32_t isp = cpu68k_sub_read_register(CPU68K_REG_SSP);
     test_machine.sub_wait = true;
     cpu68k_sub_execute_until(1000);
     ASSERT_EQ(c.stopped, 4u);
     cpu68k_sub_resume_instruction();
     EXPECT_EQ(sr(true) & 0x2000, 0u);
-    EXPECT_EQ(cpu68k_sub_read_register(20), isp);
+    EXPECT_EQ(cpu68k_sub_read_register(CPU68K_REG_SSP), isp);
     EXPECT_EQ(test_machine.peek_sub(isp - 6), 0);
     test_machine.sub_wait = false;
     cpu68k_sub_execute_until(1001);

@@ -50,12 +50,12 @@ inline uint32_t step(bool sub) {
     return c.cycles - before;
 }
 
-inline uint32_t sr(bool sub) { return sub ? cpu68k_sub_read_register(17) : cpu68k_main_read_register(17); }
+inline uint32_t sr(bool sub) { return sub ? cpu68k_sub_read_register(CPU68K_REG_SR) : cpu68k_main_read_register(CPU68K_REG_SR); }
 inline void set_sr(bool sub, uint32_t v) {
     if (sub)
-        cpu68k_sub_write_register(17, v);
+        cpu68k_sub_write_register(CPU68K_REG_SR, v);
     else
-        cpu68k_main_write_register(17, v);
+        cpu68k_main_write_register(CPU68K_REG_SR, v);
 }
 inline uint32_t ccr(bool sub) { return sr(sub) & 0x1F; }
 // Supervisor, interrupts masked, the given condition codes.

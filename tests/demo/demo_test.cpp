@@ -92,13 +92,13 @@ TEST(DemoRoms, RunSixHundredFramesWithTheirPictures)
         for (int f = 0; f < 600; f++) {
             headless_run_frame(pad_at(c.presses, f));
             crcs.push_back(headless_picture_crc());
-            ASSERT_EQ(cpu68k_main_state.stopped & 2, 0u) << "the 68000 halted at frame " << f;
+            ASSERT_EQ(cpu68k_main_state.stopped & CPU68K_HALT, 0u) << "the 68000 halted at frame " << f;
             // Every counter starts the next frame near 0: at most the last instruction's
             // (or a held DMA's) overshoot past the frame's end. The refresh deadline can lag
             // behind while the 68000 is stopped, but never runs ahead.
             ASSERT_LT(cpu68k_main_state.cycles, 8u * 3420) << "frame " << f;
             ASSERT_LT((int32_t)cpu68k_main_state.refresh_deadline, 8 * 3420) << "frame " << f;
-            if (z80_bus_state == 1) {
+            if (z80_bus_state == Z80_RUNNING) {
                 ASSERT_LT(z80_state.cycles, 3420u) << "frame " << f;
             }
         }

@@ -314,11 +314,11 @@ TEST_F(MegaCdRegs, SubControlReadBack) {
         if (c.sub_in_stop) {
             put_sub({STOP, 0x2700});
             release_sub(1000);
-            ASSERT_EQ(cpu68k_sub_state.stopped, 1u);
+            ASSERT_EQ(cpu68k_sub_state.stopped, CPU68K_STOP);
         }
         megacd_regs_write8(0xA12001, c.write);
         EXPECT_EQ(a12001(), c.read_back);
-        EXPECT_EQ((cpu68k_sub_state.stopped & 2) != 0, c.halted);
+        EXPECT_EQ((cpu68k_sub_state.stopped & CPU68K_HALT) != 0, c.halted);
     }
 }
 
@@ -412,14 +412,14 @@ TEST_F(MegaCdRegs, WordRamGivenToTheSubReadsOpenBusOnTheMainCpu) {
 }
 
 TEST_F(MegaCdRegs, HandOverResumesASubAbortedOnWordRam) {
-    cpu68k_sub_state.stopped = 4;
+    cpu68k_sub_state.stopped = CPU68K_ABORTED;
     cpu68k_sub_state.prev_pc = 0x2468;
     megacd_hw.regs[MCD_REG_GFX] = 0x8000;
     megacd_hw.graphics_time = 10;
     megacd_hw.dma_writer_stash = cd_controller_dma_word_ram_2m;
     cpu68k_main_state.cycles = 3420;
     megacd_regs_write8(0xA12003, 0x02);
-    EXPECT_EQ(cpu68k_sub_state.stopped & 4, 0u);
+    EXPECT_EQ(cpu68k_sub_state.stopped & CPU68K_ABORTED, 0u);
     EXPECT_EQ(cpu68k_sub_state.pc, 0x2468u);
     EXPECT_EQ(cpu68k_sub_state.cycles, 3184u);
     EXPECT_EQ(megacd_hw.graphics_time, 3184u);

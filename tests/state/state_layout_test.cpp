@@ -86,7 +86,7 @@ TEST_F(StateLayout, MegaDriveBlocksLieWhereTheFormatSays) {
     EXPECT_EQ(get32(&s[o.cpu68k + 3 * 4]), 0x11223344u);
     EXPECT_EQ(get32(&s[o.cpu68k + 10 * 4]), 0xCAFEBABEu);
     EXPECT_EQ(get32(&s[o.cpu68k + 16 * 4]), cpu68k_main_state.pc);
-    EXPECT_EQ((uint32_t)(s[o.cpu68k + 68] | s[o.cpu68k + 69] << 8), cpu68k_main_read_register(17));
+    EXPECT_EQ((uint32_t)(s[o.cpu68k + 68] | s[o.cpu68k + 69] << 8), cpu68k_main_read_register(CPU68K_REG_SR));
     EXPECT_EQ(get32(&s[o.cpu68k + 78]), cpu68k_main_state.cycles);
 
     std::vector<uint8_t> z(CORE_STATE_Z80_SIZE);

@@ -371,7 +371,8 @@ TEST(VdpPorts, DebugHookSeesMode5Accesses) {
     vdp.read_data_68k();
     vdp.write_data_z80(0x12);  // Z80 accesses are not reported
     debug_access_hook = nullptr;
-    const std::vector<uint32_t> kinds = {16, 64, 256, 8};
+    const std::vector<uint32_t> kinds = {CPU_DEBUG_VRAM_WRITE, CPU_DEBUG_CRAM_WRITE, CPU_DEBUG_VSRAM_WRITE,
+                                         CPU_DEBUG_VRAM_READ};
     const std::vector<uint32_t> addresses = {0x10, 0x02, 0x04, 0x10};
     EXPECT_EQ(fakes.hook_kinds, kinds);
     EXPECT_EQ(fakes.hook_addresses, addresses);

@@ -356,12 +356,12 @@ TEST(VdpDma, CpuPastTheLineEndGetsNoTime) {
 
 TEST(VdpDma, Z80WaitingForTheBusIsHeldAndReleased) {
     dma_machine(true, false);
-    z80_bus_state = 4 | 1;
+    z80_bus_state = Z80_DMA_WAIT | Z80_RESET_RELEASED;
     z80_state.cycles = line_start_cycle + 10;
     set_length_source(20, 0xFF0000 >> 1, 0x7F);
     command(0x21, 0x0000);
     EXPECT_EQ(z80_state.cycles, cpu68k_main_state.cycles);
-    EXPECT_EQ(z80_bus_state & 4, 0);
+    EXPECT_EQ(z80_bus_state & Z80_DMA_WAIT, 0);
 }
 
 // Write FIFO -----------------------------------------------------------------------

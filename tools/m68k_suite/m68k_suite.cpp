@@ -243,9 +243,9 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
     c.exception_busy = 0;
     c.exception_in_bit = 0;
     c.late_irq_guard = 0;
-    write_register(17, in.reg[17]);
-    write_register(19, in.reg[15]);
-    write_register(20, in.reg[16]);
+    write_register(CPU68K_REG_SR, in.reg[17]);
+    write_register(CPU68K_REG_USP, in.reg[15]);
+    write_register(CPU68K_REG_SSP, in.reg[16]);
     c.pc = start;
     c.prefetch_addr = start;
     c.prefetch_word = in.prefetch[0] & 0xFFFF;
@@ -266,9 +266,9 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
     uint32_t got[19];
     for (int i = 0; i < 8; i++) got[i] = c.d[i];
     for (int i = 0; i < 7; i++) got[8 + i] = c.a[i];
-    got[15] = read_register(19);
-    got[16] = read_register(20);
-    got[17] = read_register(17);
+    got[15] = read_register(CPU68K_REG_USP);
+    got[16] = read_register(CPU68K_REG_SSP);
+    got[17] = read_register(CPU68K_REG_SR);
     got[18] = c.pc + 4;
     for (int i = 0; i < 19; i++) {
         uint32_t want = t.final_state.reg[i];
