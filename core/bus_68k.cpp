@@ -2,6 +2,7 @@
 // page, the video chip's ports with their mirrors and the Sega Pico's I/O area.
 #include "bus.h"
 
+#include "bus_vdp.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/paprium_entry.h"
 #include "cartridge/svp.h"
@@ -25,8 +26,6 @@ void charge_68k_clock(void)
 {
     cpu().cycles += (uint32_t)(((int64_t)7 * (int64_t)cpu().speed_ratio) >> 20);
 }
-
-uint32_t byte_of(uint32_t word, uint32_t address) { return (address & 1) ? (word & 0xFF) : ((word >> 8) & 0xFF); }
 
 uint32_t fm_status(uint32_t time, uint32_t address) { return fm_read ? (fm_read(time, address) & 0xFF) : 0xFF; }
 
@@ -361,28 +360,18 @@ void mem68k_write16_ctrl_io(uint32_t address, uint32_t data)
 
 // Video chip ports: only address bits 0-7 are decoded --------------------------------
 
-uint32_t mem68k_read8_vdp(uint32_t address)
-{
-    switch (address & 0xFF) {
-    case 0x00: case 0x01: case 0x02: case 0x03:
-        return byte_of(vdp.read_data_68k(), address);
-    case 0x04: case 0x05: case 0x06: case 0x07: {
-        uint32_t open = bus_open_bus_byte(address);
-        uint32_t status = vdp_read_status_68k(cpu().cycles);
-        if (address & 1)
-            return status & 0xFF;
-        return (open & 0xFC) | ((status >> 8) & 3);
-    }
-    case 0x08: case 0x09: case 0x0A: case 0x0B:
-    case 0x0C: case 0x0D: case 0x0E: case 0x0F:
-        return byte_of(vdp_read_hv_counter(cpu().cycles), address);
-    case 0x18: case 0x19: case 0x1A: case 0x1B:
-    case 0x1C: case 0x1D: case 0x1E: case 0x1F:
-        return bus_open_bus_byte(address);
-    default:  // the PSG is write-only; nothing answers above $1F
-        return mem68k_read8_lockup(address);
-    }
-}
+namespace {
+
+// The main 68000's side of the video chip's ports.
+struct MainCpuSide {
+    static uint32_t time(void) { return cpu().cycles; }
+    static uint32_t open_byte(uint32_t address) { return bus_open_bus_byte(address); }
+    static void lockup(void) { bus_lockup_68k(); }
+};
+
+}  // namespace
+
+uint32_t mem68k_read8_vdp(uint32_t address) { return vdp_bus_read8<MainCpuSide>(address); }
 
 uint32_t mem68k_read16_vdp(uint32_t address)
 {
@@ -404,29 +393,7 @@ uint32_t mem68k_read16_vdp(uint32_t address)
     }
 }
 
-void mem68k_write8_vdp(uint32_t address, uint32_t data)
-{
-    data &= 0xFF;
-    switch (address & 0xFF) {
-    case 0x00: case 0x01: case 0x02: case 0x03:
-        vdp.write_data_68k(data | (data << 8));
-        return;
-    case 0x04: case 0x05: case 0x06: case 0x07:
-        paprium_vdp_control_write(data | (data << 8));
-        return;
-    case 0x10: case 0x11: case 0x12: case 0x13:
-    case 0x14: case 0x15: case 0x16: case 0x17:
-        if (address & 1)
-            bus_psg_write(cpu().cycles, data);
-        return;
-    case 0x18: case 0x19: case 0x1A: case 0x1B:
-    case 0x1C: case 0x1D: case 0x1E: case 0x1F:
-        return;
-    default:  // HV counter and everything above $1F
-        bus_lockup_68k();
-        return;
-    }
-}
+void mem68k_write8_vdp(uint32_t address, uint32_t data) { vdp_bus_write8<MainCpuSide>(address, data); }
 
 void mem68k_write16_vdp(uint32_t address, uint32_t data)
 {

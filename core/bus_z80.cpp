@@ -2,6 +2,7 @@
 // into the 68000's address space, and the port decode of every 8-bit model.
 #include "bus.h"
 
+#include "bus_vdp.h"
 #include "cartridge/cart_neighbours.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/paprium_entry.h"
@@ -17,8 +18,6 @@
 namespace {
 
 uint32_t now(void) { return z80_state.cycles; }
-
-uint32_t byte_of(uint32_t word, uint32_t address) { return (address & 1) ? (word & 0xFF) : ((word >> 8) & 0xFF); }
 
 uint8_t fm_status(uint32_t time, uint32_t address) { return fm_read ? (uint8_t)fm_read(time, address) : 0xFF; }
 
@@ -84,6 +83,51 @@ void vdp_port_write(uint32_t port, uint8_t data, void (*control)(uint32_t))
 }
 
 bool is_pad_port(uint32_t port) { return port == 0xC0 || port == 0xC1 || port == 0xDC || port == 0xDD; }
+
+// The models after the SG-1000 decode their ports by address bits 7 and 6: $40-$7F read
+// the V and H counters and write the PSG, $80-$BF reach the video chip. What answers in
+// $00-$3F (Low) and $C0-$FF (High) is the model's own.
+typedef uint8_t (*PortRead)(uint32_t port);
+typedef void (*PortWrite)(uint32_t port, uint8_t data);
+
+template <PortRead Low, PortRead High>
+inline uint8_t read_port_8bit(uint32_t port, uint32_t counter_time)
+{
+    port &= 0xFF;
+    switch (port & 0xC0) {
+    case 0x00:
+        return Low(port);
+    case 0x40:
+        return hv_counter_byte(port, counter_time);
+    case 0x80:
+        return vdp_port_read(port);
+    default:
+        return High(port);
+    }
+}
+
+template <PortWrite Low, PortWrite High>
+inline void write_port_8bit(uint32_t port, uint8_t data, void (*control)(uint32_t))
+{
+    port &= 0xFF;
+    switch (port & 0xC0) {
+    case 0x00:
+        Low(port, data);
+        return;
+    case 0x40:
+        bus_psg_write(now(), data);
+        return;
+    case 0x80:
+        vdp_port_write(port, data, control);
+        return;
+    default:
+        High(port, data);
+        return;
+    }
+}
+
+uint8_t port_open_bus(uint32_t) { return open_bus_8bit(); }
+void port_ignore(uint32_t, uint8_t) {}
 
 void psg_switch(bool on) { sn76489_configure(now(), core_config.psg_preamp, on ? 0xFF : 0x00); }
 
@@ -186,52 +230,21 @@ void zbank_write_ctrl_io(uint32_t address, uint32_t data)
     }
 }
 
-uint32_t zbank_read_vdp(uint32_t address)
-{
-    switch (address & 0xFF) {
-    case 0x00: case 0x01: case 0x02: case 0x03:
-        return byte_of(vdp.read_data_68k(), address);
-    case 0x04: case 0x05: case 0x06: case 0x07: {
-        uint32_t status = vdp_read_status_68k(now());
-        if (address & 1)
-            return status & 0xFF;
-        return ((status >> 8) & 0xFF) | 0xFC;
-    }
-    case 0x08: case 0x09: case 0x0A: case 0x0B:
-    case 0x0C: case 0x0D: case 0x0E: case 0x0F:
-        return byte_of(vdp_read_hv_counter(now()), address);
-    case 0x18: case 0x19: case 0x1A: case 0x1B:
-    case 0x1C: case 0x1D: case 0x1E: case 0x1F:
-        return 0xFF;
-    default:
-        bus_lockup_z80();
-        return 0xFF;
-    }
-}
+namespace {
 
-void zbank_write_vdp(uint32_t address, uint32_t data)
-{
-    data &= 0xFF;
-    switch (address & 0xFF) {
-    case 0x00: case 0x01: case 0x02: case 0x03:
-        vdp.write_data_68k(data | (data << 8));
-        return;
-    case 0x04: case 0x05: case 0x06: case 0x07:
-        paprium_vdp_control_write(data | (data << 8));
-        return;
-    case 0x10: case 0x11: case 0x12: case 0x13:
-    case 0x14: case 0x15: case 0x16: case 0x17:
-        if (address & 1)
-            bus_psg_write(now(), data);
-        return;
-    case 0x18: case 0x19: case 0x1A: case 0x1B:
-    case 0x1C: case 0x1D: case 0x1E: case 0x1F:
-        return;
-    default:
-        bus_lockup_z80();
-        return;
-    }
-}
+// The Z80's side of the video chip's ports, through its bank window: undriven lines
+// read 1.
+struct Z80WindowSide {
+    static uint32_t time(void) { return now(); }
+    static uint32_t open_byte(uint32_t) { return 0xFF; }
+    static void lockup(void) { bus_lockup_z80(); }
+};
+
+}  // namespace
+
+uint32_t zbank_read_vdp(uint32_t address) { return vdp_bus_read8<Z80WindowSide>(address); }
+
+void zbank_write_vdp(uint32_t address, uint32_t data) { vdp_bus_write8<Z80WindowSide>(address, data); }
 
 // Mega Drive sound-CPU map ------------------------------------------------------------------
 
@@ -332,221 +345,164 @@ void z80_sg_write_port(uint32_t port, uint8_t data)
 
 // Mark III ------------------------------------------------------------------------------
 
-uint8_t z80_m3_read_port(uint32_t port)
+namespace {
+
+uint8_t m3_read_high(uint32_t port)
 {
-    port &= 0xFF;
-    switch (port & 0xC1) {
-    case 0x40:
-    case 0x41:
-        return hv_counter_byte(port, now());
-    case 0x80:
-    case 0x81:
-        return vdp_port_read(port);
-    case 0xC0:
-    case 0xC1:
-        if (fm_unit_present() && !(port & 4))
-            return fm_status(now(), port);
-        return (uint8_t)io_port_read(port & 1);
-    default:
-        return open_bus_8bit();
-    }
+    if (fm_unit_present() && !(port & 4))
+        return fm_status(now(), port);
+    return (uint8_t)io_port_read(port & 1);
 }
+
+void m3_write_high(uint32_t port, uint8_t data)
+{
+    if (!fm_unit_present() || (port & 4))
+        return;
+    fm_data(now(), port, data);
+    // Audio control: bit 0 set hands the output to the FM unit alone.
+    if (port & 2)
+        psg_switch(!(data & 1));
+}
+
+}  // namespace
+
+uint8_t z80_m3_read_port(uint32_t port) { return read_port_8bit<port_open_bus, m3_read_high>(port, now()); }
 
 void z80_m3_write_port(uint32_t port, uint8_t data)
 {
-    port &= 0xFF;
-    switch (port & 0xC1) {
-    case 0x40:
-    case 0x41:
-        bus_psg_write(now(), data);
-        return;
-    case 0x80:
-    case 0x81:
-        vdp_port_write(port, data, vdp_write_control_sms);
-        return;
-    case 0xC0:
-    case 0xC1:
-        if (!fm_unit_present() || (port & 4))
-            return;
-        fm_data(now(), port, data);
-        // Audio control: bit 0 set hands the output to the FM unit alone.
-        if (port & 2)
-            psg_switch(!(data & 1));
-        return;
-    default:
-        return;
-    }
+    write_port_8bit<port_ignore, m3_write_high>(port, data, vdp_write_control_sms);
 }
 
 // Master System -------------------------------------------------------------------------
 
-uint8_t z80_sms_read_port(uint32_t port)
+namespace {
+
+uint8_t sms_read_high(uint32_t port)
 {
-    port &= 0xFF;
-    switch (port & 0xC1) {
-    case 0x40:
-    case 0x41:
-        return hv_counter_byte(port, now());
-    case 0x80:
-    case 0x81:
-        return vdp_port_read(port);
-    case 0xC0:
-    case 0xC1:
-        if (region_bits == REGION_JAPAN) {
-            if (port == 0xF2)
-                return io_registers[6] & 3;
-            if (is_pad_port(port) && !io_chip_disabled())
-                return (uint8_t)io_port_read(port & 1);
-            return open_bus_8bit();
-        } else {
-            uint8_t v = 0xFF;
-            if (!(port & 4) && fm_unit_present())
-                v = fm_status(now(), port);
-            if (io_chip_disabled())
-                return v;
-            return v & (uint8_t)io_port_read(port & 1);
-        }
-    default:
+    if (region_bits == REGION_JAPAN) {
+        if (port == 0xF2)
+            return io_registers[6] & 3;
+        if (is_pad_port(port) && !io_chip_disabled())
+            return (uint8_t)io_port_read(port & 1);
         return open_bus_8bit();
+    } else {
+        uint8_t v = 0xFF;
+        if (!(port & 4) && fm_unit_present())
+            v = fm_status(now(), port);
+        if (io_chip_disabled())
+            return v;
+        return v & (uint8_t)io_port_read(port & 1);
     }
 }
 
-void z80_sms_write_port(uint32_t port, uint8_t data)
+void sms_write_low(uint32_t port, uint8_t data)
 {
-    port &= 0xFF;
-    switch (port & 0xC1) {
-    case 0x00:
-    case 0x01:
-        // The Japanese console decodes the I/O ports fully.
-        if (region_bits == REGION_JAPAN && port != 0x3E && port != 0x3F)
-            return;
-        io_port_control_write(port & 1, data, now() + 530);
+    // The Japanese console decodes the I/O ports fully.
+    if (region_bits == REGION_JAPAN && port != 0x3E && port != 0x3F)
         return;
-    case 0x40:
-    case 0x41:
-        bus_psg_write(now(), data);
+    io_port_control_write(port & 1, data, now() + 530);
+}
+
+void sms_write_high(uint32_t port, uint8_t data)
+{
+    if (!fm_unit_present())
         return;
-    case 0x80:
-    case 0x81:
-        vdp_port_write(port, data, vdp_write_control_sms);
-        return;
-    default:
-        if (!fm_unit_present())
-            return;
-        if (region_bits != REGION_JAPAN) {
-            if (!(port & 4))
-                fm_data(now(), port, data);
-            return;
-        }
-        if (port == 0xF0 || port == 0xF1) {
+    if (region_bits != REGION_JAPAN) {
+        if (!(port & 4))
             fm_data(now(), port, data);
-        } else if (port == 0xF2) {
-            // FM control: values 1 and 2 mute the PSG, 0 and 3 keep it.
-            uint32_t mode = data & 3;
-            psg_switch(mode == 0 || mode == 3);
-            fm_data(now(), 2, data);
-            io_registers[6] = data;
-        }
         return;
     }
+    if (port == 0xF0 || port == 0xF1) {
+        fm_data(now(), port, data);
+    } else if (port == 0xF2) {
+        // FM control: values 1 and 2 mute the PSG, 0 and 3 keep it.
+        uint32_t mode = data & 3;
+        psg_switch(mode == 0 || mode == 3);
+        fm_data(now(), 2, data);
+        io_registers[6] = data;
+    }
+}
+
+}  // namespace
+
+uint8_t z80_sms_read_port(uint32_t port) { return read_port_8bit<port_open_bus, sms_read_high>(port, now()); }
+
+void z80_sms_write_port(uint32_t port, uint8_t data)
+{
+    write_port_8bit<sms_write_low, sms_write_high>(port, data, vdp_write_control_sms);
 }
 
 // Game Gear -------------------------------------------------------------------------------
 
-uint8_t z80_gg_read_port(uint32_t port)
+namespace {
+
+uint8_t gg_read_low(uint32_t port)
 {
-    port &= 0xFF;
-    switch (port & 0xC1) {
-    case 0x00:
-    case 0x01:
-        if (console_model == MODEL_GAME_GEAR && port <= 0x06)
-            return (uint8_t)gg_port_read(port);
-        return 0xFF;
-    case 0x40:
-    case 0x41:
-        return hv_counter_byte(port, now());
-    case 0x80:
-    case 0x81:
-        return vdp_port_read(port);
-    default:
-        if (is_pad_port(port))
-            return (uint8_t)io_port_read(port & 1);
-        return 0xFF;
+    if (console_model == MODEL_GAME_GEAR && port <= 0x06)
+        return (uint8_t)gg_port_read(port);
+    return 0xFF;
+}
+
+uint8_t gg_read_high(uint32_t port)
+{
+    if (is_pad_port(port))
+        return (uint8_t)io_port_read(port & 1);
+    return 0xFF;
+}
+
+void gg_write_low(uint32_t port, uint8_t data)
+{
+    if (port <= 0x06) {
+        if (console_model == MODEL_GAME_GEAR)
+            gg_port_write(port, data);
+    } else if (port == 0x3E || port == 0x3F) {
+        io_port_control_write(port & 1, data, now() + 530);
     }
 }
 
+}  // namespace
+
+uint8_t z80_gg_read_port(uint32_t port) { return read_port_8bit<gg_read_low, gg_read_high>(port, now()); }
+
 void z80_gg_write_port(uint32_t port, uint8_t data)
 {
-    port &= 0xFF;
-    switch (port & 0xC1) {
-    case 0x00:
-    case 0x01:
-        if (port <= 0x06) {
-            if (console_model == MODEL_GAME_GEAR)
-                gg_port_write(port, data);
-        } else if (port == 0x3E || port == 0x3F) {
-            io_port_control_write(port & 1, data, now() + 530);
-        }
-        return;
-    case 0x40:
-    case 0x41:
-        bus_psg_write(now(), data);
-        return;
-    case 0x80:
-    case 0x81:
-        vdp_port_write(port, data, vdp_write_control_sms);
-        return;
-    default:
-        return;
-    }
+    write_port_8bit<gg_write_low, port_ignore>(port, data, vdp_write_control_sms);
 }
 
 // Power Base Converter ----------------------------------------------------------------------
 
+namespace {
+
+uint8_t pbc_read_high(uint32_t port)
+{
+    if (is_pad_port(port))
+        return (uint8_t)io_port_read(port & 1);
+    if (port >= 0xF0 && fm_unit_present())
+        return fm_status(now(), port);
+    return open_bus_8bit();
+}
+
+void pbc_write_low(uint32_t port, uint8_t data)
+{
+    if (port & 1)
+        io_port_control_write(1, data, now() + 560);
+}
+
+void pbc_write_high(uint32_t port, uint8_t data)
+{
+    if (port >= 0xF0 && fm_unit_present())
+        fm_data(now(), port, data);
+}
+
+}  // namespace
+
 uint8_t z80_pbc_read_port(uint32_t port)
 {
-    port &= 0xFF;
-    switch (port & 0xC1) {
-    case 0x40:
-    case 0x41:
-        // The converter reads the counters one T-state early, clamped at the frame start.
-        return hv_counter_byte(port, now() >= 15 ? now() - 15 : 0);
-    case 0x80:
-    case 0x81:
-        return vdp_port_read(port);
-    case 0xC0:
-    case 0xC1:
-        if (is_pad_port(port))
-            return (uint8_t)io_port_read(port & 1);
-        if (port >= 0xF0 && fm_unit_present())
-            return fm_status(now(), port);
-        return open_bus_8bit();
-    default:
-        return open_bus_8bit();
-    }
+    // The converter reads the counters one T-state early, clamped at the frame start.
+    return read_port_8bit<port_open_bus, pbc_read_high>(port, now() >= 15 ? now() - 15 : 0);
 }
 
 void z80_pbc_write_port(uint32_t port, uint8_t data)
 {
-    port &= 0xFF;
-    switch (port & 0xC1) {
-    case 0x01:
-        io_port_control_write(1, data, now() + 560);
-        return;
-    case 0x40:
-    case 0x41:
-        bus_psg_write(now(), data);
-        return;
-    case 0x80:
-    case 0x81:
-        vdp_port_write(port, data, vdp_write_control_z80_m5);
-        return;
-    case 0xC0:
-    case 0xC1:
-        if (port >= 0xF0 && fm_unit_present())
-            fm_data(now(), port, data);
-        return;
-    default:
-        return;
-    }
+    write_port_8bit<pbc_write_low, pbc_write_high>(port, data, vdp_write_control_z80_m5);
 }

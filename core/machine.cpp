@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "audio_mix.h"
+#include "bus_banks.h"
 #include "config.h"
 #include "core_services.h"
 #include "cpu_68000/cpu68k.h"
@@ -14,27 +15,15 @@ namespace {
 
 uint16_t* words(uint8_t* bytes) { return reinterpret_cast<uint16_t*>(bytes); }
 
-void set_bank(int bank, uint16_t* base, uint32_t (*r8)(uint32_t), uint32_t (*r16)(uint32_t),
-              void (*w8)(uint32_t, uint32_t), void (*w16)(uint32_t, uint32_t))
-{
-    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[bank];
-    if (base)
-        e.base = base;
-    e.read8 = r8;
-    e.read16 = r16;
-    e.write8 = w8;
-    e.write16 = w16;
-}
-
 void z80_area_open_bus(void)
 {
-    set_bank(0xA0, nullptr, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused,
-             mem68k_write16_unused);
+    bus_set_68k_bank(0xA0, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused,
+                     mem68k_write16_unused);
 }
 
 void z80_area_visible(void)
 {
-    set_bank(0xA0, nullptr, mem68k_read8_z80, mem68k_read16_z80, mem68k_write8_z80, mem68k_write16_z80);
+    bus_set_68k_bank(0xA0, mem68k_read8_z80, mem68k_read16_z80, mem68k_write8_z80, mem68k_write16_z80);
 }
 
 uint32_t round_up_15(uint32_t cycles) { return (cycles + 14) / 15 * 15; }
@@ -62,19 +51,18 @@ void setup_md_family_map(void)
     // Every bank starts as an unused area over work RAM; the cartridge or the Mega CD
     // installs banks $00-$7F afterwards.
     for (int bank = 0; bank < 0xE0; bank++) {
-        set_bank(bank, words(work_ram), mem68k_read8_lockup, mem68k_read16_lockup, mem68k_write8_lockup,
-                 mem68k_write16_lockup);
-        z80_bank_map[bank] = Z80BankHandler{zbank_read_lockup, zbank_write_lockup};
+        cpu68k_main_state.memory_map[bank].base = words(work_ram);
+        bus_set_bank(bank, mem68k_read8_lockup, mem68k_read16_lockup, mem68k_write8_lockup, mem68k_write16_lockup,
+                     Z80BankHandler{zbank_read_lockup, zbank_write_lockup});
     }
     // The video chip answers where address bits 16-18 are 0.
-    for (int bank = 0xC0; bank < 0xE0; bank += 8) {
-        set_bank(bank, nullptr, mem68k_read8_vdp, mem68k_read16_vdp, mem68k_write8_vdp, mem68k_write16_vdp);
-        z80_bank_map[bank] = Z80BankHandler{zbank_read_vdp, zbank_write_vdp};
-    }
+    for (int bank = 0xC0; bank < 0xE0; bank += 8)
+        bus_set_bank(bank, mem68k_read8_vdp, mem68k_read16_vdp, mem68k_write8_vdp, mem68k_write16_vdp,
+                     Z80BankHandler{zbank_read_vdp, zbank_write_vdp});
     // 64 KB of work RAM mirrored over $E00000-$FFFFFF. The Z80 can write it but reads 0xFF.
     for (int bank = 0xE0; bank < 0x100; bank++) {
-        set_bank(bank, words(work_ram), nullptr, nullptr, nullptr, nullptr);
-        z80_bank_map[bank] = Z80BankHandler{zbank_read_unused, nullptr};
+        cpu68k_main_state.memory_map[bank].base = words(work_ram);
+        bus_set_bank(bank, nullptr, nullptr, nullptr, nullptr, Z80BankHandler{zbank_read_unused, nullptr});
     }
     // Instruction fetches anywhere in the Z80's space come from the 8 KB sound RAM.
     for (int i = 0; i < 64; i++) {
@@ -83,17 +71,16 @@ void setup_md_family_map(void)
     }
 
     if (console_model == MODEL_PICO) {
-        set_bank(0x80, nullptr, mem68k_read8_pico_io, mem68k_read16_pico_io, mem68k_write8_unused,
-                 mem68k_write16_unused);
-        set_bank(0xA1, nullptr, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused,
-                 mem68k_write16_unused);
+        bus_set_68k_bank(0x80, mem68k_read8_pico_io, mem68k_read16_pico_io, mem68k_write8_unused,
+                         mem68k_write16_unused);
+        bus_set_68k_bank(0xA1, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused,
+                         mem68k_write16_unused);
         mdcart_init();
         return;
     }
 
-    set_bank(0xA1, nullptr, mem68k_read8_ctrl_io, mem68k_read16_ctrl_io, mem68k_write8_ctrl_io,
-             mem68k_write16_ctrl_io);
-    z80_bank_map[0xA1] = Z80BankHandler{zbank_read_ctrl_io, zbank_write_ctrl_io};
+    bus_set_bank(0xA1, mem68k_read8_ctrl_io, mem68k_read16_ctrl_io, mem68k_write8_ctrl_io, mem68k_write16_ctrl_io,
+                 Z80BankHandler{zbank_read_ctrl_io, zbank_write_ctrl_io});
     z80_bus.read_memory = z80_md_read_memory;
     z80_bus.write_memory = z80_md_write_memory;
     z80_bus.read_port = z80_md_read_port;

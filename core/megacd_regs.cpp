@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "bus_banks.h"
 #include "cartridge/cart_neighbours.h"
 #include "core_services.h"
 #include "cpu_68000/cpu68k.h"
@@ -49,20 +50,11 @@ uint16_t* hint_vector(void) {
 }
 
 void main_bank_handlers(uint32_t bank, bool direct) {
-    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[bank & 0xFF];
-    if (direct) {
-        e.read8 = nullptr;
-        e.read16 = nullptr;
-        e.write8 = nullptr;
-        e.write16 = nullptr;
-        z80_bank_map[bank & 0xFF] = Z80BankHandler{nullptr, nullptr};
-    } else {
-        e.read8 = mem68k_read8_open_bus;
-        e.read16 = mem68k_read16_open_bus;
-        e.write8 = mem68k_write8_unused;
-        e.write16 = mem68k_write16_unused;
-        z80_bank_map[bank & 0xFF] = Z80BankHandler{zbank_read_unused, zbank_write_unused};
-    }
+    if (direct)
+        bus_set_bank(bank, nullptr, nullptr, nullptr, nullptr, Z80BankHandler{nullptr, nullptr});
+    else
+        bus_set_bank(bank, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused, mem68k_write16_unused,
+                     Z80BankHandler{zbank_read_unused, zbank_write_unused});
 }
 
 void level2_request(void) {

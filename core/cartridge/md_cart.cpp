@@ -6,6 +6,7 @@
 
 #include "adaptors.h"
 #include "backup_ram.h"
+#include "bus_banks.h"
 #include "cart_entry.h"
 #include "cart_neighbours.h"
 #include "config.h"
@@ -40,46 +41,25 @@ uint32_t rom_offset_of(uint32_t bank) {
 }
 
 void rom_bank(uint32_t bank, uint32_t offset) {
-    Cpu68kMapEntry& e = map()[bank];
-    e.base = rom_at(offset);
-    e.read8 = nullptr;
-    e.read16 = nullptr;
-    e.write8 = mem68k_write8_unused;
-    e.write16 = mem68k_write16_unused;
-    z80_bank_map[bank].read = nullptr;
-    z80_bank_map[bank].write = zbank_write_unused;
+    map()[bank].base = rom_at(offset);
+    bus_set_bank(bank, nullptr, nullptr, mem68k_write8_unused, mem68k_write16_unused,
+                 Z80BankHandler{nullptr, zbank_write_unused});
 }
 
 void open_bus_bank(uint32_t bank) {
-    Cpu68kMapEntry& e = map()[bank];
-    e.base = rom_at(bank * MD_BANK);
-    e.read8 = mem68k_read8_open_bus;
-    e.read16 = mem68k_read16_open_bus;
-    e.write8 = mem68k_write8_unused;
-    e.write16 = mem68k_write16_unused;
-    z80_bank_map[bank].read = zbank_read_unused;
-    z80_bank_map[bank].write = zbank_write_unused;
+    map()[bank].base = rom_at(bank * MD_BANK);
+    bus_set_bank(bank, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused, mem68k_write16_unused,
+                 Z80BankHandler{zbank_read_unused, zbank_write_unused});
 }
 
 void sram_bank(uint32_t bank) {
-    Cpu68kMapEntry& e = map()[bank];
-    e.base = sram_base();
-    e.read8 = sram_read8;
-    e.read16 = sram_read16;
-    e.write8 = sram_write8;
-    e.write16 = sram_write16;
-    z80_bank_map[bank].read = sram_read8;
-    z80_bank_map[bank].write = sram_write8;
+    map()[bank].base = sram_base();
+    bus_set_bank(bank, sram_read8, sram_read16, sram_write8, sram_write16, Z80BankHandler{sram_read8, sram_write8});
 }
 
 void flash_bank(uint32_t bank) {
-    Cpu68kMapEntry& e = map()[bank];
-    e.read8 = flash_bus_read8;
-    e.read16 = flash_bus_read16;
-    e.write8 = flash_bus_write8;
-    e.write16 = flash_bus_write16;
-    z80_bank_map[bank].read = flash_bus_read8;
-    z80_bank_map[bank].write = flash_bus_write8;
+    bus_set_bank(bank, flash_bus_read8, flash_bus_read16, flash_bus_write8, flash_bus_write16,
+                 Z80BankHandler{flash_bus_read8, flash_bus_write8});
 }
 
 // Only the base moves: the bank keeps its handlers.
