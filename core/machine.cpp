@@ -171,7 +171,8 @@ void bus_reset(int hard)
     z80_state.cycles = cpu68k_main_state.cycles - cpu68k_main_state.cycles % 15;
 
     if (!model_is_md_family(console_model)) {
-        if (hard && (console_model == MODEL_MARK3 || (model_is_master_system(console_model) && region_bits == REGION_JAPAN)))
+        bool japanese_sms = model_is_master_system(console_model) && region_bits == REGION_JAPAN;
+        if (hard && (console_model == MODEL_MARK3 || japanese_sms))
             std::fill(work_ram, work_ram + sizeof work_ram, 0xF0);
         eightbit_cart_reset();
         cpu68k_main_halt();
