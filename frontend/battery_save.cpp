@@ -11,6 +11,7 @@
 #include "file_layer.h"
 #include "log.h"
 #include "notify.h"
+#include "ops/battery_ops.h"
 #include "paths.h"
 
 namespace {
@@ -410,4 +411,19 @@ void battery_saving_suspend(int on)
 int battery_saving_suspended(void)
 {
     return book.suspended ? 1 : 0;
+}
+
+// The shell's hook group for battery saves.
+static void save_with_notice(int notice) { battery_ram_save(notice); }
+static void housekeeping(void)
+{
+    if (!battery_saving_suspended() && battery_ram_changed()) battery_ram_save(0);
+}
+
+void battery_ops_bind(void)
+{
+    battery_ops.load = battery_ram_load;
+    battery_ops.save = save_with_notice;
+    battery_ops.housekeeping = housekeeping;
+    battery_ops.saving_suspended = battery_saving_suspended;
 }

@@ -17,11 +17,14 @@
 #include "notify.h"
 #include "paths.h"
 #include "settings_file.h"
+#include "game_session.h"
+#include "runloop.h"
+#include "state_slots.h"
 #include "stubs/browser.h"
-#include "stubs/game.h"
 #include "stubs/netplay.h"
 #include "stubs/ui.h"
-#include "stubs/video.h"
+#include "stubs/video_extras.h"
+#include "video/video_output.h"
 #include "core/frame_loops.h"
 
 static int main_menu_item_state(int id, MenuItemState *out)
@@ -66,10 +69,8 @@ static void radio_effect(RadioEffect effect, int choice)
         else
             status_bar_message("That sound output is not available; sound is off");
         break;
-#ifdef VANTREL_HAS_VIDEO_OUTPUT
     case RADIO_EFFECT_CLEAR_FRAME: video_clear_frame(); break;
     case RADIO_EFFECT_SCALING_FILTER: video_redraw_now(); break;
-#endif
     case RADIO_EFFECT_REDRAW_WINDOWS:
         if (main_window) RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         break;

@@ -6,6 +6,3 @@ void commands_install_hooks(void);
 // What Open Game does with the chosen file; as_32x_disc when the dialog's
 // "Mega CD 32X" type was chosen.
 void commands_open_game_file(const char *path, int as_32x_disc);
-
-// Provided by the state-slot module (stand-in in stubs/stub_commands_win32.cpp).
-void game_reset(int hard);

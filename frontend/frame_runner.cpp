@@ -7,6 +7,23 @@
 #include <cstring>
 #include <new>
 
+#include "app_settings.h"
+#include "game_session.h"
+#include "machine.h"
+#include "ops/audio_output_ops.h"
+#include "ops/cheat_ops.h"
+#include "ops/core_frame_ops.h"
+#include "ops/lib32x_ops.h"
+#include "ops/movie_ops.h"
+#include "ops/netplay_ops.h"
+#include "ops/notice_ops.h"
+#include "ops/platform_ops.h"
+#include "ops/recorder_ops.h"
+#include "ops/rewind_ops.h"
+#include "ops/vgm_log_ops.h"
+#include "ops/video_ops.h"
+#include "runloop.h"
+
 int runloop_skip_drawing;
 int runloop_intro_skip_frames;
 uint64_t frames_total;
@@ -25,102 +42,37 @@ static double last_present;
 static int presented_before;
 static int psg_was_muted;
 
-// ---- Defaults: no machine, no outputs -------------------------------------------
+FrameRunnerSettings frame_runner_settings;
 
-static uint8_t model_md(void) { return 0x80; }
-static void run_none(uint8_t, int) {}
-static int mix_none(int16_t *, int) { return 0; }
-static void nothing(void) {}
-static void nothing_i(int) {}
-static int zero(void) { return 0; }
-static int bound_default(void) { return RUNAHEAD_STATE_BOUND; }
-static int save_none(uint8_t *, int) { return 0; }
-static int load_none(const uint8_t *, int) { return 0; }
-static uint16_t *no_picture(void) { return nullptr; }
-static void preamps_set_none(int, int) {}
-static void preamps_get_none(int *fm, int *psg) { *fm = *psg = 100; }
-static void speech_none(int16_t *, int) {}
-static int lib32x_none(int16_t *, int) { return 0; }
-static int hundred(void) { return 100; }
-static int two(void) { return 2; }
-static int queued_none(void *) { return 0; }
-static void write_none(void *, const int16_t *, int) {}
-static void sound_none(const int16_t *, int) {}
-static void line_none(const char *) {}
-static double clock_none(void) { return 0.0; }
-static int cpu_speed_default(void) { return 2; }
-
-// Constant-initialised, so bindings set at start-up are never overwritten.
-static constexpr FrameRunnerHooks hook_defaults(void)
+void frame_runner_take_settings(void)
 {
-    FrameRunnerHooks h{};
-    h.console_model = model_md;
-    h.run_frame = run_none;
-    h.mix = mix_none;
-    h.single_field = nothing;
-    h.state_size_bound = bound_default;
-    h.state_save = save_none;
-    h.state_load = load_none;
-    h.machine_keep = nothing;
-    h.machine_restore = nothing;
-    h.picture = no_picture;
-    h.picture_changed = zero;
-    h.picture_changed_clear = nothing;
-    h.set_speed_ratio = nothing_i;
-    h.set_preamps = preamps_set_none;
-    h.get_preamps = preamps_get_none;
-    h.psg_configure = nothing_i;
-    h.set_cd_volume_muted = nothing_i;
-    h.keep_sound_on_reset = nothing_i;
-    h.pico_speech_mix = speech_none;
-    h.sound_can_snapshot = zero;
-    h.sound_snapshot = nothing;
-    h.sound_mark_end = nothing;
-    h.sound_restore = nothing;
-    h.lib32x_active = zero;
-    h.lib32x_run_frame = lib32x_none;
-    h.cheats_apply_frame = nothing;
-    h.video_clear_frame = nothing;
-    h.double_field_rebuild = nothing;
-    h.present = nothing;
-    h.sound_enabled = zero;
-    h.buffered_frames = two;
-    h.mute_inactive = zero;
-    h.sink = FrameAudioSink{queued_none, write_none, nullptr};
-    h.recording = zero;
-    h.recorder_feed = sound_none;
-    h.rewind_push = sound_none;
-    h.vgm_log_frame = nothing;
-    h.frame_done = nothing;
-    h.log_line = line_none;
-    h.now = clock_none;
-    h.netplay_active = zero;
-    h.movie_active = zero;
-    h.vgm_active = zero;
-    h.game_speed = hundred;
-    h.cpu_speed_setting = cpu_speed_default;
-    return h;
+    FrameRunnerSettings &f = frame_runner_settings;
+    f.run_ahead = app_settings.run_ahead;
+    f.mute_fm = app_settings.mute_fm;
+    f.mute_psg = app_settings.mute_psg;
+    f.mute_cdda = app_settings.mute_cdda;
+    f.frame_cap = app_settings.frame_cap;
 }
 
-FrameRunnerHooks frame_runner_hooks = hook_defaults();
-
-void frame_runner_hooks_reset(void) { frame_runner_hooks = hook_defaults(); }
+// The sound output as the sound fitting writes to it.
+static int sink_queued(void *) { return audio_output_ops.queued_blocks(); }
+static void sink_write(void *, const int16_t *sound, int frames) { audio_output_ops.write(sound, frames); }
+static const FrameAudioSink output_sink = {sink_queued, sink_write, nullptr};
 
 // ---- Run-ahead --------------------------------------------------------------------
 
 int runahead_frames(int regular)
 {
-    FrameRunnerHooks &h = frame_runner_hooks;
-    int n = h.run_ahead;
+    int n = frame_runner_settings.run_ahead;
     if (n != 1 && n != 2) return 0;
-    if (!regular || h.game_speed() != 100 || runloop_intro_skip_frames > 0) return 0;
-    if (h.netplay_active() || h.recording() || h.vgm_active() || h.movie_active()) return 0;
+    if (!regular || game_speed != 100 || runloop_intro_skip_frames > 0) return 0;
+    if (netplay_ops.active() || recorder_ops.active() || vgm_log_ops.active() || movie_ops.active()) return 0;
     return n;
 }
 
 uint8_t *runahead_state_buffer(int *size)
 {
-    int need = frame_runner_hooks.state_size_bound();
+    int need = core_frame_ops.state_size_bound();
     if (need <= 0) return nullptr;
     if (!state_buffer || state_buffer_size < need) {
         uint8_t *grown = new (std::nothrow) uint8_t[need];
@@ -143,30 +95,29 @@ FrameAudioState *frame_runner_audio_state(void) { return &audio_state; }
 
 static void run_by_model(int skip)
 {
-    FrameRunnerHooks &h = frame_runner_hooks;
-    uint8_t model = h.console_model();
-    h.run_frame(model, skip);
+    uint8_t model = console_model;
+    core_frame_ops.run_frame(model, skip);
     // One field drawn every frame when interlace is not doubled.
-    if ((model & 0x81) == 0x80) h.single_field();
+    if (model_is_md_family(model)) core_frame_ops.single_field();
 }
 
 static void switch_run_ahead_off(const char *line)
 {
-    frame_runner_hooks.log_line(line);
-    frame_runner_hooks.run_ahead = 0;
+    notice_ops.log_line(line);
+    frame_runner_settings.run_ahead = 0;
 }
 
 // The main core's frame; returns the frame's sample count in frame_sound.
 static int main_core_frame(int n)
 {
-    FrameRunnerHooks &h = frame_runner_hooks;
-    uint8_t model = h.console_model();
-    int cd_muted = h.mute_cdda && model == 0x84;
+    CoreFrameOps &h = core_frame_ops;
+    uint8_t model = console_model;
+    int cd_muted = frame_runner_settings.mute_cdda && model == 0x84;
     int pico = model == 0x82;
     if (n > 0 && !picture_copy) picture_copy = new (std::nothrow) uint8_t[RUNAHEAD_PICTURE_BYTES];
     int state_size = 0;
     uint8_t *state = n > 0 ? runahead_state_buffer(&state_size) : nullptr;
-    uint16_t *pixels = h.picture();
+    uint16_t *pixels = frame_bitmap.data;
     if (n > 0 && (!picture_copy || !state || !pixels)) n = 0;
 
     if (n == 0) {
@@ -195,7 +146,7 @@ static int main_core_frame(int n)
     }
     count = 0;
     for (int i = 1; i <= n; i++) {
-        h.cheats_apply_frame();
+        cheat_ops.apply_frame();
         int last = i == n;
         run_by_model(last && runloop_skip_drawing);
         if (last) {
@@ -212,7 +163,7 @@ static int main_core_frame(int n)
     h.keep_sound_on_reset(0);
     if (k) h.sound_restore();
     h.machine_restore();
-    std::memcpy(h.picture(), picture_copy, RUNAHEAD_PICTURE_BYTES);
+    std::memcpy(frame_bitmap.data, picture_copy, RUNAHEAD_PICTURE_BYTES);
     if (cd_muted) h.set_cd_volume_muted(0);
     return count;
 }
@@ -220,28 +171,27 @@ static int main_core_frame(int n)
 // A 32X game's frame through the library; run-ahead saves the library's state.
 static int lib32x_frame(int n)
 {
-    FrameRunnerHooks &h = frame_runner_hooks;
-    if (h.picture_changed()) {
-        h.picture_changed_clear();
-        h.video_clear_frame();
+    if (frame_bitmap.viewport.changed & 1) {
+        frame_bitmap.viewport.changed &= ~1;
+        video_ops.clear_frame();
     }
-    h.cheats_apply_frame();
-    if (n == 0) return h.lib32x_run_frame(frame_sound, FRAME_SOUND_FRAMES);
-    h.lib32x_run_frame(runahead_scratch, FRAME_SOUND_FRAMES);
+    cheat_ops.apply_frame();
+    if (n == 0) return lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
+    lib32x_ops.run_frame(runahead_scratch, FRAME_SOUND_FRAMES);
     int size = 0;
     uint8_t *state = runahead_state_buffer(&size);
-    int saved = state ? h.state_save(state, size) : 0;
+    int saved = state ? core_frame_ops.state_save(state, size) : 0;
     if (saved <= 0) {
         switch_run_ahead_off("Run-Ahead: the 32X state could not be saved, it is switched off");
-        return h.lib32x_run_frame(frame_sound, FRAME_SOUND_FRAMES);
+        return lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
     }
     int count = 0;
     for (int i = 1; i <= n; i++) {
-        h.cheats_apply_frame();
-        if (i == n) count = h.lib32x_run_frame(frame_sound, FRAME_SOUND_FRAMES);
-        else h.lib32x_run_frame(runahead_scratch, FRAME_SOUND_FRAMES);
+        cheat_ops.apply_frame();
+        if (i == n) count = lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
+        else lib32x_ops.run_frame(runahead_scratch, FRAME_SOUND_FRAMES);
     }
-    h.state_load(state, saved);
+    core_frame_ops.state_load(state, saved);
     return count;
 }
 
@@ -257,16 +207,17 @@ static int presents_per_second(int cap) { return cap * 10 + 20; }
 
 void runloop_run_frame(int present, int regular)
 {
-    FrameRunnerHooks &h = frame_runner_hooks;
+    CoreFrameOps &h = core_frame_ops;
+    const FrameRunnerSettings &set = frame_runner_settings;
     int fm_preamp = 100, psg_preamp = 100;
     h.get_preamps(&fm_preamp, &psg_preamp);
-    int lib32x = h.lib32x_active();
-    h.set_preamps(h.mute_fm ? 0 : fm_preamp, h.mute_psg ? 0 : psg_preamp);
+    int lib32x = lib32x_ops.active();
+    h.set_preamps(set.mute_fm ? 0 : fm_preamp, set.mute_psg ? 0 : psg_preamp);
     if (!lib32x) {
-        if (h.mute_psg) h.psg_configure(0);
+        if (set.mute_psg) h.psg_configure(0);
         else if (psg_was_muted) h.psg_configure(psg_preamp);
     }
-    psg_was_muted = h.mute_psg;
+    psg_was_muted = set.mute_psg;
 
     int n = runahead_frames(regular);
     int shown = 0;
@@ -275,16 +226,16 @@ void runloop_run_frame(int present, int regular)
         count = lib32x_frame(n);
         shown = present && !runloop_skip_drawing;
     } else {
-        h.cheats_apply_frame();
-        h.set_speed_ratio(h.netplay_active() ? 100 : cpu_speed_percent(h.cpu_speed_setting()));
+        cheat_ops.apply_frame();
+        h.set_speed_ratio(netplay_ops.active() ? 100 : cpu_speed_percent(app_settings.cpu_speed));
         count = main_core_frame(n);
         if (!runloop_skip_drawing) {
-            h.double_field_rebuild();
+            video_ops.double_field_rebuild();
             shown = present;
         }
-        if (h.picture_changed()) {
-            h.picture_changed_clear();
-            h.video_clear_frame();
+        if (frame_bitmap.viewport.changed & 1) {
+            frame_bitmap.viewport.changed &= ~1;
+            video_ops.clear_frame();
         }
     }
     h.set_preamps(fm_preamp, psg_preamp);
@@ -292,28 +243,30 @@ void runloop_run_frame(int present, int regular)
     if (count > FRAME_SOUND_FRAMES) count = FRAME_SOUND_FRAMES;
     frame_sound_count = count;
 
-    FrameAudioFrame f = {frame_sound, count, h.game_speed(), h.netplay_active(), h.mute_inactive()};
-    frame_audio_send(&audio_state, &h.sink, h.sound_enabled(), h.buffered_frames(), &f);
+    int mute_inactive = app_settings.mute_unfocused && platform_ops.in_background();
+    FrameAudioFrame f = {frame_sound, count, game_speed, netplay_ops.active(), mute_inactive};
+    frame_audio_send(&audio_state, &output_sink, app_settings.enabled, app_settings.buffered_frames, &f);
 
-    if (regular && h.recording()) h.recorder_feed(frame_sound, count);
+    if (regular && recorder_ops.active()) recorder_ops.feed(frame_sound, count);
 
     if (shown) {
-        double now = h.now();
-        if (h.frame_cap > 0 && !h.recording() && presented_before &&
-            now - last_present < 0.92 / presents_per_second(h.frame_cap)) {
+        double now = platform_ops.now();
+        if (set.frame_cap > 0 && !recorder_ops.active() && presented_before &&
+            now - last_present < 0.92 / presents_per_second(set.frame_cap)) {
             frame_runner_presents_skipped++;
         } else {
             last_present = now;
             presented_before = 1;
-            h.present();
-            double took = h.now() - now;
+            runloop_update_vsync_allowed();
+            video_ops.present();
+            double took = platform_ops.now() - now;
             if (took > longest_draw) longest_draw = took;
         }
     }
 
     frames_this_second++;
     frames_total++;
-    h.frame_done();
-    h.vgm_log_frame();
-    if (!runloop_skip_drawing) h.rewind_push(frame_sound, count);
+    game_session_frame_done();
+    vgm_log_ops.frame();
+    if (!runloop_skip_drawing) rewind_ops.push(frame_sound, count);
 }

@@ -1,6 +1,7 @@
-// The game session's and the frame runner's bindings to the machine core: loading,
-// the machine's facts, the frame runners, the mix, the save state and the frame
-// bitmap. Portable, so the whole road can be run natively with the real machine.
+// The machine core's two hook groups, core_binding_ops (loading, initialising and
+// resetting the machine for the game session) and core_frame_ops (the frame runners,
+// the mix and the run-ahead state for the frame runner). Portable, so the whole road
+// can be run natively with the real machine.
 #include <cstdio>
 #include <cstring>
 #include <zlib.h>
@@ -20,7 +21,13 @@
 #include "io_chip.h"
 #include "log.h"
 #include "machine.h"
+#include "ops/audio_output_ops.h"
+#include "ops/cheat_ops.h"
+#include "ops/core_binding_ops.h"
+#include "ops/core_frame_ops.h"
+#include "ops/platform_ops.h"
 #include "rom_loader.h"
+#include "runloop.h"
 #include "sound_chips/sn76489.h"
 #include "vdp.h"
 
@@ -47,8 +54,6 @@ uint32_t game_rom_crc32(void)
 // ---- Session ----------------------------------------------------------------------
 
 static int load_game(const char *path) { return paprium_open_game(path); }
-static uint8_t model(void) { return console_model; }
-static uint8_t region(void) { return region_bits; }
 static int is_32x_header(void) { return !std::strncmp(rom_header_info.console, "SEGA 32X", 8); }
 static int audio_init(int rate)
 {
@@ -87,35 +92,39 @@ static void log_open_lines(void)
                console_model, region_bits, country, pal_mode ? "PAL" : "NTSC",
                lib32x_active() ? "32X in Kestrune" : "Caldrith core", console_model == 0x84 ? "on" : "off",
                cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(), *cart_special_byte(),
-               game_session_hooks.cheats_count(), backup_ram.on ? "on" : "off");
+               cheat_ops.count(), backup_ram.on ? "on" : "off");
     log_printf("Sound: rate %d Hz (chosen %d), FM %s, backend %d, latency %d, volume %d%%, queue %d",
                core_audio_state.sample_rate, app_settings.sample_rate, core_config.ym3438 ? "Nuked" : "YM2612",
                app_settings.backend, app_settings.buffered_frames, app_settings.volume,
-               app_settings.enabled ? game_session_hooks.audio_queued() : -1);
+               app_settings.enabled ? audio_output_ops.queued_blocks() : -1);
     log_printf("Game loaded: %s (hardware %d, region %d, %s, FM chip %s, sample rate %d, renderer %d)", current_game_stem,
                console_model, region_bits, pal_mode ? "PAL" : "NTSC", core_config.ym3438 ? "Nuked" : "YM2612",
                core_audio_state.sample_rate, app_settings.renderer);
 }
 
-void game_session_bind_core(void)
+static const char *bios_folder(void) { return path_resolve("BIOS"); }
+static int bios_exists(const char *name) { return platform_ops.path_kind(path_resolve(name)) == 1; }
+
+static void bind_session(void)
 {
-    GameSessionHooks &h = game_session_hooks;
-    h.load_game = load_game;
-    h.set_source_path = paprium_set_source_path;
-    h.disc_loaded = cd_drive_disc_loaded;
-    h.is_32x_header = is_32x_header;
-    h.audio_init = audio_init;
-    h.system_init = system_init;
-    h.system_reset = system_reset;
-    h.core_audio_free = core_audio_free;
-    h.release_cartridge = paprium_release;
-    h.console_model = model;
-    h.region_bits = region;
-    h.ports_reset = ports_reset;
-    h.region_applies = region_applies;
-    h.region_apply = region_apply_preferred_order;
-    h.log_open_lines = log_open_lines;
-    h.boot_cartridge = boot_cart;
+    CoreBindingOps &o = core_binding_ops;
+    o.load_game = load_game;
+    o.set_source_path = paprium_set_source_path;
+    o.disc_loaded = cd_drive_disc_loaded;
+    o.disc_image_close = disc_image_close;
+    o.is_32x_header = is_32x_header;
+    o.audio_init = audio_init;
+    o.system_init = system_init;
+    o.system_reset = system_reset;
+    o.audio_free = core_audio_free;
+    o.release_cartridge = paprium_release;
+    o.ports_reset = ports_reset;
+    o.region_applies = region_applies;
+    o.region_apply = region_apply_preferred_order;
+    o.log_open_lines = log_open_lines;
+    o.boot_cartridge = boot_cart;
+    o.bios_exists = bios_exists;
+    o.bios_folder = bios_folder;
 }
 
 // ---- Frame runner ---------------------------------------------------------------------
@@ -123,7 +132,7 @@ void game_session_bind_core(void)
 static void run_frame(uint8_t m, int skip)
 {
     if (m == 0x84) core_run_frame_mcd(skip);
-    else if ((m & 0x81) == 0x80) core_run_frame_md(skip);
+    else if (model_is_md_family(m)) core_run_frame_md(skip);
     else core_run_frame_8bit(skip);
     core_frame_count++;
 }
@@ -176,9 +185,6 @@ static void machine_restore(void)
     cpu68k_main_state.refresh_deadline = kept_refresh[0];
     cpu68k_sub_state.refresh_deadline = kept_refresh[1];
 }
-static uint16_t *picture(void) { return frame_bitmap.data; }
-static int picture_changed(void) { return frame_bitmap.viewport.changed & 1; }
-static void picture_changed_clear(void) { frame_bitmap.viewport.changed &= ~1; }
 static void set_preamps(int fm, int psg)
 {
     core_config.fm_preamp = (int16_t)fm;
@@ -202,30 +208,33 @@ static void set_speed_ratio(int percent)
 }
 static void keep_sound(int on) { core_config.keep_sound_on_reset = (uint8_t)on; }
 
-void frame_runner_bind_core(void)
+static void bind_frame(void)
 {
-    FrameRunnerHooks &h = frame_runner_hooks;
-    h.run_frame = run_frame;
-    h.console_model = model;
-    h.mix = mix;
-    h.single_field = single_field;
-    h.state_size_bound = state_bound;
-    h.state_save = state_save;
-    h.state_load = state_load;
-    h.machine_keep = machine_keep;
-    h.machine_restore = machine_restore;
-    h.picture = picture;
-    h.picture_changed = picture_changed;
-    h.picture_changed_clear = picture_changed_clear;
-    h.set_preamps = set_preamps;
-    h.get_preamps = get_preamps;
-    h.psg_configure = psg_configure;
-    h.keep_sound_on_reset = keep_sound;
-    h.set_speed_ratio = set_speed_ratio;
-    h.sound_can_snapshot = runahead_sound_can_snapshot;
-    h.sound_snapshot = runahead_sound_snapshot;
-    h.sound_mark_end = runahead_sound_mark_end;
-    h.sound_restore = runahead_sound_restore;
+    CoreFrameOps &o = core_frame_ops;
+    o.run_frame = run_frame;
+    o.mix = mix;
+    o.single_field = single_field;
+    o.state_size_bound = state_bound;
+    o.state_save = state_save;
+    o.state_load = state_load;
+    o.machine_keep = machine_keep;
+    o.machine_restore = machine_restore;
+    o.set_preamps = set_preamps;
+    o.get_preamps = get_preamps;
+    o.psg_configure = psg_configure;
+    o.keep_sound_on_reset = keep_sound;
+    o.set_speed_ratio = set_speed_ratio;
+    o.sound_can_snapshot = runahead_sound_can_snapshot;
+    o.sound_snapshot = runahead_sound_snapshot;
+    o.sound_mark_end = runahead_sound_mark_end;
+    o.sound_restore = runahead_sound_restore;
+    o.frame_rate = runloop_frame_rate;
+}
+
+void core_binding_bind(void)
+{
+    bind_session();
+    bind_frame();
 }
 
 // ---- Neighbours the frame loops call -------------------------------------------------------

@@ -25,16 +25,25 @@
 #include "machine.h"
 #include "main_window.h"
 #include "notify.h"
+#include "ops/core_binding_ops.h"
 #include "paths.h"
 #include "settings_file.h"
 #include "shell_shutdown.h"
 #include "sound_chips/opn2.h"
+#include "game_session.h"
+#include "menus.h"
+#include "runloop.h"
+#include "state_slots.h"
 #include "stubs/browser.h"
-#include "stubs/game.h"
+#include "stubs/crash_report.h"
+#include "stubs/drive.h"
 #include "stubs/input.h"
 #include "stubs/netplay.h"
+#include "stubs/rewind_sizing.h"
+#include "stubs/toasts.h"
 #include "stubs/ui.h"
-#include "stubs/video.h"
+#include "stubs/video_extras.h"
+#include "video/video_output.h"
 #include "temp_cleanup.h"
 
 std::vector<std::string> command_line_ansi_args(void);
@@ -203,21 +212,17 @@ static void device_log_line(const char *text) { log_printf("%s", text); }
 static void device_notify(const char *text) { notify("%s", text); }
 
 // The Windows devices get the main window; the shell adds its own hooks.
-#ifdef VANTREL_HAS_VIDEO_OUTPUT
 static void *main_window_hook(void) { return main_window; }
 static void *status_bar_hook(void) { return status_bar; }
-#endif
 
 // The window-side facts the video output reads from video_init on.
 static void connect_video_window(void)
 {
-#ifdef VANTREL_HAS_VIDEO_OUTPUT
     video_window_hooks.main_window = main_window_hook;
     video_window_hooks.status_bar = status_bar_hook;
     video_window_hooks.toolbar_visible_height = toolbar_visible_height;
     video_window_hooks.theme_is_dark = theme_is_dark;
     video_window_hooks.log_line = device_log_line;
-#endif
 }
 
 static void connect_devices(void)
@@ -268,6 +273,7 @@ static void connect_shell_hooks(void)
     settings_hooks.history_item = history_saved_item;
 }
 static int delete_tree_hook(const char *f) { return path_delete_tree(f); }
+static void disc_close_hook(void) { core_binding_ops.disc_image_close(); }
 static int settings_wait_hook(int) { settings_wait_writer(); return 1; }
 static int screenshot_wait_hook(int) { return screenshot_wait_pending(); }
 
@@ -466,7 +472,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     h.log_drive_statistics = log_drive_statistics;
     h.game_close = game_close;
     h.unpack_folder = game_unpack_folder;
-    h.disc_image_close = disc_image_close;
+    h.disc_image_close = disc_close_hook;
     h.delete_tree = delete_tree_hook;
     h.unpack_folder_forget = game_unpack_folder_forget;
     h.netplay_shutdown = netplay_shutdown;

@@ -16,15 +16,25 @@
 #include "log.h"
 #include "main_window.h"
 #include "main_window_logic.h"
+#include "menus.h"
 #include "notify.h"
+#include "ops/window_ops.h"
 #include "settings_file.h"
+#include "commands.h"
+#include "frame_runner.h"
+#include "game_session.h"
+#include "runloop.h"
 #include "stubs/browser.h"
 #include "stubs/debugger.h"
-#include "stubs/game.h"
+#include "stubs/drive.h"
+#include "stubs/dropped_files.h"
 #include "stubs/input.h"
 #include "stubs/netplay.h"
+#include "stubs/slot_menus.h"
+#include "stubs/toasts.h"
 #include "stubs/ui.h"
-#include "stubs/video.h"
+#include "stubs/video_extras.h"
+#include "video/video_output.h"
 
 LRESULT handover_receive(WPARAM wp, LPARAM lp);
 
@@ -1087,4 +1097,25 @@ void crosshair_preview_draw(void *device_context, int x, int y, int size, int sh
     AlphaBlend(dc, x, y, size, size, mem, 0, 0, size, size, bf);
     SelectObject(mem, old);
     DeleteDC(mem);
+}
+
+// ---- The main window's hook group ----------------------------------------------------------
+
+static int menu_loop(void) { return modal_loop_active; }
+static int nested(void) { return nested_ticks > 0; }
+static void status_part(int part, const char *text)
+{
+    if (status_bar) SendMessageA(status_bar, SB_SETTEXTA, (WPARAM)part, (LPARAM)text);
+}
+
+void window_ops_bind(void)
+{
+    WindowOps &o = window_ops;
+    o.menu_loop_active = menu_loop;
+    o.nested = nested;
+    o.title_refresh = main_window_update_title;
+    o.menus_refresh = menu_refresh_state;
+    o.recent_menu_rebuild = menu_build_recent_files;
+    o.status_part = status_part;
+    o.status_refresh = status_bar_refresh;
 }

@@ -17,12 +17,15 @@
 #include "settings_file.h"
 #include "state_slots.h"
 #include "devices/input_frame.h"
+#include "game_session.h"
+#include "runloop.h"
 #include "stubs/browser.h"
-#include "stubs/game.h"
 #include "stubs/input.h"
 #include "stubs/netplay.h"
+#include "stubs/slot_menus.h"
 #include "stubs/ui.h"
-#include "stubs/video.h"
+#include "stubs/video_extras.h"
+#include "video/video_output.h"
 
 int window_user_w, window_user_h;
 

@@ -13,6 +13,7 @@
 
 #include "app_settings.h"
 #include "log.h"
+#include "ops/notice_ops.h"
 
 
 int notify_count;
@@ -174,4 +175,18 @@ void save_failed_notice(int when)
         return;
     last_save_failure_tick = now ? now : 1;
     notify("The save data could not be written (check the Saves folder)");
+}
+
+// The shell's hook group for notices, filled with this module's own calls.
+static void log_line(const char *text) { log_printf("%s", text); }
+static void notify_text(const char *text) { notify("%s", text); }
+static void status_text(const char *text) { status_bar_set_text("%s", text); }
+static void status_message(const char *text) { status_bar_message("%s", text); }
+
+void notice_ops_bind(void)
+{
+    notice_ops.log_line = log_line;
+    notice_ops.notify = notify_text;
+    notice_ops.status_text = status_text;
+    notice_ops.status_message = status_message;
 }

@@ -12,6 +12,7 @@
 #include "app_settings.h"
 #include "file_layer.h"
 #include "notify.h"
+#include "text_nocase.h"
 
 
 char program_folder[512];
@@ -33,20 +34,6 @@ const char *const movable_folders[SETTINGS_DIRECTORY_COUNT] = {
 const char *const resource_folders[] = {
     "BIOS", "Languages", "Plugins", "Shaders", "Images\\Bezels", "Images\\Pico-Storyware",
 };
-
-bool equal_nocase(const char *a, const char *b, size_t n)
-{
-    for (size_t i = 0; i < n; i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = (char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = (char)(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 void copy_text(char *out, size_t size, const char *text)
 {
@@ -127,7 +114,7 @@ char *path_resolve(const char *name)
     for (int i = 0; i < SETTINGS_DIRECTORY_COUNT; i++) {
         const char *folder = movable_folders[i];
         const char *override_path = app_settings.directories[i];
-        if (std::strlen(folder) != first || !equal_nocase(folder, name, first) || !override_path[0])
+        if (std::strlen(folder) != first || !same_nocase_n(folder, name, first) || !override_path[0])
             continue;
         if (override_path[1] == ':' || (override_path[0] == '\\' && override_path[1] == '\\'))
             std::snprintf(out, 512, "%s%s", override_path, rest);
@@ -139,7 +126,7 @@ char *path_resolve(const char *name)
     if (base_is_local_app_data) {
         for (const char *folder : resource_folders) {
             size_t n = std::strlen(folder);
-            if (!equal_nocase(folder, name, n) || (name[n] != 0 && name[n] != '\\'))
+            if (!same_nocase_n(folder, name, n) || (name[n] != 0 && name[n] != '\\'))
                 continue;
             std::snprintf(out, 512, "%s\\%s", program_folder, name);
             if (platform_file_exists(out))

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ops/rewind_ops.h"
+
 namespace {
 
 int no_size(void) { return 0; }
@@ -441,4 +443,14 @@ int64_t rewind_newest_entry(void)
     if (!history.created || history.write_pos == history.oldest_pos)
         return -1;
     return newest_entry_start();
+}
+
+// The shell's hook group for the ring.
+void rewind_ops_bind(void)
+{
+    rewind_ops.reset = rewind_reset_for_game;
+    rewind_ops.push = rewind_push;
+    rewind_ops.pop = rewind_pop;
+    rewind_ops.count = rewind_count;
+    rewind_ops.frame_sound = rewind_frame_sound;
 }

@@ -31,3 +31,7 @@ struct ConfineInput {
 
 // Updates the released flag and returns 1 when the pointer is to be confined.
 int runloop_confine_step(int *released, const ConfineInput *in);
+
+// Windows (runloop_cursor_win32.cpp): the status message's expiry, then the pointer
+// confined and hidden as decided above; once a tick.
+void runloop_window_jobs(void);

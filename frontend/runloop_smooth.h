@@ -20,3 +20,8 @@ double smooth_mode_rate(int hz);
 void smooth_rate_text(double rate, char *out, size_t size);
 // The verdict line; returns the rate the game is to run at, 0 when not used.
 double smooth_motion_decide(const SmoothInputs *in, char *line, size_t size);
+
+// Windows (runloop_smooth_win32.cpp): at most once a second while a main-core game
+// runs, the screen measured, the verdict logged when it changed and the game's rates
+// moved to the chosen one.
+void smooth_motion_check(void);

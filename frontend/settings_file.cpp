@@ -18,9 +18,11 @@
 #include "devices/input_devices.h"
 #include "file_layer.h"
 #include "log.h"
+#include "ops/settings_file_ops.h"
 #include "paths.h"
 #include "settings_ini.h"
 #include "settings_keys.h"
+#include "text_nocase.h"
 
 // Paths and values are cut to their buffers on purpose.
 #pragma GCC diagnostic ignored "-Wformat-truncation"
@@ -86,21 +88,6 @@ int settings_user_accent(void)
 }
 
 namespace {
-
-bool same_nocase(const char *a, const char *b)
-{
-    for (;; a++, b++) {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z')
-            x = (char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = (char)(y - 'A' + 'a');
-        if (x != y)
-            return false;
-        if (!x)
-            return true;
-    }
-}
 
 const char *section_title(const char *section)
 {
@@ -565,4 +552,11 @@ uint64_t settings_read_u64(const char *section, const char *key, uint64_t fallba
     char text[40];
     copy_text(text, sizeof(text), v);
     return parse_integer_text(text, nullptr);
+}
+
+// The shell's hook group for the settings file.
+void settings_file_ops_bind(void)
+{
+    settings_file_ops.save = settings_save;
+    settings_file_ops.recent_files_push = recent_files_push;
 }

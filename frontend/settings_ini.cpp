@@ -7,24 +7,14 @@
 
 #include "file_layer.h"
 #include "settings_file.h"
+#include "text_nocase.h"
 
 namespace {
 
-bool same_nocase(const std::string &a, const char *b)
+// The name read from the file equals b, letters in any case.
+bool same_name(const std::string &a, const char *b)
 {
-    size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = (char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = (char)(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return a.size() == std::strlen(b) && same_nocase_n(a.data(), b, a.size());
 }
 
 std::string trimmed(const char *begin, const char *end)
@@ -57,7 +47,7 @@ void ini_parse(IniFile *ini, const char *text, size_t length)
             std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
             current = nullptr;
             for (IniSection &s : ini->sections)
-                if (same_nocase(s.name, name.c_str()))
+                if (same_name(s.name, name.c_str()))
                     current = &s;
             if (!current) {
                 ini->sections.push_back(IniSection{name, {}});
@@ -97,10 +87,10 @@ const char *ini_find(const IniFile *ini, const char *section, const char *key)
     if (!ini)
         return nullptr;
     for (const IniSection &s : ini->sections) {
-        if (!same_nocase(s.name, section))
+        if (!same_name(s.name, section))
             continue;
         for (const auto &e : s.entries)
-            if (same_nocase(e.first, key))
+            if (same_name(e.first, key))
                 return e.second.c_str();
         return nullptr;
     }

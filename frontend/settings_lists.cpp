@@ -7,6 +7,7 @@
 #include "log.h"
 #include "paths.h"
 #include "settings_file.h"
+#include "text_nocase.h"
 
 #pragma GCC diagnostic ignored "-Wformat-truncation"
 
@@ -14,21 +15,6 @@ namespace {
 
 char favorites[FAVORITES_MAX][512];
 int favorite_total;
-
-bool same_nocase(const char *a, const char *b)
-{
-    for (;; a++, b++) {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z')
-            x = (char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = (char)(y - 'A' + 'a');
-        if (x != y)
-            return false;
-        if (!x)
-            return true;
-    }
-}
 
 int find_favorite(const char *path)
 {

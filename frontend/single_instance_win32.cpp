@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "command_line.h"
+#include "game_session.h"
 #include "main_window.h"
 #include "settings_file.h"
 #include "single_instance.h"
-#include "stubs/game.h"
+#include "stubs/dropped_files.h"
 
 // The image path of a process, or 0 when it cannot be opened or read.
 static int process_image_path(DWORD pid, char *out, DWORD size)

@@ -11,6 +11,7 @@
 #include "frontend/app_settings.h"
 #include "frontend/devices/audio_output.h"
 #include "frontend/devices/input_frame.h"
+#include "frontend/ops/input_ops.h"
 
 // Copy the [audio] and [input] settings, both bindings and the two core options
 // the input layer reads. Call after settings_load and whenever they change.
@@ -67,4 +68,12 @@ inline void devices_fill_machine_host(InputHost *host)
     host->slots_in = devices_slots_from_machine;
     host->slots_out = devices_slots_to_machine;
     host->console_model = devices_console_model;
+}
+
+// The shell's input group: the speed keys of this tick and letting go of them.
+inline void devices_fill_input_ops(void)
+{
+    input_ops.fast_forward_held = input_fast_forward_latched;
+    input_ops.rewind_held = input_rewind_latched;
+    input_ops.release_held = input_clear_speed_toggles;
 }

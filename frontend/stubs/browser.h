@@ -1,4 +1,5 @@
-// Game browser services the shell calls (stand-in until frontend/browser lands).
+// Stand-in until the game browser is built: the services of the game list, the
+// toolbar and the play history the shell calls.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-// Debugger and cheat tool windows the message loop offers messages to
-// (stand-in until frontend/debugger lands).
+// Stand-in until the debugger is built: its tool windows (and Cheat Search), which
+// the message loop offers messages to.
 #pragma once
 
 int cheat_search_dialog_message(void *msg);

@@ -1,5 +1,5 @@
-// Input services the shell calls that frontend/devices does not provide yet
-// (input_start and input_stop come from devices/input_win32.h).
+// Stand-in until the hotkey table and the controls profiles are built (input_start
+// and input_stop come from devices/input_win32.h).
 #pragma once
 #include <cstdint>
 

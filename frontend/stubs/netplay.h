@@ -1,4 +1,4 @@
-// Netplay services the shell calls (stand-in until frontend/netplay lands).
+// Stand-in until netplay is built: the netplay services the shell calls.
 #pragma once
 
 void netplay_init(const void *callbacks);

@@ -1,11 +1,9 @@
-// Stand-in tool windows: none is open.
+// Stand-in until the debugger is built: no tool window is open.
 #include "stubs/debugger.h"
 
-#define WEAK
-
-WEAK int cheat_search_dialog_message(void *) { return 0; }
-WEAK int memview_pretranslate(void *) { return 0; }
-WEAK int debugger_pretranslate(void *) { return 0; }
-WEAK void *cheat_search_window(void) { return nullptr; }
-WEAK void *memview_window(void) { return nullptr; }
-WEAK int debugger_owns_window(void *) { return 0; }
+int cheat_search_dialog_message(void *) { return 0; }
+int memview_pretranslate(void *) { return 0; }
+int debugger_pretranslate(void *) { return 0; }
+void *cheat_search_window(void) { return nullptr; }
+void *memview_window(void) { return nullptr; }
+int debugger_owns_window(void *) { return 0; }

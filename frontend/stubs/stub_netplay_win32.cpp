@@ -1,10 +1,8 @@
-// Stand-in netplay: never a session.
+// Stand-in until netplay is built: never a session.
 #include "stubs/netplay.h"
 
-#define WEAK
-
-WEAK void netplay_init(const void *) {}
-WEAK void netplay_shutdown(void) {}
-WEAK int netplay_state(void) { return 0; }
-WEAK int netplay_active(void) { return 0; }
-WEAK const char *netplay_status_text(void) { return ""; }
+void netplay_init(const void *) {}
+void netplay_shutdown(void) {}
+int netplay_state(void) { return 0; }
+int netplay_active(void) { return 0; }
+const char *netplay_status_text(void) { return ""; }

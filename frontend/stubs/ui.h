@@ -1,4 +1,5 @@
-// Window toolkit services the shell calls (stand-in until frontend/ui lands).
+// Stand-in until the window toolkit is built: themes, translation and the message
+// boxes the shell calls.
 #pragma once
 
 int show_message_box(void *owner, const char *text, const char *caption, unsigned flags);

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool is_md_family(const VideoGeometryInputs &in) { return (in.console_model & 0x81) == 0x80; }
+bool is_md_family(const VideoGeometryInputs &in) { return model_is_md_family(in.console_model); }
 bool is_game_gear(const VideoGeometryInputs &in) { return in.console_model == CONSOLE_GAME_GEAR; }
 bool ntsc_widens(const VideoGeometryInputs &in) { return in.ntsc_filter != 0 && !in.lib32x; }
 bool four_three(const VideoGeometryInputs &in) { return in.aspect == 2 && !is_game_gear(in); }

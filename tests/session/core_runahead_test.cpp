@@ -11,6 +11,11 @@
 #include "app_settings.h"
 #include "frame_runner.h"
 #include "game_session.h"
+#include "ops/core_binding_ops.h"
+#include "ops/history_ops.h"
+#include "ops/platform_ops.h"
+#include "ops/shell_ops.h"
+#include "ops/video_ops.h"
 #include "machine.h"
 
 namespace {
@@ -38,19 +43,16 @@ protected:
         frame_bitmap.width = 720;
         frame_bitmap.height = 576;
         frame_bitmap.pitch = 1440;
-        game_session_hooks_reset();
-        frame_runner_hooks_reset();
-        game_session_bind_core();
-        frame_runner_bind_core();
-        game_session_hooks.path_kind = exists;
-        game_session_hooks.system_name_of_file = any_console;
-        frame_runner_hooks.present = present;
+        shell_ops_reset_all();
+        core_binding_bind();
+        platform_ops.path_kind = exists;
+        history_ops.system_name_of_file = any_console;
+        video_ops.present = present;
     }
     void TearDown() override
     {
         if (game_running) game_close();
-        game_session_hooks_reset();
-        frame_runner_hooks_reset();
+        shell_ops_reset_all();
         frame_bitmap.data = nullptr;
     }
     std::vector<uint32_t> run(int run_ahead, int frames)
@@ -60,11 +62,11 @@ protected:
         std::fill(pixels, pixels + 720 * 576, 0);
         frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
         EXPECT_EQ(game_open(rom.c_str()), 1);
-        frame_runner_hooks.run_ahead = run_ahead;
+        frame_runner_settings.run_ahead = run_ahead;
         for (int i = 0; i < frames; i++) runloop_run_frame(1, 1);
         // Still on: no state save failed on the way.
-        EXPECT_EQ(frame_runner_hooks.run_ahead, run_ahead);
-        frame_runner_hooks.run_ahead = 0;
+        EXPECT_EQ(frame_runner_settings.run_ahead, run_ahead);
+        frame_runner_settings.run_ahead = 0;
         game_close();
         return out;
     }

@@ -8,7 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "app_settings.h"
 #include "frame_runner.h"
+#include "machine.h"
+#include "ops/audio_output_ops.h"
+#include "ops/core_frame_ops.h"
+#include "ops/movie_ops.h"
+#include "ops/netplay_ops.h"
+#include "ops/notice_ops.h"
+#include "ops/platform_ops.h"
+#include "ops/recorder_ops.h"
+#include "ops/rewind_ops.h"
+#include "ops/shell_ops.h"
+#include "ops/vgm_log_ops.h"
+#include "ops/video_ops.h"
+#include "runloop.h"
 
 namespace {
 
@@ -53,7 +67,6 @@ int load(const uint8_t *b, int size)
     std::memcpy(&m->t, b, 4);
     return 4;
 }
-uint16_t *picture(void) { return pixels; }
 void present(void)
 {
     m->presents++;
@@ -72,42 +85,52 @@ void get_preamps(int *fm, int *psg)
     *psg = m->psg;
 }
 void psg_configure(int p) { m->psg_configured = p; }
-int enabled(void) { return 1; }
-int buffered(void) { return 4; }
-int queued(void *) { return m->queued; }
-void write(void *, const int16_t *s, int) { m->shown_sound.push_back(s[0]); }
+int queued(void) { return m->queued; }
+void write(const int16_t *s, int) { m->shown_sound.push_back(s[0]); }
 double now(void) { return m->clock; }
 int bound(void) { return 64; }
 
 class FrameRunner : public ::testing::Test {
 protected:
     FakeMachine fm;
+    AppSettings saved_settings;
     void SetUp() override
     {
         m = &fm;
         std::memset(pixels, 0, sizeof pixels);
-        frame_runner_hooks_reset();
-        FrameRunnerHooks &h = frame_runner_hooks;
+        shell_ops_reset_all();
+        frame_runner_settings = FrameRunnerSettings{};
+        CoreFrameOps &h = core_frame_ops;
         h.run_frame = run_frame;
         h.mix = mix;
         h.state_save = save;
         h.state_load = load;
         h.state_size_bound = bound;
-        h.picture = picture;
-        h.present = present;
-        h.rewind_push = push;
-        h.log_line = log_line;
         h.set_preamps = set_preamps;
         h.get_preamps = get_preamps;
         h.psg_configure = psg_configure;
-        h.sound_enabled = enabled;
-        h.buffered_frames = buffered;
-        h.sink = FrameAudioSink{queued, write, nullptr};
-        h.now = now;
+        frame_bitmap.data = pixels;
+        video_ops.present = present;
+        rewind_ops.push = push;
+        notice_ops.log_line = log_line;
+        audio_output_ops.queued_blocks = queued;
+        audio_output_ops.write = write;
+        platform_ops.now = now;
+        saved_settings = app_settings;
+        app_settings.enabled = 1;
+        app_settings.buffered_frames = 4;
+        app_settings.cpu_speed = 2;
+        app_settings.mute_unfocused = 0;
         runloop_skip_drawing = 0;
         runloop_intro_skip_frames = 0;
     }
-    void TearDown() override { frame_runner_hooks_reset(); }
+    void TearDown() override
+    {
+        shell_ops_reset_all();
+        frame_runner_settings = FrameRunnerSettings{};
+        frame_bitmap.data = nullptr;
+        app_settings = saved_settings;
+    }
     void run(int frames)
     {
         for (int i = 0; i < frames; i++) {
@@ -127,7 +150,7 @@ TEST_F(FrameRunner, RunAheadShowsTheHiddenFrameAndKeepsTheRealState)
         fm = FakeMachine{};
         m = &fm;
         std::memset(pixels, 0, sizeof pixels);
-        frame_runner_hooks.run_ahead = n;
+        frame_runner_settings.run_ahead = n;
         for (int k = 1; k <= 8; k++) {
             runloop_run_frame(1, 1);
             // The next real frame starts from the real one's end.
@@ -156,29 +179,28 @@ TEST_F(FrameRunner, RunAheadOnlyInRegularPlayAtNormalSpeed)
         {2, 1, 100, 0, 3, 0},   // an input movie
         {2, 1, 100, 0, 4, 0},   // netplay
     };
-    static int speed, busy;
-    FrameRunnerHooks &h = frame_runner_hooks;
-    h.game_speed = [] { return speed; };
-    h.recording = [] { return (int)(busy == 1); };
-    h.vgm_active = [] { return (int)(busy == 2); };
-    h.movie_active = [] { return (int)(busy == 3); };
-    h.netplay_active = [] { return (int)(busy == 4); };
+    static int busy;
+    recorder_ops.active = [] { return (int)(busy == 1); };
+    vgm_log_ops.active = [] { return (int)(busy == 2); };
+    movie_ops.active = [] { return (int)(busy == 3); };
+    netplay_ops.active = [] { return (int)(busy == 4); };
     for (const Case &c : cases) {
-        h.run_ahead = c.setting;
-        speed = c.speed;
+        frame_runner_settings.run_ahead = c.setting;
+        game_speed = c.speed;
         busy = c.busy;
         runloop_intro_skip_frames = c.intro;
         EXPECT_EQ(runahead_frames(c.regular), c.want) << c.setting << " " << c.regular << " " << c.speed;
     }
     runloop_intro_skip_frames = 0;
+    game_speed = 100;
 }
 
 TEST_F(FrameRunner, AFailedStateSaveSwitchesRunAheadOffAndStillShowsTheFrame)
 {
-    frame_runner_hooks.run_ahead = 2;
+    frame_runner_settings.run_ahead = 2;
     fm.save_ok = 0;
     runloop_run_frame(1, 1);
-    EXPECT_EQ(frame_runner_hooks.run_ahead, 0);
+    EXPECT_EQ(frame_runner_settings.run_ahead, 0);
     ASSERT_EQ(fm.log.size(), 1u);
     EXPECT_EQ(fm.log[0], "Run-Ahead: the state could not be saved, it is switched off");
     EXPECT_EQ(fm.t, 1u);
@@ -204,11 +226,11 @@ TEST_F(FrameRunner, ASkippedFrameIsNeitherPresentedNorPushedToRewind)
 
 TEST_F(FrameRunner, FrameCapPresentsEverySecondFrameAt30)
 {
-    frame_runner_hooks.frame_cap = 1;
+    frame_runner_settings.frame_cap = 1;
     fm.clock = 1000;  // the counter only moves forward
     run(60);
     EXPECT_EQ(fm.presents, 30);
-    frame_runner_hooks.frame_cap = 4;  // 60 a second: every frame
+    frame_runner_settings.frame_cap = 4;  // 60 a second: every frame
     fm.presents = 0;
     run(60);
     EXPECT_EQ(fm.presents, 60);
@@ -217,27 +239,27 @@ TEST_F(FrameRunner, FrameCapPresentsEverySecondFrameAt30)
 TEST_F(FrameRunner, MutesAreUndoneAfterTheFrame)
 {
     static int seen_fm, seen_psg;
-    frame_runner_hooks.mix = [](int16_t *out, int cap) {
+    core_frame_ops.mix = [](int16_t *out, int cap) {
         seen_fm = m->fm;
         seen_psg = m->psg;
         return mix(out, cap);
     };
-    frame_runner_hooks.mute_fm = 1;
-    frame_runner_hooks.mute_psg = 1;
+    frame_runner_settings.mute_fm = 1;
+    frame_runner_settings.mute_psg = 1;
     runloop_run_frame(1, 1);
     EXPECT_EQ(seen_fm, 0);
     EXPECT_EQ(seen_psg, 0);
     EXPECT_EQ(fm.fm, 100);  // back after the mix
     EXPECT_EQ(fm.psg, 100);
     EXPECT_EQ(fm.psg_configured, 0);
-    frame_runner_hooks.mute_psg = 0;
+    frame_runner_settings.mute_psg = 0;
     fm.psg_configured = -1;
     runloop_run_frame(1, 1);
     EXPECT_EQ(fm.psg_configured, 100);  // the first frame after un-muting
     fm.psg_configured = -1;
     runloop_run_frame(1, 1);
     EXPECT_EQ(fm.psg_configured, -1);
-    frame_runner_hooks.mute_fm = 0;
+    frame_runner_settings.mute_fm = 0;
 }
 
 TEST_F(FrameRunner, SoundIsDroppedWhenTheQueueIsFull)

@@ -8,7 +8,28 @@
 #include <vector>
 
 #include "app_settings.h"
+#include "frame_runner.h"
 #include "game_session.h"
+#include "machine.h"
+#include "ops/archive_ops.h"
+#include "ops/audio_output_ops.h"
+#include "ops/battery_ops.h"
+#include "ops/cheat_ops.h"
+#include "ops/core_binding_ops.h"
+#include "ops/core_frame_ops.h"
+#include "ops/history_ops.h"
+#include "ops/lib32x_ops.h"
+#include "ops/netplay_ops.h"
+#include "ops/notice_ops.h"
+#include "ops/platform_ops.h"
+#include "ops/recorder_ops.h"
+#include "ops/rewind_ops.h"
+#include "ops/runloop_ops.h"
+#include "ops/settings_file_ops.h"
+#include "ops/shell_ops.h"
+#include "ops/state_slot_ops.h"
+#include "ops/video_ops.h"
+#include "ops/window_ops.h"
 #include "settings_file.h"
 
 namespace {
@@ -22,13 +43,9 @@ struct Fake {
     std::vector<std::string> calls;            // set-up and close steps in order
     int answer = 0;                            // message box answer
     int load_ok = 1;
-    uint8_t model = 0x80;
     int resume_exists = 0;
-    int resume_setting = 0;
     int ask_answer = 0, ask_never_again = 0, asked = 0;
     int slot_loaded = -1, slot_saved = -1, slot_deleted = -1;
-    int intro_frames = -1, skip_intro = 0, auto_resume = 1;
-    int stored_resume_choice = -1;
 };
 Fake *fake;
 
@@ -43,7 +60,7 @@ int message_box(const char *text, int kind)
 {
     fake->boxes.push_back(text);
     fake->box_kinds.push_back(kind);
-    return kind == GAME_BOX_YES_NO ? fake->answer : 0;
+    return kind == BOX_YES_NO ? fake->answer : 0;
 }
 const char *system_name(const char *p)
 {
@@ -70,7 +87,6 @@ int load_game(const char *p)
     fake->loaded.push_back(p);
     return fake->load_ok;
 }
-uint8_t model(void) { return fake->model; }
 void status(const char *t) { fake->status.push_back(t); }
 void note(const char *t) { fake->notices.push_back(t); }
 void log_line(const char *t) { fake->log.push_back(t); }
@@ -108,11 +124,6 @@ int ask_resume(int *never)
     *never = fake->ask_never_again;
     return fake->ask_answer;
 }
-int resume_setting(void) { return fake->resume_setting; }
-void set_resume_setting(int v) { fake->stored_resume_choice = v; }
-int auto_resume(void) { return fake->auto_resume; }
-int skip_intro(void) { return fake->skip_intro; }
-void set_intro(int f) { fake->intro_frames = f; }
 double rate(void) { return 59.92; }
 void settings_save(void) { fake->calls.push_back("settings_save"); }
 void recent_changed(void) { fake->calls.push_back("recent_changed"); }
@@ -121,37 +132,38 @@ void refilter(void) { fake->calls.push_back("refilter"); }
 class GameOpen : public ::testing::Test {
 protected:
     Fake f;
+    AppSettings saved_settings;
     void SetUp() override
     {
         fake = &f;
-        game_session_hooks_reset();
-        GameSessionHooks &h = game_session_hooks;
-        h.path_kind = path_kind;
-        h.message_box = message_box;
-        h.system_name_of_file = system_name;
-        h.history_last_played = last_played;
-        h.history_remove = history_remove;
-        h.load_game = load_game;
-        h.console_model = model;
-        h.status_text = status;
-        h.notify = note;
-        h.log_line = log_line;
-        h.delete_file = delete_file;
-        h.write_file = write_file;
-        h.resume_point_path = resume_path;
-        h.state_slot_load = slot_load;
-        h.state_slot_save = slot_save;
-        h.state_slot_delete = slot_delete;
-        h.ask_resume = ask_resume;
-        h.resume_on_launch = resume_setting;
-        h.set_resume_on_launch = set_resume_setting;
-        h.auto_resume = auto_resume;
-        h.skip_intro_choice = skip_intro;
-        h.set_intro_skip_frames = set_intro;
-        h.frame_rate = rate;
-        h.settings_save = settings_save;
-        h.recent_files_changed = recent_changed;
-        h.refilter_game_list = refilter;
+        shell_ops_reset_all();
+        platform_ops.path_kind = path_kind;
+        platform_ops.message_box = message_box;
+        platform_ops.delete_file = delete_file;
+        platform_ops.write_file = write_file;
+        history_ops.system_name_of_file = system_name;
+        history_ops.last_played = last_played;
+        history_ops.remove = history_remove;
+        history_ops.refilter_list = refilter;
+        core_binding_ops.load_game = load_game;
+        notice_ops.status_text = status;
+        notice_ops.notify = note;
+        notice_ops.log_line = log_line;
+        state_slot_ops.resume_point_path = resume_path;
+        state_slot_ops.load = slot_load;
+        state_slot_ops.save = slot_save;
+        state_slot_ops.remove = slot_delete;
+        state_slot_ops.ask_resume = ask_resume;
+        core_frame_ops.frame_rate = rate;
+        settings_file_ops.save = settings_save;
+        window_ops.recent_menu_rebuild = recent_changed;
+        // The settings the session reads, and the machine's model.
+        saved_settings = app_settings;
+        app_settings.autosave = 1;
+        app_settings.resume_choice = 0;
+        app_settings.skip_intro_choice = 0;
+        console_model = MODEL_MEGA_DRIVE;
+        runloop_intro_skip_frames = -1;  // stays -1 while no intro skip is set
         std::memset(recent, 0, sizeof recent);
         game_recent_files = recent;
         game_recent_count = SETTINGS_RECENT_FILES;
@@ -164,8 +176,11 @@ protected:
     void TearDown() override
     {
         if (game_running) game_close();
-        game_session_hooks_reset();
+        shell_ops_reset_all();
         game_recent_files = nullptr;
+        app_settings = saved_settings;
+        console_model = MODEL_MEGA_DRIVE;
+        runloop_intro_skip_frames = 0;
     }
 };
 
@@ -190,7 +205,7 @@ TEST_F(GameOpen, MissingFileMessagesDependOnRecentFilesAndHistory)
         EXPECT_EQ(game_open("C:\\g\\x.md"), 0);
         ASSERT_EQ(f.boxes.size(), 1u);
         EXPECT_EQ(f.boxes[0], c.text);
-        EXPECT_EQ(f.box_kinds[0], c.in_recent || c.in_history ? GAME_BOX_YES_NO : GAME_BOX_WARNING);
+        EXPECT_EQ(f.box_kinds[0], c.in_recent || c.in_history ? BOX_YES_NO : BOX_WARNING);
         EXPECT_TRUE(f.loaded.empty());
     }
 }
@@ -346,18 +361,17 @@ TEST_F(GameOpen, ResumeChoices)
     };
     for (const Case &c : cases) {
         f.resume_exists = 1;
-        f.resume_setting = c.setting;
+        app_settings.resume_choice = c.setting;
         f.ask_answer = c.ask_answer;
         f.ask_never_again = c.never_again;
         f.asked = 0;
         f.slot_loaded = -1;
-        f.stored_resume_choice = -1;
         f.written.clear();
         f.paths["g.md"] = 1;
         ASSERT_EQ(game_open("g.md"), 1);
         EXPECT_EQ(f.asked, c.asked) << c.setting;
         EXPECT_EQ(f.slot_loaded, c.loaded ? 10 : -1);
-        EXPECT_EQ(f.stored_resume_choice, c.stored);
+        EXPECT_EQ(app_settings.resume_choice, c.stored < 0 ? c.setting : c.stored);  // -1: left as it was
         EXPECT_EQ(f.written.size(), (size_t)c.loaded);
         EXPECT_EQ(resume_marker_path[0] != 0, c.loaded != 0);
         game_close();
@@ -368,7 +382,7 @@ TEST_F(GameOpen, ResumeChoices)
 TEST_F(GameOpen, ResumeMarkerGoesAfter120Frames)
 {
     f.resume_exists = 1;
-    f.resume_setting = 1;
+    app_settings.resume_choice = 1;
     f.paths["g.md"] = 1;
     ASSERT_EQ(game_open("g.md"), 1);
     std::string marker = "States\\MegaDrive\\game\\game.vn10.resuming";
@@ -383,22 +397,22 @@ TEST_F(GameOpen, ResumeMarkerGoesAfter120Frames)
 TEST_F(GameOpen, NoResumeOrIntroSkipWithAStateSlotOnTheCommandLine)
 {
     f.resume_exists = 1;
-    f.resume_setting = 1;
-    f.skip_intro = 1;
+    app_settings.resume_choice = 1;
+    app_settings.skip_intro_choice = 1;
     f.paths["g.md"] = 1;
     game_open_no_resume = 1;
     ASSERT_EQ(game_open("g.md"), 1);
     game_open_no_resume = 0;
     EXPECT_EQ(f.slot_loaded, -1);
-    EXPECT_EQ(f.intro_frames, -1);
+    EXPECT_EQ(runloop_intro_skip_frames, -1);
 }
 
 TEST_F(GameOpen, IntroSkipFramesAndItsNotice)
 {
     f.paths["g.md"] = 1;
-    f.skip_intro = 7;  // (7 - 1) mod 6 = 0: five seconds
+    app_settings.skip_intro_choice = 7;  // (7 - 1) mod 6 = 0: five seconds
     ASSERT_EQ(game_open("g.md"), 1);
-    EXPECT_EQ(f.intro_frames, (int)(5 * 59.92));
+    EXPECT_EQ(runloop_intro_skip_frames, (int)(5 * 59.92));
     ASSERT_FALSE(f.notices.empty());
     EXPECT_EQ(f.notices.back(), "Skipping the intro (press a button to stop)");
 }
@@ -609,16 +623,15 @@ protected:
     {
         GameOpen::SetUp();
         x = &e;
-        GameSessionHooks &h = game_session_hooks;
-        h.archive_list = list_archive;
-        h.pick_game_in_archive = pick;
-        h.archive_unpack_game = unpack_game;
-        h.drive_path_available = drive_ok;
-        h.disc_loaded = disc_loaded;
-        h.shift_held = shift;
-        h.is_32x_header = header32x;
-        h.cue_first_file = cue_first;
-        h.lib32x_load_game = lib32x;
+        archive_ops.list = list_archive;
+        archive_ops.pick_game = pick;
+        archive_ops.unpack_game = unpack_game;
+        archive_ops.drive_path_available = drive_ok;
+        core_binding_ops.disc_loaded = disc_loaded;
+        platform_ops.shift_held = shift;
+        core_binding_ops.is_32x_header = header32x;
+        archive_ops.cue_first_file = cue_first;
+        lib32x_ops.load_game = lib32x;
         factory_reset_pending = 1;  // the disc lists change; no settings file is written
         app_settings.disc32x_count = 0;
         app_settings.disc_plain_count = 0;
@@ -688,7 +701,7 @@ TEST_F(GameOpenMedia, ShiftTakesADiscOffThe32xListAndTheNextOpenStartsItPlainly)
 {
     const char *disc = "C:\\cd\\game.iso";
     f.paths[disc] = 1;
-    f.model = 0x84;
+    console_model = 0x84;
     e.disc = 1;
     disc32x_list_add(disc);
     e.shift = 1;
@@ -712,7 +725,7 @@ TEST_F(GameOpenMedia, ADiscThatNeedsThe32xGoesToTheAbsentLibrary)
 {
     const char *disc = "C:\\cd\\mars.iso";
     f.paths[disc] = 1;
-    f.model = 0x84;
+    console_model = 0x84;
     e.disc = 1;
     e.header32x = 1;
     EXPECT_EQ(game_open(disc), 0);
@@ -730,7 +743,7 @@ TEST_F(GameOpenMedia, ADiscThatNeedsThe32xGoesToTheAbsentLibrary)
 TEST_F(GameOpenMedia, MegaCdWithoutItsBiosNamesTheFile)
 {
     f.paths["C:\\cd\\game.cue"] = 1;
-    f.model = 0x84;
+    console_model = 0x84;
     f.load_ok = 0;
     EXPECT_EQ(game_open("C:\\cd\\game.cue"), 0);
     ASSERT_EQ(f.boxes.size(), 1u);
@@ -773,39 +786,38 @@ TEST_F(GameOpen, SetUpAndCloseRunInTheirFixedOrder)
 {
     std::vector<std::string> seen;
     steps = &seen;
-    GameSessionHooks &h = game_session_hooks;
-    h.audio_init = [](int) {
+    core_binding_ops.audio_init = [](int) {
         steps->push_back("audio_init");
         return 0;
     };
-    h.system_init = STEP("system_init");
-    h.battery_load = STEP("battery_load");
-    h.browser_show = [](int show) { steps->push_back(show ? "browser_show" : "browser_hide"); };
-    h.rewind_reset = STEP("rewind_reset");
-    h.audio_output_reconfigure = STEP("audio_output");
-    h.system_reset = STEP("system_reset");
-    h.border_apply = STEP("border");
-    h.cheats_load = [](const char *) { steps->push_back("cheats_load"); };
-    h.video_clear_frame = STEP("clear_frame");
-    h.log_open_lines = STEP("open_lines");
-    h.runloop_session_start = STEP("session_start");
-    h.recent_files_push = [](const char *) { steps->push_back("recent"); };
-    h.history_touch = [](const char *) { steps->push_back("history"); };
-    h.state_slot_save = [](int) {
+    core_binding_ops.system_init = STEP("system_init");
+    battery_ops.load = STEP("battery_load");
+    history_ops.show = [](int show) { steps->push_back(show ? "browser_show" : "browser_hide"); };
+    rewind_ops.reset = STEP("rewind_reset");
+    audio_output_ops.reconfigure = STEP("audio_output");
+    core_binding_ops.system_reset = STEP("system_reset");
+    state_slot_ops.border_apply = STEP("border");
+    cheat_ops.load = [](const char *) { steps->push_back("cheats_load"); };
+    video_ops.clear_frame = STEP("clear_frame");
+    core_binding_ops.log_open_lines = STEP("open_lines");
+    runloop_ops.session_start = STEP("session_start");
+    settings_file_ops.recent_files_push = [](const char *) { steps->push_back("recent"); };
+    history_ops.touch = [](const char *) { steps->push_back("history"); };
+    state_slot_ops.save = [](int) {
         steps->push_back("resume_save");
         return 1;
     };
-    h.recording_stop = STEP("recording_stop");
-    h.netplay_stop = STEP("netplay_stop");
-    h.history_on_game_closed = STEP("history_closed");
-    h.cheats_save = [](const char *) { steps->push_back("cheats_save"); };
-    h.battery_save = [](int) { steps->push_back("battery_save"); };
-    h.release_cartridge = STEP("cart_release");
-    h.lib32x_close = STEP("lib32x_close");
-    h.core_audio_free = STEP("audio_free");
-    h.audio_flush = STEP("audio_flush");
-    h.fullscreen_leave = STEP("fullscreen_leave");
-    h.undo_forget = STEP("undo_forget");
+    recorder_ops.stop = STEP("recording_stop");
+    netplay_ops.stop = STEP("netplay_stop");
+    history_ops.game_closed = STEP("history_closed");
+    cheat_ops.save = [](const char *) { steps->push_back("cheats_save"); };
+    battery_ops.save = [](int) { steps->push_back("battery_save"); };
+    core_binding_ops.release_cartridge = STEP("cart_release");
+    lib32x_ops.close = STEP("lib32x_close");
+    core_binding_ops.audio_free = STEP("audio_free");
+    audio_output_ops.flush = STEP("audio_flush");
+    video_ops.fullscreen_leave = STEP("fullscreen_leave");
+    state_slot_ops.undo_forget = STEP("undo_forget");
     f.paths["g.md"] = 1;
     ASSERT_EQ(game_open("g.md"), 1);
     std::vector<std::string> open_order = {"audio_init",   "system_init",  "battery_load", "browser_hide",

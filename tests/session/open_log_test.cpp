@@ -13,6 +13,11 @@
 #include "app_settings.h"
 #include "frame_runner.h"
 #include "game_session.h"
+#include "ops/core_binding_ops.h"
+#include "ops/history_ops.h"
+#include "ops/platform_ops.h"
+#include "ops/shell_ops.h"
+#include "ops/video_ops.h"
 #include "log.h"
 
 namespace {
@@ -48,18 +53,15 @@ protected:
         app_settings.log = 1;
         std::remove(log_file.c_str());
         log_set_path(log_file.c_str());
-        game_session_hooks_reset();
-        frame_runner_hooks_reset();
-        game_session_bind_core();
-        frame_runner_bind_core();
-        game_session_hooks.path_kind = exists;
-        game_session_hooks.system_name_of_file = any_console;
+        shell_ops_reset_all();
+        core_binding_bind();
+        platform_ops.path_kind = exists;
+        history_ops.system_name_of_file = any_console;
     }
     void TearDown() override
     {
         if (game_running) game_close();
-        game_session_hooks_reset();
-        frame_runner_hooks_reset();
+        shell_ops_reset_all();
         log_set_path(nullptr);
         app_settings.log = 0;
     }

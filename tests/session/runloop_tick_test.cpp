@@ -5,51 +5,83 @@
 #include <string>
 #include <vector>
 
+#include "app_settings.h"
 #include "frame_runner.h"
+#include "game_session.h"
+#include "machine.h"
+#include "ops/audio_output_ops.h"
+#include "ops/battery_ops.h"
+#include "ops/core_frame_ops.h"
+#include "ops/input_ops.h"
+#include "ops/netplay_ops.h"
+#include "ops/notice_ops.h"
+#include "ops/platform_ops.h"
+#include "ops/rewind_ops.h"
+#include "ops/shell_ops.h"
+#include "ops/state_slot_ops.h"
+#include "ops/video_ops.h"
+#include "ops/window_ops.h"
 #include "runloop.h"
 
 namespace {
 
+// Every group absent, a running game and the settings the run loop reads at their
+// plain values (two buffered frames, fast forward index 2); the old settings come back.
+class RunLoopFixture : public ::testing::Test {
+protected:
+    AppSettings saved_settings;
+    void SetUp() override
+    {
+        shell_ops_reset_all();
+        saved_settings = app_settings;
+        app_settings = AppSettings{};
+        app_settings.buffered_frames = 2;
+        app_settings.fast_forward_index = 2;
+        game_running = 1;
+        game_paused = 0;
+        input_state.pad[0] = 0;
+    }
+    void TearDown() override
+    {
+        shell_ops_reset_all();
+        app_settings = saved_settings;
+        game_running = 0;
+        game_paused = 0;
+        input_state.pad[0] = 0;
+    }
+};
+
 struct World {
     double clock = 100.0;
     int queued = 0;
-    int sound = 1;
-    int paused = 0;
-    int ff = 0, ff_index = 2;
+    int ff = 0;
     int advance = 0;
     int frames = 0, presents = 0;
     std::vector<double> waits;
     std::vector<std::string> notices;
-    uint16_t pad = 0;
 };
 World *w;
 
 void frame(uint8_t, int) { w->frames++; }
 void present(void) { w->presents++; }
 
-class Tick : public ::testing::Test {
+class Tick : public RunLoopFixture {
 protected:
     World world;
     void SetUp() override
     {
+        RunLoopFixture::SetUp();
         w = &world;
-        runloop_hooks_reset();
-        frame_runner_hooks_reset();
-        frame_runner_hooks.run_frame = frame;
-        frame_runner_hooks.present = present;
-        RunLoopHooks &h = runloop_hooks;
-        h.now = [] { return w->clock; };
-        h.wait = [](double s, int) { w->waits.push_back(s); };
-        h.game_running = [] { return 1; };
-        h.game_paused = [] { return w->paused; };
-        h.sound_enabled = [] { return w->sound; };
-        h.queued_blocks = [] { return w->queued; };
-        h.buffered_frames = [] { return 3; };
-        h.fast_forward_held = [] { return w->ff; };
-        h.fast_forward_index = [] { return w->ff_index; };
-        h.frame_advance_pressed = [] { return w->advance; };
-        h.notify = [](const char *t) { w->notices.push_back(t); };
-        h.pad_word = [] { return w->pad; };
+        core_frame_ops.run_frame = frame;
+        video_ops.present = present;
+        platform_ops.now = [] { return w->clock; };
+        platform_ops.wait = [](double s, int) { w->waits.push_back(s); };
+        audio_output_ops.queued_blocks = [] { return w->queued; };
+        input_ops.fast_forward_held = [] { return w->ff; };
+        input_ops.frame_advance_pressed = [] { return w->advance; };
+        notice_ops.notify = [](const char *t) { w->notices.push_back(t); };
+        app_settings.enabled = 1;
+        app_settings.buffered_frames = 3;
         pacing_deadline = 0;
         runloop_pacing = PacingState{};
         runloop_intro_skip_frames = 0;
@@ -57,8 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        runloop_hooks_reset();
-        frame_runner_hooks_reset();
+        RunLoopFixture::TearDown();
         game_speed = 100;
     }
 };
@@ -80,7 +111,7 @@ TEST_F(Tick, SoundPacedFrameRunsExactlyWhileTheQueueIsShort)
 
 TEST_F(Tick, CounterPacingCatchesUpShortStallsButNotLongOnes)
 {
-    world.sound = 0;
+    app_settings.enabled = 0;
     runloop_tick();  // starts the deadline
     ASSERT_EQ(world.frames, 1);
     // 0.3 s later: the missed frames run one per tick without waiting.
@@ -103,7 +134,7 @@ TEST_F(Tick, FastForwardRunsTheRatioAndPresentsOnlyTheLast)
     } cases[] = {{0, 2}, {4, 8}, {6, 16}, {9, 4}};
     world.ff = 1;
     for (const Case &c : cases) {
-        world.ff_index = c.index;
+        app_settings.fast_forward_index = c.index;
         world.frames = world.presents = 0;
         runloop_tick();
         EXPECT_EQ(world.frames, c.frames) << c.index;
@@ -119,11 +150,11 @@ TEST_F(Tick, FastForwardRunsTheRatioAndPresentsOnlyTheLast)
 TEST_F(Tick, IntroSkipRunsAsFastForwardUntilAButton)
 {
     runloop_intro_skip_frames = 100;
-    world.ff_index = 4;
+    app_settings.fast_forward_index = 4;
     runloop_tick();
     EXPECT_EQ(world.frames, 8);
     EXPECT_EQ(runloop_intro_skip_frames, 92);
-    world.pad = 0x0010;
+    input_state.pad[0] = 0x0010;
     runloop_tick();
     EXPECT_EQ(runloop_intro_skip_frames, 0);
 }
@@ -137,12 +168,11 @@ TEST_F(Tick, StalledDeviceIsFlushedThenReopenedAndAFailureIsShown)
     flushes = reopens = 0;
     lines.clear();
     status.clear();
-    RunLoopHooks &h = runloop_hooks;
-    h.device_stalled = [] { return 1; };
-    h.flush_sound = [] { flushes++; };
-    h.reopen_device = [] { reopens++; return 0; };
-    h.log_line = [](const char *t) { lines.push_back(t); };
-    h.status_message = [](const char *t) { status.push_back(t); };
+    audio_output_ops.device_stalled = [] { return 1; };
+    audio_output_ops.flush = [] { flushes++; };
+    audio_output_ops.reopen = [] { reopens++; return 0; };
+    notice_ops.log_line = [](const char *t) { lines.push_back(t); };
+    notice_ops.status_message = [](const char *t) { status.push_back(t); };
     world.queued = 3;
     runloop_tick();
     runloop_tick();
@@ -158,7 +188,7 @@ TEST_F(Tick, StalledDeviceIsFlushedThenReopenedAndAFailureIsShown)
 
 TEST_F(Tick, PausedGameRunsOnlyAFrameAdvance)
 {
-    world.paused = 1;
+    game_paused = 1;
     runloop_tick();
     EXPECT_EQ(world.frames, 0);
     ASSERT_EQ(world.waits.size(), 1u);
@@ -176,29 +206,24 @@ namespace {
 struct Parts {
     std::vector<std::pair<int, std::string>> writes;
     int vsync = -1;
-    int running = 1, paused = 0, sound = 1, lost = 0, queued = 0, alt = 0;
+    int lost = 0, queued = 0;
 };
 Parts *p;
 
-class RunLoopParts : public ::testing::Test {
+class RunLoopParts : public RunLoopFixture {
 protected:
     Parts parts;
     void SetUp() override
     {
+        RunLoopFixture::SetUp();
         p = &parts;
-        runloop_hooks_reset();
-        RunLoopHooks &h = runloop_hooks;
-        h.status_part = [](int part, const char *t) { p->writes.push_back({part, t}); };
-        h.vsync_allowed = [](int a) { p->vsync = a; };
-        h.game_running = [] { return p->running; };
-        h.game_paused = [] { return p->paused; };
-        h.sound_enabled = [] { return p->sound; };
-        h.device_lost = [] { return p->lost; };
-        h.queued_blocks = [] { return p->queued; };
-        h.alt_timing = [] { return p->alt; };
-        h.frame_rate = [] { return 59.92; };
+        window_ops.status_part = [](int part, const char *t) { p->writes.push_back({part, t}); };
+        video_ops.vsync_allowed = [](int a) { p->vsync = a; };
+        audio_output_ops.device_lost = [] { return p->lost; };
+        audio_output_ops.queued_blocks = [] { return p->queued; };
+        core_frame_ops.frame_rate = [] { return 59.92; };
+        app_settings.enabled = 1;
     }
-    void TearDown() override { runloop_hooks_reset(); }
 };
 
 TEST_F(RunLoopParts, FpsAndSpeedPartsAreWrittenOnlyWhenTheyChange)
@@ -213,13 +238,13 @@ TEST_F(RunLoopParts, FpsAndSpeedPartsAreWrittenOnlyWhenTheyChange)
     ASSERT_EQ(parts.writes.size(), 2u);
     EXPECT_EQ(parts.writes[1].second, "50%");
     parts.writes.clear();
-    parts.paused = 1;
+    game_paused = 1;
     status_bar_show_fps(30);
     ASSERT_EQ(parts.writes.size(), 2u);
     EXPECT_EQ(parts.writes[0].second, "Paused");
     EXPECT_EQ(parts.writes[1].second, "");
     parts.writes.clear();
-    parts.running = 0;
+    game_running = 0;
     status_bar_show_fps(0);
     ASSERT_EQ(parts.writes.size(), 1u);
     EXPECT_EQ(parts.writes[0], (std::pair<int, std::string>{2, ""}));
@@ -236,9 +261,9 @@ TEST_F(RunLoopParts, VsyncWaitsOnlyWithRoomInTheQueueOrWhenOnTime)
         {0, 0, 0, 5, 0.2, 1}, {0, 0, 0, 5, 0.7, 0}, {1, 1, 0, 5, 0.7, 0}, {1, 1, 0, 0, 0.1, 1},
     };
     for (const Case &c : cases) {
-        parts.sound = c.sound;
+        app_settings.enabled = c.sound;
         parts.lost = c.lost;
-        parts.alt = c.alt;
+        app_settings.alt_timing = c.alt;
         parts.queued = c.queued;
         runloop_pacing.lateness = c.lateness;
         runloop_update_vsync_allowed();
@@ -249,23 +274,19 @@ TEST_F(RunLoopParts, VsyncWaitsOnlyWithRoomInTheQueueOrWhenOnTime)
 
 TEST_F(RunLoopParts, PulledControllerPausesOnlyWhenAllowed)
 {
-    static int paused_to, setting, netplay;
+    static int netplay;
     static std::vector<std::string> log, notes;
-    RunLoopHooks &h = runloop_hooks;
-    h.set_paused = [](int v) { paused_to = v; };
-    h.pause_on_pad_disconnect = [] { return setting; };
-    h.netplay_active = [] { return netplay; };
-    h.log_line = [](const char *t) { log.push_back(t); };
-    h.notify = [](const char *t) { notes.push_back(t); };
+    netplay_ops.active = [] { return netplay; };
+    notice_ops.log_line = [](const char *t) { log.push_back(t); };
+    notice_ops.notify = [](const char *t) { notes.push_back(t); };
     struct Case {
         int setting, running, paused, netplay, pauses;
     } cases[] = {{1, 1, 0, 0, 1}, {0, 1, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 1, 0, 0}, {1, 1, 0, 1, 0}};
     for (const Case &c : cases) {
-        setting = c.setting;
-        parts.running = c.running;
-        parts.paused = c.paused;
+        app_settings.pause_on_pad_disconnect = c.setting;
+        game_running = c.running;
+        game_paused = c.paused;
         netplay = c.netplay;
-        paused_to = -1;
         pad_disconnect_paused = 0;
         log.clear();
         notes.clear();
@@ -273,7 +294,7 @@ TEST_F(RunLoopParts, PulledControllerPausesOnlyWhenAllowed)
         pad_disconnect_pause("Pad X");
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0], "Player 1's controller went away: Pad X");
-        EXPECT_EQ(paused_to, c.pauses ? 1 : -1);
+        EXPECT_EQ(game_paused, c.pauses ? 1 : c.paused);  // left as it was unless it pauses
         EXPECT_EQ(pad_disconnect_paused, c.pauses);
         EXPECT_EQ(notes.size(), (size_t)c.pauses);
         if (c.pauses) {
@@ -290,40 +311,34 @@ namespace {
 
 struct Jobs {
     uint32_t ms = 0;
-    int paused = 0, blocked = 0, netplay = 0, setting = 1, result = 1, writes = 0;
+    int blocked = 0, netplay = 0, result = 1, writes = 0;
     std::vector<std::string> log, boxes;
 };
 Jobs *j;
 
-class RunLoopJobs : public ::testing::Test {
+class RunLoopJobs : public RunLoopFixture {
 protected:
     Jobs jobs;
     void SetUp() override
     {
+        RunLoopFixture::SetUp();
         j = &jobs;
-        runloop_hooks_reset();
-        frame_runner_hooks_reset();
-        RunLoopHooks &h = runloop_hooks;
-        h.tick_ms = [] { return j->ms; };
-        h.game_running = [] { return 1; };
-        h.game_paused = [] { return j->paused; };
-        h.netplay_active = [] { return j->netplay; };
-        h.state_backup_setting = [] { return j->setting; };
-        h.backup_blocked = [] { return j->blocked; };
-        h.backup_write = [] {
+        platform_ops.tick_ms = [] { return j->ms; };
+        netplay_ops.active = [] { return j->netplay; };
+        app_settings.state_backup = 1;
+        battery_ops.saving_suspended = [] { return j->blocked; };
+        state_slot_ops.backup_write = [] {
             j->writes++;
             return j->result;
         };
-        h.log_line = [](const char *t) { j->log.push_back(t); };
-        h.message_box = [](const char *t) { j->boxes.push_back(t); };
-        h.queued_blocks = [] { return 99; };  // never a frame: the jobs alone
-        h.sound_enabled = [] { return 1; };
+        notice_ops.log_line = [](const char *t) { j->log.push_back(t); };
+        platform_ops.message_box = [](const char *t, int) {
+            j->boxes.push_back(t);
+            return 0;
+        };
+        audio_output_ops.queued_blocks = [] { return 99; };  // never a frame: the jobs alone
+        app_settings.enabled = 1;
         runloop_session_start();  // the backup timer starts at 0
-    }
-    void TearDown() override
-    {
-        runloop_hooks_reset();
-        frame_runner_hooks_reset();
     }
     void tick_at(uint32_t ms)
     {
@@ -351,18 +366,18 @@ TEST_F(RunLoopJobs, BackupEveryIntervalAndItsLogLines)
 
 TEST_F(RunLoopJobs, PausedOrBlockedRestartsTheBackupTimer)
 {
-    jobs.setting = 3;  // five minutes
+    app_settings.state_backup = 3;  // five minutes
     tick_at(200000);
-    jobs.paused = 1;
+    game_paused = 1;
     tick_at(299000);  // the timer restarts here
-    jobs.paused = 0;
+    game_paused = 0;
     tick_at(310000);
     EXPECT_EQ(jobs.writes, 0);
     tick_at(598999);
     EXPECT_EQ(jobs.writes, 0);
     tick_at(599000);
     EXPECT_EQ(jobs.writes, 1);
-    jobs.setting = 0;
+    app_settings.state_backup = 0;
     tick_at(5000000);
     EXPECT_EQ(jobs.writes, 1);
 }
@@ -386,43 +401,35 @@ namespace {
 
 struct Rewind {
     double clock = 50.0;
-    int stored = 100, pops = 0, paused = 1, held = 1;
+    int stored = 100, pops = 0, held = 1;
     std::vector<double> pop_times;
     std::vector<std::string> notes;
 };
 Rewind *rw;
 
-class RunLoopRewind : public ::testing::Test {
+class RunLoopRewind : public RunLoopFixture {
 protected:
     Rewind r;
     void SetUp() override
     {
+        RunLoopFixture::SetUp();
         rw = &r;
-        runloop_hooks_reset();
-        frame_runner_hooks_reset();
-        RunLoopHooks &h = runloop_hooks;
-        h.now = [] { return rw->clock; };
-        h.game_running = [] { return 1; };
-        h.game_paused = [] { return rw->paused; };
-        h.rewind_enabled = [] { return 1; };
-        h.rewind_held = [] { return rw->held; };
-        h.rewind_pop = [] {
+        platform_ops.now = [] { return rw->clock; };
+        game_paused = 1;
+        app_settings.rewind_enabled = 1;
+        input_ops.rewind_held = [] { return rw->held; };
+        rewind_ops.pop = [] {
             if (rw->stored == 0) return 0;
             rw->stored--;
             rw->pops++;
             rw->pop_times.push_back(rw->clock);
             return 1;
         };
-        h.rewind_count = [] { return rw->stored; };
-        h.notify = [](const char *t) { rw->notes.push_back(t); };
+        rewind_ops.count = [] { return rw->stored; };
+        notice_ops.notify = [](const char *t) { rw->notes.push_back(t); };
         r.held = 0;
         runloop_tick();  // the key starts released
         r.held = 1;
-    }
-    void TearDown() override
-    {
-        runloop_hooks_reset();
-        frame_runner_hooks_reset();
     }
 };
 
@@ -440,14 +447,12 @@ TEST_F(RunLoopRewind, HeldOnAPausedGameStepsAtOnceThenAfter04ThenEvery006)
 
 TEST_F(RunLoopRewind, RunningStepsFollowTheRewindSpeed)
 {
-    static int speed;
-    runloop_hooks.rewind_speed = [] { return speed; };
-    r.paused = 0;
+    game_paused = 0;
     struct Case {
         int speed, pops_per_second;
     } cases[] = {{0, 30}, {1, 60}, {2, 120}, {3, 240}, {7, 60}};
     for (const Case &c : cases) {
-        speed = c.speed;
+        app_settings.rewind_speed = c.speed;
         r.stored = 100000;
         r.pops = 0;
         r.held = 0;

@@ -1,0 +1,5 @@
+// What the save modules read of the machine (machine_views_win32.cpp): fills
+// reset_machine, state_machine, battery_machine, rewind_machine and movie_machine.
+#pragma once
+
+void machine_views_bind(void);

@@ -1,0 +1,148 @@
+// What the save modules read of the machine: the reset rules (reset_machine), the
+// state slots (state_machine), battery saves (battery_machine), the rewind ring
+// (rewind_machine) and input movies (movie_machine).
+#include <windows.h>
+
+#include <cstring>
+#include <new>
+
+#include "app_settings.h"
+#include "battery_save.h"
+#include "cartridge/backup_ram.h"
+#include "cartridge/cart_entry.h"
+#include "config.h"
+#include "core_services.h"
+#include "core_state.h"
+#include "devices/audio_output.h"
+#include "frame_loops.h"
+#include "game_session.h"
+#include "machine.h"
+#include "machine_views.h"
+#include "main_window.h"
+#include "menus.h"
+#include "movie.h"
+#include "rewind.h"
+#include "sound_chips/pico_pcm.h"
+#include "sound_output.h"
+#include "state_slots.h"
+#include "stubs/netplay.h"
+#include "stubs/ui.h"
+#include "video/video_output.h"
+
+static int is_megacd(void) { return console_model == 0x84; }
+static int is_pico(void) { return console_model == 0x82; }
+static int rom_loaded(void) { return cart_rom_size() > 0; }
+static int core_save(uint8_t *buffer) { return core_state_save(buffer); }
+static int core_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
+static int pico_save(uint8_t *out) { return pico_pcm_save_state(out); }
+static int pico_load(const uint8_t *state, int size) { return size > 0 ? pico_pcm_load_state(state, (uint32_t)size) : 0; }
+// The slot's picture: the last frame as the video output shows it, sampled to a thumbnail.
+static int thumbnail_write(const char *path)
+{
+    const uint16_t *pixels;
+    int pitch, w, h;
+    if (!video_raw_frame(&pixels, &pitch, &w, &h) || w <= 0 || h <= 0) return 0;
+    return state_thumbnail_write_picture(path, pixels, pitch, w, h);
+}
+static unsigned long tick_ul(void) { return GetTickCount(); }
+static int yes_no(const char *text)
+{
+    return show_message_box(main_window, text, "Vantrel", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+static void after_load(void)
+{
+    audio_flush();
+    video_clear_frame();
+    menu_refresh_state();
+}
+static uint8_t *cart_ram(void) { return backup_ram.on ? backup_ram.data : nullptr; }
+static int snapshot_size(void) { return REWIND_SNAPSHOT_MAIN; }
+static int rewind_allowed(void) { return game_running && !netplay_active(); }
+static int rewind_save(uint8_t *buffer, int capacity)
+{
+    if (capacity < (int)CORE_STATE_MAX_SIZE) {
+        // The ring's snapshot is smaller than the bound: save into scratch and copy.
+        static uint8_t *scratch;
+        if (!scratch) scratch = new (std::nothrow) uint8_t[CORE_STATE_MAX_SIZE];
+        if (!scratch) return 0;
+        int n = core_state_save(scratch);
+        if (n <= 0 || n > capacity) return 0;
+        std::memcpy(buffer, scratch, (size_t)n);
+        return n;
+    }
+    return core_state_save(buffer);
+}
+static int rewind_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size) > 0; }
+static void rewind_after(void) { audio_flush(); }
+static const char *temp_folder(void)
+{
+    static char folder[MAX_PATH];
+    if (!folder[0] && !GetTempPathA(sizeof folder, folder)) std::strcpy(folder, ".\\");
+    return folder;
+}
+
+static uint8_t model_now(void) { return console_model; }
+static uint8_t region_now(void) { return region_bits; }
+static int bios_setting(void) { return core_config.bios; }
+static int pal_now(void) { return pal_mode; }
+static int active_height(void) { return frame_bitmap.viewport.h > 0 ? frame_bitmap.viewport.h : 224; }
+static int side_border(void) { return app_settings.sms_show_side_border; }
+static int overscan(void) { return core_config.overscan; }
+static void audio_reinit(void) { addon_audio_init(output_sample_rate(), 0); }
+static void set_left_offset(int offset)
+{
+    frame_bitmap.viewport.x = offset;
+    frame_bitmap.viewport.changed |= 3;
+}
+
+void machine_views_bind(void)
+{
+    reset_machine.is_32x = lib32x_active;
+    reset_machine.is_megacd = is_megacd;
+    reset_machine.console_model = model_now;
+    reset_machine.bios_setting = bios_setting;
+    reset_machine.region_bits = region_now;
+    reset_machine.pal_mode = pal_now;
+    reset_machine.active_height = active_height;
+    reset_machine.show_side_border = side_border;
+    reset_machine.overscan = overscan;
+    reset_machine.system_init = core_init;
+    reset_machine.system_reset = core_reset;
+    reset_machine.region_apply_preferred_order = region_apply_preferred_order;
+    reset_machine.audio_reinit = audio_reinit;
+    reset_machine.set_left_offset = set_left_offset;
+    reset_machine.audio_flush = audio_flush;
+    reset_machine.video_clear_frame = video_clear_frame;
+    reset_machine.rewind_reset = rewind_reset_for_game;
+    state_machine.game_running = game_is_running;
+    state_machine.is_32x = lib32x_active;
+    state_machine.is_megacd = is_megacd;
+    state_machine.is_pico = is_pico;
+    state_machine.rom_loaded = rom_loaded;
+    state_machine.rom_crc32 = game_rom_crc32;
+    state_machine.core_state_save = core_save;
+    state_machine.core_state_load = core_load;
+    state_machine.pico_pcm_save = pico_save;
+    state_machine.pico_pcm_load = pico_load;
+    state_machine.thumbnail_write = thumbnail_write;
+    state_machine.ask_yes_no = yes_no;
+    state_machine.after_load = after_load;
+    state_machine.tick_ms = tick_ul;
+    battery_machine.game_running = game_is_running;
+    battery_machine.is_32x = lib32x_active;
+    battery_machine.is_megacd = is_megacd;
+    battery_machine.cart_ram = cart_ram;
+    rewind_machine.snapshot_size = snapshot_size;
+    rewind_machine.recording_allowed = rewind_allowed;
+    rewind_machine.state_save = rewind_save;
+    rewind_machine.state_load = rewind_load;
+    rewind_machine.after_restore = rewind_after;
+    rewind_machine.picture = nullptr;  // set once the video output made the frame
+    rewind_machine.viewport = &frame_bitmap.viewport.x;
+    movie_machine.game_running = game_is_running;
+    movie_machine.netplay_active = netplay_active;
+    movie_machine.rom_crc32 = game_rom_crc32;
+    movie_machine.state_save_to_file = state_save_to_file;
+    movie_machine.state_load_from_file = state_load_from_file;
+    movie_machine.temp_folder = temp_folder;
+}

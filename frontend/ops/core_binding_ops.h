@@ -1,0 +1,30 @@
+// The machine core as opening and closing a game use it: the loader, the machine's
+// initialisation and reset, its sound buffers, the controller ports, the region and
+// the BIOS files. Absent: nothing loads. The core binding (game_session_core.cpp)
+// fills this group and core_frame_ops (core_binding_bind).
+#pragma once
+
+struct CoreBindingOps {
+    int (*load_game)(const char *path);         // the core loader; 1 loaded
+    void (*set_source_path)(const char *path);  // the Paprium soundtrack's source
+    int (*disc_loaded)(void);
+    void (*disc_image_close)(void);
+    int (*is_32x_header)(void);                 // the loaded header says "SEGA 32X"
+    int (*audio_init)(int rate);                // the core's buffers; 0 is the chosen rate
+    void (*system_init)(void);
+    void (*system_reset)(void);
+    void (*audio_free)(void);
+    void (*release_cartridge)(void);
+    void (*ports_reset)(void);                  // port kinds back to the configured ones
+    void (*ports_fix_for_mega_drive)(void);
+    int (*region_applies)(void);                // Mega Drive game, Region Auto, order not 1
+    void (*region_apply)(void);
+    void (*log_open_lines)(void);
+    int (*boot_cartridge)(void);
+    int (*bios_exists)(const char *name);       // "BIOS\..." in the program's folders
+    const char *(*bios_folder)(void);
+};
+extern CoreBindingOps core_binding_ops;
+void core_binding_ops_reset(void);
+// Both groups of the machine core: core_binding_ops and core_frame_ops.
+void core_binding_bind(void);

@@ -1,0 +1,21 @@
+#include "ops/input_ops.h"
+
+#include "ops/absent.h"
+
+namespace {
+
+constexpr InputOps absent(void)
+{
+    InputOps o{};
+    o.fast_forward_held = absent_zero;
+    o.frame_advance_pressed = absent_zero;
+    o.rewind_held = absent_zero;
+    o.release_held = absent_nothing;
+    return o;
+}
+
+}  // namespace
+
+InputOps input_ops = absent();
+
+void input_ops_reset(void) { input_ops = absent(); }

@@ -1,0 +1,17 @@
+// The 32X core library host: loading and binding the library for a 32X game, its
+// sound rate and its frames. Absent (until the host is built): no game runs in it,
+// and a 32X game is refused with LIB32X_ABSENT.
+#pragma once
+#include <cstdint>
+
+extern const char LIB32X_ABSENT[];
+
+struct Lib32xOps {
+    int (*load_game)(const char *path, char *error, int size);  // 1 started
+    int (*active)(void);
+    int (*sample_rate)(void);
+    void (*close)(void);
+    int (*run_frame)(int16_t *out, int capacity);                // the frame's sample count
+};
+extern Lib32xOps lib32x_ops;
+void lib32x_ops_reset(void);

@@ -1,0 +1,33 @@
+#include "ops/lib32x_ops.h"
+
+#include <cstdio>
+
+#include "ops/absent.h"
+
+const char LIB32X_ABSENT[] = "The 32X core library is not available.";
+
+namespace {
+
+int load_absent(const char *, char *error, int size)
+{
+    if (error && size > 0) std::snprintf(error, (size_t)size, "%s", LIB32X_ABSENT);
+    return 0;
+}
+int run_none(int16_t *, int) { return 0; }
+
+constexpr Lib32xOps absent(void)
+{
+    Lib32xOps o{};
+    o.load_game = load_absent;
+    o.active = absent_zero;
+    o.sample_rate = absent_zero;
+    o.close = absent_nothing;
+    o.run_frame = run_none;
+    return o;
+}
+
+}  // namespace
+
+Lib32xOps lib32x_ops = absent();
+
+void lib32x_ops_reset(void) { lib32x_ops = absent(); }

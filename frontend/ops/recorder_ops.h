@@ -1,0 +1,15 @@
+// The recorders of pictures and sound (video, WAV, animated GIF): whether one runs,
+// the frame's sound fed to it and stopping it. Absent (until the recorder is built):
+// nothing records.
+#pragma once
+#include <cstdint>
+
+struct RecorderOps {
+    int (*active)(void);
+    int (*gif)(void);             // an animated GIF is being recorded
+    double (*seconds)(void);      // of the running recording
+    void (*feed)(const int16_t *sound, int frames);
+    void (*stop)(void);
+};
+extern RecorderOps recorder_ops;
+void recorder_ops_reset(void);

@@ -1,0 +1,18 @@
+// The run loop's program side: a game's session started (counters, statistics, the
+// pad-pull pause) and ended (fast forward, the pause menu), its statistics logged, the
+// pacing deadline forgotten, and the Windows jobs of every tick (the pointer, the
+// status message's expiry, the screen's rate for the game). Absent: none of it. The
+// program binds it in runloop_win32.cpp.
+#pragma once
+
+struct RunLoopOps {
+    void (*session_start)(void);
+    void (*session_end)(void);
+    void (*log_statistics)(void);
+    void (*reset_deadline)(void);
+    void (*window_jobs)(void);           // status expiry, pointer confinement and hiding
+    void (*smooth_motion_check)(void);   // once a second: the screen's rate for the game
+};
+extern RunLoopOps runloop_ops;
+void runloop_ops_reset(void);
+void runloop_ops_bind(void);

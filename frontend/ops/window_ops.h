@@ -1,0 +1,18 @@
+// The main window: its modal and nested loops, the title and menus, the status bar's
+// parts and the taskbar button's progress. Absent: no window. The main window binds
+// it (main_window_win32.cpp).
+#pragma once
+
+struct WindowOps {
+    int (*menu_loop_active)(void);        // a menu or modal dialog is open
+    int (*nested)(void);                  // the tick runs inside the window procedure
+    void (*title_refresh)(void);
+    void (*menus_refresh)(void);          // check marks and enabled items
+    void (*recent_menu_rebuild)(void);
+    void (*status_part)(int part, const char *text);
+    void (*status_refresh)(void);
+    void (*taskbar)(int show_percent, int percent, int busy);
+};
+extern WindowOps window_ops;
+void window_ops_reset(void);
+void window_ops_bind(void);

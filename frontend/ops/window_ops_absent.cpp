@@ -1,0 +1,28 @@
+#include "ops/window_ops.h"
+
+#include "ops/absent.h"
+
+namespace {
+
+void part_none(int, const char *) {}
+void taskbar_none(int, int, int) {}
+
+constexpr WindowOps absent(void)
+{
+    WindowOps o{};
+    o.menu_loop_active = absent_zero;
+    o.nested = absent_zero;
+    o.title_refresh = absent_nothing;
+    o.menus_refresh = absent_nothing;
+    o.recent_menu_rebuild = absent_nothing;
+    o.status_part = part_none;
+    o.status_refresh = absent_nothing;
+    o.taskbar = taskbar_none;
+    return o;
+}
+
+}  // namespace
+
+WindowOps window_ops = absent();
+
+void window_ops_reset(void) { window_ops = absent(); }

@@ -1,0 +1,42 @@
+// Before WinMain runs, every module of the program fills the shell's hook group it
+// provides; a group no module fills keeps its absent default (frontend/ops). A module
+// that is added binds its group in its own file and is listed here.
+#include "app_settings.h"
+#include "devices/devices_link.h"
+#include "game_session.h"
+#include "machine_views.h"
+#include "ops/audio_output_ops.h"
+#include "ops/battery_ops.h"
+#include "ops/core_binding_ops.h"
+#include "ops/history_ops.h"
+#include "ops/notice_ops.h"
+#include "ops/platform_ops.h"
+#include "ops/rewind_ops.h"
+#include "ops/runloop_ops.h"
+#include "ops/settings_file_ops.h"
+#include "ops/state_slot_ops.h"
+#include "ops/video_ops.h"
+#include "ops/window_ops.h"
+#include "settings_file.h"
+
+static struct Bind {
+    Bind()
+    {
+        platform_ops_bind();        // platform_ops_win32.cpp
+        notice_ops_bind();          // notify.cpp
+        core_binding_bind();        // game_session_core.cpp: core_binding_ops, core_frame_ops
+        audio_output_ops_bind();    // sound_output_win32.cpp
+        video_ops_bind();           // video_ops_win32.cpp
+        window_ops_bind();          // main_window_win32.cpp
+        runloop_ops_bind();         // runloop_win32.cpp
+        state_slot_ops_bind();      // state_slots_win32.cpp
+        battery_ops_bind();         // battery_save.cpp
+        rewind_ops_bind();          // rewind.cpp
+        settings_file_ops_bind();   // settings_file.cpp
+        devices_fill_input_ops();   // devices/devices_link.h
+        history_ops_bind();         // stand-in browser: stubs/stub_browser_win32.cpp
+        machine_views_bind();       // what the save modules read of the machine
+        game_recent_files = app_settings.recent_files;
+        game_recent_count = SETTINGS_RECENT_FILES;
+    }
+} binding;

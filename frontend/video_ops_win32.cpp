@@ -1,0 +1,33 @@
+// The video output's ties to the shell: its calls bound into the shell's video group,
+// and what it reads of the running session (video_shell_hooks).
+#include "devices/input_frame.h"
+#include "frame_loops.h"
+#include "frame_runner.h"
+#include "game_session.h"
+#include "ops/video_ops.h"
+#include "vdp.h"
+#include "video/video_output.h"
+
+static int paused(void) { return game_paused; }
+static int frames_run(void) { return frames_total > 0; }
+static int wide_mode(void) { return vdp.regs[12] & 1; }
+static int interlaced(void) { return vdp.interlaced; }
+
+void video_ops_bind(void)
+{
+    VideoOps &o = video_ops;
+    o.clear_frame = video_clear_frame;
+    o.present = video_present_frame;
+    o.vsync_allowed = video_set_vsync_allowed;
+    o.fps_show = osd_set_fps;
+    o.rewind_bar = osd_show_rewind_bar;
+    o.frame_timing_report = video_frame_timing_report;
+
+    video_shell_hooks.game_running = game_is_running;
+    video_shell_hooks.game_paused = paused;
+    video_shell_hooks.lib32x_active = lib32x_active;
+    video_shell_hooks.runloop_has_run_frames = frames_run;
+    video_shell_hooks.light_gun_present = input_light_gun_present;
+    video_shell_hooks.vdp_wide_mode = wide_mode;
+    video_shell_hooks.vdp_interlaced = interlaced;
+}
