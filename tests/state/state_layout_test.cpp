@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "byte_order.h"
 #include "core_services.h"
 #include "core_state.h"
 #include "cpu_68000/cpu68k.h"
@@ -17,25 +18,20 @@
 
 namespace {
 
-uint32_t get32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
-// Offsets of a state of the running machine, from its blocks' own writers.
+// Offsets of a state of the running machine, from its blocks' own sizes.
 struct Offsets {
     uint32_t vdp, sound, cpu68k, z80, tail;
 };
 
 Offsets offsets_now(void) {
-    static std::vector<uint8_t> scratch(CORE_STATE_MAX_SIZE);
     Offsets o{};
     const bool md = model_is_md_family(console_model);
     o.vdp = md ? CORE_STATE_MD_PREFIX : CORE_STATE_8BIT_PREFIX;
     o.sound = o.vdp + VDP_SAVE_SIZE;
-    const uint32_t sound = (uint32_t)soundchips_save_state(scratch.data());
+    const uint32_t sound = soundchips_state_size();
     o.cpu68k = md ? o.sound + sound : 0;
-    o.z80 = md ? o.cpu68k + CORE_STATE_68K_SIZE : o.sound + sound;
-    o.tail = o.z80 + CORE_STATE_Z80_SIZE;
+    o.z80 = md ? o.cpu68k + CPU68K_STATE_SIZE : o.sound + sound;
+    o.tail = o.z80 + Z80_STATE_SIZE;
     return o;
 }
 
@@ -75,21 +71,21 @@ TEST_F(StateLayout, MegaDriveBlocksLieWhereTheFormatSays) {
     EXPECT_EQ(s[17], 0x22);
     EXPECT_EQ(s[65552 + 5], 0x77);
     EXPECT_EQ(s[73744], z80_bus_state);
-    EXPECT_EQ(get32(&s[73745]), z80_bank);
+    EXPECT_EQ(get_le32(&s[73745]), z80_bank);
     EXPECT_EQ(0, std::memcmp(&s[73749], io_registers, 16));
 
     std::vector<uint8_t> block(VDP_SAVE_SIZE);
-    ASSERT_EQ(vdp_save_state(block.data()), 66886);
+    ASSERT_EQ(vdp_save_state(block.data()), 66886u);
     EXPECT_EQ(0, std::memcmp(&s[o.vdp], block.data(), VDP_SAVE_SIZE));
 
     EXPECT_EQ(o.z80 - o.cpu68k, 90u);
-    EXPECT_EQ(get32(&s[o.cpu68k + 3 * 4]), 0x11223344u);
-    EXPECT_EQ(get32(&s[o.cpu68k + 10 * 4]), 0xCAFEBABEu);
-    EXPECT_EQ(get32(&s[o.cpu68k + 16 * 4]), cpu68k_main_state.pc);
+    EXPECT_EQ(get_le32(&s[o.cpu68k + 3 * 4]), 0x11223344u);
+    EXPECT_EQ(get_le32(&s[o.cpu68k + 10 * 4]), 0xCAFEBABEu);
+    EXPECT_EQ(get_le32(&s[o.cpu68k + 16 * 4]), cpu68k_main_state.pc);
     EXPECT_EQ((uint32_t)(s[o.cpu68k + 68] | s[o.cpu68k + 69] << 8), cpu68k_main_read_register(17));
-    EXPECT_EQ(get32(&s[o.cpu68k + 78]), cpu68k_main_state.cycles);
+    EXPECT_EQ(get_le32(&s[o.cpu68k + 78]), cpu68k_main_state.cycles);
 
-    std::vector<uint8_t> z(CORE_STATE_Z80_SIZE);
+    std::vector<uint8_t> z(Z80_STATE_SIZE);
     ASSERT_EQ(z80_save_state(z.data()), 88u);
     EXPECT_EQ(0, std::memcmp(&s[o.z80], z.data(), 88));
     // No host address goes into a state.
@@ -109,7 +105,7 @@ TEST_F(StateLayout, EightBitBlocksLieWhereTheFormatSays) {
     std::vector<uint8_t> block(VDP_SAVE_SIZE);
     vdp_save_state(block.data());
     EXPECT_EQ(0, std::memcmp(&s[o.vdp], block.data(), VDP_SAVE_SIZE));
-    std::vector<uint8_t> z(CORE_STATE_Z80_SIZE);
+    std::vector<uint8_t> z(Z80_STATE_SIZE);
     z80_save_state(z.data());
     EXPECT_EQ(0, std::memcmp(&s[o.z80], z.data(), 88));
 }
