@@ -487,7 +487,7 @@ uint32_t vdp_save_state(uint8_t* buffer) {
 }
 
 uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
-    if (length < VDP_SAVE_SIZE)
+    if (!buffer || length < VDP_SAVE_SIZE)
         return 0;
     memcpy(vdp.sprite_cache, buffer + SAVE_SPRITE_CACHE, 1024);
     memcpy(vdp.vram, buffer + SAVE_VRAM, 65536);

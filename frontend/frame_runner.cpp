@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/core_state.h"
+
 int runloop_skip_drawing;
 int runloop_intro_skip_frames;
 uint64_t frames_total;
@@ -33,7 +35,7 @@ static int mix_none(int16_t *, int) { return 0; }
 static void nothing(void) {}
 static void nothing_i(int) {}
 static int zero(void) { return 0; }
-static int bound_default(void) { return RUNAHEAD_STATE_BOUND; }
+static int bound_default(void) { return (int)CORE_STATE_MAX_SIZE; }
 static int save_none(uint8_t *, int) { return 0; }
 static int load_none(const uint8_t *, int) { return 0; }
 static uint16_t *no_picture(void) { return nullptr; }

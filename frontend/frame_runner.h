@@ -11,7 +11,6 @@
 
 constexpr int FRAME_SOUND_FRAMES = 2048;
 constexpr int RUNAHEAD_PICTURE_BYTES = 720 * 576 * 2;
-constexpr int RUNAHEAD_STATE_BOUND = 0x13D000;
 
 // What the frame runner reaches in the machine and the outputs.
 struct FrameRunnerHooks {

@@ -162,6 +162,49 @@ TEST_F(StateLayout, ASoundBlockNamingNoCoreIsRefused) {
     expect_refused(s);
 }
 
+// Each refusal tells why, in words the shell can show; a stream that is taken clears it.
+TEST_F(StateLayout, ARefusedStreamCarriesItsReason) {
+    struct Case {
+        const char* name;
+        void (*damage)(std::vector<uint8_t>& s, const Offsets& o);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", [](std::vector<uint8_t>& s, const Offsets&) { s.clear(); },
+         "The file is too short to be a save state."},
+        {"shorter than the signature", [](std::vector<uint8_t>& s, const Offsets&) { s.resize(15); },
+         "The file is too short to be a save state."},
+        {"another product", [](std::vector<uint8_t>& s, const Offsets&) { std::memcpy(s.data(), "CALDRTH-QY", 10); },
+         "The file is not a save state of this program."},
+        {"an older version", [](std::vector<uint8_t>& s, const Offsets&) { s[15] = '4'; },
+         "The state was saved by a version this program cannot read."},
+        {"cut inside the prefix", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.vdp - 1); },
+         "The state ends before its last block."},
+        {"cut inside the video chip's block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.sound - 1); },
+         "The state ends before its last block."},
+        {"cut before the sound block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.sound); },
+         "The state ends before its last block."},
+        {"cut before the cartridge block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.tail); },
+         "The state ends before its last block."},
+        {"a sound block of no FM core", [](std::vector<uint8_t>& s, const Offsets& o) { s[o.sound] = 2; },
+         "The state's sound block names no FM core."},
+    };
+    load_md();
+    const std::vector<uint8_t> good = state_machine_save();
+    const Offsets o = offsets_now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> s = good;
+        c.damage(s, o);
+        expect_refused(s);
+        EXPECT_STREQ(core_state_error(), c.reason);
+    }
+    EXPECT_EQ(core_state_load(nullptr, 100), 0);
+    EXPECT_STREQ(core_state_error(), "The file is too short to be a save state.");
+    ASSERT_EQ(core_state_load(good.data(), (uint32_t)good.size()), (int32_t)good.size());
+    EXPECT_STREQ(core_state_error(), "");
+}
+
 TEST_F(StateLayout, LongerStreamsReadOnlyTheirOwnBlocks) {
     load_md();
     std::vector<uint8_t> s = state_machine_save();
@@ -322,6 +365,32 @@ TEST_F(MegaCdState, AnOlderStreamHasAShorterBlock) {
     EXPECT_EQ(core_state_load(s.data(), (uint32_t)s.size()), (int32_t)s.size());
     s.resize(s.size() - 1);
     expect_refused(s);
+}
+
+TEST_F(MegaCdState, ARefusedStreamCarriesItsReason) {
+    const std::vector<uint8_t> good = state_machine_save();
+    const uint32_t tail = offsets_now().tail;
+    struct Case {
+        const char* name;
+        uint32_t at;           // where the damage goes, or the length the stream is cut to
+        const char* bytes;     // null: cut
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no Mega CD marker", tail, "SCD?", "The state is not one of a Mega CD game."},
+        {"a block the loaded disc refuses", tail + 4, "XXXX", "The state's Mega CD block does not fit the loaded disc."},
+        {"cut inside the Mega CD block", (uint32_t)good.size() - 1, nullptr, "The state ends before its last block."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> s = good;
+        if (c.bytes)
+            std::memcpy(&s[c.at], c.bytes, 4);
+        else
+            s.resize(c.at);
+        expect_refused(s);
+        EXPECT_STREQ(core_state_error(), c.reason);
+    }
 }
 
 TEST_F(MegaCdState, StopWordKeepsPollingParks) {
