@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "bus_banks.h"
+#include "byte_order.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
 #include "config.h"
@@ -12,7 +14,9 @@
 #include "cpu_z80/z80.h"
 #include "io_chip.h"
 #include "machine.h"
+#include "megacd_state.h"
 #include "sound_chips/sn76489.h"
+#include "sound_chips/soundchips.h"
 #include "vdp.h"
 
 const char core_state_signature[CORE_STATE_SIGNATURE_SIZE + 1] = "CALDRTH-QX 1.7.6";
@@ -21,8 +25,19 @@ namespace {
 
 const uint8_t kMegaCdMarker[4] = {'S', 'C', 'D', '!'};
 
-// A block loaders may take from a stream: where each lies, found before anything is
-// changed so that a short or damaged stream is refused whole.
+// Why a stream is refused.
+const char kTooShort[] = "The file is too short to be a save state.";
+const char kNotAState[] = "The file is not a save state of this program.";
+const char kVersion[] = "The state was saved by a version this program cannot read.";
+const char kCutShort[] = "The state ends before its last block.";
+const char kNoFmCore[] = "The state's sound block names no FM core.";
+const char kNoMegaCd[] = "The state is not one of a Mega CD game.";
+const char kDiscRefused[] = "The state's Mega CD block does not fit the loaded disc.";
+
+const char* load_error = "";
+
+// The blocks of a stream: where each lies, found before anything is changed so that a
+// short or damaged stream is refused whole.
 struct StateLayout {
     uint32_t vdp;
     uint32_t sound;
@@ -34,122 +49,56 @@ struct StateLayout {
     uint32_t total;
 };
 
-// Room to probe the block sizes of the running machine, and to keep the machine aside
-// while a Mega CD block is tried.
-uint8_t probe[CORE_STATE_MAX_SIZE];
+// Room to keep the machine aside while a Mega CD block is tried.
 uint8_t kept[CORE_STATE_MAX_SIZE];
 
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-
-uint32_t get32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
-bool md_family(void) { return model_is_md_family(console_model); }
-
-bool version_175(const uint8_t* signature) {
-    return signature[11] == '1' && signature[13] == '7' && signature[15] == '5';
-}
-
-// Sound block length from its first byte, which names the FM core the state ran.
-uint32_t sound_block_size(uint8_t core) {
-    if (md_family())
-        return core ? SOUND_BLOCK_OPN2_CYCLE : SOUND_BLOCK_YM2612;
-    return core ? SOUND_BLOCK_OPLL_CYCLE : SOUND_BLOCK_YM2413;
-}
 
 // The variable tail's length is a property of the loaded game's set-up, which the
-// stream must share: the running machine tells it.
+// stream must share: the running machine's blocks tell it.
 uint32_t tail_block_size(const uint8_t* signature) {
-    if (console_model == MODEL_MEGA_CD) {
-        uint32_t size = megacd_save_state(probe);
-        // A 1.7.5 stream has the older, 8 bytes shorter CD drive block.
-        if (version_175(signature) && size >= 8)
-            size -= 8;
-        return sizeof kMegaCdMarker + size;
-    }
-    if (md_family())
-        return mdcart_save_state(probe);
-    return (uint32_t)eightbit_cart_save_state(probe);
+    if (console_model == MODEL_MEGA_CD)
+        return sizeof kMegaCdMarker + megacd_stream_state_size(signature);
+    if (model_is_md_family(console_model))
+        return mdcart_state_size();
+    return eightbit_cart_state_size();
 }
 
-// Fills layout and returns true when every block fits inside length.
-bool state_layout(const uint8_t* buffer, uint32_t length, StateLayout* layout) {
-    uint32_t at = md_family() ? CORE_STATE_MD_PREFIX : CORE_STATE_8BIT_PREFIX;
-    layout->vdp = at;
-    if (length < at || length - at < VDP_SAVE_SIZE)
+// Takes the next block of size bytes at *at when it fits inside length.
+bool take_block(uint32_t* at, uint32_t size, uint32_t length, uint32_t* where) {
+    if (length - *at < size)
         return false;
-    at += VDP_SAVE_SIZE;
-    layout->sound = at;
-    // The block's first byte names the FM core: 1 the cycle-exact one, 0 the other.
-    if (length - at < 1 || buffer[at] > 1)
-        return false;
-    layout->sound_size = sound_block_size(buffer[at]);
-    if (length - at < layout->sound_size)
-        return false;
-    at += layout->sound_size;
-    layout->cpu68k = 0;
-    if (md_family()) {
-        layout->cpu68k = at;
-        if (length - at < CORE_STATE_68K_SIZE)
-            return false;
-        at += CORE_STATE_68K_SIZE;
-    }
-    layout->z80 = at;
-    if (length - at < CORE_STATE_Z80_SIZE)
-        return false;
-    at += CORE_STATE_Z80_SIZE;
-    layout->tail = at;
-    layout->tail_size = tail_block_size(buffer);
-    if (length - at < layout->tail_size)
-        return false;
-    if (console_model == MODEL_MEGA_CD && std::memcmp(buffer + at, kMegaCdMarker, sizeof kMegaCdMarker) != 0)
-        return false;
-    layout->total = at + layout->tail_size;
+    *where = *at;
+    *at += size;
     return true;
 }
 
-void set_main_bank(int bank, uint32_t (*r8)(uint32_t), uint32_t (*r16)(uint32_t), void (*w8)(uint32_t, uint32_t),
-                   void (*w16)(uint32_t, uint32_t)) {
-    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[bank];
-    e.read8 = r8;
-    e.read16 = r16;
-    e.write8 = w8;
-    e.write16 = w16;
-}
-
-void save_68000(uint8_t* p) {
-    for (int i = 0; i <= 16; i++)
-        put32(p + 4 * i, cpu68k_main_read_register(i));
-    const uint32_t sr = cpu68k_main_read_register(17);
-    p[68] = (uint8_t)sr;
-    p[69] = (uint8_t)(sr >> 8);
-    put32(p + 70, cpu68k_main_read_register(19));
-    put32(p + 74, cpu68k_main_read_register(20));
-    put32(p + 78, cpu68k_main_state.cycles);
-    put32(p + 82, cpu68k_main_state.int_level);
-    put32(p + 86, cpu68k_main_state.stopped);
-}
-
-void load_68000(const uint8_t* p) {
-    for (int i = 0; i <= 16; i++)
-        cpu68k_main_write_register(i, get32(p + 4 * i));
-    cpu68k_main_write_register(17, (uint32_t)p[68] | ((uint32_t)p[69] << 8));
-    cpu68k_main_write_register(19, get32(p + 70));
-    cpu68k_main_write_register(20, get32(p + 74));
-    cpu68k_main_state.cycles = get32(p + 78);
-    // The refresh stall's phase is not stored: realign it as a reset does, or the
-    // deadline left by the reset above would skip the stalls for most of the frame.
-    cpu68k_main_state.refresh_deadline = (cpu68k_main_state.cycles / 896 + 1) * 896;
-    cpu68k_main_state.int_level = get32(p + 82) & 0x700;
-    // Polling parks exist only beside a Mega CD; the abort state is the sub CPU's.
-    const uint32_t stopped = get32(p + 86);
-    cpu68k_main_state.stopped = console_model == MODEL_MEGA_CD ? (stopped & ~4u) : (stopped & 3);
+// Fills layout and returns null when every block fits inside length, else the reason
+// the stream is refused.
+const char* state_layout(const uint8_t* buffer, uint32_t length, StateLayout* layout) {
+    uint32_t at = model_is_md_family(console_model) ? CORE_STATE_MD_PREFIX : CORE_STATE_8BIT_PREFIX;
+    if (length < at || !take_block(&at, vdp_state_size(), length, &layout->vdp))
+        return kCutShort;
+    // The sound block's first byte names the FM core: 1 the cycle-exact one, 0 the other.
+    if (length - at < 1)
+        return kCutShort;
+    if (buffer[at] > 1)
+        return kNoFmCore;
+    layout->sound_size = soundchips_block_size(buffer[at]);
+    if (!take_block(&at, layout->sound_size, length, &layout->sound))
+        return kCutShort;
+    layout->cpu68k = 0;
+    if (model_is_md_family(console_model) && !take_block(&at, main68k_state_size(), length, &layout->cpu68k))
+        return kCutShort;
+    if (!take_block(&at, z80_state_size(), length, &layout->z80))
+        return kCutShort;
+    layout->tail_size = tail_block_size(buffer);
+    if (!take_block(&at, layout->tail_size, length, &layout->tail))
+        return kCutShort;
+    if (console_model == MODEL_MEGA_CD &&
+        std::memcmp(buffer + layout->tail, kMegaCdMarker, sizeof kMegaCdMarker) != 0)
+        return kNoMegaCd;
+    layout->total = at;
+    return nullptr;
 }
 
 // Applies a stream that state_layout accepted. Returns false only when the Mega CD
@@ -160,10 +109,10 @@ bool apply_state(const uint8_t* buffer, const StateLayout& layout) {
     core_reset();
 
     const uint8_t* p = buffer + CORE_STATE_SIGNATURE_SIZE;
-    if (md_family()) {
+    if (model_is_md_family(console_model)) {
         for (int bank = 0xC0; bank < 0xE0; bank += 8) {
-            set_main_bank(bank, mem68k_read8_vdp, mem68k_read16_vdp, mem68k_write8_vdp, mem68k_write16_vdp);
-            z80_bank_map[bank] = Z80BankHandler{zbank_read_vdp, zbank_write_vdp};
+            bus_set_bank(bank, mem68k_read8_vdp, mem68k_read16_vdp, mem68k_write8_vdp, mem68k_write16_vdp,
+                         Z80BankHandler{zbank_read_vdp, zbank_write_vdp});
         }
         // Work RAM is held as host-order words and stored low byte first, which on
         // this little-endian host is the memory as it lies.
@@ -172,44 +121,40 @@ bool apply_state(const uint8_t* buffer, const StateLayout& layout) {
         std::memcpy(z80_ram, p, sizeof z80_ram);
         p += sizeof z80_ram;
         z80_bus_state = *p++ & 7;
-        z80_bank = get32(p) & 0xFF8000;
+        z80_bank = get_le32(p) & 0xFF8000;
         p += 4;
-        std::memcpy(io_registers, p, sizeof io_registers);
-        if (z80_bus_state == 3)
-            set_main_bank(0xA0, mem68k_read8_z80, mem68k_read16_z80, mem68k_write8_z80, mem68k_write16_z80);
+        io_load_state(p, io_state_size());
+        if (z80_bus_state == Z80_BUS_GRANTED)
+            bus_set_68k_bank(0xA0, mem68k_read8_z80, mem68k_read16_z80, mem68k_write8_z80, mem68k_write16_z80);
         else
-            set_main_bank(0xA0, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused,
-                          mem68k_write16_unused);
-        // The version register follows the machine, not the stream: a Mega CD stays
-        // attached (bit 5 clear).
-        io_registers[0] = (uint8_t)(region_bits | (console_model == MODEL_MEGA_CD ? 0 : 0x20));
+            bus_set_68k_bank(0xA0, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused,
+                             mem68k_write16_unused);
     } else {
         std::memcpy(work_ram, p, 0x2000);
         p += 0x2000;
-        std::memcpy(io_registers, p, sizeof io_registers);
-        io_registers[0] = (uint8_t)((region_bits >> 1) | 0x80);
+        io_load_state(p, io_state_size());
     }
 
-    vdp_load_state(buffer + layout.vdp);
+    vdp_load_state(buffer + layout.vdp, vdp_state_size());
     soundchips_load_state(buffer + layout.sound, layout.sound_size);
-    if (md_family())
+    if (model_is_md_family(console_model))
         sn76489_configure(0, core_config.psg_preamp, 255);
     else
         sn76489_configure(0, core_config.psg_preamp, io_registers[6]);
 
-    if (md_family())
-        load_68000(buffer + layout.cpu68k);
+    if (model_is_md_family(console_model))
+        main68k_load_state(buffer + layout.cpu68k, main68k_state_size());
 
-    z80_load_state(buffer + layout.z80, CORE_STATE_Z80_SIZE);
+    z80_load_state(buffer + layout.z80, z80_state_size());
     z80_state.irq_ack = z80_irq_ack_default;
 
     const uint8_t* tail = buffer + layout.tail;
     if (console_model == MODEL_MEGA_CD)
-        return megacd_load_state(tail + sizeof kMegaCdMarker, buffer) != 0;
-    if (md_family()) {
-        mdcart_load_state(tail);
+        return megacd_load_state(tail + sizeof kMegaCdMarker, layout.tail_size - sizeof kMegaCdMarker, buffer) != 0;
+    if (model_is_md_family(console_model)) {
+        mdcart_load_state(tail, layout.tail_size);
     } else {
-        eightbit_cart_load_state(tail);
+        eightbit_cart_load_state(tail, layout.tail_size);
         eightbit_cart_memory_control((uint8_t)~io_registers[0x0E]);
     }
     return true;
@@ -217,37 +162,77 @@ bool apply_state(const uint8_t* buffer, const StateLayout& layout) {
 
 }  // namespace
 
+uint32_t main68k_state_size(void) { return CPU68K_STATE_SIZE; }
+
+uint32_t main68k_save_state(uint8_t* buffer) {
+    for (int i = 0; i < 8; i++) {
+        put_le32(buffer + CPU68K_STATE_D0 + 4 * i, cpu68k_main_read_register(CPU68K_REG_D0 + i));
+        put_le32(buffer + CPU68K_STATE_A0 + 4 * i, cpu68k_main_read_register(CPU68K_REG_A0 + i));
+    }
+    put_le32(buffer + CPU68K_STATE_PC, cpu68k_main_read_register(CPU68K_REG_PC));
+    put_le16(buffer + CPU68K_STATE_SR, cpu68k_main_read_register(CPU68K_REG_SR));
+    put_le32(buffer + CPU68K_STATE_USP, cpu68k_main_read_register(CPU68K_REG_USP));
+    put_le32(buffer + CPU68K_STATE_SSP, cpu68k_main_read_register(CPU68K_REG_SSP));
+    put_le32(buffer + CPU68K_STATE_CYCLES, cpu68k_main_state.cycles);
+    put_le32(buffer + CPU68K_STATE_INT_LEVEL, cpu68k_main_state.int_level);
+    put_le32(buffer + CPU68K_STATE_STOPPED, cpu68k_main_state.stopped);
+    return CPU68K_STATE_SIZE;
+}
+
+uint32_t main68k_load_state(const uint8_t* buffer, uint32_t length) {
+    if (!buffer || length < CPU68K_STATE_SIZE)
+        return 0;
+    // The status register's S bit decides which of USP and SSP is A7, so both stack
+    // pointers follow it.
+    for (int i = 0; i < 8; i++)
+        cpu68k_main_write_register(CPU68K_REG_D0 + i, get_le32(buffer + CPU68K_STATE_D0 + 4 * i));
+    for (int i = 0; i < 8; i++)
+        cpu68k_main_write_register(CPU68K_REG_A0 + i, get_le32(buffer + CPU68K_STATE_A0 + 4 * i));
+    cpu68k_main_write_register(CPU68K_REG_PC, get_le32(buffer + CPU68K_STATE_PC));
+    cpu68k_main_write_register(CPU68K_REG_SR, get_le16(buffer + CPU68K_STATE_SR));
+    cpu68k_main_write_register(CPU68K_REG_USP, get_le32(buffer + CPU68K_STATE_USP));
+    cpu68k_main_write_register(CPU68K_REG_SSP, get_le32(buffer + CPU68K_STATE_SSP));
+    cpu68k_main_state.cycles = get_le32(buffer + CPU68K_STATE_CYCLES);
+    // The refresh stall's phase is not stored: realign it as a reset does, or the
+    // deadline left by the reset above would skip the stalls for most of the frame.
+    cpu68k_main_state.refresh_deadline = (cpu68k_main_state.cycles / 896 + 1) * 896;
+    cpu68k_main_state.int_level = get_le32(buffer + CPU68K_STATE_INT_LEVEL) & 0x700;
+    // Polling parks exist only beside a Mega CD; the abort state is the sub CPU's.
+    const uint32_t stopped = get_le32(buffer + CPU68K_STATE_STOPPED);
+    cpu68k_main_state.stopped = console_model == MODEL_MEGA_CD ? (stopped & ~CPU68K_ABORTED) : (stopped & (CPU68K_STOP | CPU68K_HALT));
+    return CPU68K_STATE_SIZE;
+}
+
 int core_state_signature_ok(const uint8_t* b) {
     if (std::memcmp(b, core_state_signature, 11) != 0)
         return 0;
     return b[11] >= 0x31 && b[11] <= 0x7F && b[13] >= 0x37 && b[13] <= 0x7F && b[15] >= 0x35 && b[15] <= 0x7F;
 }
 
+const char* core_state_error(void) { return load_error; }
+
 int32_t core_state_save(uint8_t* buffer) {
     uint8_t* p = buffer;
     std::memcpy(p, core_state_signature, CORE_STATE_SIGNATURE_SIZE);
     p += CORE_STATE_SIGNATURE_SIZE;
-    if (md_family()) {
+    if (model_is_md_family(console_model)) {
         std::memcpy(p, work_ram, sizeof work_ram);
         p += sizeof work_ram;
         std::memcpy(p, z80_ram, sizeof z80_ram);
         p += sizeof z80_ram;
         *p++ = z80_bus_state;
-        put32(p, z80_bank);
+        put_le32(p, z80_bank);
         p += 4;
     } else {
         std::memcpy(p, work_ram, 0x2000);
         p += 0x2000;
     }
-    std::memcpy(p, io_registers, sizeof io_registers);
-    p += sizeof io_registers;
+    p += io_save_state(p);
 
     p += vdp_save_state(p);
     p += soundchips_save_state(p);
-    if (md_family()) {
-        save_68000(p);
-        p += CORE_STATE_68K_SIZE;
-    }
+    if (model_is_md_family(console_model))
+        p += main68k_save_state(p);
     // The Z80 block's context and callback slots are written as 0: no host address
     // goes into a state, so equal machines give equal states.
     p += z80_save_state(p);
@@ -256,7 +241,7 @@ int32_t core_state_save(uint8_t* buffer) {
         std::memcpy(p, kMegaCdMarker, sizeof kMegaCdMarker);
         p += sizeof kMegaCdMarker;
         p += megacd_save_state(p);
-    } else if (md_family()) {
+    } else if (model_is_md_family(console_model)) {
         p += mdcart_save_state(p);
     } else {
         p += eightbit_cart_save_state(p);
@@ -265,11 +250,21 @@ int32_t core_state_save(uint8_t* buffer) {
 }
 
 int32_t core_state_load(const uint8_t* buffer, uint32_t length) {
-    if (!buffer || length < CORE_STATE_SIGNATURE_SIZE || !core_state_signature_ok(buffer))
+    load_error = "";
+    if (!buffer || length < CORE_STATE_SIGNATURE_SIZE) {
+        load_error = kTooShort;
         return 0;
+    }
+    if (!core_state_signature_ok(buffer)) {
+        // The product word is there: only its version digits are not.
+        load_error = std::memcmp(buffer, core_state_signature, 11) == 0 ? kVersion : kNotAState;
+        return 0;
+    }
     StateLayout layout;
-    if (!state_layout(buffer, length, &layout))
+    if (const char* why = state_layout(buffer, length, &layout)) {
+        load_error = why;
         return 0;
+    }
 
     if (console_model != MODEL_MEGA_CD) {
         apply_state(buffer, layout);
@@ -279,10 +274,11 @@ int32_t core_state_load(const uint8_t* buffer, uint32_t length) {
     // have): keep the running machine aside to put it back then.
     const uint32_t kept_size = (uint32_t)core_state_save(kept);
     StateLayout own;
-    const bool own_ok = state_layout(kept, kept_size, &own);
+    const bool own_ok = state_layout(kept, kept_size, &own) == nullptr;
     if (apply_state(buffer, layout))
         return (int32_t)layout.total;
     if (own_ok)
         apply_state(kept, own);
+    load_error = kDiscRefused;
     return 0;
 }

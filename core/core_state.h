@@ -6,11 +6,11 @@
 
 enum : uint32_t {
     CORE_STATE_SIGNATURE_SIZE = 16,
-    CORE_STATE_MAX_SIZE = 0x13D000,  // room the caller gives for the largest machine
+    // Room the caller gives for the largest machine; the shell's state buffers and
+    // run-ahead are of this size too.
+    CORE_STATE_MAX_SIZE = 0x13D000,
     CORE_STATE_MD_PREFIX = 73765,    // signature, work RAM, Z80 RAM and bus, I/O registers
     CORE_STATE_8BIT_PREFIX = 8224,   // signature, 8 KB work RAM, I/O registers
-    CORE_STATE_68K_SIZE = 90,
-    CORE_STATE_Z80_SIZE = 88,
 };
 
 // "CALDRTH-QX 1.7.6", the signature every state is written with.
@@ -26,12 +26,32 @@ int32_t core_state_save(uint8_t* buffer);
 // the number of bytes read. The stream must come from the same machine set-up and game.
 int32_t core_state_load(const uint8_t* buffer, uint32_t length);
 
+// Why the last core_state_load refused its stream, for the shell's message; "" after a
+// stream that was taken.
+const char* core_state_error(void);
+
 // 1 when the first 16 bytes are the product word and a version of 1.7.5 or later,
 // each of its three digits compared on its own.
 int core_state_signature_ok(const uint8_t* buffer);
 
-// Neighbours of the Mega CD hardware: its block after the "SCD!" marker. The loader
-// gets the stream's signature (older versions lay the block out differently) and
-// returns the bytes it used, or 0 when the block does not fit the loaded disc.
-uint32_t megacd_save_state(uint8_t* buffer);
-uint32_t megacd_load_state(const uint8_t* buffer, const uint8_t* signature);
+// The main 68000's block (Mega Drive family only), at these offsets: D0-D7 and A0-A7
+// (A7 the active stack pointer) and the PC as 32 bits each, the status register in 16,
+// USP, SSP, the cycle count, the pending interrupt level and the stop word.
+enum : uint32_t {
+    CPU68K_STATE_D0 = 0,
+    CPU68K_STATE_A0 = 32,
+    CPU68K_STATE_PC = 64,
+    CPU68K_STATE_SR = 68,
+    CPU68K_STATE_USP = 70,
+    CPU68K_STATE_SSP = 74,
+    CPU68K_STATE_CYCLES = 78,
+    CPU68K_STATE_INT_LEVEL = 82,
+    CPU68K_STATE_STOPPED = 86,
+    CPU68K_STATE_SIZE = 90,
+};
+
+// The loader masks the interrupt level and keeps only the stop bits this machine can
+// have; it returns 0 and changes nothing when length is short of the block.
+uint32_t main68k_state_size(void);
+uint32_t main68k_save_state(uint8_t* buffer);
+uint32_t main68k_load_state(const uint8_t* buffer, uint32_t length);

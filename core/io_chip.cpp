@@ -2,6 +2,8 @@
 // and the 8-bit consoles' I/O control, memory control, pad and Game Gear ports.
 #include "io_chip.h"
 
+#include <cstring>
+
 #include "cartridge/sms_mappers.h"
 #include "config.h"
 #include "core_services.h"
@@ -38,9 +40,17 @@ void io_wire_ports(void) {
     io_ports[2] = IoPort{nullptr, nullptr};
 }
 
+// The version register follows the machine: its region and, on the Mega Drive family,
+// whether a Mega CD is attached (bit 5 clear).
+static uint8_t version_register(void) {
+    if (model_is_md_family(console_model))
+        return (uint8_t)(region_bits | (console_model == MODEL_MEGA_CD ? 0 : 0x20));
+    return (uint8_t)((region_bits >> 1) | 0x80);
+}
+
 static void io_reset_md(void) {
     static const uint8_t serial_reset[9] = {0xFF, 0, 0, 0xFF, 0, 0, 0xFB, 0, 0};
-    io_registers[0] = (uint8_t)(region_bits | (console_model == MODEL_MEGA_CD ? 0 : 0x20));
+    io_registers[0] = version_register();
     for (int n = 1; n <= 6; n++) io_registers[n] = 0;
     for (int n = 0; n < 9; n++) io_registers[7 + n] = serial_reset[n];
 }
@@ -48,7 +58,7 @@ static void io_reset_md(void) {
 static void io_reset_8bit(void) {
     static const uint8_t gg_reset[6] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF};
     for (int n = 0; n < 16; n++) io_registers[n] = 0;
-    io_registers[0] = (uint8_t)((region_bits >> 1) | 0x80);
+    io_registers[0] = version_register();
     for (int n = 0; n < 6; n++) io_registers[1 + n] = gg_reset[n];
     io_registers[IO_PAD_DD_BITS] = console_model == MODEL_PBC ? 0x10 : 0x30;
     uint8_t memory = 0;
@@ -68,6 +78,23 @@ void io_reset(void) {
     else
         io_reset_8bit();
     input_reset_devices();
+}
+
+uint32_t io_state_size(void) { return sizeof io_registers; }
+
+uint32_t io_save_state(uint8_t* buffer) {
+    std::memcpy(buffer, io_registers, sizeof io_registers);
+    return sizeof io_registers;
+}
+
+uint32_t io_load_state(const uint8_t* buffer, uint32_t length) {
+    if (!buffer || length < sizeof io_registers)
+        return 0;
+    std::memcpy(io_registers, buffer, sizeof io_registers);
+    // A state of another region or of the console without its Mega CD does not
+    // change the machine's own version register.
+    io_registers[0] = version_register();
+    return sizeof io_registers;
 }
 
 uint32_t io_read(uint32_t reg) {

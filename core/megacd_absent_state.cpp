@@ -2,13 +2,25 @@
 // four-byte marker, and a loader that accepts only that marker.
 #include <cstring>
 
-#include "core_state.h"
+#include "megacd_state.h"
+
+namespace {
+
+const uint8_t kAbsentMarker[4] = {'N', 'O', 'C', 'D'};
+
+}  // namespace
+
+uint32_t megacd_state_size(void) { return sizeof kAbsentMarker; }
 
 uint32_t megacd_save_state(uint8_t* buffer) {
-    std::memcpy(buffer, "NOCD", 4);
-    return 4;
+    std::memcpy(buffer, kAbsentMarker, sizeof kAbsentMarker);
+    return sizeof kAbsentMarker;
 }
 
-uint32_t megacd_load_state(const uint8_t* buffer, const uint8_t* signature) {
-    return std::memcmp(buffer, "NOCD", 4) == 0 ? 4 : 0;
+uint32_t megacd_stream_state_size(const uint8_t*) { return sizeof kAbsentMarker; }
+
+uint32_t megacd_load_state(const uint8_t* buffer, uint32_t length, const uint8_t*) {
+    if (!buffer || length < sizeof kAbsentMarker || std::memcmp(buffer, kAbsentMarker, sizeof kAbsentMarker) != 0)
+        return 0;
+    return sizeof kAbsentMarker;
 }

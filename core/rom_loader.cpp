@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_order.h"
 #include "config.h"
 #include "core_services.h"
 #include "machine.h"
@@ -118,7 +119,7 @@ void parse_8bit_header(const uint8_t* buf, uint32_t size)
     if (!found)
         return;
     RomHeaderInfo& r = rom_header_info;
-    r.header_checksum = (uint16_t)(buf[h + 10] | buf[h + 11] << 8);
+    r.header_checksum = get_le16(buf + h + 10);
     std::snprintf(r.product_code, sizeof r.product_code, "%02d%02x%02x-%d", buf[h + 14] >> 4,
                   buf[h + 13], buf[h + 12], buf[h + 14] & 0xF);
     uint8_t code = buf[h + 15];

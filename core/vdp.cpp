@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "byte_order.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
@@ -431,17 +432,6 @@ void vdp_reset(void) {
 
 // Save block ------------------------------------------------------------------
 
-static void put16(uint8_t* p, uint32_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-static void put32(uint8_t* p, uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-static uint32_t get16(const uint8_t* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8); }
-static uint32_t get32(const uint8_t* p) { return get16(p) | (get16(p + 2) << 16); }
-
 enum : uint32_t {
     SAVE_SPRITE_CACHE = 0,
     SAVE_VRAM = 1024,
@@ -465,38 +455,42 @@ enum : uint32_t {
     SAVE_DEFERRED = 66882,
 };
 
-int vdp_save_state(uint8_t* buffer) {
+uint32_t vdp_state_size(void) { return VDP_SAVE_SIZE; }
+
+uint32_t vdp_save_state(uint8_t* buffer) {
     memcpy(buffer + SAVE_SPRITE_CACHE, vdp.sprite_cache, 1024);
     memcpy(buffer + SAVE_VRAM, vdp.vram, 65536);
     for (int i = 0; i < 64; i++) {
-        put16(buffer + SAVE_CRAM + 2 * i, vdp.cram[i]);
-        put16(buffer + SAVE_VSRAM + 2 * i, vdp.vsram[i]);
+        put_le16(buffer + SAVE_CRAM + 2 * i, vdp.cram[i]);
+        put_le16(buffer + SAVE_VSRAM + 2 * i, vdp.vsram[i]);
     }
     memcpy(buffer + SAVE_REGS, vdp.regs, 32);
-    put16(buffer + SAVE_ADDR, vdp.addr);
-    put16(buffer + SAVE_LATCH, vdp.command_latch);
+    put_le16(buffer + SAVE_ADDR, vdp.addr);
+    put_le16(buffer + SAVE_LATCH, vdp.command_latch);
     buffer[SAVE_CODE] = vdp.code;
     buffer[SAVE_PENDING] = vdp.pending;
-    put16(buffer + SAVE_STATUS, vdp.status);
-    put32(buffer + SAVE_FILL_PENDING, vdp.dma_fill_pending);
-    put32(buffer + SAVE_FIFO_NEXT, vdp.fifo_next);
-    for (int i = 0; i < 4; i++) put16(buffer + SAVE_FIFO + 2 * i, vdp.fifo[i]);
+    put_le16(buffer + SAVE_STATUS, vdp.status);
+    put_le32(buffer + SAVE_FILL_PENDING, vdp.dma_fill_pending);
+    put_le32(buffer + SAVE_FIFO_NEXT, vdp.fifo_next);
+    for (int i = 0; i < 4; i++) put_le16(buffer + SAVE_FIFO + 2 * i, vdp.fifo[i]);
     buffer[SAVE_HINT_COUNTER] = vdp.h_int_counter;
     buffer[SAVE_HIRQ] = vdp.h_irq_pending;
     buffer[SAVE_VIRQ] = vdp.v_irq_pending;
-    put32(buffer + SAVE_DMA_REMAINING, vdp.dma_remaining);
+    put_le32(buffer + SAVE_DMA_REMAINING, vdp.dma_remaining);
     buffer[SAVE_DMA_KIND] = vdp.dma_kind;
-    put16(buffer + SAVE_DMA_SOURCE, vdp.dma_source);
-    put32(buffer + SAVE_DEFERRED, (uint32_t)vdp.deferred_control);
+    put_le16(buffer + SAVE_DMA_SOURCE, vdp.dma_source);
+    put_le32(buffer + SAVE_DEFERRED, (uint32_t)vdp.deferred_control);
     return VDP_SAVE_SIZE;
 }
 
-int vdp_load_state(const uint8_t* buffer) {
+uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
+    if (!buffer || length < VDP_SAVE_SIZE)
+        return 0;
     memcpy(vdp.sprite_cache, buffer + SAVE_SPRITE_CACHE, 1024);
     memcpy(vdp.vram, buffer + SAVE_VRAM, 65536);
     for (int i = 0; i < 64; i++) {
-        vdp.cram[i] = (uint16_t)get16(buffer + SAVE_CRAM + 2 * i);
-        vdp.vsram[i] = (uint16_t)get16(buffer + SAVE_VSRAM + 2 * i);
+        vdp.cram[i] = (uint16_t)get_le16(buffer + SAVE_CRAM + 2 * i);
+        vdp.vsram[i] = (uint16_t)get_le16(buffer + SAVE_VSRAM + 2 * i);
     }
     // A damaged block must not raise interrupts or replay pending work while the
     // registers are replayed; these fields are restored below.
@@ -524,22 +518,22 @@ int vdp_load_state(const uint8_t* buffer) {
         vdp_select_tms_bg();
     }
 
-    vdp.addr = (uint16_t)get16(buffer + SAVE_ADDR);
-    vdp.command_latch = (uint16_t)get16(buffer + SAVE_LATCH);
+    vdp.addr = (uint16_t)get_le16(buffer + SAVE_ADDR);
+    vdp.command_latch = (uint16_t)get_le16(buffer + SAVE_LATCH);
     vdp.code = buffer[SAVE_CODE] & 0x3F;
     vdp.pending = buffer[SAVE_PENDING] & 3;
-    vdp.status = (uint16_t)(get16(buffer + SAVE_STATUS) & 0xFF);
-    vdp.dma_fill_pending = get32(buffer + SAVE_FILL_PENDING) ? 1 : 0;
-    vdp.fifo_next = get32(buffer + SAVE_FIFO_NEXT) & 3;
-    for (int i = 0; i < 4; i++) vdp.fifo[i] = (uint16_t)get16(buffer + SAVE_FIFO + 2 * i);
+    vdp.status = (uint16_t)(get_le16(buffer + SAVE_STATUS) & 0xFF);
+    vdp.dma_fill_pending = get_le32(buffer + SAVE_FILL_PENDING) ? 1 : 0;
+    vdp.fifo_next = get_le32(buffer + SAVE_FIFO_NEXT) & 3;
+    for (int i = 0; i < 4; i++) vdp.fifo[i] = (uint16_t)get_le16(buffer + SAVE_FIFO + 2 * i);
     vdp.h_int_counter = buffer[SAVE_HINT_COUNTER];
     vdp.h_irq_pending = buffer[SAVE_HIRQ] & 0x10;
     vdp.v_irq_pending = buffer[SAVE_VIRQ] & 0x20;
-    uint32_t remaining = get32(buffer + SAVE_DMA_REMAINING);
+    uint32_t remaining = get_le32(buffer + SAVE_DMA_REMAINING);
     vdp.dma_remaining = remaining > 0x10000 ? 0x10000 : remaining;
     vdp.dma_kind = buffer[SAVE_DMA_KIND] & 3;
-    vdp.dma_source = (uint16_t)get16(buffer + SAVE_DMA_SOURCE);
-    int32_t deferred = (int32_t)get32(buffer + SAVE_DEFERRED);
+    vdp.dma_source = (uint16_t)get_le16(buffer + SAVE_DMA_SOURCE);
+    int32_t deferred = (int32_t)get_le32(buffer + SAVE_DEFERRED);
     vdp.deferred_control = deferred < 0 ? -1 : (deferred & 0xFFFF);
     vdp.dma_end_cycle = vdp.dma_fill_pending ? 0xFFFFFFFFu : 0;
     vdp.fifo_two_slots = (vdp.code & 0x0F) < 3;

@@ -166,8 +166,12 @@ inline bool vdp_line_active(void) { return (int32_t)vdp.current_line < frame_bit
 // Lifecycle and registers.
 void vdp_init(void);
 void vdp_reset(void);
-int vdp_save_state(uint8_t* buffer);
-int vdp_load_state(const uint8_t* buffer);
+// The video chip's save-state block, VDP_SAVE_SIZE bytes. The loader replays the
+// registers through the normal writes; it returns 0 and changes nothing when length is
+// short of the block.
+uint32_t vdp_state_size(void);
+uint32_t vdp_save_state(uint8_t* buffer);
+uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length);
 void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles);
 int vdp_irq_ack_68k(int level);
 void vdp_update_vcount_last(void);

@@ -23,6 +23,7 @@
 #include "ops/vgm_log_ops.h"
 #include "ops/video_ops.h"
 #include "runloop.h"
+#include "core/core_state.h"
 
 int runloop_skip_drawing;
 int runloop_intro_skip_frames;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "audio_mix.h"
+#include "byte_order.h"
 #include "config.h"
 #include "core_services.h"
 #include "file_layer.h"
@@ -72,16 +73,13 @@ static int32_t inflate_into(const uint8_t *src, uint32_t size, uint8_t *buffer, 
     return (int32_t)out;
 }
 
-static uint32_t le16(const uint8_t *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
-static uint32_t le32(const uint8_t *p) { return le16(p) | le16(p + 2) << 16; }
-
 // The first member of a ZIP archive, stored or deflated.
 static int32_t zip_first_member(const uint8_t *z, uint32_t size, uint8_t *buffer, uint32_t max_size, char *ext)
 {
     if (size < 30) return -1;
-    uint32_t flags = le16(z + 6), method = le16(z + 8);
-    uint32_t packed = le32(z + 18);
-    uint32_t name_len = le16(z + 26), extra_len = le16(z + 28);
+    uint32_t flags = get_le16(z + 6), method = get_le16(z + 8);
+    uint32_t packed = get_le32(z + 18);
+    uint32_t name_len = get_le16(z + 26), extra_len = get_le16(z + 28);
     uint64_t data = 30ull + name_len + extra_len;
     if (data > size) return -1;
     last_three((const char *)z + 30, name_len, ext);

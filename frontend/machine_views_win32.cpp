@@ -34,8 +34,13 @@ static int is_pico(void) { return console_model == 0x82; }
 static int rom_loaded(void) { return cart_rom_size() > 0; }
 static int core_save(uint8_t *buffer) { return core_state_save(buffer); }
 static int core_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
-static int pico_save(uint8_t *out) { return pico_pcm_save_state(out); }
-static int pico_load(const uint8_t *state, int size) { return size > 0 ? pico_pcm_load_state(state, (uint32_t)size) : 0; }
+static int pico_save(uint8_t *out) { return (int)pico_pcm_save_state(out); }
+// The speech chip's block ends the state.
+static int pico_load(const uint8_t *state, int size)
+{
+    if (size < (int)PICO_PCM_BLOCK_SIZE) return 0;
+    return (int)pico_pcm_load_state(state + size - PICO_PCM_BLOCK_SIZE, PICO_PCM_BLOCK_SIZE);
+}
 // The slot's picture: the last frame as the video output shows it, sampled to a thumbnail.
 static int thumbnail_write(const char *path)
 {
@@ -124,6 +129,7 @@ void machine_views_bind(void)
     state_machine.core_state_load = core_load;
     state_machine.pico_pcm_save = pico_save;
     state_machine.pico_pcm_load = pico_load;
+    state_machine.core_state_error = core_state_error;
     state_machine.thumbnail_write = thumbnail_write;
     state_machine.ask_yes_no = yes_no;
     state_machine.after_load = after_load;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "notify.h"
 #include "paths.h"
 
@@ -34,23 +35,10 @@ struct MovieState {
 
 MovieState movie;
 
-void put32(uint8_t *p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-
-uint32_t get32(const uint8_t *p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 bool write_u32(FILE *f, uint32_t v)
 {
     uint8_t b[4];
-    put32(b, v);
+    put_le32(b, v);
     return std::fwrite(b, 1, 4, f) == 4;
 }
 
@@ -59,7 +47,7 @@ bool read_u32(FILE *f, uint32_t *v)
     uint8_t b[4];
     if (std::fread(b, 1, 4, f) != 4)
         return false;
-    *v = get32(b);
+    *v = get_le32(b);
     return true;
 }
 
@@ -286,12 +274,9 @@ void movie_frame_input(uint16_t pad[MOVIE_SLOTS], int16_t analog[MOVIE_SLOTS][2]
         uint8_t record[MOVIE_RECORD_BYTES];
         for (int i = 0; i < MOVIE_SLOTS; i++) {
             uint8_t *p = record + 6 * i;
-            p[0] = (uint8_t)pad[i];
-            p[1] = (uint8_t)(pad[i] >> 8);
-            p[2] = (uint8_t)analog[i][0];
-            p[3] = (uint8_t)((uint16_t)analog[i][0] >> 8);
-            p[4] = (uint8_t)analog[i][1];
-            p[5] = (uint8_t)((uint16_t)analog[i][1] >> 8);
+            put_le16(p, pad[i]);
+            put_le16(p + 2, (uint16_t)analog[i][0]);
+            put_le16(p + 4, (uint16_t)analog[i][1]);
         }
         if (std::fwrite(record, 1, sizeof record, movie.record_file) != sizeof record)
             movie.write_error = true;
@@ -307,9 +292,9 @@ void movie_frame_input(uint16_t pad[MOVIE_SLOTS], int16_t analog[MOVIE_SLOTS][2]
         }
         const uint8_t *p = movie.playback + movie.playback_position;
         for (int i = 0; i < MOVIE_SLOTS; i++, p += 6) {
-            pad[i] = (uint16_t)(p[0] | p[1] << 8);
-            analog[i][0] = (int16_t)(uint16_t)(p[2] | p[3] << 8);
-            analog[i][1] = (int16_t)(uint16_t)(p[4] | p[5] << 8);
+            pad[i] = get_le16(p);
+            analog[i][0] = (int16_t)get_le16(p + 2);
+            analog[i][1] = (int16_t)get_le16(p + 4);
         }
         movie.playback_position += MOVIE_RECORD_BYTES;
     }

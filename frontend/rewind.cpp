@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ops/rewind_ops.h"
+#include "core/byte_order.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ struct RewindRing {
 
 RewindRing history;
 int64_t ring_bytes_wanted = 256LL * 1048576;
-
-uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t *p) { return (uint32_t)get16(p) | (uint32_t)get16(p + 2) << 16; }
-uint64_t get64(const uint8_t *p) { return (uint64_t)get32(p) | (uint64_t)get32(p + 4) << 32; }
-void put16(uint8_t *p, uint32_t v) { p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); }
-void put32(uint8_t *p, uint32_t v) { put16(p, v); put16(p + 2, v >> 16); }
-void put64(uint8_t *p, uint64_t v) { put32(p, (uint32_t)v); put32(p + 4, (uint32_t)(v >> 32)); }
 
 void free_history(void)
 {
@@ -103,7 +97,7 @@ int64_t equal_words(const uint8_t *a, const uint8_t *b, int64_t limit)
     int64_t i = 0;
     while (i + 4 <= limit && std::memcmp(a + 2 * i, b + 2 * i, 8) == 0)
         i += 4;
-    while (i < limit && get16(a + 2 * i) == get16(b + 2 * i))
+    while (i < limit && get_le16(a + 2 * i) == get_le16(b + 2 * i))
         i++;
     return i;
 }
@@ -114,8 +108,8 @@ int64_t literal_words(const uint8_t *newer, const uint8_t *older, int64_t limit)
 {
     int64_t n = 1;
     while (n < limit) {
-        if (get16(newer + 2 * n) == get16(older + 2 * n) &&
-            (n + 1 >= limit || get16(newer + 2 * n + 2) == get16(older + 2 * n + 2)))
+        if (get_le16(newer + 2 * n) == get_le16(older + 2 * n) &&
+            (n + 1 >= limit || get_le16(newer + 2 * n + 2) == get_le16(older + 2 * n + 2)))
             break;
         n++;
     }
@@ -132,7 +126,7 @@ int64_t free_bytes(void)
 
 void drop_oldest(void)
 {
-    history.oldest_pos = (int64_t)get64(history.ring + history.oldest_pos);
+    history.oldest_pos = (int64_t)get_le64(history.ring + history.oldest_pos);
 }
 
 // Writes the entry describing the newest buffer (older frame) against the scratch (newer);
@@ -161,28 +155,28 @@ int write_entry(void)
         if (eq > 65535) {
             if (p + 6 > limit)
                 return 0;
-            put16(base + p, 0);
-            put32(base + p + 2, (uint32_t)eq);
+            put_le16(base + p, 0);
+            put_le32(base + p + 2, (uint32_t)eq);
             p += 6;
             k = 0;
         }
         int64_t n = literal_words(h, o, g < 65535 ? g : 65535);
         if (p + 4 + 2 * n > limit)
             return 0;
-        put16(base + p, (uint32_t)n);
-        put16(base + p + 2, k);
+        put_le16(base + p, (uint32_t)n);
+        put_le16(base + p + 2, k);
         std::memcpy(base + p + 4, o, (size_t)(2 * n));
         p += 4 + 2 * n;
         g -= n;
         h += 2 * n;
         o += 2 * n;
     }
-    put16(base + p, 0);
-    put32(base + p + 2, 0);
+    put_le16(base + p, 0);
+    put_le32(base + p + 2, 0);
     p += 6;
     int64_t next;
     if (p + history.worst > history.ring_size) {
-        put64(base, (uint64_t)x);
+        put_le64(base, (uint64_t)x);
         next = 8;
         // Writing goes on at 8: an oldest entry there would look like an empty ring.
         if (history.oldest_pos == 8 && x != 8) {
@@ -190,10 +184,10 @@ int write_entry(void)
             history.count--;
         }
     } else {
-        put64(base + p, (uint64_t)x);
+        put_le64(base + p, (uint64_t)x);
         next = p + 8;
     }
-    put64(base + x, (uint64_t)next);
+    put_le64(base + x, (uint64_t)next);
     history.write_pos = next;
     history.count++;
     return 1;
@@ -210,11 +204,11 @@ int entry_valid(int64_t x)
     for (;;) {
         if (p + 2 > end)
             return 0;
-        uint32_t n = get16(base + p);
+        uint32_t n = get_le16(base + p);
         if (n == 0) {
             if (p + 6 > end)
                 return 0;
-            uint32_t k = get32(base + p + 2);
+            uint32_t k = get_le32(base + p + 2);
             p += 6;
             if (k == 0)
                 return 1;
@@ -225,7 +219,7 @@ int entry_valid(int64_t x)
         }
         if (p + 4 + 2 * (int64_t)n > end)
             return 0;
-        int64_t k = get16(base + p + 2);
+        int64_t k = get_le16(base + p + 2);
         if (k + (int64_t)n > g)
             return 0;
         g -= k + n;
@@ -239,16 +233,16 @@ void apply_entry(int64_t x, uint8_t *frame)
     int64_t p = x + 8;
     uint8_t *w = frame;
     for (;;) {
-        uint32_t n = get16(base + p);
+        uint32_t n = get_le16(base + p);
         if (n == 0) {
-            uint32_t k = get32(base + p + 2);
+            uint32_t k = get_le32(base + p + 2);
             p += 6;
             if (k == 0)
                 return;
             w += 2 * (int64_t)k;
             continue;
         }
-        uint32_t k = get16(base + p + 2);
+        uint32_t k = get_le16(base + p + 2);
         w += 2 * (int64_t)k;
         std::memcpy(w, base + p + 4, 2 * (size_t)n);
         w += 2 * (int64_t)n;
@@ -260,7 +254,7 @@ int64_t newest_entry_start(void)
 {
     if (history.write_pos < 8 || history.write_pos > history.ring_size)
         return -1;
-    uint64_t x = get64(history.ring + history.write_pos - 8);
+    uint64_t x = get_le64(history.ring + history.write_pos - 8);
     if (x < 8 || x + 8 > (uint64_t)history.ring_size)
         return -1;
     return (int64_t)x;
@@ -367,13 +361,13 @@ void rewind_push(const int16_t *sound, int sample_frames)
     if (rewind_machine.picture)
         std::memcpy(tail + offset_picture, rewind_machine.picture, REWIND_PICTURE_BYTES);
     for (int i = 0; i < REWIND_VIEWPORT_FIELDS; i++)
-        put32(tail + offset_viewport + 4 * i, rewind_machine.viewport ? (uint32_t)rewind_machine.viewport[i] : 0);
+        put_le32(tail + offset_viewport + 4 * i, rewind_machine.viewport ? (uint32_t)rewind_machine.viewport[i] : 0);
     int frames = sample_frames < 0 || !sound ? 0 : sample_frames > REWIND_SOUND_FRAMES ? REWIND_SOUND_FRAMES : sample_frames;
-    put32(tail + offset_sound_count, (uint32_t)frames);
+    put_le32(tail + offset_sound_count, (uint32_t)frames);
     for (int i = 0; i < 2 * frames; i++)
-        put16(tail + offset_sound + 2 * i, (uint16_t)sound[i]);
+        put_le16(tail + offset_sound + 2 * i, (uint16_t)sound[i]);
     std::memset(tail + offset_sound + 4 * frames, 0, (size_t)(4 * (REWIND_SOUND_FRAMES - frames)));
-    put32(tail + offset_state_size, (uint32_t)size);
+    put_le32(tail + offset_state_size, (uint32_t)size);
 
     if (!history.pending && history.write_pos != history.oldest_pos) {
         if (decode_newest())
@@ -401,22 +395,22 @@ int rewind_pop(void)
         return 0;
     const uint8_t *frame = history.newest;
     const uint8_t *tail = frame + history.snapshot;
-    int32_t size = (int32_t)get32(tail + offset_state_size);
+    int32_t size = (int32_t)get_le32(tail + offset_state_size);
     if (size <= 0 || size > history.snapshot || !rewind_machine.state_load(frame, size))
         return 0;
     for (int i = 0; i < REWIND_VIEWPORT_FIELDS; i++)
         if (rewind_machine.viewport)
-            rewind_machine.viewport[i] = (int32_t)get32(tail + offset_viewport + 4 * i);
+            rewind_machine.viewport[i] = (int32_t)get_le32(tail + offset_viewport + 4 * i);
     if (rewind_machine.picture)
         std::memcpy(rewind_machine.picture, tail + offset_picture, REWIND_PICTURE_BYTES);
-    int32_t frames = (int32_t)get32(tail + offset_sound_count);
+    int32_t frames = (int32_t)get_le32(tail + offset_sound_count);
     if (frames < 0 || frames > REWIND_SOUND_FRAMES)
         frames = 0;
     // Sample frames in reverse order, each keeping its left and right, so it plays backwards.
     for (int i = 0; i < frames; i++) {
         const uint8_t *src = tail + offset_sound + 4 * (frames - 1 - i);
-        history.sound[2 * i] = (int16_t)get16(src);
-        history.sound[2 * i + 1] = (int16_t)get16(src + 2);
+        history.sound[2 * i] = (int16_t)get_le16(src);
+        history.sound[2 * i + 1] = (int16_t)get_le16(src + 2);
     }
     history.sound_count = frames;
     rewind_machine.after_restore();

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "battery_save.h"
+#include "core/byte_order.h"
 #include "file_layer.h"
 #include "log.h"
 #include "notify.h"
@@ -115,6 +116,16 @@ bool keep_state_for_undo(void)
     return undo_load.size > 0;
 }
 
+// The main core's own reason for a refused state, as a second line under the notice.
+void refusal_reason_notice(void)
+{
+    if (state_machine.is_32x() || !state_machine.core_state_error)
+        return;
+    const char *why = state_machine.core_state_error();
+    if (why && *why)
+        notify("%s", notify_hooks.translate ? notify_hooks.translate(why) : why);
+}
+
 void native_copy(const char *path, char *out, size_t size)
 {
     std::snprintf(out, size, "%s", path);
@@ -129,7 +140,8 @@ void native_copy(const char *path, char *out, size_t size)
 
 StateMachine state_machine = {no,      no,      no,      no,      no,      no_crc,  no_save,
                               no_load, no_save, no_load, no,      no_save_capacity,
-                              no_load, no,      nothing, no_path, no_path, nothing, no_tick, nullptr, nullptr};
+                              no_load, no,      nothing, no_path, no_path, nothing, no_tick, nullptr, nullptr,
+                              nullptr};
 
 const char *(*state_slot_shortcut_text)(int first_id, int slot) = nullptr;
 
@@ -312,6 +324,7 @@ int state_load_file(const char *path, int slot)
             notify("That state file was saved by a different version or another game");
         else
             notify("Slot %d was saved by a different version", slot);
+        refusal_reason_notice();
         return 0;
     }
     if (slot == STATE_SLOT_FILE)
@@ -532,24 +545,16 @@ void state_thumbnail_build(const uint16_t *picture, int pitch_bytes, int width, 
                            uint8_t out[THUMB_FILE_BYTES])
 {
     std::memset(out, 0, THUMB_FILE_BYTES);
-    auto put16 = [&](int at, uint32_t v) {
-        out[at] = (uint8_t)v;
-        out[at + 1] = (uint8_t)(v >> 8);
-    };
-    auto put32 = [&](int at, uint32_t v) {
-        put16(at, v);
-        put16(at + 2, v >> 16);
-    };
     out[0] = 'B';
     out[1] = 'M';
-    put32(2, THUMB_FILE_BYTES);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, THUMB_WIDTH);
-    put32(22, THUMB_HEIGHT);
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, THUMB_WIDTH * THUMB_HEIGHT * 3);
+    put_le32(out + 2, THUMB_FILE_BYTES);
+    put_le32(out + 10, 54);
+    put_le32(out + 14, 40);
+    put_le32(out + 18, THUMB_WIDTH);
+    put_le32(out + 22, THUMB_HEIGHT);
+    put_le16(out + 26, 1);
+    put_le16(out + 28, 24);
+    put_le32(out + 34, THUMB_WIDTH * THUMB_HEIGHT * 3);
     if (!picture || width <= 0 || height <= 0 || pitch_bytes < width * 2)
         return;
     // Rows bottom-up, 384 bytes each (no padding needed), blue-green-red.

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/core_state.h"
+
 enum {
-    STATE_BUFFER_BYTES = 0x13D000,  // main-core state bound, Paprium included
+    STATE_BUFFER_BYTES = CORE_STATE_MAX_SIZE,  // main-core state bound, Paprium included
     STATE_SLOT_RESUME = 10,
     STATE_SLOT_FILE = -2,           // a file of the user's choice
     STATE_PICO_BLOCK_BYTES = 140,
@@ -40,6 +42,7 @@ struct StateMachine {
     unsigned long (*tick_ms)(void);
     void (*cheats_save_for_game)(const char *stem);      // null: no cheat list
     void (*cheats_reload_if_changed)(const char *stem);
+    const char *(*core_state_error)(void);  // why core_state_load refused; null or "": no reason
 };
 extern StateMachine state_machine;
 

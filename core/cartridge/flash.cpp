@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "backup_ram.h"
+#include "byte_order.h"
 #include "core_services.h"
 #include "cpu68k.h"
 
@@ -202,23 +203,23 @@ uint32_t flash_read(uint32_t word_address) {
     return base[offset >> 1];
 }
 
+uint32_t flash_state_size(void) { return FLASH_STATE_SIZE; }
+
 uint32_t flash_save_state(uint8_t* buffer) {
-    const uint32_t v[3] = {flash_chip.last_address, flash_chip.last_data, flash_chip.mode};
-    for (int i = 0; i < 3; ++i)
-        for (int b = 0; b < 4; ++b)
-            buffer[i * 4 + b] = uint8_t(v[i] >> (8 * b));
+    put_le32(buffer, flash_chip.last_address);
+    put_le32(buffer + 4, flash_chip.last_data);
+    put_le32(buffer + 8, flash_chip.mode);
     return FLASH_STATE_SIZE;
 }
 
-uint32_t flash_load_state(const uint8_t* buffer) {
-    uint32_t v[3];
-    for (int i = 0; i < 3; ++i)
-        v[i] = uint32_t(buffer[i * 4]) | (uint32_t(buffer[i * 4 + 1]) << 8) | (uint32_t(buffer[i * 4 + 2]) << 16) |
-               (uint32_t(buffer[i * 4 + 3]) << 24);
-    flash_chip.last_address = v[0];
-    flash_chip.last_data = v[1];
+uint32_t flash_load_state(const uint8_t* buffer, uint32_t length) {
+    if (!buffer || length < FLASH_STATE_SIZE)
+        return 0;
+    flash_chip.last_address = get_le32(buffer);
+    flash_chip.last_data = get_le32(buffer + 4);
     // A mode from a damaged state falls back to array reads.
-    flash_chip.mode = v[2] <= FLASH_SECURED_EXIT_UNLOCKED ? v[2] : FLASH_READ_ARRAY;
+    const uint32_t mode = get_le32(buffer + 8);
+    flash_chip.mode = mode <= FLASH_SECURED_EXIT_UNLOCKED ? mode : FLASH_READ_ARRAY;
     return FLASH_STATE_SIZE;
 }
 

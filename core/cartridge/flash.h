@@ -35,8 +35,10 @@ void flash_command(uint32_t word_address, uint32_t data);
 uint32_t flash_read(uint32_t word_address);
 // Makes bank the data window, writing the old window back into the ROM image.
 void flash_move_window(uint32_t bank);
+// The chip's save-state block: last address, last data and command mode, 32 bits each.
+uint32_t flash_state_size(void);
 uint32_t flash_save_state(uint8_t* buffer);
-uint32_t flash_load_state(const uint8_t* buffer);
+uint32_t flash_load_state(const uint8_t* buffer, uint32_t length);
 
 uint32_t flash_bus_read8(uint32_t address);
 uint32_t flash_bus_read16(uint32_t address);

@@ -425,6 +425,20 @@ void mdcart_hw_reset(int hard) {
     }
 }
 
+// The block: a byte per 64 KB bank of the cartridge area saying what it shows (a ROM
+// offset in 64 KB units, 0xFE the boot ROM, 0xFF backup RAM), the four mapper
+// registers, then the SVP's memories and registers and the flash chip where fitted.
+const uint32_t MDCART_BANK_BYTES = 64 + 4;
+
+uint32_t mdcart_hw_state_size(void) {
+    uint32_t size = MDCART_BANK_BYTES;
+    if (svp())
+        size += SVP_STATE_BYTES;
+    if (map()[0].read8 == flash_bus_read8)
+        size += flash_state_size();
+    return size;
+}
+
 uint32_t mdcart_hw_save_state(uint8_t* buffer) {
     for (uint32_t bank = 0; bank < 0x40; ++bank) {
         const uint16_t* base = map()[bank].base;
@@ -436,7 +450,7 @@ uint32_t mdcart_hw_save_state(uint8_t* buffer) {
             buffer[bank] = uint8_t(rom_offset_of(bank) >> 16);
     }
     std::memcpy(buffer + 64, md_cart.hw.regs, 4);
-    uint32_t size = 68;
+    uint32_t size = MDCART_BANK_BYTES;
     if (SvpRecord* chip = svp()) {
         std::memcpy(buffer + size, chip->program, SVP_IRAM_BYTES);
         std::memcpy(buffer + size + SVP_IRAM_BYTES, chip->dram, sizeof chip->dram);
@@ -448,7 +462,9 @@ uint32_t mdcart_hw_save_state(uint8_t* buffer) {
     return size;
 }
 
-uint32_t mdcart_hw_load_state(const uint8_t* buffer) {
+uint32_t mdcart_hw_load_state(const uint8_t* buffer, uint32_t length) {
+    if (!buffer || length < mdcart_hw_state_size())
+        return 0;
     for (uint32_t bank = 0; bank < 0x40; ++bank) {
         const uint8_t id = buffer[bank];
         // A flash bank keeps its handlers; only the data window moves, and the
@@ -467,7 +483,7 @@ uint32_t mdcart_hw_load_state(const uint8_t* buffer) {
         map()[bank].base = id == 0xFE ? reinterpret_cast<uint16_t*>(boot_rom) : rom_at(id * MD_BANK);
     }
     std::memcpy(md_cart.hw.regs, buffer + 64, 4);
-    uint32_t size = 68;
+    uint32_t size = MDCART_BANK_BYTES;
     if (SvpRecord* chip = svp()) {
         std::memcpy(chip->program, buffer + size, SVP_IRAM_BYTES);
         std::memcpy(chip->dram, buffer + size + SVP_IRAM_BYTES, sizeof chip->dram);
@@ -475,14 +491,15 @@ uint32_t mdcart_hw_load_state(const uint8_t* buffer) {
         size += SVP_STATE_BYTES;
     }
     if (map()[0].read8 == flash_bus_read8)
-        size += flash_load_state(buffer + size);
+        size += flash_load_state(buffer + size, length - size);
     return size;
 }
 
 void mdcart_init(void) { mdcart_hw_init(); }
 void mdcart_reset(int hard) { mdcart_hw_reset(hard); }
+uint32_t mdcart_state_size(void) { return mdcart_hw_state_size(); }
 uint32_t mdcart_save_state(uint8_t* buffer) { return mdcart_hw_save_state(buffer); }
-uint32_t mdcart_load_state(const uint8_t* buffer) { return mdcart_hw_load_state(buffer); }
+uint32_t mdcart_load_state(const uint8_t* buffer, uint32_t length) { return mdcart_hw_load_state(buffer, length); }
 
 // Handlers --------------------------------------------------------------------
 

@@ -52,11 +52,16 @@ extern MdCartridge md_cart;
 
 void mdcart_hw_init(void);
 void mdcart_hw_reset(int hard);
+// The cartridge block of a save state. Its size follows from the fitted hardware (the
+// SVP, a flash chip), which a stream must share with the running game; the loader
+// returns 0 and changes nothing when length is short of that size.
+uint32_t mdcart_hw_state_size(void);
 uint32_t mdcart_hw_save_state(uint8_t* buffer);
-uint32_t mdcart_hw_load_state(const uint8_t* buffer);
+uint32_t mdcart_hw_load_state(const uint8_t* buffer, uint32_t length);
 
+uint32_t mdcart_state_size(void);
 uint32_t mdcart_save_state(uint8_t* buffer);
-uint32_t mdcart_load_state(const uint8_t* buffer);
+uint32_t mdcart_load_state(const uint8_t* buffer, uint32_t length);
 
 // $A130xx and database handlers.
 void cart_time_write_default(uint32_t address, uint32_t data);

@@ -797,17 +797,24 @@ uint32_t extra_ram_size(void)
 
 }  // namespace
 
-int32_t eightbit_cart_save_state(uint8_t* out)
+uint32_t eightbit_cart_state_size(void)
+{
+    return 4 + extra_ram_size();
+}
+
+uint32_t eightbit_cart_save_state(uint8_t* out)
 {
     const EightBitRomHw* hw = (io_registers[0x0E] & 0x40) ? &eightbit_bios_hw : &eightbit_cart_hw;
     memcpy(out, hw->regs, 4);
     const uint32_t extra = extra_ram_size();
     memcpy(out + 4, work_ram + 0x2000, extra);
-    return (int32_t)(4 + extra);
+    return 4 + extra;
 }
 
-int32_t eightbit_cart_load_state(const uint8_t* in)
+uint32_t eightbit_cart_load_state(const uint8_t* in, uint32_t length)
 {
+    if (!in || length < eightbit_cart_state_size())
+        return 0;
     if (io_registers[0x0E] & 0x40) {
         memcpy(eightbit_bios_hw.regs, in, 4);
         reset_cart_regs();
@@ -817,5 +824,5 @@ int32_t eightbit_cart_load_state(const uint8_t* in)
     }
     const uint32_t extra = extra_ram_size();
     memcpy(work_ram + 0x2000, in + 4, extra);
-    return (int32_t)(4 + extra);
+    return 4 + extra;
 }

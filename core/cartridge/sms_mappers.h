@@ -82,9 +82,12 @@ void eightbit_cart_reset(void);
 // mode: the NOT of the byte written to port $3E, so a set bit enables.
 void eightbit_cart_memory_control(uint8_t mode);
 uint8_t eightbit_cart_region(void);
-// Both return 4, 2052 or 8196, decided by the cartridge's kind alone.
-int32_t eightbit_cart_save_state(uint8_t* out);
-int32_t eightbit_cart_load_state(const uint8_t* in);
+// The cartridge block of a save state: the four mapper registers of the slot in use,
+// then the cartridge's own RAM. 4, 2052 or 8196 bytes, decided by the cartridge's kind
+// alone; the loader returns 0 and changes nothing when length is short of that.
+uint32_t eightbit_cart_state_size(void);
+uint32_t eightbit_cart_save_state(uint8_t* out);
+uint32_t eightbit_cart_load_state(const uint8_t* in, uint32_t length);
 
 void eightbit_map_slot(void);
 void eightbit_bank16k_write(uint8_t index, uint8_t value);

@@ -83,12 +83,13 @@ void z80_set_nmi_line(uint8_t level);
 // bc2, de2, hl2 (4 bytes each), then r, r2, iff1, iff2, halt, im, i, nmi_line,
 // reserved, irq_line, after_ei, reserved (1 byte each), cycles, reserved,
 // and 16 reserved bytes (written as 0). Returns Z80_STATE_SIZE.
-size_t z80_save_state(uint8_t *buffer);
+uint32_t z80_state_size(void);
+uint32_t z80_save_state(uint8_t *buffer);
 
 // Reads bytes 0-79 of a block; the context and acknowledge callback stay as
 // installed. Register pairs are masked to 16 bits and flags to their ranges.
-// Returns false, changing nothing, when length is short of Z80_STATE_SIZE.
-bool z80_load_state(const uint8_t *buffer, size_t length);
+// Returns Z80_STATE_SIZE, or 0 changing nothing when length is short of it.
+uint32_t z80_load_state(const uint8_t *buffer, uint32_t length);
 
 // Register access for the debugger, by index.
 enum Z80Register {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "z80_internal.h"
+#include "../byte_order.h"
 
 Z80State z80_state;
 Z80Bus z80_bus;
@@ -147,46 +148,38 @@ void z80_set_nmi_line(uint8_t level)
     s.nmi_line = level;
 }
 
-static void put32(uint8_t *p, uint32_t v)
+uint32_t z80_state_size(void)
 {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
+    return Z80_STATE_SIZE;
 }
 
-static uint32_t get32(const uint8_t *p)
-{
-    return p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
-size_t z80_save_state(uint8_t *buffer)
+uint32_t z80_save_state(uint8_t *buffer)
 {
     const Z80State &s = z80_state;
     const uint32_t pairs[13] = {s.pc, s.sp, s.af, s.bc, s.de, s.hl, s.ix,
                                 s.iy, s.wz, s.af2, s.bc2, s.de2, s.hl2};
     for (int k = 0; k < 13; k++)
-        put32(buffer + 4 * k, pairs[k]);
+        put_le32(buffer + 4 * k, pairs[k]);
     const uint8_t bytes[12] = {s.r,        s.r2,      s.iff1,     s.iff2,     s.halt,     s.im,
                                s.i,        s.nmi_line, s.reserved0, s.irq_line, s.after_ei, s.reserved1};
     memcpy(buffer + 52, bytes, sizeof bytes);
-    put32(buffer + 64, s.cycles);
-    put32(buffer + 68, s.reserved2);
+    put_le32(buffer + 64, s.cycles);
+    put_le32(buffer + 68, s.reserved2);
     // The context and callback slots hold host addresses; they are not kept.
     memset(buffer + 72, 0, 16);
     return Z80_STATE_SIZE;
 }
 
-bool z80_load_state(const uint8_t *buffer, size_t length)
+uint32_t z80_load_state(const uint8_t *buffer, uint32_t length)
 {
     if (!buffer || length < Z80_STATE_SIZE)
-        return false;
+        return 0;
     Z80State &s = z80_state;
     uint32_t *pairs[13] = {&s.pc, &s.sp, &s.af, &s.bc, &s.de, &s.hl, &s.ix,
                            &s.iy, &s.wz, &s.af2, &s.bc2, &s.de2, &s.hl2};
     // A pair beyond 16 bits would index past the page table.
     for (int k = 0; k < 13; k++)
-        *pairs[k] = get32(buffer + 4 * k) & 0xFFFF;
+        *pairs[k] = get_le32(buffer + 4 * k) & 0xFFFF;
     const uint8_t *b = buffer + 52;
     s.r = b[0];
     s.r2 = b[1] & 0x80;
@@ -200,9 +193,9 @@ bool z80_load_state(const uint8_t *buffer, size_t length)
     s.irq_line = b[9];
     s.after_ei = b[10] != 0;
     s.reserved1 = 0;
-    s.cycles = get32(buffer + 64);
+    s.cycles = get_le32(buffer + 64);
     s.reserved2 = 0;
-    return true;
+    return Z80_STATE_SIZE;
 }
 
 uint32_t z80_read_register(int index)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/audio_mix.h"
+#include "core/byte_order.h"
 #include "core/cpu_68000/cpu68k.h"
 #include "core/machine.h"
 #include "core/vdp.h"
@@ -231,19 +232,6 @@ void catch_up_to_line(int line, int lines)
     }
 }
 
-void put32(uint8_t *o, uint32_t v)
-{
-    o[0] = (uint8_t)v;
-    o[1] = (uint8_t)(v >> 8);
-    o[2] = (uint8_t)(v >> 16);
-    o[3] = (uint8_t)(v >> 24);
-}
-
-uint32_t get32(const uint8_t *i)
-{
-    return (uint32_t)i[0] | (uint32_t)i[1] << 8 | (uint32_t)i[2] << 16 | (uint32_t)i[3] << 24;
-}
-
 bool is_port(uint32_t address)
 {
     return (address & 0x1C) == 0x10;
@@ -380,7 +368,12 @@ void pico_pcm_mix(int16_t *out, int count)
     buffer_pos = 0;
 }
 
-int pico_pcm_save_state(uint8_t *out)
+uint32_t pico_pcm_state_size(void)
+{
+    return active ? PICO_PCM_BLOCK_SIZE : 0;
+}
+
+uint32_t pico_pcm_save_state(uint8_t *out)
 {
     if (!active)
         return 0;
@@ -388,33 +381,33 @@ int pico_pcm_save_state(uint8_t *out)
     memcpy(out + 52, fifo, PICO_PCM_FIFO);
     out[116] = fifo[PICO_PCM_FIFO];
     out[117] = out[118] = out[119] = 0;
-    put32(out + 120, (uint32_t)fill_count);
-    put32(out + 124, (uint32_t)write_pos);
-    put32(out + 128, control);
-    put32(out + 132, 132);
+    put_le32(out + 120, (uint32_t)fill_count);
+    put_le32(out + 124, (uint32_t)write_pos);
+    put_le32(out + 128, control);
+    put_le32(out + 132, 132);
     memcpy(out + 136, "PPCM", 4);
     return PICO_PCM_BLOCK_SIZE;
 }
 
-int pico_pcm_load_state(const uint8_t *buffer_in, uint32_t size)
+uint32_t pico_pcm_load_state(const uint8_t *b, uint32_t length)
 {
-    if (!active || !buffer_in || size < PICO_PCM_BLOCK_SIZE)
+    if (!active || !b || length < PICO_PCM_BLOCK_SIZE)
         return 0;
-    const uint8_t *b = buffer_in + size - PICO_PCM_BLOCK_SIZE;
-    if (memcmp(b + 136, "PPCM", 4) != 0 || get32(b + 132) != 132)
+    if (memcmp(b + 136, "PPCM", 4) != 0 || get_le32(b + 132) != 132)
         return 0;
-    int32_t fill = (int32_t)get32(b + 120);
-    int32_t pos = (int32_t)get32(b + 124);
+    int32_t fill = (int32_t)get_le32(b + 120);
+    int32_t pos = (int32_t)get_le32(b + 124);
+    // A FIFO position past its end cannot be brought into range: the chip restarts.
     if (fill < 0 || pos < 0 || pos > PICO_PCM_FIFO + 1) {
         pico_pcm_hw_reset();
-        return 1;
+        return PICO_PCM_BLOCK_SIZE;
     }
     memcpy(&p, b, sizeof p);
     memcpy(fifo, b + 52, PICO_PCM_FIFO);
     fifo[PICO_PCM_FIFO] = b[116];
     fill_count = fill;
     write_pos = pos;
-    control = get32(b + 128) & 0xFFFF;
+    control = get_le32(b + 128) & 0xFFFF;
     // Values that index tables or drive the decoder are brought back into range.
     p.step_index = (int16_t)(p.step_index < 0 ? 0 : p.step_index > 15 ? 15 : p.step_index);
     if (p.port_state > 3)
@@ -433,7 +426,7 @@ int pico_pcm_load_state(const uint8_t *buffer_in, uint32_t size)
         p.filter = 255;
         select_filter(saved_filter);
     }
-    return 1;
+    return PICO_PCM_BLOCK_SIZE;
 }
 
 int pico_pcm_fill_count(void)

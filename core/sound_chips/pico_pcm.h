@@ -38,9 +38,13 @@ void pico_pcm_reset(void);
 void pico_pcm_hw_reset(void);
 void pico_pcm_line(int line);
 void pico_pcm_mix(int16_t *out, int count);
-int pico_pcm_save_state(uint8_t *out);
-// Restores the block found at the end of a state buffer; 1 when one was restored.
-int pico_pcm_load_state(const uint8_t *buffer, uint32_t size);
+// The speech chip's block of a Pico state (PICO_PCM_BLOCK_SIZE bytes ending in "PPCM"),
+// which the shell appends to the core state; 0 bytes while the chip is not installed.
+// The loader returns 0 and changes nothing for a short block, one without its marker,
+// or on another console.
+uint32_t pico_pcm_state_size(void);
+uint32_t pico_pcm_save_state(uint8_t *out);
+uint32_t pico_pcm_load_state(const uint8_t *buffer, uint32_t length);
 
 // The chip's port handlers (the whole of the main 68000's bank $80 while installed).
 uint32_t pico_pcm_read8(uint32_t address);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "core/byte_order.h"
+
 Sn76489State sn76489_state;
 Sn76489StepFn sn76489_step_out;
 
@@ -192,48 +194,52 @@ void sn76489_end_frame(uint32_t time)
 
 namespace {
 
-void put32(uint8_t *&p, int32_t v)
+// The block is a run of 32-bit fields; these step through it.
+void put_field(uint8_t *&p, int32_t v)
 {
-    uint32_t u = (uint32_t)v;
-    p[0] = (uint8_t)u;
-    p[1] = (uint8_t)(u >> 8);
-    p[2] = (uint8_t)(u >> 16);
-    p[3] = (uint8_t)(u >> 24);
+    put_le32(p, (uint32_t)v);
     p += 4;
 }
 
-int32_t get32(const uint8_t *&p)
+int32_t get_field(const uint8_t *&p)
 {
-    uint32_t u = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+    const int32_t v = (int32_t)get_le32(p);
     p += 4;
-    return (int32_t)u;
+    return v;
 }
 
 }  // namespace
 
-int sn76489_save_state(uint8_t *out)
+uint32_t sn76489_state_size(void)
+{
+    return SN76489_STATE_SIZE;
+}
+
+uint32_t sn76489_save_state(uint8_t *out)
 {
     uint8_t *p = out;
-    put32(p, ps.clocks);
-    put32(p, ps.latch);
-    put32(p, ps.noise_shift);
+    put_field(p, ps.clocks);
+    put_field(p, ps.latch);
+    put_field(p, ps.noise_shift);
     for (int i = 0; i < 8; i++)
-        put32(p, ps.regs[i]);
+        put_field(p, ps.regs[i]);
     for (int i = 0; i < 4; i++)
-        put32(p, ps.freq_inc[i]);
+        put_field(p, ps.freq_inc[i]);
     for (int i = 0; i < 4; i++)
-        put32(p, ps.freq_counter[i]);
+        put_field(p, ps.freq_counter[i]);
     for (int i = 0; i < 4; i++)
-        put32(p, ps.polarity[i]);
+        put_field(p, ps.polarity[i]);
     for (int c = 0; c < 4; c++) {
-        put32(p, ps.chan_out[c][0]);
-        put32(p, ps.chan_out[c][1]);
+        put_field(p, ps.chan_out[c][0]);
+        put_field(p, ps.chan_out[c][1]);
     }
     return SN76489_STATE_SIZE;
 }
 
-int sn76489_load_state(const uint8_t *in)
+uint32_t sn76489_load_state(const uint8_t *in, uint32_t length)
 {
+    if (!in || length < SN76489_STATE_SIZE)
+        return 0;
     int32_t old_left = output_sum(0);
     int32_t old_right = output_sum(1);
     const uint8_t *p = in;
@@ -241,22 +247,22 @@ int sn76489_load_state(const uint8_t *in)
     // loops without end and no product overflows.
     const int32_t kMaxPeriod = kDiscreteZero;
     const int32_t kMaxLevel = 2800 * 4;
-    ps.clocks = clamp(get32(p), 0, 1 << 24);
-    ps.latch = get32(p) & 7;
-    ps.noise_shift = get32(p) & 0xFFFF;
+    ps.clocks = clamp(get_field(p), 0, 1 << 24);
+    ps.latch = get_field(p) & 7;
+    ps.noise_shift = get_field(p) & 0xFFFF;
     for (int i = 0; i < 8; i++) {
-        int32_t v = get32(p);
+        int32_t v = get_field(p);
         ps.regs[i] = (i == 6) ? (v & 0xFF) : (i & 1) ? clamp(v, 0, 2800) : (v & 0x3FF);
     }
     for (int i = 0; i < 4; i++)
-        ps.freq_inc[i] = clamp(get32(p), kTick, kMaxPeriod);
+        ps.freq_inc[i] = clamp(get_field(p), kTick, kMaxPeriod);
     for (int i = 0; i < 4; i++)
-        ps.freq_counter[i] = clamp(get32(p), ps.clocks - kTick, ps.clocks + ps.freq_inc[i]);
+        ps.freq_counter[i] = clamp(get_field(p), ps.clocks - kTick, ps.clocks + ps.freq_inc[i]);
     for (int i = 0; i < 4; i++)
-        ps.polarity[i] = get32(p) > 0 ? 1 : -1;
+        ps.polarity[i] = get_field(p) > 0 ? 1 : -1;
     for (int c = 0; c < 4; c++) {
-        ps.chan_out[c][0] = clamp(get32(p), -kMaxLevel, kMaxLevel);
-        ps.chan_out[c][1] = clamp(get32(p), -kMaxLevel, kMaxLevel);
+        ps.chan_out[c][0] = clamp(get_field(p), -kMaxLevel, kMaxLevel);
+        ps.chan_out[c][1] = clamp(get_field(p), -kMaxLevel, kMaxLevel);
     }
     step(ps.clocks, output_sum(0) - old_left, output_sum(1) - old_right);
     return SN76489_STATE_SIZE;

@@ -35,7 +35,10 @@ void sn76489_reset(void);
 void sn76489_write(uint32_t time, uint8_t data);
 void sn76489_configure(uint32_t time, int preamp, uint8_t mask);
 void sn76489_end_frame(uint32_t time);
-int sn76489_save_state(uint8_t *out);
-int sn76489_load_state(const uint8_t *in);
+// The save-state block, SN76489_STATE_SIZE bytes; the loader brings a damaged block
+// back into range, and returns 0 changing nothing when length is short of the block.
+uint32_t sn76489_state_size(void);
+uint32_t sn76489_save_state(uint8_t *out);
+uint32_t sn76489_load_state(const uint8_t *in, uint32_t length);
 
 #endif

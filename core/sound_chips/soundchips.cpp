@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/audio_mix.h"
+#include "core/byte_order.h"
 #include "core/config.h"
 #include "core/machine.h"
 #include "opn2.h"
@@ -35,9 +36,10 @@ const int kYm2612Step = 1008;
 const int kYm2413Step = 1080;
 const int kOpn2Step = 42;
 const int kOpllStep = 60;
-const int kOpn2Part = 1360;
-const int kOpllPart = 548;
-const int kYm2413Part = 5984;
+// The cycle-exact cores' parts: the chip record, then the adapter's ring and sums.
+const uint32_t kOpn2Part = OPN2_CHIP_SIZE + 24 * 2 * 2 + 3 * 4;
+const uint32_t kOpllPart = OPLL_CHIP_SIZE + 18 * 2 * 4 + 3 * 4;
+static_assert(kOpn2Part == 1360 && kOpllPart == 548, "cycle-exact FM parts");
 
 BandLimitedBuffer *main_buffer(void)
 {
@@ -200,42 +202,29 @@ void ym2413_fm_reset(uint32_t time)
     ym2413_reset();
 }
 
-int fm_part_size(void)
+uint32_t fm_part_size(void)
 {
     if (fm_kind == FM_CYCLE_OPN2)
         return kOpn2Part;
     if (fm_kind == FM_CYCLE_OPLL)
         return kOpllPart;
-    return fm_kind == FM_TABLE_YM2612 ? YM2612_STATE_SIZE : kYm2413Part;
+    return fm_kind == FM_TABLE_YM2612 ? (uint32_t)YM2612_STATE_SIZE : (uint32_t)YM2413_CONTEXT_SIZE;
 }
 
-void put32(uint8_t *p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-
-uint32_t get32(const uint8_t *p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-void save_opn2_part(uint8_t *out)
+uint32_t save_opn2_part(uint8_t *out)
 {
     memcpy(out, &opn2_chip, OPN2_CHIP_SIZE);
     uint8_t *p = out + OPN2_CHIP_SIZE;
     for (int k = 0; k < 24; k++) {
         for (int side = 0; side < 2; side++) {
-            uint16_t v = (uint16_t)opn2_adapter.ring[k][side];
-            *p++ = (uint8_t)v;
-            *p++ = (uint8_t)(v >> 8);
+            put_le16(p, (uint16_t)opn2_adapter.ring[k][side]);
+            p += 2;
         }
     }
-    put32(p, (uint32_t)opn2_adapter.sum_left);
-    put32(p + 4, (uint32_t)opn2_adapter.sum_right);
-    put32(p + 8, (uint32_t)opn2_adapter.index);
+    put_le32(p, (uint32_t)opn2_adapter.sum_left);
+    put_le32(p + 4, (uint32_t)opn2_adapter.sum_right);
+    put_le32(p + 8, (uint32_t)opn2_adapter.index);
+    return kOpn2Part;
 }
 
 int32_t clamp_sum(int32_t v)
@@ -244,24 +233,25 @@ int32_t clamp_sum(int32_t v)
     return v < -limit ? -limit : v > limit ? limit : v;
 }
 
-void load_opn2_part(const uint8_t *in)
+uint32_t load_opn2_part(const uint8_t *in)
 {
     memcpy(&opn2_chip, in, OPN2_CHIP_SIZE);
     opn2_fix_after_load(&opn2_chip);
     const uint8_t *p = in + OPN2_CHIP_SIZE;
     for (int k = 0; k < 24; k++) {
         for (int side = 0; side < 2; side++) {
-            opn2_adapter.ring[k][side] = (int16_t)(uint16_t)(p[0] | p[1] << 8);
+            opn2_adapter.ring[k][side] = (int16_t)get_le16(p);
             p += 2;
         }
     }
     // A sum of 24 cycle outputs stays within 24 x 16 bits.
-    opn2_adapter.sum_left = clamp_sum((int32_t)get32(p));
-    opn2_adapter.sum_right = clamp_sum((int32_t)get32(p + 4));
-    opn2_adapter.index = (int32_t)(get32(p + 8) % 24);
+    opn2_adapter.sum_left = clamp_sum((int32_t)get_le32(p));
+    opn2_adapter.sum_right = clamp_sum((int32_t)get_le32(p + 4));
+    opn2_adapter.index = (int32_t)(get_le32(p + 8) % 24);
+    return kOpn2Part;
 }
 
-void save_opll_part(uint8_t *out)
+uint32_t save_opll_part(uint8_t *out)
 {
     memcpy(out, &opll_chip, OPLL_CHIP_SIZE);
     // The link to the instrument ROM is a host address: it is rebuilt on loading, and
@@ -269,13 +259,14 @@ void save_opll_part(uint8_t *out)
     memset(out + offsetof(OpllChip, patchrom), 0, sizeof opll_chip.patchrom);
     uint8_t *p = out + OPLL_CHIP_SIZE;
     for (int k = 0; k < 18; k++) {
-        put32(p, (uint32_t)opll_adapter.ring[k][0]);
-        put32(p + 4, (uint32_t)opll_adapter.ring[k][1]);
+        put_le32(p, (uint32_t)opll_adapter.ring[k][0]);
+        put_le32(p + 4, (uint32_t)opll_adapter.ring[k][1]);
         p += 8;
     }
-    put32(p, (uint32_t)opll_adapter.sum);
-    put32(p + 4, (uint32_t)opll_adapter.index);
-    put32(p + 8, (uint32_t)opll_adapter.output_enable);
+    put_le32(p, (uint32_t)opll_adapter.sum);
+    put_le32(p + 4, (uint32_t)opll_adapter.index);
+    put_le32(p + 8, (uint32_t)opll_adapter.output_enable);
+    return kOpllPart;
 }
 
 int32_t clamp_range(int32_t v, int32_t limit)
@@ -283,7 +274,7 @@ int32_t clamp_range(int32_t v, int32_t limit)
     return v < -limit ? -limit : v > limit ? limit : v;
 }
 
-void load_opll_part(const uint8_t *in)
+uint32_t load_opll_part(const uint8_t *in)
 {
     memcpy(&opll_chip, in, OPLL_CHIP_SIZE);
     opll_fix_after_load(&opll_chip);
@@ -291,13 +282,14 @@ void load_opll_part(const uint8_t *in)
     // Each step's output is a 9-bit level with its sign, one off zero; the sum is of 36.
     const int32_t step_limit = 257;
     for (int k = 0; k < 18; k++) {
-        opll_adapter.ring[k][0] = clamp_range((int32_t)get32(p), step_limit);
-        opll_adapter.ring[k][1] = clamp_range((int32_t)get32(p + 4), step_limit);
+        opll_adapter.ring[k][0] = clamp_range((int32_t)get_le32(p), step_limit);
+        opll_adapter.ring[k][1] = clamp_range((int32_t)get_le32(p + 4), step_limit);
         p += 8;
     }
-    opll_adapter.sum = clamp_range((int32_t)get32(p), 36 * step_limit);
-    opll_adapter.index = (int32_t)(get32(p + 4) % 18);
-    opll_adapter.output_enable = (int32_t)(get32(p + 8) & 1);
+    opll_adapter.sum = clamp_range((int32_t)get_le32(p), 36 * step_limit);
+    opll_adapter.index = (int32_t)(get_le32(p + 4) % 18);
+    opll_adapter.output_enable = (int32_t)(get_le32(p + 8) & 1);
+    return kOpllPart;
 }
 
 }  // namespace
@@ -400,47 +392,61 @@ int32_t soundchips_run_frame(uint32_t end)
     return bandbuf_samples_avail(b);
 }
 
-int soundchips_save_state(uint8_t *out)
+uint32_t soundchips_block_size(uint8_t fm_core)
 {
-    int part = fm_part_size();
-    // The byte names the core whose context follows: the one that really runs.
-    out[0] = (fm_kind == FM_CYCLE_OPN2 || fm_kind == FM_CYCLE_OPLL) ? 1 : 0;
-    if (fm_kind == FM_CYCLE_OPN2)
-        save_opn2_part(out + 1);
-    else if (fm_kind == FM_CYCLE_OPLL)
-        save_opll_part(out + 1);
-    else if (fm_kind == FM_TABLE_YM2612)
-        ym2612_save_state(out + 1);
+    const bool cycle_exact = fm_core != 0;
+    uint32_t part;
+    if (model_is_md_family(console_model))
+        part = cycle_exact ? kOpn2Part : (uint32_t)YM2612_STATE_SIZE;
     else
-        memcpy(out + 1, ym2413_context(), (size_t)ym2413_context_size());
-    sn76489_save_state(out + 1 + part);
-    put32(out + 1 + part + SN76489_STATE_SIZE, (uint32_t)g.frame_start);
+        part = cycle_exact ? kOpllPart : (uint32_t)YM2413_CONTEXT_SIZE;
     return 1 + part + SN76489_STATE_SIZE + 4;
 }
 
-int soundchips_load_state(const uint8_t *in, uint32_t length)
+uint32_t soundchips_state_size(void)
 {
-    if (length < 1)
+    return 1 + fm_part_size() + SN76489_STATE_SIZE + 4;
+}
+
+uint32_t soundchips_save_state(uint8_t *out)
+{
+    // The byte names the core whose context follows: the one that really runs.
+    out[0] = (fm_kind == FM_CYCLE_OPN2 || fm_kind == FM_CYCLE_OPLL) ? 1 : 0;
+    uint8_t *p = out + 1;
+    if (fm_kind == FM_CYCLE_OPN2)
+        p += save_opn2_part(p);
+    else if (fm_kind == FM_CYCLE_OPLL)
+        p += save_opll_part(p);
+    else if (fm_kind == FM_TABLE_YM2612)
+        p += ym2612_save_state(p);
+    else
+        p += ym2413_save_state(p);
+    p += sn76489_save_state(p);
+    put_le32(p, (uint32_t)g.frame_start);
+    return (uint32_t)(p + 4 - out);
+}
+
+uint32_t soundchips_load_state(const uint8_t *in, uint32_t length)
+{
+    if (!in || length < 1)
         return 0;
-    bool cycle_exact = in[0] != 0;
-    bool md = model_is_md_family(console_model);
-    int part = md ? (cycle_exact ? kOpn2Part : YM2612_STATE_SIZE) : (cycle_exact ? kOpllPart : kYm2413Part);
-    int size = 1 + part + SN76489_STATE_SIZE + 4;
-    if (length < (uint32_t)size)
+    const uint32_t size = soundchips_block_size(in[0]);
+    if (length < size)
         return 0;
+    const bool cycle_exact = in[0] != 0;
+    const bool md = model_is_md_family(console_model);
+    const uint32_t part = size - 1 - SN76489_STATE_SIZE - 4;
     // A context of a core that does not run here is passed over; the active core stays.
     if (md && cycle_exact)
         load_opn2_part(in + 1);
     else if (md)
-        ym2612_load_state(in + 1);
+        ym2612_load_state(in + 1, part);
     else if (cycle_exact)
         load_opll_part(in + 1);
-    else {
-        memcpy(ym2413_context(), in + 1, (size_t)ym2413_context_size());
-        ym2413_fix_after_load();
-    }
-    sn76489_load_state(in + 1 + part);
-    int32_t start = (int32_t)get32(in + 1 + part + SN76489_STATE_SIZE);
+    else
+        ym2413_load_state(in + 1, part);
+    sn76489_load_state(in + 1 + part, SN76489_STATE_SIZE);
+    int32_t start = (int32_t)get_le32(in + 1 + part + SN76489_STATE_SIZE);
     // Between frames the next FM sample lies less than one step into the frame.
     int32_t step = g.step_clocks > 0 ? g.step_clocks : kYm2612Step;
     if (start < 0 || start >= step)

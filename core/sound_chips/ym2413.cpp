@@ -606,17 +606,10 @@ void ym2413_update(int32_t *out, int count)
     }
 }
 
-uint8_t *ym2413_context(void)
-{
-    return (uint8_t *)&y;
-}
+namespace {
 
-int ym2413_context_size(void)
-{
-    return YM2413_CONTEXT_SIZE;
-}
-
-void ym2413_fix_after_load(void)
+// Brings a raw-loaded context back into the ranges the update indexes its tables with.
+void fix_after_load(void)
 {
     if (!tables_built)
         build_tables();
@@ -661,4 +654,26 @@ void ym2413_fix_after_load(void)
             set_rates(s, ch);
         }
     }
+}
+
+}  // namespace
+
+uint32_t ym2413_state_size(void)
+{
+    return YM2413_CONTEXT_SIZE;
+}
+
+uint32_t ym2413_save_state(uint8_t *out)
+{
+    memcpy(out, &y, YM2413_CONTEXT_SIZE);
+    return YM2413_CONTEXT_SIZE;
+}
+
+uint32_t ym2413_load_state(const uint8_t *in, uint32_t length)
+{
+    if (!in || length < YM2413_CONTEXT_SIZE)
+        return 0;
+    memcpy(&y, in, YM2413_CONTEXT_SIZE);
+    fix_after_load();
+    return YM2413_CONTEXT_SIZE;
 }

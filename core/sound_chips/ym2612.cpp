@@ -812,7 +812,12 @@ void ym2612_update(int32_t *out, int count)
     }
 }
 
-int ym2612_save_state(uint8_t *out)
+uint32_t ym2612_state_size(void)
+{
+    return YM2612_STATE_SIZE;
+}
+
+uint32_t ym2612_save_state(uint8_t *out)
 {
     memcpy(out, &ym, sizeof ym);
     uint8_t *rows = out + sizeof ym;
@@ -843,8 +848,10 @@ inline int32_t clamp32(int32_t v, int32_t lo, int32_t hi)
 
 }  // namespace
 
-int ym2612_load_state(const uint8_t *in)
+uint32_t ym2612_load_state(const uint8_t *in, uint32_t length)
 {
+    if (!in || length < YM2612_STATE_SIZE)
+        return 0;
     memcpy(&ym, in, sizeof ym);
     const uint8_t *rows = in + sizeof ym;
     // Every value that indexes a table, sizes a shift or bounds a loop is brought back

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/byte_order.h"
+
 JoystickInfo input_joysticks[INPUT_MAX_JOYSTICKS];
 int input_joystick_total = 0;
 
@@ -80,7 +82,7 @@ int controller_db_load(const uint8_t *data, size_t size)
     controller_db_clear();
     db_tried = 1;
     if (!data || size < 4) return 0;
-    uint32_t length = (uint32_t)data[0] | (uint32_t)data[1] << 8 | (uint32_t)data[2] << 16 | (uint32_t)data[3] << 24;
+    uint32_t length = get_le32(data);
     if (length == 0 || length > 4u * 1024 * 1024) return 0;
     char *text = (char *)std::malloc((size_t)length + 1);
     if (!text) return 0;

@@ -7,7 +7,7 @@ namespace {
 
 void run_none(uint8_t, int) {}
 int mix_none(int16_t *, int) { return 0; }
-int bound_default(void) { return RUNAHEAD_STATE_BOUND; }
+int bound_default(void) { return (int)CORE_STATE_MAX_SIZE; }
 int save_none(uint8_t *, int) { return 0; }
 int load_none(const uint8_t *, int) { return 0; }
 void preamps_set_none(int, int) {}

@@ -184,10 +184,13 @@ TEST_F(Flash, StateBlockRoundTrip) {
     EXPECT_EQ(buf[4], 0x90);
     EXPECT_EQ(buf[8], FLASH_AUTOSELECT);
     cycle(0, 0xF0);
-    EXPECT_EQ(flash_load_state(buf), 12u);
+    EXPECT_EQ(flash_state_size(), 12u);
+    EXPECT_EQ(flash_load_state(buf, sizeof buf - 1), 0u);  // short: nothing changes
+    EXPECT_EQ(flash_chip.mode, FLASH_READ_ARRAY);
+    EXPECT_EQ(flash_load_state(buf, sizeof buf), 12u);
     EXPECT_EQ(flash_chip.mode, FLASH_AUTOSELECT);
     buf[8] = 0xEE;  // damaged mode
-    flash_load_state(buf);
+    flash_load_state(buf, sizeof buf);
     EXPECT_EQ(flash_chip.mode, FLASH_READ_ARRAY);
 }
 

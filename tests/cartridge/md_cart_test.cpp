@@ -218,14 +218,14 @@ TEST(MdCart, StateBlockRestoresBankMap) {
     md_cart.hw.time_write(0xA130F1, 0);
     md_cart.hw.time_write(0xA130F3, 1);
     md_cart.hw.regs[0] = 0;
-    ASSERT_EQ(mdcart_hw_load_state(block), 68u);
+    ASSERT_EQ(mdcart_hw_load_state(block, sizeof block), 68u);
     EXPECT_EQ(cpu68k_main_state.memory_map[0x20].read8, sram_read8);
     EXPECT_EQ(cpu68k_main_state.memory_map[0x20].write8, sram_write8);
     EXPECT_EQ(bank_offset(0x08), 0x280000u);
     EXPECT_EQ(md_cart.hw.regs[0], 0x20);
     // A bank that showed the RAM becomes ROM again when the state says so.
     block[0x20] = 0x20;
-    mdcart_hw_load_state(block);
+    mdcart_hw_load_state(block, sizeof block);
     EXPECT_EQ(cpu68k_main_state.memory_map[0x20].read8, nullptr);
     EXPECT_EQ(bus_read8(0x200000), 0x20u);
     // The boot ROM has its own id.
@@ -345,7 +345,7 @@ TEST(MdCartFlash, HeaderFlashBanksAndTheirStateBlock) {
     EXPECT_EQ(block[0x3E], 0xFF);
     EXPECT_EQ(block[68 + 8], 2);  // autoselect mode
     m[0x3E].write16(0x3E0000, 0xF0);
-    ASSERT_EQ(mdcart_hw_load_state(block), 80u);
+    ASSERT_EQ(mdcart_hw_load_state(block, sizeof block), 80u);
     EXPECT_EQ(m[0x3E].read16(0x3E0000), 0x0001u);
     EXPECT_EQ(m[0x3E].read8, flash_bus_read8);
     // The data window follows the state: a window moved to $3F goes back to $3E.
@@ -354,7 +354,7 @@ TEST(MdCartFlash, HeaderFlashBanksAndTheirStateBlock) {
     backup_ram.data[1] = 0x34;
     flash_move_window(0x3F);
     EXPECT_EQ(m[0x3F].base, reinterpret_cast<uint16_t*>(backup_ram.data));
-    mdcart_hw_load_state(block);
+    mdcart_hw_load_state(block, sizeof block);
     EXPECT_EQ(m[0x3E].base, reinterpret_cast<uint16_t*>(backup_ram.data));
     EXPECT_EQ(bank_offset(0x3F), 0x3F0000u);
     EXPECT_EQ(m[0x3E].read16(0x3E0000), 0x0001u);  // still in autoselect
@@ -380,7 +380,7 @@ TEST(MdCartSvp, ChipIsFoundAndItsMemoriesTravelInTheStateBlock) {
     ASSERT_EQ(mdcart_hw_save_state(block.data()), 68u + 134400u);
     svp()->dram[0x1234] = 0;
     svp()->program[5] = 0;
-    ASSERT_EQ(mdcart_hw_load_state(block.data()), 68u + 134400u);
+    ASSERT_EQ(mdcart_hw_load_state(block.data(), (uint32_t)block.size()), 68u + 134400u);
     EXPECT_EQ(svp()->dram[0x1234], 0xBEEF);
     EXPECT_EQ(svp()->program[5], 0x1111);
     EXPECT_EQ(cpu68k_main_state.memory_map[0x30].base, svp()->dram);

@@ -71,7 +71,7 @@ TEST_F(Cart8Test, CartridgeRamKinds)
         uint32_t crc;
         uint32_t addr;
         uint32_t mirror;
-        int32_t state_size;
+        uint32_t state_size;
     } cases[] = {{0xAF4F14BC, 0x8000, 0x800, 2052}, {0x092F29D6, 0x8000, 0x2000, 8196},
                  {0x16F240D3, 0x2000, 0, 8196}};
     for (auto& c : cases) {
@@ -87,7 +87,7 @@ TEST_F(Cart8Test, CartridgeRamKinds)
         EXPECT_EQ(block[4 + 5], 0x77);
         EXPECT_EQ(block[c.state_size], 0xEE);
         work_ram[0x2005] = 0;
-        EXPECT_EQ(eightbit_cart_load_state(block.data()), c.state_size);
+        EXPECT_EQ(eightbit_cart_load_state(block.data(), c.state_size), c.state_size);
         EXPECT_EQ(work_ram[0x2005], 0x77);
     }
 }
@@ -440,12 +440,12 @@ TEST_F(Cart8Test, StateBlockRoundTrip)
     wr(0xFFFE, 7);
     wr(0xFFFF, 9);
     uint8_t block[EIGHTBIT_STATE_MAX];
-    ASSERT_EQ(eightbit_cart_save_state(block), 4);
+    ASSERT_EQ(eightbit_cart_save_state(block), 4u);
     EXPECT_EQ(block[2], 7);
     EXPECT_EQ(block[3], 9);
     eightbit_cart_reset();
     EXPECT_EQ(offset_of(0x4000), 0x4000);
-    ASSERT_EQ(eightbit_cart_load_state(block), 4);
+    ASSERT_EQ(eightbit_cart_load_state(block, sizeof block), 4u);
     EXPECT_EQ(eightbit_bios_hw.regs[3], 2);
     eightbit_cart_memory_control((uint8_t)~0xAB);
     EXPECT_EQ(offset_of(0x4000), 7 * 0x4000);
@@ -460,11 +460,11 @@ TEST_F(Cart8Test, StateBlockOfTheBiosSlot)
     wr(0xFFFF, 5);  // into the BIOS slot
     io_registers[0x0E] = 0x40;
     uint8_t block[4];
-    ASSERT_EQ(eightbit_cart_save_state(block), 4);
+    ASSERT_EQ(eightbit_cart_save_state(block), 4u);
     EXPECT_EQ(block[3], 5);
     eightbit_cart_hw.regs[3] = 9;
     eightbit_bios_hw.regs[3] = 0;
-    eightbit_cart_load_state(block);
+    eightbit_cart_load_state(block, sizeof block);
     EXPECT_EQ(eightbit_bios_hw.regs[3], 5);
     EXPECT_EQ(eightbit_cart_hw.regs[3], 2);
 }
@@ -478,8 +478,9 @@ TEST_F(Cart8Test, DamagedStateBlockStaysInsideTheRom)
         for (uint8_t fill : {0x00, 0x7F, 0xFF}) {
             cart8_reset_fakes();
             start(0x24000, crc);
-            uint8_t block[4] = {fill, fill, fill, fill};
-            eightbit_cart_load_state(block);
+            // The registers, and the cartridge RAM of the kinds that have it.
+            std::vector<uint8_t> block(EIGHTBIT_STATE_MAX, fill);
+            ASSERT_NE(eightbit_cart_load_state(block.data(), (uint32_t)block.size()), 0u);
             eightbit_cart_memory_control(0x40);
             for (uint32_t a = 0; a < 0xC000; a += 0x400) {
                 int64_t off = offset_of(a);

@@ -96,7 +96,7 @@ TEST_F(Z80Test, SaveStateLayout)
     z80_state.cycles = 0xDEADBEEF;
     uint8_t block[Z80_STATE_SIZE + 4];
     memset(block, 0xCC, sizeof block);
-    ASSERT_EQ(z80_save_state(block), (size_t)Z80_STATE_SIZE);
+    ASSERT_EQ(z80_save_state(block), (uint32_t)Z80_STATE_SIZE);
     const uint8_t head[] = {0x34, 0x12, 0, 0, 0xFE, 0xFF, 0, 0, 0xC3, 0xA5, 0, 0};
     EXPECT_EQ(memcmp(block, head, sizeof head), 0);
     EXPECT_EQ(block[48], 0x21);
@@ -112,7 +112,7 @@ TEST_F(Z80Test, SaveStateLayout)
     // Round trip.
     Z80State saved = z80_state;
     z80_core_init(nullptr, nullptr);
-    ASSERT_TRUE(z80_load_state(block, Z80_STATE_SIZE));
+    ASSERT_EQ(z80_load_state(block, Z80_STATE_SIZE), (uint32_t)Z80_STATE_SIZE);
     EXPECT_EQ(memcmp(&z80_state, &saved, offsetof(Z80State, context)), 0);
 }
 
@@ -121,7 +121,7 @@ TEST_F(Z80Test, LoadStateMasksOutOfRangeValues)
     uint8_t block[Z80_STATE_SIZE];
     memset(block, 0xFF, sizeof block);
     Z80IrqAck ack = z80_state.irq_ack;
-    ASSERT_TRUE(z80_load_state(block, sizeof block));
+    ASSERT_EQ(z80_load_state(block, sizeof block), (uint32_t)Z80_STATE_SIZE);
     for (int reg = Z80_REG_PC; reg <= Z80_REG_HL2; reg++)
         EXPECT_EQ(z80_read_register(reg), 0xFFFFu) << "register index " << reg;
     EXPECT_EQ(z80_state.iff1, 1);
@@ -146,8 +146,8 @@ TEST_F(Z80Test, ShortStateIsRefusedUnchanged)
     uint8_t block[Z80_STATE_SIZE];
     memset(block, 0x11, sizeof block);
     z80_state.pc = 0x4242;
-    EXPECT_FALSE(z80_load_state(block, Z80_STATE_SIZE - 1));
-    EXPECT_FALSE(z80_load_state(nullptr, Z80_STATE_SIZE));
+    EXPECT_EQ(z80_load_state(block, Z80_STATE_SIZE - 1), 0u);
+    EXPECT_EQ(z80_load_state(nullptr, Z80_STATE_SIZE), 0u);
     EXPECT_EQ(z80_state.pc, 0x4242u);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
 #include "headless_files.h"
 #include "headless_machine.h"
 #include "programs_fixture.h"
@@ -56,13 +57,12 @@ bool read_wav(const std::string& path, int32_t* rate, std::vector<int16_t>* left
     while ((c = std::fgetc(f)) != EOF)
         d.push_back((uint8_t)c);
     std::fclose(f);
-    auto le32 = [&](size_t o) { return (uint32_t)d[o] | (uint32_t)d[o + 1] << 8 | (uint32_t)d[o + 2] << 16 | (uint32_t)d[o + 3] << 24; };
     if (d.size() < 44 || std::memcmp(d.data(), "RIFF", 4) || std::memcmp(&d[8], "WAVEfmt ", 8) || d[22] != 2 || d[34] != 16)
         return false;
-    uint32_t size = le32(40);
+    uint32_t size = get_le32(&d[40]);
     if (44 + (size_t)size != d.size())
         return false;
-    *rate = (int32_t)le32(24);
+    *rate = (int32_t)get_le32(&d[24]);
     left->clear();
     right->clear();
     for (size_t o = 44; o + 4 <= d.size(); o += 4) {

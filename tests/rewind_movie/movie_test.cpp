@@ -2,6 +2,7 @@
 // files refused before anything changes, and recorded input played back word for word.
 #include "frontend/movie.h"
 #include "frontend/paths.h"
+#include "core/byte_order.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -102,7 +103,7 @@ void add32(std::vector<uint8_t> &v, uint32_t x)
 
 uint32_t at32(const std::vector<uint8_t> &v, size_t o)
 {
-    return (uint32_t)v[o] | (uint32_t)v[o + 1] << 8 | (uint32_t)v[o + 2] << 16 | (uint32_t)v[o + 3] << 24;
+    return get_le32(&v[o]);
 }
 
 struct Input {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/byte_order.h"
 #include "frontend/battery_save.h"
 #include "saves_support.h"
 
@@ -26,6 +27,7 @@ struct FakeCore {
     std::vector<std::string> questions;
     uint16_t picture_colour = 0xF800;
     unsigned long now = 5000;
+    const char *refusal = "";  // the core's reason for a refused state
 };
 FakeCore *core;
 
@@ -52,6 +54,7 @@ int fake_load(const uint8_t *in, int size)
     std::memcpy(core->machine.data(), in + 16, core->machine.size());
     return n;
 }
+const char *fake_error(void) { return core->refusal; }
 int fake_pcm_save(uint8_t *out)
 {
     std::memcpy(out, core->speech.data(), core->speech.size());
@@ -100,7 +103,7 @@ protected:
         state_machine = {fake_running, fake_32x,     fake_megacd,   fake_pico,     fake_rom,    fake_crc,
                          fake_save,    fake_load,    fake_pcm_save, fake_pcm_load, fake_bound32, fake_save32,
                          fake_load32,  no,           field_reset,   thumb,         ask,         after_load,
-                         tick,         nullptr,      nullptr};
+                         tick,         nullptr,      nullptr,       fake_error};
         state_undo_save_forget();
         state_undo_load_forget();
     }
@@ -121,7 +124,7 @@ protected:
 
 uint32_t le32(const std::vector<uint8_t> &v, size_t at)
 {
-    return (uint32_t)v[at] | (uint32_t)v[at + 1] << 8 | (uint32_t)v[at + 2] << 16 | (uint32_t)v[at + 3] << 24;
+    return get_le32(&v[at]);
 }
 
 }  // namespace
@@ -332,6 +335,32 @@ TEST_F(Slots, FailuresAndTheirNotices)
     EXPECT_FALSE(exists(slot_file(7)));
     EXPECT_EQ(0, state_slot_save(STATE_SLOT_RESUME));
     EXPECT_FALSE(exists(slot_file(STATE_SLOT_RESUME)));
+}
+
+TEST_F(Slots, ARefusedStateShowsTheCoresReasonUnderTheNotice)
+{
+    std::vector<uint8_t> foreign(40, 'x');
+    fake.refusal = "The state ends before its last block.";
+    const struct {
+        int slot;
+        const char *notice;
+    } cases[] = {
+        {5, "Slot 5 was saved by a different version"},
+        {STATE_SLOT_FILE, "That state file was saved by a different version or another game"},
+    };
+    for (const auto &c : cases) {
+        game.notices.clear();
+        std::string path = c.slot == STATE_SLOT_FILE ? folder + "/chosen.vnstate" : slot_file(c.slot);
+        write_bytes(path, foreign);
+        EXPECT_EQ(0, state_load_file(path.c_str(), c.slot));
+        EXPECT_EQ((std::vector<std::string>{c.notice, fake.refusal}), game.notices);
+    }
+    // The core library gives no reason of the main core's.
+    fake.is32x = 1;
+    game.notices.clear();
+    write_bytes(slot_file(5), foreign);
+    EXPECT_EQ(0, state_load_file(slot_file(5).c_str(), 5));
+    EXPECT_EQ(std::vector<std::string>{"Slot 5 was saved by a different version"}, game.notices);
 }
 
 TEST_F(Slots, RefusedThirtyTwoXLoadPutsTheRunningGameBack)

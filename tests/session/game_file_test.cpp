@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core_services.h"
 
 namespace {
@@ -29,13 +30,13 @@ void put(const std::string &path, const std::vector<uint8_t> &data)
 
 void le16(std::vector<uint8_t> &v, uint32_t x)
 {
-    v.push_back((uint8_t)x);
-    v.push_back((uint8_t)(x >> 8));
+    v.resize(v.size() + 2);
+    put_le16(&v[v.size() - 2], x);
 }
 void le32(std::vector<uint8_t> &v, uint32_t x)
 {
-    le16(v, x & 0xFFFF);
-    le16(v, x >> 16);
+    v.resize(v.size() + 4);
+    put_le32(&v[v.size() - 4], x);
 }
 
 // A ZIP whose first member is name, stored (method 0) or raw-deflated (method 8).

@@ -201,11 +201,11 @@ TEST_F(OpllGlue, BlockOfTheOtherCoreLeavesTheActiveOneAlone)
     soundchips_init();
     soundchips_reset();
     std::vector<uint8_t> table(YM2413_CONTEXT_SIZE);
-    memcpy(table.data(), ym2413_context(), table.size());
+    memcpy(table.data(), &ym2413, table.size());
     std::vector<uint8_t> opll_block(SOUND_BLOCK_OPLL_CYCLE, 0x33);
     opll_block[0] = 1;
     EXPECT_EQ(soundchips_load_state(opll_block.data(), (uint32_t)opll_block.size()), SOUND_BLOCK_OPLL_CYCLE);
-    EXPECT_EQ(memcmp(table.data(), ym2413_context(), table.size()), 0);
+    EXPECT_EQ(memcmp(table.data(), &ym2413, table.size()), 0);
     EXPECT_EQ(soundchips_load_state(opll_block.data(), SOUND_BLOCK_OPLL_CYCLE - 1), 0);
 }
 

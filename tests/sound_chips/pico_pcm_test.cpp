@@ -98,7 +98,7 @@ TEST_F(PicoPcm, FifoOverflowDropsData)
     EXPECT_EQ(rd(0x12) & 0x8000, 0u);  // not idle with bytes waiting
     // 32 words fill 64 bytes, the 33rd moves the position to 65 and stores nothing.
     std::vector<uint8_t> block(PICO_PCM_BLOCK_SIZE);
-    ASSERT_EQ(pico_pcm_save_state(block.data()), PICO_PCM_BLOCK_SIZE);
+    ASSERT_EQ(pico_pcm_save_state(block.data()), (uint32_t)PICO_PCM_BLOCK_SIZE);
     uint32_t pos = (uint32_t)block[124] | block[125] << 8;
     EXPECT_EQ(pos, 65u);
     EXPECT_EQ(block[116], 0);
@@ -171,38 +171,41 @@ TEST_F(PicoPcm, StateBlockLayoutAndChecks)
     wr(0x12, 0x0085);
     frame(3);
     std::vector<uint8_t> state(500, 0xAA);
-    ASSERT_EQ(pico_pcm_save_state(state.data() + 360), PICO_PCM_BLOCK_SIZE);
+    ASSERT_EQ(pico_pcm_state_size(), (uint32_t)PICO_PCM_BLOCK_SIZE);
+    ASSERT_EQ(pico_pcm_save_state(state.data() + 360), (uint32_t)PICO_PCM_BLOCK_SIZE);
     const uint8_t *b = state.data() + 360;
     EXPECT_EQ(memcmp(b + 136, "PPCM", 4), 0);
     EXPECT_EQ(b[132], 132);
     EXPECT_EQ(b[128], 0x85);
     EXPECT_EQ(memcmp(b, &pico_pcm, 52), 0);
     PicoPcmState saved = pico_pcm;
-    // Restored from the end of a larger state.
+    // Restored from its place inside a larger buffer.
     pico_pcm_hw_reset();
-    ASSERT_EQ(pico_pcm_load_state(state.data(), (uint32_t)state.size()), 1);
+    ASSERT_EQ(pico_pcm_load_state(b, PICO_PCM_BLOCK_SIZE), (uint32_t)PICO_PCM_BLOCK_SIZE);
     EXPECT_EQ(pico_pcm.nibbles, saved.nibbles);
     EXPECT_EQ(pico_pcm.sample, saved.sample);
     EXPECT_EQ(rd(0x12) & 0x7FFF, 0x85u);
     // No block, or another console: the chip stays as it was.
     PicoPcmState now = pico_pcm;
     std::vector<uint8_t> none(300, 0);
-    EXPECT_EQ(pico_pcm_load_state(none.data(), (uint32_t)none.size()), 0);
+    EXPECT_EQ(pico_pcm_load_state(none.data(), (uint32_t)none.size()), 0u);
+    EXPECT_EQ(pico_pcm_load_state(b, PICO_PCM_BLOCK_SIZE - 1), 0u);
     EXPECT_EQ(memcmp(&now, &pico_pcm, sizeof now), 0);
     // A step index out of range is bounded; a bad FIFO position resets the chip.
     std::vector<uint8_t> bad(state.begin() + 360, state.end());
     bad[8] = 0x40;
     bad[9] = 0x7F;
-    ASSERT_EQ(pico_pcm_load_state(bad.data(), (uint32_t)bad.size()), 1);
+    ASSERT_EQ(pico_pcm_load_state(bad.data(), (uint32_t)bad.size()), (uint32_t)PICO_PCM_BLOCK_SIZE);
     EXPECT_EQ(pico_pcm.step_index, 15);
     bad[124] = 66;
-    ASSERT_EQ(pico_pcm_load_state(bad.data(), (uint32_t)bad.size()), 1);
+    ASSERT_EQ(pico_pcm_load_state(bad.data(), (uint32_t)bad.size()), (uint32_t)PICO_PCM_BLOCK_SIZE);
     EXPECT_EQ(rd(0x12), 0x8000u);
     EXPECT_EQ(rd(0x10), 63u);
     fake_machine(MODEL_MEGA_DRIVE);
     pico_pcm_install();
-    EXPECT_EQ(pico_pcm_save_state(bad.data()), 0);
-    EXPECT_EQ(pico_pcm_load_state(state.data(), (uint32_t)state.size()), 0);
+    EXPECT_EQ(pico_pcm_state_size(), 0u);
+    EXPECT_EQ(pico_pcm_save_state(bad.data()), 0u);
+    EXPECT_EQ(pico_pcm_load_state(b, PICO_PCM_BLOCK_SIZE), 0u);
 }
 
 TEST_F(PicoPcm, FilterAtHalfTheRateIsInactive)

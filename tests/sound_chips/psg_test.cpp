@@ -259,13 +259,13 @@ TEST_F(Psg, StateRoundTripContinuesIdentically)
     };
     std::vector<uint32_t> first = play();
     std::vector<Step> first_steps = steps;
-    sn76489_load_state(saved);
+    sn76489_load_state(saved, sizeof saved);
     std::vector<uint32_t> second = play();
     EXPECT_EQ(first, second);
     for (size_t i = 0; i < steps.size() && i < first_steps.size(); i++)
         EXPECT_EQ(steps[i].left, first_steps[i].left);
     uint8_t again[SN76489_STATE_SIZE];
-    sn76489_load_state(saved);
+    sn76489_load_state(saved, sizeof saved);
     sn76489_save_state(again);
     EXPECT_EQ(memcmp(saved, again, sizeof saved), 0);
 }
@@ -284,7 +284,7 @@ TEST_F(Psg, StateLoadedWhileNotesSoundAddsOneStep)
     for (const Step &s : steps)
         before += s.left;
     steps.clear();
-    sn76489_load_state(saved);
+    sn76489_load_state(saved, sizeof saved);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0].time, (uint32_t)sn76489_state.clocks);
     int32_t loaded = 0;
@@ -301,7 +301,7 @@ TEST_F(Psg, DamagedStatesStayInRange)
     for (int round = 0; round < 200; round++) {
         for (uint8_t &b : junk)
             b = (uint8_t)rng();
-        EXPECT_EQ(sn76489_load_state(junk), SN76489_STATE_SIZE);
+        EXPECT_EQ(sn76489_load_state(junk, sizeof junk), SN76489_STATE_SIZE);
         EXPECT_LE(sn76489_state.latch, 7);
         for (int c = 0; c < 4; c++)
             EXPECT_GE(sn76489_state.freq_inc[c], 240);

@@ -84,7 +84,7 @@ TEST_F(Ym2413Glue, BlockRoundTripReplaysTheSameSteps)
     int size = soundchips_save_state(block.data());
     ASSERT_EQ(size, SOUND_BLOCK_YM2413);
     EXPECT_EQ(block[0], 0);
-    EXPECT_EQ(memcmp(block.data() + 1, ym2413_context(), YM2413_CONTEXT_SIZE), 0);
+    EXPECT_EQ(memcmp(block.data() + 1, &ym2413, YM2413_CONTEXT_SIZE), 0);
     auto frame = [] {
         glue_fakes.steps.clear();
         reg(9000, 0x20, 0x09);

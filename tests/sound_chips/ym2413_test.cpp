@@ -186,11 +186,11 @@ TEST(Ym2413, DamagedContextsStayInRange)
     std::mt19937 rng(4106);
     start();
     std::vector<int32_t> out(2 * 8);
+    std::vector<uint8_t> junk(ym2413_state_size());
     for (int round = 0; round < 10000; round++) {
-        uint8_t *ctx = ym2413_context();
-        for (int i = 0; i < ym2413_context_size(); i++)
-            ctx[i] = (uint8_t)rng();
-        ym2413_fix_after_load();
+        for (uint8_t &b : junk)
+            b = (uint8_t)rng();
+        ASSERT_EQ(ym2413_load_state(junk.data(), (uint32_t)junk.size()), ym2413_state_size());
         ym2413_update(out.data(), 8);
         reg(0x0E, (int)(rng() & 0x3F));
         reg(0x30 + (int)(rng() % 16), (int)(rng() & 0xFF));
@@ -208,7 +208,9 @@ TEST(Ym2413, LiveContextSurvivesTheLoadFix)
         reg(r, (int)(rng() & 0xFF));
         ym2413_update(out.data(), 64);
         Ym2413Context live = ym2413;
-        ym2413_fix_after_load();
+        std::vector<uint8_t> block(ym2413_state_size());
+        ASSERT_EQ(ym2413_save_state(block.data()), ym2413_state_size());
+        ASSERT_EQ(ym2413_load_state(block.data(), (uint32_t)block.size()), ym2413_state_size());
         const uint8_t *a = (const uint8_t *)&live, *b = (const uint8_t *)&ym2413;
         size_t at = 0;
         while (at < sizeof live && a[at] == b[at])

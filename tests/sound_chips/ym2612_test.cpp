@@ -214,10 +214,10 @@ TEST(Ym2612State, RoundTripAndEqualBytes)
     EXPECT_EQ(a, b);  // two equal chips give equal bytes
     ym_reg(0x28, 0x00);
     render(77);
-    ASSERT_EQ(ym2612_load_state(a.data()), YM2612_STATE_SIZE);
+    ASSERT_EQ(ym2612_load_state(a.data(), (uint32_t)a.size()), YM2612_STATE_SIZE);
     std::vector<int32_t> second = render(500);
     EXPECT_EQ(first, second);
-    ym2612_load_state(a.data());
+    ym2612_load_state(a.data(), (uint32_t)a.size());
     ym2612_save_state(b.data());
     EXPECT_EQ(a, b);
 }
@@ -230,7 +230,7 @@ TEST(Ym2612State, DamagedStatesAreMaskedIntoRange)
     for (int round = 0; round < 100; round++) {
         for (uint8_t &v : junk)
             v = (uint8_t)rng();
-        ASSERT_EQ(ym2612_load_state(junk.data()), YM2612_STATE_SIZE);
+        ASSERT_EQ(ym2612_load_state(junk.data(), (uint32_t)junk.size()), YM2612_STATE_SIZE);
         const Ym2612Context &c = ym2612_context;
         EXPECT_LT(c.lfo_pm, 32u);
         EXPECT_LT(c.fn_h, 64);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "byte_order.h"
 #include "core_services.h"
 #include "core_state.h"
 #include "cpu_68000/cpu68k.h"
@@ -17,25 +18,20 @@
 
 namespace {
 
-uint32_t get32(const uint8_t* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
-// Offsets of a state of the running machine, from its blocks' own writers.
+// Offsets of a state of the running machine, from its blocks' own sizes.
 struct Offsets {
     uint32_t vdp, sound, cpu68k, z80, tail;
 };
 
 Offsets offsets_now(void) {
-    static std::vector<uint8_t> scratch(CORE_STATE_MAX_SIZE);
     Offsets o{};
     const bool md = model_is_md_family(console_model);
     o.vdp = md ? CORE_STATE_MD_PREFIX : CORE_STATE_8BIT_PREFIX;
     o.sound = o.vdp + VDP_SAVE_SIZE;
-    const uint32_t sound = (uint32_t)soundchips_save_state(scratch.data());
+    const uint32_t sound = soundchips_state_size();
     o.cpu68k = md ? o.sound + sound : 0;
-    o.z80 = md ? o.cpu68k + CORE_STATE_68K_SIZE : o.sound + sound;
-    o.tail = o.z80 + CORE_STATE_Z80_SIZE;
+    o.z80 = md ? o.cpu68k + CPU68K_STATE_SIZE : o.sound + sound;
+    o.tail = o.z80 + Z80_STATE_SIZE;
     return o;
 }
 
@@ -75,21 +71,21 @@ TEST_F(StateLayout, MegaDriveBlocksLieWhereTheFormatSays) {
     EXPECT_EQ(s[17], 0x22);
     EXPECT_EQ(s[65552 + 5], 0x77);
     EXPECT_EQ(s[73744], z80_bus_state);
-    EXPECT_EQ(get32(&s[73745]), z80_bank);
+    EXPECT_EQ(get_le32(&s[73745]), z80_bank);
     EXPECT_EQ(0, std::memcmp(&s[73749], io_registers, 16));
 
     std::vector<uint8_t> block(VDP_SAVE_SIZE);
-    ASSERT_EQ(vdp_save_state(block.data()), 66886);
+    ASSERT_EQ(vdp_save_state(block.data()), 66886u);
     EXPECT_EQ(0, std::memcmp(&s[o.vdp], block.data(), VDP_SAVE_SIZE));
 
     EXPECT_EQ(o.z80 - o.cpu68k, 90u);
-    EXPECT_EQ(get32(&s[o.cpu68k + 3 * 4]), 0x11223344u);
-    EXPECT_EQ(get32(&s[o.cpu68k + 10 * 4]), 0xCAFEBABEu);
-    EXPECT_EQ(get32(&s[o.cpu68k + 16 * 4]), cpu68k_main_state.pc);
+    EXPECT_EQ(get_le32(&s[o.cpu68k + 3 * 4]), 0x11223344u);
+    EXPECT_EQ(get_le32(&s[o.cpu68k + 10 * 4]), 0xCAFEBABEu);
+    EXPECT_EQ(get_le32(&s[o.cpu68k + 16 * 4]), cpu68k_main_state.pc);
     EXPECT_EQ((uint32_t)(s[o.cpu68k + 68] | s[o.cpu68k + 69] << 8), cpu68k_main_read_register(CPU68K_REG_SR));
-    EXPECT_EQ(get32(&s[o.cpu68k + 78]), cpu68k_main_state.cycles);
+    EXPECT_EQ(get_le32(&s[o.cpu68k + 78]), cpu68k_main_state.cycles);
 
-    std::vector<uint8_t> z(CORE_STATE_Z80_SIZE);
+    std::vector<uint8_t> z(Z80_STATE_SIZE);
     ASSERT_EQ(z80_save_state(z.data()), 88u);
     EXPECT_EQ(0, std::memcmp(&s[o.z80], z.data(), 88));
     // No host address goes into a state.
@@ -109,7 +105,7 @@ TEST_F(StateLayout, EightBitBlocksLieWhereTheFormatSays) {
     std::vector<uint8_t> block(VDP_SAVE_SIZE);
     vdp_save_state(block.data());
     EXPECT_EQ(0, std::memcmp(&s[o.vdp], block.data(), VDP_SAVE_SIZE));
-    std::vector<uint8_t> z(CORE_STATE_Z80_SIZE);
+    std::vector<uint8_t> z(Z80_STATE_SIZE);
     z80_save_state(z.data());
     EXPECT_EQ(0, std::memcmp(&s[o.z80], z.data(), 88));
 }
@@ -164,6 +160,49 @@ TEST_F(StateLayout, ASoundBlockNamingNoCoreIsRefused) {
     std::vector<uint8_t> s = state_machine_save();
     s[offsets_now().sound] = 2;
     expect_refused(s);
+}
+
+// Each refusal tells why, in words the shell can show; a stream that is taken clears it.
+TEST_F(StateLayout, ARefusedStreamCarriesItsReason) {
+    struct Case {
+        const char* name;
+        void (*damage)(std::vector<uint8_t>& s, const Offsets& o);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", [](std::vector<uint8_t>& s, const Offsets&) { s.clear(); },
+         "The file is too short to be a save state."},
+        {"shorter than the signature", [](std::vector<uint8_t>& s, const Offsets&) { s.resize(15); },
+         "The file is too short to be a save state."},
+        {"another product", [](std::vector<uint8_t>& s, const Offsets&) { std::memcpy(s.data(), "CALDRTH-QY", 10); },
+         "The file is not a save state of this program."},
+        {"an older version", [](std::vector<uint8_t>& s, const Offsets&) { s[15] = '4'; },
+         "The state was saved by a version this program cannot read."},
+        {"cut inside the prefix", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.vdp - 1); },
+         "The state ends before its last block."},
+        {"cut inside the video chip's block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.sound - 1); },
+         "The state ends before its last block."},
+        {"cut before the sound block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.sound); },
+         "The state ends before its last block."},
+        {"cut before the cartridge block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.tail); },
+         "The state ends before its last block."},
+        {"a sound block of no FM core", [](std::vector<uint8_t>& s, const Offsets& o) { s[o.sound] = 2; },
+         "The state's sound block names no FM core."},
+    };
+    load_md();
+    const std::vector<uint8_t> good = state_machine_save();
+    const Offsets o = offsets_now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> s = good;
+        c.damage(s, o);
+        expect_refused(s);
+        EXPECT_STREQ(core_state_error(), c.reason);
+    }
+    EXPECT_EQ(core_state_load(nullptr, 100), 0);
+    EXPECT_STREQ(core_state_error(), "The file is too short to be a save state.");
+    ASSERT_EQ(core_state_load(good.data(), (uint32_t)good.size()), (int32_t)good.size());
+    EXPECT_STREQ(core_state_error(), "");
 }
 
 TEST_F(StateLayout, LongerStreamsReadOnlyTheirOwnBlocks) {
@@ -326,6 +365,32 @@ TEST_F(MegaCdState, AnOlderStreamHasAShorterBlock) {
     EXPECT_EQ(core_state_load(s.data(), (uint32_t)s.size()), (int32_t)s.size());
     s.resize(s.size() - 1);
     expect_refused(s);
+}
+
+TEST_F(MegaCdState, ARefusedStreamCarriesItsReason) {
+    const std::vector<uint8_t> good = state_machine_save();
+    const uint32_t tail = offsets_now().tail;
+    struct Case {
+        const char* name;
+        uint32_t at;           // where the damage goes, or the length the stream is cut to
+        const char* bytes;     // null: cut
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no Mega CD marker", tail, "SCD?", "The state is not one of a Mega CD game."},
+        {"a block the loaded disc refuses", tail + 4, "XXXX", "The state's Mega CD block does not fit the loaded disc."},
+        {"cut inside the Mega CD block", (uint32_t)good.size() - 1, nullptr, "The state ends before its last block."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> s = good;
+        if (c.bytes)
+            std::memcpy(&s[c.at], c.bytes, 4);
+        else
+            s.resize(c.at);
+        expect_refused(s);
+        EXPECT_STREQ(core_state_error(), c.reason);
+    }
 }
 
 TEST_F(MegaCdState, StopWordKeepsPollingParks) {

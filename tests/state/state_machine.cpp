@@ -7,11 +7,13 @@
 #include <cstring>
 
 #include "audio_mix.h"
+#include "byte_order.h"
 #include "config.h"
 #include "core_state.h"
 #include "frame_loops.h"
 #include "input_devices.h"
 #include "machine.h"
+#include "megacd_state.h"
 #include "rom_loader.h"
 #include "../support/test_machine.h"
 
@@ -146,19 +148,32 @@ std::vector<uint8_t> state_machine_save(void) {
 
 MegaCdBlockFake mcd_block;
 
+namespace {
+
+bool older_signature(const uint8_t* signature) {
+    return signature[11] == '1' && signature[13] == '7' && signature[15] == '5';
+}
+
+}  // namespace
+
+uint32_t megacd_state_size(void) { return MCD_BLOCK_SIZE; }
+
 uint32_t megacd_save_state(uint8_t* buffer) {
     std::memcpy(buffer, "MCDB", 4);
-    for (int i = 0; i < 4; i++) buffer[4 + i] = (uint8_t)(mcd_block.value >> (8 * i));
+    put_le32(buffer + 4, mcd_block.value);
     std::memset(buffer + 8, 0xCD, MCD_BLOCK_SIZE - 8);
     return MCD_BLOCK_SIZE;
 }
 
-uint32_t megacd_load_state(const uint8_t* buffer, const uint8_t* signature) {
+uint32_t megacd_stream_state_size(const uint8_t* signature) {
+    return older_signature(signature) ? MCD_BLOCK_SIZE - 8 : MCD_BLOCK_SIZE;
+}
+
+uint32_t megacd_load_state(const uint8_t* buffer, uint32_t length, const uint8_t* signature) {
     mcd_block.loads++;
     std::memcpy(mcd_block.signature, signature, 16);
-    if (mcd_block.refuse || std::memcmp(buffer, "MCDB", 4) != 0) return 0;
-    mcd_block.value = 0;
-    for (int i = 0; i < 4; i++) mcd_block.value |= (uint32_t)buffer[4 + i] << (8 * i);
-    const bool older = signature[11] == '1' && signature[13] == '7' && signature[15] == '5';
-    return older ? MCD_BLOCK_SIZE - 8 : MCD_BLOCK_SIZE;
+    const uint32_t size = megacd_stream_state_size(signature);
+    if (mcd_block.refuse || length < size || std::memcmp(buffer, "MCDB", 4) != 0) return 0;
+    mcd_block.value = get_le32(buffer + 4);
+    return size;
 }

@@ -15,7 +15,7 @@ namespace {
 
 std::vector<uint8_t> save_block(void) {
     std::vector<uint8_t> b(VDP_SAVE_SIZE + 16, 0xEE);
-    EXPECT_EQ(vdp_save_state(b.data()), (int)VDP_SAVE_SIZE);
+    EXPECT_EQ(vdp_save_state(b.data()), (uint32_t)VDP_SAVE_SIZE);
     for (int i = 0; i < 16; i++) EXPECT_EQ(b[VDP_SAVE_SIZE + i], 0xEE) << "wrote past the block";
     b.resize(VDP_SAVE_SIZE);
     return b;
@@ -254,7 +254,7 @@ TEST(VdpSaveBlock, SaveLoadSaveIsIdenticalAndDerivedValuesReturn) {
 
         // Load into a machine of the same model just reset, as a state load does.
         vdp_test_machine(c.model, 0);
-        EXPECT_EQ(vdp_load_state(first.data()), (int)VDP_SAVE_SIZE);
+        EXPECT_EQ(vdp_load_state(first.data(), (uint32_t)first.size()), (uint32_t)VDP_SAVE_SIZE);
         std::vector<uint8_t> second = save_block();
         EXPECT_EQ(first, second);
         expect_same(before, derived());
@@ -264,7 +264,7 @@ TEST(VdpSaveBlock, SaveLoadSaveIsIdenticalAndDerivedValuesReturn) {
 TEST(VdpSaveBlock, LoadsInterlaceMode2WhileAlreadyInIt) {
     md_h40_interlace2();
     std::vector<uint8_t> b = save_block();
-    EXPECT_EQ(vdp_load_state(b.data()), (int)VDP_SAVE_SIZE);
+    EXPECT_EQ(vdp_load_state(b.data(), (uint32_t)b.size()), (uint32_t)VDP_SAVE_SIZE);
     EXPECT_EQ(vdp.bg_renderer, (VdpLineFunc)render_bg_m5_im2_vscroll);  // register 11 bit 2 set
     EXPECT_EQ(vdp.sprite_renderer, (VdpLineFunc)render_sprites_m5_im2);
     EXPECT_EQ(vdp.sprite_scanner, (VdpLineFunc)parse_sprites_m5_im2);
@@ -276,7 +276,7 @@ TEST(VdpSaveBlock, LoadTakesPalBitFromTheMachine) {
     std::vector<uint8_t> b = save_block();
     b[66854] |= 1;  // saved on a PAL machine
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);
-    vdp_load_state(b.data());
+    vdp_load_state(b.data(), (uint32_t)b.size());
     EXPECT_EQ(vdp.status & 1, 0);
 }
 
@@ -295,7 +295,7 @@ TEST(VdpSaveBlock, DamagedBlocksAreBounded) {
                     if (rng() % 3 == 0) b[i] = (uint8_t)rng();
             }
             vdp_test_machine(c.model, (uint8_t)(round & 1));
-            vdp_load_state(b.data());
+            vdp_load_state(b.data(), (uint32_t)b.size());
             EXPECT_LT(vdp.fifo_next, 4u);
             EXPECT_LT(vdp.dma_kind, 4);
             EXPECT_LT(vdp.pending, 4);
@@ -633,14 +633,14 @@ TEST(VdpSaveBlock, LoadAcrossModesKeepsVramAndSelectsTheSavedMode) {
     for (int i = 0; i < 0x4000; i++) vdp.vram[i] = (uint8_t)(i * 5);
     std::vector<uint8_t> mode5 = save_block();
 
-    vdp_load_state(mode4.data());
+    vdp_load_state(mode4.data(), (uint32_t)mode4.size());
     EXPECT_EQ(vdp.regs[1] & 4, 0);
     EXPECT_EQ(0, memcmp(vdp.vram, mode4.data() + 1024, 0x4000));
     EXPECT_EQ(vdp.write_data_68k, (VdpDataWrite)vdp_write_data_68k_m4);
     EXPECT_EQ(vdp.bg_renderer, (VdpLineFunc)render_bg_mode4);
     EXPECT_EQ(vdp.pattern_converter, (VdpPatternFunc)update_pattern_cache_m4);
 
-    vdp_load_state(mode5.data());
+    vdp_load_state(mode5.data(), (uint32_t)mode5.size());
     EXPECT_EQ(vdp.regs[1] & 4, 4);
     EXPECT_EQ(0, memcmp(vdp.vram, mode5.data() + 1024, 0x4000));
     EXPECT_EQ(vdp.write_data_68k, (VdpDataWrite)vdp_write_data_68k_m5);

@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include "byte_order.h"
+
 namespace {
 
 void put_error(char* error, size_t size, const char* format, const char* a, const char* b = "")
@@ -23,20 +25,6 @@ void put_be32(uint8_t* p, uint32_t v)
     p[1] = (uint8_t)(v >> 16);
     p[2] = (uint8_t)(v >> 8);
     p[3] = (uint8_t)v;
-}
-
-void put_le32(uint8_t* p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-
-void put_le16(uint8_t* p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
 }
 
 // One PNG chunk: length, type, data, CRC over type and data.

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "byte_order.h"
 #include "config.h"
 #include "headless_files.h"
 #include "headless_machine.h"
@@ -18,8 +19,6 @@
 namespace {
 
 uint32_t be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
-uint32_t le32(const uint8_t* p) { return (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0]; }
-uint16_t le16(const uint8_t* p) { return (uint16_t)(p[1] << 8 | p[0]); }
 
 std::vector<uint8_t> read_file(const std::string& path)
 {
@@ -272,18 +271,18 @@ TEST(HeadlessFiles, WavIsLittleEndianStereoPcm)
     std::vector<uint8_t> f = read_file(path);
     ASSERT_EQ(f.size(), 44u + 12);
     EXPECT_EQ(std::memcmp(f.data(), "RIFF", 4), 0);
-    EXPECT_EQ(le32(&f[4]), 36u + 12);
+    EXPECT_EQ(get_le32(&f[4]), 36u + 12);
     EXPECT_EQ(std::memcmp(&f[8], "WAVEfmt ", 8), 0);
-    EXPECT_EQ(le16(&f[20]), 1);  // PCM
-    EXPECT_EQ(le16(&f[22]), 2);  // channels
-    EXPECT_EQ(le32(&f[24]), 44100u);
-    EXPECT_EQ(le32(&f[28]), 44100u * 4);
-    EXPECT_EQ(le16(&f[32]), 4);
-    EXPECT_EQ(le16(&f[34]), 16);
+    EXPECT_EQ(get_le16(&f[20]), 1);  // PCM
+    EXPECT_EQ(get_le16(&f[22]), 2);  // channels
+    EXPECT_EQ(get_le32(&f[24]), 44100u);
+    EXPECT_EQ(get_le32(&f[28]), 44100u * 4);
+    EXPECT_EQ(get_le16(&f[32]), 4);
+    EXPECT_EQ(get_le16(&f[34]), 16);
     EXPECT_EQ(std::memcmp(&f[36], "data", 4), 0);
-    EXPECT_EQ(le32(&f[40]), 12u);
+    EXPECT_EQ(get_le32(&f[40]), 12u);
     for (int i = 0; i < 6; i++)
-        EXPECT_EQ((int16_t)le16(&f[44 + 2 * i]), samples[i]);
+        EXPECT_EQ((int16_t)get_le16(&f[44 + 2 * i]), samples[i]);
     EXPECT_FALSE(file_exists(path + ".tmp"));
     std::remove(path.c_str());
 }

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include "../../core/byte_order.h"
 #include "cpu68k.h"
 #include "cpu68k_fakes.h"
 
@@ -61,13 +62,13 @@ struct Reader {
     bool ok = true;
     uint32_t u32() {
         if (left < 4) { ok = false; left = 0; return 0; }
-        uint32_t v = p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+        uint32_t v = get_le32(p);
         p += 4; left -= 4;
         return v;
     }
     uint16_t u16() {
         if (left < 2) { ok = false; left = 0; return 0; }
-        uint16_t v = (uint16_t)(p[0] | p[1] << 8);
+        uint16_t v = get_le16(p);
         p += 2; left -= 2;
         return v;
     }
