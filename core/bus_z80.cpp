@@ -2,16 +2,15 @@
 // into the 68000's address space, and the port decode of every 8-bit model.
 #include "bus.h"
 
-#include "cartridge/cart_neighbours.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/paprium_entry.h"
 #include "config.h"
-#include "core_services.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "io_chip.h"
 #include "machine.h"
 #include "sound_chips/sn76489.h"
+#include "sound_chips/soundchips.h"
 #include "vdp.h"
 
 namespace {

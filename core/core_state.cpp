@@ -4,15 +4,16 @@
 
 #include <cstring>
 
+#include "bus.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
 #include "config.h"
-#include "core_services.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "io_chip.h"
 #include "machine.h"
 #include "sound_chips/sn76489.h"
+#include "sound_chips/soundchips.h"
 #include "vdp.h"
 
 const char core_state_signature[CORE_STATE_SIGNATURE_SIZE + 1] = "CALDRTH-QX 1.7.6";

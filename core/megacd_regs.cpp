@@ -3,10 +3,11 @@
 
 #include <algorithm>
 
-#include "cartridge/cart_neighbours.h"
-#include "core_services.h"
+#include "bus.h"
+#include "cd_hw/cd_controller.h"
 #include "cpu_68000/cpu68k.h"
 #include "machine.h"
+#include "megacd.h"
 
 MegaCdHardware megacd_hw;
 

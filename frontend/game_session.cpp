@@ -9,10 +9,11 @@
 #include <new>
 #include <strings.h>
 
+#include "core/host.h"
 #include "file_layer.h"
 #include "settings_file.h"
 
-int game_running;
+int32_t game_running;
 int game_paused;
 char current_game_path[GAME_PATH_MAX];
 char current_game_stem[GAME_STEM_MAX];

@@ -9,9 +9,11 @@
 #include "audio_mix.h"
 #include "cartridge/backup_ram.h"
 #include "cartridge/cart_entry.h"
+#include "cartridge/md_cart.h"
 #include "cartridge/paprium_entry.h"
+#include "cd_hw/cd_drive.h"
 #include "config.h"
-#include "core_services.h"
+#include "core/host.h"
 #include "core_state.h"
 #include "cpu_68000/cpu68k.h"
 #include "frame_loops.h"
@@ -20,6 +22,7 @@
 #include "io_chip.h"
 #include "log.h"
 #include "machine.h"
+#include "megacd.h"
 #include "rom_loader.h"
 #include "sound_chips/sn76489.h"
 #include "vdp.h"
@@ -32,7 +35,7 @@ uint32_t game_rom_crc32(void)
 {
     const uint8_t *rom = cart_rom_buffer();
     uint32_t size = cart_rom_size();
-    if (!rom || !size || size > CART_ROM_CAPACITY) return 0;
+    if (!rom || !size || size > MD_ROM_CAPACITY) return 0;
     if (!model_is_md_family(console_model)) return (uint32_t)crc32(0, rom, size);
     uLong crc = crc32(0, nullptr, 0);
     uint8_t chunk[4096];

@@ -8,8 +8,9 @@
 #include <new>
 
 #include "audio_mix.h"
+#include "cartridge/md_cart.h"
 #include "config.h"
-#include "core_services.h"
+#include "core/host.h"
 #include "file_layer.h"
 #include "frame_runner.h"
 #include "machine.h"

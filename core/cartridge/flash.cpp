@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "backup_ram.h"
-#include "core_services.h"
+#include "bus.h"
 #include "cpu68k.h"
+#include "md_cart.h"
 
 FlashChipState flash_chip;
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/audio_mix.h"
-#include "core/cpu_68000/cpu68k.h"
-#include "core/machine.h"
-#include "core/vdp.h"
-#include "frontend/stubs/game.h"
+#include "audio_mix.h"
+#include "cpu_68000/cpu68k.h"
+#include "host.h"
+#include "machine.h"
+#include "vdp.h"
 
 PicoPcmState pico_pcm;
 

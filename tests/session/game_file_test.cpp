@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core_services.h"
+#include "host.h"
+
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "core_services.h"
+#include "bus.h"
 #include "core_state.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
