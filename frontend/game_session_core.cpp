@@ -231,7 +231,7 @@ void frame_runner_bind_core(void)
     h.sound_restore = runahead_sound_restore;
 }
 
-// ---- Neighbours the frame loops call -------------------------------------------------------
+// ---- Host services the frame loops call (core/host.h) ----------------------------------------
 
 int shell_deinterlacing(void) { return app_settings.deinterlacing; }
 // The 32X core library host is not in the program yet: no game runs in it.
