@@ -1,9 +1,75 @@
-# vantrel_test(NAME SOURCES... LIBS libs...) : a GoogleTest program registered with CTest.
+# vantrel_test(NAME SOURCES... LIBS libs... [HOST hosts...]) : a GoogleTest program registered
+# with CTest. With HOST the test runs the whole machine, linked with that host
+# (vantrel_link_machine).
 function(vantrel_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
+  if(T_HOST)
+    vantrel_link_machine(${name} HOST ${T_HOST})
+  endif()
   target_compile_options(${name} PRIVATE -fexceptions)
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+endfunction()
+
+# vantrel_link_machine(TARGET HOST hosts... [MACHINE library]) : links a program or a test
+# to a machine library (vantrel_machine unless named) and the host that defines what the
+# machine's host header declares. The machine calls its host and the host calls the
+# machine, so the host is taken whole: its object files go into the target ahead of the
+# machine library, the machine then finds every host function, and the host finds the
+# machine's in the library after it. A host is an object library, or a static library
+# whose objects are all taken.
+function(vantrel_link_machine target)
+  cmake_parse_arguments(M "" "MACHINE" "HOST" ${ARGN})
+  if(NOT M_MACHINE)
+    set(M_MACHINE vantrel_machine)
+  endif()
+  if(NOT M_HOST)
+    message(FATAL_ERROR "vantrel_link_machine(${target}): no HOST")
+  endif()
+  # (Hosts may be defined after the target, so their kind is asked at generation.)
+  foreach(host ${M_HOST})
+    target_sources(${target} PRIVATE
+      $<$<STREQUAL:$<TARGET_PROPERTY:${host},TYPE>,STATIC_LIBRARY>:$<TARGET_OBJECTS:${host}>>)
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${M_HOST} ${M_MACHINE})
+endfunction()
+
+# vantrel_split_win32(PORTABLE_VAR WIN32_VAR files...) : files ending in _win32.cpp need the
+# Windows API; the others are portable, built and tested natively as well.
+function(vantrel_split_win32 portable_var win32_var)
+  set(portable)
+  set(win32)
+  foreach(f ${ARGN})
+    if(f MATCHES "_win32\\.cpp$")
+      list(APPEND win32 ${f})
+    else()
+      list(APPEND portable ${f})
+    endif()
+  endforeach()
+  set(${portable_var} ${portable} PARENT_SCOPE)
+  set(${win32_var} ${win32} PARENT_SCOPE)
+endfunction()
+
+# vantrel_check_includes(TARGET ROOT folder SEARCH folders... [SYSTEM headers...]) : before
+# TARGET builds, every #include of the files under ROOT is checked: a quoted name must be a
+# file under ROOT, beside the including file or in a SEARCH folder; a bracketed name a
+# header of the C or C++ standard library or one of SYSTEM. Any other stops the build.
+set(VANTREL_CHECK_INCLUDES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/vantrel_check_includes.cmake)
+function(vantrel_check_includes target)
+  cmake_parse_arguments(C "" "ROOT" "SEARCH;SYSTEM" ${ARGN})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${C_ROOT}/*.h ${C_ROOT}/*.hpp ${C_ROOT}/*.inc
+       ${C_ROOT}/*.c ${C_ROOT}/*.cpp)
+  string(REPLACE ";" "|" search "${C_SEARCH}")
+  string(REPLACE ";" "|" system "${C_SYSTEM}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_includes.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DSEARCH=${search} -DSYSTEM=${system} -DSTAMP=${stamp}
+            -P ${VANTREL_CHECK_INCLUDES_SCRIPT}
+    DEPENDS ${files} ${VANTREL_CHECK_INCLUDES_SCRIPT}
+    COMMENT "Checking the includes of ${C_ROOT}"
+    VERBATIM)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_includes)
 endfunction()

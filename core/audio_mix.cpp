@@ -4,10 +4,15 @@
 
 #include <cstring>
 
+#include "cartridge/cart_entry.h"
+#include "cartridge/mp3_cart.h"
+#include "cd_hw/cd_drive.h"
+#include "cd_hw/megacd_pcm.h"
 #include "config.h"
-#include "core_services.h"
+#include "host.h"
 #include "machine.h"
 #include "sound_chips/bandbuf.h"
+#include "sound_chips/equalizer.h"
 
 CoreAudioState core_audio_state;
 

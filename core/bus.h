@@ -1,4 +1,5 @@
-// Helpers shared by the 68000-side and Z80-side bus handlers.
+// The 68000-side and Z80-side bus handlers the memory maps install, and the helpers
+// they share.
 #pragma once
 
 #include <cstdint>
@@ -23,3 +24,51 @@ void z80_window_wait(void);
 
 // PSG data write of the core's ports.
 void bus_psg_write(uint32_t time, uint32_t data);
+
+// 68000-side bus handlers ------------------------------------------------------
+uint32_t mem68k_read8_lockup(uint32_t address);
+uint32_t mem68k_read16_lockup(uint32_t address);
+void mem68k_write8_lockup(uint32_t address, uint32_t data);
+void mem68k_write16_lockup(uint32_t address, uint32_t data);
+uint32_t mem68k_read8_vdp(uint32_t address);
+uint32_t mem68k_read16_vdp(uint32_t address);
+void mem68k_write8_vdp(uint32_t address, uint32_t data);
+void mem68k_write16_vdp(uint32_t address, uint32_t data);
+uint32_t mem68k_read8_pico_io(uint32_t address);
+uint32_t mem68k_read16_pico_io(uint32_t address);
+void mem68k_write8_unused(uint32_t address, uint32_t data);
+void mem68k_write16_unused(uint32_t address, uint32_t data);
+uint32_t mem68k_read8_open_bus(uint32_t address);
+uint32_t mem68k_read16_open_bus(uint32_t address);
+uint32_t mem68k_read8_ctrl_io(uint32_t address);
+uint32_t mem68k_read16_ctrl_io(uint32_t address);
+void mem68k_write8_ctrl_io(uint32_t address, uint32_t data);
+void mem68k_write16_ctrl_io(uint32_t address, uint32_t data);
+uint32_t mem68k_read8_z80(uint32_t address);
+uint32_t mem68k_read16_z80(uint32_t address);
+void mem68k_write8_z80(uint32_t address, uint32_t data);
+void mem68k_write16_z80(uint32_t address, uint32_t data);
+
+// Z80-side bank-window and bus handlers -----------------------------------------
+uint32_t zbank_read_lockup(uint32_t address);
+void zbank_write_lockup(uint32_t address, uint32_t data);
+uint32_t zbank_read_vdp(uint32_t address);
+void zbank_write_vdp(uint32_t address, uint32_t data);
+uint32_t zbank_read_unused(uint32_t address);
+void zbank_write_unused(uint32_t address, uint32_t data);
+uint32_t zbank_read_ctrl_io(uint32_t address);
+void zbank_write_ctrl_io(uint32_t address, uint32_t data);
+uint8_t z80_md_read_memory(uint32_t address);
+void z80_md_write_memory(uint32_t address, uint8_t data);
+uint8_t z80_md_read_port(uint32_t port);
+void z80_md_write_port(uint32_t port, uint8_t data);
+uint8_t z80_sg_read_port(uint32_t port);
+void z80_sg_write_port(uint32_t port, uint8_t data);
+uint8_t z80_m3_read_port(uint32_t port);
+void z80_m3_write_port(uint32_t port, uint8_t data);
+uint8_t z80_sms_read_port(uint32_t port);
+void z80_sms_write_port(uint32_t port, uint8_t data);
+uint8_t z80_gg_read_port(uint32_t port);
+void z80_gg_write_port(uint32_t port, uint8_t data);
+uint8_t z80_pbc_read_port(uint32_t port);
+void z80_pbc_write_port(uint32_t port, uint8_t data);

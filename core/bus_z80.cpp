@@ -3,16 +3,15 @@
 #include "bus.h"
 
 #include "bus_vdp.h"
-#include "cartridge/cart_neighbours.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/paprium_entry.h"
 #include "config.h"
-#include "core_services.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "io_chip.h"
 #include "machine.h"
 #include "sound_chips/sn76489.h"
+#include "sound_chips/soundchips.h"
 #include "vdp.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include <cstring>
 
+#include "bus.h"
 #include "bus_banks.h"
 #include "byte_order.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
 #include "config.h"
-#include "core_services.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "io_chip.h"

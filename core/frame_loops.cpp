@@ -3,14 +3,15 @@
 // time counter moves back by the frame's length.
 #include "frame_loops.h"
 
-#include "config.h"
-#include "core_services.h"
-#include "cpu_68000/cpu68k.h"
-#include "cpu_z80/z80.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/svp.h"
+#include "config.h"
+#include "cpu_68000/cpu68k.h"
+#include "cpu_z80/z80.h"
+#include "host.h"
 #include "input_devices.h"
 #include "machine.h"
+#include "megacd.h"
 #include "sound_chips/pico_pcm.h"
 #include "vdp.h"
 

@@ -18,15 +18,5 @@ void frame_update_viewport(void);
 // The 8-bit runner's pause-button edge (Start seen pressed at the previous frame).
 extern uint8_t frame_pause_edge;
 
-// Neighbours the runners call ------------------------------------------------------
-// Mega CD hardware: runs the main and the sub 68000 to the line end; rebases the
-// sub's counters at the frame end.
-void megacd_run(uint32_t line_end);
-void megacd_end_frame(uint32_t frame_length);
-// Host input devices: reads pads once a frame into input_state.
-int input_update(void);
-// Shell: 1 while a game is open and running; the [video] deinterlacing setting;
-// nonzero while a 32X game runs in the 32X core.
-extern int32_t game_running;
-int shell_deinterlacing(void);
-int lib32x_active(void);
+// The cartridge's special-hardware flags; bit 0 a 3-D game.
+uint8_t* cart_special_byte(void);

@@ -5,6 +5,7 @@
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
+#include "frame_loops.h"
 #include "io_chip.h"
 #include "machine.h"
 #include "vdp.h"

@@ -6,7 +6,6 @@
 
 #include "cartridge/sms_mappers.h"
 #include "config.h"
-#include "core_services.h"
 #include "cpu_z80/z80.h"
 #include "machine.h"
 #include "sound_chips/sn76489.h"

@@ -5,7 +5,7 @@
 
 #include "input_devices.h"
 
-extern uint8_t io_registers[16];
+extern uint8_t io_registers[16];  // byte 0x0E: last memory-control port value
 extern IoPort io_ports[3];  // port A, port B, port C (never a device)
 extern int saved_port1_kind;  // port 1 kind kept aside by the 8-bit set-up, -1 none
 

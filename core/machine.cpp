@@ -5,11 +5,18 @@
 #include <algorithm>
 
 #include "audio_mix.h"
+#include "bus.h"
 #include "bus_banks.h"
+#include "cartridge/md_cart.h"
+#include "cartridge/sms_mappers.h"
 #include "config.h"
-#include "core_services.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
+#include "host.h"
+#include "io_chip.h"
+#include "megacd.h"
+#include "sound_chips/soundchips.h"
+#include "vdp.h"
 
 namespace {
 
@@ -45,7 +52,7 @@ uint32_t random15(void)
 void setup_md_family_map(void)
 {
     z80_core_init(nullptr, z80_irq_ack_default);
-    cpu68k_main_init();
+    cpu68k_main_init(vdp_irq_ack_68k);
     cpu68k_main_state.address_error_check = core_config.address_error;
 
     // Every bank starts as an unused area over work RAM; the cartridge or the Mega CD
@@ -87,7 +94,7 @@ void setup_md_family_map(void)
     z80_bus.write_port = z80_md_write_port;
 
     if (console_model == MODEL_MEGA_CD) {
-        cpu68k_sub_init();
+        cpu68k_sub_init(megacd_sub_irq_ack);
         cpu68k_sub_state.address_error_check = core_config.address_error;
         megacd_init();
     } else {
@@ -136,12 +143,16 @@ void setup_8bit_map(void)
 
 }  // namespace
 
-// The debugger's access hook, called by both 68000s and the video chip.
+// The debugger's access hook as the video chip calls it; both 68000s hold it too.
 CpuDebugHook debug_access_hook;
 
 uint32_t z80_irq_ack_default(int line) { return 0xFFFFFFFFu; }
 
-void m68k_set_debug_hook(CpuDebugHook hook) { debug_access_hook = hook; }
+void m68k_set_debug_hook(CpuDebugHook hook)
+{
+    debug_access_hook = hook;
+    cpu68k_set_debug_hook(hook);
+}
 
 void bus_setup_memory_maps(void)
 {

@@ -159,6 +159,8 @@ uint32_t boot_rom_status(void);
 
 uint32_t z80_irq_ack_default(int line);
 
-// Installs the debugger's access hook (null removes it).
+// Installs the debugger's access hook in both 68000s and the video chip (null removes it).
 typedef int (*CpuDebugHook)(uint32_t kind, uint32_t size, uint32_t address, uint32_t value);
 void m68k_set_debug_hook(CpuDebugHook hook);
+// The installed hook; the video chip reports its accesses through it.
+extern CpuDebugHook debug_access_hook;

@@ -2,10 +2,13 @@
 // no disc, no sub CPU. The cartridge area of a Mega CD model reads the open bus.
 #include <cstring>
 
-#include "core_services.h"
+#include "bus.h"
+#include "cd_hw/cd_controller.h"
+#include "cd_hw/cd_drive.h"
+#include "cd_hw/disc_image.h"
+#include "cd_hw/megacd_pcm.h"
 #include "cpu_68000/cpu68k.h"
-#include "frame_loops.h"
-#include "megacd_regs.h"
+#include "megacd.h"
 
 static uint8_t bios_area[MEGACD_BIOS_SIZE];
 static uint8_t boot_cartridge;

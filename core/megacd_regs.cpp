@@ -3,11 +3,12 @@
 
 #include <algorithm>
 
+#include "bus.h"
 #include "bus_banks.h"
-#include "cartridge/cart_neighbours.h"
-#include "core_services.h"
+#include "cd_hw/cd_controller.h"
 #include "cpu_68000/cpu68k.h"
 #include "machine.h"
+#include "megacd.h"
 
 MegaCdHardware megacd_hw;
 

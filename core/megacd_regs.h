@@ -62,12 +62,3 @@ uint32_t megacd_regs_read8(uint32_t address);
 uint32_t megacd_regs_read16(uint32_t address);
 void megacd_regs_write8(uint32_t address, uint32_t data);
 void megacd_regs_write16(uint32_t address, uint32_t data);
-
-// Neighbours of the Mega CD hardware the main side calls --------------------------
-// Runs the CD controller's DMA up to a sub time.
-void cd_controller_dma_update(uint32_t sub_time);
-// The next host-data word for the given reader (MEGACD_CPU_MAIN or MEGACD_CPU_SUB).
-uint32_t cd_controller_host_read(int cpu);
-// The DMA writers into PRG-RAM and into word RAM in the 2M layout.
-void cd_controller_dma_prg_ram(uint32_t n);
-void cd_controller_dma_word_ram_2m(uint32_t n);

@@ -6,9 +6,15 @@
 #include <cstring>
 
 #include "byte_order.h"
+#include "cartridge/adaptors.h"
+#include "cartridge/md_cart.h"
+#include "cartridge/sms_mappers.h"
+#include "cd_hw/cd_drive.h"
+#include "cd_hw/disc_image.h"
 #include "config.h"
-#include "core_services.h"
+#include "host.h"
 #include "machine.h"
+#include "megacd.h"
 
 char rom_game_folder[256];
 
@@ -514,7 +520,7 @@ int rom_load_game(const char* path)
         model = MODEL_MEGA_CD;
         size = (uint32_t)disc > DISC_ROM_LIMIT ? (uint32_t)DISC_ROM_LIMIT : (uint32_t)disc;
     } else {
-        uint32_t limit = cd_drive_disc_loaded() ? (uint32_t)DISC_ROM_LIMIT : (uint32_t)CART_ROM_CAPACITY;
+        uint32_t limit = cd_drive_disc_loaded() ? (uint32_t)DISC_ROM_LIMIT : (uint32_t)MD_ROM_CAPACITY;
         int32_t n = game_file_read(path, rom, limit, ext);
         if (n <= 0) {
             bios_state &= (uint8_t)~(BIOS_MEGA_CD | BIOS_MASTER_SYSTEM | BIOS_GAME_GEAR);

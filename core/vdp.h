@@ -290,13 +290,3 @@ void render_bg_tms_invalid(int line);
 void render_sprites_tms(int list);
 void parse_sprites_tms(int line);
 extern const VdpLineFunc vdp_bg_renderer_table[16];
-
-// Neighbours: frame loops, video output, cartridge and I/O chip.
-void render_line_hooked(int line);
-void md_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row);
-void sms_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row);
-extern void* md_ntsc_table;
-extern void* sms_ntsc_table;
-extern void* svp_record;
-uint8_t* cart_special_byte(void);  // the cartridge's special-hardware flags; bit 0 a 3-D game
-uint32_t io_read(uint32_t reg);

@@ -1,10 +1,12 @@
 // Video chip DMA (68000 bus, fill, copy), the write FIFO and the CPU stalls.
 #include <cstring>
 
-#include "core_services.h"
+#include "cartridge/svp.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
+#include "io_chip.h"
 #include "machine.h"
+#include "megacd.h"
 #include "vdp.h"
 
 // Access slots of an active line, continued into the next line.

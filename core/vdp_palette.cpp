@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config.h"
+#include "host.h"
 #include "machine.h"
 #include "vdp.h"
 

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "app_settings.h"
+#include "core/host.h"
 #include "file_layer.h"
 #include "frame_runner.h"
 #include "machine.h"
@@ -37,7 +38,7 @@
 #include "ops/window_ops.h"
 #include "settings_file.h"
 
-int game_running;
+int32_t game_running;
 int game_paused;
 char current_game_path[GAME_PATH_MAX];
 char current_game_stem[GAME_STEM_MAX];

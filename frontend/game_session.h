@@ -11,7 +11,6 @@ constexpr int GAME_PATH_MAX = 512;
 constexpr int GAME_STEM_MAX = 128;
 
 // The open game.
-extern int game_running;
 extern int game_paused;
 extern char current_game_path[GAME_PATH_MAX];
 extern char current_game_stem[GAME_STEM_MAX];

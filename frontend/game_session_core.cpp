@@ -10,9 +10,12 @@
 #include "audio_mix.h"
 #include "cartridge/backup_ram.h"
 #include "cartridge/cart_entry.h"
+#include "cartridge/md_cart.h"
 #include "cartridge/paprium_entry.h"
+#include "cd_hw/cd_drive.h"
+#include "cd_hw/disc_image.h"
 #include "config.h"
-#include "core_services.h"
+#include "core/host.h"
 #include "core_state.h"
 #include "cpu_68000/cpu68k.h"
 #include "frame_loops.h"
@@ -21,6 +24,7 @@
 #include "io_chip.h"
 #include "log.h"
 #include "machine.h"
+#include "megacd.h"
 #include "ops/audio_output_ops.h"
 #include "ops/cheat_ops.h"
 #include "ops/core_binding_ops.h"
@@ -39,7 +43,7 @@ uint32_t game_rom_crc32(void)
 {
     const uint8_t *rom = cart_rom_buffer();
     uint32_t size = cart_rom_size();
-    if (!rom || !size || size > CART_ROM_CAPACITY) return 0;
+    if (!rom || !size || size > MD_ROM_CAPACITY) return 0;
     if (!model_is_md_family(console_model)) return (uint32_t)crc32(0, rom, size);
     uLong crc = crc32(0, nullptr, 0);
     uint8_t chunk[4096];
@@ -237,7 +241,7 @@ void core_binding_bind(void)
     bind_frame();
 }
 
-// ---- Neighbours the frame loops call -------------------------------------------------------
+// ---- Host services the frame loops call (core/host.h) ----------------------------------------
 
 int shell_deinterlacing(void) { return app_settings.deinterlacing; }
 // The 32X core library host is not in the program yet: no game runs in it.

@@ -9,8 +9,9 @@
 
 #include "audio_mix.h"
 #include "byte_order.h"
+#include "cartridge/md_cart.h"
 #include "config.h"
-#include "core_services.h"
+#include "core/host.h"
 #include "file_layer.h"
 #include "frame_runner.h"
 #include "machine.h"

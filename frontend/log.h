@@ -1,12 +1,8 @@
 // The log: Logs\vantrel.log, one time-stamped line per call, from any thread.
 #pragma once
 
-// Appends one line when [general] log is on; 0 when off, else the length of the line.
-int log_printf(const char *format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+// log_printf, which the machine calls too, appends one line when [general] log is on.
+#include "core/host.h"
 
 // The log file's path (built on first use).
 const char *log_path(void);

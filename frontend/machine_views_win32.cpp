@@ -11,7 +11,7 @@
 #include "cartridge/backup_ram.h"
 #include "cartridge/cart_entry.h"
 #include "config.h"
-#include "core_services.h"
+#include "core/host.h"
 #include "core_state.h"
 #include "devices/audio_output.h"
 #include "frame_loops.h"

@@ -96,7 +96,7 @@ void base_folder_choose_for(const char *program)
     base_chosen = true;
 }
 
-char *path_resolve(const char *name)
+const char *path_resolve(const char *name)
 {
     // Four results per thread, used in turn, so other threads never overwrite them.
     static thread_local char results[4][512];

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/host.h"
+
 extern char program_folder[512];
 extern char base_folder[512];
 extern int base_is_local_app_data;
@@ -17,9 +19,9 @@ void base_folder_reset(void);
 // Chooses the base as base_folder_choose does, for a given program folder (tests).
 void base_folder_choose_for(const char *program);
 
-// Full path of a name under the base folder, with the [directories] overrides. The result
-// lives in one of four rotating buffers of the calling thread: copy it before four more calls.
-char *path_resolve(const char *name);
+// path_resolve (core/host.h): full path of a name under the base folder, with the
+// [directories] overrides. The result lives in one of four rotating buffers of the calling
+// thread: copy it before four more calls.
 
 // Formats with the translated format (notify_hooks.translate), then copies at most size-1 characters into out.
 char *format_to_buffer(char *out, int size, const char *format, ...);

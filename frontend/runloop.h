@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/host.h"
 #include "runloop_pacing.h"
 
 // The pacing record between ticks; the deadline lives in pacing_deadline.
@@ -18,7 +19,7 @@ extern uint32_t slow_frames;
 
 void runloop_tick(void);
 void runloop_fps_tick(void);
-double runloop_frame_rate(void);
+// runloop_frame_rate (core/host.h): the frames per second the machine is run at.
 int game_speed_percent(void);
 extern int game_speed;  // percent; 100 normally
 void runloop_reset_deadline(void);

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "cart_neighbours.h"
-#include "core_services.h"
+#include "bus.h"
 #include "cpu68k.h"
+#include "host.h"
 #include "md_cart.h"
 
 GameGenieState game_genie;

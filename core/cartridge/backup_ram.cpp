@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core_services.h"
 #include "machine.h"
+#include "md_cart.h"
 
 BackupRam backup_ram;
 

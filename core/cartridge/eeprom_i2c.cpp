@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "backup_ram.h"
-#include "cart_neighbours.h"
-#include "core_services.h"
+#include "bus.h"
 #include "cpu68k.h"
 #include "eeprom.h"
+#include "input_devices.h"
 #include "machine.h"
 #include "md_cart.h"
 

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "backup_ram.h"
+#include "bus.h"
 #include "byte_order.h"
-#include "core_services.h"
 #include "cpu68k.h"
+#include "md_cart.h"
 
 FlashChipState flash_chip;
 

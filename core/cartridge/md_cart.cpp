@@ -6,14 +6,15 @@
 
 #include "adaptors.h"
 #include "backup_ram.h"
+#include "bus.h"
 #include "bus_banks.h"
 #include "cart_entry.h"
-#include "cart_neighbours.h"
+#include "cd_hw/cd_drive.h"
 #include "config.h"
-#include "core_services.h"
 #include "cpu68k.h"
 #include "eeprom.h"
 #include "flash.h"
+#include "host.h"
 #include "machine.h"
 #include "svp.h"
 

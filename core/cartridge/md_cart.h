@@ -16,6 +16,7 @@ enum : uint32_t {
     MD_LOCK_ON_OFFSET = 0x400000,   // Sonic & Knuckles ROM, or the boot-block copies
     MD_SECOND_CHIP_OFFSET = 0x600000,
     MD_BANK = 0x10000,
+    CART_BIOS_OFFSET = 0x400000,    // 8-bit BIOS inside the ROM buffer
 };
 
 struct CartHardwareRegs {
@@ -49,6 +50,15 @@ struct MdCartHwEntry {
 };
 
 extern MdCartridge md_cart;
+
+// The slot's ROM buffer (MD_ROM_CAPACITY bytes) and the size of the game in it.
+uint8_t* cart_rom_buffer(void);
+uint32_t cart_rom_size(void);
+void cart_set_rom_size(uint32_t size);
+uint16_t** cart_saved_bank0(void);     // where the cartridge's bank-$00 base is kept
+
+void mdcart_init(void);
+void mdcart_reset(int hard);
 
 void mdcart_hw_init(void);
 void mdcart_hw_reset(int hard);

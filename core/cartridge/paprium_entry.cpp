@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core_services.h"
 #include "cpu68k.h"
+#include "host.h"
 #include "machine.h"
+#include "md_cart.h"
 #include "rom_loader.h"
 #include "vdp.h"
-
-int log_printf(const char* format, ...);
 
 PapriumRecognition paprium_recognition;
 

@@ -6,8 +6,10 @@
 
 #include "backup_ram.h"
 #include "config.h"
-#include "core_services.h"
 #include "eeprom.h"
+#include "host.h"
+#include "input_devices.h"
+#include "io_chip.h"
 #include "machine.h"
 #include "md_cart.h"
 #include "rom_loader.h"

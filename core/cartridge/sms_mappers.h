@@ -102,11 +102,3 @@ uint8_t eightbit_read_bitrev(uint32_t address);
 uint8_t eightbit_read_tablet(uint32_t address);
 void eightbit_write_tablet(uint32_t address, uint8_t data);
 uint8_t eightbit_read_eeprom(uint32_t address);
-
-// Provided by the machine core and its neighbours.
-extern uint8_t io_registers[16];   // byte 0x0E: last memory-control port value
-extern int saved_port1_kind;       // -1 while nothing is saved
-uint32_t cart_tablet_read(void);
-void cart_tablet_select_axis(uint8_t data);
-// Re-applies the ROM cheat patches after the banks moved.
-void cheats_reapply_rom_patches(void);

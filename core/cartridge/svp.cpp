@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "core_services.h"
 #include "cpu68k.h"
 #include "machine.h"
+#include "md_cart.h"
 
 void* svp_record;
 

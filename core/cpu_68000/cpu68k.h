@@ -7,7 +7,8 @@
 // Debugger hook: (kind, size, address, value). Kind 1 execute, 2 read, 4 write;
 // the video chip reports kinds 8 and up. Its result is ignored.
 typedef int (*CpuDebugHook)(uint32_t kind, uint32_t size, uint32_t address, uint32_t value);
-extern CpuDebugHook debug_access_hook;
+// Interrupt acknowledge: called with the level the CPU takes. Its result is ignored.
+typedef int (*Cpu68kIrqAck)(int level);
 
 // One 64 KB bank of a 68000 address space. A null handler means direct access to
 // base, which holds host-order 16-bit words (byte A at offset (A & 0xFFFF) ^ 1).
@@ -96,13 +97,19 @@ struct Cpu68kState {
     const uint16_t *exception_cycles;
     const uint32_t *iack_cycles;
     uint32_t trap_armed;        // fault_trap holds a live target
+    Cpu68kIrqAck irq_ack;       // set by the init operations; null acknowledges nothing
+    CpuDebugHook debug_hook;    // null while no debugger listens
 };
 
 extern Cpu68kState cpu68k_main_state;
 extern Cpu68kState cpu68k_sub_state;
 
-void cpu68k_main_init(void);
-void cpu68k_sub_init(void);
+// Builds the tables once, sets the instance parameters and installs the interrupt
+// acknowledge; the debug hook is kept.
+void cpu68k_main_init(Cpu68kIrqAck irq_ack);
+void cpu68k_sub_init(Cpu68kIrqAck irq_ack);
+// Installs the access hook of both instances (null removes it).
+void cpu68k_set_debug_hook(CpuDebugHook hook);
 void cpu68k_main_reset(void);
 void cpu68k_sub_reset(void);
 void cpu68k_main_execute_until(uint32_t target);
@@ -145,7 +152,3 @@ void cpu68k_sub_resume_instruction(void);
 
 // Unscaled main cycle-table entry of the executing opcode.
 uint32_t cpu68k_main_op_cycles(void);
-
-// Neighbours the core calls: interrupt acknowledges (results ignored).
-int vdp_irq_ack_68k(int level);
-int megacd_sub_irq_ack(int level);

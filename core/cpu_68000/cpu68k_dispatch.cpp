@@ -69,7 +69,7 @@ static void cpu68k_build_tables(void) {
     cpu68k_tables_built = true;
 }
 
-static void cpu68k_bind(Cpu68kState *c, bool sub) {
+static void cpu68k_bind(Cpu68kState *c, bool sub, Cpu68kIrqAck irq_ack) {
     cpu68k_build_tables();
     c->speed_ratio = 0x100000;
     c->clock_mul = sub ? 4 : 7;
@@ -78,9 +78,15 @@ static void cpu68k_bind(Cpu68kState *c, bool sub) {
     c->cycle_table = sub ? cpu68k_cycles_sub : cpu68k_cycles_main;
     c->exception_cycles = sub ? cpu68k_exc_sub : cpu68k_exc_main;
     c->iack_cycles = sub ? cpu68k_iack_sub : cpu68k_iack_main;
+    c->irq_ack = irq_ack;
 }
 
-void cpu68k_main_init(void) { cpu68k_bind(&cpu68k_main_state, false); }
-void cpu68k_sub_init(void) { cpu68k_bind(&cpu68k_sub_state, true); }
+void cpu68k_main_init(Cpu68kIrqAck irq_ack) { cpu68k_bind(&cpu68k_main_state, false, irq_ack); }
+void cpu68k_sub_init(Cpu68kIrqAck irq_ack) { cpu68k_bind(&cpu68k_sub_state, true, irq_ack); }
+
+void cpu68k_set_debug_hook(CpuDebugHook hook) {
+    cpu68k_main_state.debug_hook = hook;
+    cpu68k_sub_state.debug_hook = hook;
+}
 
 uint32_t cpu68k_main_op_cycles(void) { return cpu68k_cycles_main[cpu68k_main_state.ir & 0xFFFF]; }

@@ -122,8 +122,7 @@ void cpu68k_take_interrupt(void) {
     uint32_t old = cpu68k_enter_supervisor();
     uint32_t level = (c->int_level >> 8) & 7;
     c->int_mask = level << 8;
-    if (c->is_sub) megacd_sub_irq_ack((int)level);
-    else vdp_irq_ack_68k((int)level);
+    if (c->irq_ack) c->irq_ack((int)level);
     uint32_t target = cpu68k_read32((24 + level) * 4);
     if (target == 0) target = cpu68k_read32(60);
     cpu68k_push32(c->pc);
@@ -192,7 +191,7 @@ static void cpu68k_run(uint32_t target) {
             c->pc = pc + 2;
             c->ir = op;
         } else {
-            if (debug_access_hook) debug_access_hook(CPU_DEBUG_EXECUTE, 0, c->pc, 0);
+            if (c->debug_hook) c->debug_hook(CPU_DEBUG_EXECUTE, 0, c->pc, 0);
             uint32_t pc = c->pc;
             op = (pc == c->prefetch_addr) ? c->prefetch_word : cpu68k_prog16(pc);
             pc += 2;

@@ -97,6 +97,11 @@ inline void cpu68k_bus_write16(uint32_t address, uint32_t value) {
     if (b.write16) b.write16(address & 0xFFFFFF, value & 0xFFFF);
     else b.base[(address & 0xFFFF) >> 1] = (uint16_t)value;
 }
+// Passes a data access to the debugger's hook when one listens.
+inline void cpu68k_report_access(uint32_t kind, uint32_t size, uint32_t address, uint32_t value) {
+    CpuDebugHook hook = cpu68k_cur->debug_hook;
+    if (hook) hook(kind, size, address, value);
+}
 inline void cpu68k_check_odd(uint32_t address, uint32_t rw) {
     if ((address & 1) && cpu68k_cur->address_error_check) cpu68k_address_fault(address, rw);
 }
@@ -106,12 +111,12 @@ inline uint32_t cpu68k_read8(uint32_t address) {
     uint32_t v;
     if (b.read8) v = b.read8(address & 0xFFFFFF) & 0xFF;
     else v = ((const uint8_t *)b.base)[(address & 0xFFFF) ^ 1];
-    if (debug_access_hook) debug_access_hook(CPU_DEBUG_READ, 1, address, v);
+    cpu68k_report_access(CPU_DEBUG_READ, 1, address, v);
     return v;
 }
 inline void cpu68k_write8(uint32_t address, uint32_t value) {
     value &= 0xFF;
-    if (debug_access_hook) debug_access_hook(CPU_DEBUG_WRITE, 1, address, value);
+    cpu68k_report_access(CPU_DEBUG_WRITE, 1, address, value);
     const Cpu68kMapEntry &b = cpu68k_bank(address);
     if (b.write8) b.write8(address & 0xFFFFFF, value);
     else ((uint8_t *)b.base)[(address & 0xFFFF) ^ 1] = (uint8_t)value;
@@ -119,25 +124,25 @@ inline void cpu68k_write8(uint32_t address, uint32_t value) {
 inline uint32_t cpu68k_read16(uint32_t address) {
     cpu68k_check_odd(address, 0x10);
     uint32_t v = cpu68k_bus_read16(address);
-    if (debug_access_hook) debug_access_hook(CPU_DEBUG_READ, 2, address, v);
+    cpu68k_report_access(CPU_DEBUG_READ, 2, address, v);
     return v;
 }
 inline void cpu68k_write16(uint32_t address, uint32_t value) {
     cpu68k_check_odd(address, 0);
     value &= 0xFFFF;
-    if (debug_access_hook) debug_access_hook(CPU_DEBUG_WRITE, 2, address, value);
+    cpu68k_report_access(CPU_DEBUG_WRITE, 2, address, value);
     cpu68k_bus_write16(address, value);
 }
 inline uint32_t cpu68k_read32(uint32_t address) {
     cpu68k_check_odd(address, 0x10);
     uint32_t hi = cpu68k_bus_read16(address);
     uint32_t v = (hi << 16) | cpu68k_bus_read16(address + 2);
-    if (debug_access_hook) debug_access_hook(CPU_DEBUG_READ, 4, address, v);
+    cpu68k_report_access(CPU_DEBUG_READ, 4, address, v);
     return v;
 }
 inline void cpu68k_write32(uint32_t address, uint32_t value) {
     cpu68k_check_odd(address, 0);
-    if (debug_access_hook) debug_access_hook(CPU_DEBUG_WRITE, 4, address, value);
+    cpu68k_report_access(CPU_DEBUG_WRITE, 4, address, value);
     cpu68k_bus_write16(address, value >> 16);
     cpu68k_bus_write16(address + 2, value & 0xFFFF);
 }

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/audio_mix.h"
-#include "core/byte_order.h"
-#include "core/cpu_68000/cpu68k.h"
-#include "core/machine.h"
-#include "core/vdp.h"
-#include "frontend/stubs/game.h"
+#include "audio_mix.h"
+#include "byte_order.h"
+#include "cpu_68000/cpu68k.h"
+#include "host.h"
+#include "machine.h"
+#include "vdp.h"
 
 PicoPcmState pico_pcm;
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/byte_order.h"
+#include "byte_order.h"
 
 Sn76489State sn76489_state;
 Sn76489StepFn sn76489_step_out;

@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/audio_mix.h"
-#include "core/byte_order.h"
-#include "core/config.h"
-#include "core/machine.h"
+#include "audio_mix.h"
+#include "byte_order.h"
+#include "config.h"
+#include "host.h"
+#include "machine.h"
 #include "opn2.h"
 #include "sn76489.h"
 #include "ym2413.h"

@@ -76,10 +76,4 @@ uint32_t soundchips_save_state(uint8_t *out);
 // block is shorter than its FM core byte says (nothing is changed then).
 uint32_t soundchips_load_state(const uint8_t *in, uint32_t length);
 
-// Provided by the shell's run-ahead bookkeeping: every FM and PSG step passes through
-// these, and the PSG's frame is closed through the last.
-int runahead_add_delta(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right);
-int runahead_add_delta_linear(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right);
-void runahead_psg_end_frame(uint32_t time);
-
 #endif

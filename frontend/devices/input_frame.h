@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/host.h"
+
 typedef uint64_t PadButtonMask;
 
 // Pad word bits.
@@ -128,7 +130,7 @@ extern int input_window_focused;
 extern int input_turbo_enabled;
 extern int input_first_press_seen;
 
-int input_update(void);
+// input_update (core/host.h) reads the devices once a frame into the machine's input_state.
 uint16_t input_pad_word(int slot);
 void input_slot_binding(int slot, PadBinding *out);
 PadButtonMask input_device_mask(int device, int dead_zone);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/host.h"
 #include "machine.h"
 
 static void plain_line(const uint16_t *palette, const uint8_t *source, int count, int row)

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "bus.h"
+#include "cartridge/md_cart.h"
 #include "config.h"
-#include "core_services.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "machine.h"

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "cart_neighbours.h"
 #include "audio_mix.h"
+#include "bus.h"
+#include "cartridge/md_cart.h"
+#include "cd_hw/cd_drive.h"
 #include "config.h"
+#include "host.h"
+#include "input_devices.h"
 #include "sound_chips/bandbuf.h"
 
 RomHeaderInfo rom_header_info;

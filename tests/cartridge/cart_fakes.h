@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core_services.h"
+#include "bus.h"
 #include "cpu68k.h"
 #include "machine.h"
+#include "md_cart.h"
 
 extern uint32_t fake_jcart_pads;
 extern uint32_t fake_jcart_writes;

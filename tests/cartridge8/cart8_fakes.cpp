@@ -4,7 +4,6 @@
 
 #include "backup_ram.h"
 #include "config.h"
-#include "core_services.h"
 #include "eeprom.h"
 #include "machine.h"
 #include "md_cart.h"
@@ -114,5 +113,8 @@ void cart8_force_crc(std::vector<uint8_t>& rom, uint32_t crc)
 
 // The 68000 and Z80 bank maps that the SVP fills in.
 #include "cpu68k.h"
+#include "host.h"
+#include "io_chip.h"
+#include "input_devices.h"
 Cpu68kState cpu68k_main_state;
 Z80BankHandler z80_bank_map[256];

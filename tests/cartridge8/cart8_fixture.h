@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cart8_fakes.h"
+#include "io_chip.h"
 #include "sms_mappers.h"
 #include "z80.h"
 

@@ -5,16 +5,30 @@
 #include <cstring>
 
 #include "audio_mix.h"
+#include "bus.h"
+#include "cartridge/adaptors.h"
+#include "cartridge/cart_entry.h"
+#include "cartridge/md_cart.h"
+#include "cartridge/mp3_cart.h"
+#include "cartridge/sms_mappers.h"
+#include "cd_hw/cd_drive.h"
+#include "cd_hw/disc_image.h"
+#include "cd_hw/megacd_pcm.h"
 #include "config.h"
-#include "core_services.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
+#include "host.h"
+#include "io_chip.h"
 #include "machine.h"
+#include "megacd.h"
+#include "sound_chips/equalizer.h"
+#include "sound_chips/soundchips.h"
+#include "vdp.h"
 
 FakeWorld fake;
 
 namespace {
-alignas(4) uint8_t rom_buffer[CART_ROM_CAPACITY];
+alignas(4) uint8_t rom_buffer[MD_ROM_CAPACITY];
 alignas(4) uint8_t mcd_bios[MEGACD_BIOS_SIZE];
 uint8_t pico_io_marker;
 

@@ -8,13 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "bus.h"
+#include "cartridge/md_cart.h"
+#include "cartridge/sms_mappers.h"
 #include "config.h"
 #include "core_fakes.h"
-#include "core_services.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
+#include "host.h"
+#include "io_chip.h"
 #include "machine.h"
+#include "megacd.h"
 #include "rom_loader.h"
+#include "vdp.h"
 
 namespace {
 

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "cartridge/md_cart.h"
+#include "cd_hw/disc_image.h"
 #include "config.h"
 #include "core_fakes.h"
-#include "core_services.h"
 #include "machine.h"
+#include "megacd.h"
 #include "rom_loader.h"
 
 namespace {

@@ -2,8 +2,6 @@
 
 #include "cpu68k.h"
 
-CpuDebugHook debug_access_hook;
-
 int fake_vdp_ack_count;
 int fake_vdp_ack_level;
 int fake_sub_ack_count;
@@ -19,7 +17,7 @@ void fake_acks_clear(void) {
 }
 
 // Like the video chip: the taken level is no longer pending.
-int vdp_irq_ack_68k(int level) {
+int fake_vdp_irq_ack(int level) {
     fake_vdp_ack_count++;
     fake_vdp_ack_level = level;
     cpu68k_main_set_irq_level(0);
@@ -27,7 +25,7 @@ int vdp_irq_ack_68k(int level) {
     return -1;
 }
 
-int megacd_sub_irq_ack(int level) {
+int fake_sub_irq_ack(int level) {
     fake_sub_ack_count++;
     fake_sub_ack_level = level;
     cpu68k_sub_set_irq_from_pending(0);

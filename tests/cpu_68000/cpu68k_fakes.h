@@ -1,5 +1,5 @@
-// Stand-ins for the 68000 core's neighbours (video chip and Mega CD acknowledges,
-// debugger hook storage) used by the tests, the suite runner and the benchmark.
+// Stand-ins for the interrupt acknowledges of the video chip and the Mega CD, given to
+// the 68000 instances by the tests and the suite runner.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +14,8 @@ extern void (*fake_vdp_ack_action)(int level);
 extern void (*fake_sub_ack_action)(int level);
 
 void fake_acks_clear(void);
+
+// The acknowledges: each counts, clears the instance's pending level like the real
+// hardware, then runs its action.
+int fake_vdp_irq_ack(int level);
+int fake_sub_irq_ack(int level);

@@ -46,12 +46,11 @@ void TestMachine::init() {
     reports.clear();
     main_io_write = nullptr;
     sub_wait = false;
-    debug_access_hook = nullptr;
     fake_acks_clear();
     cpu68k_main_state = Cpu68kState{};
     cpu68k_sub_state = Cpu68kState{};
-    cpu68k_main_init();
-    cpu68k_sub_init();
+    cpu68k_main_init(fake_vdp_irq_ack);
+    cpu68k_sub_init(fake_sub_irq_ack);
     for (int bank = 0; bank < 256; bank++) {
         Cpu68kMapEntry m{}, s{};
         m.base = main_ram.data() + bank * 0x8000;
@@ -92,7 +91,7 @@ void TestMachine::poke(std::vector<uint16_t> &ram, uint32_t address, std::initia
 
 void TestMachine::record_hook(bool on) {
     if (on) reports.clear();
-    debug_access_hook = on ? test_hook : nullptr;
+    cpu68k_set_debug_hook(on ? test_hook : nullptr);
 }
 
 std::vector<HookReport> TestMachine::data_reports() const {

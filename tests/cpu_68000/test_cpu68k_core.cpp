@@ -14,7 +14,7 @@ Cpu68kState &S = cpu68k_sub_state;
 class Cpu68kCore : public ::testing::Test {
 protected:
     void SetUp() override { test_machine.init(); }
-    void TearDown() override { debug_access_hook = nullptr; }
+    void TearDown() override { cpu68k_set_debug_hook(nullptr); }
 
     // Reset the main CPU and start counting from `cycles`, with no refresh stall.
     void reset_main(uint32_t cycles = 0) {

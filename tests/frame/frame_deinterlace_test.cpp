@@ -6,7 +6,8 @@
 #include "config.h"
 #include "frame_loops.h"
 #include "frame_machine.h"
-#include "frame_shell_fake.h"
+#include "host.h"
+#include "host_min.h"
 #include "machine.h"
 #include "vdp.h"
 
@@ -25,7 +26,7 @@ TEST_P(Deinterlace, BothFieldsOnlyWhenEveryConditionHolds) {
     const DeinterlaceCase& c = GetParam();
     // Interlace mode 2, H40, display on.
     ASSERT_TRUE(frame_machine_load(frame_md_rom({0x8164, 0x8C87}), ".bin", {}));
-    frame_shell_fake = {c.deinterlacing, c.lib32x};
+    host_min_shell = {c.deinterlacing, c.lib32x};
     game_running = c.running;
     core_config.interlaced_double_height = c.double_height;
     frame_machine_run(0);
@@ -50,7 +51,7 @@ TEST_P(Deinterlace, BothFieldsOnlyWhenEveryConditionHolds) {
         EXPECT_EQ(vdp.odd_field, odd) << when;
         EXPECT_EQ(vdp.status, status) << when;
     }
-    frame_shell_fake = {0, 0};
+    host_min_shell = {0, 0};
     game_running = 0;
 }
 

@@ -1,7 +1,8 @@
 #include "megacd_fakes.h"
 
-#include "cartridge/cart_neighbours.h"
-#include "core_services.h"
+#include "bus.h"
+#include "cd_hw/cd_controller.h"
+#include "megacd.h"
 #include "megacd_regs.h"
 
 MegaCdFakes mcd_fakes;

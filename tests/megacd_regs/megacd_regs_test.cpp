@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core_services.h"
+#include "bus.h"
+#include "cd_hw/cd_controller.h"
 #include "cpu68k.h"
 #include "cpu68k_fakes.h"
 #include "machine.h"
@@ -67,8 +68,8 @@ protected:
         stack_ram.assign(0x8000, 0);
         cpu68k_main_state = Cpu68kState{};
         cpu68k_sub_state = Cpu68kState{};
-        cpu68k_main_init();
-        cpu68k_sub_init();
+        cpu68k_main_init(fake_vdp_irq_ack);
+        cpu68k_sub_init(fake_sub_irq_ack);
         for (int bank = 0; bank < 256; bank++) {
             cpu68k_main_state.memory_map[bank] = Cpu68kMapEntry{other_ram.data(), nullptr, nullptr, nullptr, nullptr};
             cpu68k_sub_state.memory_map[bank] = Cpu68kMapEntry{prg_words((bank & 7) * 0x10000), nullptr, nullptr,

@@ -22,7 +22,6 @@ uint8_t* cart_special_byte(void) { return &special_flags; }
 uint32_t io_read(uint32_t) { return 0; }
 uint8_t megacd_boot_cartridge(void) { return 0; }
 CpuDebugHook debug_access_hook;
-int megacd_sub_irq_ack(int) { return -1; }
 
 void render_test_reg(uint32_t reg, uint32_t value) { vdp_write_control_68k(0x8000 | (reg << 8) | (value & 0xFF)); }
 
@@ -30,7 +29,7 @@ void render_test_machine(bool h40) {
     static bool tables_built = false;
     if (!tables_built) {
         render_init_tables();
-        cpu68k_main_init();
+        cpu68k_main_init(vdp_irq_ack_68k);
         tables_built = true;
     }
     memset(&core_config, 0, sizeof core_config);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "core/byte_order.h"
-#include "core_services.h"
+#include "host.h"
+
 
 namespace {
 

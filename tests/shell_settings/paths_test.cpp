@@ -35,18 +35,18 @@ TEST_F(PathsTest, OverridesMoveWholeFirstComponents)
 
 TEST_F(PathsTest, ResultsRotateThroughFourBuffersPerThread)
 {
-    char *first = path_resolve("ROMs");
+    const char *first = path_resolve("ROMs");
     std::string kept = first;
     path_resolve("Saves");
     path_resolve("States");
     path_resolve("BIOS");
     EXPECT_EQ(std::string(first), kept);
-    char *fifth = path_resolve("Cheats");
+    const char *fifth = path_resolve("Cheats");
     EXPECT_EQ(fifth, first);
     EXPECT_EQ(std::string(first), win(folder) + "\\Cheats");
 
     // Another thread's calls never touch this thread's results.
-    char *mine = path_resolve("Shaders");
+    const char *mine = path_resolve("Shaders");
     std::string expected = mine;
     std::thread other([] {
         for (int i = 0; i < 100; i++)

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <random>
 
+#include "bus.h"
 #include "byte_order.h"
-#include "core_services.h"
 #include "core_state.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"

@@ -11,6 +11,7 @@
 #include "config.h"
 #include "core_state.h"
 #include "frame_loops.h"
+#include "host.h"
 #include "input_devices.h"
 #include "machine.h"
 #include "megacd_state.h"

@@ -46,7 +46,7 @@ void vdp_test_machine(uint8_t model, uint8_t pal) {
     static bool tables_built = false;
     if (!tables_built) {
         render_init_tables();
-        cpu68k_main_init();
+        cpu68k_main_init(vdp_irq_ack_68k);
         tables_built = true;
     }
     fakes = VdpFakes();
@@ -86,10 +86,6 @@ void vdp_test_md_mode5(uint8_t pal, bool h40) {
 }
 
 CpuDebugHook debug_access_hook;
-int megacd_sub_irq_ack(int level) {
-    (void)level;
-    return -1;
-}
 
 static void irq_late_rec(int level) { fakes.irq_calls.push_back({'L', level}); }
 static void irq_now_rec(int level) { fakes.irq_calls.push_back({'N', level}); }

@@ -43,7 +43,7 @@ double bench_68000(void)
     memcpy(bench_68000_rom, bench_68000_program, sizeof bench_68000_program);
 
     Cpu68kState &cpu = cpu68k_main_state;
-    cpu68k_main_init();
+    cpu68k_main_init(nullptr);  // nothing raises an interrupt here
     // ROM in every bank below 0xE0 (unused banks read it too), work RAM mirrored above.
     for (int bank = 0; bank < 256; bank++) {
         Cpu68kMapEntry &e = cpu.memory_map[bank];

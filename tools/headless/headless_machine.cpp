@@ -11,6 +11,7 @@
 #include "audio_mix.h"
 #include "config.h"
 #include "frame_loops.h"
+#include "host.h"
 #include "input_devices.h"
 #include "machine.h"
 #include "rom_loader.h"

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "audio_mix.h"
-#include "core_services.h"
-#include "frame_loops.h"
+#include "host.h"
 #include "machine.h"
 #include "sound_chips/bandbuf.h"
 #include "sound_chips/sn76489.h"

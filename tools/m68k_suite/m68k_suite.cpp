@@ -208,8 +208,8 @@ uint32_t read_register(int index) {
 }
 
 void setup_map(void) {
-    if (use_sub) cpu68k_sub_init();
-    else cpu68k_main_init();
+    if (use_sub) cpu68k_sub_init(fake_sub_irq_ack);
+    else cpu68k_main_init(fake_vdp_irq_ack);
     cpu = use_sub ? &cpu68k_sub_state : &cpu68k_main_state;
     clock_mul = cpu->clock_mul;
     for (int bank = 0; bank < 256; bank++) {

@@ -1,0 +1,56 @@
+// What the machine core needs from its host: every function and global the core uses
+// that is defined outside core/. The program's host services and tools/host_min define
+// them; nothing under core/ reaches further out than this header. The core calls them
+// only inside a frame or a core call.
+#pragma once
+
+#include <cstdint>
+
+struct BandLimitedBuffer;
+
+// Files and the log ----------------------------------------------------------------
+// Full path of a file of the program's folders; one of four rotating buffers.
+const char* path_resolve(const char* name);
+// Reads a game file (first ZIP member, gzip or plain) into buffer; ext receives the
+// last three characters of the name (4 bytes with the NUL). 0 or less on failure.
+int32_t game_file_read(const char* path, uint8_t* buffer, uint32_t max_size, char* ext);
+// One line of the log when logging is on; 0 when off, else the length of the line.
+int log_printf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// The running game --------------------------------------------------------------------
+// 1 while a game is open and running (paused or not).
+extern int32_t game_running;
+// Frames per second the host runs the machine at.
+double runloop_frame_rate(void);
+// The [video] deinterlacing setting.
+int shell_deinterlacing(void);
+// Nonzero while a 32X game runs in the 32X core.
+int lib32x_active(void);
+// Reads the host's input devices once a frame into input_state.
+int input_update(void);
+// Re-applies the ROM cheat patches after an 8-bit bank switch. Until the host has a
+// cheat layer the cartridge hardware keeps a version that does nothing.
+void cheats_reapply_rom_patches(void);
+
+// Run-ahead counting around the sound chips --------------------------------------------
+// Every FM and PSG step passes through the two delta calls and the PSG's frame is
+// closed through the third, so that run-ahead can restore a state without breaking the
+// band-limited buffers' continuity; the frame's run and the reset of the sound chips go
+// through the last two.
+int runahead_add_delta(BandLimitedBuffer* buffer, uint32_t time, int32_t left, int32_t right);
+int runahead_add_delta_linear(BandLimitedBuffer* buffer, uint32_t time, int32_t left, int32_t right);
+void runahead_psg_end_frame(uint32_t time);
+int32_t runahead_run_sound_chips(uint32_t frame_end);
+void runahead_reset_sound_chips(void);
+
+// NTSC composite look of the line output -----------------------------------------------
+// Writes count filtered pixels of source (palette indexes) to row of frame_bitmap.
+void md_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row);
+void sms_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row);
+// The filters' lookup tables, made by the host's video output.
+extern void* md_ntsc_table;
+extern void* sms_ntsc_table;

@@ -1,0 +1,21 @@
+// The Mega CD side as the machine sees it: the sub CPU's set-up, run and interrupt
+// acknowledge, the BIOS area and the boot flags of the two boot paths.
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t { MEGACD_BIOS_SIZE = 128u * 1024 };
+
+uint8_t* megacd_bios_area(void);       // MEGACD_BIOS_SIZE bytes, host-order words
+void megacd_set_boot_cartridge(uint8_t flag);  // 0x40 a cartridge sits in the slot
+uint8_t megacd_boot_cartridge(void);
+void megacd_set_bios_kind(uint8_t kind);
+
+void megacd_init(void);
+void megacd_reset(int hard);
+// Runs the main and the sub 68000 to the line end; rebases the sub's counters at the
+// frame end.
+void megacd_run(uint32_t line_end);
+void megacd_end_frame(uint32_t frame_length);
+// The sub 68000's interrupt acknowledge (result ignored).
+int megacd_sub_irq_ack(int level);

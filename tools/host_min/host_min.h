@@ -1,0 +1,11 @@
+// The minimal host's own settings.
+#pragma once
+
+// What the minimal host answers for the shell's display state; a program or a test may
+// change it.
+struct HostMinShell {
+    int deinterlacing;  // the [video] deinterlacing setting
+    int lib32x;         // a 32X game runs
+};
+
+extern HostMinShell host_min_shell;
