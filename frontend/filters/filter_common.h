@@ -82,12 +82,15 @@ static inline uint16_t rgb565_mean(uint16_t a, uint16_t b)
     return rgb565_blend(a, b, 16);
 }
 
-// Pads the source, then calls rule(p, stride, block, dst_pitch) for every source pixel,
-// row by row: p is the pixel in the padded copy (neighbours p[-1], p[stride] ...), block
-// the top-left pixel of its n x n output block.
-template <typename Rule>
+// Rule of a neighbour-reading filter for one source pixel: p is the pixel in the padded
+// copy (neighbours p[-1], p[stride] ...), block the top-left pixel of its output block.
+typedef void (*FilterBlockRule)(const uint16_t *p, ptrdiff_t stride, uint16_t *block, int32_t dst_pitch);
+
+// Pads the source, then runs the rule for every source pixel, row by row; each pixel's
+// block is n x n.
+template <FilterBlockRule rule>
 static inline void filter_each_padded_pixel(const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height,
-                                            uint16_t *dst, int32_t dst_pitch, int32_t n, Rule rule)
+                                            uint16_t *dst, int32_t dst_pitch, int32_t n)
 {
     int32_t stride;
     const uint16_t *pad = filter_pad_source(src, src_pitch, width, height, &stride);

@@ -2,6 +2,14 @@
 // Neighbours come from the padded copy, so the picture's edges are replicated.
 #include "filter_common.h"
 
+static inline void put_block(uint16_t *top, uint16_t *bottom, uint16_t tl, uint16_t tr, uint16_t bl, uint16_t br)
+{
+    top[0] = tl;
+    top[1] = tr;
+    bottom[0] = bl;
+    bottom[1] = br;
+}
+
 static inline void eagle_block(const uint16_t *p, ptrdiff_t s, uint16_t *top, int32_t pitch)
 {
     uint16_t *bottom = filter_next_row(top, pitch);
@@ -16,7 +24,7 @@ static inline void eagle_block(const uint16_t *p, ptrdiff_t s, uint16_t *top, in
 
 RENDER_FILTER_FN(filter_eagle_2x)
 {
-    filter_each_padded_pixel(src, src_pitch, width, height, dst, dst_pitch, 2, eagle_block);
+    filter_each_padded_pixel<eagle_block>(src, src_pitch, width, height, dst, dst_pitch, 2);
 }
 
 static inline void sai_block(const uint16_t *p, ptrdiff_t s, uint16_t *top, int32_t pitch)
@@ -63,15 +71,12 @@ static inline void sai_block(const uint16_t *p, ptrdiff_t s, uint16_t *top, int3
         else
             bl = rgb565_mean(A, C);
     }
-    top[0] = A;
-    top[1] = tr;
-    bottom[0] = bl;
-    bottom[1] = br;
+    put_block(top, bottom, A, tr, bl, br);
 }
 
 RENDER_FILTER_FN(filter_2xsai)
 {
-    filter_each_padded_pixel(src, src_pitch, width, height, dst, dst_pitch, 2, sai_block);
+    filter_each_padded_pixel<sai_block>(src, src_pitch, width, height, dst, dst_pitch, 2);
 }
 
 // The 4 x 4 neighbourhood the Super rules read, named after its place: c5 the pixel,
@@ -142,15 +147,13 @@ static inline void super_sai_block(const uint16_t *p, ptrdiff_t s, uint16_t *top
                   (w.c5 == w.c1 && w.c6 == w.c5 && w.c4 != w.c2 && w.c5 != w.a0);
     bool tl_mix = (w.c2 == w.c6 && w.c5 != w.c3 && w.c1 == w.c2 && w.c2 != w.b2) ||
                   (w.c4 == w.c2 && w.c3 == w.c2 && w.c1 != w.c5 && w.c2 != w.b0);
-    top[0] = tl_mix ? rgb565_mean(w.c2, w.c5) : w.c5;
-    top[1] = tr;
-    bottom[0] = bl_mix ? rgb565_mean(w.c2, w.c5) : w.c2;
-    bottom[1] = br;
+    uint16_t mix = rgb565_mean(w.c2, w.c5);
+    put_block(top, bottom, tl_mix ? mix : w.c5, tr, bl_mix ? mix : w.c2, br);
 }
 
 RENDER_FILTER_FN(filter_super_2xsai)
 {
-    filter_each_padded_pixel(src, src_pitch, width, height, dst, dst_pitch, 2, super_sai_block);
+    filter_each_padded_pixel<super_sai_block>(src, src_pitch, width, height, dst, dst_pitch, 2);
 }
 
 static inline void super_eagle_block(const uint16_t *p, ptrdiff_t s, uint16_t *top, int32_t pitch)
@@ -189,15 +192,12 @@ static inline void super_eagle_block(const uint16_t *p, ptrdiff_t s, uint16_t *t
         bl = rgb565_blend(w.c2, m53, 8);
         tr = rgb565_blend(w.c6, m53, 8);
     }
-    top[0] = tl;
-    top[1] = tr;
-    bottom[0] = bl;
-    bottom[1] = br;
+    put_block(top, bottom, tl, tr, bl, br);
 }
 
 RENDER_FILTER_FN(filter_super_eagle)
 {
-    filter_each_padded_pixel(src, src_pitch, width, height, dst, dst_pitch, 2, super_eagle_block);
+    filter_each_padded_pixel<super_eagle_block>(src, src_pitch, width, height, dst, dst_pitch, 2);
 }
 
 RENDER_FILTER_FN(filter_eagle_4x)

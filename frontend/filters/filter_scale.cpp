@@ -2,15 +2,20 @@
 // neighbour's colour (LQ2x: the mean with it) where two neighbours agree.
 #include "filter_common.h"
 
+// Where the upper (lower) neighbour agrees with a side neighbour, that corner takes the
+// upper (lower) neighbour, or with mean_corners its mean with the pixel. Where either
+// pair of opposite neighbours agrees, the block is flat.
+template <bool mean_corners>
 static inline void scale2x_block(const uint16_t *p, ptrdiff_t s, uint16_t *d0, int32_t pitch)
 {
     uint16_t E = p[0], B = p[-s], D = p[-1], F = p[1], H = p[s];
     uint16_t *d1 = filter_next_row(d0, pitch);
     if (B != H && D != F) {
-        d0[0] = D == B ? D : E;
-        d0[1] = B == F ? F : E;
-        d1[0] = D == H ? D : E;
-        d1[1] = H == F ? F : E;
+        uint16_t up = mean_corners ? rgb565_mean(E, B) : B, down = mean_corners ? rgb565_mean(E, H) : H;
+        d0[0] = D == B ? up : E;
+        d0[1] = B == F ? up : E;
+        d1[0] = D == H ? down : E;
+        d1[1] = H == F ? down : E;
     } else {
         d0[0] = d0[1] = d1[0] = d1[1] = E;
     }
@@ -18,7 +23,7 @@ static inline void scale2x_block(const uint16_t *p, ptrdiff_t s, uint16_t *d0, i
 
 RENDER_FILTER_FN(filter_scale2x)
 {
-    filter_each_padded_pixel(src, src_pitch, width, height, dst, dst_pitch, 2, scale2x_block);
+    filter_each_padded_pixel<scale2x_block<false>>(src, src_pitch, width, height, dst, dst_pitch, 2);
 }
 
 static inline void scale3x_block(const uint16_t *p, ptrdiff_t s, uint16_t *d0, int32_t pitch)
@@ -46,7 +51,7 @@ static inline void scale3x_block(const uint16_t *p, ptrdiff_t s, uint16_t *d0, i
 
 RENDER_FILTER_FN(filter_scale3x)
 {
-    filter_each_padded_pixel(src, src_pitch, width, height, dst, dst_pitch, 3, scale3x_block);
+    filter_each_padded_pixel<scale3x_block>(src, src_pitch, width, height, dst, dst_pitch, 3);
 }
 
 RENDER_FILTER_FN(filter_scale4x)
@@ -54,22 +59,7 @@ RENDER_FILTER_FN(filter_scale4x)
     filter_run_2x_twice(filter_scale2x, src, src_pitch, width, height, dst, dst_pitch);
 }
 
-static inline void lq2x_block(const uint16_t *p, ptrdiff_t s, uint16_t *d0, int32_t pitch)
-{
-    uint16_t E = p[0], B = p[-s], D = p[-1], F = p[1], H = p[s];
-    uint16_t *d1 = filter_next_row(d0, pitch);
-    if (B != H && D != F) {
-        uint16_t eb = rgb565_mean(E, B), eh = rgb565_mean(E, H);
-        d0[0] = D == B ? eb : E;
-        d0[1] = B == F ? eb : E;
-        d1[0] = D == H ? eh : E;
-        d1[1] = H == F ? eh : E;
-    } else {
-        d0[0] = d0[1] = d1[0] = d1[1] = E;
-    }
-}
-
 RENDER_FILTER_FN(filter_lq2x)
 {
-    filter_each_padded_pixel(src, src_pitch, width, height, dst, dst_pitch, 2, lq2x_block);
+    filter_each_padded_pixel<scale2x_block<true>>(src, src_pitch, width, height, dst, dst_pitch, 2);
 }

@@ -85,26 +85,32 @@ static void smooth_2x_pass(const uint16_t *origin, const SmoothRecord *records, 
     }
 }
 
+// The padded source and its records, or false with render_filter_failed set.
+static bool smooth_prepare_source(const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height,
+                                  const uint16_t **pad, const SmoothRecord **records, int32_t *stride)
+{
+    *pad = filter_pad_source(src, src_pitch, width, height, stride);
+    if (!*pad)
+        return false;
+    *records = smooth_yuv_convert(&filter_work_buffer, *pad, *stride, height);
+    return *records != nullptr;
+}
+
 RENDER_FILTER_FN(filter_smooth_2x)
 {
+    const uint16_t *pad;
+    const SmoothRecord *records;
     int32_t stride;
-    const uint16_t *pad = filter_pad_source(src, src_pitch, width, height, &stride);
-    if (!pad)
-        return;
-    const SmoothRecord *records = smooth_yuv_convert(&filter_work_buffer, pad, stride, height);
-    if (!records)
-        return;
-    smooth_2x_pass(pad, records, stride, width, height, dst, dst_pitch / 2);
+    if (smooth_prepare_source(src, src_pitch, width, height, &pad, &records, &stride))
+        smooth_2x_pass(pad, records, stride, width, height, dst, dst_pitch / 2);
 }
 
 RENDER_FILTER_FN(filter_smooth_4x)
 {
+    const uint16_t *pad;
+    const SmoothRecord *records;
     int32_t stride;
-    const uint16_t *pad = filter_pad_source(src, src_pitch, width, height, &stride);
-    if (!pad)
-        return;
-    const SmoothRecord *records = smooth_yuv_convert(&filter_work_buffer, pad, stride, height);
-    if (!records)
+    if (!smooth_prepare_source(src, src_pitch, width, height, &pad, &records, &stride))
         return;
     const int32_t w2 = 2 * width, h2 = 2 * height, stride2 = w2 + 4;
     uint16_t *mid_block = (uint16_t *)filter_buffer_grow(

@@ -34,7 +34,7 @@ static std::vector<uint16_t> test_colours(void)
     return c;
 }
 
-TEST(Rgb565, BlendMatchesTheChannelFormulaForEveryWeight)
+TEST(filters_rgb565, BlendMatchesTheChannelFormulaForEveryWeight)
 {
     const std::vector<uint16_t> colours = test_colours();
     int32_t wrong = 0;
@@ -46,14 +46,14 @@ TEST(Rgb565, BlendMatchesTheChannelFormulaForEveryWeight)
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(Rgb565, ScaleMatchesTheChannelFormulaForEveryFactor)
+TEST(filters_rgb565, ScaleMatchesTheChannelFormulaForEveryFactor)
 {
     for (uint16_t c : test_colours())
         for (int32_t f = 0; f <= 32; f++)
             EXPECT_EQ(rgb565_scale(c, f), scale_by_channel(c, f)) << std::hex << c << " f " << std::dec << f;
 }
 
-TEST(Rgb565, WorkedValues)
+TEST(filters_rgb565, WorkedValues)
 {
     EXPECT_EQ(rgb565_blend(0x0000, 0xFFFF, 16), 0x7BEF);
     EXPECT_EQ(rgb565_blend(0xFFFF, 0x0000, 16), 0x7BEF);

@@ -3,6 +3,9 @@
 // white) and b (from black); h is the mean of white and m.
 #include "filter_test_support.h"
 
+class filters_eagle_sai : public Filters {
+};
+
 static const std::map<char, uint16_t> key = {
     {'W', W}, {'K', K}, {'m', M_WK}, {'a', 0xDEFB}, {'b', 0x18E3}, {'h', 0xBDF7},
 };
@@ -37,61 +40,57 @@ static Pic crop(const Pic &src, int32_t x0, int32_t y0, int32_t w, int32_t h)
     return out;
 }
 
-TEST_F(Filters, EagleErasesALonePixel)
+TEST_F(filters_eagle_sai, EagleErasesALonePixel)
 {
     Pic src(5, 5, K);
     src.at(2, 2) = W;
     EXPECT_EQ(run_row("Eagle 2x", src), Pic(10, 10, K));
 }
 
-TEST_F(Filters, EagleFillsTheInnerCornersOfAStaircase)
+TEST_F(filters_eagle_sai, EagleFillsTheInnerCornersOfAStaircase)
 {
     EXPECT_EQ(run_row("Eagle 2x", staircase()),
               p({"WWKKKK", "WWWKKK", "WWWKKK", "WWWWWK", "WWWWWW", "WWWWWW"}));
 }
 
-TEST_F(Filters, TwoXSaIOnACheckerboard)
-{
-    // Away from the edges every pixel keeps its top-left; the rest is the mean.
-    Pic out = run_row("2xSaI", checkerboard(6));
-    EXPECT_EQ(crop(out, 2, 2, 6, 6), p({"WmKmWm", "mmmmmm", "KmWmKm", "mmmmmm", "WmKmWm", "mmmmmm"}));
-}
-
-TEST_F(Filters, TwoXSaIOnAVerticalEdge)
+TEST_F(filters_eagle_sai, TwoXSaIOnAVerticalEdge)
 {
     EXPECT_EQ(run_row("2xSaI", p({"WWKK", "WWKK", "WWKK"})),
               p({"WWWmKKKK", "WWWmKKKK", "WWWmKKKK", "WWWmKKKK", "WWWmKKKK", "WWWmKKKK"}));
 }
 
-TEST_F(Filters, SuperTwoXSaIOnAStaircase)
+TEST_F(filters_eagle_sai, SuperTwoXSaIOnAStaircase)
 {
     EXPECT_EQ(run_row("Super 2xSaI", staircase()),
               p({"WWKKKK", "WWWKKK", "WWWWmK", "WWWWWW", "WWWWWW", "WWWWWW"}));
 }
 
-TEST_F(Filters, SuperEagleOnAStaircase)
+TEST_F(filters_eagle_sai, SuperEagleOnAStaircase)
 {
     EXPECT_EQ(run_row("Super Eagle", staircase()),
               p({"WhKKKK", "WWmKKK", "WWWhbb", "WWWWaa", "WWWWWW", "WWWWWW"}));
 }
 
-TEST_F(Filters, SuperTwoXSaIOnACheckerboard)
+TEST_F(filters_eagle_sai, SaIRowsOnACheckerboard)
 {
-    // The vote ties: the right column is the mean, the left column keeps the pixel and
-    // the one below it.
-    Pic out = run_row("Super 2xSaI", checkerboard(6));
-    EXPECT_EQ(crop(out, 2, 2, 6, 6), p({"WmKmWm", "KmWmKm", "KmWmKm", "WmKmWm", "WmKmWm", "KmWmKm"}));
+    // Away from the edges (source pixels 1 to 3 of 6) each pixel meets two crossing
+    // diagonals and the neighbourhood vote ties. 2xSaI keeps the top-left and fills the
+    // rest with the mean (the four-colour mix of a checkerboard is the mean too); Super
+    // 2xSaI keeps the pixel and the one below on the left and means on the right; Super
+    // Eagle keeps the pixel on one diagonal and the one below on the other, no mean.
+    static const struct {
+        const char *name;
+        std::initializer_list<const char *> rows;
+    } cases[] = {
+        {"2xSaI", {"WmKmWm", "mmmmmm", "KmWmKm", "mmmmmm", "WmKmWm", "mmmmmm"}},
+        {"Super 2xSaI", {"WmKmWm", "KmWmKm", "KmWmKm", "WmKmWm", "WmKmWm", "KmWmKm"}},
+        {"Super Eagle", {"WKKWWK", "KWWKKW", "KWWKKW", "WKKWWK", "WKKWWK", "KWWKKW"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(crop(run_row(c.name, checkerboard(6)), 2, 2, 6, 6), p(c.rows)) << c.name;
 }
 
-TEST_F(Filters, SuperEagleOnACheckerboard)
-{
-    // The vote ties: each block keeps the pixel on one diagonal and the pixel below it on
-    // the other, so no mean appears.
-    Pic out = run_row("Super Eagle", checkerboard(6));
-    EXPECT_EQ(crop(out, 2, 2, 6, 6), p({"WKKWWK", "KWWKKW", "KWWKKW", "WKKWWK", "WKKWWK", "KWWKKW"}));
-}
-
-TEST_F(Filters, SaIRowsOnOnePixelWideAndHighPictures)
+TEST_F(filters_eagle_sai, SaIRowsOnOnePixelWideAndHighPictures)
 {
     const Pic column = p({"W", "K", "K"}), row = p({"WKK"});
     EXPECT_EQ(run_row("2xSaI", column), p({"WW", "mm", "KK", "KK", "KK", "KK"}));

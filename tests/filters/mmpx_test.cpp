@@ -1,6 +1,9 @@
 // MMPX 2x on small pictures worked by hand.
 #include "filter_test_support.h"
 
+class filters_mmpx : public Filters {
+};
+
 static Pic block_at(const Pic &out, int32_t x, int32_t y)
 {
     Pic b(2, 2);
@@ -20,21 +23,21 @@ static Pic two_by_two(uint16_t j, uint16_t k, uint16_t l, uint16_t m)
     return b;
 }
 
-TEST_F(Filters, MmpxKeepsALonePixelsBlock)
+TEST_F(filters_mmpx, MmpxKeepsALonePixelsBlock)
 {
     Pic src(5, 5, K);
     src.at(2, 2) = W;
     EXPECT_EQ(run_row("MMPX 2x", src), pic_blocks(src, 2));
 }
 
-TEST_F(Filters, MmpxOnePixelWideAndHighPicturesArePlainCopies)
+TEST_F(filters_mmpx, MmpxOnePixelWideAndHighPicturesArePlainCopies)
 {
     const std::map<char, uint16_t> key = {{'W', W}, {'K', K}, {'R', RED}};
     for (const Pic &pic : {pic_rows({"W", "K", "K", "R", "W"}, key), pic_rows({"WKKRW"}, key)})
         EXPECT_EQ(run_row("MMPX 2x", pic), pic_blocks(pic, 2));
 }
 
-TEST_F(Filters, MmpxSlopeCornerFollowsTheBrightnessOrder)
+TEST_F(filters_mmpx, MmpxSlopeCornerFollowsTheBrightnessOrder)
 {
     // The corner of E = X facing the two Y neighbours of a staircase takes Y only when X
     // is at least as bright as Y.
@@ -48,7 +51,7 @@ TEST_F(Filters, MmpxSlopeCornerFollowsTheBrightnessOrder)
     EXPECT_EQ(centre_block(GREEN, YELLOW), two_by_two(GREEN, GREEN, GREEN, GREEN));
 }
 
-TEST_F(Filters, MmpxReadsThreePixelsAwayClampedToTheEdge)
+TEST_F(filters_mmpx, MmpxReadsThreePixelsAwayClampedToTheEdge)
 {
     // E at (2, 1) with Y above, below and right of it and X all round: its right half
     // becomes Y when the pixel three to the right is not Y. In the narrow picture that

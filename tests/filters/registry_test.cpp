@@ -1,7 +1,10 @@
 // The filter table, lookups by name and index, selection, application and memory rules.
 #include "filter_test_support.h"
 
-TEST_F(Filters, TableNamesScalesAndGroupsInMenuOrder)
+class filters_registry : public Filters {
+};
+
+TEST_F(filters_registry, TableNamesScalesAndGroupsInMenuOrder)
 {
     static const struct {
         const char *name;
@@ -36,7 +39,7 @@ TEST_F(Filters, TableNamesScalesAndGroupsInMenuOrder)
     }
 }
 
-TEST_F(Filters, GetOutsideTheTableGivesNull)
+TEST_F(filters_registry, GetOutsideTheTableGivesNull)
 {
     EXPECT_EQ(render_filter_get(-1), nullptr);
     EXPECT_EQ(render_filter_get(41), nullptr);
@@ -45,7 +48,7 @@ TEST_F(Filters, GetOutsideTheTableGivesNull)
     EXPECT_STREQ(render_filter_get(40)->name, "xBRZ 6x");
 }
 
-TEST_F(Filters, FindByName)
+TEST_F(filters_registry, FindByName)
 {
     static const struct {
         const char *name;
@@ -63,7 +66,7 @@ TEST_F(Filters, FindByName)
         EXPECT_EQ(render_filter_find(c.name), c.index) << (c.name ? c.name : "(null)");
 }
 
-TEST_F(Filters, FirstSelectionOfNoneCountsAsAChange)
+TEST_F(filters_registry, FirstSelectionOfNoneCountsAsAChange)
 {
     // Leave a scratch buffer behind, then start from the state of a fresh run.
     Pic src(4, 3, RED);
@@ -82,7 +85,7 @@ TEST_F(Filters, FirstSelectionOfNoneCountsAsAChange)
     EXPECT_NE(filter_padded_buffer.data, nullptr);
 }
 
-TEST_F(Filters, SelectingXbrzTwiceFreesNothingTheSecondTime)
+TEST_F(filters_registry, SelectingXbrzTwiceFreesNothingTheSecondTime)
 {
     const int32_t xbrz3 = row_index("xBRZ 3x");
     Pic src(4, 3, RED);
@@ -110,7 +113,7 @@ TEST_F(Filters, SelectingXbrzTwiceFreesNothingTheSecondTime)
     EXPECT_EQ(fake_xbrz.releases, xbrz_releases + 1);
 }
 
-TEST_F(Filters, SelectionOutOfRangeIsStoredAndNeedsNoTable)
+TEST_F(filters_registry, SelectionOutOfRangeIsStoredAndNeedsNoTable)
 {
     EXPECT_EQ(render_filter_select(41), 1);
     EXPECT_EQ(render_filter_selected, 41);
@@ -120,7 +123,7 @@ TEST_F(Filters, SelectionOutOfRangeIsStoredAndNeedsNoTable)
     EXPECT_EQ(fake_xbrz.releases, 2);
 }
 
-TEST_F(Filters, AfterFreeAllTheSameIndexFreesNothingAndTheNextFrameAllocatesAfresh)
+TEST_F(filters_registry, AfterFreeAllTheSameIndexFreesNothingAndTheNextFrameAllocatesAfresh)
 {
     const int32_t smooth4 = row_index("Smooth 4x (xBR-Style)");
     const int32_t scale4 = row_index("Scale4x");
@@ -155,7 +158,7 @@ TEST_F(Filters, AfterFreeAllTheSameIndexFreesNothingAndTheNextFrameAllocatesAfre
     EXPECT_EQ(filter_padded_buffer.capacity, 16u * 14 * 2);
 }
 
-TEST_F(Filters, ApplyRefusesPicturesOutsideTheLimitsAndTouchesNothing)
+TEST_F(filters_registry, ApplyRefusesPicturesOutsideTheLimitsAndTouchesNothing)
 {
     static const uint16_t pixel = RED;
     static const struct {
@@ -180,7 +183,7 @@ TEST_F(Filters, ApplyRefusesPicturesOutsideTheLimitsAndTouchesNothing)
     EXPECT_EQ(filter_buffer_allocations, allocations);  // nothing ran
 }
 
-TEST_F(Filters, ApplyRunsTheLargestPicture)
+TEST_F(filters_registry, ApplyRunsTheLargestPicture)
 {
     Pic src = pic_random(720, 576, {RED, GREEN, BLUE, W}, 9);
     std::vector<uint16_t> dst((size_t)1440 * 1152, 0xA55A);
@@ -194,7 +197,7 @@ TEST_F(Filters, ApplyRunsTheLargestPicture)
     EXPECT_EQ(big.back(), rgb565_fold((rgb565_expand(src.at(719, 575)) >> 2) & 0x07E0F81F));
 }
 
-TEST_F(Filters, XbrzRowsFallBackToBlocksWhenTheScalerRefuses)
+TEST_F(filters_registry, XbrzRowsFallBackToBlocksWhenTheScalerRefuses)
 {
     Pic src = pic_rows({"RG", "BW", "KR"}, {{'R', RED}, {'G', GREEN}, {'B', BLUE}, {'W', W}, {'K', K}});
     for (int32_t n = 2; n <= 6; n++) {
@@ -210,7 +213,7 @@ TEST_F(Filters, XbrzRowsFallBackToBlocksWhenTheScalerRefuses)
     }
 }
 
-TEST_F(Filters, XbrzRowKeepsWhatTheScalerDrew)
+TEST_F(filters_registry, XbrzRowKeepsWhatTheScalerDrew)
 {
     // A scaler that succeeds without drawing: the row adds nothing of its own.
     fake_xbrz.scale_result = 1;
@@ -220,7 +223,7 @@ TEST_F(Filters, XbrzRowKeepsWhatTheScalerDrew)
     EXPECT_EQ(dst, std::vector<uint16_t>(6 * 4, 0x1234));
 }
 
-TEST_F(Filters, UnbuiltRowsReportFailureAndDrawNothing)
+TEST_F(filters_registry, UnbuiltRowsReportFailureAndDrawNothing)
 {
     for (const char *name : {"CRT Geom 3x", "HQ2x", "HQ3x", "HQ4x", "ScaleFX 3x", "xBR 2x", "xBR 3x", "xBR 4x"}) {
         int32_t r = -1;

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+class filters_rows : public Filters {
+};
+
 static const char *const built_rows[] = {
     "2xSaI", "4xSaI", "CRT 3x (RGB Mask)", "CRT Aperture Grille 3x", "CRT Shadow Mask 3x", "Eagle 2x", "Eagle 4x",
     "Glow Scanlines 3x", "LQ2x", "LCD Grid 2x", "LCD Grid 3x", "LCD Grid 4x", "LCD Grid 5x", "LCD Grid 6x",
@@ -14,7 +17,7 @@ static const char *const built_rows[] = {
     "Super Eagle", "Super Eagle 4x", "xBRZ 2x", "xBRZ 3x", "xBRZ 4x", "xBRZ 5x", "xBRZ 6x",
 };
 
-TEST_F(Filters, EveryRowWritesExactlyItsRectangleAndLeavesTheSource)
+TEST_F(filters_rows, EveryRowWritesExactlyItsRectangleAndLeavesTheSource)
 {
     const Pic pictures[] = {
         pic_random(7, 6, {RED, GREEN, BLUE, W, K}, 1),
@@ -36,7 +39,7 @@ TEST_F(Filters, EveryRowWritesExactlyItsRectangleAndLeavesTheSource)
         }
 }
 
-TEST_F(Filters, FlatPicturesStayFlatUnderTheNeighbourRows)
+TEST_F(filters_rows, FlatPicturesStayFlatUnderTheNeighbourRows)
 {
     for (const char *name : {"2xSaI", "4xSaI", "Eagle 2x", "Eagle 4x", "LQ2x", "MMPX 2x", "MMPX Enhanced 2x",
                              "Scale2x", "Scale3x", "Scale4x", "Smooth 2x (xBR-Style)", "Smooth 4x (xBR-Style)",
@@ -49,7 +52,7 @@ TEST_F(Filters, FlatPicturesStayFlatUnderTheNeighbourRows)
 
 // A refused allocation: the flag is set, the frame is refused, the failed buffer stays
 // empty, and the next frame draws the whole picture.
-TEST_F(Filters, RefusedAllocationFailsTheFrameAndTheNextFrameDraws)
+TEST_F(filters_rows, RefusedAllocationFailsTheFrameAndTheNextFrameDraws)
 {
     const Pic src = pic_random(5, 4, {RED, GREEN, W}, 11);
     for (const char *name : built_rows) {
@@ -87,7 +90,7 @@ static Pic twice(const char *name, const Pic &src)
     return run_row(name, run_row(name, src));
 }
 
-TEST_F(Filters, FourTimesRowsAreTheirTwoTimesRowTwice)
+TEST_F(filters_rows, FourTimesRowsAreTheirTwoTimesRowTwice)
 {
     static const struct {
         const char *four, *two;
@@ -120,13 +123,13 @@ static void expect_commutes(const char *name, std::initializer_list<int32_t> tra
     }
 }
 
-TEST_F(Filters, EagleAndScaleRowsCommuteWithTheSymmetriesOfTheSquare)
+TEST_F(filters_rows, EagleAndScaleRowsCommuteWithTheSymmetriesOfTheSquare)
 {
     for (const char *name : {"Eagle 2x", "Eagle 4x", "Scale2x", "Scale3x", "Scale4x", "LQ2x"})
         expect_commutes(name, {1, 2, 3, 4, 5, 6, 7});
 }
 
-TEST_F(Filters, ScanlinesCommuteWithTheirMirrors)
+TEST_F(filters_rows, ScanlinesCommuteWithTheirMirrors)
 {
     // Transform 1 mirrors left-right, 2 top-bottom.
     for (const char *name : {"Scanlines 2x", "Scanlines 3x", "Scanlines 4x", "Glow Scanlines 3x"})

@@ -2,6 +2,9 @@
 // m is their mean.
 #include "filter_test_support.h"
 
+class filters_scale : public Filters {
+};
+
 static const std::map<char, uint16_t> key = {{'W', W}, {'K', K}, {'m', M_WK}};
 
 static Pic p(std::initializer_list<const char *> rows)
@@ -15,17 +18,17 @@ static const Pic &staircase(void)
     return s;
 }
 
-TEST_F(Filters, Scale2xFillsTheInnerCornersOfAStaircase)
+TEST_F(filters_scale, Scale2xFillsTheInnerCornersOfAStaircase)
 {
     EXPECT_EQ(run_row("Scale2x", staircase()), p({"WWKKKK", "WWWKKK", "WWWKKK", "WWWWWK", "WWWWWW", "WWWWWW"}));
 }
 
-TEST_F(Filters, LQ2xBlendsTheInnerCornersOfAStaircase)
+TEST_F(filters_scale, LQ2xBlendsTheInnerCornersOfAStaircase)
 {
     EXPECT_EQ(run_row("LQ2x", staircase()), p({"WWKKKK", "WWmKKK", "WWWmKK", "WWWWmK", "WWWWWW", "WWWWWW"}));
 }
 
-TEST_F(Filters, Scale3xOnAStaircase)
+TEST_F(filters_scale, Scale3xOnAStaircase)
 {
     EXPECT_EQ(run_row("Scale3x", staircase()), p({
                                                    "WWWKKKKKK",
@@ -40,7 +43,7 @@ TEST_F(Filters, Scale3xOnAStaircase)
                                                }));
 }
 
-TEST_F(Filters, OnePixelLinesStayStraightBands)
+TEST_F(filters_scale, OnePixelLinesStayStraightBands)
 {
     for (const Pic &line : {p({"KKKK", "WWWW", "KKKK"}), p({"KWK", "KWK", "KWK", "KWK"}), p({"KWKKW"}),
                             p({"K", "W", "W", "K"})})
@@ -48,7 +51,7 @@ TEST_F(Filters, OnePixelLinesStayStraightBands)
             EXPECT_EQ(run_row(name, line), pic_blocks(line, render_filter_get(row_index(name))->scale)) << name;
 }
 
-TEST_F(Filters, TopRowSeesItselfAbove)
+TEST_F(filters_scale, TopRowSeesItselfAbove)
 {
     // The top-left pixel's upper and left neighbours are itself, so its bottom-right
     // corner follows the black below and beside it.

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+class filters_scanlines : public Filters {
+};
+
 // The block one white pixel gives, row by row.
 static Pic white_block(const char *name)
 {
@@ -22,7 +25,7 @@ static Pic block_of(std::initializer_list<std::initializer_list<uint16_t>> rows)
     return p;
 }
 
-TEST_F(Filters, ScanlinesOnWhite)
+TEST_F(filters_scanlines, ScanlinesOnWhite)
 {
     EXPECT_EQ(white_block("Scanlines 2x"), block_of({{W, W}, {0x94D2, 0x94D2}}));
     EXPECT_EQ(white_block("Scanlines 3x"), block_of({{0xAD75, 0xAD75, 0xAD75}, {W, W, W}, {0xAD75, 0xAD75, 0xAD75}}));
@@ -32,14 +35,14 @@ TEST_F(Filters, ScanlinesOnWhite)
                                                      {0x9CF3, 0x9CF3, 0x9CF3, 0x9CF3}}));
 }
 
-TEST_F(Filters, ScanlinesTwoTimesDarkensByHalfAndAnEighth)
+TEST_F(filters_scanlines, ScanlinesTwoTimesDarkensByHalfAndAnEighth)
 {
     // 31, 40, 10: 15 + 3, 20 + 5, 5 + 1. A weight of 20/32 would give red 19.
     const uint16_t c = (uint16_t)(31 << 11 | 40 << 5 | 10), dark = (uint16_t)(18 << 11 | 25 << 5 | 6);
     EXPECT_EQ(run_row("Scanlines 2x", Pic(1, 1, c)), block_of({{c, c}, {dark, dark}}));
 }
 
-TEST_F(Filters, LcdGridOnWhite)
+TEST_F(filters_scanlines, LcdGridOnWhite)
 {
     const uint16_t L = 0x632C, C = 0x39E7;
     EXPECT_EQ(white_block("LCD Grid 2x"), block_of({{W, L}, {L, C}}));
@@ -58,7 +61,7 @@ TEST_F(Filters, LcdGridOnWhite)
     }
 }
 
-TEST_F(Filters, LcdGridCornerIsAQuarterOfEachChannel)
+TEST_F(filters_scanlines, LcdGridCornerIsAQuarterOfEachChannel)
 {
     // 30, 61, 3 gives lines of 12, 24, 1 (13/32) and a corner of 7, 15, 0.
     const uint16_t c = (uint16_t)(30 << 11 | 61 << 5 | 3);
@@ -66,7 +69,7 @@ TEST_F(Filters, LcdGridCornerIsAQuarterOfEachChannel)
     EXPECT_EQ(run_row("LCD Grid 2x", Pic(1, 1, c)), block_of({{c, line}, {line, corner}}));
 }
 
-TEST_F(Filters, CrtMasksOnWhite)
+TEST_F(filters_scanlines, CrtMasksOnWhite)
 {
     EXPECT_EQ(white_block("CRT 3x (RGB Mask)"),
               block_of({{0xFC51, 0x8FF1, 0x8C5F}, {0xFDD7, 0xBFF7, 0xBDDF}, {0xFC51, 0x8FF1, 0x8C5F}}));
@@ -76,7 +79,7 @@ TEST_F(Filters, CrtMasksOnWhite)
               block_of({{0xFA69, 0x4FE9, 0x4A7F}, {0xFBEF, 0x7FEF, 0x7BFF}, {0xFA69, 0x4FE9, 0x4A7F}}));
 }
 
-TEST_F(Filters, CrtMaskOfOneChannel)
+TEST_F(filters_scanlines, CrtMaskOfOneChannel)
 {
     // Pure red through the RGB mask: the red column at 255 * 0.75 * 1.6 (clipped), the
     // others at 255 * 0.75 * 0.45 * 1.6 + 0.5 = 138 (red 17); green and blue stay off.
@@ -84,7 +87,7 @@ TEST_F(Filters, CrtMaskOfOneChannel)
     EXPECT_EQ(b, block_of({{0xF800, 0x8800, 0x8800}, {0xF800, 0xB800, 0xB800}, {0xF800, 0x8800, 0x8800}}));
 }
 
-TEST_F(Filters, ShadowMaskShiftsOddRowsByOneColumn)
+TEST_F(filters_scanlines, ShadowMaskShiftsOddRowsByOneColumn)
 {
     Pic out = run_row("CRT Shadow Mask 3x", Pic(2, 3, W));
     const uint16_t top[3] = {0xFA69, 0x4FE9, 0x4A7F}, mid[3] = {0xFBEF, 0x7FEF, 0x7BFF};
@@ -104,7 +107,7 @@ TEST_F(Filters, ShadowMaskShiftsOddRowsByOneColumn)
     }
 }
 
-TEST_F(Filters, CrtMaskTablesOutliveFreeing)
+TEST_F(filters_scanlines, CrtMaskTablesOutliveFreeing)
 {
     const Pic first = white_block("CRT Shadow Mask 3x");
     const uint64_t allocations = filter_buffer_allocations;
@@ -114,7 +117,7 @@ TEST_F(Filters, CrtMaskTablesOutliveFreeing)
     EXPECT_EQ(filter_buffer_allocations, allocations);
 }
 
-TEST_F(Filters, GlowScanlinesOnOnePixelWideColumns)
+TEST_F(filters_scanlines, GlowScanlinesOnOnePixelWideColumns)
 {
     // Both neighbours are the pixel itself: the middle row is V three times, the outer
     // rows take weight 26 on white (25, 51, 25).
@@ -128,7 +131,7 @@ TEST_F(Filters, GlowScanlinesOnOnePixelWideColumns)
     EXPECT_EQ(run_row("Glow Scanlines 3x", Pic(1, 1, b5)), pic_rows({"ooo", "VVV", "ooo"}, {{'o', 1}, {'V', b5}}));
 }
 
-TEST_F(Filters, GlowScanlinesLeanTowardsTheNeighbours)
+TEST_F(filters_scanlines, GlowScanlinesLeanTowardsTheNeighbours)
 {
     // White beside black: white's right third is 7/32 of the way to black (24, 49, 24),
     // black's left third 7/32 towards white (6, 13, 6); outer rows at 26 and 12.
@@ -138,7 +141,7 @@ TEST_F(Filters, GlowScanlinesLeanTowardsTheNeighbours)
     EXPECT_EQ(run_row("Glow Scanlines 3x", pic_rows({"WK"}, {{'W', W}, {'K', K}})), expected);
 }
 
-TEST_F(Filters, BlackStaysBlack)
+TEST_F(filters_scanlines, BlackStaysBlack)
 {
     for (const char *name : {"Scanlines 2x", "Scanlines 3x", "Scanlines 4x", "Glow Scanlines 3x", "LCD Grid 2x",
                              "LCD Grid 3x", "LCD Grid 4x", "LCD Grid 5x", "LCD Grid 6x", "CRT 3x (RGB Mask)",
@@ -148,7 +151,7 @@ TEST_F(Filters, BlackStaysBlack)
     }
 }
 
-TEST_F(Filters, BlockRowsDrawEachPixelOnItsOwn)
+TEST_F(filters_scanlines, BlockRowsDrawEachPixelOnItsOwn)
 {
     // One pixel wide or high: every block is that of the pixel alone (the shadow mask's
     // odd rows aside).

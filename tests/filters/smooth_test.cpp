@@ -1,7 +1,10 @@
 // Smooth 2x on small pictures worked by hand, and its colour records.
 #include "filter_test_support.h"
 
-TEST_F(Filters, SmoothRecordsOfRedAndWhite)
+class filters_smooth : public Filters {
+};
+
+TEST_F(filters_smooth, SmoothRecordsOfRedAndWhite)
 {
     // A 1 x 1 picture with its 2-pixel border.
     for (const auto &c : {std::make_tuple(RED, 76, -38, 89), std::make_tuple(W, 255, 0, 0),
@@ -17,7 +20,7 @@ TEST_F(Filters, SmoothRecordsOfRedAndWhite)
     }
 }
 
-TEST_F(Filters, SmoothKeepsStraightEdgesSharp)
+TEST_F(filters_smooth, SmoothKeepsStraightEdgesSharp)
 {
     const std::map<char, uint16_t> key = {{'W', W}, {'K', K}};
     for (const Pic &edge : {pic_rows({"WWKK", "WWKK", "WWKK"}, key), pic_rows({"WWW", "WWW", "KKK", "KKK"}, key)})
@@ -25,7 +28,7 @@ TEST_F(Filters, SmoothKeepsStraightEdgesSharp)
             EXPECT_EQ(run_row(name, edge), pic_blocks(edge, render_filter_get(row_index(name))->scale)) << name;
 }
 
-TEST_F(Filters, SmoothNeverBlendsNearColours)
+TEST_F(filters_smooth, SmoothNeverBlendsNearColours)
 {
     // Distances 10 and 12 (near) between the two colours of each picture.
     for (uint16_t other : {(uint16_t)0x8430, (uint16_t)0x7C0F}) {
@@ -37,7 +40,7 @@ TEST_F(Filters, SmoothNeverBlendsNearColours)
     }
 }
 
-TEST_F(Filters, SmoothTakesTheNeighbourIntoTheStepsOfAStaircase)
+TEST_F(filters_smooth, SmoothTakesTheNeighbourIntoTheStepsOfAStaircase)
 {
     // Both side neighbours of each step's corner are white, near each other: the corner
     // becomes white itself (weight 32).
