@@ -87,7 +87,7 @@ int32_t render_filter_find(const char *name)
         name = legacy;
         len = 4;
     }
-    // Shader-style names carry the ending ".rpi".
+    // Names of render plugin files, ending in ".rpi", count as the bare name.
     if (len > 4 && name[len - 4] == '.' && ascii_lower(name[len - 3]) == 'r' && ascii_lower(name[len - 2]) == 'p' &&
         ascii_lower(name[len - 1]) == 'i')
         len -= 4;

@@ -26,7 +26,7 @@ TEST_F(filters_rows, EveryRowWritesExactlyItsRectangleAndLeavesTheSource)
         pic_random(1, 5, {RED, BLUE, W}, 4),
         pic_random(6, 1, {RED, BLUE, W}, 5),
     };
-    // The unbuilt rows run here too: they must write nothing at all.
+    // Every row, also those that draw nothing yet, keeps to its rectangle.
     for (int32_t i = 0; i < render_filter_count(); i++)
         for (const Pic &p : pictures) {
             int32_t r = -1;
