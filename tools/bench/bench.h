@@ -11,4 +11,7 @@ static inline double bench_now(void)
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// A benchmark may say what its figure measured; printed in parentheses after it.
+inline char bench_note[96];
+
 #endif

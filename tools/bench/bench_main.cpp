@@ -1,4 +1,5 @@
-// Runs each benchmark that is linked in and prints "<name>: <x>x real time".
+// Runs each benchmark that is linked in and prints "<name>: <x>x real time", followed by
+// the benchmark's note in parentheses when it leaves one.
 #include <cstdio>
 #include <cstring>
 #include "bench.h"
@@ -25,6 +26,11 @@ static const struct {
     {"bench_opll", "OPLL cycle-exact"},
     {"bench_mega_drive", "Mega Drive"},
     {"bench_master_system", "Master System"},
+    {"bench_filters_scanlines", "Filters Scanlines, LCD and CRT masks"},
+    {"bench_filters_eagle_sai", "Filters Eagle and SaI"},
+    {"bench_filters_scale", "Filters Scale"},
+    {"bench_filters_mmpx", "Filters MMPX"},
+    {"bench_filters_smooth", "Filters Smooth"},
 };
 
 static const char *bench_display_name(const char *fn)
@@ -62,8 +68,12 @@ int main(int argc, char **argv)
             const char *name = bench_display_name(b.fn);
             if (only && strcmp(only, name) != 0)
                 continue;
+            bench_note[0] = 0;
             double ratio = b.run();
-            printf("%s: %.1fx real time\n", name, ratio);
+            if (bench_note[0])
+                printf("%s: %.1fx real time (%s)\n", name, ratio, bench_note);
+            else
+                printf("%s: %.1fx real time\n", name, ratio);
             fflush(stdout);
             ran++;
         }
