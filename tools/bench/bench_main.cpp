@@ -25,6 +25,8 @@ static const struct {
     {"bench_opll", "OPLL cycle-exact"},
     {"bench_mega_drive", "Mega Drive"},
     {"bench_master_system", "Master System"},
+    {"bench_xbrz_4x", "xBRZ 4x"},
+    {"bench_mmpx_enhanced_2x", "MMPX Enhanced 2x"},
 };
 
 static const char *bench_display_name(const char *fn)
