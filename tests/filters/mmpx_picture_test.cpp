@@ -8,21 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/filters/mmpx_enhanced.h"
+#include "mmpx_test_support.h"
 
 namespace {
-
-uint16_t palette(char c)
-{
-    switch (c) {
-    case '#': return 0xFFFF;
-    case 'y': return 0x8410;
-    case 'w': return 0xC618;
-    case 'd': return 0x4208;
-    case 'k': return 0x0001;
-    default: return 0x0000;
-    }
-}
 
 struct Picture {
     int width = 0, height = 0;
@@ -36,7 +24,7 @@ Picture picture(const std::vector<std::string> &rows)
     p.width = (int)rows[0].size();
     for (const std::string &row : rows)
         for (char c : row)
-            p.pixels.push_back(palette(c));
+            p.pixels.push_back(mmpx_test_colour(c));
     return p;
 }
 
@@ -232,28 +220,6 @@ TEST(MmpxPictures, StopFromTheFirstCornerLeavesThePixelWhole)
     check_centres(cases, sizeof cases / sizeof cases[0]);
 }
 
-// The corner rule's input for a 5 x 5 neighbourhood given in the rule's own frame.
-MmpxCornerInput rule_input(const std::vector<std::string> &rows)
-{
-    MmpxColour col[5][5];
-    uint32_t key[5][5];
-    for (int y = 0; y < 5; y++)
-        for (int x = 0; x < 5; x++) {
-            col[y][x] = mmpx_colour_from_rgb565(palette(rows[y][x]));
-            key[y][x] = mmpx_colour_key(col[y][x]);
-        }
-    MmpxCornerInput in;
-    in.PQ = key[0][0]; in.Pl = key[0][1]; in.P = key[0][2]; in.Pr = key[0][3]; in.PR = key[0][4];
-    in.Qu = key[1][0]; in.A = key[1][1]; in.B = key[1][2]; in.C = key[1][3]; in.Ru = key[1][4];
-    in.Q = key[2][0];  in.D = key[2][1]; in.E = key[2][2]; in.F = key[2][3]; in.R = key[2][4];
-    in.Qd = key[3][0]; in.G = key[3][1]; in.H = key[3][2]; in.I = key[3][3]; in.Rd = key[3][4];
-    in.SQ = key[4][0]; in.Sl = key[4][1]; in.S = key[4][2]; in.Sr = key[4][3];
-    in.e = col[2][2]; in.b = col[1][2]; in.d = col[2][1]; in.c = col[1][3]; in.g = col[3][1];
-    in.luma_e = mmpx_luma(in.e); in.luma_b = mmpx_luma(in.b); in.luma_d = mmpx_luma(in.d);
-    in.luma_f = mmpx_luma(col[2][3]); in.luma_h = mmpx_luma(col[3][2]);
-    return in;
-}
-
 TEST(MmpxPictures, IsolatedPixelGoesThroughJAndMOnly)
 {
     // E differs from all four neighbours, B = D black: J's gate passes (E = A, B = D) and
@@ -266,7 +232,7 @@ TEST(MmpxPictures, IsolatedPixelGoesThroughJAndMOnly)
     // and B: the picture turned a quarter turn anticlockwise, so F lies above E, and
     // D = Qd with G = E.
     const std::vector<std::string> turned = {"....w", "..d..", "d.#w.", ".#..w", "..d.."};
-    const MmpxCornerInput in = rule_input(turned);
+    const MmpxCornerInput in = mmpx_test_rule_input(turned);
     const MmpxColour k = mmpx_corner_rule(&in);
     const MmpxColour f = mmpx_colour_from_rgb565(0x4208);
     EXPECT_EQ(f.r * 0.5f + 2.0f, k.r);
