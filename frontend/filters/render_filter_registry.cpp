@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "filter_common.h"
-#include "stand_in_xbrz_mmpx.h"
+#include "mmpx_enhanced.h"
+#include "xbrz.h"
 
 int32_t render_filter_selected = -2;
 int32_t render_filter_failed;

@@ -31,6 +31,8 @@ static const struct {
     {"bench_filters_scale", "Filters Scale"},
     {"bench_filters_mmpx", "Filters MMPX"},
     {"bench_filters_smooth", "Filters Smooth"},
+    {"bench_xbrz_4x", "xBRZ 4x"},
+    {"bench_mmpx_enhanced_2x", "MMPX Enhanced 2x"},
 };
 
 static const char *bench_display_name(const char *fn)

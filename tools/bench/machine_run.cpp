@@ -76,3 +76,20 @@ double machine_run_speed(int warm_up, int frames) {
         return 0;
     return frames / seconds / 60.0;
 }
+
+bool machine_run_picture(const char *path, int frames, uint16_t *out, int width, int height) {
+    if (!machine_run_load(path))
+        return false;
+    for (int i = 0; i < frames; i++)
+        bench_frame();
+    core_audio_free();
+    const FrameViewport &view = frame_bitmap.viewport;
+    if (view.w < width || view.h < height)
+        return false;
+    const int x0 = view.x > 0 ? view.x : 0, y0 = view.y > 0 ? view.y : 0;
+    for (int y = 0; y < height; y++)
+        memcpy(out + (size_t)y * width,
+               (const uint8_t *)frame_bitmap.data + (size_t)(y0 + y) * frame_bitmap.pitch + (size_t)x0 * 2,
+               (size_t)width * 2);
+    return true;
+}

@@ -11,5 +11,9 @@ bool machine_run_load(const char *path);
 bool machine_run_load_image(const uint8_t *image, uint32_t size, const char *ext);
 // Runs warm-up frames, then frames timed; returns frames per second over 60.
 double machine_run_speed(int warm_up, int frames);
+// Loads the file, runs the given number of frames and copies the top-left width x height
+// pixels of the active picture into out (packed rows). False when the loader refuses the
+// file or the picture is smaller.
+bool machine_run_picture(const char *path, int frames, uint16_t *out, int width, int height);
 
 #endif
