@@ -10,6 +10,7 @@
 #include "battery_save.h"
 #include "cartridge/backup_ram.h"
 #include "cartridge/cart_entry.h"
+#include "cartridge/md_cart.h"
 #include "config.h"
 #include "core/host.h"
 #include "core_state.h"
