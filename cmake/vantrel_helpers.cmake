@@ -1,6 +1,6 @@
 # vantrel_test(NAME SOURCES... LIBS libs... [HOST hosts...]) : a GoogleTest program registered
 # with CTest. With HOST the test runs the whole machine, linked with that host
-# (vantrel_link_machine).
+# (vantrel_link_machine). The shared test helpers of tests/support are on its include path.
 function(vantrel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -8,6 +8,7 @@ function(vantrel_test name)
   if(T_HOST)
     vantrel_link_machine(${name} HOST ${T_HOST})
   endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_options(${name} PRIVATE -fexceptions)
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")

@@ -14,7 +14,7 @@
 #include "input_devices.h"
 #include "machine.h"
 #include "rom_loader.h"
-#include "../support/test_machine.h"
+#include "test_machine.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "machine.h"
 #include "megacd_state.h"
 #include "rom_loader.h"
-#include "../support/test_machine.h"
+#include "test_machine.h"
 
 namespace {
 
