@@ -1,6 +1,8 @@
 # vantrel_test(NAME SOURCES... LIBS libs... [HOST hosts...]) : a GoogleTest program registered
 # with CTest. With HOST the test runs the whole machine, linked with that host
-# (vantrel_link_machine).
+# (vantrel_link_machine). The shared test helpers of tests/support are on its include path.
+# A parameterised test is named by its index or its name generator, never by a dump of its
+# parameter, so its name is the same in every build and every run.
 function(vantrel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -8,9 +10,10 @@ function(vantrel_test name)
   if(T_HOST)
     vantrel_link_machine(${name} HOST ${T_HOST})
   endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_options(${name} PRIVATE -fexceptions)
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
 # vantrel_link_machine(TARGET HOST hosts... [MACHINE library]) : links a program or a test

@@ -1,7 +1,7 @@
 // End to end: with the keyboard bound to player 1, keys sent to the program's window
 // reach the pad the running game reads, and only while the program is the active window. The game shows pad 1 as its backdrop colour
 // (Start red, A green, Right blue over a dark grey), read back from the screen.
-#include "../support/win32_folder.h"
+#include "win32_folder.h"
 #include <windows.h>
 #include <gtest/gtest.h>
 

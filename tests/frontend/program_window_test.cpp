@@ -1,6 +1,6 @@
 // Starts the program, finds its main window and closes it; start-up in an empty
 // folder, the single-instance hand-over and the WM_COPYDATA refusals.
-#include "../support/win32_folder.h"
+#include "win32_folder.h"
 #include <windows.h>
 #include <gtest/gtest.h>
 

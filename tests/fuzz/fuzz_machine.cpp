@@ -14,7 +14,7 @@
 #include "input_devices.h"
 #include "machine.h"
 #include "rom_loader.h"
-#include "../support/test_machine.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -50,12 +50,7 @@ bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext) {
 void fuzz_machine_run(int frames) {
     static int16_t sound[2 * 4096];
     for (int i = 0; i < frames; i++) {
-        if (console_model == MODEL_MEGA_CD)
-            core_run_frame_mcd(0);
-        else if (model_is_md_family(console_model))
-            core_run_frame_md(0);
-        else
-            core_run_frame_8bit(0);
+        test_machine_run_frame(0);
         core_audio_mix_frame(sound, 4096);
     }
 }
@@ -83,14 +78,7 @@ void fuzz_seed_corpus(int argc, char** argv, const std::vector<std::vector<uint8
 
 std::vector<uint8_t> fuzz_md_program(void) {
     std::vector<uint8_t> rom(0x800, 0);
-    static const uint16_t vectors[] = {0x00FF, 0xFE00, 0x0000, 0x0200};
-    for (int i = 0; i < 4; i++) rom_put16(rom, 2 * i, vectors[i]);
-    for (uint32_t v = 2; v < 64; v++) {
-        rom_put16(rom, v * 4, 0);
-        rom_put16(rom, v * 4 + 2, v == 30 ? 0x300 : 0x340);
-    }
-    std::memcpy(rom.data() + 0x100, "SEGA MEGA DRIVE ", 16);
-    std::memcpy(rom.data() + 0x1F0, "JUE", 3);
+    rom_put_md_header(rom, "SEGA MEGA DRIVE ");
     static const uint16_t main[] = {
         0x33FC, 0x0100, 0x00A1, 0x1200,          // move.w #$100,$A11200 (the Z80 runs)
         0x41F9, 0x00C0, 0x0004,                  // lea $C00004,a0

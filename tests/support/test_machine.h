@@ -1,5 +1,6 @@
-// Shared by the whole-machine tests: game images built byte by byte, and the machine's
-// settings, pads and frame buffer set up as the program sets them before a game loads.
+// Shared by the whole-machine tests and test tools: game images built byte by byte, the
+// machine's settings, pads and frame buffer set up as the program sets them before a game
+// loads, and a frame run as the program runs it.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,18 @@ inline void rom_put_bytes(std::vector<uint8_t>& rom, uint32_t at, const std::vec
     std::memcpy(rom.data() + at, bytes.data(), bytes.size());
 }
 
+// A Mega Drive image's vectors and header: the stack at $FFFE00, the start at $200, the
+// frame interrupt (level 6) at $300 and every other vector at $340 (an rte the image
+// holds); the 16-character console name at $100 and the regions "JUE".
+inline void rom_put_md_header(std::vector<uint8_t>& rom, const char* console_name) {
+    rom_put32(rom, 0, 0x00FFFE00);
+    rom_put32(rom, 4, 0x200);
+    for (uint32_t v = 2; v < 64; v++) rom_put32(rom, v * 4, 0x340);
+    rom_put32(rom, 30 * 4, 0x300);
+    std::memcpy(rom.data() + 0x100, console_name, 16);
+    std::memcpy(rom.data() + 0x1F0, "JUE", 3);
+}
+
 // Default settings, a pad in each port, no pause pressed, and a 720 x 576 frame buffer.
 inline void test_machine_prepare(uint16_t* bitmap) {
     core_config_set_defaults(&core_config);
@@ -43,4 +56,14 @@ inline void test_machine_prepare(uint16_t* bitmap) {
     frame_bitmap.width = 720;
     frame_bitmap.height = 576;
     frame_bitmap.pitch = 720 * 2;
+}
+
+// One frame through the runner of the loaded console; skip nonzero draws no line.
+inline void test_machine_run_frame(int skip) {
+    if (console_model == MODEL_MEGA_CD)
+        core_run_frame_mcd(skip);
+    else if (model_is_md_family(console_model))
+        core_run_frame_md(skip);
+    else
+        core_run_frame_8bit(skip);
 }

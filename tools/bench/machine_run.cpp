@@ -14,6 +14,7 @@
 #include "core/input_devices.h"
 #include "core/machine.h"
 #include "core/rom_loader.h"
+#include "test_machine.h"
 
 static uint16_t bench_picture[720 * 576];
 static int16_t bench_sound[2 * 4096];
@@ -55,12 +56,7 @@ bool machine_run_load_image(const uint8_t *image, uint32_t size, const char *ext
 }
 
 static void bench_frame(void) {
-    if (console_model == MODEL_MEGA_CD)
-        core_run_frame_mcd(0);
-    else if (model_is_md_family(console_model))
-        core_run_frame_md(0);
-    else
-        core_run_frame_8bit(0);
+    test_machine_run_frame(0);
     core_audio_mix_frame(bench_sound, 4096);
 }
 

@@ -15,6 +15,7 @@
 #include "input_devices.h"
 #include "machine.h"
 #include "rom_loader.h"
+#include "test_machine.h"
 #include "vdp.h"
 
 HeadlessSettings headless_settings;
@@ -164,12 +165,7 @@ int headless_load(const char* path, char* error, size_t error_size)
 void headless_run_frame(uint16_t pad)
 {
     input_state.pad[0] = pad;
-    if (console_model == MODEL_MEGA_CD)
-        core_run_frame_mcd(0);
-    else if (model_is_md_family(console_model))
-        core_run_frame_md(0);
-    else
-        core_run_frame_8bit(0);
+    test_machine_run_frame(0);
     frame_sound_frames = core_audio_mix_frame(frame_sound, SOUND_CAPACITY);
     if (frame_sound_frames < 0)
         frame_sound_frames = 0;

@@ -8,6 +8,7 @@
 #include "frame_loops.h"
 #include "frame_machine.h"
 #include "machine.h"
+#include "test_cases.h"
 #include "vdp.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct LayoutCase {
     uint8_t pal, overscan, gg_extended;
     int32_t h, y, w;
 };
+VANTREL_PRINT_CASE_BY_NAME(LayoutCase)
 
 class ViewportLayout : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"GameGearBordersPal", 0x40, 0x04, 0x40, 0x00, 1, 1, 0, 192, 48, 256},
         LayoutCase{"GameGearSmsGame", 0x41, 0x04, 0x40, 0x00, 0, 0, 0, 192, 0, 256},
         LayoutCase{"Sg1000Borders", 0x01, 0x00, 0x40, 0x00, 0, 1, 0, 192, 24, 256}),
-    [](const ::testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
+    case_name<LayoutCase>);
 
 // Interlace changes pick the renderer set; a switch between the two interlace modes
 // keeps the interlace bit but still changes the set.
@@ -123,6 +125,7 @@ struct RowsCase {
     uint8_t region, overscan;
     int rows;  // rows shown; 0 to rows - 1 are drawn
 };
+VANTREL_PRINT_CASE_BY_NAME(RowsCase)
 
 class FrameRows : public ::testing::TestWithParam<RowsCase> {};
 
@@ -161,6 +164,6 @@ INSTANTIATE_TEST_SUITE_P(Models, FrameRows,
                                            RowsCase{"GameGear", false, ".gg", 1, 0, 144},
                                            RowsCase{"GameGearBorders", false, ".gg", 1, 1, 240},
                                            RowsCase{"GameGearBordersPal", false, ".gg", 2, 1, 288}),
-                         [](const ::testing::TestParamInfo<RowsCase>& i) { return std::string(i.param.name); });
+                         case_name<RowsCase>);
 
 }  // namespace

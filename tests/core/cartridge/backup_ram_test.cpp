@@ -5,6 +5,7 @@
 
 #include "backup_ram.h"
 #include "cart_fakes.h"
+#include "test_cases.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ struct DetectCase {
     uint8_t want_on, want_kind;
     uint32_t want_start, want_end;
 };
+VANTREL_PRINT_CASE_BY_NAME(DetectCase)
 
 const DetectCase detect_cases[] = {
     {"plain 64K window", 0x100000, "RA", 0x200001, 0x20FFFF, "", "", "GM", 0, 0, 1, 0, 0x200001, 0x20FFFF},
@@ -76,13 +78,7 @@ TEST_P(BackupRamDetect, RangeAndKind) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BackupRamDetect, ::testing::ValuesIn(detect_cases),
-                         [](const ::testing::TestParamInfo<DetectCase>& i) {
-                             std::string n = i.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BackupRamDetect, ::testing::ValuesIn(detect_cases), case_name<DetectCase>);
 
 TEST(BackupRam, SecondBlockAtHalfMegabyteNeedsZeroChecksum) {
     fake_cart_reset(0x100000 + 0x300000);

@@ -11,8 +11,6 @@
 
 namespace {
 
-const uint32_t kFrame = 896040;
-
 class Ym2413Glue : public ::testing::Test {
 protected:
     void TearDown() override { fake_machine_free(); }
@@ -35,13 +33,6 @@ protected:
         reg(t, 0x30, 0x30);
         reg(t, 0x10, 0x40);
         reg(t, 0x20, 0x19);
-    }
-    static int fm_changes(void)
-    {
-        int n = 0;
-        for (const FakeStep &s : glue_fakes.steps)
-            n += s.left != 0;
-        return n;
     }
 };
 
@@ -85,20 +76,5 @@ TEST_F(Ym2413Glue, BlockRoundTripReplaysTheSameSteps)
     ASSERT_EQ(size, SOUND_BLOCK_YM2413);
     EXPECT_EQ(block[0], 0);
     EXPECT_EQ(memcmp(block.data() + 1, &ym2413, YM2413_CONTEXT_SIZE), 0);
-    auto frame = [] {
-        glue_fakes.steps.clear();
-        reg(9000, 0x20, 0x09);
-        soundchips_run_frame(kFrame);
-        return glue_fakes.steps;
-    };
-    std::vector<FakeStep> first = frame();
-    ASSERT_EQ(soundchips_load_state(block.data(), (uint32_t)size), size);
-    std::vector<FakeStep> second = frame();
-    ASSERT_EQ(first.size(), second.size());
-    int differing = 0;
-    for (size_t i = 0; i < first.size(); i++) {
-        ASSERT_EQ(first[i].time, second[i].time) << i;
-        differing += first[i].left != second[i].left;
-    }
-    EXPECT_LE(differing, 1);
+    expect_same_steps_after_load(block.data(), size, [] { reg(9000, 0x20, 0x09); });
 }

@@ -12,6 +12,7 @@
 #include "machine.h"
 #include "sound_chips/sn76489.h"
 #include "sound_chips/soundchips.h"
+#include "test_cases.h"
 #include "vdp.h"
 
 namespace {
@@ -37,6 +38,7 @@ struct MdCase {
     int hints_per_frame;  // line counter 15
     bool mcd_runner;      // the Mega CD runner without Mega CD hardware behaves alike
 };
+VANTREL_PRINT_CASE_BY_NAME(MdCase)
 
 void run_case_frame(const MdCase& c) {
     if (c.mcd_runner)
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Models, MdFrameInterrupts,
                                            MdCase{"PalH40", 2, 0x8164, 0x8C81, 313, 14, false},
                                            MdCase{"Pal240Lines", 2, 0x816C, 0x8C81, 313, 15, false},
                                            MdCase{"MegaCdRunner", 0, 0x8164, 0x8C81, 262, 14, true}),
-                         [](const ::testing::TestParamInfo<MdCase>& i) { return std::string(i.param.name); });
+                         case_name<MdCase>);
 
 // Frame skipping draws nothing but keeps interrupts and timing.
 TEST(MdFrameSkip, NoLineDrawnInterruptsKept) {
@@ -110,6 +112,7 @@ struct SmsCase {
     int lines;
     std::vector<int> irq_lines;  // the V counter each line interrupt reads
 };
+VANTREL_PRINT_CASE_BY_NAME(SmsCase)
 
 class SmsLineInterrupts : public ::testing::TestWithParam<SmsCase> {};
 
@@ -147,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Models, SmsLineInterrupts,
                                            // A counter of 0 also fires on the first blanking line, at the frame's start.
                                            SmsCase{"NtscEveryLine", ".sms", 1, 0, 262, every(0, 1, 191, {192})},
                                            SmsCase{"GameGear", ".gg", 1, 49, 262, every(49, 50, 149)}),
-                         [](const ::testing::TestParamInfo<SmsCase>& i) { return std::string(i.param.name); });
+                         case_name<SmsCase>);
 
 struct PauseCase {
     const char* name;
@@ -155,6 +158,7 @@ struct PauseCase {
     const char* start_held;  // one character per frame, 1 = Start held
     int nmis;
 };
+VANTREL_PRINT_CASE_BY_NAME(PauseCase)
 
 class PauseButton : public ::testing::TestWithParam<PauseCase> {};
 
@@ -177,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Models, PauseButton,
                                            PauseCase{"TwoPresses", ".sms", "1110011", 2},
                                            PauseCase{"TapEachFrame", ".sms", "101010", 3},
                                            PauseCase{"GameGear", ".gg", "1110011", 0}),
-                         [](const ::testing::TestParamInfo<PauseCase>& i) { return std::string(i.param.name); });
+                         case_name<PauseCase>);
 
 }  // namespace
 
@@ -188,6 +192,7 @@ struct SoundCase {
     bool md;
     const char* ext;
 };
+VANTREL_PRINT_CASE_BY_NAME(SoundCase)
 
 class SoundRebased : public ::testing::TestWithParam<SoundCase> {};
 
@@ -216,7 +221,7 @@ TEST_P(SoundRebased, ChipClocksNearZeroAfterMix) {
 INSTANTIATE_TEST_SUITE_P(Models, SoundRebased,
                          ::testing::Values(SoundCase{"MegaDrive", true, ".bin"},
                                            SoundCase{"MasterSystem", false, ".sms"}),
-                         [](const ::testing::TestParamInfo<SoundCase>& i) { return std::string(i.param.name); });
+                         case_name<SoundCase>);
 
 }  // namespace
 
@@ -227,6 +232,7 @@ struct BoundaryCase {
     uint32_t z80_cycles;  // where the Z80 stands at the frame's start
     int taken;            // line interrupts taken before the di
 };
+VANTREL_PRINT_CASE_BY_NAME(BoundaryCase)
 
 class LineBoundary : public ::testing::TestWithParam<BoundaryCase> {};
 
@@ -253,6 +259,6 @@ TEST_P(LineBoundary, InterruptOneInstructionLater) {
 INSTANTIATE_TEST_SUITE_P(Times, LineBoundary,
                          ::testing::Values(BoundaryCase{"AtLineStart", 0, 0},
                                            BoundaryCase{"InsideLine", 15, 1}),
-                         [](const ::testing::TestParamInfo<BoundaryCase>& i) { return std::string(i.param.name); });
+                         case_name<BoundaryCase>);
 
 }  // namespace

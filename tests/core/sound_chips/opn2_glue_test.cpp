@@ -13,8 +13,6 @@
 
 namespace {
 
-const uint32_t kFrame = 896040;
-
 class Opn2Glue : public ::testing::Test {
 protected:
     void TearDown() override
@@ -100,23 +98,8 @@ TEST_F(Opn2Glue, BlockRoundTripReplaysTheSameSteps)
         ASSERT_EQ(size, SOUND_BLOCK_OPN2_CYCLE);
         EXPECT_EQ(block[0], 1);
         EXPECT_EQ(memcmp(block.data() + 1, &opn2_chip, OPN2_CHIP_SIZE), 0);  // the raw chip at offset 1
-        auto frame = [] {
-            glue_fakes.steps.clear();
-            reg(5000, 0x28, 0x00);
-            soundchips_run_frame(kFrame);
-            return glue_fakes.steps;
-        };
-        std::vector<FakeStep> first = frame();
-        ASSERT_EQ(soundchips_load_state(block.data(), (uint32_t)size), size);
-        std::vector<FakeStep> second = frame();
-        ASSERT_EQ(first.size(), second.size());
-        ASSERT_GT(first.size(), 10u);
-        int differing = 0;
-        for (size_t i = 0; i < first.size(); i++) {
-            ASSERT_EQ(first[i].time, second[i].time) << i;
-            differing += first[i].left != second[i].left;
-        }
-        EXPECT_LE(differing, 1);  // the level before the load is not part of the state
+        ASSERT_NO_FATAL_FAILURE(expect_same_steps_after_load(block.data(), size, [] { reg(5000, 0x28, 0x00); }));
+        ASSERT_GT(glue_fakes.steps.size(), 10u);  // in each of the two runs
     }
 }
 

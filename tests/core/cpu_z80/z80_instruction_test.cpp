@@ -1,8 +1,8 @@
 // One instruction at a time: registers, flags, the address latch, cost, R
 // and the memory and port effects, for the cases where a core goes wrong.
-#include <string>
 #include <utility>
 
+#include "test_cases.h"
 #include "z80_fixture.h"
 
 namespace {
@@ -28,6 +28,7 @@ struct InstructionCase {
     MemList mem_out = {};
     std::vector<Z80Access> ports = {};  // port accesses, in order
 };
+VANTREL_PRINT_CASE_BY_NAME(InstructionCase)
 
 const InstructionCase instruction_cases[] = {
     // Unprefixed
@@ -235,14 +236,7 @@ TEST_P(Z80InstructionTest, Executes)
         EXPECT_LE(z80_read_register(reg), 0xFFFFu);
 }
 
-std::string case_name(const ::testing::TestParamInfo<InstructionCase> &info)
-{
-    std::string s;
-    for (const char *p = info.param.name; *p; p++)
-        s += isalnum((unsigned char)*p) ? *p : '_';
-    return s + "_" + std::to_string(info.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Z80InstructionTest, ::testing::ValuesIn(instruction_cases), case_name);
+INSTANTIATE_TEST_SUITE_P(Cases, Z80InstructionTest, ::testing::ValuesIn(instruction_cases),
+                         numbered_case_name<InstructionCase>);
 
 }  // namespace

@@ -16,8 +16,6 @@
 
 namespace {
 
-const uint32_t kFrame = 896040;
-
 class OpllGlue : public ::testing::Test {
 protected:
     void TearDown() override { fake_machine_free(); }
@@ -42,13 +40,6 @@ protected:
         t = reg(t, 0x30, 0x30);
         t = reg(t, 0x10, 0x40);
         return reg(t, 0x20, 0x19);
-    }
-    static int fm_changes(void)
-    {
-        int n = 0;
-        for (const FakeStep &s : glue_fakes.steps)
-            n += s.left != 0;
-        return n;
     }
     static int32_t final_level(void)
     {
@@ -164,22 +155,7 @@ TEST_F(OpllGlue, BlockRoundTripReplaysTheSameSteps)
     // The chip's host link is not part of the block.
     for (size_t i = 0; i < 8; i++)
         EXPECT_EQ(block[1 + offsetof(OpllChip, patchrom) + i], 0) << i;
-    auto frame = [] {
-        glue_fakes.steps.clear();
-        reg(9000, 0x20, 0x09);
-        soundchips_run_frame(kFrame);
-        return glue_fakes.steps;
-    };
-    std::vector<FakeStep> first = frame();
-    ASSERT_EQ(soundchips_load_state(block.data(), (uint32_t)size), size);
-    std::vector<FakeStep> second = frame();
-    ASSERT_EQ(first.size(), second.size());
-    int differing = 0;
-    for (size_t i = 0; i < first.size(); i++) {
-        ASSERT_EQ(first[i].time, second[i].time) << i;
-        differing += first[i].left != second[i].left;
-    }
-    EXPECT_LE(differing, 1);  // only the step from the level before the load
+    ASSERT_NO_FATAL_FAILURE(expect_same_steps_after_load(block.data(), size, [] { reg(9000, 0x20, 0x09); }));
     soundchips_load_state(block.data(), (uint32_t)size);
     soundchips_save_state(again.data());
     EXPECT_EQ(memcmp(block.data(), again.data(), (size_t)size), 0);

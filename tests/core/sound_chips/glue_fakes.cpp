@@ -1,5 +1,8 @@
-// Stand-ins for the machine core's globals, the shell's run-ahead wrappers and its log.
+// Stand-ins for the machine core's globals, the shell's run-ahead wrappers and its log,
+// and the replay check of the FM core tests.
 #include "glue_fakes.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -8,6 +11,7 @@
 #include "core/config.h"
 #include "core/machine.h"
 #include "sn76489.h"
+#include "soundchips.h"
 
 GlueFakes glue_fakes;
 CoreConfig core_config;
@@ -56,4 +60,32 @@ void fake_machine_free(void)
 {
     bandbuf_destroy(core_audio_state.buffers[0]);
     core_audio_state.buffers[0] = nullptr;
+}
+
+int fm_changes(void)
+{
+    int n = 0;
+    for (const FakeStep &s : glue_fakes.steps)
+        n += s.left != 0;
+    return n;
+}
+
+void expect_same_steps_after_load(const uint8_t *block, int size, void (*writes)(void))
+{
+    auto frame = [writes] {
+        glue_fakes.steps.clear();
+        writes();
+        soundchips_run_frame(kFrame);
+        return glue_fakes.steps;
+    };
+    std::vector<FakeStep> first = frame();
+    ASSERT_EQ(soundchips_load_state(block, (uint32_t)size), size);
+    std::vector<FakeStep> second = frame();
+    ASSERT_EQ(first.size(), second.size());
+    int differing = 0;
+    for (size_t i = 0; i < first.size(); i++) {
+        ASSERT_EQ(first[i].time, second[i].time) << i;
+        differing += first[i].left != second[i].left;
+    }
+    EXPECT_LE(differing, 1);
 }

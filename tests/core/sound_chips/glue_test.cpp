@@ -13,7 +13,6 @@
 
 namespace {
 
-const uint32_t kFrame = 896040;
 int update_calls;
 FmUpdateFn real_update;
 
@@ -233,26 +232,11 @@ TEST_F(Glue, StateRoundTripReplaysTheSameSteps)
     soundchips_run_frame(kFrame);
     std::vector<uint8_t> block(SOUND_BLOCK_MAX), again(SOUND_BLOCK_MAX);
     int size = soundchips_save_state(block.data());
-    auto frame = [] {
-        glue_fakes.steps.clear();
+    // (The PSG's level step of the load itself is cleared with the frame's steps.)
+    ASSERT_NO_FATAL_FAILURE(expect_same_steps_after_load(block.data(), size, [] {
         reg(5000, 0x28, 0x00);
         sn76489_write(7000, 0x9F);
-        soundchips_run_frame(kFrame);
-        return glue_fakes.steps;
-    };
-    std::vector<FakeStep> first = frame();
-    ASSERT_EQ(soundchips_load_state(block.data(), (uint32_t)size), size);
-    glue_fakes.steps.clear();  // the PSG's level step of the load itself
-    std::vector<FakeStep> second = frame();
-    // The FM level last placed is not part of the state, so only the first FM step
-    // (from the buffer's level before the load) may differ.
-    ASSERT_EQ(first.size(), second.size());
-    int differing = 0;
-    for (size_t i = 0; i < first.size(); i++) {
-        ASSERT_EQ(first[i].time, second[i].time) << i;
-        differing += first[i].left != second[i].left;
-    }
-    EXPECT_LE(differing, 1);
+    }));
     soundchips_load_state(block.data(), (uint32_t)size);
     soundchips_save_state(again.data());
     EXPECT_EQ(memcmp(block.data(), again.data(), (size_t)size), 0);

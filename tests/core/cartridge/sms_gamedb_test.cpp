@@ -5,6 +5,7 @@
 #include "config.h"
 #include "machine.h"
 #include "md_cart.h"
+#include "test_cases.h"
 
 TEST(EightBitGameDb, RowsAreUniqueAndWellFormed)
 {
@@ -37,9 +38,11 @@ TEST(EightBitGameDb, Crc32MatchesZlib)
 }
 
 struct DbHitCase {
+    const char* name;
     uint32_t crc;
     uint8_t mapper, system, region, fm, device, special;
 };
+VANTREL_PRINT_CASE_BY_NAME(DbHitCase)
 
 class EightBitDbHit : public Cart8Test, public ::testing::WithParamInterface<DbHitCase> {};
 
@@ -60,16 +63,18 @@ TEST_P(EightBitDbHit, SetsKindConsoleRegionAndDevices)
     EXPECT_EQ(md_cart.special & 1, c.special);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EightBitDbHit,
-                         ::testing::Values(DbHitCase{0x7F7F009D, 0x00, 0x02, 0x00, 0, 0, 0},
-                                           DbHitCase{0x276AA542, 0x00, 0x20, 0x80, 0, 10, 0},
-                                           DbHitCase{0x871562B0, 0x10, 0x20, 0x00, 1, 0, 1},
-                                           DbHitCase{0xFBE5CFBB, 0x10, 0x20, 0x80, 0, 7, 1},
-                                           DbHitCase{0x332A847D, 0x10, 0x21, 0xC0, 0, 0, 0},
-                                           DbHitCase{0x2DA8E943, 0x12, 0x40, 0x80, 0, 0, 0},
-                                           DbHitCase{0xA577CE46, 0x13, 0x21, 0xC0, 0, 0, 0},
-                                           DbHitCase{0x47FA618D, 0x10, 0x81, 0x80, 1, 0, 0},
-                                           DbHitCase{0x00E9809F, 0x42, 0x20, 0x00, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EightBitDbHit,
+    ::testing::Values(DbHitCase{"Sg1000IIPlainRom", 0x7F7F009D, 0x00, 0x02, 0x00, 0, 0, 0},
+                      DbHitCase{"SmsGraphicBoardUsa", 0x276AA542, 0x00, 0x20, 0x80, 0, 10, 0},
+                      DbHitCase{"SmsSegaMapperFm3dJapan", 0x871562B0, 0x10, 0x20, 0x00, 1, 0, 1},
+                      DbHitCase{"SmsPhaser3dUsa", 0xFBE5CFBB, 0x10, 0x20, 0x80, 0, 7, 1},
+                      DbHitCase{"Sms2SegaMapperEurope", 0x332A847D, 0x10, 0x21, 0xC0, 0, 0, 0},
+                      DbHitCase{"GameGearEepromUsa", 0x2DA8E943, 0x12, 0x40, 0x80, 0, 0, 0},
+                      DbHitCase{"Sms2CodemastersEurope", 0xA577CE46, 0x13, 0x21, 0xC0, 0, 0, 0},
+                      DbHitCase{"PowerBaseFmUsa", 0x47FA618D, 0x10, 0x81, 0x80, 1, 0, 0},
+                      DbHitCase{"Sms32kFfffJapan", 0x00E9809F, 0x42, 0x20, 0x00, 0, 0, 0}),
+    case_name<DbHitCase>);
 
 TEST_F(Cart8Test, ForcedConsoleStaysExceptGameGearInMasterSystemMode)
 {

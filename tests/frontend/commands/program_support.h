@@ -1,7 +1,7 @@
 // Helpers of the tests that run the program: its copy in a fresh folder with a
 // settings file, its main window, waiting, and the log it wrote.
 #pragma once
-#include "../support/win32_folder.h"
+#include "win32_folder.h"
 #include <windows.h>
 
 #include <cstdio>

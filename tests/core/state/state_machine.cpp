@@ -16,7 +16,7 @@
 #include "machine.h"
 #include "megacd_state.h"
 #include "rom_loader.h"
-#include "../support/test_machine.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -26,12 +26,7 @@ std::vector<uint16_t> bitmap(720 * 576);
 
 std::vector<uint8_t> state_md_program(bool hold_z80_bus, bool pico) {
     std::vector<uint8_t> rom(0x800, 0);
-    rom_put32(rom, 0, 0x00FFFE00);
-    rom_put32(rom, 4, 0x200);
-    for (uint32_t v = 2; v < 64; v++) rom_put32(rom, v * 4, 0x340);
-    rom_put32(rom, 30 * 4, 0x300);  // level 6: frame interrupt
-    std::memcpy(rom.data() + 0x100, pico ? "SEGA PICO       " : "SEGA MEGA DRIVE ", 16);
-    std::memcpy(rom.data() + 0x1F0, "JUE", 3);
+    rom_put_md_header(rom, pico ? "SEGA PICO       " : "SEGA MEGA DRIVE ");
     rom_put_words(rom, 0x200, {
         0x46FC, 0x2700,                          // move.w #$2700,sr
         0x33FC, 0x0100, 0x00A1, 0x1100,          // move.w #$100,$A11100  (bus request)
@@ -125,12 +120,7 @@ bool state_machine_load_testdata(const char* name) {
 std::vector<uint32_t> state_machine_run(int frames) {
     std::vector<uint32_t> crcs;
     for (int i = 0; i < frames; i++) {
-        if (console_model == MODEL_MEGA_CD)
-            core_run_frame_mcd(0);
-        else if (model_is_md_family(console_model))
-            core_run_frame_md(0);
-        else
-            core_run_frame_8bit(0);
+        test_machine_run_frame(0);
         // The shell mixes the frame's sound right after the frame.
         static int16_t sound[2 * 4096];
         core_audio_mix_frame(sound, 4096);

@@ -9,6 +9,7 @@
 #include "host.h"
 #include "host_min.h"
 #include "machine.h"
+#include "test_cases.h"
 #include "vdp.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct DeinterlaceCase {
     uint8_t double_height;
     bool both_fields;
 };
+VANTREL_PRINT_CASE_BY_NAME(DeinterlaceCase)
 
 class Deinterlace : public ::testing::TestWithParam<DeinterlaceCase> {};
 
@@ -61,6 +63,6 @@ INSTANTIATE_TEST_SUITE_P(Settings, Deinterlace,
                                            DeinterlaceCase{"NoGameRunning", 1, 0, 0, 1, false},
                                            DeinterlaceCase{"Game32X", 1, 1, 1, 1, false},
                                            DeinterlaceCase{"SingleHeight", 1, 1, 0, 0, false}),
-                         [](const ::testing::TestParamInfo<DeinterlaceCase>& i) { return std::string(i.param.name); });
+                         case_name<DeinterlaceCase>);
 
 }  // namespace

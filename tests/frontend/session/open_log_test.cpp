@@ -19,6 +19,7 @@
 #include "ops/shell_ops.h"
 #include "ops/video_ops.h"
 #include "log.h"
+#include "test_cases.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ struct OpenLogCase {
     uint32_t start;  // of the "RA" block the header declares; one in work RAM is no battery RAM
     const char *sram;
 };
+VANTREL_PRINT_CASE_BY_NAME(OpenLogCase)
 
 class OpenLog : public ::testing::TestWithParam<OpenLogCase> {
 protected:
@@ -98,6 +100,6 @@ TEST_P(OpenLog, NamesTheGameCrcAndItsBatteryRam)
 INSTANTIATE_TEST_SUITE_P(Cases, OpenLog,
                          ::testing::Values(OpenLogCase{"work_ram", 0xFF0000, "off"},
                                            OpenLogCase{"battery", 0x200001, "on"}),
-                         [](const ::testing::TestParamInfo<OpenLogCase> &i) { return std::string(i.param.name); });
+                         case_name<OpenLogCase>);
 
 }  // namespace

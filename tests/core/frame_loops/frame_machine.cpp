@@ -11,7 +11,7 @@
 #include "input_devices.h"
 #include "machine.h"
 #include "rom_loader.h"
-#include "../support/test_machine.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -21,13 +21,8 @@ std::vector<uint16_t> bitmap(720 * 576);
 
 std::vector<uint8_t> frame_md_rom(const std::vector<uint16_t>& vdp_words) {
     std::vector<uint8_t> rom(0x800, 0);
-    rom_put32(rom, 0, 0x00FFFE00);
-    rom_put32(rom, 4, 0x200);
-    for (uint32_t v = 2; v < 64; v++) rom_put32(rom, v * 4, 0x340);
+    rom_put_md_header(rom, "SEGA MEGA DRIVE ");
     rom_put32(rom, 28 * 4, 0x320);  // level 4: line interrupt
-    rom_put32(rom, 30 * 4, 0x300);  // level 6: frame interrupt
-    std::memcpy(rom.data() + 0x100, "SEGA MEGA DRIVE ", 16);
-    std::memcpy(rom.data() + 0x1F0, "JUE", 3);
     rom_put_words(rom, 0x200, {
         0x46FC, 0x2700,                          // move.w #$2700,sr
         0x33FC, 0x0100, 0x00A1, 0x1100,          // move.w #$100,$A11100  (bus request)
@@ -106,14 +101,7 @@ bool frame_machine_load(const std::vector<uint8_t>& image, const char* ext, cons
     return true;
 }
 
-void frame_machine_run(int skip) {
-    if (console_model == MODEL_MEGA_CD)
-        core_run_frame_mcd(skip);
-    else if (model_is_md_family(console_model))
-        core_run_frame_md(skip);
-    else
-        core_run_frame_8bit(skip);
-}
+void frame_machine_run(int skip) { test_machine_run_frame(skip); }
 
 uint32_t frame_md_long(uint32_t address) {
     // Work RAM holds host-order words.
