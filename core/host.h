@@ -48,7 +48,9 @@ int32_t runahead_run_sound_chips(uint32_t frame_end);
 void runahead_reset_sound_chips(void);
 
 // NTSC composite look of the line output -----------------------------------------------
-// Writes count filtered pixels of source (palette indexes) to row of frame_bitmap.
+// Defined in core/ntsc, a library outside the machine that every host links (ntsc.h).
+// Writes the filtered, widened pixels of count source pixels (palette indexes) to row of
+// frame_bitmap, cut at the row's end; without a table the line is written unfiltered.
 void md_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row);
 void sms_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row);
 // The filters' lookup tables, made by the host's video output.

@@ -24,8 +24,12 @@
 #include "stubs/netplay.h"
 #include "stubs/ui.h"
 #include "stubs/video_extras.h"
+#include "video/video_filters.h"
 #include "video/video_output.h"
+#include "video/video_screenshot.h"
+#include "video/video_stages.h"
 #include "core/frame_loops.h"
+#include "frame_runner.h"
 
 static int main_menu_item_state(int id, MenuItemState *out)
 {
@@ -164,9 +168,50 @@ static void refresh_and_save(void)
     settings_save();
 }
 
+// Save Screenshot: the writer thread does the work; the pacing starts afresh after the stall.
+static void screenshot_command(void)
+{
+    char name[512];
+    if (screenshot_save(name, sizeof name))
+        notify("Saved %s", name);
+    else
+        notify("Could not save the screenshot");
+    pacing_deadline = 0;
+    frames_this_second = 0;
+    second_start = GetTickCount();
+    timing_log_until = second_start + 12000;
+}
+
+// The render filter and NTSC filter choices, which exclude each other.
+static int video_filter_command(int id)
+{
+    if (id == 363 || (id >= 3800 && id <= 3895)) {
+        if (id != 363 && id - 3800 >= video_filter_count()) return 1;
+        video_select_render_filter(id == 363 ? -1 : id - 3800);
+        menu_build_render_filters();
+        settings_save();
+    } else if (id >= 340 && id <= 343) {
+        video_set_ntsc_filter(id - 340);
+        menu_refresh_state();
+        menu_build_render_filters();
+        settings_save();
+    } else if (id >= 4104 && id <= 4107) {
+        app_settings.rotation = id - 4104;
+        video_clear_frame();
+        if (main_window && !IsZoomed(main_window) && !app_settings.fullscreen) main_window_size_for_scale();
+        refresh_and_save();
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
 static void command_action(int id)
 {
-    if (id == 100) {
+    if (video_filter_command(id)) return;
+    if (id == 104) {
+        screenshot_command();
+    } else if (id == 100) {
         open_game_dialog();
     } else if (id >= 110 && id <= 119) {
         if (app_settings.recent_files[id - 110][0]) commands_open_game_file(app_settings.recent_files[id - 110], 0);
@@ -204,7 +249,7 @@ void commands_install_hooks(void)
     command_hooks.action = command_action;
     command_hooks.menu_refresh_state = menu_refresh_state;
     command_hooks.settings_save = settings_save;
-    command_hooks.video_invalidate_adjustments = video_invalidate;
+    command_hooks.video_invalidate_adjustments = video_invalidate_adjustments;
     command_hooks.game_forced_rate = forced_rate;
     command_hooks.audio_list_devices = sound_devices;
     // The settings file stores the user's look, not the one high contrast forces.

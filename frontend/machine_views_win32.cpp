@@ -28,7 +28,9 @@
 #include "state_slots.h"
 #include "stubs/netplay.h"
 #include "stubs/ui.h"
+#include "video/video_double_field.h"
 #include "video/video_output.h"
+#include "video/video_screenshot.h"
 
 static int is_megacd(void) { return console_model == 0x84; }
 static int is_pico(void) { return console_model == 0x82; }
@@ -41,14 +43,6 @@ static int pico_load(const uint8_t *state, int size)
 {
     if (size < (int)PICO_PCM_BLOCK_SIZE) return 0;
     return (int)pico_pcm_load_state(state + size - PICO_PCM_BLOCK_SIZE, PICO_PCM_BLOCK_SIZE);
-}
-// The slot's picture: the last frame as the video output shows it, sampled to a thumbnail.
-static int thumbnail_write(const char *path)
-{
-    const uint16_t *pixels;
-    int pitch, w, h;
-    if (!video_raw_frame(&pixels, &pitch, &w, &h) || w <= 0 || h <= 0) return 0;
-    return state_thumbnail_write_picture(path, pixels, pitch, w, h);
 }
 static unsigned long tick_ul(void) { return GetTickCount(); }
 static int yes_no(const char *text)
@@ -79,7 +73,11 @@ static int rewind_save(uint8_t *buffer, int capacity)
     return core_state_save(buffer);
 }
 static int rewind_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size) > 0; }
-static void rewind_after(void) { audio_flush(); }
+static void rewind_after(void)
+{
+    audio_flush();
+    video_reset_field_history();
+}
 static const char *temp_folder(void)
 {
     static char folder[MAX_PATH];
@@ -131,7 +129,8 @@ void machine_views_bind(void)
     state_machine.pico_pcm_save = pico_save;
     state_machine.pico_pcm_load = pico_load;
     state_machine.core_state_error = core_state_error;
-    state_machine.thumbnail_write = thumbnail_write;
+    state_machine.thumbnail_write = state_thumbnail_write;
+    state_machine.video_reset_field_history = video_reset_field_history;
     state_machine.ask_yes_no = yes_no;
     state_machine.after_load = after_load;
     state_machine.tick_ms = tick_ul;

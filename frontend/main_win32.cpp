@@ -43,6 +43,8 @@
 #include "stubs/toasts.h"
 #include "stubs/ui.h"
 #include "stubs/video_extras.h"
+#include "video/video_filters.h"
+#include "video/video_screenshot.h"
 #include "video/video_output.h"
 #include "temp_cleanup.h"
 

@@ -25,6 +25,7 @@
 #include "stubs/slot_menus.h"
 #include "stubs/ui.h"
 #include "stubs/video_extras.h"
+#include "video/video_filters.h"
 #include "video/video_output.h"
 
 int window_user_w, window_user_h;
@@ -119,8 +120,14 @@ void menu_build_render_filters(void)
 {
     HMENU sub = render_filter_submenu();
     if (!sub) return;
-    // No filters are built yet: the submenu holds None alone.
-    menu_fill_render_filters(sub, 0, nullptr, nullptr, -1);
+    const char *names[RENDER_FILTER_IDS], *groups[RENDER_FILTER_IDS];
+    int count = video_filter_count();
+    if (count > RENDER_FILTER_IDS) count = RENDER_FILTER_IDS;
+    for (int i = 0; i < count; i++) {
+        names[i] = video_filter_name(i);
+        groups[i] = video_filter_group(i);
+    }
+    menu_fill_render_filters(sub, count, names, groups, video_filter_current());
     if (theme_menus_owner_drawn()) theme_menu_prepare(sub);
     if (main_window) DrawMenuBar(main_window);
 }

@@ -1,16 +1,20 @@
 // The video output's ties to the shell: its calls bound into the shell's video group,
 // and what it reads of the running session (video_shell_hooks).
+#include "battery_save.h"
 #include "devices/input_frame.h"
 #include "frame_loops.h"
 #include "frame_runner.h"
 #include "game_session.h"
+#include "notify.h"
 #include "ops/video_ops.h"
 #include "vdp.h"
+#include "video/video_double_field.h"
 #include "video/video_output.h"
 
 static int paused(void) { return game_paused; }
 static int frames_run(void) { return frames_total > 0; }
-static int wide_mode(void) { return vdp.regs[12] & 1; }
+static int wide_mode(void) { return vdp_h40(); }
+static void status_message(const char *format, const char *arg) { status_bar_message(format, arg); }
 static int interlaced(void) { return vdp.interlaced; }
 
 void video_ops_bind(void)
@@ -18,6 +22,7 @@ void video_ops_bind(void)
     VideoOps &o = video_ops;
     o.clear_frame = video_clear_frame;
     o.present = video_present_frame;
+    o.double_field_rebuild = video_double_field_rebuild;
     o.vsync_allowed = video_set_vsync_allowed;
     o.fps_show = osd_set_fps;
     o.rewind_bar = osd_show_rewind_bar;
@@ -30,4 +35,7 @@ void video_ops_bind(void)
     video_shell_hooks.light_gun_present = input_light_gun_present;
     video_shell_hooks.vdp_wide_mode = wide_mode;
     video_shell_hooks.vdp_interlaced = interlaced;
+    video_shell_hooks.status_message = status_message;
+    video_shell_hooks.asset_path = asset_path;
+    video_shell_hooks.game_name = game_name;
 }

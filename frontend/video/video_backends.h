@@ -1,7 +1,6 @@
-// The operations of the Direct3D back ends and the processor stages the drawing pipeline calls.
-// A back end module registers its table in video_backends at start-up; an empty slot means the
-// renderer is not available and drawing stays on GDI. The processor stages are answered by
-// stub_backends_win32.cpp until their module exists.
+// The operations of the Direct3D back ends. A back end module registers its table in
+// video_backends at start-up; an empty slot means the renderer is not available and drawing
+// stays on GDI.
 #pragma once
 
 #include <cstdint>
@@ -30,17 +29,3 @@ struct VideoBackendOps {
 // Index by the renderer setting: 1 Direct3D 9, 2 Direct3D 11, 3 Direct3D 12 (0 unused).
 extern const VideoBackendOps *video_backends[4];
 const VideoBackendOps *video_backend(int renderer);
-
-// Processor stages: each returns 1 and fills the new source when it ran, else 0.
-int video_postprocess_frame(const uint16_t *src, int pitch, int w, int h, const uint16_t **out,
-                            int *out_pitch);
-int video_rotate_frame(const uint16_t *src, int pitch, int w, int h, const uint16_t **out,
-                       int *out_pitch, int *out_w, int *out_h);
-int video_sharp_nearest_prescale(const uint16_t *src, int pitch, int w, int h, int dest_w, int dest_h,
-                                 const uint16_t **out, int *out_pitch, int *out_w, int *out_h);
-int video_sharp_bilinear_resample(const uint16_t *src, int pitch, int w, int h, int dest_w, int dest_h,
-                                  const uint16_t **out, int *out_pitch);
-int video_apply_render_filter(const uint16_t *src, int pitch, int w, int h, const uint16_t **out,
-                              int *out_pitch, int *out_w, int *out_h);
-void video_set_ntsc_filter(int type);
-void video_release_processing_buffers(void);

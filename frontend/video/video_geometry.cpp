@@ -264,3 +264,8 @@ double video_picture_aspect(void)
     video_read_geometry_inputs(&in);
     return geometry_picture_aspect(in);
 }
+
+void video_hook_status_message(const char *format, const char *arg)
+{
+    if (video_shell_hooks.status_message) video_shell_hooks.status_message(format, arg);
+}

@@ -65,6 +65,11 @@ struct VideoShellHooks {
     int (*light_gun_present)(void);
     int (*vdp_wide_mode)(void);   // VDP register 12 bit 0 after the frame
     int (*vdp_interlaced)(void);  // the VDP's interlace flag
+    // A translated status-bar message: format with one %s, its text.
+    void (*status_message)(const char *format, const char *arg);
+    // {Folder}\{console}\{game}{ext} of the running game, {Folder}\{console} created first.
+    void (*asset_path)(const char *folder, const char *ext, char *out, int max);
+    const char *(*game_name)(void);  // the game's file name without extension, "" for none
 };
 extern VideoShellHooks video_shell_hooks;
 int video_hook_game_running(void);
@@ -74,6 +79,7 @@ int video_hook_frames_run(void);
 int video_hook_light_gun(void);
 int video_hook_vdp_wide_mode(void);
 int video_hook_vdp_interlaced(void);
+void video_hook_status_message(const char *format, const char *arg);
 
 // Program-facing forms: read the inputs, then compute.
 void video_read_geometry_inputs(VideoGeometryInputs *in);

@@ -10,10 +10,15 @@
 #include "app_settings.h"
 #include "core/config.h"
 #include "core/machine.h"
+#include "core/ntsc/ntsc.h"
 #include "core/vdp.h"
 #include "video_backends.h"
+#include "video_filters.h"
 #include "video_output.h"
 #include "video_present.h"
+#include "video_repaint.h"
+#include "video_stages.h"
+#include "video_surface.h"
 #include "video_vblank_win32.h"
 
 namespace {
@@ -21,8 +26,6 @@ namespace {
 constexpr int FRAME_W = 720;
 constexpr int FRAME_H = 576;
 constexpr int FRAME_PITCH = FRAME_W * 2;
-constexpr size_t MD_NTSC_TABLE_BYTES = 65536;
-constexpr size_t SMS_NTSC_TABLE_BYTES = 688128;
 constexpr UINT_PTR OSD_TIMER_ID = 20052;
 
 struct VideoOutputState {
@@ -382,6 +385,8 @@ VideoWindowHooks video_window_hooks;
 int video_init(void)
 {
     vo = VideoOutputState{};
+    video_surface_use_dibs();
+    video_repaint_ops = VideoRepaintOps{video_clear_frame, video_invalidate_erase, video_redraw_now};
     struct {
         BITMAPINFOHEADER h;
         DWORD masks[3];
@@ -424,7 +429,7 @@ int video_init(void)
     frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
 
     md_ntsc_table = calloc(1, MD_NTSC_TABLE_BYTES);
-    sms_ntsc_table = calloc(1, SMS_NTSC_TABLE_BYTES);
+    sms_ntsc_table = calloc(1, SMS_NTSC_TABLE_BYTES);  // core/ntsc fills them
     if (!md_ntsc_table || !sms_ntsc_table) {
         video_shutdown();
         return 0;
@@ -448,6 +453,7 @@ void video_shutdown(void)
         if (ops && ops->destroy) ops->destroy();
     }
     video_release_processing_buffers();
+    video_filters_shutdown();
     overlay_free(&scanline_overlay);
     overlay_free(&osd_layer);
     memset(scanline_key, 0, sizeof scanline_key);
@@ -533,11 +539,8 @@ void video_draw(void *device_context)
     VideoRect dest;
     video_fit_picture(&view, w, h, &dest);
 
-    const uint16_t *src = frame_bitmap.data;
-    int pitch = frame_bitmap.pitch;
-    bool from_frame_dib = true;
-    const uint16_t *out;
-    int out_pitch, out_w, out_h;
+    GdiFlush();  // the stages write into DIB sections that earlier blits may still read
+    VideoSource src{frame_bitmap.data, frame_bitmap.pitch, w, h, vo.frame_dc};
     const VideoBackendOps *ops = app_settings.renderer >= 1 && app_settings.renderer <= 3
                                      ? video_backend(app_settings.renderer) : nullptr;
     int ready = ops && ops->is_ready ? ops->is_ready() : 0;
@@ -547,19 +550,10 @@ void video_draw(void *device_context)
                               app_settings.contrast_pct, app_settings.saturation_pct, app_settings.gamma_pct,
                               app_settings.hue_degrees, app_settings.brighten, app_settings.flicker_blend,
                               app_settings.dither_smooth};
-    if (video_postprocess_wanted(pp, app_settings.renderer == 0 || !ready) &&
-        video_postprocess_frame(src, pitch, w, h, &out, &out_pitch)) {
-        src = out;
-        pitch = out_pitch;
-        from_frame_dib = false;
-    }
-    if (app_settings.rotation && video_rotate_frame(src, pitch, w, h, &out, &out_pitch, &out_w, &out_h)) {
-        src = out;
-        pitch = out_pitch;
-        w = out_w;
-        h = out_h;
-        from_frame_dib = false;
-    }
+    int processor_scanlines = app_settings.renderer == 0 || !ready;
+    if (video_postprocess_wanted(pp, processor_scanlines))
+        video_postprocess_frame(&src, processor_scanlines, flicker_history_update);
+    if (app_settings.rotation) video_rotate_frame(&src);
 
     RECT d{dest.left, dest.top, dest.right, dest.bottom};
     if (!vo.bars_painted || !EqualRect(&d, &vo.last_picture_rect)) {
@@ -569,33 +563,16 @@ void video_draw(void *device_context)
     }
 
     bool skip_filter = app_settings.shader_skip_filter && modern && preset;
-    if (!skip_filter && video_apply_render_filter(src, pitch, w, h, &out, &out_pitch, &out_w, &out_h)) {
-        src = out;
-        pitch = out_pitch;
-        w = out_w;
-        h = out_h;
-        from_frame_dib = false;
-    }
+    VideoSource filtered;
+    if (!skip_filter && video_apply_render_filter(src.pixels, src.pitch, src.w, src.h, &filtered)) src = filtered;
 
     int dest_w = dest.right - dest.left, dest_h = dest.bottom - dest.top;
     if (app_settings.scaling_filter == 1 &&
-        !(modern && ready && (preset || (ops->scaling_shader_ready && ops->scaling_shader_ready(1)))) &&
-        video_sharp_nearest_prescale(src, pitch, w, h, dest_w, dest_h, &out, &out_pitch, &out_w, &out_h)) {
-        src = out;
-        pitch = out_pitch;
-        w = out_w;
-        h = out_h;
-        from_frame_dib = false;
-    }
+        !(modern && ready && (preset || (ops->scaling_shader_ready && ops->scaling_shader_ready(1)))))
+        video_sharp_nearest_prescale(&src, dest_w, dest_h);
     if (app_settings.scaling_filter == 3 && !modern &&
-        !(app_settings.renderer == 1 && ready && ops->scaling_shader_ready && ops->scaling_shader_ready(3)) &&
-        video_sharp_bilinear_resample(src, pitch, w, h, dest_w, dest_h, &out, &out_pitch)) {
-        src = out;
-        pitch = out_pitch;
-        w = dest_w;
-        h = dest_h;
-        from_frame_dib = false;
-    }
+        !(app_settings.renderer == 1 && ready && ops->scaling_shader_ready && ops->scaling_shader_ready(3)))
+        video_sharp_bilinear_resample(&src, dest_w, dest_h);
 
     if (ops && ops->is_ready) {
         int r = ops->is_ready();
@@ -617,10 +594,10 @@ void video_draw(void *device_context)
             r = ops->is_ready();
         }
         if (r && ops->draw_frame &&
-            ops->draw_frame(src, pitch, w, h, dest.left - view.left, dest.top - view.top,
+            ops->draw_frame(src.pixels, src.pitch, src.w, src.h, dest.left - view.left, dest.top - view.top,
                             dest.right - view.left, dest.bottom - view.top, view.right - view.left,
                             view.bottom - view.top, app_settings.scaling_filter)) {
-            draw_overlays(dc, ops, view, dest, h);
+            draw_overlays(dc, ops, view, dest, src.h);
             if (ops->present) ops->present();
             return;
         }
@@ -633,25 +610,24 @@ void video_draw(void *device_context)
     } else {
         SetStretchBltMode(dc, COLORONCOLOR);
     }
-    if (from_frame_dib) {
-        StretchBlt(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, vo.frame_dc, 0, 0,
-                   w, h, SRCCOPY);
+    if (src.dc) {
+        StretchBlt(dc, dest.left, dest.top, dest_w, dest_h, (HDC)src.dc, 0, 0, src.w, src.h, SRCCOPY);
     } else {
         struct {
             BITMAPINFOHEADER h;
             DWORD masks[3];
         } bi{};
         bi.h.biSize = sizeof(BITMAPINFOHEADER);
-        bi.h.biWidth = pitch / 2;
-        bi.h.biHeight = -h;
+        bi.h.biWidth = src.pitch / 2;
+        bi.h.biHeight = -src.h;
         bi.h.biPlanes = 1;
         bi.h.biBitCount = 16;
         bi.h.biCompression = BI_BITFIELDS;
         bi.masks[0] = 0xF800;
         bi.masks[1] = 0x07E0;
         bi.masks[2] = 0x001F;
-        StretchDIBits(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, 0, 0, w, h, src,
-                      (BITMAPINFO *)&bi, DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(dc, dest.left, dest.top, dest_w, dest_h, 0, 0, src.w, src.h, src.pixels, (BITMAPINFO *)&bi,
+                      DIB_RGB_COLORS, SRCCOPY);
     }
     osd_paint(dc, &view);
 }

@@ -1,6 +1,7 @@
 // The shell services the machine core needs, for hosts that are not the Windows program
 // (test tools, the benchmark): plain files, the log on stderr, no run-ahead counting,
-// no NTSC look, no host input devices.
+// no host input devices. The NTSC blitters are the program's own (core/ntsc); a host that
+// builds no tables gets the plain line.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +13,6 @@
 #include "sound_chips/sn76489.h"
 #include "sound_chips/soundchips.h"
 #include "vdp.h"
-
-void* md_ntsc_table;
-void* sms_ntsc_table;
 
 // Paths are taken as given (relative to the working folder). A name that does not fit
 // the buffer is refused rather than cut short.
@@ -74,22 +72,6 @@ double runloop_frame_rate(void) {
     if (core_audio_state.frame_rate > 1) return core_audio_state.frame_rate;
     if (system_clock_hz && vdp.frame_lines) return (double)system_clock_hz / (vdp.frame_lines * 3420.0);
     return 60.0;
-}
-
-// Without the NTSC look a filtered line is written one pixel per source pixel.
-static void plain_line(const uint16_t* palette, const uint8_t* source, int count, int row) {
-    const FrameBitmap& fb = frame_bitmap;
-    if (!fb.data || !palette || !source || row < 0 || row >= fb.height || fb.pitch <= 0 || count <= 0) return;
-    if (count > fb.pitch / 2) count = fb.pitch / 2;
-    uint16_t* dst = (uint16_t*)((uint8_t*)fb.data + (size_t)row * (size_t)fb.pitch);
-    for (int i = 0; i < count; i++) dst[i] = palette[source[i]];
-}
-
-void md_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row) {
-    plain_line(palette, source, count, row);
-}
-void sms_ntsc_filter_line(const void* table, const uint16_t* palette, const uint8_t* source, int count, int row) {
-    plain_line(palette, source, count, row);
 }
 
 // The host fills input_state itself.

@@ -1,0 +1,21 @@
+// The repaint calls before the window side binds its own.
+#include "video_repaint.h"
+
+#include <cstring>
+
+#include "core/machine.h"
+
+namespace {
+
+void clear_pixels(void)
+{
+    const FrameBitmap &fb = frame_bitmap;
+    if (fb.data && fb.pitch > 0 && fb.height > 0) std::memset(fb.data, 0, (size_t)fb.pitch * fb.height);
+}
+void nothing(void) {}
+
+}  // namespace
+
+VideoRepaintOps video_repaint_ops = {clear_pixels, nothing, nothing};
+
+void video_repaint_ops_reset(void) { video_repaint_ops = VideoRepaintOps{clear_pixels, nothing, nothing}; }
