@@ -162,6 +162,17 @@ void screenshot_file_name(char *out, size_t size, const char *folder, const char
                       t.hour, t.minute, t.second, suffix);
 }
 
+int screenshot_reserve_name(const char *folder, const char *word, const ScreenshotTime &t,
+                            int (*create_new)(const char *path), char *path, size_t size)
+{
+    for (int suffix = 1; suffix <= SCREENSHOT_MAX_SUFFIX; suffix++) {
+        screenshot_file_name(path, size, folder, word, t, suffix);
+        int made = create_new(path);
+        if (made != 0) return made > 0;
+    }
+    return 0;
+}
+
 uint8_t *png_encode(const uint8_t *rgb, int w, int h, size_t *size)
 {
     if (!rgb || w <= 0 || h <= 0) return nullptr;

@@ -34,6 +34,11 @@ struct ScreenshotTime {
 };
 void screenshot_file_name(char *out, size_t size, const char *folder, const char *word, const ScreenshotTime &t,
                           int suffix);
+// Reserves the first free name of that second (no suffix, then "_2" up to "_99") by creating
+// it empty: create_new gives 1 made, 0 the name exists, -1 another failure. 1 with the
+// name in path; 0 when every name is taken or a file cannot be made.
+int screenshot_reserve_name(const char *folder, const char *word, const ScreenshotTime &t,
+                            int (*create_new)(const char *path), char *path, size_t size);
 
 // The file calls of the PNG writer (the program's file layer; tests put in their own).
 struct ScreenshotFileOps {

@@ -45,23 +45,23 @@ bool screenshot_folder(char *out, int size)
     return true;
 }
 
-// Creates the empty file under the first free name; 0 when all are taken or the folder fails.
+int create_new(const char *path)
+{
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        CloseHandle(f);
+        return 1;
+    }
+    DWORD e = GetLastError();
+    return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? 0 : -1;
+}
+
 bool reserve_name(const char *folder, const char *word, char *path, size_t size)
 {
     SYSTEMTIME st;
     GetLocalTime(&st);
     ScreenshotTime t{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
-    for (int suffix = 1; suffix <= SCREENSHOT_MAX_SUFFIX; suffix++) {
-        screenshot_file_name(path, size, folder, word, t, suffix);
-        HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (f != INVALID_HANDLE_VALUE) {
-            CloseHandle(f);
-            return true;
-        }
-        DWORD e = GetLastError();
-        if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return false;
-    }
-    return false;
+    return screenshot_reserve_name(folder, word, t, create_new, path, size) != 0;
 }
 
 }  // namespace
