@@ -41,25 +41,42 @@ void clear_counters(void)
 }
 
 // A pattern that scrolls sideways: the five older pixels around x match the new lines
-// shifted by up to 20 pixels either way.
-bool scrolled_match(const uint16_t *o, const uint16_t *a, const uint16_t *b, int x, int w)
+// shifted by up to 20 pixels either way. The distance is a metric, so the two distances of
+// an older pixel to the new pixels of column j together are at least the new pixels'
+// distance to each other; ab_sum[j] sums those from the row's start, and a shift whose five
+// columns already sum above 140 fails without a pixel being compared.
+bool scrolled_match(const uint16_t *o, const uint16_t *a, const uint16_t *b, const int32_t *ab_sum, int x, int w)
 {
+    if (x - 2 < 0 || x + 2 >= w) return false;  // an older column leaves the row
+    // The shifts that keep all five columns inside the row.
+    int lo = -(x - 2) > -20 ? -(x - 2) : -20, hi = w - 1 - (x + 2) < 20 ? w - 1 - (x + 2) : 20;
+    // The first older pixel against every shift at once: one loop without branches.
+    int first[41];
+    const uint16_t p = o[x - 2];
+    const uint16_t *a0 = a + x - 2, *b0 = b + x - 2;
+    for (int k = lo; k <= hi; k++) first[k + 20] = dist(p, a0[k]) + dist(p, b0[k]);
     for (int s = 1; s <= 20; s++)
         for (int dir = -1; dir <= 1; dir += 2) {
-            int shift = dir * s, sum = 0;
+            int shift = dir * s, at = x - 2 + shift;
+            if (shift < lo || shift > hi || first[shift + 20] > 140 || ab_sum[at + 5] - ab_sum[at] > 140) continue;
+            int sum = first[shift + 20];
             bool ok = true;
-            for (int i = x - 2; i <= x + 2 && ok; i++) {
-                int j = i + shift;
-                if (i < 0 || i >= w || j < 0 || j >= w) {
+            for (int i = x - 1; i <= x + 2; i++) {
+                sum += dist(o[i], a[i + shift]) + dist(o[i], b[i + shift]);
+                if (sum > 140) {
                     ok = false;
                     break;
                 }
-                sum += dist(o[i], a[j]) + dist(o[i], b[j]);
-                if (sum > 140) ok = false;
             }
             if (ok) return true;
         }
     return false;
+}
+
+// 1 per column where the new row changed against its previous instance.
+void row_changed(const uint16_t *now, const uint16_t *before, int w, uint8_t *out)
+{
+    for (int x = 0; x < w; x++) out[x] = dist(now[x], before[x]) > 32;
 }
 
 void detect(uint16_t *pixels, int pitch, int w, int h, int older)
@@ -80,19 +97,29 @@ void detect(uint16_t *pixels, int pitch, int w, int h, int older)
     }
 
     uint8_t *motion = hist.row_motion + PAD;
+    uint8_t changed_up[W], changed_down[W];
+    int32_t ab_sum[W + 1];
     for (int y = older; y < h; y += 2) {
         const uint16_t *o = row_of(pixels, pitch, y);
         const uint16_t *prev = hist.previous_saved[y];
         bool has_a = y - 1 >= 0, has_b = y + 1 < h;
         const uint16_t *a = has_a ? row_of(pixels, pitch, y - 1) : nullptr;
         const uint16_t *b = has_b ? row_of(pixels, pitch, y + 1) : nullptr;
-        const uint16_t *a_prev = has_a ? hist.saved_field[y - 1] : nullptr;
-        const uint16_t *b_prev = has_b ? hist.saved_field[y + 1] : nullptr;
+        // The new row below is the next older row's row above.
+        if (has_a && y == older) row_changed(a, hist.saved_field[y - 1], w, changed_up);
+        if (has_a && y != older) std::memcpy(changed_up, changed_down, (size_t)w);
+        if (has_b) row_changed(b, hist.saved_field[y + 1], w, changed_down);
+        if (has_a && has_b) {
+            ab_sum[0] = 0;
+            for (int x = 0; x < w; x++) ab_sum[x + 1] = ab_sum[x] + dist(a[x], b[x]);
+        }
         for (int x = 0; x < w; x++) {
-            bool changed_a = has_a && dist(a[x], a_prev[x]) > 32;
-            bool changed_b = has_b && dist(b[x], b_prev[x]) > 32;
-            uint8_t m = changed_a || changed_b || dist(o[x], prev[x]) > 32;
-            if (!m && has_a && has_b && dist(o[x], rgb565_average(a[x], b[x])) > 120 && scrolled_match(o, a, b, x, w))
+            bool changed_a = has_a && changed_up[x];
+            bool changed_b = has_b && changed_down[x];
+            int older_change = dist(o[x], prev[x]);
+            uint8_t m = changed_a || changed_b || older_change > 32;
+            if (!m && has_a && has_b && dist(o[x], rgb565_average(a[x], b[x])) > 120 &&
+                scrolled_match(o, a, b, ab_sum, x, w))
                 m = 1;
             if (!m && hist.comb_mask[y][x]) {
                 int n = 0;
@@ -101,15 +128,19 @@ void detect(uint16_t *pixels, int pitch, int w, int h, int older)
                 m = n >= 4;
             }
             motion[x] = m;
-            hist.still_count[y][x] = dist(o[x], prev[x]) > 8 ? 0 : inc255(hist.still_count[y][x]);
+            hist.still_count[y][x] = older_change > 8 ? 0 : inc255(hist.still_count[y][x]);
             hist.change_count[y][x] = changed_a || changed_b ? inc255(hist.change_count[y][x]) : 0;
         }
         std::memset(motion + w, 0, PAD);
+        // Sliding sums over x - 2 .. x + 2 and x - 3 .. x + 3 (the pads are clear).
+        int near = motion[-2] + motion[-1] + motion[0] + motion[1];
+        int wide = near + motion[-3] + motion[2];
         for (int x = 0; x < w; x++) {
-            int near = 0, wide = 0;
-            for (int k = -2; k <= 2; k++) near |= motion[x + k];
-            for (int k = -3; k <= 3; k++) wide += motion[x + k];
+            near += motion[x + 2];
+            wide += motion[x + 3];
             hist.motion_class[y][x] = x > 0 && wide > 4 ? 2 : near ? 1 : 0;
+            near -= motion[x - 2];
+            wide -= motion[x - 3];
         }
     }
 }
@@ -158,12 +189,6 @@ void rebuild(uint16_t *pixels, int pitch, int w, int h, int older)
 }
 
 }  // namespace
-
-int rgb565_distance(uint16_t a, uint16_t b)
-{
-    int dr = (a >> 11) - (b >> 11), dg = ((a >> 5) & 63) - ((b >> 5) & 63), db = (a & 31) - (b & 31);
-    return 4 * (2 * std::abs(dr) + std::abs(dg) + 2 * std::abs(db));
-}
 
 void double_field_history_reset(void)
 {

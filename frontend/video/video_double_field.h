@@ -23,5 +23,9 @@ void double_field_history_reset(void);
 void video_double_field_rebuild(void);
 void video_reset_field_history(void);
 
-// Colour distance of two RGB565 pixels, 0 to 748.
-int rgb565_distance(uint16_t a, uint16_t b);
+// Colour distance of two RGB565 pixels, 4 x (2 |dR| + |dG| + 2 |dB|): 0 to 748.
+inline int rgb565_distance(uint16_t a, uint16_t b)
+{
+    int dr = (a >> 11) - (b >> 11), dg = ((a >> 5) & 63) - ((b >> 5) & 63), db = (a & 31) - (b & 31);
+    return 4 * (2 * (dr < 0 ? -dr : dr) + (dg < 0 ? -dg : dg) + 2 * (db < 0 ? -db : db));
+}

@@ -33,6 +33,9 @@ static const struct {
     {"bench_filters_smooth", "Filters Smooth"},
     {"bench_xbrz_4x", "xBRZ 4x"},
     {"bench_mmpx_enhanced_2x", "MMPX Enhanced 2x"},
+    {"bench_postprocess", "Post-processing"},
+    {"bench_ntsc_filter", "NTSC filter"},
+    {"bench_double_field", "Double Field"},
 };
 
 static const char *bench_display_name(const char *fn)

@@ -11,7 +11,7 @@ enum { PIC_W = 320, PIC_H = 224, TILE = 16 };
 
 // Tiles of six colours: flat, split along each axis and both diagonals, a disc, a ring,
 // a checkerboard and one-pixel stripes in both diagonal directions.
-static void bench_picture(std::vector<uint16_t> &pic)
+void bench_tile_picture(std::vector<uint16_t> &pic)
 {
     static const uint16_t palette[6] = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x319F, 0xFD20};
     pic.assign((size_t)PIC_W * PIC_H, 0);
@@ -47,7 +47,7 @@ static void bench_picture(std::vector<uint16_t> &pic)
 double filters_bench_family(const char *const *rows, int count)
 {
     std::vector<uint16_t> pic;
-    bench_picture(pic);
+    bench_tile_picture(pic);
     std::vector<uint16_t> out((size_t)PIC_W * 6 * PIC_H * 6);
     double slowest = 0;
     const char *slowest_name = "";
