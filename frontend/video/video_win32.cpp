@@ -29,9 +29,7 @@ constexpr int FRAME_PITCH = FRAME_W * 2;
 constexpr UINT_PTR OSD_TIMER_ID = 20052;
 
 struct VideoOutputState {
-    HBITMAP frame_dib;
-    HDC frame_dc;
-    HGDIOBJ frame_dc_old;
+    VideoSurface frame;  // the frame DIB with its memory DC
     uint16_t *pixels;
     HFONT osd_font;
     int osd_font_px;
@@ -387,38 +385,11 @@ int video_init(void)
     vo = VideoOutputState{};
     video_surface_use_dibs();
     video_repaint_ops = VideoRepaintOps{video_clear_frame, video_invalidate_erase, video_redraw_now};
-    struct {
-        BITMAPINFOHEADER h;
-        DWORD masks[3];
-    } bi{};
-    bi.h.biSize = sizeof(BITMAPINFOHEADER);
-    bi.h.biWidth = FRAME_W;
-    bi.h.biHeight = -FRAME_H;  // top-down rows
-    bi.h.biPlanes = 1;
-    bi.h.biBitCount = 16;
-    bi.h.biCompression = BI_BITFIELDS;
-    bi.masks[0] = 0xF800;
-    bi.masks[1] = 0x07E0;
-    bi.masks[2] = 0x001F;
-
-    HDC screen = GetDC(nullptr);
-    void *bits = nullptr;
-    vo.frame_dib = CreateDIBSection(screen, (BITMAPINFO *)&bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!vo.frame_dib || !bits) {
-        if (vo.frame_dib) DeleteObject(vo.frame_dib);
-        if (screen) ReleaseDC(nullptr, screen);
+    if (!video_surface_ensure(&vo.frame, FRAME_W, FRAME_H)) {
         vo = VideoOutputState{};
         return 0;
     }
-    vo.frame_dc = CreateCompatibleDC(screen);
-    if (screen) ReleaseDC(nullptr, screen);
-    if (!vo.frame_dc) {
-        DeleteObject(vo.frame_dib);
-        vo = VideoOutputState{};
-        return 0;
-    }
-    vo.frame_dc_old = SelectObject(vo.frame_dc, vo.frame_dib);
-    vo.pixels = (uint16_t *)bits;
+    vo.pixels = vo.frame.pixels;
     memset(vo.pixels, 0, (size_t)FRAME_PITCH * FRAME_H);
     osd_font_create();
 
@@ -460,11 +431,7 @@ void video_shutdown(void)
     osd_layer_dirty = VideoRect{0, 0, 0, 0};
     HWND wnd = main_hwnd();
     if (wnd) KillTimer(wnd, OSD_TIMER_ID);
-    if (vo.frame_dc) {
-        SelectObject(vo.frame_dc, vo.frame_dc_old);
-        DeleteDC(vo.frame_dc);
-    }
-    if (vo.frame_dib) DeleteObject(vo.frame_dib);
+    video_surface_free(&vo.frame);
     if (vo.osd_font) DeleteObject(vo.osd_font);
     free(md_ntsc_table);
     free(sms_ntsc_table);
@@ -525,7 +492,7 @@ void video_draw(void *device_context)
     VideoRect view;
     video_view_rect(&view);
 
-    if (!video_hook_game_running() || !frame_bitmap.data || !vo.frame_dc) {
+    if (!video_hook_game_running() || !frame_bitmap.data || !vo.frame.dc) {
         COLORREF c = RGB(255, 255, 255);
         if (video_window_hooks.theme_is_dark && video_window_hooks.theme_is_dark())
             c = video_window_hooks.theme_tint_color ? video_window_hooks.theme_tint_color(0x202020) : 0x202020;
@@ -540,7 +507,7 @@ void video_draw(void *device_context)
     video_fit_picture(&view, w, h, &dest);
 
     GdiFlush();  // the stages write into DIB sections that earlier blits may still read
-    VideoSource src{frame_bitmap.data, frame_bitmap.pitch, w, h, vo.frame_dc};
+    VideoSource src{frame_bitmap.data, frame_bitmap.pitch, w, h, vo.frame.dc};
     const VideoBackendOps *ops = app_settings.renderer >= 1 && app_settings.renderer <= 3
                                      ? video_backend(app_settings.renderer) : nullptr;
     int ready = ops && ops->is_ready ? ops->is_ready() : 0;

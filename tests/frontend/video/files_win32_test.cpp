@@ -32,17 +32,6 @@ void write_bytes(const std::string &path, const std::vector<uint8_t> &bytes)
     std::fclose(f);
 }
 
-std::vector<uint8_t> read_bytes(const std::string &path)
-{
-    std::vector<uint8_t> out;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) out.push_back((uint8_t)c);
-    std::fclose(f);
-    return out;
-}
-
 class WindowsFiles : public StageTest {
 protected:
     void SetUp() override
@@ -58,7 +47,7 @@ TEST_F(WindowsFiles, ThumbnailLoadGivesBackTheWrittenPixelsAndRefusesBadFiles)
 {
     std::string path = scratch + "\\Game.vn1.bmp";
     ASSERT_EQ(state_thumbnail_write(path.c_str()), 1);
-    std::vector<uint8_t> file = read_bytes(path);
+    std::vector<uint8_t> file = read_file_bytes(path);
     ASSERT_EQ(file.size(), 36918u);
     HBITMAP bmp = (HBITMAP)state_thumbnail_load(path.c_str());
     ASSERT_NE(bmp, nullptr);
@@ -120,7 +109,7 @@ TEST_F(WindowsFiles, ShutdownWaitsForASlowWriter)
     // Both files are whole PNG files; within one second the second has "_2" (or both
     // fell into different seconds and neither has a suffix).
     std::string a = scratch + "\\shots\\" + first, b = scratch + "\\shots\\" + second;
-    std::vector<uint8_t> pa = read_bytes(a), pb = read_bytes(b);
+    std::vector<uint8_t> pa = read_file_bytes(a), pb = read_file_bytes(b);
     ASSERT_GT(pa.size(), 57u);
     EXPECT_EQ(std::memcmp(pa.data(), "\x89PNG", 4), 0);
     EXPECT_EQ(pa, pb);

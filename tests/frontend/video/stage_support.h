@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app_settings.h"
@@ -14,6 +16,18 @@
 #include "video_geometry.h"
 #include "video_repaint.h"
 #include "video_surface.h"
+
+// A file's bytes, empty when it cannot be read.
+inline std::vector<uint8_t> read_file_bytes(const std::string &path)
+{
+    std::vector<uint8_t> out;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) out.push_back((uint8_t)c);
+    std::fclose(f);
+    return out;
+}
 
 struct StageState {
     static inline int running, lib32x;

@@ -18,17 +18,6 @@
 
 namespace {
 
-std::vector<uint8_t> read_file(const std::string &path)
-{
-    std::vector<uint8_t> out;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) out.push_back((uint8_t)c);
-    std::fclose(f);
-    return out;
-}
-
 uint32_t le32(const std::vector<uint8_t> &v, size_t at)
 {
     return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | (uint32_t)v[at + 3] << 24;
@@ -61,7 +50,7 @@ protected:
 TEST_F(Thumbnails, FileHasEveryHeaderField)
 {
     ASSERT_EQ(state_thumbnail_write(path.c_str()), 1);
-    std::vector<uint8_t> f = read_file(path);
+    std::vector<uint8_t> f = read_file_bytes(path);
     ASSERT_EQ(f.size(), 36918u);
     EXPECT_EQ(f[0], 'B');
     EXPECT_EQ(f[1], 'M');
@@ -90,23 +79,23 @@ TEST_F(Thumbnails, FileHasEveryHeaderField)
 TEST_F(Thumbnails, RotatedOrFilteredPictureStillGivesThePlainPicture)
 {
     ASSERT_EQ(state_thumbnail_write(path.c_str()), 1);
-    std::vector<uint8_t> plain = read_file(path);
+    std::vector<uint8_t> plain = read_file_bytes(path);
     app_settings.rotation = 1;
     ASSERT_EQ(video_select_render_filter_by_name("Scale3x"), 1);
     ASSERT_EQ(state_thumbnail_write(path.c_str()), 1);
-    EXPECT_EQ(read_file(path), plain);
+    EXPECT_EQ(read_file_bytes(path), plain);
 }
 
 TEST_F(Thumbnails, FailedWriteKeepsTheOldThumbnail)
 {
     ASSERT_EQ(state_thumbnail_write(path.c_str()), 1);
-    std::vector<uint8_t> old = read_file(path);
+    std::vector<uint8_t> old = read_file_bytes(path);
     for (int y = 0; y < 224; y++)
         for (int x = 0; x < 320; x++) px(x, y) = 0xFFFF;
     // The temporary file vanishes before it would replace the old one.
     file_write_atomic_before_move = [](const char *temporary, const char *) { std::remove(temporary); };
     EXPECT_EQ(state_thumbnail_write(path.c_str()), 0);
-    EXPECT_EQ(read_file(path), old);
+    EXPECT_EQ(read_file_bytes(path), old);
     StageState::running = 0;
     EXPECT_EQ(state_thumbnail_write(path.c_str()), 0);
 }
