@@ -86,6 +86,8 @@ protected:
         video_backends[2] = &fake_ops;
         app_settings.renderer = 2;
         app_settings.aspect = 1;
+        // Neutral picture adjustments: the post-processing pass leaves the picture alone.
+        app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
         app_settings.rotation = 0;
         app_settings.scanline_pct = 0;
         app_settings.show_fps = 0;

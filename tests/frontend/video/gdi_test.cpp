@@ -60,6 +60,8 @@ protected:
         paused = 0;
         gun_on = 0;
         app_settings.aspect = 1;
+        // Neutral picture adjustments: the post-processing pass leaves the picture alone.
+        app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
         app_settings.rotation = 0;
         app_settings.integer_scale = 0;
         app_settings.renderer = 0;
