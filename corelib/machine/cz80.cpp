@@ -300,6 +300,8 @@ void Cz80_Set_Fetch(Cz80Context* cz, uint32_t low, uint32_t high, const void* ho
     }
 }
 
+void Cz80_Set_ReadB(Cz80Context* cz, Cz80ReadB read_byte) { cz->read_byte = read_byte; }
+void Cz80_Set_WriteB(Cz80Context* cz, Cz80WriteB write_byte) { cz->write_byte = write_byte; }
 void Cz80_Set_INPort(Cz80Context* cz, Cz80InPort in_port) { cz->in_port = in_port; }
 void Cz80_Set_OUTPort(Cz80Context* cz, Cz80OutPort out_port) { cz->out_port = out_port; }
 void Cz80_Set_IRQ_Callback(Cz80Context* cz, Cz80IrqCallback callback) { cz->irq_callback = callback; }

@@ -72,6 +72,9 @@ typedef int32_t (*Cz80IrqCallback)(int32_t line);
 // Handlers of the page tables.
 typedef uint8_t (*Cz80ReadHandler)(uint16_t address);
 typedef void (*Cz80WriteHandler)(uint16_t address, uint8_t value);
+// Memory callbacks the record keeps for the machine; the core never calls them.
+typedef uint8_t (*Cz80ReadB)(uint32_t address);
+typedef void (*Cz80WriteB)(uint32_t address, uint8_t value);
 
 struct Cz80Context {
     uint16_t bc;  // C low, B high
@@ -102,6 +105,8 @@ struct Cz80Context {
     uintptr_t fetch[CZ80_PAGES];
     uint8_t* reg8[8];     // B, C, D, E, H, L, F, A (opcode field order)
     uint16_t* reg16[4];   // BC, DE, HL, AF
+    Cz80ReadB read_byte;
+    Cz80WriteB write_byte;
     Cz80InPort in_port;
     Cz80OutPort out_port;
     Cz80IrqCallback irq_callback;
@@ -139,6 +144,8 @@ void Cz80_Set_Reg(Cz80Context* cz, int32_t number, uint32_t value);
 // The fetch pages low >> 10 to high >> 10 read the one host block host, whose first byte
 // is Z80 address low & 0xFC00 and which covers those pages whole.
 void Cz80_Set_Fetch(Cz80Context* cz, uint32_t low, uint32_t high, const void* host);
+void Cz80_Set_ReadB(Cz80Context* cz, Cz80ReadB read_byte);
+void Cz80_Set_WriteB(Cz80Context* cz, Cz80WriteB write_byte);
 void Cz80_Set_INPort(Cz80Context* cz, Cz80InPort in_port);
 void Cz80_Set_OUTPort(Cz80Context* cz, Cz80OutPort out_port);
 void Cz80_Set_IRQ_Callback(Cz80Context* cz, Cz80IrqCallback callback);
