@@ -31,7 +31,10 @@ enum : uint32_t {
 // ZEXALL run takes under 50 billion).
 const uint64_t CPM_LIMIT_CYCLES = 200000000000ull;
 
-// Groups whose result this Z80 changes on purpose, with the reason.
+// Groups whose result this Z80 changes on purpose, with the reason. Empty: every group of
+// ZEXDOC and ZEXALL passes. (This Z80 keeps no internal address latch, so BIT n,(HL)
+// clears bits 5 and 3 of F where the chip copies them from that latch; the exercisers'
+// BIT group does not compare those two bits.)
 struct CpmExpectedDifference {
     const char* group;
     const char* reason;
