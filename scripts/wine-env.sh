@@ -4,11 +4,17 @@
 # 32-bit programs of the windows and windows32 builds run in it, each through Wine's own
 # loader (wine64, wine).
 
-# Makes BUILD_DIR/wineprefix unless it exists with its 32-bit side; a prefix made before
-# wine32 was installed has none and is made again.
+# Whether this machine starts Wine's 32-bit loader (a kernel without 32-bit support cannot).
+wine_env_32bit_runs() {
+  /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+# Makes BUILD_DIR/wineprefix unless it exists, with its 32-bit side where 32-bit programs
+# run; a prefix made before wine32 was installed has none and is made again.
 wine_env_prefix() {
   local prefix; prefix="$(mkdir -p "$1" && cd "$1" && pwd)/wineprefix"
-  if [ -f "$prefix/system.reg" ] && [ -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ]; then
+  if [ -f "$prefix/system.reg" ] &&
+     { [ -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ] || ! wine_env_32bit_runs; }; then
     return 0
   fi
   rm -rf "$prefix"
