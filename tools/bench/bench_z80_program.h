@@ -1,0 +1,49 @@
+// The Z80 benchmark program, shared by the program's Z80 and the library's Z80 benches:
+// a fixed loop of loads, ALU work, indexed accesses, a block move, calls and a port write
+// on a flat 64 KB map.
+//
+// Assembled with z80asm at address 0:
+//         ld sp, 0xfff0
+//         ld ix, 0x8000
+//         ld iy, 0x9000
+// loop:   ld hl, 0x4000
+//         ld de, 0x5000
+//         ld bc, 64
+//         ldir
+//         ld b, 32
+// inner:  ld a, (hl)
+//         add a, c
+//         xor (ix+1)
+//         ld (iy+2), a
+//         inc hl
+//         rlca
+//         and 0x7f
+//         ld c, a
+//         djnz inner
+//         call sub
+//         push hl
+//         pop de
+//         ex de, hl
+//         bit 3, (ix+0)
+//         set 1, (iy+5)
+//         out (0x7f), a
+//         jp loop
+// sub:    ld a, 10
+// s1:     dec a
+//         jr nz, s1
+//         sbc hl, de
+//         ret
+#ifndef VANTREL_BENCH_Z80_PROGRAM_H
+#define VANTREL_BENCH_Z80_PROGRAM_H
+
+#include <cstdint>
+
+inline const uint8_t bench_z80_program[] = {
+    0x31, 0xf0, 0xff, 0xdd, 0x21, 0x00, 0x80, 0xfd, 0x21, 0x00, 0x90, 0x21, 0x00, 0x40,
+    0x11, 0x00, 0x50, 0x01, 0x40, 0x00, 0xed, 0xb0, 0x06, 0x20, 0x7e, 0x81, 0xdd, 0xae,
+    0x01, 0xfd, 0x77, 0x02, 0x23, 0x07, 0xe6, 0x7f, 0x4f, 0x10, 0xf1, 0xcd, 0x3a, 0x00,
+    0xe5, 0xd1, 0xeb, 0xdd, 0xcb, 0x00, 0x5e, 0xfd, 0xcb, 0x05, 0xce, 0xd3, 0x7f, 0xc3,
+    0x0b, 0x00, 0x3e, 0x0a, 0x3d, 0x20, 0xfd, 0xed, 0x52, 0xc9,
+};
+
+#endif
