@@ -15,6 +15,7 @@
 #endif
 
 #include "headless_files.h"
+#include "host_library.h"
 #include "kestrune_host.h"
 
 namespace {
@@ -280,6 +281,16 @@ TEST_F(KestruneHost, StatesContinueTheRun)
     ASSERT_EQ(rest.status, 0) << rest.err;
     EXPECT_EQ(rest.crcs, std::vector<std::string>(whole.crcs.begin() + 4, whole.crcs.end()));
     EXPECT_NE(rest.crcs[0], whole.crcs[0]);
+}
+
+// The core library of this build loads (dlopen, or LoadLibraryEx under Wine), so a link or
+// load-time fault shows at once.
+TEST(KestruneLibrary, Loads)
+{
+    char error[300] = "";
+    void* library = host_library_open(KESTRUNE_LIBRARY, error, sizeof error);
+    EXPECT_NE(library, nullptr) << KESTRUNE_LIBRARY << ": " << error;
+    host_library_close(library);
 }
 
 }  // namespace
