@@ -625,14 +625,16 @@ int apply_sets(void)
 // Binds the entry points. Returns -1, or the exit status with the message given.
 int bind_library(void* library, const char* path, LibraryCalls* calls)
 {
-    void** slots = reinterpret_cast<void**>(calls);
-    for (int i = 0; i < 19; i++) {
-        slots[i] = host_library_symbol(library, required_names[i]);
-        if (!slots[i])
-            return message(KESTRUNE_HOST_LIBRARY_FAILED, "%s lacks the entry point %s", path, required_names[i]);
+    // The record is 32 pointers in the binding's order; each is copied in as bytes.
+    static_assert(sizeof(LibraryCalls) == 32 * sizeof(void*), "one pointer per entry point");
+    char* slots = reinterpret_cast<char*>(calls);
+    for (int i = 0; i < 32; i++) {
+        const char* name = i < 19 ? required_names[i] : optional_names[i - 19];
+        void* entry = host_library_symbol(library, name);
+        if (!entry && i < 19)
+            return message(KESTRUNE_HOST_LIBRARY_FAILED, "%s lacks the entry point %s", path, name);
+        std::memcpy(slots + i * sizeof(void*), &entry, sizeof entry);
     }
-    for (int i = 0; i < 13; i++)
-        slots[19 + i] = host_library_symbol(library, optional_names[i]);
     return -1;
 }
 
