@@ -11,7 +11,7 @@
 // info level; nothing when the host gave no log interface.
 void lprintf(const char* format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
+    __attribute__((format(gnu_printf, 1, 2)))
 #endif
     ;
 

@@ -12,6 +12,6 @@ extern retro_log_printf_t log_cb;
 // info level.
 void lumo_log(enum retro_log_level level, const char* format, ...)
 #if defined(__GNUC__)
-    __attribute__((format(printf, 2, 3)))
+    __attribute__((format(gnu_printf, 2, 3)))
 #endif
     ;

@@ -101,7 +101,7 @@ TEST_F(CorelibFileStream, ReadsLines)
     EXPECT_STREQ(line, "first line\n");
     ASSERT_NE(filestream_gets(f, line, sizeof line), nullptr);
     EXPECT_STREQ(line, "second\r\n");  // binary: the CR stays
-    // A long line comes in pieces of at most len - 1 bytes.
+    // A long line is read in chunks of at most len - 1 bytes.
     ASSERT_NE(filestream_gets(f, line, sizeof line), nullptr);
     EXPECT_EQ(std::strlen(line), sizeof line - 1);
     for (int n = 0; n < 4; n++)

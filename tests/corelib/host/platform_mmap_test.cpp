@@ -84,7 +84,8 @@ TEST(CorelibMmapAddress, FailureIsNullWithAnError)
     EXPECT_EQ(plat_mmap(0, too_big, 0, 0), nullptr);
     ASSERT_EQ(LogCapture::lines.size(), 1u);
     EXPECT_EQ(LogCapture::lines[0].level, RETRO_LOG_ERROR);
-    EXPECT_EQ(LogCapture::lines[0].text.rfind("mmap(00000000, ", 0), 0u) << LogCapture::lines[0].text;
+    // The size is printed signed, as the system's size type.
+    EXPECT_EQ(LogCapture::lines[0].text.rfind("mmap(00000000, -65536) failed: ", 0), 0u) << LogCapture::lines[0].text;
 }
 
 struct RemapCase {

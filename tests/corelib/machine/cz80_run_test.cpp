@@ -198,15 +198,37 @@ TEST_F(Cz80Test, PrefixChainWithABudgetRunsWhole)
     EXPECT_EQ(get(CZ80_PC), CODE + 1001u);
 }
 
-TEST_F(Cz80Test, EiChainEndsByTheBudget)
+struct EiChainCase {
+    const char* name;
+    uint8_t even, odd;  // the bytes of the chain
+    int32_t cycles;     // each run's result at a budget of 10
+    uint32_t step;      // how far each run moves the PC
+};
+VANTREL_PRINT_CASE_BY_NAME(EiChainCase)
+
+const EiChainCase ei_chain_cases[] = {
+    {"EI and DI", EI, DI, 12, 3},
+    {"DD EI", 0xDD, EI, 16, 4},
+};
+
+class Cz80EiChain : public Cz80Test, public ::testing::WithParamInterface<EiChainCase> {};
+
+// EI and DI run the next instruction at once; a memory full of them still ends each run by
+// its budget, and a pending NMI waits for the chain's end.
+TEST_P(Cz80EiChain, EndsByTheBudget)
 {
+    const EiChainCase& c = GetParam();
     for (int n = 0; n < 1000; n++)
-        memory[CODE + n] = (n & 1) ? DI : EI;
-    EXPECT_EQ(run(10), 12);
-    EXPECT_EQ(get(CZ80_PC), 0x1003u);
-    EXPECT_EQ(run(10), 12);
-    EXPECT_EQ(get(CZ80_PC), 0x1006u);
+        memory[CODE + n] = (n & 1) ? c.odd : c.even;
+    memory[CODE + 1000] = HALT;
+    EXPECT_EQ(run(10), c.cycles);
+    EXPECT_EQ(get(CZ80_PC), CODE + c.step);
+    Cz80_Set_IRQ(&CZ80, CZ80_NMI_LINE, 1);
+    EXPECT_EQ(run(10), c.cycles);
+    EXPECT_EQ(get(CZ80_PC), CODE + 2 * c.step);
 }
+
+INSTANTIATE_TEST_SUITE_P(Chains, Cz80EiChain, ::testing::ValuesIn(ei_chain_cases), case_name<EiChainCase>);
 
 // Memory handlers find the instruction's start time (plus 4 after a prefix) as
 // icount - extra_cycles, and a wait they take counts in the run's result.
