@@ -3,6 +3,20 @@
 # (vantrel_link_machine). The shared test helpers of tests/support are on its include path.
 # A parameterised test is named by its index or its name generator, never by a dump of its
 # parameter, so its name is the same in every build and every run.
+#
+# A cross build registers its tests only when its emulator (Wine's loader) can start a
+# program here: a kernel without 32-bit support cannot start Wine's 32-bit loader, and the
+# windows32 tests are then built but not registered (VANTREL_EMULATOR_RUNS is OFF).
+set(VANTREL_EMULATOR_RUNS ON)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --version RESULT_VARIABLE emulator_rc
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(NOT emulator_rc STREQUAL "0")
+    set(VANTREL_EMULATOR_RUNS OFF)
+    message(WARNING "${CMAKE_CROSSCOMPILING_EMULATOR} cannot start here (${emulator_rc}): "
+                    "the tests of this build are built but not registered")
+  endif()
+endif()
 function(vantrel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -13,7 +27,9 @@ function(vantrel_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_options(${name} PRIVATE -fexceptions)
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${T_LABELS}")
+  if(VANTREL_EMULATOR_RUNS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${T_LABELS}")
+  endif()
 endfunction()
 
 # vantrel_link_machine(TARGET HOST hosts... [MACHINE library]) : links a program or a test

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: native, native under the sanitizers, and Windows under Wine.
+# Builds and runs every test: native, native under the sanitizers, and Windows (64- and
+# 32-bit) under Wine.
 # Ends with CTest's summary of each build and one total line.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -72,6 +73,21 @@ cmake --build --preset windows -j "$jobs" || { wine_env_end; exit 1; }
 # really fails fails twice.
 run_ctest windows --repeat until-pass:2
 wine_env_end
+
+# The 32-bit core library: the windows32 preset builds only the library, its tests and its
+# test host, which run through Wine's 32-bit loader in the same set-up. A machine whose
+# kernel cannot start 32-bit programs builds them and runs only the checks without Wine.
+cmake --preset windows32 >/dev/null || exit 1
+if wine_env_32bit_runs; then
+  wine_env_begin build/windows32
+  cmake --build --preset windows32 -j "$jobs" || { wine_env_end; exit 1; }
+  run_ctest windows32 --repeat until-pass:2
+  wine_env_end
+else
+  cmake --build --preset windows32 -j "$jobs" || exit 1
+  run_ctest windows32
+  summary+=("windows32: its Wine tests are not registered: this machine cannot start 32-bit programs")
+fi
 
 printf '%s\n' "${summary[@]}"
 echo "$all_passed passed, $all_failed failed"

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <zlib.h>
-
 #include "audio_mix.h"
 #include "config.h"
 #include "frame_loops.h"
@@ -192,18 +190,7 @@ HeadlessPicture headless_picture(void)
 
 uint32_t headless_picture_crc(void)
 {
-    HeadlessPicture p = headless_picture();
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (int32_t y = 0; y < p.height; y++) {
-        uint8_t row[HEADLESS_FRAME_WIDTH * 2];
-        const uint16_t* src = p.pixels + (size_t)y * (size_t)(p.pitch / 2);
-        for (int32_t x = 0; x < p.width; x++) {
-            row[2 * x] = (uint8_t)(src[x] & 0xFF);
-            row[2 * x + 1] = (uint8_t)(src[x] >> 8);
-        }
-        crc = crc32(crc, row, (uInt)(p.width * 2));
-    }
-    return (uint32_t)crc;
+    return headless_crc_of_picture(headless_picture());
 }
 
 const int16_t* headless_frame_sound(int32_t* frames)

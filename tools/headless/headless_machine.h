@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "headless_files.h"
+
 enum : int {
     HEADLESS_MAX_SETTINGS = 64,
     HEADLESS_SAMPLE_RATE = 44100,
@@ -44,16 +46,10 @@ int headless_load(const char* path, char* error, size_t error_size);
 void headless_run_frame(uint16_t pad);
 
 // The visible picture of the last frame (borders included, both fields of a doubled
-// interlaced frame): RGB565 rows of pitch bytes.
-struct HeadlessPicture {
-    const uint16_t* pixels;
-    int32_t width;
-    int32_t height;
-    int32_t pitch;
-};
+// interlaced frame).
 HeadlessPicture headless_picture(void);
 
-// CRC-32 (zlib) of the picture's rows, each width pixels as little-endian RGB565.
+// headless_crc_of_picture of the last frame.
 uint32_t headless_picture_crc(void);
 
 // The stereo samples of the last frame (left, right interleaved) and their count in frames.

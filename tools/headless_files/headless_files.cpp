@@ -1,4 +1,4 @@
-// PNG (through zlib), WAV and raw files; the pad input script.
+// PNG (through zlib), WAV and raw files; picture CRCs; the pad input script.
 #include "headless_files.h"
 
 #include <cctype>
@@ -144,6 +144,22 @@ bool parse_buttons(const char* text, uint16_t* pad)
 }
 
 }  // namespace
+
+uint32_t headless_crc_of_picture(const HeadlessPicture& p)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uint8_t row[256];
+    for (int32_t y = 0; y < p.height; y++) {
+        const uint16_t* src = p.pixels + (size_t)y * (size_t)(p.pitch / 2);
+        for (int32_t x = 0; x < p.width;) {
+            int32_t n = 0;
+            for (; n < (int32_t)sizeof row / 2 && x < p.width; n++, x++)
+                put_le16(row + 2 * n, src[x]);
+            crc = crc32(crc, row, (uInt)(n * 2));
+        }
+    }
+    return (uint32_t)crc;
+}
 
 size_t headless_encode_png(const HeadlessPicture& picture, uint8_t** out)
 {

@@ -1,11 +1,21 @@
-// Output files of the headless runner (PNG, WAV, raw dumps) and its input script.
+// Output files of the test tools (PNG, WAV, raw dumps) and their pad input script,
+// shared by vantrel_headless and kestrune_host.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#include "headless_machine.h"
+// A picture: RGB565 rows of pitch bytes.
+struct HeadlessPicture {
+    const uint16_t* pixels;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;
+};
+
+// CRC-32 (zlib) of the picture's rows, each width pixels as little-endian RGB565.
+uint32_t headless_crc_of_picture(const HeadlessPicture& picture);
 
 // Each writer builds the file beside its target and renames it into place, so a failed
 // write never leaves a partial file under the target's name. Return 1, or 0 with the

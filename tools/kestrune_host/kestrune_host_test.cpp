@@ -1,0 +1,296 @@
+// The test host against the fake core, in-process: the arguments, the answers to the
+// environment commands and their refusals, the outputs and states. Each test runs many
+// host runs, so a Windows build starts few processes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include "headless_files.h"
+#include "host_library.h"
+#include "kestrune_host.h"
+
+namespace {
+
+// Each test has a folder of its own: CTest runs them at the same time.
+std::string test_folder(void)
+{
+    std::string path = std::string(KESTRUNE_HOST_TEST_DIR) + "/" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+#ifdef _WIN32
+    CreateDirectoryA(path.c_str(), nullptr);
+#else
+    mkdir(path.c_str(), 0777);
+#endif
+    return path;
+}
+
+std::string read_text(const std::string& path)
+{
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
+        lines.push_back(text.substr(start, at - start));
+    return lines;
+}
+
+struct HostResult {
+    int status;
+    std::vector<std::string> crcs;
+    std::string err;
+    std::string log;
+};
+
+// One host run with the given arguments after the program name, the library's log kept
+// apart from the host's messages.
+HostResult run_host(const std::string& dir, std::vector<std::string> args, const char* refuse = nullptr,
+                    uint32_t version = 2, uint32_t language = 0)
+{
+    const std::string out_path = dir + "/out.txt", err_path = dir + "/err.txt", log_path = dir + "/log.txt";
+    std::remove(log_path.c_str());
+    KestruneHostSetup setup;
+    kestrune_host_setup_defaults(&setup);
+    setup.out = std::fopen(out_path.c_str(), "wb");
+    setup.err = std::fopen(err_path.c_str(), "wb");
+    setup.log_path = log_path.c_str();
+    setup.core_options_version = version;
+    setup.language = language;
+    char error[200];
+    EXPECT_EQ(kestrune_host_refuse(&setup, refuse, error, sizeof error), 1) << error;
+    std::vector<const char*> argv{"kestrune_host"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    HostResult r;
+    r.status = kestrune_host_run((int)argv.size(), argv.data(), &setup);
+    std::fclose(setup.out);
+    std::fclose(setup.err);
+    r.crcs = lines_of(read_text(out_path));
+    r.err = read_text(err_path);
+    r.log = read_text(log_path);
+    return r;
+}
+
+class KestruneHost : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = test_folder();
+        write_text(dir + "/game.bin", "FAKEGAME");
+        write_text(dir + "/bad.bin", "BAD GAME");
+        write_text(dir + "/state.bad", "FAKE0123");
+    }
+    std::string at_dir(const char* text) const
+    {
+        std::string s = text;
+        for (size_t at; (at = s.find('@')) != std::string::npos;)
+            s.replace(at, 1, dir);
+        return s;
+    }
+    std::string dir;
+};
+
+// What the fake core draws in a frame: its bars, the pad's libretro word in the top-left
+// block, the frame count in the bottom row.
+std::vector<uint16_t> fake_picture(uint16_t pad_word, unsigned frame)
+{
+    static const uint16_t bars[8] = {0xFFFF, 0xFFE0, 0x07FF, 0x07E0, 0xF81F, 0xF800, 0x001F, 0x0000};
+    std::vector<uint16_t> p(96 * 64);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 96; x++)
+            p[y * 96 + x] = y < 8 && x < 8 ? pad_word : bars[x / 12];
+    for (int x = 0; x < 16; x++)
+        p[63 * 96 + x] = (frame >> x) & 1 ? 0xFFFF : 0;
+    return p;
+}
+
+std::string crc_text(const std::vector<uint16_t>& picture)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x",
+                  (unsigned)headless_crc_of_picture(HeadlessPicture{picture.data(), 96, 64, 192}));
+    return text;
+}
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> args;   // after LIBRARY GAME FRAMES; "@" is the test folder
+    const char* library;             // NULL: the fake core
+    const char* game;                // in the test folder
+    const char* refuse;
+    uint32_t version;
+    uint32_t language;
+    int status;
+    std::vector<const char*> log_has;   // "@" is the test folder
+    std::vector<const char*> log_lacks;
+    const char* err_has;
+};
+
+TEST_F(KestruneHost, AnswersAndRefusalsReachTheLibrary)
+{
+    const RunCase cases[] = {
+        {"defaults", {}, nullptr, "game.bin", nullptr, 2, 0, 0,
+         {"fake: options version 2, language 0\n", "fake: fake_bars=normal\n", "fake: system folder @\n",
+          "fake: game game.bin in @\n", "host: library version 2\n", "fake: deinit after 3 frames\n"},
+         {"host files", "not answered"}, ""},
+        {"options version 1 and a language", {"--set", "fake_bars=reversed"}, nullptr, "game.bin", nullptr, 1, 3, 0,
+         {"fake: options version 1, language 3\n", "fake: fake_bars=reversed\n"}, {}, ""},
+        {"plain variables", {"--set", "fake_bars=reversed"}, nullptr, "game.bin", nullptr, 0, 5, 0,
+         {"fake: options version 0, language 0\n", "fake: fake_bars=reversed\n"}, {}, ""},
+        {"refused option version", {}, nullptr, "game.bin", "52", 2, 0, 0,
+         {"fake: options version 0, language 0\n", "fake: fake_bars=normal\n"}, {}, ""},
+        {"refused variable", {}, nullptr, "game.bin", "15", 2, 0, 0, {"fake: fake_bars unanswered\n"}, {}, ""},
+        {"system folder given", {"--system", "@/bios"}, nullptr, "game.bin", nullptr, 2, 0, 0,
+         {"fake: system folder @/bios\n"}, {}, ""},
+        {"refused system folder", {"--system", "@/bios"}, nullptr, "game.bin", "9", 2, 0, 0,
+         {"fake: no system folder\n"}, {}, ""},
+        {"refused log", {}, nullptr, "game.bin", "27", 2, 0, 0, {"host: library version 2\n"}, {"fake:"}, ""},
+        {"refused pixel format", {}, nullptr, "game.bin", "10", 2, 0, 2, {"fake: RGB565 refused\n"}, {},
+         "refused the game"},
+        {"refused game", {}, nullptr, "bad.bin", nullptr, 2, 0, 2, {}, {}, "refused the game"},
+        {"missing game", {}, nullptr, "none.bin", nullptr, 2, 0, 1, {}, {}, "cannot open"},
+        {"unknown option", {"--set", "fake_colour=red"}, nullptr, "game.bin", nullptr, 2, 0, 1, {}, {},
+         "no core option \"fake_colour\""},
+        {"unknown value", {"--set", "fake_bars=sideways"}, nullptr, "game.bin", nullptr, 2, 0, 1, {}, {},
+         "\"sideways\" is not a value of the core option \"fake_bars\""},
+        {"bad state", {"--load-state", "@/state.bad"}, nullptr, "game.bin", nullptr, 2, 0, 2, {}, {},
+         "refused the state"},
+        {"save after the last frame", {"--save-state", "4", "@/s.bin"}, nullptr, "game.bin", nullptr, 2, 0, 1, {},
+         {}, "after the last"},
+        {"missing library", {}, "@/none.so", "game.bin", nullptr, 2, 0, 4, {}, {}, "cannot load"},
+        {"missing entry point", {}, KESTRUNE_FAKE_CORE_PARTIAL, "game.bin", nullptr, 2, 0, 4, {}, {},
+         "lacks the entry point retro_reset"},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{c.library ? at_dir(c.library) : KESTRUNE_FAKE_CORE, dir + "/" + c.game, "3"};
+        for (const std::string& a : c.args)
+            args.push_back(at_dir(a.c_str()));
+        HostResult r = run_host(dir, args, c.refuse, c.version, c.language);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.crcs.size(), c.status == 0 ? 3u : 0u);
+        for (const char* text : c.log_has)
+            EXPECT_NE(r.log.find(at_dir(text)), std::string::npos) << text << " in\n" << r.log;
+        for (const char* text : c.log_lacks)
+            EXPECT_EQ(r.log.find(text), std::string::npos) << text << " in\n" << r.log;
+        EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(KestruneHost, BadArgumentsAreRefused)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {KESTRUNE_FAKE_CORE, "game.bin"}, {KESTRUNE_FAKE_CORE, "game.bin", "0"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "-3"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "--png"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--set", "novalue"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "--save-state", "0", "x"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--frames"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "extra"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        HostResult r = run_host(dir, args);
+        EXPECT_EQ(r.status, KESTRUNE_HOST_BAD_ARGUMENTS) << r.err;
+        EXPECT_NE(r.err.find("usage: kestrune_host LIBRARY GAME FRAMES"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.crcs.empty());
+    }
+    KestruneHostSetup setup;
+    kestrune_host_setup_defaults(&setup);
+    char error[200];
+    for (const char* list : {"", "15,", "x", "-1", "0x", "15,,9"})
+        EXPECT_EQ(kestrune_host_refuse(&setup, list, error, sizeof error), list[0] ? 0 : 1) << list;
+    EXPECT_EQ(kestrune_host_refuse(&setup, "15,0x10033", error, sizeof error), 1);
+    ASSERT_EQ(setup.refused_count, 2);
+    EXPECT_EQ(setup.refused[1], 0x10033u);
+}
+
+// The frames, the pad script (through whole pad words and, refused, button by button),
+// the last picture and the sound.
+TEST_F(KestruneHost, FramesPictureAndSound)
+{
+    write_text(dir + "/pad.txt", "0 -\n2 A+Start\n4 Up+C+Mode\n");
+    // A (0x40) and Start (0x80) are the libretro Y and Start buttons (ids 1 and 3); Up,
+    // C and Mode are Up, A and Select (ids 4, 8 and 2).
+    const uint16_t words[6] = {0, 0, 0x000A, 0x000A, 0x0114, 0x0114};
+    for (const char* refuse : {(const char*)nullptr, "0x10033"}) {
+        SCOPED_TRACE(refuse ? "button by button" : "whole words");
+        std::remove((dir + "/last.png").c_str());
+        std::remove((dir + "/sound.wav").c_str());
+        HostResult r = run_host(dir, {KESTRUNE_FAKE_CORE, dir + "/game.bin", "6", "--input", dir + "/pad.txt", "--png",
+                                 dir + "/last.png", "--wav", dir + "/sound.wav"},
+                                refuse);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.crcs.size(), 6u);
+        for (unsigned f = 0; f < 6; f++)
+            EXPECT_EQ(r.crcs[f], crc_text(fake_picture(words[f], f))) << "frame " << f;
+
+        std::vector<uint16_t> last = fake_picture(words[5], 5);
+        uint8_t* png = nullptr;
+        size_t png_size = headless_encode_png(HeadlessPicture{last.data(), 96, 64, 192}, &png);
+        ASSERT_GT(png_size, 0u);
+        EXPECT_EQ(read_text(dir + "/last.png"), std::string((const char*)png, png_size));
+        std::free(png);
+
+        std::string wav = read_text(dir + "/sound.wav");
+        ASSERT_EQ(wav.size(), 44u + 6 * 735 * 4);
+        const uint8_t* w = (const uint8_t*)wav.data();
+        EXPECT_EQ(w[24] | w[25] << 8 | w[26] << 16, 44100);
+        // The square wave goes on across frames: sample 735 is of period 14, low.
+        int16_t left = (int16_t)(w[44 + 735 * 4] | w[45 + 735 * 4] << 8);
+        EXPECT_EQ(left, -8000);
+        int16_t left_high = (int16_t)(w[44 + 750 * 4] | w[45 + 750 * 4] << 8);
+        EXPECT_EQ(left_high, 8000);
+    }
+}
+
+// A state saved after frame 4 and loaded into a new run continues the same frames.
+TEST_F(KestruneHost, StatesContinueTheRun)
+{
+    std::remove((dir + "/s.bin").c_str());
+    HostResult whole = run_host(dir, {KESTRUNE_FAKE_CORE, dir + "/game.bin", "7", "--save-state", "4", dir + "/s.bin"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(whole.crcs.size(), 7u);
+    EXPECT_EQ(read_text(dir + "/s.bin").size(), 12u);
+    HostResult rest = run_host(dir, {KESTRUNE_FAKE_CORE, dir + "/game.bin", "3", "--load-state", dir + "/s.bin"});
+    ASSERT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(rest.crcs, std::vector<std::string>(whole.crcs.begin() + 4, whole.crcs.end()));
+    EXPECT_NE(rest.crcs[0], whole.crcs[0]);
+}
+
+// The core library of this build loads (dlopen, or LoadLibraryEx under Wine), so a link or
+// load-time fault shows at once.
+TEST(KestruneLibrary, Loads)
+{
+    char error[300] = "";
+    void* library = host_library_open(KESTRUNE_LIBRARY, error, sizeof error);
+    EXPECT_NE(library, nullptr) << KESTRUNE_LIBRARY << ": " << error;
+    host_library_close(library);
+}
+
+}  // namespace
