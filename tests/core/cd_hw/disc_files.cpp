@@ -68,7 +68,7 @@ std::vector<uint8_t> disc_data_frames(int first, int count)
     return out;
 }
 
-int16_t disc_tone_sample(int64_t n, double hz) { return (int16_t)std::lround(12000 * std::cos(2 * M_PI * hz * n / 44100)); }
+int16_t disc_tone_sample(int64_t n, double hz) { return (int16_t)std::lround(12000 * std::cos(2 * 3.14159265358979323846 * hz * n / 44100)); }
 
 std::vector<uint8_t> disc_audio_frames(int first, int count, double hz)
 {

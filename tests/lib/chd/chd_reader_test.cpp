@@ -93,8 +93,9 @@ TEST_P(ChdCodecs, EveryHunkReadsBackAsWrittenWithItsMetadata)
     ASSERT_EQ(h->hunk_count, 3u);
     for (int pass = 0; pass < 2; pass++) {
         // The second pass reads from memory.
-        if (pass == 1)
+        if (pass == 1) {
             ASSERT_EQ(chd_precache(img.chd), CHD_OK);
+        }
         std::vector<uint8_t> hunk(h->hunk_bytes);
         for (uint32_t i = 0; i < 3; i++) {
             ASSERT_EQ(chd_read_hunk(img.chd, i, hunk.data()), CHD_OK) << "hunk " << i << " pass " << pass;
