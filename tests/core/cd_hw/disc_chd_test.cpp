@@ -145,26 +145,50 @@ INSTANTIATE_TEST_SUITE_P(Writers, DiscChd, ::testing::ValuesIn(writer_cases), ca
 std::vector<std::string> log_lines;
 void keep_line(const char* line) { log_lines.push_back(line); }
 
-TEST(DiscChdCache, ReadsTheImageWholeWithItsLogLine)
+struct CacheCase {
+    const char* name;
+    uint8_t setting;
+    int lib32x;
+    bool cached;
+};
+VANTREL_PRINT_CASE_BY_NAME(CacheCase)
+
+const CacheCase cache_cases[] = {
+    {"setting on", 1, 0, true},
+    {"setting off", 0, 0, false},
+    {"32X game running", 1, 1, false},
+};
+
+class DiscChdCache : public ::testing::TestWithParam<CacheCase> {};
+
+TEST_P(DiscChdCache, ReadsTheImageWholeWithItsLogLine)
 {
+    const CacheCase& c = GetParam();
     std::string dir = disc_test_folder();
     write_bin_cue(dir);
     std::string chd = write_own_chd(dir, {CHD_CODEC_CD_ZLIB, 0, 0, 0});
     Disc from_file = open_and_read(chd);
     log_lines.clear();
     host_min_shell.log_line = keep_line;
-    core_config.cd_image_cache = 1;
+    host_min_shell.lib32x = c.lib32x;
+    core_config.cd_image_cache = c.setting;
     uint8_t header[528];
     ASSERT_EQ(disc_image_open(chd.c_str(), header, sizeof header), 528);
-    // The file may go: the image is in memory.
-    std::remove(chd.c_str());
-    Disc cached = read_disc();
+    if (c.cached) {
+        // The file may change now: the image is in memory.
+        std::vector<uint8_t> zeros(disc_read(chd).size(), 0);
+        disc_write(chd, zeros);
+        EXPECT_EQ(log_lines, std::vector<std::string>{"CD Image Cache: the disc image is in memory"});
+        expect_same_disc(from_file, read_disc());
+    } else {
+        EXPECT_TRUE(log_lines.empty());
+    }
     disc_image_close();
     core_config.cd_image_cache = 0;
-    host_min_shell.log_line = nullptr;
-    EXPECT_EQ(log_lines, std::vector<std::string>{"CD Image Cache: the disc image is in memory"});
-    expect_same_disc(from_file, cached);
+    host_min_shell = {0, 0, nullptr};
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, DiscChdCache, ::testing::ValuesIn(cache_cases), case_name<CacheCase>);
 
 // A CHD whose hunk cannot be decoded reads zeros there, never the hunk read before.
 TEST(DiscChdDamage, HunkThatCannotBeReadGivesZeros)
