@@ -48,12 +48,16 @@ bool set_path(char* out, const char* text, size_t length)
 }
 
 // The extension from the last "." within the first 252 characters, or the end, becomes ext.
+// A "." of a folder name is no extension.
 bool replace_extension(char* name, const char* ext)
 {
     size_t n = std::strlen(name), cut = n;
-    for (size_t i = 0; i < n && i < 252; i++)
+    for (size_t i = 0; i < n && i < 252; i++) {
         if (name[i] == '.')
             cut = i;
+        else if (name[i] == '/' || name[i] == '\\')
+            cut = n;
+    }
     char out[DISC_PATH_CHARS + 1];
     size_t e = std::strlen(ext);
     if (cut + e > DISC_PATH_CHARS)
@@ -458,8 +462,12 @@ int32_t give_header(uint8_t* header, uint32_t header_size)
 int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size)
 {
     disc_image_close();
-    if (!path || std::strlen(path) > DISC_PATH_CHARS)
+    if (!path)
         return 0;
+    // A longer path is refused, never cut (a cut name could open another file): a failure
+    // for names of disc images, otherwise no disc (a cartridge is read by its own loader).
+    if (std::strlen(path) > DISC_PATH_CHARS)
+        return ends_with(path, ".cue") || ends_with(path, ".chd") || ends_with(path, ".iso") ? -1 : 0;
     FILE* file = file_open(path, "rb");
     if (!file)
         return 0;

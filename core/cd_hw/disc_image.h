@@ -63,7 +63,7 @@ struct DiscImage {
 extern DiscImage disc_image;
 
 // Closes any open disc, then opens the image at path. Returns -1 for a CHD image that
-// cannot be used, 0 when the file is no disc image (a same-named cue sheet may still have
+// cannot be used (or a .cue, .chd or .iso path longer than DISC_PATH_CHARS), 0 when the file is no disc image (a same-named cue sheet may still have
 // given audio tracks: disc_image.loaded tells), otherwise the number of bytes of user data
 // of frame 0 of the data track copied to header (528, or header_size when smaller; zeros
 // when the disc starts with an audio track).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,29 @@ TEST(DiscCueSheet, OneFilePerTrackWithPregaps)
     disc_image_close();
 }
 
+// A second file holding two tracks: the second starts at its INDEX 01 in that file, the
+// first ends at the INDEX 00, and the pregaps of the sheet are not in the files.
+TEST(DiscCueSheet, FileWithTwoTracksAfterAnother)
+{
+    std::string dir = disc_test_folder();
+    disc_write(dir + "t1.bin", disc_data_frames(0, 300));
+    disc_write(dir + "t2.bin", disc_audio_frames(0, 500, 441));
+    disc_write(dir + "t3.bin", disc_audio_frames(0, 100, 882));
+    disc_write_text(dir + "d.cue", "FILE \"t1.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+                                   "FILE \"t2.bin\" BINARY\n TRACK 02 AUDIO\n  PREGAP 00:02:00\n  INDEX 01 00:00:00\n"
+                                   " TRACK 03 AUDIO\n  INDEX 00 00:02:00\n  INDEX 01 00:04:00\n"
+                                   "FILE \"t3.bin\" BINARY\n TRACK 04 AUDIO\n  INDEX 01 00:00:00\n");
+    uint8_t header[528];
+    ASSERT_EQ(disc_image_open((dir + "d.cue").c_str(), header, sizeof header), 528);
+    expect_tracks({{0, 300, 1}, {450, 600, 0}, {750, 950, 0}, {950, 1050, 0}}, 1050);
+    EXPECT_EQ(disc_image.toc.tracks[2].file, disc_image.toc.tracks[1].file);
+    std::vector<int16_t> left = left_samples(2, 750, 1);
+    EXPECT_EQ(left[0], disc_tone_sample(300 * 588, 441));
+    left = left_samples(3, 951, 1);
+    EXPECT_EQ(left[0], disc_tone_sample(588, 882));
+    disc_image_close();
+}
+
 TEST(DiscCueSheet, BinRomWithAudioSheetGivesZeroWithTracks)
 {
     std::string dir = disc_test_folder();
@@ -197,17 +221,53 @@ TEST_P(DiscRefused, SheetGivesNoDisc)
 
 INSTANTIATE_TEST_SUITE_P(Sheets, DiscRefused, ::testing::ValuesIn(refused_cases), case_name<RefusedCase>);
 
-TEST(DiscPath, LongerThanAPathIsRefusedNotCut)
+struct LongPathCase {
+    const char* name;
+    const char* extension;
+    int32_t result;
+};
+VANTREL_PRINT_CASE_BY_NAME(LongPathCase)
+
+const LongPathCase long_path_cases[] = {
+    {"disc image fails", ".iso", -1},
+    {"other file is no disc", ".bin", 0},
+};
+
+class DiscLongPath : public ::testing::TestWithParam<LongPathCase> {};
+
+TEST_P(DiscLongPath, IsRefusedNotCut)
 {
     std::string dir = disc_test_folder();
-    std::string name = dir + std::string(300 - dir.size(), 'g') + ".iso";
+    std::string name = dir + std::string(300 - dir.size(), 'g') + GetParam().extension;
     std::vector<uint8_t> iso(3000 * 2048, 0);
     std::memcpy(iso.data(), "SEGADISCSYSTEM  ", 16);
     disc_write(name.substr(0, DISC_PATH_CHARS), iso);
     disc_write(name, iso);
     uint8_t header[528];
-    EXPECT_EQ(disc_image_open(name.c_str(), header, sizeof header), 0);
+    EXPECT_EQ(disc_image_open(name.c_str(), header, sizeof header), GetParam().result);
     EXPECT_EQ(disc_image.loaded, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DiscLongPath, ::testing::ValuesIn(long_path_cases), case_name<LongPathCase>);
+
+// The sheet of an image without extension in a folder with a "." in its name is the
+// image's name with ".cue", not the folder's.
+TEST(DiscPath, FolderDotIsNoExtension)
+{
+    std::string dir = disc_test_folder();
+    std::string folder = dir + "my.games/";
+    disc_write_text(dir + "my.cue", "FILE \"x.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
+    disc_write(dir + "x.bin", disc_audio_frames(0, 400, 441));
+    std::filesystem::create_directories(folder);
+    std::vector<uint8_t> iso(3000 * 2048, 0);
+    std::memcpy(iso.data(), "SEGADISCSYSTEM  ", 16);
+    disc_write(folder + "disc", iso);
+    disc_write_text(folder + "disc.cue", "FILE \"disc\" BINARY\n TRACK 01 MODE1/2048\n  INDEX 01 00:00:00\n");
+    uint8_t header[528];
+    ASSERT_EQ(disc_image_open((folder + "disc").c_str(), header, sizeof header), 528);
+    // disc.cue was read: the data track alone, nothing of my.cue.
+    expect_tracks({{0, 3000, 1}}, 3000);
+    disc_image_close();
 }
 
 }  // namespace
