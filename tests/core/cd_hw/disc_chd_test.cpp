@@ -98,24 +98,59 @@ void expect_same_disc(const Disc& a, const Disc& b)
         ASSERT_EQ(a.audio[i], b.audio[i]) << "sample " << i / 2;
 }
 
+// Every raw frame of the data track as the reader gives it (sync and parity included,
+// rebuilt where the writer took them out) against the BIN; the frames rebuilt.
+void expect_raw_frames(const std::string& chd_path, const std::vector<uint8_t>& bin, uint32_t* rebuilt)
+{
+    FILE* f = std::fopen(chd_path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ChdIo io = {f,
+                [](void* c, uint64_t offset, void* buffer, size_t size) -> size_t {
+                    return std::fseek((FILE*)c, (long)offset, SEEK_SET) == 0 ? std::fread(buffer, 1, size, (FILE*)c) : 0;
+                },
+                [](void* c) -> uint64_t {
+                    std::fseek((FILE*)c, 0, SEEK_END);
+                    return (uint64_t)std::ftell((FILE*)c);
+                }};
+    ChdFile* chd = nullptr;
+    *rebuilt = 0;
+    if (chd_open(&io, &chd) == CHD_OK) {
+        const ChdHeader* h = chd_get_header(chd);
+        std::vector<uint8_t> hunk(h->hunk_bytes);
+        uint32_t per_hunk = h->hunk_bytes / 2448;
+        for (uint32_t frame = 0; frame < (uint32_t)kData; frame += per_hunk) {
+            EXPECT_EQ(chd_read_hunk(chd, frame / per_hunk, hunk.data()), CHD_OK);
+            for (uint32_t k = 0; k < per_hunk && frame + k < (uint32_t)kData; k++)
+                EXPECT_EQ(std::memcmp(hunk.data() + k * 2448, bin.data() + (frame + k) * 2352, 2352), 0)
+                    << "frame " << frame + k;
+        }
+        *rebuilt = chd_rebuilt_ecc_frames(chd);
+        chd_close(chd);
+    } else {
+        ADD_FAILURE() << "cannot open " << chd_path;
+    }
+    std::fclose(f);
+}
+
 struct WriterCase {
     const char* name;
     uint32_t codecs[4];    // the tests' writer
     const char* chdman;    // or chdman's -c argument
+    bool rebuilds;         // the writer takes sync and parity out of data frames
 };
 VANTREL_PRINT_CASE_BY_NAME(WriterCase)
 
 const WriterCase writer_cases[] = {
-    {"own plain", {0, 0, 0, 0}, nullptr},
-    {"own cd zlib", {CHD_CODEC_CD_ZLIB, 0, 0, 0}, nullptr},
-    {"own cd lzma", {CHD_CODEC_CD_LZMA, 0, 0, 0}, nullptr},
-    {"own cd zstd", {CHD_CODEC_CD_ZSTD, 0, 0, 0}, nullptr},
-    {"own cd flac", {CHD_CODEC_CD_FLAC, 0, 0, 0}, nullptr},
-    {"chdman none", {}, "none"},
-    {"chdman cdlz", {}, "cdlz"},
-    {"chdman cdzl", {}, "cdzl"},
-    {"chdman cdfl", {}, "cdfl"},
-    {"chdman default", {}, "cdlz,cdzl,cdfl"},
+    {"own plain", {0, 0, 0, 0}, nullptr, false},
+    {"own cd zlib", {CHD_CODEC_CD_ZLIB, 0, 0, 0}, nullptr, false},
+    {"own cd lzma", {CHD_CODEC_CD_LZMA, 0, 0, 0}, nullptr, false},
+    {"own cd zstd", {CHD_CODEC_CD_ZSTD, 0, 0, 0}, nullptr, false},
+    {"own cd flac", {CHD_CODEC_CD_FLAC, 0, 0, 0}, nullptr, false},
+    {"chdman none", {}, "none", false},
+    {"chdman cdlz", {}, "cdlz", true},
+    {"chdman cdzl", {}, "cdzl", true},
+    {"chdman cdfl", {}, "cdfl", false},
+    {"chdman default", {}, "cdlz,cdzl,cdfl", true},
 };
 
 class DiscChd : public ::testing::TestWithParam<WriterCase> {};
@@ -138,6 +173,12 @@ TEST_P(DiscChd, ReadsTheSameDiscAsTheBinAndSheet)
     EXPECT_EQ(from_bin.table, (std::vector<int32_t>{0, 750, 1, 900, 1650, 0, 1650}));
     Disc from_chd = open_and_read(chd);
     expect_same_disc(from_bin, from_chd);
+    uint32_t rebuilt = 0;
+    expect_raw_frames(chd, disc_bin(), &rebuilt);
+    if (c.rebuilds)
+        EXPECT_GT(rebuilt, 0u);
+    else
+        EXPECT_EQ(rebuilt, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DiscChd, ::testing::ValuesIn(writer_cases), case_name<WriterCase>);
@@ -227,11 +268,13 @@ struct BadChdCase {
     const char* name;
     uint32_t hunk_bytes;
     const char* text;  // CHT2 text of track 1, NULL for the good one
+    bool damage_map = false;
 };
 VANTREL_PRINT_CASE_BY_NAME(BadChdCase)
 
 const BadChdCase bad_chd_cases[] = {
     {"hunk not a multiple of 2448", 8 * 2448 + 4, nullptr},
+    {"map checksum", 8 * 2448, nullptr, true},
     {"no track metadata", 8 * 2448, ""},
     {"track numbered 2", 8 * 2448, "TRACK:2 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"},
     {"fields missing", 8 * 2448, "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750"},
@@ -258,7 +301,14 @@ TEST_P(DiscBadChd, IsRefused)
         if (*c.text)
             o.track_texts.push_back(c.text);
     }
-    disc_write(dir + "bad.chd", chd_write_image(frames, o));
+    std::vector<uint8_t> image = chd_write_image(frames, o);
+    if (c.damage_map) {
+        size_t map = 0;
+        for (int i = 0; i < 8; i++)
+            map = map << 8 | image[40 + i];
+        image[map + 11] ^= 0x10;  // the map's CRC
+    }
+    disc_write(dir + "bad.chd", image);
     uint8_t header[528];
     EXPECT_EQ(disc_image_open((dir + "bad.chd").c_str(), header, sizeof header), -1);
     EXPECT_EQ(disc_image.loaded, 0);

@@ -1,5 +1,6 @@
 #include "disc_files.h"
 
+#include <chd_reader.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,8 +63,19 @@ std::vector<uint8_t> disc_data_frames(int first, int count)
         s[13] = (uint8_t)(f / 75 % 60 / 10 << 4 | f / 75 % 60 % 10);
         s[14] = (uint8_t)(f % 75 / 10 << 4 | f % 75 % 10);
         s[15] = 1;
-        for (int i = 0; i < 2336; i++)
+        for (int i = 0; i < 2048; i++)
             s[16 + i] = disc_data_byte(first + k, i);
+        // EDC (CRC-32 of the CD-ROM, reflected polynomial 0xD8018001) over bytes 0-2063,
+        // then the parity bytes, so that writers may take them out and readers rebuild them.
+        uint32_t edc = 0;
+        for (int i = 0; i < 2064; i++) {
+            edc ^= s[i];
+            for (int b = 0; b < 8; b++)
+                edc = edc >> 1 ^ (edc & 1 ? 0xD8018001u : 0);
+        }
+        for (int i = 0; i < 4; i++)
+            s[2064 + i] = (uint8_t)(edc >> 8 * i);
+        chd_cd_rebuild_ecc(s);
     }
     return out;
 }

@@ -12,7 +12,7 @@ void disc_write_text(const std::string& path, const std::string& text);
 std::vector<uint8_t> disc_read(const std::string& path);
 
 // Raw 2,352-byte frames: mode-1 data frames numbered from first (sync, header, user data
-// counting from the frame number), and CD audio of a sine (little-endian stereo).
+// counting from the frame number, EDC and parity), and CD audio of a sine (little-endian stereo).
 std::vector<uint8_t> disc_data_frames(int first, int count);
 std::vector<uint8_t> disc_audio_frames(int first, int count, double hz);
 // The byte of user data i of data frame f.
