@@ -5,7 +5,6 @@
 #include "bus.h"
 #include "cd_hw/cd_controller.h"
 #include "cd_hw/cd_drive.h"
-#include "cd_hw/disc_image.h"
 #include "cd_hw/megacd_pcm.h"
 #include "cpu_68000/cpu68k.h"
 #include "megacd.h"
@@ -24,9 +23,6 @@ void cd_drive_set_disc_unloaded(void) {}
 void cd_drive_set_audio_rate(int rate) {}
 void cd_drive_update_audio(int samples) {}
 
-// No file is a disc image here.
-int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size) { return 0; }
-void disc_image_close(void) {}
 
 static void map_open_bus(Cpu68kMapEntry& e) {
     e.read8 = mem68k_read8_open_bus;

@@ -33,11 +33,11 @@ for preset in native native-asan; do
   run_ctest "$preset"
 done
 
-# libFuzzer targets of the state loader, the ROM loader and the thumbnail header: the
-# machine built with clang, AddressSanitizer and coverage, each target run for a fixed time
-# from its own seeds. A
-# crash, a leak or a refused stream that changed the machine fails the run.
-fuzz_dirs="core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;core/ntsc;tools/host_min;tests/fuzz"
+# libFuzzer targets of the state loader, the ROM loader, the CHD reader, the cue sheet
+# parser and the thumbnail header: the machine built with clang, AddressSanitizer and
+# coverage, each target run for a fixed time (entries: target, longest input, seconds) from
+# its own seeds. A crash, a leak or a refused stream that changed the machine fails the run.
+fuzz_dirs="lib/chd;core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;core/ntsc;tools/host_min;tests/lib/chd;tests/fuzz"
 fuzz_flags="-fsanitize=fuzzer-no-link,address"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" \
@@ -45,8 +45,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
 cmake --build build/fuzz -j "$jobs" || exit 1
 fuzz_passed=0
 fuzz_failed=0
-# Each entry: target, longest input, seconds.
-for entry in fuzz_state_load:300000:60 fuzz_rom_load:65536:60 fuzz_thumbnail:65536:15; do
+for entry in fuzz_state_load:300000:60 fuzz_rom_load:65536:60 fuzz_chd_open:200000:30 fuzz_cue_sheet:4096:30 fuzz_thumbnail:65536:15; do
   IFS=: read -r target max_len seconds <<<"$entry"
   corpus=build/fuzz/corpus/$target
   rm -rf "$corpus" && mkdir -p "$corpus"
