@@ -70,6 +70,9 @@ int runahead_add_delta_linear(BandLimitedBuffer* buffer, uint32_t time, int32_t 
 }
 void runahead_psg_end_frame(uint32_t time) { sn76489_end_frame(time); }
 
+// No one is there to change the disc.
+void disc_change_on_request(void) {}
+
 double runloop_frame_rate(void) {
     if (core_audio_state.frame_rate > 1) return core_audio_state.frame_rate;
     if (system_clock_hz && vdp.frame_lines) return (double)system_clock_hz / (vdp.frame_lines * 3420.0);
