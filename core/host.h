@@ -4,7 +4,9 @@
 // only inside a frame or a core call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 struct BandLimitedBuffer;
 
@@ -57,3 +59,15 @@ void sms_ntsc_filter_line(const void* table, const uint16_t* palette, const uint
 // The filters' lookup tables, made by the host's video output.
 extern void* md_ntsc_table;
 extern void* sms_ntsc_table;
+
+// The file layer of disc images ------------------------------------------------------
+// Every file of the disc images (cue sheets, track files, .sub files, CHD images) is
+// opened, read, positioned and closed through these, with the shapes of fopen, fread,
+// fseek, ftell, fclose and fgets, so that files of a disc in an optical drive read the
+// same way.
+FILE* file_open(const char* path, const char* mode);
+size_t file_read(void* buffer, size_t size, size_t count, FILE* file);
+int file_seek(FILE* file, long offset, int whence);
+long file_tell(FILE* file);
+int file_close(FILE* file);
+char* file_gets(char* buffer, int size, FILE* file);

@@ -7,6 +7,7 @@
 
 #include "audio_mix.h"
 #include "host.h"
+#include "host_min.h"
 #include "machine.h"
 #include "sound_chips/bandbuf.h"
 #include "sound_chips/sn76489.h"
@@ -56,6 +57,7 @@ int log_printf(const char* format, ...) {
     va_end(args);
     if (n < 0) return 0;
     std::fprintf(stderr, "%s\n", line);
+    if (host_min_shell.log_line) host_min_shell.log_line(line);
     return n;
 }
 

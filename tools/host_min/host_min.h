@@ -6,6 +6,7 @@
 struct HostMinShell {
     int deinterlacing;  // the [video] deinterlacing setting
     int lib32x;         // a 32X game runs
+    void (*log_line)(const char* line);  // when set, gets every log line as well
 };
 
 extern HostMinShell host_min_shell;

@@ -28,7 +28,7 @@ TEST_P(Deinterlace, BothFieldsOnlyWhenEveryConditionHolds) {
     const DeinterlaceCase& c = GetParam();
     // Interlace mode 2, H40, display on.
     ASSERT_TRUE(frame_machine_load(frame_md_rom({0x8164, 0x8C87}), ".bin", {}));
-    host_min_shell = {c.deinterlacing, c.lib32x};
+    host_min_shell = {c.deinterlacing, c.lib32x, nullptr};
     game_running = c.running;
     core_config.interlaced_double_height = c.double_height;
     frame_machine_run(0);
@@ -53,7 +53,7 @@ TEST_P(Deinterlace, BothFieldsOnlyWhenEveryConditionHolds) {
         EXPECT_EQ(vdp.odd_field, odd) << when;
         EXPECT_EQ(vdp.status, status) << when;
     }
-    host_min_shell = {0, 0};
+    host_min_shell = {0, 0, nullptr};
     game_running = 0;
 }
 

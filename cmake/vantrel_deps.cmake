@@ -1,0 +1,179 @@
+# The decoders of disc images: Tremor with libogg (Ogg Vorbis tracks), FLAC and zstd (CHD
+# codecs) and the LZMA SDK's decoder (CHD codec). Gives the targets vantrel::ogg,
+# vantrel::tremor, vantrel::flac, vantrel::zstd and vantrel_lzma_dec (with
+# vantrel_lzma_enc, the SDK's encoder, for test writers).
+#
+# Native builds use Debian's -dev packages. A cross build (mingw-w64) compiles the
+# .orig sources of Debian's source packages libogg, libvorbisidec, flac and libzstd,
+# fetched with apt-get through a private deb-src list of bookworm main made from the
+# machine's apt sources, once per build tree into <build>/deps; a later configure finds
+# them there. The LZMA SDK's C files come from Debian's lzma-dev for every toolchain.
+
+set(VANTREL_LZMA_SDK /usr/include/lzma CACHE PATH "Folder of the LZMA SDK's C sources (Debian's lzma-dev)")
+if(NOT EXISTS ${VANTREL_LZMA_SDK}/LzmaDec.c)
+  message(FATAL_ERROR "The LZMA SDK sources are missing (${VANTREL_LZMA_SDK}); install lzma-dev")
+endif()
+add_library(vantrel_lzma_dec STATIC ${VANTREL_LZMA_SDK}/LzmaDec.c)
+target_include_directories(vantrel_lzma_dec SYSTEM PUBLIC ${VANTREL_LZMA_SDK})
+add_library(vantrel_lzma_enc STATIC EXCLUDE_FROM_ALL ${VANTREL_LZMA_SDK}/LzmaEnc.c ${VANTREL_LZMA_SDK}/LzFind.c)
+target_include_directories(vantrel_lzma_enc SYSTEM PUBLIC ${VANTREL_LZMA_SDK})
+target_compile_definitions(vantrel_lzma_enc PRIVATE _7ZIP_ST)
+
+function(vantrel_dep_target name include)
+  add_library(vantrel::${name} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(vantrel::${name} SYSTEM INTERFACE ${include})
+  target_link_libraries(vantrel::${name} INTERFACE ${ARGN})
+endfunction()
+
+if(NOT CMAKE_CROSSCOMPILING)
+  find_path(VANTREL_TREMOR_INCLUDE tremor/ivorbisfile.h)
+  find_path(VANTREL_FLAC_INCLUDE FLAC/stream_decoder.h)
+  find_path(VANTREL_ZSTD_INCLUDE zstd.h)
+  find_library(VANTREL_OGG_LIB ogg)
+  find_library(VANTREL_TREMOR_LIB vorbisidec)
+  find_library(VANTREL_FLAC_LIB FLAC)
+  find_library(VANTREL_ZSTD_LIB zstd)
+  foreach(v VANTREL_TREMOR_INCLUDE VANTREL_FLAC_INCLUDE VANTREL_ZSTD_INCLUDE VANTREL_OGG_LIB
+            VANTREL_TREMOR_LIB VANTREL_FLAC_LIB VANTREL_ZSTD_LIB)
+    if(NOT ${v})
+      message(FATAL_ERROR "${v} not found: run scripts/install-deps.sh (libvorbisidec-dev, libflac-dev, libzstd-dev)")
+    endif()
+  endforeach()
+  vantrel_dep_target(ogg ${VANTREL_TREMOR_INCLUDE} ${VANTREL_OGG_LIB})
+  vantrel_dep_target(tremor ${VANTREL_TREMOR_INCLUDE} ${VANTREL_TREMOR_LIB} vantrel::ogg)
+  vantrel_dep_target(flac ${VANTREL_FLAC_INCLUDE} ${VANTREL_FLAC_LIB})
+  vantrel_dep_target(zstd ${VANTREL_ZSTD_INCLUDE} ${VANTREL_ZSTD_LIB})
+  return()
+endif()
+
+# --- Cross build -------------------------------------------------------------------
+set(deps ${CMAKE_BINARY_DIR}/deps)
+set(prefix ${deps}/install)
+set(stamp ${prefix}/built-1)
+set(packages libogg libvorbisidec flac libzstd)
+
+# The .orig tarball of each source package (other files of a package may be missing on
+# the mirror; the tarball is all the build needs).
+function(vantrel_dep_fetch)
+  set(apt ${deps}/apt)
+  set(missing "")
+  foreach(p ${packages})
+    file(GLOB found ${deps}/download/${p}_*.orig.tar.*)
+    list(FILTER found EXCLUDE REGEX "\\.asc$")
+    if(NOT found)
+      list(APPEND missing ${p})
+    endif()
+  endforeach()
+  if(NOT missing)
+    return()
+  endif()
+  # deb-src entries for bookworm main on the machine's own Debian mirrors.
+  set(uris "")
+  set(keyring "")
+  file(GLOB lists /etc/apt/sources.list.d/*.sources)
+  foreach(f ${lists})
+    file(READ ${f} text)
+    string(REGEX REPLACE "\n[ \t]*\n" ";" stanzas "${text}")
+    foreach(s ${stanzas})
+      if(s MATCHES "Suites:[^\n]*bookworm( |\n|$)" AND s MATCHES "Components:[^\n]*main"
+         AND s MATCHES "URIs:[ \t]*([^\n]+)")
+        string(STRIP "${CMAKE_MATCH_1}" u)
+        list(APPEND uris ${u})
+        if(s MATCHES "Signed-By:[ \t]*([^\n]+)")
+          string(STRIP "${CMAKE_MATCH_1}" keyring)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  if(EXISTS /etc/apt/sources.list)
+    file(STRINGS /etc/apt/sources.list lines REGEX "^[ \t]*deb ")
+    foreach(l ${lines})
+      if(l MATCHES "^[ \t]*deb[ \t]+(\\[[^]]*\\][ \t]+)?([^ \t]+)[ \t]+bookworm[ \t]+.*main")
+        list(APPEND uris ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+  endif()
+  list(REMOVE_DUPLICATES uris)
+  if(NOT uris)
+    message(FATAL_ERROR "No Debian bookworm main source in the apt lists: the decoders cannot be fetched")
+  endif()
+  list(JOIN uris " " uri_text)
+  file(MAKE_DIRECTORY ${apt}/sources.list.d ${apt}/lists/partial ${apt}/cache/archives/partial ${deps}/download)
+  file(WRITE ${apt}/sources.list "")
+  set(entry "Types: deb-src\nURIs: ${uri_text}\nSuites: bookworm\nComponents: main\n")
+  if(keyring)
+    string(APPEND entry "Signed-By: ${keyring}\n")
+  endif()
+  file(WRITE ${apt}/sources.list.d/bookworm-src.sources "${entry}")
+  set(options -o Dir::Etc::SourceList=${apt}/sources.list -o Dir::Etc::SourceParts=${apt}/sources.list.d
+      -o Dir::State::Lists=${apt}/lists -o Dir::Cache=${apt}/cache -o Debug::NoLocking=true
+      -o APT::Sandbox::User=root -qq)
+  message(STATUS "Fetching the sources of ${missing}")
+  execute_process(COMMAND apt-get ${options} update RESULT_VARIABLE rc OUTPUT_QUIET)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "apt-get update of the private deb-src list failed (${rc})")
+  endif()
+  execute_process(COMMAND apt-get ${options} source --download-only ${missing}
+    WORKING_DIRECTORY ${deps}/download RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  foreach(p ${missing})
+    file(GLOB found ${deps}/download/${p}_*.orig.tar.*)
+    list(FILTER found EXCLUDE REGEX "\\.asc$")
+    if(NOT found)
+      message(FATAL_ERROR "apt-get source brought no .orig tarball of ${p} (${rc})")
+    endif()
+  endforeach()
+endfunction()
+
+function(vantrel_dep_source package out)
+  file(GLOB tarball ${deps}/download/${package}_*.orig.tar.*)
+  list(FILTER tarball EXCLUDE REGEX "\\.asc$")
+  list(GET tarball 0 tarball)
+  set(dir ${deps}/src/${package})
+  file(REMOVE_RECURSE ${dir})
+  file(ARCHIVE_EXTRACT INPUT ${tarball} DESTINATION ${dir})
+  file(GLOB top LIST_DIRECTORIES true ${dir}/*)
+  list(GET top 0 top)
+  set(${out} ${top} PARENT_SCOPE)
+endfunction()
+
+function(vantrel_dep_run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed:\n${out}")
+  endif()
+endfunction()
+
+if(NOT EXISTS ${stamp})
+  string(TIMESTAMP began "%s")
+  vantrel_dep_fetch()
+  vantrel_dep_source(libogg ogg_src)
+  vantrel_dep_source(libvorbisidec tremor_src)
+  vantrel_dep_source(libzstd zstd_src)
+  vantrel_dep_source(flac flac_src)
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  set(toolchain -G Ninja -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=Release
+      -DCMAKE_INSTALL_PREFIX=${prefix})
+  message(STATUS "Building libogg, Tremor and zstd for ${CMAKE_SYSTEM_PROCESSOR}")
+  vantrel_dep_run("Configuring libogg, Tremor and zstd" ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/deps
+    -B ${deps}/build/decoders ${toolchain} -DOGG_SOURCE=${ogg_src} -DTREMOR_SOURCE=${tremor_src}
+    -DZSTD_SOURCE=${zstd_src})
+  vantrel_dep_run("Building libogg, Tremor and zstd" ${CMAKE_COMMAND} --build ${deps}/build/decoders
+    --target install -j ${cores})
+  message(STATUS "Building FLAC for ${CMAKE_SYSTEM_PROCESSOR}")
+  vantrel_dep_run("Configuring FLAC" ${CMAKE_COMMAND} -S ${flac_src} -B ${deps}/build/flac ${toolchain}
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF
+    -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DINSTALL_PKGCONFIG_MODULES=OFF -DINSTALL_CMAKE_CONFIG_MODULE=OFF
+    -DWITH_OGG=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF)
+  vantrel_dep_run("Building FLAC" ${CMAKE_COMMAND} --build ${deps}/build/flac --target install -j ${cores})
+  file(REMOVE_RECURSE ${deps}/src ${deps}/build)
+  string(TIMESTAMP ended "%s")
+  math(EXPR seconds "${ended} - ${began}")
+  message(STATUS "Decoders built for ${CMAKE_SYSTEM_PROCESSOR} in ${seconds} s")
+  file(WRITE ${stamp} "")
+endif()
+
+vantrel_dep_target(ogg ${prefix}/include ${prefix}/lib/libogg.a)
+vantrel_dep_target(tremor ${prefix}/include ${prefix}/lib/libvorbisidec.a vantrel::ogg)
+vantrel_dep_target(flac ${prefix}/include ${prefix}/lib/libFLAC.a)
+target_compile_definitions(vantrel::flac INTERFACE FLAC__NO_DLL)
+vantrel_dep_target(zstd ${prefix}/include ${prefix}/lib/libzstd.a)
