@@ -65,7 +65,9 @@ start:
         move.b  %d7, 0x0E(%a6)
         lea     0xFF2000, %a1
         moveq   #1, %d1
-3:      move.w  %d1, 0x10(%a6)
+3:      move.w  #199, %d3               | some work between the rounds: the sub CPU waits
+6:      dbra    %d3, 6b
+        move.w  %d1, 0x10(%a6)
         move.w  %d1, %d2
         mulu    #3, %d2
         addq.w  #1, %d2

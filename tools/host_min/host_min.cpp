@@ -17,17 +17,26 @@
 void* md_ntsc_table;
 void* sms_ntsc_table;
 
-// Paths are taken as given (relative to the working folder). A name that does not fit
-// the buffer is refused rather than cut short.
+// Paths are taken as given (relative to the working folder), except that a name in the
+// program's "BIOS" folder is looked up in host_min_bios_folder when one is set. A name
+// that does not fit the buffer is refused rather than cut short.
+const char* host_min_bios_folder;
+
 const char* path_resolve(const char* name) {
     static char buffers[4][512];
     static int next;
     if (!name) return nullptr;
-    size_t n = std::strlen(name);
-    if (n >= sizeof buffers[0]) return nullptr;
+    const char* folder = "";
+    const char* separator = "";
+    if (host_min_bios_folder && std::strncmp(name, "BIOS\\", 5) == 0) {
+        folder = host_min_bios_folder;
+        separator = "/";
+        name += 5;
+    }
     char* out = buffers[next];
+    int n = std::snprintf(out, sizeof buffers[0], "%s%s%s", folder, separator, name);
+    if (n < 0 || (size_t)n >= sizeof buffers[0]) return nullptr;
     next = (next + 1) & 3;
-    std::memcpy(out, name, n + 1);
     return out;
 }
 

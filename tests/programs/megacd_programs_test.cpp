@@ -1,0 +1,248 @@
+// The stand-in Mega CD BIOS on discs the tests make: sectors reach the sub CPU through the
+// host-data port and by DMA into PRG-RAM and word RAM, the main CPU copies them into work
+// RAM, the second track's tone sounds at its pitch, and a communication handshake gives
+// the same results with the polling detection on and off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cd_hw/megacd_hw.h"
+#include "headless_machine.h"
+#include "host_min.h"
+#include "machine.h"
+#include "megacd_regs.h"
+#include "programs_fixture.h"
+
+#ifndef VANTREL_MCD_BIOS
+#error VANTREL_MCD_BIOS must name the folder of the stand-in BIOS
+#endif
+
+namespace {
+
+constexpr int SECTOR_HOST = 16;   // the sectors the sub program fetches: 16, 17, 18
+constexpr int HANDSHAKES = 64;
+constexpr int DATA_FRAMES = 750;  // the BIN: data 0-750, pregap to 900, audio 900-1,500
+constexpr int AUDIO_START = 900;
+constexpr int DISC_FRAMES = 1500;
+constexpr double TONE_HZ = 1000.0;
+
+// Word of the user data of sector s at byte j: a pattern no two sectors share.
+void fill_user_data(uint8_t* data, int s) {
+    for (int j = 0; j < 2048; j += 4) {
+        data[j] = (uint8_t)(s >> 8);
+        data[j + 1] = (uint8_t)s;
+        data[j + 2] = (uint8_t)(j >> 8);
+        data[j + 3] = (uint8_t)j;
+    }
+    if (s == 0) {
+        std::memcpy(data, "SEGADISCSYSTEM  ", 16);
+        std::memcpy(data + 0x100, "SEGA MEGA DRIVE ", 16);
+        std::memcpy(data + 0x1F0, "U               ", 16);
+    }
+}
+
+std::vector<uint8_t> iso_image(int sectors) {
+    std::vector<uint8_t> d((size_t)sectors * 2048);
+    for (int s = 0; s < sectors; s++)
+        fill_user_data(&d[(size_t)s * 2048], s);
+    return d;
+}
+
+uint8_t bcd(int v) { return (uint8_t)((v / 10) << 4 | (v % 10)); }
+
+// 1,500 raw frames: mode-1 data frames, silence, then a 16-bit stereo tone.
+std::vector<uint8_t> bin_image(void) {
+    std::vector<uint8_t> d((size_t)DISC_FRAMES * 2352, 0);
+    for (int f = 0; f < DATA_FRAMES; f++) {
+        uint8_t* p = &d[(size_t)f * 2352];
+        p[0] = 0;
+        std::memset(p + 1, 0xFF, 10);
+        const int a = f + 150;
+        p[12] = bcd(a / 4500);
+        p[13] = bcd(a / 75 % 60);
+        p[14] = bcd(a % 75);
+        p[15] = 1;
+        fill_user_data(p + 16, f);
+    }
+    for (int f = AUDIO_START; f < DISC_FRAMES; f++) {
+        for (int i = 0; i < 588; i++) {
+            const double t = ((double)(f - AUDIO_START) * 588 + i) / 44100.0;
+            const int16_t v = (int16_t)std::lround(9000.0 * std::sin(2 * M_PI * TONE_HZ * t));
+            uint8_t* p = &d[(size_t)f * 2352 + (size_t)i * 4];
+            p[0] = p[2] = (uint8_t)v;
+            p[1] = p[3] = (uint8_t)((uint16_t)v >> 8);
+        }
+    }
+    return d;
+}
+
+const char kCue[] =
+    "FILE \"game.bin\" BINARY\n"
+    "  TRACK 01 MODE1/2352\n"
+    "    INDEX 01 00:00:00\n"
+    "  TRACK 02 AUDIO\n"
+    "    INDEX 00 00:10:00\n"
+    "    INDEX 01 00:12:00\n";
+
+bool write_file(const std::string& path, const void* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string temp_folder(void) {
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    return ::testing::TempDir() + "mcd_" + t->name() + "_";
+}
+
+// The BIN and its sheet; the sheet's path.
+std::string make_bin_cue(void) {
+    const std::string base = temp_folder();
+    const std::vector<uint8_t> bin = bin_image();
+    if (!write_file(base + "game.bin", bin.data(), bin.size()))
+        return "";
+    std::string cue = kCue;
+    cue.replace(cue.find("game.bin"), 8, base.substr(base.rfind('/') + 1) + "game.bin");
+    if (!write_file(base + "game.cue", cue.data(), cue.size()))
+        return "";
+    return base + "game.cue";
+}
+
+bool have_chdman(void) { return std::system("command -v chdman >/dev/null 2>&1") == 0; }
+
+bool start_disc(const std::string& path) {
+    host_min_bios_folder = VANTREL_MCD_BIOS;
+    const bool ok = start_path(path);
+    host_min_bios_folder = nullptr;
+    return ok && console_model == MODEL_MEGA_CD;
+}
+
+uint32_t prg_long(uint32_t address) {
+    const uint8_t* p = megacd_hw.prg_ram;
+    return (uint32_t)p[address ^ 1] << 24 | (uint32_t)p[(address + 1) ^ 1] << 16 | (uint32_t)p[(address + 2) ^ 1] << 8 |
+           p[(address + 3) ^ 1];
+}
+
+// Runs until the BIOS says it is done (at most the given frames); false on an exception.
+bool run_until_done(int frames) {
+    for (int i = 0; i < frames && headless_md_ram_word(0xFFFE00) != 0x600D; i++)
+        run(1);
+    EXPECT_EQ(headless_md_ram_word(0xFFFE02), 0) << "exception on the main CPU";
+    EXPECT_EQ(megacd_hw.regs[0x17], 0) << "exception on the sub CPU";
+    return headless_md_ram_word(0xFFFE00) == 0x600D;
+}
+
+// The three sectors in work RAM, in the order the BIOS fetched them.
+void expect_sectors_in_work_ram(void) {
+    const uint32_t where[3] = {0xFF0000, 0xFF0800, 0xFF1000};
+    for (int k = 0; k < 3; k++) {
+        uint8_t want[2048];
+        fill_user_data(want, SECTOR_HOST + k);
+        int wrong = 0;
+        for (uint32_t j = 0; j < 2048; j++)
+            wrong += headless_md_ram_byte(where[k] + j) != want[j];
+        EXPECT_EQ(wrong, 0) << "sector " << SECTOR_HOST + k << " at " << std::hex << where[k];
+    }
+    for (int n = 1; n <= HANDSHAKES; n++)
+        ASSERT_EQ(headless_md_ram_word(0xFF2000 + 2 * (n - 1)), 3 * n + 1) << "handshake " << n;
+}
+
+// Frequency of the left channel over the frames' sound, by its rising zero crossings.
+double tone_pitch(int frames) {
+    std::vector<int16_t> left;
+    for (int i = 0; i < frames; i++) {
+        run(1);
+        int32_t n = 0;
+        const int16_t* s = headless_frame_sound(&n);
+        for (int32_t k = 0; k < n; k++)
+            left.push_back(s[2 * k]);
+    }
+    int first = -1, last = -1, crossings = 0;
+    for (size_t k = 1; k < left.size(); k++) {
+        if (left[k - 1] < 0 && left[k] >= 0) {
+            if (first < 0)
+                first = (int)k;
+            last = (int)k;
+            crossings++;
+        }
+    }
+    if (crossings < 2)
+        return 0;
+    return (crossings - 1) * (double)HEADLESS_SAMPLE_RATE / (last - first);
+}
+
+struct DiscCase {
+    const char* name;
+    int has_audio;
+};
+
+TEST(MegaCdStandInBios, SectorsReachWorkRamFromEveryImageKind) {
+    const DiscCase cases[] = {{"iso", 0}, {"bin_cue", 1}, {"chd", 1}};
+    for (const DiscCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path;
+        if (std::string(c.name) == "iso") {
+            const std::vector<uint8_t> iso = iso_image(3000);
+            path = temp_folder() + "game.iso";
+            ASSERT_TRUE(write_file(path, iso.data(), iso.size()));
+        } else {
+            path = make_bin_cue();
+            ASSERT_FALSE(path.empty());
+            if (std::string(c.name) == "chd") {
+                if (!have_chdman()) {
+                    ADD_FAILURE() << "chdman (mame-tools) is missing";
+                    continue;
+                }
+                const std::string chd = temp_folder() + "game.chd";
+                std::remove(chd.c_str());
+                ASSERT_EQ(std::system(("chdman createcd -i '" + path + "' -o '" + chd + "' >/dev/null 2>&1").c_str()), 0);
+                path = chd;
+            }
+        }
+        if (!start_disc(path))
+            continue;
+        ASSERT_TRUE(run_until_done(300));
+        expect_sectors_in_work_ram();
+        if (c.has_audio) {
+            run(30);  // the seek to track 2 and the drive's latency
+            const double pitch = tone_pitch(90);
+            EXPECT_NEAR(pitch, TONE_HZ, TONE_HZ * 0.005);
+        }
+    }
+}
+
+// Both CPUs spin on the communication registers; with the polling detection the sub CPU
+// sleeps through most of its waiting reads.
+TEST(MegaCdStandInBios, HandshakeGivesTheSameResultsWithPollingDetectionOnAndOff) {
+    const std::vector<uint8_t> iso = iso_image(200);
+    const std::string path = temp_folder() + "game.iso";
+    ASSERT_TRUE(write_file(path, iso.data(), iso.size()));
+    uint32_t waits[2] = {0, 0};
+    std::vector<uint8_t> ram[2];
+    for (int on = 0; on < 2; on++) {
+        SCOPED_TRACE(on ? "detection on" : "detection off");
+        megacd_poll_detection = on;
+        const bool started = start_disc(path);
+        const bool done = started && run_until_done(300);
+        megacd_poll_detection = 1;
+        ASSERT_TRUE(done);
+        expect_sectors_in_work_ram();
+        waits[on] = prg_long(0x7FF00);
+        for (uint32_t a = 0xFF0000; a < 0xFF2000 + 2 * HANDSHAKES; a++)
+            ram[on].push_back(headless_md_ram_byte(a));
+    }
+    EXPECT_EQ(ram[0], ram[1]);
+    EXPECT_GT(waits[0], 0u);
+    RecordProperty("waits_on", (int)waits[1]);
+    RecordProperty("waits_off", (int)waits[0]);
+    EXPECT_LT(waits[1] * 10, waits[0]) << "waiting reads: " << waits[1] << " with, " << waits[0] << " without";
+}
+
+}  // namespace
