@@ -6,6 +6,7 @@
 #include <chd_reader.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -563,4 +564,45 @@ void disc_image_close(void)
     d = DiscImage{};
     d.hunk_number = -1;
     disc_audio_reset();
+}
+
+int disc_image_read_sector(int32_t lba, uint8_t* data, uint8_t* subheader)
+{
+    DiscImage& d = disc_image;
+    const DiscTrack& t = d.toc.tracks[0];
+    if (lba < 0 || d.toc.last < 1 || t.type == DISC_TRACK_AUDIO || !t.file || !data)
+        return 0;
+    bool raw = d.sector_size == 2352;
+    bool mode2 = raw && subheader;
+    if (d.chd) {
+        const uint8_t* frame = disc_chd_frame((int64_t)lba * DISC_CHD_FRAME_BYTES + t.offset);
+        if (!frame) {
+            // Past the image: what the hunk buffer would hold for a hunk it cannot read.
+            std::memset(data, 0, mode2 ? 2328 : 2048);
+            if (mode2)
+                std::memset(subheader, 0, 4);
+            return 1;
+        }
+        if (mode2) {
+            std::memcpy(subheader, frame + 16, 4);
+            std::memcpy(data, frame + 24, 2328);
+        } else {
+            std::memcpy(data, frame + (raw ? 16 : 0), 2048);
+        }
+        return 1;
+    }
+    // A short read leaves zeros, never bytes of an earlier sector.
+    int64_t at = (int64_t)lba * d.sector_size;
+    if (at > LONG_MAX - DISC_RAW_FRAME_BYTES)
+        at = -1;
+    if (mode2) {
+        std::memset(subheader, 0, 4);
+        std::memset(data, 0, 2328);
+        disc_file_read_at(t.file, (long)(at < 0 ? -1 : at + 20), subheader, 4);
+        disc_file_read_at(t.file, (long)(at < 0 ? -1 : at + 24), data, 2328);
+    } else {
+        std::memset(data, 0, 2048);
+        disc_file_read_at(t.file, (long)(at < 0 ? -1 : at + (raw ? 16 : 0)), data, 2048);
+    }
+    return 1;
 }

@@ -1,0 +1,247 @@
+// CHD images of one BIN+CUE disc (data, a pregap, audio) from the tests' writer and from
+// chdman read the same sectors and CD audio as the BIN; damaged images are refused.
+#include <chd_reader.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cd_hw/disc_image.h"
+#include "chd_writer.h"
+#include "config.h"
+#include "disc_files.h"
+#include "host_min.h"
+#include "test_cases.h"
+
+namespace {
+
+// The disc: data frames 0-749, then 150 frames of pregap and 750 frames of audio.
+constexpr int kData = 750, kGap = 150, kAudio = 750;
+
+std::vector<uint8_t> disc_bin()
+{
+    std::vector<uint8_t> bin = disc_data_frames(0, kData);
+    std::vector<uint8_t> audio = disc_audio_frames(kData, kGap + kAudio, 441);
+    bin.insert(bin.end(), audio.begin(), audio.end());
+    return bin;
+}
+
+const char* kSheet = "FILE \"disc.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+                     " TRACK 02 AUDIO\n  INDEX 00 00:10:00\n  INDEX 01 00:12:00\n";
+
+std::string write_bin_cue(const std::string& dir)
+{
+    disc_write(dir + "disc.bin", disc_bin());
+    disc_write_text(dir + "disc.cue", kSheet);
+    return dir + "disc.cue";
+}
+
+std::string write_own_chd(const std::string& dir, const uint32_t (&codecs)[4])
+{
+    std::vector<uint8_t> bin = disc_bin();
+    ChdWriteOptions o;
+    std::memcpy(o.codecs, codecs, sizeof o.codecs);
+    std::vector<uint8_t> frames =
+        chd_cd_frames(bin, {{false, 0, kData, 0}, {true, kData, kGap + kAudio, kGap}}, &o.track_texts);
+    disc_write(dir + "own.chd", chd_write_image(frames, o));
+    return dir + "own.chd";
+}
+
+struct Disc {
+    std::vector<std::vector<uint8_t>> sectors;
+    std::vector<int16_t> audio;
+    std::vector<int32_t> table;  // start, end, type of each track, then the lead-out
+};
+
+// What the open image gives: every data sector and the audio track whole.
+Disc read_disc(void)
+{
+    Disc d;
+    const DiscToc& toc = disc_image.toc;
+    for (int i = 0; i < toc.last; i++)
+        d.table.insert(d.table.end(), {toc.tracks[i].start, toc.tracks[i].end, toc.tracks[i].type});
+    d.table.push_back(toc.tracks[toc.last].start);
+    for (int32_t lba = 0; lba < toc.tracks[0].end; lba++) {
+        std::vector<uint8_t> s(2048);
+        disc_image_read_sector(lba, s.data(), nullptr);
+        d.sectors.push_back(s);
+    }
+    if (toc.last > 1) {
+        uint32_t count = (uint32_t)(toc.tracks[1].end - toc.tracks[1].start) * 588;
+        d.audio.resize(2 * count);
+        disc_image_seek_audio(1, toc.tracks[1].start);
+        d.audio.resize(2 * disc_image_read_audio(1, d.audio.data(), count));
+    }
+    return d;
+}
+
+Disc open_and_read(const std::string& path)
+{
+    uint8_t header[528];
+    EXPECT_EQ(disc_image_open(path.c_str(), header, sizeof header), 528) << path;
+    Disc d = read_disc();
+    disc_image_close();
+    return d;
+}
+
+void expect_same_disc(const Disc& a, const Disc& b)
+{
+    EXPECT_EQ(a.table, b.table);
+    ASSERT_EQ(a.sectors.size(), b.sectors.size());
+    for (size_t i = 0; i < a.sectors.size(); i++)
+        ASSERT_EQ(a.sectors[i], b.sectors[i]) << "sector " << i;
+    ASSERT_EQ(a.audio.size(), b.audio.size());
+    for (size_t i = 0; i < a.audio.size(); i++)
+        ASSERT_EQ(a.audio[i], b.audio[i]) << "sample " << i / 2;
+}
+
+struct WriterCase {
+    const char* name;
+    uint32_t codecs[4];    // the tests' writer
+    const char* chdman;    // or chdman's -c argument
+};
+VANTREL_PRINT_CASE_BY_NAME(WriterCase)
+
+const WriterCase writer_cases[] = {
+    {"own plain", {0, 0, 0, 0}, nullptr},
+    {"own cd zlib", {CHD_CODEC_CD_ZLIB, 0, 0, 0}, nullptr},
+    {"own cd lzma", {CHD_CODEC_CD_LZMA, 0, 0, 0}, nullptr},
+    {"own cd zstd", {CHD_CODEC_CD_ZSTD, 0, 0, 0}, nullptr},
+    {"own cd flac", {CHD_CODEC_CD_FLAC, 0, 0, 0}, nullptr},
+    {"chdman none", {}, "none"},
+    {"chdman cdlz", {}, "cdlz"},
+    {"chdman cdzl", {}, "cdzl"},
+    {"chdman cdfl", {}, "cdfl"},
+    {"chdman default", {}, "cdlz,cdzl,cdfl"},
+};
+
+class DiscChd : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(DiscChd, ReadsTheSameDiscAsTheBinAndSheet)
+{
+    const WriterCase& c = GetParam();
+    std::string dir = disc_test_folder();
+    std::string chd;
+    if (c.chdman) {
+        chd = dir + "chdman.chd";
+        if (!disc_run("chdman createcd -f -c " + std::string(c.chdman) + " -i '" + write_bin_cue(dir) + "' -o '" +
+                      chd + "'"))
+            GTEST_SKIP() << "chdman (mame-tools) is not installed";
+    } else {
+        write_bin_cue(dir);
+        chd = write_own_chd(dir, c.codecs);
+    }
+    Disc from_bin = open_and_read(dir + "disc.cue");
+    EXPECT_EQ(from_bin.table, (std::vector<int32_t>{0, 750, 1, 900, 1650, 0, 1650}));
+    Disc from_chd = open_and_read(chd);
+    expect_same_disc(from_bin, from_chd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DiscChd, ::testing::ValuesIn(writer_cases), case_name<WriterCase>);
+
+std::vector<std::string> log_lines;
+void keep_line(const char* line) { log_lines.push_back(line); }
+
+TEST(DiscChdCache, ReadsTheImageWholeWithItsLogLine)
+{
+    std::string dir = disc_test_folder();
+    write_bin_cue(dir);
+    std::string chd = write_own_chd(dir, {CHD_CODEC_CD_ZLIB, 0, 0, 0});
+    Disc from_file = open_and_read(chd);
+    log_lines.clear();
+    host_min_shell.log_line = keep_line;
+    core_config.cd_image_cache = 1;
+    uint8_t header[528];
+    ASSERT_EQ(disc_image_open(chd.c_str(), header, sizeof header), 528);
+    // The file may go: the image is in memory.
+    std::remove(chd.c_str());
+    Disc cached = read_disc();
+    disc_image_close();
+    core_config.cd_image_cache = 0;
+    host_min_shell.log_line = nullptr;
+    EXPECT_EQ(log_lines, std::vector<std::string>{"CD Image Cache: the disc image is in memory"});
+    expect_same_disc(from_file, cached);
+}
+
+// A CHD whose hunk cannot be decoded reads zeros there, never the hunk read before.
+TEST(DiscChdDamage, HunkThatCannotBeReadGivesZeros)
+{
+    std::string dir = disc_test_folder();
+    std::vector<uint8_t> image = disc_read(write_own_chd(dir, {0, 0, 0, 0}));
+    // Plain map: the entry of hunk 1 points far past the file.
+    image[128] = 0, image[129] = 0xFF, image[130] = 0xFF, image[131] = 0xFF;
+    disc_write(dir + "bad.chd", image);
+    uint8_t header[528];
+    EXPECT_EQ(disc_image_open((dir + "bad.chd").c_str(), header, sizeof header), -1);
+
+    // A compressed hunk whose bytes are damaged opens and reads as zeros.
+    image = disc_read(write_own_chd(dir, {CHD_CODEC_CD_ZLIB, 0, 0, 0}));
+    for (size_t i = 124 + 100; i < 124 + 300; i++)
+        image[i] ^= 0xA5;  // inside the first stored hunk (frames 0-7)
+    disc_write(dir + "bad.chd", image);
+    log_lines.clear();
+    host_min_shell.log_line = keep_line;
+    ASSERT_EQ(disc_image_open((dir + "bad.chd").c_str(), header, sizeof header), 528);
+    uint8_t data[2048];
+    ASSERT_EQ(disc_image_read_sector(9, data, nullptr), 1);
+    EXPECT_EQ(data[0], disc_data_byte(9, 0));
+    ASSERT_EQ(disc_image_read_sector(1, data, nullptr), 1);
+    EXPECT_EQ(std::count(data, data + 2048, 0), 2048);
+    ASSERT_EQ(disc_image_read_sector(2, data, nullptr), 1);
+    EXPECT_EQ(std::count(data, data + 2048, 0), 2048);
+    disc_image_close();
+    host_min_shell.log_line = nullptr;
+    ASSERT_EQ(log_lines.size(), 1u);
+    EXPECT_NE(log_lines[0].find("cannot be read"), std::string::npos);
+}
+
+// Bad images: -1, nothing left open.
+struct BadChdCase {
+    const char* name;
+    uint32_t hunk_bytes;
+    const char* text;  // CHT2 text of track 1, NULL for the good one
+};
+VANTREL_PRINT_CASE_BY_NAME(BadChdCase)
+
+const BadChdCase bad_chd_cases[] = {
+    {"hunk not a multiple of 2448", 8 * 2448 + 4, nullptr},
+    {"no track metadata", 8 * 2448, ""},
+    {"track numbered 2", 8 * 2448, "TRACK:2 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"},
+    {"fields missing", 8 * 2448, "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750"},
+    {"negative frames", 8 * 2448, "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:-5 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"},
+    {"unknown type", 8 * 2448, "TRACK:1 TYPE:MODE3 SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"},
+    {"over 99 minutes", 8 * 2448, "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:445000"},
+    {"text too long", 8 * 2448, "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0 "
+                                "                                                                                   "
+                                "                                                                                   "},
+};
+
+class DiscBadChd : public ::testing::TestWithParam<BadChdCase> {};
+
+TEST_P(DiscBadChd, IsRefused)
+{
+    const BadChdCase& c = GetParam();
+    std::string dir = disc_test_folder();
+    ChdWriteOptions o;
+    o.codecs[0] = CHD_CODEC_CD_ZLIB;
+    o.hunk_bytes = c.hunk_bytes;
+    std::vector<uint8_t> frames = chd_cd_frames(disc_bin(), {{false, 0, kData, 0}}, &o.track_texts);
+    if (c.text) {
+        o.track_texts.clear();
+        if (*c.text)
+            o.track_texts.push_back(c.text);
+    }
+    disc_write(dir + "bad.chd", chd_write_image(frames, o));
+    uint8_t header[528];
+    EXPECT_EQ(disc_image_open((dir + "bad.chd").c_str(), header, sizeof header), -1);
+    EXPECT_EQ(disc_image.loaded, 0);
+    EXPECT_EQ(disc_image.chd, nullptr);
+    EXPECT_EQ(disc_image.hunk, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, DiscBadChd, ::testing::ValuesIn(bad_chd_cases), case_name<BadChdCase>);
+
+}  // namespace
