@@ -4,10 +4,8 @@
 // the same results with the polling detection on and off.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "headless_machine.h"
 #include "host_min.h"
 #include "machine.h"
+#include "mcd_test_disc.h"
 #include "megacd_regs.h"
 #include "programs_fixture.h"
 
@@ -26,68 +25,7 @@ namespace {
 
 constexpr int SECTOR_HOST = 16;   // the sectors the sub program fetches: 16, 17, 18
 constexpr int HANDSHAKES = 64;
-constexpr int DATA_FRAMES = 750;  // the BIN: data 0-750, pregap to 900, audio 900-1,500
-constexpr int AUDIO_START = 900;
-constexpr int DISC_FRAMES = 1500;
-constexpr double TONE_HZ = 1000.0;
-
-// Word of the user data of sector s at byte j: a pattern no two sectors share.
-void fill_user_data(uint8_t* data, int s) {
-    for (int j = 0; j < 2048; j += 4) {
-        data[j] = (uint8_t)(s >> 8);
-        data[j + 1] = (uint8_t)s;
-        data[j + 2] = (uint8_t)(j >> 8);
-        data[j + 3] = (uint8_t)j;
-    }
-    if (s == 0) {
-        std::memcpy(data, "SEGADISCSYSTEM  ", 16);
-        std::memcpy(data + 0x100, "SEGA MEGA DRIVE ", 16);
-        std::memcpy(data + 0x1F0, "U               ", 16);
-    }
-}
-
-std::vector<uint8_t> iso_image(int sectors) {
-    std::vector<uint8_t> d((size_t)sectors * 2048);
-    for (int s = 0; s < sectors; s++)
-        fill_user_data(&d[(size_t)s * 2048], s);
-    return d;
-}
-
-uint8_t bcd(int v) { return (uint8_t)((v / 10) << 4 | (v % 10)); }
-
-// 1,500 raw frames: mode-1 data frames, silence, then a 16-bit stereo tone.
-std::vector<uint8_t> bin_image(void) {
-    std::vector<uint8_t> d((size_t)DISC_FRAMES * 2352, 0);
-    for (int f = 0; f < DATA_FRAMES; f++) {
-        uint8_t* p = &d[(size_t)f * 2352];
-        p[0] = 0;
-        std::memset(p + 1, 0xFF, 10);
-        const int a = f + 150;
-        p[12] = bcd(a / 4500);
-        p[13] = bcd(a / 75 % 60);
-        p[14] = bcd(a % 75);
-        p[15] = 1;
-        fill_user_data(p + 16, f);
-    }
-    for (int f = AUDIO_START; f < DISC_FRAMES; f++) {
-        for (int i = 0; i < 588; i++) {
-            const double t = ((double)(f - AUDIO_START) * 588 + i) / 44100.0;
-            const int16_t v = (int16_t)std::lround(9000.0 * std::sin(2 * M_PI * TONE_HZ * t));
-            uint8_t* p = &d[(size_t)f * 2352 + (size_t)i * 4];
-            p[0] = p[2] = (uint8_t)v;
-            p[1] = p[3] = (uint8_t)((uint16_t)v >> 8);
-        }
-    }
-    return d;
-}
-
-const char kCue[] =
-    "FILE \"game.bin\" BINARY\n"
-    "  TRACK 01 MODE1/2352\n"
-    "    INDEX 01 00:00:00\n"
-    "  TRACK 02 AUDIO\n"
-    "    INDEX 00 00:10:00\n"
-    "    INDEX 01 00:12:00\n";
+constexpr int AUDIO_FRAMES = 600;  // 8 s of the tone
 
 bool write_file(const std::string& path, const void* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -105,11 +43,10 @@ std::string temp_folder(void) {
 // The BIN and its sheet; the sheet's path.
 std::string make_bin_cue(void) {
     const std::string base = temp_folder();
-    const std::vector<uint8_t> bin = bin_image();
+    const std::vector<uint8_t> bin = mcd_disc_bin(AUDIO_FRAMES);
     if (!write_file(base + "game.bin", bin.data(), bin.size()))
         return "";
-    std::string cue = kCue;
-    cue.replace(cue.find("game.bin"), 8, base.substr(base.rfind('/') + 1) + "game.bin");
+    const std::string cue = mcd_disc_cue(base.substr(base.rfind('/') + 1) + "game.bin");
     if (!write_file(base + "game.cue", cue.data(), cue.size()))
         return "";
     return base + "game.cue";
@@ -144,7 +81,7 @@ void expect_sectors_in_work_ram(void) {
     const uint32_t where[3] = {0xFF0000, 0xFF0800, 0xFF1000};
     for (int k = 0; k < 3; k++) {
         uint8_t want[2048];
-        fill_user_data(want, SECTOR_HOST + k);
+        mcd_disc_user_data(want, SECTOR_HOST + k);
         int wrong = 0;
         for (uint32_t j = 0; j < 2048; j++)
             wrong += headless_md_ram_byte(where[k] + j) != want[j];
@@ -189,7 +126,7 @@ TEST(MegaCdStandInBios, SectorsReachWorkRamFromEveryImageKind) {
         SCOPED_TRACE(c.name);
         std::string path;
         if (std::string(c.name) == "iso") {
-            const std::vector<uint8_t> iso = iso_image(3000);
+            const std::vector<uint8_t> iso = mcd_disc_iso(3000);
             path = temp_folder() + "game.iso";
             ASSERT_TRUE(write_file(path, iso.data(), iso.size()));
         } else {
@@ -213,7 +150,7 @@ TEST(MegaCdStandInBios, SectorsReachWorkRamFromEveryImageKind) {
         if (c.has_audio) {
             run(30);  // the seek to track 2 and the drive's latency
             const double pitch = tone_pitch(90);
-            EXPECT_NEAR(pitch, TONE_HZ, TONE_HZ * 0.005);
+            EXPECT_NEAR(pitch, MCD_DISC_TONE_HZ, MCD_DISC_TONE_HZ * 0.005);
         }
     }
 }
@@ -221,7 +158,7 @@ TEST(MegaCdStandInBios, SectorsReachWorkRamFromEveryImageKind) {
 // Both CPUs spin on the communication registers; with the polling detection the sub CPU
 // sleeps through most of its waiting reads.
 TEST(MegaCdStandInBios, HandshakeGivesTheSameResultsWithPollingDetectionOnAndOff) {
-    const std::vector<uint8_t> iso = iso_image(200);
+    const std::vector<uint8_t> iso = mcd_disc_iso(200);
     const std::string path = temp_folder() + "game.iso";
     ASSERT_TRUE(write_file(path, iso.data(), iso.size()));
     uint32_t waits[2] = {0, 0};
