@@ -369,11 +369,8 @@ void cdc_decoder_update(const uint8_t* header) {
         std::memcpy(&c.ram[p + 8], c.head[1], 4);
         sector_end = p + 2340;
     } else {
-        uint8_t sub[4];
-        uint8_t data[2328];
-        cd_drive_read_sector(data, sub);
-        std::memcpy(c.head[1], sub, 4);
-        std::memcpy(&c.ram[p + 4], data, sizeof data);
+        // A read that gives nothing (an audio track) leaves the buffer and sub-header.
+        cd_drive_read_sector(&c.ram[p + 4], c.head[1]);
         sector_end = p + 2332;
     }
     if (c.head[0][3] != 1 && (c.ctrl0 & CDC_AUTORQ))

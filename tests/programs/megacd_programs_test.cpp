@@ -76,19 +76,21 @@ bool run_until_done(int frames) {
     return headless_md_ram_word(0xFFFE00) == 0x600D;
 }
 
-// The three sectors in work RAM, in the order the BIOS fetched them.
+// The three sectors in the work RAM dump (what --ram writes), in the order the BIOS
+// fetched them, and the handshake's answers.
 void expect_sectors_in_work_ram(void) {
-    const uint32_t where[3] = {0xFF0000, 0xFF0800, 0xFF1000};
+    std::vector<uint8_t> dump(0x10000);
+    ASSERT_EQ(headless_work_ram(dump.data()), dump.size());
+    const uint32_t where[3] = {0x0000, 0x0800, 0x1000};
     for (int k = 0; k < 3; k++) {
         uint8_t want[2048];
         mcd_disc_user_data(want, SECTOR_HOST + k);
-        int wrong = 0;
-        for (uint32_t j = 0; j < 2048; j++)
-            wrong += headless_md_ram_byte(where[k] + j) != want[j];
-        EXPECT_EQ(wrong, 0) << "sector " << SECTOR_HOST + k << " at " << std::hex << where[k];
+        EXPECT_EQ(std::vector<uint8_t>(dump.begin() + where[k], dump.begin() + where[k] + 2048),
+                  std::vector<uint8_t>(want, want + 2048))
+            << "sector " << SECTOR_HOST + k << " at $FF" << std::hex << where[k];
     }
     for (int n = 1; n <= HANDSHAKES; n++)
-        ASSERT_EQ(headless_md_ram_word(0xFF2000 + 2 * (n - 1)), 3 * n + 1) << "handshake " << n;
+        ASSERT_EQ(dump[0x2000 + 2 * (n - 1)] << 8 | dump[0x2001 + 2 * (n - 1)], 3 * n + 1) << "handshake " << n;
 }
 
 // Frequency of the left channel over the frames' sound, by its rising zero crossings.

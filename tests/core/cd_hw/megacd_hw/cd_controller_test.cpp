@@ -87,6 +87,21 @@ TEST_F(CdController, ASectorPastTheBufferEndWrapsToItsStart) {
     EXPECT_EQ(ram[0x0703], mcd_iso_byte(20, 2047));
 }
 
+TEST_F(CdController, AModeTwoSectorTheDriveCannotReadLeavesTheBuffer) {
+    ASSERT_TRUE(mcd_open_iso(40));
+    megacd_hw.drive.lba = -1;
+    cdc_write(10, CDC_DECEN | CDC_WRRQ);
+    megacd_hw.cdc.pt = 0x1000 - 2352;
+    std::memset(&megacd_hw.cdc.ram[0x1000], 0x5A, 2400);
+    const uint8_t header[4] = {0x00, 0x02, 0x00, 0x02};
+    cdc_decoder_update(header);
+    EXPECT_EQ(std::memcmp(&megacd_hw.cdc.ram[0x1000], header, 4), 0);
+    int changed = 0;
+    for (uint32_t i = 4; i < 2332; i++)
+        changed += megacd_hw.cdc.ram[0x1000 + i] != 0x5A;
+    EXPECT_EQ(changed, 0);
+}
+
 TEST_F(CdController, Stat3ReadEndsTheDecoderInterrupt) {
     cdc_write(10, CDC_DECEN);
     cdc_write(1, CDC_DECI);
