@@ -6,6 +6,7 @@
 #include "bus.h"
 #include "bus_banks.h"
 #include "cd_hw/cd_controller.h"
+#include "cd_hw/megacd_poll.h"
 #include "cpu_68000/cpu68k.h"
 #include "machine.h"
 #include "megacd.h"
@@ -220,31 +221,8 @@ void megacd_sync_sub(void) {
 }
 
 void megacd_main_poll(uint32_t mask) {
-    if (!megacd_poll_detection)
-        return;
-    Cpu68kState& m = cpu68k_main_state;
-    const uint32_t now = m.cycles;
-    if (m.poll.detected & mask) {
-        if (m.poll.cycle >= now) {
-            if (m.poll.pc != m.pc)
-                return;
-            if (m.poll.detected & 1) {
-                // Parking ends the run slice; outside a run call there is none to end.
-                if (m.run_target != 0) {
-                    m.stopped = mask;
-                    m.cycles = m.run_target;
-                }
-                return;
-            }
-            m.poll.detected |= 1;
-            m.poll.cycle = now + POLL_WINDOW;
-            return;
-        }
-    } else {
-        m.poll.detected = mask;
-    }
-    m.poll.pc = m.pc;
-    m.poll.cycle = now + POLL_WINDOW;
+    if (megacd_poll_detection)
+        mcd_poll_detect(cpu68k_main_state, mask, POLL_WINDOW);
 }
 
 void megacd_wake_sub(uint32_t mask) {

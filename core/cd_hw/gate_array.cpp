@@ -255,8 +255,8 @@ void mcd_sub_reg_write8(uint32_t address, uint32_t data) {
         return;
     case 0x0E:
     case 0x0F:
-        mcd_set_reg_low(MCD_REG_FLAGS, data);
         mcd_sub_sync_main(MCD_POLL_SUB_FLAGS);
+        mcd_set_reg_low(MCD_REG_FLAGS, data);
         return;
     case 0x31:
         timer_write(data);
@@ -279,8 +279,8 @@ void mcd_sub_reg_write8(uint32_t address, uint32_t data) {
     if ((a >= 0x06 && a < 0x0A) || (a >= 0x10 && a < 0x20) || (a >= 0x50 && a < 0x58))
         return;
     if (a >= 0x20 && a < 0x30) {
-        mcd_set_reg_byte(a, data);
         mcd_sub_sync_main(mcd_comm_byte_group(a - 0x20));
+        mcd_set_reg_byte(a, data);
         return;
     }
     if (a >= 0x5A && a < 0x68) {
@@ -319,8 +319,8 @@ void mcd_sub_reg_write16(uint32_t address, uint32_t data) {
         stopwatch_reset();
         return;
     case 0x0E:
-        mcd_set_reg_low(MCD_REG_FLAGS, data);
         mcd_sub_sync_main(MCD_POLL_SUB_FLAGS);
+        mcd_set_reg_low(MCD_REG_FLAGS, data);
         return;
     case 0x30:
         timer_write(data & 0xFF);
@@ -348,8 +348,8 @@ void mcd_sub_reg_write16(uint32_t address, uint32_t data) {
     if ((a >= 0x10 && a < 0x20) || (a >= 0x50 && a < 0x58))
         return;
     if (a >= 0x20 && a < 0x30) {
-        megacd_hw.regs[a >> 1] = (uint16_t)data;
         mcd_sub_sync_main(mcd_comm_word_group(a - 0x20));
+        megacd_hw.regs[a >> 1] = (uint16_t)data;
         return;
     }
     if (a >= 0x58 && a < 0x68) {

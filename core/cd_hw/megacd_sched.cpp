@@ -11,6 +11,7 @@
 #include "gfx_asic.h"
 #include "megacd.h"
 #include "megacd_hw.h"
+#include "megacd_poll.h"
 #include "megacd_regs.h"
 
 namespace {
@@ -23,29 +24,8 @@ constexpr int32_t DRIVE_TICK = 2000000;      // accumulator units per 1/75 s (3 
 int32_t mcd_sub_time(void) { return (int32_t)cpu68k_sub_state.cycles; }
 
 void mcd_sub_poll_detect(uint32_t g) {
-    if (!megacd_poll_detection)
-        return;
-    Cpu68kState& c = cpu68k_sub_state;
-    const uint32_t now = c.cycles;
-    if (!(c.poll.detected & g)) {
-        c.poll.detected = g;
-    } else if ((int32_t)(c.poll.cycle - now) >= 0) {
-        if (c.poll.pc != c.pc)
-            return;
-        if (c.poll.detected & 1) {
-            // Sleeping ends the run slice; outside a run call there is none to end.
-            if (c.run_target != 0) {
-                c.stopped = g;
-                c.cycles = c.run_target;
-            }
-            return;
-        }
-        c.poll.detected |= 1;
-        c.poll.cycle = now + SUB_POLL_WINDOW;
-        return;
-    }
-    c.poll.pc = c.pc;
-    c.poll.cycle = now + SUB_POLL_WINDOW;
+    if (megacd_poll_detection)
+        mcd_poll_detect(cpu68k_sub_state, g, SUB_POLL_WINDOW);
 }
 
 void mcd_sub_catch_main(void) {

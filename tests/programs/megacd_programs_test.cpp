@@ -27,13 +27,6 @@ constexpr int SECTOR_HOST = 16;   // the sectors the sub program fetches: 16, 17
 constexpr int HANDSHAKES = 64;
 constexpr int AUDIO_FRAMES = 600;  // 8 s of the tone
 
-bool write_file(const std::string& path, const void* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 std::string temp_folder(void) {
     const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -44,10 +37,10 @@ std::string temp_folder(void) {
 std::string make_bin_cue(void) {
     const std::string base = temp_folder();
     const std::vector<uint8_t> bin = mcd_disc_bin(AUDIO_FRAMES);
-    if (!write_file(base + "game.bin", bin.data(), bin.size()))
+    if (!mcd_disc_write_file(base + "game.bin", bin.data(), bin.size()))
         return "";
     const std::string cue = mcd_disc_cue(base.substr(base.rfind('/') + 1) + "game.bin");
-    if (!write_file(base + "game.cue", cue.data(), cue.size()))
+    if (!mcd_disc_write_file(base + "game.cue", cue.data(), cue.size()))
         return "";
     return base + "game.cue";
 }
@@ -130,7 +123,7 @@ TEST(MegaCdStandInBios, SectorsReachWorkRamFromEveryImageKind) {
         if (std::string(c.name) == "iso") {
             const std::vector<uint8_t> iso = mcd_disc_iso(3000);
             path = temp_folder() + "game.iso";
-            ASSERT_TRUE(write_file(path, iso.data(), iso.size()));
+            ASSERT_TRUE(mcd_disc_write_file(path, iso.data(), iso.size()));
         } else {
             path = make_bin_cue();
             ASSERT_FALSE(path.empty());
@@ -162,7 +155,7 @@ TEST(MegaCdStandInBios, SectorsReachWorkRamFromEveryImageKind) {
 TEST(MegaCdStandInBios, HandshakeGivesTheSameResultsWithPollingDetectionOnAndOff) {
     const std::vector<uint8_t> iso = mcd_disc_iso(200);
     const std::string path = temp_folder() + "game.iso";
-    ASSERT_TRUE(write_file(path, iso.data(), iso.size()));
+    ASSERT_TRUE(mcd_disc_write_file(path, iso.data(), iso.size()));
     uint32_t waits[2] = {0, 0};
     std::vector<uint8_t> ram[2];
     for (int on = 0; on < 2; on++) {

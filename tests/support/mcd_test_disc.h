@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,4 +73,13 @@ inline std::string mcd_disc_cue(const std::string& bin_name) {
            "  TRACK 02 AUDIO\n"
            "    INDEX 00 00:10:00\n"
            "    INDEX 01 00:12:00\n";
+}
+
+// Writes a disc file whole; false when it cannot.
+inline bool mcd_disc_write_file(const std::string& path, const void* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
 }

@@ -16,23 +16,11 @@
 #define VANTREL_MCD_BIOS "BIOS"
 #endif
 
-namespace {
-
-bool write_file(const char* path, const void* data, size_t size) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
-
 double bench_mega_cd(void) {
     const std::vector<uint8_t> bin = mcd_disc_bin(2400);  // 32 s of audio
     const std::string cue = mcd_disc_cue("vantrel_bench_disc.bin");
-    if (!write_file("vantrel_bench_disc.bin", bin.data(), bin.size()) ||
-        !write_file("vantrel_bench_disc.cue", cue.data(), cue.size()))
+    if (!mcd_disc_write_file("vantrel_bench_disc.bin", bin.data(), bin.size()) ||
+        !mcd_disc_write_file("vantrel_bench_disc.cue", cue.data(), cue.size()))
         return 0;
     host_min_bios_folder = VANTREL_MCD_BIOS;
     const bool loaded = machine_run_load("vantrel_bench_disc.cue") && console_model == MODEL_MEGA_CD;

@@ -109,8 +109,9 @@ TEST_F(CdDrive, PlayingAcrossTheTrackEndKeepsThePregapSilent) {
     EXPECT_TRUE(audio_off());
     while (d.lba < 900) {
         cd_drive_tick();
-        if (d.lba < 900)
+        if (d.lba < 900) {
             ASSERT_TRUE(audio_off()) << "frame " << d.lba;
+        }
     }
     cd_drive_tick();
     EXPECT_FALSE(audio_off()) << "audio from the track's start";
@@ -161,20 +162,13 @@ TEST_F(CdDrive, TrackStartReportAndItsRefusals) {
 // CD audio from a BIN whose audio track holds one sample value, and its .sub file.
 class CdDriveAudio : public MegaCdMachine {};
 
-bool write_file(const std::string& path, const void* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 bool open_bin_cue(bool with_subcode) {
     const std::vector<uint8_t> bin = mcd_disc_bin(300);
     const std::string bin_path = mcd_temp_path("disc.bin");
     const std::string cue_path = mcd_temp_path("disc.cue");
     const std::string cue = mcd_disc_cue(bin_path.substr(bin_path.rfind('/') + 1));
-    if (!write_file(bin_path, bin.data(), bin.size()) || !write_file(cue_path, cue.data(), cue.size()))
+    if (!mcd_disc_write_file(bin_path, bin.data(), bin.size()) || !mcd_disc_write_file(cue_path, cue.data(), cue.size()))
         return false;
     if (with_subcode) {
         // Frame f: channel P all ones, channel Q's first byte f, the rest zero.
@@ -183,7 +177,7 @@ bool open_bin_cue(bool with_subcode) {
             std::memset(&sub[f * 96], 0xFF, 12);
             sub[f * 96 + 12] = (uint8_t)f;
         }
-        if (!write_file(mcd_temp_path("disc.sub"), sub.data(), sub.size()))
+        if (!mcd_disc_write_file(mcd_temp_path("disc.sub"), sub.data(), sub.size()))
             return false;
     }
     uint8_t header[528];

@@ -59,10 +59,11 @@ TEST_F(GateArray, SubSleepsOnItsThirdReadWithin392Units) {
         mcd_start_sub(poll_loop(c.nops));
         cpu68k_sub_execute_until(100000);
         EXPECT_EQ(cpu68k_sub_state.stopped, c.sleeps ? MCD_POLL_MEMORY : 0u);
-        if (c.sleeps)
+        if (c.sleeps) {
             EXPECT_EQ(mcd_prg_word(0x7F100), 2) << "asleep on the third read";
-        else
+        } else {
             EXPECT_GT(mcd_prg_word(0x7F100), 100);
+        }
     }
 }
 

@@ -21,13 +21,6 @@ void put_bios_word(uint32_t address, uint16_t w) {
     reinterpret_cast<uint16_t*>(megacd_bios_area())[address >> 1] = w;
 }
 
-bool write_file(const std::string& path, const void* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 }  // namespace
 
@@ -42,7 +35,7 @@ void MegaCdMachine::SetUp() {
     std::memcpy(rom.data() + 0x100, "SEGA MEGA DRIVE ", 16);
     std::memcpy(rom.data() + 0x1F0, "JUE", 3);
     const std::string path = mcd_temp_path("cart.bin");
-    ASSERT_TRUE(write_file(path, rom.data(), rom.size()));
+    ASSERT_TRUE(mcd_disc_write_file(path, rom.data(), rom.size()));
     core_config_set_defaults(&core_config);
     core_config.console = MODEL_MEGA_CD;
     std::memset(&input_state, 0, sizeof input_state);
@@ -107,7 +100,7 @@ void mcd_run_lines(int n) {
 bool mcd_open_iso(int sectors) {
     const std::vector<uint8_t> iso = mcd_disc_iso(sectors);
     const std::string path = mcd_temp_path("disc.iso");
-    if (!write_file(path, iso.data(), iso.size())) {
+    if (!mcd_disc_write_file(path, iso.data(), iso.size())) {
         ADD_FAILURE() << "cannot write " << path;
         return false;
     }
