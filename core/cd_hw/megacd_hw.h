@@ -23,11 +23,12 @@ enum : uint32_t {
 
 struct MegaCdHardware {
     uint8_t cd_area_bank;  // first main-CPU bank of the Mega CD area: 0x00 disc boot, 0x40 cartridge boot
-    uint8_t bios[MEGACD_BIOS_SIZE];
-    uint8_t prg_ram[MEGACD_PRG_RAM_SIZE];
-    uint8_t word_ram_1m[2][MEGACD_WORD_RAM_1M_SIZE];
-    uint8_t word_ram_2m[MEGACD_WORD_RAM_SIZE];
-    uint8_t backup_ram[MEGACD_BACKUP_RAM_SIZE];
+    // The memories are reached as 16-bit words through the CPUs' maps.
+    alignas(4) uint8_t bios[MEGACD_BIOS_SIZE];
+    alignas(4) uint8_t prg_ram[MEGACD_PRG_RAM_SIZE];
+    alignas(4) uint8_t word_ram_1m[2][MEGACD_WORD_RAM_1M_SIZE];
+    alignas(4) uint8_t word_ram_2m[MEGACD_WORD_RAM_SIZE];
+    alignas(4) uint8_t backup_ram[MEGACD_BACKUP_RAM_SIZE];
     // Word n is the register pair at offset 2n from $A12000 / $FF8000, high byte first on
     // the bus. Word 3 is the sub CPU's $FF8000 (LED byte, reset-status byte).
     uint16_t regs[256];

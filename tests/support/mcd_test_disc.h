@@ -55,7 +55,7 @@ inline std::vector<uint8_t> mcd_disc_bin(int audio_frames) {
     for (int f = MCD_DISC_AUDIO_START; f < frames; f++) {
         for (int i = 0; i < 588; i++) {
             const double t = ((double)(f - MCD_DISC_AUDIO_START) * 588 + i) / 44100.0;
-            const int16_t v = (int16_t)std::lround(9000.0 * std::sin(2 * M_PI * MCD_DISC_TONE_HZ * t));
+            const int16_t v = (int16_t)std::lround(9000.0 * std::sin(2 * 3.14159265358979323846 * MCD_DISC_TONE_HZ * t));
             uint8_t* p = &d[(size_t)f * 2352 + (size_t)i * 4];
             p[0] = p[2] = (uint8_t)v;
             p[1] = p[3] = (uint8_t)((uint16_t)v >> 8);
