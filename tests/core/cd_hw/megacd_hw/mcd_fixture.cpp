@@ -61,6 +61,8 @@ void MegaCdMachine::SetUp() {
 
 void MegaCdMachine::TearDown() {
     disc_image_close();
+    for (const char* name : {"disc.iso", "disc.bin", "disc.cue", "disc.sub"})
+        std::remove(mcd_temp_path(name).c_str());
     cd_drive_reset();
     core_audio_free();
     megacd_poll_detection = 1;
