@@ -39,7 +39,7 @@ std::string make_bin_cue(void) {
     const std::vector<uint8_t> bin = mcd_disc_bin(AUDIO_FRAMES);
     if (!mcd_disc_write_file(base + "game.bin", bin.data(), bin.size()))
         return "";
-    const std::string cue = mcd_disc_cue(base.substr(base.rfind('/') + 1) + "game.bin");
+    const std::string cue = mcd_disc_cue(base.substr(base.find_last_of("/\\") + 1) + "game.bin");
     if (!mcd_disc_write_file(base + "game.cue", cue.data(), cue.size()))
         return "";
     return base + "game.cue";

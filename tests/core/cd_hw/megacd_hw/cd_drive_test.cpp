@@ -167,7 +167,7 @@ bool open_bin_cue(bool with_subcode) {
     const std::vector<uint8_t> bin = mcd_disc_bin(300);
     const std::string bin_path = mcd_temp_path("disc.bin");
     const std::string cue_path = mcd_temp_path("disc.cue");
-    const std::string cue = mcd_disc_cue(bin_path.substr(bin_path.rfind('/') + 1));
+    const std::string cue = mcd_disc_cue(bin_path.substr(bin_path.find_last_of("/\\") + 1));
     if (!mcd_disc_write_file(bin_path, bin.data(), bin.size()) || !mcd_disc_write_file(cue_path, cue.data(), cue.size()))
         return false;
     if (with_subcode) {
