@@ -34,6 +34,9 @@ int shell_deinterlacing(void);
 int lib32x_active(void);
 // Reads the host's input devices once a frame into input_state.
 int input_update(void);
+// The Mega CD drive carried out the game's open-tray or close-tray command: the host may
+// change the disc.
+void disc_change_on_request(void);
 // Re-applies the ROM cheat patches after an 8-bit bank switch. Until the host has a
 // cheat layer the cartridge hardware keeps a version that does nothing.
 void cheats_reapply_rom_patches(void);

@@ -10,12 +10,15 @@ uint8_t* megacd_bios_area(void);       // MEGACD_BIOS_SIZE bytes, host-order wor
 void megacd_set_boot_cartridge(uint8_t flag);  // 0x40 a cartridge sits in the slot
 uint8_t megacd_boot_cartridge(void);
 void megacd_set_bios_kind(uint8_t kind);
+uint8_t* megacd_backup_ram(void);      // 8 KB, one byte per entry
 
 void megacd_init(void);
 void megacd_reset(int hard);
-// Runs the main and the sub 68000 to the line end; rebases the sub's counters at the
-// frame end.
+// Runs the main and the sub 68000 and the Mega CD's timed parts to the line end (the
+// main CPU's master-clock target).
 void megacd_run(uint32_t line_end);
+// After the frame's last line (its length in master clocks): rebases every Mega CD time
+// by the units the frame counted and carries the stopwatch on.
 void megacd_end_frame(uint32_t frame_length);
 // The sub 68000's interrupt acknowledge (result ignored).
 int megacd_sub_irq_ack(int level);

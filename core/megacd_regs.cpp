@@ -6,43 +6,37 @@
 #include "bus.h"
 #include "bus_banks.h"
 #include "cd_hw/cd_controller.h"
+#include "cd_hw/megacd_poll.h"
 #include "cpu_68000/cpu68k.h"
 #include "machine.h"
 #include "megacd.h"
 
-MegaCdHardware megacd_hw;
+int megacd_poll_detection = 1;
 
 namespace {
 
 // A CPU that reads the same register from one instruction within this many master
 // clocks of its previous read is taken to be polling.
 constexpr uint32_t POLL_WINDOW = 840;
-constexpr uint32_t STOPWATCH_TICK = 1536;  // sub units per stopwatch count
+constexpr uint32_t STOPWATCH_TICK = MEGACD_TIMER_STEP;
 
-// Poll and wake masks: register groups by bits 8 and up.
-constexpr uint32_t GROUP_MEMORY = 8;
-constexpr uint32_t GROUP_MAIN_FLAGS = 0x4000;
-constexpr uint32_t GROUP_SUB_FLAGS = 0x8000;
+constexpr uint32_t GROUP_MEMORY = MCD_POLL_MEMORY;
+constexpr uint32_t GROUP_MAIN_FLAGS = MCD_POLL_MAIN_FLAGS;
+constexpr uint32_t GROUP_SUB_FLAGS = MCD_POLL_SUB_FLAGS;
 constexpr uint32_t WAKE_ANY_PARK = CPU68K_POLL_PARKS;  // never STOP, HALT or an abort
 
 bool is_mega_cd(void) { return console_model == MODEL_MEGA_CD; }
 
 uint32_t bank_offset(void) { return megacd_boot_cartridge() & 0x40; }
 
-uint32_t sub_units(uint32_t main_clocks) { return main_clocks * megacd_hw.sub_units_per_line / MCLOCKS_PER_LINE; }
-
-uint8_t reg_high(uint32_t word) { return (uint8_t)(megacd_hw.regs[word] >> 8); }
-uint8_t reg_low(uint32_t word) { return (uint8_t)megacd_hw.regs[word]; }
-void set_reg_high(uint32_t word, uint32_t v) {
-    megacd_hw.regs[word] = (uint16_t)((megacd_hw.regs[word] & 0x00FF) | ((v & 0xFF) << 8));
-}
-void set_reg_low(uint32_t word, uint32_t v) {
-    megacd_hw.regs[word] = (uint16_t)((megacd_hw.regs[word] & 0xFF00) | (v & 0xFF));
+uint32_t sub_units(uint32_t main_clocks) {
+    return main_clocks * (uint32_t)megacd_hw.cycles_per_line / MCLOCKS_PER_LINE;
 }
 
-uint32_t read_byte_of_regs(uint32_t offset) {
-    return (offset & 1) ? reg_low(offset >> 1) : reg_high(offset >> 1);
-}
+uint8_t reg_high(uint32_t word) { return mcd_reg_high(word); }
+uint8_t reg_low(uint32_t word) { return mcd_reg_low(word); }
+void set_reg_high(uint32_t word, uint32_t v) { mcd_set_reg_high(word, v); }
+void set_reg_low(uint32_t word, uint32_t v) { mcd_set_reg_low(word, v); }
 
 // The H-INT vector the main CPU fetches lives in the BIOS image at $72.
 uint16_t* hint_vector(void) {
@@ -50,18 +44,27 @@ uint16_t* hint_vector(void) {
     return base ? base + (0x72 >> 1) : nullptr;
 }
 
-void main_bank_handlers(uint32_t bank, bool direct) {
+void main_bank_handlers(uint32_t rel, bool direct) {
     if (direct)
-        bus_set_bank(bank, nullptr, nullptr, nullptr, nullptr, Z80BankHandler{nullptr, nullptr});
+        megacd_main_bank_direct(rel, nullptr);
     else
-        bus_set_bank(bank, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused, mem68k_write16_unused,
-                     Z80BankHandler{zbank_read_unused, zbank_write_unused});
+        megacd_main_bank_open_bus(rel);
+}
+
+// The banks of the Mega CD area that show bank rel: the PRG-RAM window's at the banks of
+// the first 2 MB with bit 1 set, word RAM's every 256 KB above it.
+bool mirrors(uint32_t rel, uint32_t r) {
+    if (rel == 2 || rel == 3)
+        return r >= 4 && r < 32 && (r & 2) && (r & 1) == (rel & 1);
+    if (rel >= 32 && rel < 36)
+        return r >= 36 && r < 64 && (r & 3) == (rel & 3);
+    return false;
 }
 
 void level2_request(void) {
     set_reg_high(MCD_REG_RESET, reg_high(MCD_REG_RESET) | 1);
-    megacd_hw.pending_irq |= 4;
-    cpu68k_sub_set_irq_from_pending((megacd_hw.pending_irq & reg_low(MCD_REG_IRQ_MASK)) >> 1);
+    megacd_hw.irq_pending |= 4;
+    cpu68k_sub_set_irq_from_pending((megacd_hw.irq_pending & reg_low(MCD_REG_IRQ_MASK)) >> 1);
 }
 
 bool level2_enabled(void) { return (reg_low(MCD_REG_IRQ_MASK) & 4) != 0; }
@@ -90,21 +93,21 @@ void sub_control_write(uint32_t v) {
     if (sub.stopped == old)
         return;
 
-    const uint32_t b = bank_offset();
     const bool granted = (r & 2) != 0;
-    main_bank_handlers(b + 2, granted);
-    main_bank_handlers(b + 3, granted);
+    main_bank_handlers(2, granted);
+    main_bank_handlers(3, granted);
+    CdcState& cdc = megacd_hw.cdc;
     if (granted) {
         // The controller's DMA into PRG-RAM waits while the main CPU holds it.
-        if (megacd_hw.dma_writer == cd_controller_dma_prg_ram) {
+        if (cdc.dma_writer == cd_controller_dma_prg_ram) {
             cd_controller_dma_update(megacd_present_sub_time());
-            megacd_hw.dma_writer_stash = megacd_hw.dma_writer;
-            megacd_hw.dma_writer = nullptr;
+            cdc.dma_suspended = cdc.dma_writer;
+            cdc.dma_writer = nullptr;
         }
-    } else if (megacd_hw.dma_writer_stash == cd_controller_dma_prg_ram) {
-        megacd_hw.dma_writer = megacd_hw.dma_writer_stash;
-        megacd_hw.dma_writer_stash = nullptr;
-        megacd_hw.dma_time = std::max(megacd_hw.dma_time, megacd_present_sub_time());
+    } else if (cdc.dma_suspended == cd_controller_dma_prg_ram) {
+        cdc.dma_writer = cdc.dma_suspended;
+        cdc.dma_suspended = nullptr;
+        cdc.cycles = std::max(cdc.cycles, (int32_t)megacd_present_sub_time());
     }
 }
 
@@ -112,10 +115,7 @@ void sub_control_write(uint32_t v) {
 void memory_mode_write(uint32_t d, bool word) {
     megacd_wake_sub(GROUP_MEMORY);
 
-    const uint32_t b = bank_offset();
-    uint16_t* window = reinterpret_cast<uint16_t*>(megacd_hw.prg_ram + ((d << 11) & 0x60000));
-    cpu68k_main_state.memory_map[(b + 2) & 0xFF].base = window;
-    cpu68k_main_state.memory_map[(b + 3) & 0xFF].base = window + 0x10000 / 2;
+    megacd_main_prg_window((d >> 6) & 3);
 
     const uint32_t old = reg_low(MCD_REG_MEMORY);
     uint32_t now;
@@ -124,13 +124,13 @@ void memory_mode_write(uint32_t d, bool word) {
         if (!(d & 2)) {
             now = (d & 0xC0) | (old & 0x3D) | 2;
         } else {
-            megacd_hw.word_ram_request = 1;
+            megacd_hw.dmna_request = 1;
             now = (old & 0x3F) | (d & 0xC0);
         }
     } else if (!(d & 2)) {
         now = (old & 0x3F) | (d & 0xC0);
     } else {
-        megacd_hw.word_ram_request = 1;
+        megacd_hw.dmna_request = 1;
         now = (old & 0x3C) | (d & 0xC2);  // RET 0, DMNA 1
         to_sub = true;
     }
@@ -141,29 +141,22 @@ void memory_mode_write(uint32_t d, bool word) {
         return;
 
     // 2M word RAM goes to the sub CPU at once.
-    for (uint32_t bank = 0x20; bank < 0x24; bank++)
-        main_bank_handlers(b + bank, false);
-    for (uint32_t copy = 0; copy < 0x100; copy += 0x10) {
-        for (uint32_t bank = 8; bank < 12; bank++) {
-            Cpu68kMapEntry& e = cpu68k_sub_state.memory_map[copy + bank];
-            e.read8 = nullptr;
-            e.read16 = nullptr;
-            e.write8 = nullptr;
-            e.write16 = nullptr;
-        }
-    }
+    for (uint32_t rel = 32; rel < 36; rel++)
+        main_bank_handlers(rel, false);
+    megacd_sub_word_ram_direct();
     const uint32_t present = megacd_present_sub_time();
     Cpu68kState& sub = cpu68k_sub_state;
     if (sub.stopped & CPU68K_ABORTED) {  // aborted on a word RAM access: run it again
         sub.cycles = present;
         cpu68k_sub_resume_instruction();
     }
-    if (megacd_hw.regs[MCD_REG_GFX] & 0x8000)
-        megacd_hw.graphics_time = std::max(megacd_hw.graphics_time, present);
-    if (megacd_hw.dma_writer_stash == cd_controller_dma_word_ram_2m) {
-        megacd_hw.dma_writer = megacd_hw.dma_writer_stash;
-        megacd_hw.dma_writer_stash = nullptr;
-        megacd_hw.dma_time = std::max(megacd_hw.dma_time, present);
+    if (megacd_hw.regs[MCD_REG_GFX] & MCD_GFX_BUSY)
+        megacd_hw.gfx.cycles = std::max(megacd_hw.gfx.cycles, (int32_t)present);
+    CdcState& cdc = megacd_hw.cdc;
+    if (cdc.dma_suspended == cd_controller_dma_word_ram_2m) {
+        cdc.dma_writer = cdc.dma_suspended;
+        cdc.dma_suspended = nullptr;
+        cdc.cycles = std::max(cdc.cycles, (int32_t)present);
     }
 }
 
@@ -171,6 +164,53 @@ uint32_t comm_bit(uint32_t offset, uint32_t base) { return 1u << (16 + offset - 
 uint32_t comm_bits(uint32_t offset, uint32_t base) { return 3u << (16 + offset - base); }
 
 }  // namespace
+
+void megacd_main_bank_set(uint32_t rel, uint16_t* base, uint32_t (*read8)(uint32_t), uint32_t (*read16)(uint32_t),
+                          void (*write8)(uint32_t, uint32_t), void (*write16)(uint32_t, uint32_t), Z80BankHandler z80) {
+    const uint32_t b = bank_offset();
+    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[(b + rel) & 0xFF];
+    if (base)
+        e.base = base;
+    bus_set_bank(b + rel, read8, read16, write8, write16, z80);
+    for (uint32_t r = 4; r < 64; r++) {
+        if (!mirrors(rel, r))
+            continue;
+        cpu68k_main_state.memory_map[(b + r) & 0xFF] = e;
+        z80_bank_map[(b + r) & 0xFF] = z80;
+    }
+}
+
+void megacd_main_bank_direct(uint32_t rel, uint16_t* base) {
+    megacd_main_bank_set(rel, base, nullptr, nullptr, nullptr, nullptr, Z80BankHandler{nullptr, nullptr});
+}
+
+void megacd_main_bank_open_bus(uint32_t rel) {
+    megacd_main_bank_set(rel, nullptr, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused,
+                         mem68k_write16_unused, Z80BankHandler{zbank_read_unused, zbank_write_unused});
+}
+
+void megacd_main_prg_window(uint32_t quarter) {
+    const uint32_t b = bank_offset();
+    uint16_t* window = reinterpret_cast<uint16_t*>(megacd_hw.prg_ram + (quarter & 3) * 0x20000);
+    for (uint32_t rel = 2; rel < 4; rel++) {
+        Cpu68kMapEntry& e = cpu68k_main_state.memory_map[(b + rel) & 0xFF];
+        megacd_main_bank_set(rel, window + (rel - 2) * 0x8000, e.read8, e.read16, e.write8, e.write16,
+                             z80_bank_map[(b + rel) & 0xFF]);
+    }
+}
+
+void megacd_sub_word_ram_direct(void) {
+    for (uint32_t copy = 0; copy < 0x100; copy += 0x10) {
+        for (uint32_t bank = 8; bank < 12; bank++) {
+            Cpu68kMapEntry& e = cpu68k_sub_state.memory_map[copy + bank];
+            e.base = reinterpret_cast<uint16_t*>(megacd_hw.word_ram_2m + (bank - 8) * 0x10000);
+            e.read8 = nullptr;
+            e.read16 = nullptr;
+            e.write8 = nullptr;
+            e.write16 = nullptr;
+        }
+    }
+}
 
 uint32_t megacd_present_sub_time(void) { return sub_units(cpu68k_main_state.cycles); }
 
@@ -181,29 +221,8 @@ void megacd_sync_sub(void) {
 }
 
 void megacd_main_poll(uint32_t mask) {
-    Cpu68kState& m = cpu68k_main_state;
-    const uint32_t now = m.cycles;
-    if (m.poll.detected & mask) {
-        if (m.poll.cycle >= now) {
-            if (m.poll.pc != m.pc)
-                return;
-            if (m.poll.detected & 1) {
-                // Parking ends the run slice; outside a run call there is none to end.
-                if (m.run_target != 0) {
-                    m.stopped = mask;
-                    m.cycles = m.run_target;
-                }
-                return;
-            }
-            m.poll.detected |= 1;
-            m.poll.cycle = now + POLL_WINDOW;
-            return;
-        }
-    } else {
-        m.poll.detected = mask;
-    }
-    m.poll.pc = m.pc;
-    m.poll.cycle = now + POLL_WINDOW;
+    if (megacd_poll_detection)
+        mcd_poll_detect(cpu68k_main_state, mask, POLL_WINDOW);
 }
 
 void megacd_wake_sub(uint32_t mask) {
@@ -228,7 +247,7 @@ void megacd_wake_sub(uint32_t mask) {
 
 uint32_t megacd_regs_read8(uint32_t address) {
     const uint32_t a = address & 0xFF;
-    if (!is_mega_cd() || (a >= 0x30 && a < 0x40))
+    if (!is_mega_cd() || a >= 0x30)
         return mem68k_read8_open_bus(address);
     switch (a) {
     case 0x00:
@@ -251,12 +270,12 @@ uint32_t megacd_regs_read8(uint32_t address) {
     }
     if (a >= 0x20 && a < 0x30)
         megacd_main_poll(comm_bit(a, 0x20));
-    return read_byte_of_regs(a);
+    return mcd_reg_byte(a);
 }
 
 uint32_t megacd_regs_read16(uint32_t address) {
     const uint32_t a = address & 0xFE;
-    if (!is_mega_cd() || (a >= 0x30 && a < 0x40))
+    if (!is_mega_cd() || a >= 0x30)
         return mem68k_read16_open_bus(address);
     switch (a) {
     case 0x02:

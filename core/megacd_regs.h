@@ -5,45 +5,8 @@
 
 #include <cstdint>
 
-enum : uint32_t {
-    MEGACD_PRG_RAM_SIZE = 0x80000,
-    MEGACD_WORD_RAM_SIZE = 0x40000,
-    MEGACD_CPU_MAIN = 0x42,  // host-data reader codes of the CD controller
-    MEGACD_CPU_SUB = 0x43,
-};
-
-// A CD controller DMA destination writer: moves n bytes.
-typedef void (*CdDmaWriter)(uint32_t n);
-
-// The gate array's record, shared by the main and the sub side.
-struct MegaCdHardware {
-    // Register file: word n is the register pair at offset 2n (high byte first on the
-    // bus), held as a host-order word. Main side words 0-0x17, sub side the whole file.
-    uint16_t regs[256];
-    uint8_t pending_irq;        // bit n: sub-CPU level n pending
-    uint8_t word_ram_request;   // main CPU wrote DMNA 1; the sub side clears it
-    uint32_t sub_units_per_line;
-    uint32_t stopwatch_base;    // sub time when word 6 was last brought up to date
-    CdDmaWriter dma_writer;
-    CdDmaWriter dma_writer_stash;  // paused while its memory belongs to the main CPU
-    uint32_t dma_time;
-    uint32_t graphics_time;
-    uint8_t prg_ram[MEGACD_PRG_RAM_SIZE];
-    uint8_t word_ram[MEGACD_WORD_RAM_SIZE];  // 2M layout, host-order words
-};
-
-extern MegaCdHardware megacd_hw;
-
-// Register bytes and words the main side uses, as indexes into regs.
-enum : uint32_t {
-    MCD_REG_RESET = 0,       // $A12000 level-2 request / $A12001 reset and bus request
-    MCD_REG_MEMORY = 1,      // $A12002 write protect / $A12003 memory mode
-    MCD_REG_CDC_MODE = 2,    // $A12004
-    MCD_REG_STOPWATCH = 6,   // $A1200C
-    MCD_REG_FLAGS = 7,       // $A1200E main flags / $A1200F sub flags
-    MCD_REG_IRQ_MASK = 0x19, // sub $FF8033 (low byte): bit n enables level n
-    MCD_REG_GFX = 0x2C,      // sub $FF8058: bit 15 graphics operation running
-};
+#include "cd_hw/megacd_hw.h"
+#include "machine.h"
 
 // Present sub time: the main CPU's cycles in sub-CPU units.
 uint32_t megacd_present_sub_time(void);
@@ -56,9 +19,27 @@ void megacd_main_poll(uint32_t mask);
 // Before a main-CPU write that the sub CPU may wait for.
 void megacd_wake_sub(uint32_t mask);
 
+// Test hook: 0 turns the polling detection of both CPUs off (spin loops then run
+// instruction by instruction). 1 by default.
+extern int megacd_poll_detection;
+
 // $A120xx accesses of the main 68000 (the full address is passed). On every model but
-// the Mega CD the page reads as open bus and ignores writes.
+// the Mega CD the page reads as open bus and ignores writes; on the Mega CD the
+// registers answer at $A12000-$A1202F and the rest of the page reads as open bus.
 uint32_t megacd_regs_read8(uint32_t address);
 uint32_t megacd_regs_read16(uint32_t address);
 void megacd_regs_write8(uint32_t address, uint32_t data);
 void megacd_regs_write16(uint32_t address, uint32_t data);
+
+// The main CPU's Mega CD area, by bank relative to its first bank: the entry of bank rel
+// (base kept when base is null) with its Z80 bank-window entry, copied into the banks
+// that mirror it (the PRG-RAM window at banks 2 and 3, word RAM at banks 32 to 35).
+void megacd_main_bank_set(uint32_t rel, uint16_t* base, uint32_t (*read8)(uint32_t), uint32_t (*read16)(uint32_t),
+                          void (*write8)(uint32_t, uint32_t), void (*write16)(uint32_t, uint32_t), Z80BankHandler z80);
+// Bank rel with direct access, or reading the open bus and ignoring writes.
+void megacd_main_bank_direct(uint32_t rel, uint16_t* base);
+void megacd_main_bank_open_bus(uint32_t rel);
+// Points the PRG-RAM window (banks 2, 3 and their mirrors) at a 128 KB quarter.
+void megacd_main_prg_window(uint32_t quarter);
+// Sub banks 8-11 (in every 1 MB copy) with direct access to the 2M layout.
+void megacd_sub_word_ram_direct(void);

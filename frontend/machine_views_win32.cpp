@@ -20,6 +20,7 @@
 #include "machine.h"
 #include "machine_views.h"
 #include "main_window.h"
+#include "megacd.h"
 #include "menus.h"
 #include "movie.h"
 #include "rewind.h"
@@ -137,6 +138,7 @@ void machine_views_bind(void)
     battery_machine.game_running = game_is_running;
     battery_machine.is_32x = lib32x_active;
     battery_machine.is_megacd = is_megacd;
+    battery_machine.megacd_backup_ram = megacd_backup_ram;
     battery_machine.cart_ram = cart_ram;
     rewind_machine.snapshot_size = snapshot_size;
     rewind_machine.recording_allowed = rewind_allowed;

@@ -26,6 +26,7 @@ static const struct {
     {"bench_ym2413", "YM2413"},
     {"bench_opll", "OPLL cycle-exact"},
     {"bench_mega_drive", "Mega Drive"},
+    {"bench_mega_cd", "Mega CD"},
     {"bench_master_system", "Master System"},
     {"bench_filters_scanlines", "Filters Scanlines, LCD and CRT masks"},
     {"bench_filters_eagle_sai", "Filters Eagle and SaI"},

@@ -7,12 +7,14 @@
 
 #include "headless_files.h"
 #include "headless_machine.h"
+#include "host_min.h"
 
 namespace {
 
 const char usage_text[] =
     "usage: vantrel_headless GAME FRAMES [--png OUT.png] [--wav OUT.wav] [--ram OUT.bin]\n"
-    "                        [--vram OUT.bin] [--input SCRIPT] [--set KEY=VALUE]...\n"
+    "                        [--vram OUT.bin] [--input SCRIPT] [--bios FOLDER]\n"
+    "                        [--set KEY=VALUE]...\n"
     "  Runs GAME for FRAMES frames and prints the CRC-32 of each frame's picture.\n"
     "  --png    the last frame's picture\n"
     "  --wav    the sound of all frames (16-bit stereo, 44100 Hz)\n"
@@ -20,6 +22,7 @@ const char usage_text[] =
     "  --vram   the 64 KB video RAM (big-endian words on the Mega Drive)\n"
     "  --input  pad script: lines \"FRAME BUTTONS\" (frame 0 is the first; BUTTONS '-',\n"
     "           a number, or names such as A+B+Start), held until the next line\n"
+    "  --bios   the folder of the BIOS images (bios_CD_U.bin and the others)\n"
     "  --set    a core setting of the settings file, KEY or SECTION.KEY, e.g. console=32\n"
     "Exit status: 0 done, 1 bad arguments or settings, 2 the game was refused,\n"
     "3 an output file could not be written.\n";
@@ -67,6 +70,8 @@ int main(int argc, char** argv)
             target = &vram_path;
         else if (std::strcmp(a, "--input") == 0)
             target = &input_path;
+        else if (std::strcmp(a, "--bios") == 0)
+            target = &host_min_bios_folder;
         if (target || std::strcmp(a, "--set") == 0) {
             if (i + 1 >= argc) {
                 std::snprintf(error, sizeof error, "%s needs a value", a);

@@ -13,6 +13,8 @@
 #include "config.h"
 #include "headless_files.h"
 #include "headless_machine.h"
+#include "host.h"
+#include "host_min.h"
 #include "machine.h"
 #include "vdp.h"
 
@@ -308,6 +310,35 @@ TEST(HeadlessFiles, FailedWriteLeavesTheOldFile)
     EXPECT_EQ(read_file(dir_as_file), (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_FALSE(file_exists(dir_as_file + ".tmp"));
     std::remove(dir_as_file.c_str());
+}
+
+
+// --bios: the core's BIOS names are looked up in the named folder; a name that would not
+// fit is refused, never cut.
+TEST(HeadlessBios, BiosNamesResolveInTheNamedFolder)
+{
+    const std::string long_folder(600, 'x');
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* asked;
+        const char* resolved;  // null: refused
+    } cases[] = {
+        {"no_folder", nullptr, "BIOS\\bios_CD_U.bin", "BIOS\\bios_CD_U.bin"},
+        {"folder", "/tmp/bios", "BIOS\\bios_CD_E.bin", "/tmp/bios/bios_CD_E.bin"},
+        {"other_names_as_given", "/tmp/bios", "game.cue", "game.cue"},
+        {"too_long", long_folder.c_str(), "BIOS\\bios_CD_J.bin", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_min_bios_folder = c.folder;
+        const char* got = path_resolve(c.asked);
+        host_min_bios_folder = nullptr;
+        if (c.resolved)
+            EXPECT_STREQ(got, c.resolved);
+        else
+            EXPECT_EQ(got, nullptr);
+    }
 }
 
 }  // namespace

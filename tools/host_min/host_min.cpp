@@ -15,17 +15,26 @@
 #include "sound_chips/soundchips.h"
 #include "vdp.h"
 
-// Paths are taken as given (relative to the working folder). A name that does not fit
-// the buffer is refused rather than cut short.
+// Paths are taken as given (relative to the working folder), except that a name in the
+// program's "BIOS" folder is looked up in host_min_bios_folder when one is set. A name
+// that does not fit the buffer is refused rather than cut short.
+const char* host_min_bios_folder;
+
 const char* path_resolve(const char* name) {
     static char buffers[4][512];
     static int next;
     if (!name) return nullptr;
-    size_t n = std::strlen(name);
-    if (n >= sizeof buffers[0]) return nullptr;
+    const char* folder = "";
+    const char* separator = "";
+    if (host_min_bios_folder && std::strncmp(name, "BIOS\\", 5) == 0) {
+        folder = host_min_bios_folder;
+        separator = "/";
+        name += 5;
+    }
     char* out = buffers[next];
+    int n = std::snprintf(out, sizeof buffers[0], "%s%s%s", folder, separator, name);
+    if (n < 0 || (size_t)n >= sizeof buffers[0]) return nullptr;
     next = (next + 1) & 3;
-    std::memcpy(out, name, n + 1);
     return out;
 }
 
@@ -69,6 +78,9 @@ int runahead_add_delta_linear(BandLimitedBuffer* buffer, uint32_t time, int32_t 
     return bandbuf_add_delta_linear(buffer, time, left, right);
 }
 void runahead_psg_end_frame(uint32_t time) { sn76489_end_frame(time); }
+
+// No one is there to change the disc.
+void disc_change_on_request(void) {}
 
 double runloop_frame_rate(void) {
     if (core_audio_state.frame_rate > 1) return core_audio_state.frame_rate;

@@ -10,3 +10,7 @@ struct HostMinShell {
 };
 
 extern HostMinShell host_min_shell;
+
+// The folder that holds the BIOS images (the core asks for them as BIOS\ names), or null
+// to take those names as given.
+extern const char* host_min_bios_folder;

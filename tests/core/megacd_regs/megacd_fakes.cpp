@@ -5,6 +5,8 @@
 #include "megacd.h"
 #include "megacd_regs.h"
 
+MegaCdHardware megacd_hw;  // the record alone, without the sub side
+
 MegaCdFakes mcd_fakes;
 
 void mcd_fakes_clear(void) { mcd_fakes = MegaCdFakes{}; }

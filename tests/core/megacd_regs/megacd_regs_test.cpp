@@ -58,7 +58,7 @@ protected:
         fake_acks_clear();
         register_reads = 0;
         std::memset(&megacd_hw, 0, sizeof megacd_hw);
-        megacd_hw.sub_units_per_line = 3184;
+        megacd_hw.cycles_per_line = 3184;
         // After a hard reset: sub CPU held in reset and halted, RET 1 in 2M mode.
         megacd_hw.regs[MCD_REG_RESET] = 0x0002;
         megacd_hw.regs[MCD_REG_MEMORY] = 0x0001;
@@ -83,7 +83,7 @@ protected:
             cpu68k_main_state.memory_map[bank].base = prg_words((bank - 2) * 0x10000);
         for (int bank = 0x20; bank < 0x24; bank++)
             cpu68k_main_state.memory_map[bank].base =
-                reinterpret_cast<uint16_t*>(megacd_hw.word_ram + (bank - 0x20) * 0x10000);
+                reinterpret_cast<uint16_t*>(megacd_hw.word_ram_2m + (bank - 0x20) * 0x10000);
         cpu68k_main_state.memory_map[0xFF].base = stack_ram.data();
         cpu68k_main_state.memory_map[0xA1] = Cpu68kMapEntry{other_ram.data(), a1_read8, a1_read16, a1_write8,
                                                             a1_write16};
@@ -287,7 +287,7 @@ TEST_F(MegaCdRegs, LevelTwoRequestFollowsTheSubInterruptMask) {
         else
             megacd_regs_write8(0xA12000, c.data);
         EXPECT_EQ(megacd_regs_read8(0xA12000) & 1, c.raised ? 1u : 0u);
-        EXPECT_EQ(megacd_hw.pending_irq, c.raised ? 4 : 0);
+        EXPECT_EQ(megacd_hw.irq_pending, c.raised ? 4 : 0);
         EXPECT_EQ(cpu68k_sub_state.int_level, c.raised ? 2u << 8 : 0u);
     }
 }
@@ -339,8 +339,8 @@ TEST_F(MegaCdRegs, BusRequestHandsThePrgRamWindowOverAndPausesItsDma) {
     EXPECT_EQ(cpu68k_main_state.memory_map[3].write8, mem68k_write8_unused);
     EXPECT_EQ(z80_bank_map[2].read, zbank_read_unused);
 
-    megacd_hw.dma_writer = cd_controller_dma_prg_ram;
-    megacd_hw.dma_time = 5;
+    megacd_hw.cdc.dma_writer = cd_controller_dma_prg_ram;
+    megacd_hw.cdc.cycles = 5;
     cpu68k_main_state.cycles = 3420;
     megacd_regs_write8(0xA12001, 3);
     for (int bank = 2; bank < 4; bank++) {
@@ -349,17 +349,17 @@ TEST_F(MegaCdRegs, BusRequestHandsThePrgRamWindowOverAndPausesItsDma) {
         EXPECT_EQ(z80_bank_map[bank].read, nullptr);
         EXPECT_EQ(z80_bank_map[bank].write, nullptr);
     }
-    EXPECT_EQ(megacd_hw.dma_writer, nullptr);
-    EXPECT_EQ(megacd_hw.dma_writer_stash, cd_controller_dma_prg_ram);
+    EXPECT_EQ(megacd_hw.cdc.dma_writer, nullptr);
+    EXPECT_EQ(megacd_hw.cdc.dma_suspended, cd_controller_dma_prg_ram);
     EXPECT_EQ(mcd_fakes.dma_updates, 1);
     EXPECT_EQ(mcd_fakes.dma_update_time, 3184u);
 
     cpu68k_main_state.cycles = 6840;
     megacd_regs_write8(0xA12001, 1);
     EXPECT_EQ(cpu68k_main_state.memory_map[2].read8, mem68k_read8_open_bus);
-    EXPECT_EQ(megacd_hw.dma_writer, cd_controller_dma_prg_ram);
-    EXPECT_EQ(megacd_hw.dma_writer_stash, nullptr);
-    EXPECT_EQ(megacd_hw.dma_time, 6368u);
+    EXPECT_EQ(megacd_hw.cdc.dma_writer, cd_controller_dma_prg_ram);
+    EXPECT_EQ(megacd_hw.cdc.dma_suspended, nullptr);
+    EXPECT_EQ(megacd_hw.cdc.cycles, 6368);
 }
 
 TEST_F(MegaCdRegs, PrgRamWindowFollowsTheBankBits) {
@@ -393,7 +393,7 @@ TEST_F(MegaCdRegs, WordRamHandOverInBothModes) {
         megacd_hw.regs[MCD_REG_MEMORY] = c.stored;
         megacd_regs_write8(0xA12003, c.write);
         EXPECT_EQ(a12003(), c.read_back);
-        EXPECT_EQ(megacd_hw.word_ram_request, c.request);
+        EXPECT_EQ(megacd_hw.dmna_request, c.request);
         for (int bank = 0x20; bank < 0x24; bank++)
             EXPECT_EQ(cpu68k_main_state.memory_map[bank].read16 == mem68k_read16_open_bus, c.to_sub);
     }
@@ -402,7 +402,7 @@ TEST_F(MegaCdRegs, WordRamHandOverInBothModes) {
 TEST_F(MegaCdRegs, WordRamGivenToTheSubReadsOpenBusOnTheMainCpu) {
     // MOVE.W #$0002,$A12002 ; MOVE.W $200000,D0 ; MOVE.W $23FFFE,D1 ; BRA self
     put_main({0x33FC, 0x0002, 0x00A1, 0x2002, 0x3039, 0x0020, 0x0000, 0x3239, 0x0023, 0xFFFE, BRA_SELF});
-    reinterpret_cast<uint16_t*>(megacd_hw.word_ram)[0] = 0x1111;
+    reinterpret_cast<uint16_t*>(megacd_hw.word_ram_2m)[0] = 0x1111;
     run_main(2);
     EXPECT_EQ(cpu68k_main_state.d[0] & 0xFFFF, FAKE_OPEN_BUS_WORD);
     EXPECT_EQ(cpu68k_main_state.d[1] & 0xFFFF, FAKE_OPEN_BUS_WORD);
@@ -416,16 +416,16 @@ TEST_F(MegaCdRegs, HandOverResumesASubAbortedOnWordRam) {
     cpu68k_sub_state.stopped = CPU68K_ABORTED;
     cpu68k_sub_state.prev_pc = 0x2468;
     megacd_hw.regs[MCD_REG_GFX] = 0x8000;
-    megacd_hw.graphics_time = 10;
-    megacd_hw.dma_writer_stash = cd_controller_dma_word_ram_2m;
+    megacd_hw.gfx.cycles = 10;
+    megacd_hw.cdc.dma_suspended = cd_controller_dma_word_ram_2m;
     cpu68k_main_state.cycles = 3420;
     megacd_regs_write8(0xA12003, 0x02);
     EXPECT_EQ(cpu68k_sub_state.stopped & CPU68K_ABORTED, 0u);
     EXPECT_EQ(cpu68k_sub_state.pc, 0x2468u);
     EXPECT_EQ(cpu68k_sub_state.cycles, 3184u);
-    EXPECT_EQ(megacd_hw.graphics_time, 3184u);
-    EXPECT_EQ(megacd_hw.dma_writer, cd_controller_dma_word_ram_2m);
-    EXPECT_EQ(megacd_hw.dma_writer_stash, nullptr);
+    EXPECT_EQ(megacd_hw.gfx.cycles, 3184);
+    EXPECT_EQ(megacd_hw.cdc.dma_writer, cd_controller_dma_word_ram_2m);
+    EXPECT_EQ(megacd_hw.cdc.dma_suspended, nullptr);
 }
 
 TEST_F(MegaCdRegs, MemoryModeWordWriteSetsTheWriteProtectByte) {
@@ -451,7 +451,7 @@ TEST_F(MegaCdRegs, StopwatchCountsFromItsBaseAndWraps) {
         {0xFFE, 0, 1536 * 3, 1},
         {0xE00, 0, 1536 * 0x200, 0},
     };
-    megacd_hw.sub_units_per_line = MCLOCKS_PER_LINE;  // sub time = main time
+    megacd_hw.cycles_per_line = MCLOCKS_PER_LINE;  // sub time = main time
     for (const Case& c : cases) {
         megacd_hw.regs[MCD_REG_STOPWATCH] = c.count;
         megacd_hw.stopwatch_base = c.base;
@@ -533,7 +533,7 @@ TEST_F(MegaCdRegs, OtherModelsSeeOpenBusAndChangeNothing) {
     EXPECT_EQ(megacd_hw.regs[MCD_REG_MEMORY], 0x0001);
     for (uint32_t w = 2; w < 0x18; w++)
         EXPECT_EQ(megacd_hw.regs[w], 0u) << w;
-    EXPECT_EQ(megacd_hw.pending_irq, 0);
+    EXPECT_EQ(megacd_hw.irq_pending, 0);
     EXPECT_EQ(cpu68k_sub_state.stopped, sub_stopped);
     EXPECT_EQ(mcd_fakes.host_reads, 0);
 }

@@ -1,0 +1,206 @@
+| The sub-CPU program of the stand-in Mega CD BIOS, copied by the main part into
+| PRG-RAM at $000000. It waits for step numbers in the main CPU's flag byte ($FF800E),
+| carries each step out and answers with the step number in its own flag byte ($FF800F):
+|   1  sector SECTOR_HOST read through the host-data port into PRG-RAM $40000
+|   2  sector SECTOR_HOST+1 moved by DMA into PRG-RAM $48000
+|   3  sector SECTOR_HOST+2 moved by DMA into 2M word RAM at 0, then word RAM handed back
+|   4  HANDSHAKES rounds: wait for command word n at $FF8010, answer 3n+1 at $FF8020
+|   5  CD audio track 2 played from its start; then the CPU keeps counting
+| Loop counters in PRG-RAM: $7FF00 the handshake's waiting reads, $7FF04 the busy loop.
+        .equ    REG, 0xFF8000
+        .equ    COUNT_WAIT, 0x7FF00
+        .equ    COUNT_BUSY, 0x7FF04
+        .text
+        .org    0
+        .long   0x0007F000              | supervisor stack
+        .long   sub_start
+        .rept   62
+        .long   sub_exception
+        .endr
+
+sub_start:
+        move.w  #0x2700, %sr
+        lea     REG, %a6
+        move.w  #0x0004, 0x36(%a6)      | HOCK: the drive talks to the gate array
+        move.b  #1, 5(%a6)              | CDC IFCTRL: data output on, no interrupts
+        move.b  #0x02, 7(%a6)
+        move.b  #10, 5(%a6)             | CTRL0: decoder and buffer writes on; CTRL1: 0
+        move.b  #0x84, 7(%a6)
+        move.b  #0x00, 7(%a6)
+        moveq   #0, %d6                 | last step done
+wait_step:
+        move.b  0x0E(%a6), %d7
+        cmp.b   %d6, %d7
+        beq.s   wait_step
+        move.b  %d7, %d6
+        cmp.b   #1, %d7
+        beq.s   step_host
+        cmp.b   #2, %d7
+        beq.s   step_dma_prg
+        cmp.b   #3, %d7
+        beq.s   step_dma_word
+        cmp.b   #4, %d7
+        beq     step_handshake
+        cmp.b   #5, %d7
+        beq     step_play
+done:
+        move.b  %d6, 0x0F(%a6)
+        bra.s   wait_step
+
+step_host:
+        move.l  #SECTOR_HOST, %d0
+        bsr     find_sector             | d2: buffer address of the user data
+        move.b  #3, 4(%a6)              | destination: the sub CPU's host-data reads
+        bsr     start_transfer
+        lea     0x40000, %a0
+        move.w  #1023, %d1
+1:      move.w  8(%a6), (%a0)+
+        dbra    %d1, 1b
+        bra.s   done
+
+step_dma_prg:
+        move.l  #SECTOR_HOST+1, %d0
+        bsr     find_sector
+        move.b  #5, 4(%a6)              | destination: PRG-RAM
+        move.w  #0x48000/8, 0x0A(%a6)
+        bsr     start_transfer
+        bsr     wait_transfer
+        bra.s   done
+
+step_dma_word:
+        move.l  #SECTOR_HOST+2, %d0
+        bsr     find_sector
+        move.b  #7, 4(%a6)              | destination: word RAM, given to this CPU by DMNA
+        move.w  #0, 0x0A(%a6)
+        bsr     start_transfer
+        bsr     wait_transfer
+        move.b  #1, 3(%a6)              | RET: word RAM back to the main CPU
+        bra.s   done
+
+step_handshake:
+        lea     COUNT_WAIT, %a5
+        moveq   #1, %d1
+1:      addq.l  #1, (%a5)
+        cmp.w   0x10(%a6), %d1
+        bne.s   1b
+        move.w  %d1, %d2
+        mulu    #3, %d2
+        addq.w  #1, %d2
+        move.w  %d2, 0x20(%a6)
+        addq.w  #1, %d1
+        cmp.w   #HANDSHAKES+1, %d1
+        bne.s   1b
+        bra     done
+
+step_play:
+        move.w  #0x0200, 0x42(%a6)      | report 5: the start of track 02
+        move.w  #0x0005, 0x44(%a6)
+        move.w  #0x0002, 0x46(%a6)
+        move.w  #0, 0x4A(%a6)
+        move.b  0x3A(%a6), 0x44(%a6)    | play from there
+        move.b  0x3B(%a6), 0x45(%a6)
+        move.b  0x3C(%a6), 0x46(%a6)
+        move.b  0x3D(%a6), 0x47(%a6)
+        move.b  0x3E(%a6), 0x48(%a6)
+        move.b  0x3F(%a6), 0x49(%a6)
+        move.w  #0x0300, 0x42(%a6)
+        move.w  #0, 0x4A(%a6)
+        move.b  %d6, 0x0F(%a6)
+busy:   addq.l  #1, COUNT_BUSY
+        bra.s   busy
+
+| Plays from frame d0 and waits until the decoder holds it; d2 := its user data's
+| address in the controller's buffer.
+find_sector:
+        move.l  %d0, %d1
+        add.l   #150, %d1
+        divu    #75, %d1                | d1: seconds in the low word, frames in the high
+        move.l  %d1, %d3
+        swap    %d3                     | frames
+        and.l   #0xFFFF, %d1
+        divu    #60, %d1                | minutes, seconds in the high word
+        move.l  %d1, %d4
+        swap    %d4                     | seconds
+        move.w  %d1, %d5                | minutes
+        lea     0x44(%a6), %a0
+        move.w  %d5, %d0
+        bsr.s   put_digits
+        move.w  %d4, %d0
+        bsr.s   put_digits
+        move.w  %d3, %d0
+        bsr.s   put_digits
+        move.w  #0x0300, 0x42(%a6)      | play
+        move.w  #0, 0x4A(%a6)
+        move.w  %d5, %d0                | the header's minutes, seconds, frames as BCD
+        bsr.s   to_bcd
+        move.b  %d0, %d5
+        move.w  %d4, %d0
+        bsr.s   to_bcd
+        move.b  %d0, %d4
+        move.w  %d3, %d0
+        bsr.s   to_bcd
+        move.b  %d0, %d3
+1:      move.b  #1, 5(%a6)              | IFSTAT: wait for a decoded sector (DECI low)
+        btst    #5, 7(%a6)
+        bne.s   1b
+        move.b  #4, 5(%a6)              | its header
+        move.b  7(%a6), %d0
+        move.b  7(%a6), %d1
+        move.b  7(%a6), %d2
+        move.b  #15, 5(%a6)             | STAT3 read ends the decoder interrupt
+        tst.b   7(%a6)
+        cmp.b   %d5, %d0
+        bne.s   1b
+        cmp.b   %d4, %d1
+        bne.s   1b
+        cmp.b   %d3, %d2
+        bne.s   1b
+        move.b  #8, 5(%a6)              | PT: where the sector was written
+        moveq   #0, %d2
+        move.b  7(%a6), %d2
+        move.b  7(%a6), %d0
+        lsl.w   #8, %d0
+        or.w    %d0, %d2
+        addq.w  #4, %d2                 | after the 4 header bytes
+        rts
+
+| d0 as two decimal digits at (a0)+
+put_digits:
+        and.l   #0xFFFF, %d0
+        divu    #10, %d0
+        move.b  %d0, (%a0)+
+        swap    %d0
+        move.b  %d0, (%a0)+
+        rts
+
+to_bcd:
+        and.l   #0xFFFF, %d0
+        divu    #10, %d0
+        move.w  %d0, %d1
+        lsl.w   #4, %d1
+        swap    %d0
+        or.w    %d1, %d0
+        rts
+
+| 2,048 bytes from buffer address d2 (the destination is set in $04 and $0A).
+start_transfer:
+        move.b  #2, 5(%a6)
+        move.b  #0xFF, 7(%a6)           | DBC 2047
+        move.b  #0x07, 7(%a6)
+        move.b  %d2, 7(%a6)             | DAC
+        move.w  %d2, %d0
+        lsr.w   #8, %d0
+        move.b  %d0, 7(%a6)
+        move.b  #0, 7(%a6)              | DTRG
+        rts
+
+| Until the controller says the transfer ended (EDT).
+wait_transfer:
+1:      btst    #7, 4(%a6)
+        beq.s   1b
+        rts
+
+sub_exception:
+        move.w  #0xDEAD, 0xFF802E
+1:      bra.s   1b
+sub_end:
