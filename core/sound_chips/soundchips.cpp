@@ -109,20 +109,35 @@ void ym2612_fm_reset(uint32_t time)
 void opn2_cycle_update(int32_t *out, int count)
 {
     Opn2CycleAdapter &a = opn2_adapter;
-    for (int i = 0; i < count; i++) {
-        opn2_clock(&opn2_chip, a.ring[a.index]);
-        if (++a.index == 24) {
+    while (count > 0) {
+        // The cycles up to the ring's completion, or all that are asked for.
+        int n = 24 - a.index < count ? 24 - a.index : count;
+        opn2_run(&opn2_chip, &a.ring[a.index], (uint32_t)n);
+        a.index += n;
+        count -= n;
+        int held = n;
+        if (a.index == 24) {
+            held = n - 1;
             a.index = 0;
-            int32_t l = 0, r = 0;
-            for (int k = 0; k < 24; k++) {
-                l += a.ring[k][0];
-                r += a.ring[k][1];
-            }
-            a.sum_left = l;
-            a.sum_right = r;
         }
-        out[2 * i] = 11 * a.sum_left;
-        out[2 * i + 1] = 11 * a.sum_right;
+        const int32_t l = 11 * a.sum_left, r = 11 * a.sum_right;
+        for (int i = 0; i < held; i++) {
+            out[0] = l;
+            out[1] = r;
+            out += 2;
+        }
+        if (held < n) {
+            int32_t sl = 0, sr = 0;
+            for (int k = 0; k < 24; k++) {
+                sl += a.ring[k][0];
+                sr += a.ring[k][1];
+            }
+            a.sum_left = sl;
+            a.sum_right = sr;
+            out[0] = 11 * sl;
+            out[1] = 11 * sr;
+            out += 2;
+        }
     }
 }
 
@@ -367,19 +382,28 @@ int32_t soundchips_run_frame(uint32_t end)
         BandLimitedBuffer *b = main_buffer();
         int32_t t = g.frame_start;
         int preamp = core_config.fm_preamp;
+        // The chips' output changes once a sample at most: an entry equal to the one before
+        // it would add a step of zero.
+        int32_t raw_left = 0, raw_right = 0;
+        bool have_raw = false;
         for (int32_t i = 0; i < g.write_pos; i++) {
             if (i > 0 && (uint32_t)t >= end)
                 break;
-            int32_t l = (int32_t)((int64_t)g.buffer[i][0] * preamp / 100);
-            int32_t r = (int32_t)((int64_t)g.buffer[i][1] * preamp / 100);
-            if (b) {
-                if (core_config.hq_fm)
-                    runahead_add_delta(b, (uint32_t)t, l - g.last_left, r - g.last_right);
-                else
-                    runahead_add_delta_linear(b, (uint32_t)t, l - g.last_left, r - g.last_right);
+            if (!have_raw || g.buffer[i][0] != raw_left || g.buffer[i][1] != raw_right) {
+                raw_left = g.buffer[i][0];
+                raw_right = g.buffer[i][1];
+                have_raw = true;
+                int32_t l = (int32_t)((int64_t)raw_left * preamp / 100);
+                int32_t r = (int32_t)((int64_t)raw_right * preamp / 100);
+                if (b) {
+                    if (core_config.hq_fm)
+                        runahead_add_delta(b, (uint32_t)t, l - g.last_left, r - g.last_right);
+                    else
+                        runahead_add_delta_linear(b, (uint32_t)t, l - g.last_left, r - g.last_right);
+                }
+                g.last_left = l;
+                g.last_right = r;
             }
-            g.last_left = l;
-            g.last_right = r;
             t += g.step_clocks;
         }
         g.write_pos = 0;

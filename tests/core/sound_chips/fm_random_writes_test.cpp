@@ -68,7 +68,7 @@ uint32_t opn2_random_data(std::mt19937 &rng, uint32_t reg)
     return v;
 }
 
-Checksums opn2_random_run(int type, uint32_t seed, uint32_t cycles)
+Checksums opn2_random_run(int type, bool batched, uint32_t seed, uint32_t cycles)
 {
     opn2_cycle_set_chip_type(type);
     static Opn2Chip chip;
@@ -80,19 +80,32 @@ Checksums opn2_random_run(int type, uint32_t seed, uint32_t cycles)
     uint32_t done = 0;
     uint32_t next_context = 0;
     int32_t low = 0, high = 0;
+    // Cycle by cycle, or in runs that end where a context is taken.
     auto run = [&](uint32_t n) {
-        for (uint32_t i = 0; i < n && done < cycles; i++, done++) {
-            int16_t out[2];
-            opn2_clock(&chip, out);
-            low = out[0] < low ? out[0] : low;
-            high = out[0] > high ? out[0] : high;
-            block.push_back(out[0]);
-            block.push_back(out[1]);
-            if (block.size() == block.capacity()) {
-                samples.add(block.data(), block.size() * 2);
-                block.clear();
+        while (n && done < cycles) {
+            int16_t out[64][2];
+            uint32_t k = 1;
+            if (batched) {
+                k = n < 64 ? n : 64;
+                k = k < cycles - done ? k : cycles - done;
+                k = k < next_context - done + 1 ? k : next_context - done + 1;
+                opn2_run(&chip, out, k);
+            } else {
+                opn2_clock(&chip, out[0]);
             }
-            if (done == next_context) {
+            for (uint32_t i = 0; i < k; i++) {
+                low = out[i][0] < low ? out[i][0] : low;
+                high = out[i][0] > high ? out[i][0] : high;
+                block.push_back(out[i][0]);
+                block.push_back(out[i][1]);
+                if (block.size() == block.capacity()) {
+                    samples.add(block.data(), block.size() * 2);
+                    block.clear();
+                }
+            }
+            n -= k;
+            done += k;
+            if (done - 1 == next_context) {
                 contexts.add(&chip, sizeof chip);
                 next_context += 65521;
             }
@@ -184,6 +197,7 @@ Checksums opll_random_run(uint32_t seed, uint32_t steps)
 struct Opn2Case {
     const char *name;
     int type;
+    bool batched;  // opn2_run rather than opn2_clock
     uint32_t seed;
     uint32_t samples, contexts;  // as recorded
 };
@@ -199,15 +213,19 @@ class Opn2RandomWrites : public ::testing::TestWithParam<Opn2Case> {};
 TEST_P(Opn2RandomWrites, OutputAndContextsAsRecorded)
 {
     const Opn2Case &c = GetParam();
-    Checksums got = opn2_random_run(c.type, c.seed, kOpn2Cycles);
+    Checksums got = opn2_random_run(c.type, c.batched, c.seed, kOpn2Cycles);
     EXPECT_EQ(got.samples, c.samples) << std::hex << got.samples;
     EXPECT_EQ(got.contexts, c.contexts) << std::hex << got.contexts;
     EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, Opn2RandomWrites,
-                         ::testing::Values(Opn2Case{"YM2612", OPN2_TYPE_YM2612, 2612, 0x71E5DCEBu, 0x36F2A253u},
-                                           Opn2Case{"YM3438", OPN2_TYPE_YM3438, 3438, 0x9D26A688u, 0x37F7222Fu}),
+                         ::testing::Values(Opn2Case{"YM2612", OPN2_TYPE_YM2612, false, 2612, 0x71E5DCEBu, 0x36F2A253u},
+                                           Opn2Case{"YM3438", OPN2_TYPE_YM3438, false, 3438, 0x9D26A688u, 0x37F7222Fu},
+                                           Opn2Case{"YM2612 in runs", OPN2_TYPE_YM2612, true, 2612, 0x71E5DCEBu,
+                                                    0x36F2A253u},
+                                           Opn2Case{"YM3438 in runs", OPN2_TYPE_YM3438, true, 3438, 0x9D26A688u,
+                                                    0x37F7222Fu}),
                          case_name<Opn2Case>);
 
 TEST(OpllRandomWrites, OutputAndContextsAsRecorded)
