@@ -221,7 +221,8 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
         chip->write_fm_mode_a = (uint16_t)(chip->write_data & 0x1FF);
 }
 
-void do_register_write(Opn2Chip *chip, uint32_t c)
+// True when a strobe was taken: the test bits may have changed.
+[[gnu::always_inline]] inline bool do_register_write(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
     if (chip->write_fm_data) {
         uint32_t k = c % 12;
@@ -229,14 +230,15 @@ void do_register_write(Opn2Chip *chip, uint32_t c)
         uint32_t data = chip->data;
         if (op_offset[k] == (addr & 0x107))
             write_operator_register(chip, k + ((addr & 0x08) ? 12 : 0), addr, data);
-        uint32_t ch = chip->channel;
         if (ch_offset[ch] == (addr & 0x103))
             write_channel_register(chip, ch, addr, data);
     }
-    if (chip->write_a_en || chip->write_d_en)
+    bool strobe = chip->write_a_en || chip->write_d_en;
+    if (strobe)
         take_strobes(chip);
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
+    return strobe;
 }
 
 // Tables derived from the ROMs and the routing, so that the cycle looks values up
@@ -419,7 +421,7 @@ void eg_timer_step(Opn2Chip *chip)
 
 // Phase increment of slot c from the frequency prepared for it, with the LFO's pitch
 // modulation, detune and multiple.
-inline void phase_increment(Opn2Chip *chip, uint32_t c, uint32_t ch)
+[[gnu::always_inline]] inline void phase_increment(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
     uint32_t fnum = (uint32_t)chip->pg_fnum << 1;
     uint32_t l = chip->lfo_pm & 0x0F;
@@ -444,7 +446,7 @@ inline void phase_increment(Opn2Chip *chip, uint32_t c, uint32_t ch)
     chip->pg_inc[c] = ((base * chip->multi[c]) >> 1) & 0xFFFFF;
 }
 
-inline void envelope_state(Opn2Chip *chip, uint32_t s)
+[[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s)
 {
     chip->eg_read[0] = chip->eg_read_inc;
     chip->eg_read_inc = chip->eg_inc > 0;
@@ -528,7 +530,7 @@ inline void envelope_state(Opn2Chip *chip, uint32_t s)
     chip->eg_ssg_dir[c] = (uint8_t)direction;
 }
 
-inline void ssg_eg(Opn2Chip *chip, uint32_t c)
+[[gnu::always_inline]] inline void ssg_eg(Opn2Chip *chip, uint32_t c)
 {
     uint32_t mode = chip->ssg_eg[c];
     chip->eg_ssg_pgrst_latch[c] = 0;
@@ -542,7 +544,7 @@ inline void ssg_eg(Opn2Chip *chip, uint32_t c)
     chip->eg_ssg_enable[c] = (uint8_t)((mode >> 3) & 1);
 }
 
-inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ch)
+[[gnu::always_inline]] inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
     uint32_t rate = ((uint32_t)chip->eg_rate << 1) + chip->eg_ksv;
     if (rate > 0x3F)
@@ -588,22 +590,37 @@ inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ch)
 // Position of the cycles with work of their own: 0, 1, 2, 13 and 23.
 const uint32_t kEventPositions = 1u << 0 | 1u << 1 | 1u << 2 | 1u << 13 | 1u << 23;
 
-inline void clock_cycle(Opn2Chip *chip, int16_t out[2])
+// One cycle on chip type T.
+// With P (plain) no test bit that the cycle reads is set, and they are left out.
+template <bool P>
+inline uint32_t test_bit(uint8_t bit)
 {
-    const uint32_t c = chip->cycles;
-    const uint32_t ch = chip->channel;
+    return P ? 0 : bit;
+}
+
+// Whether no test bit that the cycle reads is set.
+bool plain_cycles(const Opn2Chip *chip)
+{
+    const uint8_t *t = chip->mode_test_21;
+    return !(t[1] | t[2] | t[3] | t[4] | t[5] | chip->mode_test_2c[5] | (chip->pin_test_in & chip->eg_custom_timer));
+}
+
+// Returns true when a strobe was taken.
+template <int T, bool P>
+inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out)
+{
     const CycleSlots &at = cycle_slots.at[c];
 
-    chip->lfo_inc = chip->mode_test_21[1];
+    chip->lfo_inc = (uint8_t)test_bit<P>(chip->mode_test_21[1]);
     chip->pg_read >>= 1;
     chip->eg_read[1] >>= 1;
     chip->eg_cycle++;
     if ((kEventPositions >> c) & 1)
         position_events(chip, c);
-    if (chip->mode_test_21[5])
+    if (test_bit<P>(chip->mode_test_21[5]))
         chip->eg_timer &= (uint16_t)~(1u << chip->eg_cycle);
     if (uint32_t stop = chip->eg_cycle_stop) {
-        if ((((uint32_t)chip->eg_timer >> chip->eg_cycle) | (chip->pin_test_in & chip->eg_custom_timer)) & stop) {
+        if ((((uint32_t)chip->eg_timer >> chip->eg_cycle) | test_bit<P>(chip->pin_test_in & chip->eg_custom_timer)) & stop) {
             chip->eg_shift = chip->eg_cycle;
             chip->eg_cycle_stop = 0;
         }
@@ -622,7 +639,7 @@ inline void clock_cycle(Opn2Chip *chip, int16_t out[2])
     // Outside positions 1 and 2 idle timers stay as they are.
     if (c - 1 < 2 || chip->timer_a_overflow | chip->timer_a_load_latch | chip->timer_a_reset |
                          chip->timer_b_overflow | chip->timer_b_load_latch | chip->timer_b_reset |
-                         chip->mode_test_21[2])
+                         test_bit<P>(chip->mode_test_21[2]))
         timers_step(chip, c);
 
     // Key on.
@@ -641,7 +658,7 @@ inline void clock_cycle(Opn2Chip *chip, int16_t out[2])
     }
 
     // Channel output.
-    const uint32_t test_out = chip->mode_test_2c[5];
+    const uint32_t test_out = test_bit<P>(chip->mode_test_2c[5]);
     {
         chip->ch_read = chip->ch_lock;
         if ((c & 3) == 0) {
@@ -657,7 +674,7 @@ inline void clock_cycle(Opn2Chip *chip, int16_t out[2])
             o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
         else
             o = chip->ch_lock;
-        if (opn2_chip_type & OPN2_TYPE_YM2612) {
+        if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
             // The discrete chip's DAC: a channel sounds one cycle in four; in the other
             // three, and while panned off, the ladder sits at the sign level.
             uint32_t enable = ((c & 3) == 3) || test_out;
@@ -740,13 +757,13 @@ inline void clock_cycle(Opn2Chip *chip, int16_t out[2])
         int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
         if (phase & 0x200)
             o = -o;
-        o ^= (int32_t)chip->mode_test_21[4] << 13;
+        o ^= (int32_t)test_bit<P>(chip->mode_test_21[4]) << 13;
         chip->fm_out[s] = (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
 
         uint32_t rs = at.s20;
         if (chip->pg_reset[rs])
             chip->pg_inc[rs] = 0;
-        if (chip->pg_reset[s] || chip->mode_test_21[3])
+        if (chip->pg_reset[s] || test_bit<P>(chip->mode_test_21[3]))
             chip->pg_phase[s] = 0;
         chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
     }
@@ -760,7 +777,7 @@ inline void clock_cycle(Opn2Chip *chip, int16_t out[2])
         uint32_t level = chip->eg_level[s];
         if (chip->eg_ssg_inv[s])
             level = 512 - level;
-        if (chip->mode_test_21[5])
+        if (test_bit<P>(chip->mode_test_21[5]))
             level = 0;
         level &= 0x3FF;
         level += chip->eg_lfo_am;
@@ -810,15 +827,13 @@ inline void clock_cycle(Opn2Chip *chip, int16_t out[2])
         chip->lfo_cnt &= chip->lfo_en;
     }
 
-    do_register_write(chip, c);
+    bool strobe = do_register_write(chip, c, ch);
 
-    uint32_t next_c = c + 1 == 24 ? 0 : c + 1;
-    chip->cycles = next_c;
-    chip->channel = next_c % 6;
     out[0] = chip->mol;
     out[1] = chip->mor;
     if (chip->status_time)
         chip->status_time--;
+    return strobe;
 }
 
 }  // namespace
@@ -873,15 +888,52 @@ uint32_t opn2_read(Opn2Chip *chip, uint32_t port)
 }
 
 
+namespace {
+
+// count cycles from the chip's position, the position counters kept in registers.
+template <int T>
+void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t count)
+{
+    uint32_t c = chip->cycles;
+    uint32_t ch = chip->channel;
+    uint32_t i = 0;
+    // The test bits change only with a strobe: after one the path is chosen again.
+    while (i < count) {
+        if (plain_cycles(chip)) {
+            while (i < count) {
+                bool strobe = clock_cycle<T, true>(chip, c, ch, out[i++]);
+                c = c + 1 == 24 ? 0 : c + 1;
+                ch = ch + 1 == 6 ? 0 : ch + 1;
+                if (strobe)
+                    break;
+            }
+        } else {
+            while (i < count) {
+                bool strobe = clock_cycle<T, false>(chip, c, ch, out[i++]);
+                c = c + 1 == 24 ? 0 : c + 1;
+                ch = ch + 1 == 6 ? 0 : ch + 1;
+                if (strobe)
+                    break;
+            }
+        }
+    }
+    chip->cycles = c;
+    chip->channel = ch;
+}
+
+}  // namespace
+
 void opn2_clock(Opn2Chip *chip, int16_t out[2])
 {
-    clock_cycle(chip, out);
+    opn2_run(chip, (int16_t(*)[2])out, 1);
 }
 
 void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count)
 {
-    for (uint32_t i = 0; i < count; i++)
-        clock_cycle(chip, out[i]);
+    if (opn2_chip_type & OPN2_TYPE_YM2612)
+        run_cycles<OPN2_TYPE_YM2612>(chip, out, count);
+    else
+        run_cycles<OPN2_TYPE_YM3438>(chip, out, count);
 }
 
 void opn2_fix_after_load(Opn2Chip *chip)
