@@ -381,30 +381,37 @@ int32_t soundchips_run_frame(uint32_t end)
         fm_run_to(end);
         BandLimitedBuffer *b = main_buffer();
         int32_t t = g.frame_start;
-        int preamp = core_config.fm_preamp;
-        // The chips' output changes once a sample at most: an entry equal to the one before
-        // it would add a step of zero.
-        int32_t raw_left = 0, raw_right = 0;
-        bool have_raw = false;
-        for (int32_t i = 0; i < g.write_pos; i++) {
-            if (i > 0 && (uint32_t)t >= end)
-                break;
-            if (!have_raw || g.buffer[i][0] != raw_left || g.buffer[i][1] != raw_right) {
-                raw_left = g.buffer[i][0];
-                raw_right = g.buffer[i][1];
-                have_raw = true;
-                int32_t l = (int32_t)((int64_t)raw_left * preamp / 100);
-                int32_t r = (int32_t)((int64_t)raw_right * preamp / 100);
-                if (b) {
-                    if (core_config.hq_fm)
-                        runahead_add_delta(b, (uint32_t)t, l - g.last_left, r - g.last_right);
-                    else
-                        runahead_add_delta_linear(b, (uint32_t)t, l - g.last_left, r - g.last_right);
-                }
-                g.last_left = l;
-                g.last_right = r;
+        const int preamp = core_config.fm_preamp;
+        const bool hq = core_config.hq_fm;
+        const int32_t step = g.step_clocks;
+        const int32_t count = g.write_pos;
+        const int32_t(*entries)[2] = g.buffer;
+        // The first entry, then those before the frame's end. The chips' output changes
+        // once a sample at most: an entry equal to the one before it would add a step of zero.
+        auto step_to = [&](int32_t raw_left, int32_t raw_right) {
+            int32_t l = (int32_t)((int64_t)raw_left * preamp / 100);
+            int32_t r = (int32_t)((int64_t)raw_right * preamp / 100);
+            if (b) {
+                if (hq)
+                    runahead_add_delta(b, (uint32_t)t, l - g.last_left, r - g.last_right);
+                else
+                    runahead_add_delta_linear(b, (uint32_t)t, l - g.last_left, r - g.last_right);
             }
-            t += g.step_clocks;
+            g.last_left = l;
+            g.last_right = r;
+        };
+        if (count > 0) {
+            int32_t raw_left = entries[0][0], raw_right = entries[0][1];
+            step_to(raw_left, raw_right);
+            t += step;
+            for (int32_t i = 1; i < count && (uint32_t)t < end; i++) {
+                if (entries[i][0] != raw_left || entries[i][1] != raw_right) {
+                    raw_left = entries[i][0];
+                    raw_right = entries[i][1];
+                    step_to(raw_left, raw_right);
+                }
+                t += step;
+            }
         }
         g.write_pos = 0;
         g.cycles = g.frame_start = (int32_t)(t - (int32_t)end);
