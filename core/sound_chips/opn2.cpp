@@ -590,7 +590,6 @@ void eg_timer_step(Opn2Chip *chip)
 // Position of the cycles with work of their own: 0, 1, 2, 13 and 23.
 const uint32_t kEventPositions = 1u << 0 | 1u << 1 | 1u << 2 | 1u << 13 | 1u << 23;
 
-// One cycle on chip type T.
 // With P (plain) no test bit that the cycle reads is set, and they are left out.
 template <bool P>
 inline uint32_t test_bit(uint8_t bit)
@@ -602,10 +601,11 @@ inline uint32_t test_bit(uint8_t bit)
 bool plain_cycles(const Opn2Chip *chip)
 {
     const uint8_t *t = chip->mode_test_21;
-    return !(t[1] | t[2] | t[3] | t[4] | t[5] | chip->mode_test_2c[5] | (chip->pin_test_in & chip->eg_custom_timer));
+    uint32_t custom = chip->pin_test_in & chip->eg_custom_timer;
+    return !(t[1] | t[2] | t[3] | t[4] | t[5] | chip->mode_test_2c[5] | custom);
 }
 
-// Returns true when a strobe was taken.
+// One cycle on chip type T; returns true when a strobe was taken.
 template <int T, bool P>
 inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out)
 {
@@ -620,7 +620,8 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     if (test_bit<P>(chip->mode_test_21[5]))
         chip->eg_timer &= (uint16_t)~(1u << chip->eg_cycle);
     if (uint32_t stop = chip->eg_cycle_stop) {
-        if ((((uint32_t)chip->eg_timer >> chip->eg_cycle) | test_bit<P>(chip->pin_test_in & chip->eg_custom_timer)) & stop) {
+        uint32_t custom = test_bit<P>(chip->pin_test_in & chip->eg_custom_timer);
+        if ((((uint32_t)chip->eg_timer >> chip->eg_cycle) | custom) & stop) {
             chip->eg_shift = chip->eg_cycle;
             chip->eg_cycle_stop = 0;
         }
