@@ -57,7 +57,7 @@ const uint8_t opll_ksl_base[16] = {0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60
 
 const uint8_t opll_multiple[16] = {1, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 20, 24, 24, 30, 30};
 
-const uint8_t opll_ch_offset[18] = {1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6, 7, 8, 0};
+constexpr uint8_t opll_ch_offset[18] = {1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6, 7, 8, 0};
 
 namespace {
 
@@ -74,11 +74,43 @@ inline uint32_t bit(uint32_t v, int n)
     return (v >> n) & 1;
 }
 
-// A carrier slot: the modulator of the same channel is three slots before it.
-inline bool slot_is_carrier(uint32_t s)
+// By step: the slots and channels the stages work on, worked out once.
+struct OpllStep {
+    uint8_t ch;             // channel of the step's slot
+    uint8_t carrier;        // a carrier: its channel's modulator is three slots before it
+    uint8_t second_group;   // (c / 3) odd: the second slot group of three
+    uint8_t back, prev;     // the slots two and one steps back
+    uint8_t prev_carrier;   // the slot one step back is a carrier
+    uint8_t fb_channel;     // channel whose feedback sum is formed
+    uint8_t channel_of_9;   // c mod 9
+    uint8_t rhythm_muted;   // music side closed in rhythm mode
+    uint8_t next;
+};
+
+struct OpllSteps {
+    OpllStep at[18];
+};
+
+constexpr OpllSteps make_steps()
 {
-    return ((s + 1) / 3) & 1;
+    OpllSteps t{};
+    for (uint32_t c = 0; c < 18; c++) {
+        OpllStep &e = t.at[c];
+        e.ch = opll_ch_offset[c];
+        e.carrier = ((c + 1) / 3) & 1;
+        e.second_group = (c / 3) & 1;
+        e.back = (uint8_t)((c + 16) % 18);
+        e.prev = (uint8_t)((c + 17) % 18);
+        e.prev_carrier = ((e.prev + 1) / 3) & 1;
+        e.fb_channel = (uint8_t)((c + 3) % 9);
+        e.channel_of_9 = (uint8_t)(c % 9);
+        e.rhythm_muted = (c + 15) % 18 >= 12;
+        e.next = (uint8_t)((c + 1) % 18);
+    }
+    return t;
 }
+
+constexpr OpllSteps steps = make_steps();
 
 void write_mode_register(OpllChip *chip, uint32_t reg, uint8_t v)
 {
@@ -164,7 +196,7 @@ inline uint32_t eg_step(const OpllChip *chip, bool t, uint32_t k0)
     }
 }
 
-void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier)
+inline void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier, uint32_t back)
 {
     uint32_t k = chip->eg_counter_state;
     bool t = (k & 3) == 3;
@@ -196,7 +228,7 @@ void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier)
     chip->eg_counter_state_prev = (uint8_t)k;
 
     // Level of the slot whose rate was prepared two steps ago.
-    uint32_t s = (c + 16) % 18;
+    uint32_t s = back;
     int32_t level = chip->eg_level[s];
     uint32_t state = chip->eg_state[s];
     bool keyed = bit(chip->eg_kon, 1);
@@ -337,9 +369,10 @@ void opll_write(OpllChip *chip, uint32_t port, uint8_t data)
 void opll_clock(OpllChip *chip, int32_t out[2])
 {
     uint32_t c = chip->cycles < 18 ? chip->cycles : 0;
-    uint32_t ch = opll_ch_offset[c];
-    bool carrier = slot_is_carrier(c);
-    uint32_t m = carrier ? 1 : 0;
+    const OpllStep &at = steps.at[c];
+    uint32_t ch = at.ch;
+    bool carrier = at.carrier;
+    uint32_t m = at.carrier;
 
     out[0] = chip->output_m;
     out[1] = chip->output_r;
@@ -391,7 +424,7 @@ void opll_clock(OpllChip *chip, int32_t out[2])
         int32_t o = chip->ch_out;
         int32_t sign = (o >> 8) | 1;
         int32_t level = o >= 0 ? o + 1 : o;
-        bool mute = ((c / 3) & 1) || (rm_prev && (c + 15) % 18 >= 12);
+        bool mute = at.second_group || (rm_prev && at.rhythm_muted);
         bool rhythm_open = false;
         if (rm_prev) {
             switch (c) {
@@ -409,14 +442,14 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     // Phase generator: the phase of the previous step's slot is read out for the
     // operator, and the slot before it is written back advanced by its increment.
     {
-        uint32_t back = (c + 16) % 18;
-        uint32_t p = (c + 17) % 18;
+        uint32_t back = at.back;
+        uint32_t p = at.prev;
         chip->pg_phase[back] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
         uint32_t phase = chip->pg_phase[p];
         // A modulator restarts with its carrier's key-on; the carrier, the high hat and
         // the tom with their own.
         uint32_t event = chip->eg_dokon & 1;
-        if (!slot_is_carrier(p) && !(rm_prev && (c == 13 || c == 14)))
+        if (!at.prev_carrier && !(rm_prev && (c == 13 || c == 14)))
             event = bit(chip->eg_dokon, 15);
         chip->pg_phase_next = ((chip->testmode & 4) || event) ? 0 : phase;
         uint32_t pv = phase >> 9;
@@ -448,8 +481,8 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     // the slot two steps back, look up the log-sine of the slot one step back.
     {
         uint32_t fb_shift = 7 - (chip->c_fb & 7);
-        bool use_mod = (c / 3) & 1;
-        bool use_fb = !((c / 3) & 1) && (chip->c_fb & 7);
+        bool use_mod = at.second_group;
+        bool use_fb = !at.second_group && (chip->c_fb & 7);
         if (rm_now) {
             if (c == 15 || c == 16)
                 use_fb = false;
@@ -473,7 +506,7 @@ void opll_clock(OpllChip *chip, int32_t out[2])
             chip->op_mod = 0;
         } else {
             if (chip->op_neg & 2) {
-                uint8_t halfsine = (c + 1) / 3 & 1 ? chip->c_dm : chip->c_dc;
+                uint8_t halfsine = at.carrier ? chip->c_dm : chip->c_dc;
                 uint32_t s = (halfsine & 4) ? (es | 12) : es;
                 o = (int16_t)(uint16_t)~(chip->op_exp_m >> s);
             } else {
@@ -495,12 +528,12 @@ void opll_clock(OpllChip *chip, int32_t out[2])
         chip->op_logsin = opn2_logsin_rom[quarter];
         chip->op_neg = (uint8_t)((chip->op_neg << 1) | bit(index, 9));
 
-        uint32_t fbch = (c + 3) % 9;
+        uint32_t fbch = at.fb_channel;
         chip->op_fbsum = (int16_t)((chip->op_fb1[fbch] + chip->op_fb2[fbch]) >> 1);
-        bool mod_out = ((c + 1) / 3) & 1;
+        bool mod_out = at.carrier;
         if (mod_out) {
-            chip->op_fb2[c % 9] = chip->op_fb1[c % 9];
-            chip->op_fb1[c % 9] = (int16_t)o;
+            chip->op_fb2[at.channel_of_9] = chip->op_fb1[at.channel_of_9];
+            chip->op_fb1[at.channel_of_9] = (int16_t)o;
         }
         int16_t wave = (int16_t)(o >> 3);
         if (!mod_out) {
@@ -545,7 +578,7 @@ void opll_clock(OpllChip *chip, int32_t out[2])
 
     // Envelope output of the previous step's slot, then this slot's TL and key scaling.
     {
-        uint32_t e = (uint32_t)chip->eg_ksltl + chip->eg_level[(c + 17) % 18];
+        uint32_t e = (uint32_t)chip->eg_ksltl + chip->eg_level[at.prev];
         if (chip->c_am)
             e += chip->lfo_am_out & 15;
         if (chip->testmode & 1)
@@ -560,7 +593,7 @@ void opll_clock(OpllChip *chip, int32_t out[2])
         chip->eg_ksltl = (uint16_t)((chip->c_tl & 0x3F) * 2 + ksl);
     }
 
-    eg_clock(chip, c, ch, carrier);
+    eg_clock(chip, c, ch, carrier, at.back);
 
     // LFO: a 10-bit sample counter steps the vibrato; the AM level is a 9-bit serial
     // up-down counter, one bit a step over the first nine steps.
@@ -633,13 +666,13 @@ void opll_clock(OpllChip *chip, int32_t out[2])
         chip->write_fm_data = 1;
     }
     if (chip->write_fm_data && c == (chip->address & 15u))
-        write_channel_register(chip, c % 9);
+        write_channel_register(chip, at.channel_of_9);
 
     chip->write_a_en = (chip->write_a & 3) == 1;
     chip->write_d_en = (chip->write_d & 3) == 1;
     chip->write_a = (uint8_t)((chip->write_a << 1) & 3);
     chip->write_d = (uint8_t)((chip->write_d << 1) & 3);
-    chip->cycles = (c + 1) % 18;
+    chip->cycles = at.next;
 }
 
 void opll_fix_after_load(OpllChip *chip)

@@ -8,7 +8,7 @@
 int opn2_chip_type = OPN2_TYPE_YM2612;
 
 // round(-log2(sin((i + 0.5) * pi / 512)) * 256): a quarter sine wave, attenuation in 1/256 octaves.
-const uint16_t opn2_logsin_rom[256] = {
+constexpr uint16_t opn2_logsin_rom[256] = {
     2137, 1731, 1543, 1419, 1326, 1252, 1190, 1137, 1091, 1050, 1013, 979, 949, 920, 894, 869,
     846, 825, 804, 785, 767, 749, 732, 717, 701, 687, 672, 659, 646, 633, 621, 609,
     598, 587, 576, 566, 556, 546, 536, 527, 518, 509, 501, 492, 484, 476, 468, 461,
@@ -28,7 +28,7 @@ const uint16_t opn2_logsin_rom[256] = {
 };
 
 // round((2^(i / 256) - 1) * 1024): the fraction of the power-of-two converter.
-const uint16_t opn2_exp_rom[256] = {
+constexpr uint16_t opn2_exp_rom[256] = {
     0, 3, 6, 8, 11, 14, 17, 20, 22, 25, 28, 31, 34, 37, 40, 42,
     45, 48, 51, 54, 57, 60, 63, 66, 69, 72, 75, 78, 81, 84, 87, 90,
     93, 96, 99, 102, 105, 108, 111, 114, 117, 120, 123, 126, 130, 133, 136, 139,
@@ -96,142 +96,288 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
     return s >= 24 ? s - 24 : s;
 }
 
-void do_register_write(Opn2Chip *chip, uint32_t c)
+// Register writes are rare next to cycles: their work stays out of the cycle loop.
+[[gnu::noinline]] void write_operator_register(Opn2Chip *chip, uint32_t s, uint32_t addr, uint32_t data)
+{
+    switch (addr & 0xF0) {
+    case 0x30:
+        chip->multi[s] = (uint8_t)((data & 0x0F) * 2);
+        if (!chip->multi[s])
+            chip->multi[s] = 1;
+        chip->dt[s] = (uint8_t)((data >> 4) & 7);
+        break;
+    case 0x40: chip->tl[s] = (uint8_t)(data & 0x7F); break;
+    case 0x50:
+        chip->ar[s] = (uint8_t)(data & 0x1F);
+        chip->ks[s] = (uint8_t)(data >> 6);
+        break;
+    case 0x60:
+        chip->dr[s] = (uint8_t)(data & 0x1F);
+        chip->am[s] = (uint8_t)(data >> 7);
+        break;
+    case 0x70: chip->sr[s] = (uint8_t)(data & 0x1F); break;
+    case 0x80:
+        chip->rr[s] = (uint8_t)(data & 0x0F);
+        chip->sl[s] = (uint8_t)((data >> 4) == 15 ? 31 : (data >> 4));
+        break;
+    case 0x90: chip->ssg_eg[s] = (uint8_t)(data & 0x0F); break;
+    default: break;
+    }
+}
+
+[[gnu::noinline]] void write_channel_register(Opn2Chip *chip, uint32_t ch, uint32_t addr, uint32_t data)
+{
+    switch (addr & 0xFC) {
+    case 0xA0:
+        chip->fnum[ch] = (uint16_t)((data & 0xFF) | ((chip->reg_a4 & 0x07) << 8));
+        chip->block[ch] = (uint8_t)((chip->reg_a4 >> 3) & 0x07);
+        chip->kcode[ch] = (uint8_t)((chip->block[ch] << 2) | fn_note[chip->fnum[ch] >> 7]);
+        break;
+    case 0xA4: chip->reg_a4 = (uint8_t)data; break;
+    case 0xA8:
+        chip->fnum_3ch[ch] = (uint16_t)((data & 0xFF) | ((chip->reg_ac & 0x07) << 8));
+        chip->block_3ch[ch] = (uint8_t)((chip->reg_ac >> 3) & 0x07);
+        chip->kcode_3ch[ch] = (uint8_t)((chip->block_3ch[ch] << 2) | fn_note[chip->fnum_3ch[ch] >> 7]);
+        break;
+    case 0xAC: chip->reg_ac = (uint8_t)data; break;
+    case 0xB0:
+        chip->connect[ch] = (uint8_t)(data & 0x07);
+        chip->fb[ch] = (uint8_t)((data >> 3) & 0x07);
+        break;
+    case 0xB4:
+        chip->pms[ch] = (uint8_t)(data & 0x07);
+        chip->ams[ch] = (uint8_t)((data >> 4) & 0x03);
+        chip->pan_l[ch] = (uint8_t)((data >> 7) & 1);
+        chip->pan_r[ch] = (uint8_t)((data >> 6) & 1);
+        break;
+    default: break;
+    }
+}
+
+// The address and data strobes; mode registers take effect here.
+[[gnu::noinline]] void take_strobes(Opn2Chip *chip)
+{
+    if (chip->write_a_en)
+        chip->write_fm_data = 0;
+    if (chip->write_fm_address && chip->write_d_en)
+        chip->write_fm_data = 1;
+    if (chip->write_a_en) {
+        if (chip->write_data & 0xF0) {
+            chip->address = chip->write_data;
+            chip->write_fm_address = 1;
+        } else {
+            chip->write_fm_address = 0;
+        }
+    }
+    // Mode registers live on the first bank only and take effect at once.
+    if (chip->write_d_en && !(chip->write_data & 0x100)) {
+        uint32_t data = chip->write_data & 0xFF;
+        switch (chip->write_fm_mode_a) {
+        case 0x21:
+            for (int i = 0; i < 8; i++)
+                chip->mode_test_21[i] = (uint8_t)((data >> i) & 1);
+            break;
+        case 0x22:
+            chip->lfo_en = (data & 0x08) ? 0x7F : 0;
+            chip->lfo_freq = (uint8_t)(data & 0x07);
+            break;
+        case 0x24:
+            chip->timer_a_reg = (uint16_t)((chip->timer_a_reg & 0x003) | (data << 2));
+            break;
+        case 0x25:
+            chip->timer_a_reg = (uint16_t)((chip->timer_a_reg & 0x3FC) | (data & 0x03));
+            break;
+        case 0x26: chip->timer_b_reg = (uint16_t)data; break;
+        case 0x27:
+            chip->mode_ch3 = (uint8_t)(data >> 6);
+            chip->mode_csm = chip->mode_ch3 == 2;
+            chip->timer_a_load = (uint8_t)(data & 1);
+            chip->timer_a_enable = (uint8_t)((data >> 2) & 1);
+            chip->timer_a_reset = (uint8_t)((data >> 4) & 1);
+            chip->timer_b_load = (uint8_t)((data >> 1) & 1);
+            chip->timer_b_enable = (uint8_t)((data >> 3) & 1);
+            chip->timer_b_reset = (uint8_t)((data >> 5) & 1);
+            break;
+        case 0x28:
+            for (int i = 0; i < 4; i++)
+                chip->mode_kon_operator[i] = (uint8_t)((data >> (4 + i)) & 1);
+            // Channel bits 3 name no channel: 0xFF never matches a cycle.
+            chip->mode_kon_channel = (data & 3) == 3 ? 0xFF : (uint8_t)((data & 3) + ((data >> 2) & 1) * 3);
+            break;
+        case 0x2A:
+            chip->dacdata = (int16_t)((((data ^ 0x80) << 1) | (chip->dacdata & 1)) & 0x1FF);
+            break;
+        case 0x2B: chip->dacen = (uint8_t)(data >> 7); break;
+        case 0x2C:
+            for (int i = 0; i < 8; i++)
+                chip->mode_test_2c[i] = (uint8_t)((data >> i) & 1);
+            chip->dacdata = (int16_t)((chip->dacdata & 0x1FE) | chip->mode_test_2c[3]);
+            chip->eg_custom_timer = !chip->mode_test_2c[7] && chip->mode_test_2c[6];
+            break;
+        default: break;
+        }
+    }
+    if (chip->write_a_en)
+        chip->write_fm_mode_a = (uint16_t)(chip->write_data & 0x1FF);
+}
+
+// True when a strobe was taken: the test bits may have changed.
+[[gnu::always_inline]] inline bool do_register_write(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
     if (chip->write_fm_data) {
         uint32_t k = c % 12;
         uint32_t addr = chip->address;
         uint32_t data = chip->data;
-        if (op_offset[k] == (addr & 0x107)) {
-            uint32_t s = k + ((addr & 0x08) ? 12 : 0);
-            switch (addr & 0xF0) {
-            case 0x30:
-                chip->multi[s] = (uint8_t)((data & 0x0F) * 2);
-                if (!chip->multi[s])
-                    chip->multi[s] = 1;
-                chip->dt[s] = (uint8_t)((data >> 4) & 7);
-                break;
-            case 0x40: chip->tl[s] = (uint8_t)(data & 0x7F); break;
-            case 0x50:
-                chip->ar[s] = (uint8_t)(data & 0x1F);
-                chip->ks[s] = (uint8_t)(data >> 6);
-                break;
-            case 0x60:
-                chip->dr[s] = (uint8_t)(data & 0x1F);
-                chip->am[s] = (uint8_t)(data >> 7);
-                break;
-            case 0x70: chip->sr[s] = (uint8_t)(data & 0x1F); break;
-            case 0x80:
-                chip->rr[s] = (uint8_t)(data & 0x0F);
-                chip->sl[s] = (uint8_t)((data >> 4) == 15 ? 31 : (data >> 4));
-                break;
-            case 0x90: chip->ssg_eg[s] = (uint8_t)(data & 0x0F); break;
-            default: break;
-            }
-        }
-        uint32_t ch = chip->channel;
-        if (ch_offset[ch] == (addr & 0x103)) {
-            switch (addr & 0xFC) {
-            case 0xA0:
-                chip->fnum[ch] = (uint16_t)((data & 0xFF) | ((chip->reg_a4 & 0x07) << 8));
-                chip->block[ch] = (uint8_t)((chip->reg_a4 >> 3) & 0x07);
-                chip->kcode[ch] = (uint8_t)((chip->block[ch] << 2) | fn_note[chip->fnum[ch] >> 7]);
-                break;
-            case 0xA4: chip->reg_a4 = (uint8_t)data; break;
-            case 0xA8:
-                chip->fnum_3ch[ch] = (uint16_t)((data & 0xFF) | ((chip->reg_ac & 0x07) << 8));
-                chip->block_3ch[ch] = (uint8_t)((chip->reg_ac >> 3) & 0x07);
-                chip->kcode_3ch[ch] = (uint8_t)((chip->block_3ch[ch] << 2) | fn_note[chip->fnum_3ch[ch] >> 7]);
-                break;
-            case 0xAC: chip->reg_ac = (uint8_t)data; break;
-            case 0xB0:
-                chip->connect[ch] = (uint8_t)(data & 0x07);
-                chip->fb[ch] = (uint8_t)((data >> 3) & 0x07);
-                break;
-            case 0xB4:
-                chip->pms[ch] = (uint8_t)(data & 0x07);
-                chip->ams[ch] = (uint8_t)((data >> 4) & 0x03);
-                chip->pan_l[ch] = (uint8_t)((data >> 7) & 1);
-                chip->pan_r[ch] = (uint8_t)((data >> 6) & 1);
-                break;
-            default: break;
-            }
-        }
+        if (op_offset[k] == (addr & 0x107))
+            write_operator_register(chip, k + ((addr & 0x08) ? 12 : 0), addr, data);
+        if (ch_offset[ch] == (addr & 0x103))
+            write_channel_register(chip, ch, addr, data);
     }
-
-    if (chip->write_a_en || chip->write_d_en) {
-        if (chip->write_a_en)
-            chip->write_fm_data = 0;
-        if (chip->write_fm_address && chip->write_d_en)
-            chip->write_fm_data = 1;
-        if (chip->write_a_en) {
-            if (chip->write_data & 0xF0) {
-                chip->address = chip->write_data;
-                chip->write_fm_address = 1;
-            } else {
-                chip->write_fm_address = 0;
-            }
-        }
-        // Mode registers live on the first bank only and take effect at once.
-        if (chip->write_d_en && !(chip->write_data & 0x100)) {
-            uint32_t data = chip->write_data & 0xFF;
-            switch (chip->write_fm_mode_a) {
-            case 0x21:
-                for (int i = 0; i < 8; i++)
-                    chip->mode_test_21[i] = (uint8_t)((data >> i) & 1);
-                break;
-            case 0x22:
-                chip->lfo_en = (data & 0x08) ? 0x7F : 0;
-                chip->lfo_freq = (uint8_t)(data & 0x07);
-                break;
-            case 0x24:
-                chip->timer_a_reg = (uint16_t)((chip->timer_a_reg & 0x003) | (data << 2));
-                break;
-            case 0x25:
-                chip->timer_a_reg = (uint16_t)((chip->timer_a_reg & 0x3FC) | (data & 0x03));
-                break;
-            case 0x26: chip->timer_b_reg = (uint16_t)data; break;
-            case 0x27:
-                chip->mode_ch3 = (uint8_t)(data >> 6);
-                chip->mode_csm = chip->mode_ch3 == 2;
-                chip->timer_a_load = (uint8_t)(data & 1);
-                chip->timer_a_enable = (uint8_t)((data >> 2) & 1);
-                chip->timer_a_reset = (uint8_t)((data >> 4) & 1);
-                chip->timer_b_load = (uint8_t)((data >> 1) & 1);
-                chip->timer_b_enable = (uint8_t)((data >> 3) & 1);
-                chip->timer_b_reset = (uint8_t)((data >> 5) & 1);
-                break;
-            case 0x28:
-                for (int i = 0; i < 4; i++)
-                    chip->mode_kon_operator[i] = (uint8_t)((data >> (4 + i)) & 1);
-                // Channel bits 3 name no channel: 0xFF never matches a cycle.
-                chip->mode_kon_channel = (data & 3) == 3 ? 0xFF : (uint8_t)((data & 3) + ((data >> 2) & 1) * 3);
-                break;
-            case 0x2A:
-                chip->dacdata = (int16_t)((((data ^ 0x80) << 1) | (chip->dacdata & 1)) & 0x1FF);
-                break;
-            case 0x2B: chip->dacen = (uint8_t)(data >> 7); break;
-            case 0x2C:
-                for (int i = 0; i < 8; i++)
-                    chip->mode_test_2c[i] = (uint8_t)((data >> i) & 1);
-                chip->dacdata = (int16_t)((chip->dacdata & 0x1FE) | chip->mode_test_2c[3]);
-                chip->eg_custom_timer = !chip->mode_test_2c[7] && chip->mode_test_2c[6];
-                break;
-            default: break;
-            }
-        }
-        if (chip->write_a_en)
-            chip->write_fm_mode_a = (uint16_t)(chip->write_data & 0x1FF);
-    }
-
+    bool strobe = chip->write_a_en || chip->write_d_en;
+    if (strobe)
+        take_strobes(chip);
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
+    return strobe;
 }
 
-void do_timers(Opn2Chip *chip, uint32_t c)
+// Tables derived from the ROMs and the routing, so that the cycle looks values up
+// instead of working them out.
+struct Opn2Tables {
+    uint16_t logsin[512];   // by phase bits 0-8: the quarter wave mirrored
+    uint16_t exp[256];      // by the attenuation's fraction: the power of two, scaled
+    int32_t detune[32][8];  // by key code and DT: the step added to the base increment
+    uint8_t mod_inputs[4][8];  // by operator and algorithm: bit n set for routing input n
+    uint8_t to_channel[4];     // by operator: bit n set when algorithm n sums it into the channel
+};
+
+constexpr Opn2Tables make_tables()
 {
-    // Timer A: 10 bits, counts once per sample; overflow reloads and, in CSM mode, keys
-    // the third channel on.
+    Opn2Tables t{};
+    for (uint32_t p = 0; p < 512; p++)
+        t.logsin[p] = opn2_logsin_rom[(p & 0x100) ? (p & 0xFF) ^ 0xFF : p & 0xFF];
+    for (uint32_t i = 0; i < 256; i++)
+        t.exp[i] = (uint16_t)((opn2_exp_rom[i ^ 0xFF] | 0x400) << 2);
+    for (uint32_t kcode = 0; kcode < 32; kcode++) {
+        for (uint32_t d = 0; d < 8; d++) {
+            uint32_t dl = d & 3;
+            int32_t step = 0;
+            if (dl) {
+                uint32_t kc = kcode > 0x1C ? 0x1C : kcode;
+                uint32_t sum = (kc >> 2) + 9 + (((dl == 3) ? 1u : 0u) | (dl & 2));
+                step = (int32_t)((uint32_t)pg_detune[((sum & 1) << 2) | (kc & 3)] >> (9 - (sum >> 1)));
+                if (d & 4)
+                    step = -step;
+            }
+            t.detune[kcode][d] = step;
+        }
+    }
+    for (uint32_t op = 0; op < 4; op++) {
+        for (uint32_t alg = 0; alg < 8; alg++) {
+            uint8_t m = 0;
+            for (uint32_t in = 0; in < 5; in++)
+                m = (uint8_t)(m | (fm_algorithm[op][in][alg] << in));
+            t.mod_inputs[op][alg] = m;
+            t.to_channel[op] = (uint8_t)(t.to_channel[op] | (fm_algorithm[op][5][alg] << alg));
+        }
+    }
+    return t;
+}
+
+constexpr Opn2Tables tables = make_tables();
+
+static_assert(offsetof(Opn2Chip, write_d) == offsetof(Opn2Chip, write_a) + 1 &&
+                  offsetof(Opn2Chip, write_a_en) == offsetof(Opn2Chip, write_a) + 2 &&
+                  offsetof(Opn2Chip, write_d_en) == offsetof(Opn2Chip, write_a) + 3 &&
+                  offsetof(Opn2Chip, write_busy_cnt) == offsetof(Opn2Chip, write_busy) + 1,
+              "bus fields read together");
+
+// By cycle position: the slots the stages work on, and the operator of two of them.
+struct CycleSlots {
+    uint8_t s6, s18, s19, s20, s22, s23, op6, op18;
+};
+
+constexpr uint8_t ahead(uint32_t c, uint32_t n)
+{
+    return (uint8_t)((c + n) % 24);
+}
+
+constexpr CycleSlots cycle_slots_at(uint32_t c)
+{
+    return {ahead(c, 6), ahead(c, 18), ahead(c, 19), ahead(c, 20), ahead(c, 22), ahead(c, 23),
+            (uint8_t)(ahead(c, 6) / 6), (uint8_t)(ahead(c, 18) / 6)};
+}
+
+struct CycleSlotTable {
+    CycleSlots at[24];
+};
+
+constexpr CycleSlotTable make_cycle_slots()
+{
+    CycleSlotTable t{};
+    for (uint32_t c = 0; c < 24; c++)
+        t.at[c] = cycle_slots_at(c);
+    return t;
+}
+
+constexpr CycleSlotTable cycle_slots = make_cycle_slots();
+
+void eg_timer_step(Opn2Chip *chip)
+{
+    chip->eg_cycle = 0;
+    chip->eg_cycle_stop = 1;
+    chip->eg_shift = 0;
+    chip->eg_timer = (uint16_t)(chip->eg_timer + chip->eg_timer_inc);
+    chip->eg_timer_inc = (uint8_t)(chip->eg_timer >> 12);
+    chip->eg_timer &= 0xFFF;
+}
+
+// The work of the few positions that latch the LFO, step the envelope timer or read out
+// the test word.
+[[gnu::noinline]] void position_events(Opn2Chip *chip, uint32_t c)
+{
+    switch (c) {
+    case 0:
+        chip->lfo_pm = (uint8_t)(chip->lfo_cnt >> 2);
+        chip->lfo_am = (uint8_t)(((chip->lfo_cnt & 0x40) ? (chip->lfo_cnt & 0x3F) : (chip->lfo_cnt ^ 0x3F)) << 1);
+        break;
+    case 1:
+        if (chip->eg_quotient == 2) {
+            chip->eg_shift_lock = chip->eg_cycle_stop ? 0 : (uint8_t)(chip->eg_shift + 1);
+            chip->eg_timer_low_lock = (uint8_t)(chip->eg_timer & 3);
+        }
+        chip->eg_quotient = (uint16_t)((chip->eg_quotient + 1) % 3);
+        chip->eg_timer_inc |= (uint8_t)(chip->eg_quotient >> 1);
+        eg_timer_step(chip);
+        break;
+    case 2:
+        chip->pg_read = chip->pg_phase[21] & 0x3FF;
+        chip->eg_read[1] = chip->eg_out[0];
+        break;
+    case 13: eg_timer_step(chip); break;
+    case 23: chip->lfo_inc |= 1; break;
+    default: break;
+    }
+}
+
+// Bus: each strobe takes effect one cycle after it is seen; a data write keeps the chip
+// busy for 32 cycles.
+[[gnu::noinline]] void bus_step(Opn2Chip *chip)
+{
+    chip->write_a_en = (chip->write_a & 3) == 1;
+    chip->write_d_en = (chip->write_d & 3) == 1;
+    chip->write_a = (uint8_t)(chip->write_a << 1);
+    chip->write_d = (uint8_t)(chip->write_d << 1);
+    chip->busy = chip->write_busy;
+    chip->write_busy_cnt = (uint8_t)(chip->write_busy_cnt + chip->write_busy);
+    chip->write_busy = (chip->write_busy && chip->write_busy_cnt < 32) || chip->write_d_en;
+    chip->write_busy_cnt &= 0x1F;
+}
+
+// Timer A: 10 bits, counts once per sample; overflow reloads and, in CSM mode, keys the
+// third channel on. Timer B: 8 bits, counts once per 16 samples.
+[[gnu::noinline]] void timers_step(Opn2Chip *chip, uint32_t c)
+{
     uint32_t load = chip->timer_a_overflow;
     if (c == 2) {
         load |= (!chip->timer_a_load_lock && chip->timer_a_load);
@@ -251,7 +397,6 @@ void do_timers(Opn2Chip *chip, uint32_t c)
     chip->timer_a_overflow = (uint8_t)((cnt >> 10) & 1);
     chip->timer_a_cnt = (uint16_t)(cnt & 0x3FF);
 
-    // Timer B: 8 bits, counts once per 16 samples.
     load = chip->timer_b_overflow;
     if (c == 2) {
         load |= (!chip->timer_b_load_lock && chip->timer_b_load);
@@ -274,179 +419,35 @@ void do_timers(Opn2Chip *chip, uint32_t c)
     chip->timer_b_cnt = (uint16_t)(cnt & 0xFF);
 }
 
-void do_key_on(Opn2Chip *chip, uint32_t c)
+// Phase increment of slot c from the frequency prepared for it, with the LFO's pitch
+// modulation, detune and multiple.
+[[gnu::always_inline]] inline void phase_increment(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
-    chip->eg_kon_latch[c] = chip->mode_kon[c];
-    chip->eg_kon_csm[c] = 0;
-    if (chip->channel == 2 && chip->mode_kon_csm) {
-        chip->eg_kon_latch[c] = 1;
-        chip->eg_kon_csm[c] = 1;
-    }
-    if (c == chip->mode_kon_channel) {
-        chip->mode_kon[c] = chip->mode_kon_operator[0];
-        chip->mode_kon[c + 12] = chip->mode_kon_operator[1];
-        chip->mode_kon[c + 6] = chip->mode_kon_operator[2];
-        chip->mode_kon[c + 18] = chip->mode_kon_operator[3];
-    }
-}
-
-void do_channel_output(Opn2Chip *chip, uint32_t c)
-{
-    uint32_t ch = chip->channel;
-    uint32_t test = chip->mode_test_2c[5];
-    chip->ch_read = chip->ch_lock;
-    if ((c & 3) == 0) {
-        // The multiplexer visits one channel per four cycles.
-        uint32_t lock_ch = c < 12 ? ch + 1 : ch;
-        if (!test)
-            chip->ch_lock = chip->ch_out[lock_ch];
-        chip->ch_lock_l = chip->pan_l[lock_ch];
-        chip->ch_lock_r = chip->pan_r[lock_ch];
-    }
-    int32_t out;
-    if ((((c >> 2) == 1) && chip->dacen) || test)
-        out = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
-    else
-        out = chip->ch_lock;
-    if (opn2_chip_type & OPN2_TYPE_YM2612) {
-        // The discrete chip's DAC: a channel sounds one cycle in four; in the other
-        // three, and while panned off, the ladder sits at the sign level.
-        uint32_t enable = ((c & 3) == 3) || test;
-        int32_t sign = out >> 8;
-        if (out >= 0) {
-            out++;
-            sign++;
-        }
-        chip->mol = (int16_t)((chip->ch_lock_l && enable ? out : sign) * 3);
-        chip->mor = (int16_t)((chip->ch_lock_r && enable ? out : sign) * 3);
-    } else {
-        uint32_t enable = ((c & 3) != 0) || test;
-        chip->mol = (int16_t)(chip->ch_lock_l && enable ? out : 0);
-        chip->mor = (int16_t)(chip->ch_lock_r && enable ? out : 0);
-    }
-}
-
-void do_channel_accumulate(Opn2Chip *chip, uint32_t c)
-{
-    uint32_t s = slot_at(c, 18);
-    uint32_t op = s / 6;
-    uint32_t ch = chip->channel;
-    uint32_t test = chip->mode_test_2c[5];
-    int32_t acc = chip->ch_acc[ch];
-    int32_t add = (int32_t)test;
-    if (op == 0 && !test)
-        acc = 0;
-    if (fm_algorithm[op][5][chip->connect[ch]] && !test)
-        add += chip->fm_out[s] >> 5;
-    int32_t sum = acc + add;
-    if (sum > 255)
-        sum = 255;
-    else if (sum < -256)
-        sum = -256;
-    if (op == 0 || test)
-        chip->ch_out[ch] = chip->ch_acc[ch];
-    chip->ch_acc[ch] = (int16_t)sum;
-}
-
-void do_modulation(Opn2Chip *chip, uint32_t c)
-{
-    uint32_t s = slot_at(c, 6);
-    uint32_t op = s / 6;
-    uint32_t ch = chip->channel;
-    uint32_t alg = chip->connect[ch];
-    uint32_t prev = slot_at(c, 18);
-    int32_t mod1 = 0, mod2 = 0;
-    if (fm_algorithm[op][0][alg])
-        mod2 |= chip->fm_op1[ch][0];
-    if (fm_algorithm[op][1][alg])
-        mod1 |= chip->fm_op1[ch][1];
-    if (fm_algorithm[op][2][alg])
-        mod1 |= chip->fm_op2[ch];
-    if (fm_algorithm[op][3][alg])
-        mod2 |= chip->fm_out[prev];
-    if (fm_algorithm[op][4][alg])
-        mod1 |= chip->fm_out[prev];
-    int32_t mod = mod1 + mod2;
-    if (op == 0) {
-        // Feedback: the mean of S1's last two outputs, scaled by FB.
-        mod = chip->fb[ch] ? mod >> (10 - chip->fb[ch]) : 0;
-    } else {
-        mod >>= 1;
-    }
-    chip->fm_mod[s] = (uint16_t)mod;
-
-    uint32_t prev_op = prev / 6;
-    if (prev_op == 0) {
-        chip->fm_op1[ch][1] = chip->fm_op1[ch][0];
-        chip->fm_op1[ch][0] = chip->fm_out[prev];
-    } else if (prev_op == 2) {
-        chip->fm_op2[ch] = chip->fm_out[prev];
-    }
-}
-
-void do_operator(Opn2Chip *chip, uint32_t c)
-{
-    uint32_t s = slot_at(c, 19);
-    uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
-    uint32_t quarter = (phase & 0x100) ? (phase & 0xFF) ^ 0xFF : phase & 0xFF;
-    uint32_t level = opn2_logsin_rom[quarter] + ((uint32_t)chip->eg_out[s] << 2);
-    if (level > 0x1FFF)
-        level = 0x1FFF;
-    int32_t out = (int32_t)((((uint32_t)opn2_exp_rom[(level & 0xFF) ^ 0xFF] | 0x400) << 2) >> (level >> 8));
-    if (phase & 0x200)
-        out = -out;
-    out ^= (int32_t)chip->mode_test_21[4] << 13;
-    chip->fm_out[s] = (int16_t)((int16_t)(uint16_t)((uint32_t)out << 2) >> 2);
-}
-
-void do_phase(Opn2Chip *chip, uint32_t c)
-{
-    uint32_t rs = slot_at(c, 20);
-    if (chip->pg_reset[rs])
-        chip->pg_inc[rs] = 0;
-    uint32_t s = slot_at(c, 19);
-    if (chip->pg_reset[s] || chip->mode_test_21[3])
-        chip->pg_phase[s] = 0;
-    chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
-}
-
-void do_phase_increment(Opn2Chip *chip, uint32_t c)
-{
-    uint32_t pms = chip->pms[chip->channel];
     uint32_t fnum = (uint32_t)chip->pg_fnum << 1;
     uint32_t l = chip->lfo_pm & 0x0F;
     if (l & 0x08)
         l ^= 0x0F;
-    uint32_t fhi = (uint32_t)chip->pg_fnum >> 4;
-    uint32_t fm = (fhi >> pg_lfo_sh1[pms][l]) + (fhi >> pg_lfo_sh2[pms][l]);
-    if (pms > 5)
-        fm <<= pms - 5;
-    fm >>= 2;
-    if (chip->lfo_pm & 0x10)
-        fnum -= fm;
-    else
-        fnum += fm;
-    fnum &= 0xFFF;
-
-    uint32_t base = (fnum << chip->pg_block) >> 2;
-    uint32_t d = chip->dt[c];
-    uint32_t dl = d & 3;
-    if (dl) {
-        uint32_t kc = chip->pg_kcode > 0x1C ? 0x1C : chip->pg_kcode;
-        uint32_t sum = (kc >> 2) + 9 + (((dl == 3) ? 1u : 0u) | (dl & 2));
-        uint32_t detune = (uint32_t)pg_detune[((sum & 1) << 2) | (kc & 3)] >> (9 - (sum >> 1));
-        if (d & 4)
-            base -= detune;
+    uint32_t pms = chip->pms[ch];
+    // Depth 0 or a zero LFO step shifts every term out.
+    if (l && pms) {
+        uint32_t fhi = (uint32_t)chip->pg_fnum >> 4;
+        uint32_t fm = (fhi >> pg_lfo_sh1[pms][l]) + (fhi >> pg_lfo_sh2[pms][l]);
+        if (pms > 5)
+            fm <<= pms - 5;
+        fm >>= 2;
+        if (chip->lfo_pm & 0x10)
+            fnum -= fm;
         else
-            base += detune;
+            fnum += fm;
+        fnum &= 0xFFF;
     }
-    base &= 0x1FFFF;
+    uint32_t base = (fnum << chip->pg_block) >> 2;
+    base = (base + (uint32_t)tables.detune[chip->pg_kcode & 0x1F][chip->dt[c] & 7]) & 0x1FFFF;
     chip->pg_inc[c] = ((base * chip->multi[c]) >> 1) & 0xFFFFF;
 }
 
-void do_envelope_state(Opn2Chip *chip, uint32_t c)
+[[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s)
 {
-    uint32_t s = slot_at(c, 22);
     chip->eg_read[0] = chip->eg_read_inc;
     chip->eg_read_inc = chip->eg_inc > 0;
 
@@ -509,62 +510,49 @@ void do_envelope_state(Opn2Chip *chip, uint32_t c)
     chip->eg_state[s] = (uint8_t)next_state;
 }
 
-void do_envelope_output(Opn2Chip *chip, uint32_t c)
+[[gnu::noinline]] void ssg_eg_active(Opn2Chip *chip, uint32_t c, uint32_t mode)
 {
-    uint32_t s = slot_at(c, 23);
-    uint32_t level = chip->eg_level[s];
-    if (chip->eg_ssg_inv[s])
-        level = 512 - level;
-    if (chip->mode_test_21[5])
-        level = 0;
-    level &= 0x3FF;
-    level += chip->eg_lfo_am;
-    // In CSM mode the third channel's TL is the start level of the key-on instead.
-    if (!(chip->mode_csm && chip->channel == 3))
-        level += (uint32_t)chip->eg_tl[0] << 3;
-    if (level > 0x3FF)
-        level = 0x3FF;
-    chip->eg_out[s] = (uint16_t)level;
+    uint32_t direction = chip->eg_ssg_dir[c];
+    if (chip->eg_level[c] & 0x200) {
+        if ((mode & 3) == 0)
+            chip->eg_ssg_pgrst_latch[c] = 1;
+        if ((mode & 1) == 0)
+            chip->eg_ssg_repeat_latch[c] = 1;
+        if ((mode & 3) == 2)
+            direction ^= 1;
+        if ((mode & 3) == 3)
+            direction = 1;
+    }
+    if (chip->eg_kon_latch[c] && ((mode & 7) == 5 || (mode & 7) == 3))
+        chip->eg_ssg_hold_up_latch[c] = 1;
+    direction &= chip->eg_kon[c];
+    chip->eg_ssg_inv[c] = (uint8_t)((chip->eg_ssg_dir[c] ^ ((mode >> 2) & 1)) & chip->eg_kon[c]);
+    chip->eg_ssg_dir[c] = (uint8_t)direction;
 }
 
-void do_ssg_eg(Opn2Chip *chip, uint32_t c)
+[[gnu::always_inline]] inline void ssg_eg(Opn2Chip *chip, uint32_t c)
 {
     uint32_t mode = chip->ssg_eg[c];
-    uint32_t direction = 0;
     chip->eg_ssg_pgrst_latch[c] = 0;
     chip->eg_ssg_repeat_latch[c] = 0;
     chip->eg_ssg_hold_up_latch[c] = 0;
     chip->eg_ssg_inv[c] = 0;
-    if (mode & 0x08) {
-        direction = chip->eg_ssg_dir[c];
-        if (chip->eg_level[c] & 0x200) {
-            if ((mode & 3) == 0)
-                chip->eg_ssg_pgrst_latch[c] = 1;
-            if ((mode & 1) == 0)
-                chip->eg_ssg_repeat_latch[c] = 1;
-            if ((mode & 3) == 2)
-                direction ^= 1;
-            if ((mode & 3) == 3)
-                direction = 1;
-        }
-        if (chip->eg_kon_latch[c] && ((mode & 7) == 5 || (mode & 7) == 3))
-            chip->eg_ssg_hold_up_latch[c] = 1;
-        direction &= chip->eg_kon[c];
-        chip->eg_ssg_inv[c] = (uint8_t)((chip->eg_ssg_dir[c] ^ ((mode >> 2) & 1)) & chip->eg_kon[c]);
-    }
-    chip->eg_ssg_dir[c] = (uint8_t)direction;
+    if (mode & 0x08)
+        ssg_eg_active(chip, c, mode);
+    else
+        chip->eg_ssg_dir[c] = 0;
     chip->eg_ssg_enable[c] = (uint8_t)((mode >> 3) & 1);
 }
 
-void do_envelope_rate(Opn2Chip *chip, uint32_t c)
+[[gnu::always_inline]] inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
     uint32_t rate = ((uint32_t)chip->eg_rate << 1) + chip->eg_ksv;
     if (rate > 0x3F)
         rate = 0x3F;
-    uint32_t sum = ((rate >> 2) + chip->eg_shift_lock) & 0x0F;
     uint32_t inc = 0;
     if (chip->eg_rate != 0 && chip->eg_quotient == 2) {
         if (rate < 48) {
+            uint32_t sum = ((rate >> 2) + chip->eg_shift_lock) & 0x0F;
             switch (sum) {
             case 12: inc = 1; break;
             case 13: inc = (rate >> 1) & 1; break;
@@ -592,59 +580,261 @@ void do_envelope_rate(Opn2Chip *chip, uint32_t c)
     default: chip->eg_rate = (uint8_t)(chip->rr[c] * 2 + 1); break;
     }
     chip->eg_ksv = (uint8_t)(chip->pg_kcode >> (chip->ks[c] ^ 3));
-    chip->eg_lfo_am = chip->am[c] ? (uint8_t)(chip->lfo_am >> eg_am_shift[chip->ams[chip->channel]]) : 0;
+    chip->eg_lfo_am = chip->am[c] ? (uint8_t)(chip->lfo_am >> eg_am_shift[chip->ams[ch]]) : 0;
     chip->eg_tl[1] = chip->eg_tl[0];
     chip->eg_tl[0] = chip->tl[c];
     chip->eg_sl[1] = chip->eg_sl[0];
     chip->eg_sl[0] = chip->sl[c];
 }
 
-void do_next_frequency(Opn2Chip *chip, uint32_t c)
+// Position of the cycles with work of their own: 0, 1, 2, 13 and 23.
+const uint32_t kEventPositions = 1u << 0 | 1u << 1 | 1u << 2 | 1u << 13 | 1u << 23;
+
+// With P (plain) no test bit that the cycle reads is set, and they are left out.
+template <bool P>
+inline uint32_t test_bit(uint8_t bit)
 {
-    uint32_t ch = chip->channel + 1;
-    if (ch == 6)
-        ch = 0;
-    uint32_t set = 3;  // none
-    if (chip->mode_ch3) {
-        // Channel 3's special mode gives S1, S3 and S2 their own frequencies.
-        if (c == 1)
-            set = 1;
-        else if (c == 7)
-            set = 0;
-        else if (c == 13)
-            set = 2;
-    }
-    if (set < 3) {
-        chip->pg_fnum = chip->fnum_3ch[set];
-        chip->pg_block = chip->block_3ch[set];
-        chip->pg_kcode = chip->kcode_3ch[set];
-    } else {
-        chip->pg_fnum = chip->fnum[ch];
-        chip->pg_block = chip->block[ch];
-        chip->pg_kcode = chip->kcode[ch];
-    }
+    return P ? 0 : bit;
 }
 
-void do_lfo(Opn2Chip *chip)
+// Whether no test bit that the cycle reads is set.
+bool plain_cycles(const Opn2Chip *chip)
 {
-    uint32_t mask = lfo_cycles[chip->lfo_freq];
-    if ((chip->lfo_quotient & mask) == mask) {
-        chip->lfo_quotient = 0;
-        chip->lfo_cnt++;
-    } else {
-        chip->lfo_quotient = (uint8_t)(chip->lfo_quotient + chip->lfo_inc);
-    }
-    chip->lfo_cnt &= chip->lfo_en;
+    const uint8_t *t = chip->mode_test_21;
+    uint32_t custom = chip->pin_test_in & chip->eg_custom_timer;
+    return !(t[1] | t[2] | t[3] | t[4] | t[5] | chip->mode_test_2c[5] | custom);
 }
 
-void eg_timer_step(Opn2Chip *chip)
+// One cycle on chip type T; returns true when a strobe was taken.
+template <int T, bool P>
+inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out)
 {
-    chip->eg_cycle = 0;
-    chip->eg_cycle_stop = 1;
-    chip->eg_shift = 0;
-    chip->eg_timer = (uint16_t)(chip->eg_timer + chip->eg_timer_inc);
-    chip->eg_timer_inc = (uint8_t)(chip->eg_timer >> 12);
-    chip->eg_timer &= 0xFFF;
+    const CycleSlots &at = cycle_slots.at[c];
+
+    chip->lfo_inc = (uint8_t)test_bit<P>(chip->mode_test_21[1]);
+    chip->pg_read >>= 1;
+    chip->eg_read[1] >>= 1;
+    chip->eg_cycle++;
+    if ((kEventPositions >> c) & 1)
+        position_events(chip, c);
+    if (test_bit<P>(chip->mode_test_21[5]))
+        chip->eg_timer &= (uint16_t)~(1u << chip->eg_cycle);
+    if (uint32_t stop = chip->eg_cycle_stop) {
+        uint32_t custom = test_bit<P>(chip->pin_test_in & chip->eg_custom_timer);
+        if ((((uint32_t)chip->eg_timer >> chip->eg_cycle) | custom) & stop) {
+            chip->eg_shift = chip->eg_cycle;
+            chip->eg_cycle_stop = 0;
+        }
+    }
+
+    // With no strobe in the pipe and no busy time left the bus only clears busy.
+    uint32_t strobes;
+    uint16_t busy;
+    memcpy(&strobes, &chip->write_a, 4);  // write_a, write_d and their enables
+    memcpy(&busy, &chip->write_busy, 2);  // write_busy, write_busy_cnt
+    if (strobes | busy)
+        bus_step(chip);
+    else
+        chip->busy = 0;
+
+    // Outside positions 1 and 2 idle timers stay as they are.
+    if (c - 1 < 2 || chip->timer_a_overflow | chip->timer_a_load_latch | chip->timer_a_reset |
+                         chip->timer_b_overflow | chip->timer_b_load_latch | chip->timer_b_reset |
+                         test_bit<P>(chip->mode_test_21[2]))
+        timers_step(chip, c);
+
+    // Key on.
+    chip->eg_kon_latch[c] = chip->mode_kon[c];
+    chip->eg_kon_csm[c] = 0;
+    if (ch == 2 && chip->mode_kon_csm) {
+        chip->eg_kon_latch[c] = 1;
+        chip->eg_kon_csm[c] = 1;
+    }
+    // Only positions 0-5 name a channel (a loaded record is kept so).
+    if (c < 6 && c == chip->mode_kon_channel) {
+        chip->mode_kon[c] = chip->mode_kon_operator[0];
+        chip->mode_kon[c + 12] = chip->mode_kon_operator[1];
+        chip->mode_kon[c + 6] = chip->mode_kon_operator[2];
+        chip->mode_kon[c + 18] = chip->mode_kon_operator[3];
+    }
+
+    // Channel output.
+    const uint32_t test_out = test_bit<P>(chip->mode_test_2c[5]);
+    {
+        chip->ch_read = chip->ch_lock;
+        if ((c & 3) == 0) {
+            // The multiplexer visits one channel per four cycles.
+            uint32_t lock_ch = c < 12 ? ch + 1 : ch;
+            if (!test_out)
+                chip->ch_lock = chip->ch_out[lock_ch];
+            chip->ch_lock_l = chip->pan_l[lock_ch];
+            chip->ch_lock_r = chip->pan_r[lock_ch];
+        }
+        int32_t o;
+        if ((((c >> 2) == 1) && chip->dacen) || test_out)
+            o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
+        else
+            o = chip->ch_lock;
+        if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
+            // The discrete chip's DAC: a channel sounds one cycle in four; in the other
+            // three, and while panned off, the ladder sits at the sign level.
+            uint32_t enable = ((c & 3) == 3) || test_out;
+            int32_t sign = o >> 8;
+            if (o >= 0) {
+                o++;
+                sign++;
+            }
+            chip->mol = (int16_t)((chip->ch_lock_l && enable ? o : sign) * 3);
+            chip->mor = (int16_t)((chip->ch_lock_r && enable ? o : sign) * 3);
+        } else {
+            uint32_t enable = ((c & 3) != 0) || test_out;
+            chip->mol = (int16_t)(chip->ch_lock_l && enable ? o : 0);
+            chip->mor = (int16_t)(chip->ch_lock_r && enable ? o : 0);
+        }
+    }
+
+    const uint32_t alg = chip->connect[ch];
+    // Channel accumulator: the operator output of slot c + 18 joins its channel's sum.
+    {
+        uint32_t s = at.s18;
+        uint32_t op = at.op18;
+        int32_t acc = chip->ch_acc[ch];
+        int32_t add = (int32_t)test_out;
+        if (op == 0 && !test_out)
+            acc = 0;
+        if (((tables.to_channel[op] >> alg) & 1) && !test_out)
+            add += chip->fm_out[s] >> 5;
+        int32_t sum = acc + add;
+        if (sum > 255)
+            sum = 255;
+        else if (sum < -256)
+            sum = -256;
+        if (op == 0 || test_out)
+            chip->ch_out[ch] = chip->ch_acc[ch];
+        chip->ch_acc[ch] = (int16_t)sum;
+    }
+
+    // Modulation input of slot c + 6.
+    {
+        uint32_t prev = at.s18;
+        uint32_t op = at.op6;
+        uint32_t inputs = tables.mod_inputs[op][alg];
+        int32_t mod1 = 0, mod2 = 0;
+        if (inputs & 1)
+            mod2 |= chip->fm_op1[ch][0];
+        if (inputs & 2)
+            mod1 |= chip->fm_op1[ch][1];
+        if (inputs & 4)
+            mod1 |= chip->fm_op2[ch];
+        if (inputs & 8)
+            mod2 |= chip->fm_out[prev];
+        if (inputs & 16)
+            mod1 |= chip->fm_out[prev];
+        int32_t mod = mod1 + mod2;
+        if (op == 0) {
+            // Feedback: the mean of S1's last two outputs, scaled by FB.
+            mod = chip->fb[ch] ? mod >> (10 - chip->fb[ch]) : 0;
+        } else {
+            mod >>= 1;
+        }
+        chip->fm_mod[at.s6] = (uint16_t)mod;
+
+        uint32_t prev_op = at.op18;
+        if (prev_op == 0) {
+            chip->fm_op1[ch][1] = chip->fm_op1[ch][0];
+            chip->fm_op1[ch][0] = chip->fm_out[prev];
+        } else if (prev_op == 2) {
+            chip->fm_op2[ch] = chip->fm_out[prev];
+        }
+    }
+
+    // Operator of slot c + 19, then its phase.
+    {
+        uint32_t s = at.s19;
+        uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
+        uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2);
+        if (level > 0x1FFF)
+            level = 0x1FFF;
+        int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
+        if (phase & 0x200)
+            o = -o;
+        o ^= (int32_t)test_bit<P>(chip->mode_test_21[4]) << 13;
+        chip->fm_out[s] = (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
+
+        uint32_t rs = at.s20;
+        if (chip->pg_reset[rs])
+            chip->pg_inc[rs] = 0;
+        if (chip->pg_reset[s] || test_bit<P>(chip->mode_test_21[3]))
+            chip->pg_phase[s] = 0;
+        chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+    }
+
+    phase_increment(chip, c, ch);
+    envelope_state(chip, at.s22);
+
+    // Envelope output of slot c + 23.
+    {
+        uint32_t s = at.s23;
+        uint32_t level = chip->eg_level[s];
+        if (chip->eg_ssg_inv[s])
+            level = 512 - level;
+        if (test_bit<P>(chip->mode_test_21[5]))
+            level = 0;
+        level &= 0x3FF;
+        level += chip->eg_lfo_am;
+        // In CSM mode the third channel's TL is the start level of the key-on instead.
+        if (!(chip->mode_csm && ch == 3))
+            level += (uint32_t)chip->eg_tl[0] << 3;
+        if (level > 0x3FF)
+            level = 0x3FF;
+        chip->eg_out[s] = (uint16_t)level;
+    }
+
+    ssg_eg(chip, c);
+    envelope_rate(chip, c, ch);
+
+    // Frequency of the next slot; channel 3's special mode gives S1, S3 and S2 their own.
+    {
+        uint32_t next = ch + 1 == 6 ? 0 : ch + 1;
+        uint32_t set = 3;
+        if (chip->mode_ch3) {
+            if (c == 1)
+                set = 1;
+            else if (c == 7)
+                set = 0;
+            else if (c == 13)
+                set = 2;
+        }
+        if (set < 3) {
+            chip->pg_fnum = chip->fnum_3ch[set];
+            chip->pg_block = chip->block_3ch[set];
+            chip->pg_kcode = chip->kcode_3ch[set];
+        } else {
+            chip->pg_fnum = chip->fnum[next];
+            chip->pg_block = chip->block[next];
+            chip->pg_kcode = chip->kcode[next];
+        }
+    }
+
+    // LFO.
+    {
+        uint32_t mask = lfo_cycles[chip->lfo_freq];
+        if ((chip->lfo_quotient & mask) == mask) {
+            chip->lfo_quotient = 0;
+            chip->lfo_cnt++;
+        } else {
+            chip->lfo_quotient = (uint8_t)(chip->lfo_quotient + chip->lfo_inc);
+        }
+        chip->lfo_cnt &= chip->lfo_en;
+    }
+
+    bool strobe = do_register_write(chip, c, ch);
+
+    out[0] = chip->mol;
+    out[1] = chip->mor;
+    if (chip->status_time)
+        chip->status_time--;
+    return strobe;
 }
 
 }  // namespace
@@ -698,79 +888,53 @@ uint32_t opn2_read(Opn2Chip *chip, uint32_t port)
     return chip->status_time ? chip->status : 0;
 }
 
-void opn2_clock(Opn2Chip *chip, int16_t out[2])
+
+namespace {
+
+// count cycles from the chip's position, the position counters kept in registers.
+template <int T>
+void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t count)
 {
     uint32_t c = chip->cycles;
-
-    chip->lfo_inc = chip->mode_test_21[1];
-    chip->pg_read >>= 1;
-    chip->eg_read[1] >>= 1;
-    chip->eg_cycle++;
-    switch (c) {
-    case 0:
-        chip->lfo_pm = (uint8_t)(chip->lfo_cnt >> 2);
-        chip->lfo_am = (uint8_t)(((chip->lfo_cnt & 0x40) ? (chip->lfo_cnt & 0x3F) : (chip->lfo_cnt ^ 0x3F)) << 1);
-        break;
-    case 1:
-        if (chip->eg_quotient == 2) {
-            chip->eg_shift_lock = chip->eg_cycle_stop ? 0 : (uint8_t)(chip->eg_shift + 1);
-            chip->eg_timer_low_lock = (uint8_t)(chip->eg_timer & 3);
+    uint32_t ch = chip->channel;
+    uint32_t i = 0;
+    // The test bits change only with a strobe: after one the path is chosen again.
+    while (i < count) {
+        if (plain_cycles(chip)) {
+            while (i < count) {
+                bool strobe = clock_cycle<T, true>(chip, c, ch, out[i++]);
+                c = c + 1 == 24 ? 0 : c + 1;
+                ch = ch + 1 == 6 ? 0 : ch + 1;
+                if (strobe)
+                    break;
+            }
+        } else {
+            while (i < count) {
+                bool strobe = clock_cycle<T, false>(chip, c, ch, out[i++]);
+                c = c + 1 == 24 ? 0 : c + 1;
+                ch = ch + 1 == 6 ? 0 : ch + 1;
+                if (strobe)
+                    break;
+            }
         }
-        chip->eg_quotient = (uint16_t)((chip->eg_quotient + 1) % 3);
-        chip->eg_timer_inc |= (uint8_t)(chip->eg_quotient >> 1);
-        eg_timer_step(chip);
-        break;
-    case 2:
-        chip->pg_read = chip->pg_phase[21] & 0x3FF;
-        chip->eg_read[1] = chip->eg_out[0];
-        break;
-    case 13: eg_timer_step(chip); break;
-    case 23: chip->lfo_inc |= 1; break;
-    default: break;
     }
-    chip->eg_timer &= (uint16_t)~((uint32_t)chip->mode_test_21[5] << chip->eg_cycle);
-    if ((((uint32_t)chip->eg_timer >> chip->eg_cycle) | (chip->pin_test_in & chip->eg_custom_timer)) &
-        chip->eg_cycle_stop) {
-        chip->eg_shift = chip->eg_cycle;
-        chip->eg_cycle_stop = 0;
-    }
-
-    // Bus: each strobe takes effect one cycle after it is seen; a data write keeps the
-    // chip busy for 32 cycles.
-    chip->write_a_en = (chip->write_a & 3) == 1;
-    chip->write_d_en = (chip->write_d & 3) == 1;
-    chip->write_a = (uint8_t)(chip->write_a << 1);
-    chip->write_d = (uint8_t)(chip->write_d << 1);
-    chip->busy = chip->write_busy;
-    chip->write_busy_cnt = (uint8_t)(chip->write_busy_cnt + chip->write_busy);
-    chip->write_busy = (chip->write_busy && chip->write_busy_cnt < 32) || chip->write_d_en;
-    chip->write_busy_cnt &= 0x1F;
-
-    do_timers(chip, c);
-    do_key_on(chip, c);
-    do_channel_output(chip, c);
-    do_channel_accumulate(chip, c);
-    do_modulation(chip, c);
-    do_operator(chip, c);
-    do_phase(chip, c);
-    do_phase_increment(chip, c);
-    do_envelope_state(chip, c);
-    do_envelope_output(chip, c);
-    do_ssg_eg(chip, c);
-    do_envelope_rate(chip, c);
-    do_next_frequency(chip, c);
-    do_lfo(chip);
-    do_register_write(chip, c);
-
-    c++;
-    if (c == 24)
-        c = 0;
     chip->cycles = c;
-    chip->channel = c % 6;
-    out[0] = chip->mol;
-    out[1] = chip->mor;
-    if (chip->status_time)
-        chip->status_time--;
+    chip->channel = ch;
+}
+
+}  // namespace
+
+void opn2_clock(Opn2Chip *chip, int16_t out[2])
+{
+    opn2_run(chip, (int16_t(*)[2])out, 1);
+}
+
+void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count)
+{
+    if (opn2_chip_type & OPN2_TYPE_YM2612)
+        run_cycles<OPN2_TYPE_YM2612>(chip, out, count);
+    else
+        run_cycles<OPN2_TYPE_YM3438>(chip, out, count);
 }
 
 void opn2_fix_after_load(Opn2Chip *chip)

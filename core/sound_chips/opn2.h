@@ -101,6 +101,8 @@ void opn2_write(Opn2Chip *chip, uint32_t port, uint8_t data);
 uint32_t opn2_read(Opn2Chip *chip, uint32_t port);
 // One chip cycle; out receives this cycle's left and right output.
 void opn2_clock(Opn2Chip *chip, int16_t out[2]);
+// count cycles in a row, each one's output in the next pair of out.
+void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count);
 // Brings every field that indexes a table or drives a shift back into range.
 void opn2_fix_after_load(Opn2Chip *chip);
 

@@ -109,20 +109,35 @@ void ym2612_fm_reset(uint32_t time)
 void opn2_cycle_update(int32_t *out, int count)
 {
     Opn2CycleAdapter &a = opn2_adapter;
-    for (int i = 0; i < count; i++) {
-        opn2_clock(&opn2_chip, a.ring[a.index]);
-        if (++a.index == 24) {
+    while (count > 0) {
+        // The cycles up to the ring's completion, or all that are asked for.
+        int n = 24 - a.index < count ? 24 - a.index : count;
+        opn2_run(&opn2_chip, &a.ring[a.index], (uint32_t)n);
+        a.index += n;
+        count -= n;
+        int held = n;
+        if (a.index == 24) {
+            held = n - 1;
             a.index = 0;
-            int32_t l = 0, r = 0;
-            for (int k = 0; k < 24; k++) {
-                l += a.ring[k][0];
-                r += a.ring[k][1];
-            }
-            a.sum_left = l;
-            a.sum_right = r;
         }
-        out[2 * i] = 11 * a.sum_left;
-        out[2 * i + 1] = 11 * a.sum_right;
+        const int32_t l = 11 * a.sum_left, r = 11 * a.sum_right;
+        for (int i = 0; i < held; i++) {
+            out[0] = l;
+            out[1] = r;
+            out += 2;
+        }
+        if (held < n) {
+            int32_t sl = 0, sr = 0;
+            for (int k = 0; k < 24; k++) {
+                sl += a.ring[k][0];
+                sr += a.ring[k][1];
+            }
+            a.sum_left = sl;
+            a.sum_right = sr;
+            out[0] = 11 * sl;
+            out[1] = 11 * sr;
+            out += 2;
+        }
     }
 }
 
@@ -366,21 +381,37 @@ int32_t soundchips_run_frame(uint32_t end)
         fm_run_to(end);
         BandLimitedBuffer *b = main_buffer();
         int32_t t = g.frame_start;
-        int preamp = core_config.fm_preamp;
-        for (int32_t i = 0; i < g.write_pos; i++) {
-            if (i > 0 && (uint32_t)t >= end)
-                break;
-            int32_t l = (int32_t)((int64_t)g.buffer[i][0] * preamp / 100);
-            int32_t r = (int32_t)((int64_t)g.buffer[i][1] * preamp / 100);
+        const int preamp = core_config.fm_preamp;
+        const bool hq = core_config.hq_fm;
+        const int32_t step = g.step_clocks;
+        const int32_t count = g.write_pos;
+        const int32_t(*entries)[2] = g.buffer;
+        // The first entry, then those before the frame's end. The chips' output changes
+        // once a sample at most: an entry equal to the one before it would add a step of zero.
+        auto step_to = [&](int32_t raw_left, int32_t raw_right) {
+            int32_t l = (int32_t)((int64_t)raw_left * preamp / 100);
+            int32_t r = (int32_t)((int64_t)raw_right * preamp / 100);
             if (b) {
-                if (core_config.hq_fm)
+                if (hq)
                     runahead_add_delta(b, (uint32_t)t, l - g.last_left, r - g.last_right);
                 else
                     runahead_add_delta_linear(b, (uint32_t)t, l - g.last_left, r - g.last_right);
             }
             g.last_left = l;
             g.last_right = r;
-            t += g.step_clocks;
+        };
+        if (count > 0) {
+            int32_t raw_left = entries[0][0], raw_right = entries[0][1];
+            step_to(raw_left, raw_right);
+            t += step;
+            for (int32_t i = 1; i < count && (uint32_t)t < end; i++) {
+                if (entries[i][0] != raw_left || entries[i][1] != raw_right) {
+                    raw_left = entries[i][0];
+                    raw_right = entries[i][1];
+                    step_to(raw_left, raw_right);
+                }
+                t += step;
+            }
         }
         g.write_pos = 0;
         g.cycles = g.frame_start = (int32_t)(t - (int32_t)end);

@@ -8,14 +8,18 @@
 namespace {
 
 Opn2Chip bench_chip;
-int16_t bench_out[2];
+int16_t bench_out[256][2];
 int64_t bench_sum;
 
+// Runs of cycles between writes, as the machine's sound glue makes them.
 void run(int cycles)
 {
-    for (int i = 0; i < cycles; i++) {
-        opn2_clock(&bench_chip, bench_out);
-        bench_sum += bench_out[0] + bench_out[1];
+    while (cycles > 0) {
+        int n = cycles < 256 ? cycles : 256;
+        opn2_run(&bench_chip, bench_out, (uint32_t)n);
+        for (int i = 0; i < n; i++)
+            bench_sum += bench_out[i][0] + bench_out[i][1];
+        cycles -= n;
     }
 }
 

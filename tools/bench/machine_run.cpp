@@ -10,6 +10,7 @@
 #include "core/audio_mix.h"
 #include "core/cartridge/cart_entry.h"
 #include "core/config.h"
+#include "core/core_state.h"
 #include "core/frame_loops.h"
 #include "core/input_devices.h"
 #include "core/machine.h"
@@ -19,8 +20,10 @@
 static uint16_t bench_picture[720 * 576];
 static int16_t bench_sound[2 * 4096];
 
-bool machine_run_load(const char *path) {
+bool machine_run_load(const char *path, void (*adjust)(void)) {
     core_config_set_defaults(&core_config);
+    if (adjust)
+        adjust();
     memset(&input_state, 0, sizeof input_state);
     input_state.system[0] = input_state.system[1] = PORT_PAD;
     memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);
@@ -66,6 +69,39 @@ double machine_run_speed(int warm_up, int frames) {
     double start = bench_now();
     for (int i = 0; i < frames; i++)
         bench_frame();
+    double seconds = bench_now() - start;
+    core_audio_free();
+    if (seconds <= 0)
+        return 0;
+    return frames / seconds / 60.0;
+}
+
+static uint8_t *bench_state;
+static uint16_t bench_picture_copy[720 * 576];
+
+static void bench_frame_ahead(int ahead) {
+    bench_frame();
+    int32_t saved = core_state_save(bench_state);
+    for (int i = 0; i < ahead; i++)
+        bench_frame();
+    memcpy(bench_picture_copy, bench_picture, sizeof bench_picture);
+    core_config.keep_sound_on_reset = 1;
+    if (saved > 0)
+        core_state_load(bench_state, (uint32_t)saved);
+    core_config.keep_sound_on_reset = 0;
+    memcpy(bench_picture, bench_picture_copy, sizeof bench_picture);
+}
+
+double machine_run_speed_ahead(int warm_up, int frames, int ahead) {
+    if (!bench_state)
+        bench_state = (uint8_t *)malloc(CORE_STATE_MAX_SIZE);
+    if (!bench_state)
+        return 0;
+    for (int i = 0; i < warm_up; i++)
+        bench_frame_ahead(ahead);
+    double start = bench_now();
+    for (int i = 0; i < frames; i++)
+        bench_frame_ahead(ahead);
     double seconds = bench_now() - start;
     core_audio_free();
     if (seconds <= 0)
