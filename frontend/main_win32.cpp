@@ -43,6 +43,7 @@
 #include "stubs/toasts.h"
 #include "stubs/ui.h"
 #include "stubs/video_extras.h"
+#include "ui/translation_win32.h"
 #include "video/video_output.h"
 #include "temp_cleanup.h"
 
@@ -354,7 +355,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         return 1;
     }
 
-    DWORD sb_ex = WS_EX_COMPOSITED | (language_is_rtl() ? WS_EX_LAYOUTRTL | WS_EX_RTLREADING : 0);
+    DWORD sb_ex = WS_EX_COMPOSITED | (tr_layout_rtl ? WS_EX_LAYOUTRTL | WS_EX_RTLREADING : 0);
     status_bar = CreateWindowExA(sb_ex, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                                  main_window, nullptr, instance, nullptr);
     if (status_bar) {

@@ -1,5 +1,5 @@
 // Runs each benchmark that is linked in and prints "<name>: <x>x real time", followed by
-// the benchmark's note in parentheses when it leaves one.
+// the benchmark's note in parentheses when it leaves one, or the line it wrote itself.
 #include <cstdio>
 #include <cstring>
 #include "bench.h"
@@ -33,6 +33,7 @@ static const struct {
     {"bench_filters_smooth", "Filters Smooth"},
     {"bench_xbrz_4x", "xBRZ 4x"},
     {"bench_mmpx_enhanced_2x", "MMPX Enhanced 2x"},
+    {"bench_translation", "Translation"},
 };
 
 static const char *bench_display_name(const char *fn)
@@ -71,8 +72,11 @@ int main(int argc, char **argv)
             if (only && strcmp(only, name) != 0)
                 continue;
             bench_note[0] = 0;
+            bench_line[0] = 0;
             double ratio = b.run();
-            if (bench_note[0])
+            if (bench_line[0])
+                printf("%s: %s\n", name, bench_line);
+            else if (bench_note[0])
                 printf("%s: %.1fx real time (%s)\n", name, ratio, bench_note);
             else
                 printf("%s: %.1fx real time\n", name, ratio);
