@@ -170,11 +170,13 @@ int is_translatable_text_class(const char *name)
     return !same_nocase(name, "Edit") && !same_nocase(name, "ComboBox") && std::strncmp(name, "RichEdit", 8) != 0;
 }
 
+// A message box holds its buttons (ids 1-11), its text (0xFFFF) and its icon: 20 in
+// Windows' template, 0x440 in Wine's.
 int is_message_box_like(const int *ids, int count)
 {
     if (count < 1 || count > 6) return 0;
     for (int i = 0; i < count; i++)
-        if (!((ids[i] >= 0 && ids[i] <= 11) || ids[i] == 20 || ids[i] == 0xFFFF)) return 0;
+        if (!((ids[i] >= 0 && ids[i] <= 11) || ids[i] == 20 || ids[i] == 0x440 || ids[i] == 0xFFFF)) return 0;
     return 1;
 }
 

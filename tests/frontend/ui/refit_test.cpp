@@ -96,8 +96,10 @@ TEST(Refit, OutsideDialogsASingleLineStaticGetsTheEllipsis)
 TEST(Refit, MessageBoxLikeDialogs)
 {
     const int box[] = {1, 2, 0xFFFF, 20};
+    const int wine_box[] = {0x440, 1, 0xFFFF};
     const int tool[] = {1, 2, 1001};
     EXPECT_EQ(is_message_box_like(box, 4), 1);
+    EXPECT_EQ(is_message_box_like(wine_box, 3), 1);
     EXPECT_EQ(is_message_box_like(tool, 3), 0);
     EXPECT_EQ(is_message_box_like(box, 0), 0);
     const int seven[] = {1, 2, 3, 4, 5, 6, 7};
