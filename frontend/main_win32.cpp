@@ -331,6 +331,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     main_menu = LoadMenuA(instance, MAKEINTRESOURCEA(2));
     fill_language_menu(main_menu, app_settings.language);
     tr_translate_menu(main_menu);
+    tr_menu_test_dump(main_menu);
 
     int win_w, win_h;
     size_for_scale(app_settings.scale, &win_w, &win_h);

@@ -900,6 +900,33 @@ int tr_text_width_percent(HWND window)
     return percent;
 }
 
+namespace {
+
+void dump_menu(FILE *f, HMENU menu, int depth)
+{
+    int n = GetMenuItemCount(menu);
+    for (int i = 0; i < n; i++) {
+        char text[700] = "";
+        HMENU sub = GetSubMenu(menu, i);
+        UINT id = GetMenuItemID(menu, i);
+        get_menu_string_tr(menu, (UINT)i, text, sizeof text, MF_BYPOSITION);
+        std::fprintf(f, "%d %d %s\n", depth, sub ? -1 : (int)id, text);
+        if (sub) dump_menu(f, sub, depth + 1);
+    }
+}
+
+}  // namespace
+
+void tr_menu_test_dump(HMENU menu)
+{
+    wchar_t path[600];
+    if (!menu || !GetEnvironmentVariableW(L"VANTREL_TEST_MENU_FILE", path, 600)) return;
+    FILE *f = _wfopen(path, L"wb");
+    if (!f) return;
+    dump_menu(f, menu, 0);
+    std::fclose(f);
+}
+
 void translation_bind(void)
 {
     tr_file_ops = {list_languages, read_language_file, user_locale};

@@ -35,5 +35,9 @@ int tr_refit_children(HWND window, int *rightmost, int is_dialog);
 int tr_text_width_percent(HWND window);
 extern int tr_last_refit_bottom;
 
+// Test hook: with the environment variable VANTREL_TEST_MENU_FILE set, writes the menu
+// tree to that file as UTF-8, one item a line: depth, id (-1 a submenu, 0 a separator), text.
+void tr_menu_test_dump(HMENU menu);
+
 // Fills the layer's file and locale calls and the shell's language hooks.
 void translation_bind(void);
