@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,31 +20,37 @@ namespace {
 HHOOK dialog_hook;
 bool refit_guard;
 
-bool non_ascii(const char *text)
+bool non_ascii_n(const char *text, size_t n)
 {
-    for (const unsigned char *p = (const unsigned char *)text; p && *p; p++)
-        if (*p >= 0x80) return true;
+    for (size_t i = 0; text && i < n; i++)
+        if ((unsigned char)text[i] >= 0x80) return true;
     return false;
 }
 
-// UTF-16 of a UTF-8 text: the fixed buffer, or the heap for long texts; null when the
-// text does not convert strictly.
+bool non_ascii(const char *text) { return text && non_ascii_n(text, std::strlen(text)); }
+
+// UTF-16 of the first n bytes of a UTF-8 text: the fixed buffer, or the heap for long
+// texts; null when the text does not convert strictly.
 struct Wide {
     wchar_t fixed[700];
     wchar_t *heap = nullptr;
     ~Wide() { std::free(heap); }
-    const wchar_t *of(const char *text)
+    const wchar_t *of_n(const char *text, size_t n)
     {
-        int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-        if (n <= 0) return nullptr;
+        if (n > 0x7FFFFFF) return nullptr;
+        int m = n ? MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, (int)n, nullptr, 0) : 0;
+        if (n && m <= 0) return nullptr;
         wchar_t *out = fixed;
-        if (n > 700) {
-            heap = (wchar_t *)std::malloc(sizeof(wchar_t) * (size_t)n);
+        if (m + 1 > 700) {
+            heap = (wchar_t *)std::malloc(sizeof(wchar_t) * (size_t)(m + 1));
             if (!heap) return nullptr;
             out = heap;
         }
-        return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out, n) > 0 ? out : nullptr;
+        if (n && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, (int)n, out, m) != m) return nullptr;
+        out[m] = 0;
+        return out;
     }
+    const wchar_t *of(const char *text) { return of_n(text, std::strlen(text)); }
 };
 
 // UTF-8 of a wide text, cut at a character boundary to size.
@@ -373,6 +380,15 @@ HMENU find_language_submenu(HMENU menu)
 
 bool plain_string_item(UINT type) { return !(type & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW)); }
 
+// The type and submenu of the item at a position.
+bool item_kind(HMENU menu, int position, MENUITEMINFOW *info)
+{
+    *info = MENUITEMINFOW{};
+    info->cbSize = sizeof *info;
+    info->fMask = MIIM_FTYPE | MIIM_SUBMENU;
+    return GetMenuItemInfoW(menu, (UINT)position, TRUE, info) != 0;
+}
+
 // ---- Tooltips -------------------------------------------------------------------------
 
 struct TipPair {
@@ -442,6 +458,17 @@ const char *ansi_copy(const char *text)
 
 bool pointer_text(LPARAM p) { return (ULONG_PTR)p > 0xFFFF; }
 bool item_text(const char *p) { return (ULONG_PTR)p > 0xFFFF && p != LPSTR_TEXTCALLBACKA; }
+
+// Sends the wide form of a list-view, column or tab message: a copy of the record with
+// its text pointer replaced by the UTF-16 text.
+LRESULT send_wide_record(HWND window, UINT wide_msg, WPARAM wp, const void *record, size_t size, size_t text_at,
+                         const wchar_t *text)
+{
+    alignas(8) unsigned char copy[sizeof(LVITEMW) + sizeof(LVCOLUMNW) + sizeof(TCITEMW)];
+    std::memcpy(copy, record, size);
+    std::memcpy(copy + text_at, &text, sizeof text);
+    return SendMessageW(window, wide_msg, wp, (LPARAM)copy);
+}
 
 bool has_strings(HWND window, LONG owner_draw_bits, LONG strings_bit)
 {
@@ -541,11 +568,8 @@ LRESULT send_message_tr(HWND window, UINT msg, WPARAM wp, LPARAM lp)
         if (std::strcmp(cls, "SysListView32") == 0 && (non_ascii(item->pszText) || non_ascii(t))) {
             Wide w;
             if (const wchar_t *wt = w.of(t)) {
-                LVITEMW copy;
-                std::memcpy(&copy, item, sizeof copy);
-                copy.pszText = (LPWSTR)wt;
                 UINT wide_msg = msg == LVM_SETITEMA ? LVM_SETITEMW : msg == LVM_INSERTITEMA ? LVM_INSERTITEMW : LVM_SETITEMTEXTW;
-                return SendMessageW(window, wide_msg, wp, (LPARAM)&copy);
+                return send_wide_record(window, wide_msg, wp, item, sizeof *item, offsetof(LVITEMA, pszText), wt);
             }
         }
         if (t == item->pszText) break;
@@ -558,24 +582,20 @@ LRESULT send_message_tr(HWND window, UINT msg, WPARAM wp, LPARAM lp)
         const LVCOLUMNA *col = (const LVCOLUMNA *)lp;
         if (!tr_catalogue_active || !col || !(col->mask & LVCF_TEXT) || !item_text(col->pszText)) break;
         Wide w;
-        const wchar_t *wt = w.of(translated(col->pszText));
-        if (!wt) break;
-        LVCOLUMNW copy;
-        std::memcpy(&copy, col, sizeof copy);
-        copy.pszText = (LPWSTR)wt;
-        return SendMessageW(window, msg == LVM_SETCOLUMNA ? LVM_SETCOLUMNW : LVM_INSERTCOLUMNW, wp, (LPARAM)&copy);
+        if (const wchar_t *wt = w.of(translated(col->pszText)))
+            return send_wide_record(window, msg == LVM_SETCOLUMNA ? LVM_SETCOLUMNW : LVM_INSERTCOLUMNW, wp, col,
+                                    sizeof *col, offsetof(LVCOLUMNA, pszText), wt);
+        break;
     }
     case TCM_SETITEMA:
     case TCM_INSERTITEMA: {
         const TCITEMA *tab = (const TCITEMA *)lp;
         if (!tr_catalogue_active || !tab || !(tab->mask & TCIF_TEXT) || !item_text(tab->pszText)) break;
         Wide w;
-        const wchar_t *wt = w.of(translated(tab->pszText));
-        if (!wt) break;
-        TCITEMW copy;
-        std::memcpy(&copy, tab, sizeof copy);
-        copy.pszText = (LPWSTR)wt;
-        return SendMessageW(window, msg == TCM_SETITEMA ? TCM_SETITEMW : TCM_INSERTITEMW, wp, (LPARAM)&copy);
+        if (const wchar_t *wt = w.of(translated(tab->pszText)))
+            return send_wide_record(window, msg == TCM_SETITEMA ? TCM_SETITEMW : TCM_INSERTITEMW, wp, tab, sizeof *tab,
+                                    offsetof(TCITEMA, pszText), wt);
+        break;
     }
     case TTM_ADDTOOLA:
     case TTM_SETTOOLINFOA:
@@ -707,19 +727,9 @@ BOOL text_out_tr(HDC dc, int x, int y, const char *text, int count)
         text = t;
         count = (int)std::strlen(t);
     }
-    if (text && count > 0 && non_ascii(text)) {
-        char *copy = (char *)std::malloc((size_t)count + 1);
-        if (copy) {
-            std::memcpy(copy, text, (size_t)count);
-            copy[count] = 0;
-            Wide w;
-            const wchar_t *t = w.of(copy);
-            BOOL done = t ? TextOutW(dc, x, y, t, (int)wcslen(t)) : TextOutA(dc, x, y, text, count);
-            std::free(copy);
-            return done;
-        }
-    }
-    return TextOutA(dc, x, y, text, count);
+    Wide w;
+    const wchar_t *t = count > 0 && non_ascii_n(text, (size_t)count) ? w.of_n(text, (size_t)count) : nullptr;
+    return t ? TextOutW(dc, x, y, t, (int)wcslen(t)) : TextOutA(dc, x, y, text, count);
 }
 
 int draw_text_tr(HDC dc, const char *text, int length, RECT *rect, UINT format)
@@ -729,36 +739,16 @@ int draw_text_tr(HDC dc, const char *text, int length, RECT *rect, UINT format)
         length = -1;
     }
     size_t n = !text ? 0 : length < 0 ? std::strlen(text) : (size_t)length;
-    if (n && non_ascii(text)) {
-        char *copy = (char *)std::malloc(n + 1);
-        if (copy) {
-            std::memcpy(copy, text, n);
-            copy[n] = 0;
-            Wide w;
-            const wchar_t *t = w.of(copy);
-            int done = t ? DrawTextW(dc, t, -1, rect, format) : DrawTextA(dc, text, length, rect, format);
-            std::free(copy);
-            return done;
-        }
-    }
-    return DrawTextA(dc, text, length, rect, format);
+    Wide w;
+    const wchar_t *t = non_ascii_n(text, n) ? w.of_n(text, n) : nullptr;
+    return t ? DrawTextW(dc, t, -1, rect, format) : DrawTextA(dc, text, length, rect, format);
 }
 
 BOOL text_extent_tr(HDC dc, const char *text, int count, SIZE *size)
 {
-    if (text && count > 0 && non_ascii(text)) {
-        char *copy = (char *)std::malloc((size_t)count + 1);
-        if (copy) {
-            std::memcpy(copy, text, (size_t)count);
-            copy[count] = 0;
-            Wide w;
-            const wchar_t *t = w.of(copy);
-            BOOL done = t ? GetTextExtentPoint32W(dc, t, (int)wcslen(t), size) : GetTextExtentPoint32A(dc, text, count, size);
-            std::free(copy);
-            return done;
-        }
-    }
-    return GetTextExtentPoint32A(dc, text, count, size);
+    Wide w;
+    const wchar_t *t = count > 0 && non_ascii_n(text, (size_t)count) ? w.of_n(text, (size_t)count) : nullptr;
+    return t ? GetTextExtentPoint32W(dc, t, (int)wcslen(t), size) : GetTextExtentPoint32A(dc, text, count, size);
 }
 
 // ---- Menus ----------------------------------------------------------------------------
@@ -783,10 +773,8 @@ void tr_translate_menu(HMENU menu)
     if (!tr_catalogue_active || !menu) return;
     int n = GetMenuItemCount(menu);
     for (int i = 0; i < n; i++) {
-        MENUITEMINFOW info = {};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_SUBMENU;
-        if (!GetMenuItemInfoW(menu, (UINT)i, TRUE, &info)) continue;
+        MENUITEMINFOW info;
+        if (!item_kind(menu, i, &info)) continue;
         if (info.hSubMenu) tr_translate_menu(info.hSubMenu);
         if (!plain_string_item(info.fType)) continue;
         wchar_t wide[700];
@@ -818,10 +806,8 @@ void tr_menu_apply_rtl(HMENU menu)
     if (!tr_layout_rtl || !menu) return;
     int n = GetMenuItemCount(menu);
     for (int i = 0; i < n; i++) {
-        MENUITEMINFOW info = {};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_SUBMENU;
-        if (!GetMenuItemInfoW(menu, (UINT)i, TRUE, &info)) continue;
+        MENUITEMINFOW info;
+        if (!item_kind(menu, i, &info)) continue;
         if (!(info.fType & MFT_RIGHTORDER)) {
             info.fMask = MIIM_FTYPE;
             info.fType |= MFT_RIGHTORDER;

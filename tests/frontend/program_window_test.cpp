@@ -9,16 +9,7 @@
 #include <string>
 #include <vector>
 
-static std::string own_folder(void)
-{
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string dir(self);
-    dir.resize(dir.find_last_of("\\/") + 1);
-    return dir;
-}
-
-static std::string program_path(void) { return own_folder() + VANTREL_EXE; }
+static std::string program_path(void) { return test_own_folder() + VANTREL_EXE; }
 
 static HWND find_main_window(DWORD pid)
 {
@@ -154,7 +145,7 @@ TEST_F(FreshFolder, StartInAnEmptyFolderMakesTheDataFolders)
     EXPECT_TRUE(IsWindowVisible(hwnd));
 
     Sleep(300);
-    save_screenshot(own_folder() + "program_window_screen.bmp");
+    save_screenshot(test_own_folder() + "program_window_screen.bmp");
 
     for (const char *folder : {"ROMs", "Saves", "States", "Screenshots", "BIOS", "Cheats", "Images\\Covers",
                                "Recordings", "Images\\Bezels", "Images\\Pico-Storyware", "Plugins", "Shaders"})

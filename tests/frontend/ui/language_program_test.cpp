@@ -17,23 +17,6 @@
 
 namespace {
 
-std::string own_folder(void)
-{
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string dir(self);
-    dir.resize(dir.find_last_of("\\/") + 1);
-    return dir;
-}
-
-std::string read_all(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 void write_file(const std::string &path, const std::string &text)
 {
     std::ofstream f(path, std::ios::binary);
@@ -49,7 +32,7 @@ struct MenuLine {
 std::vector<MenuLine> read_menu(const std::string &path)
 {
     std::vector<MenuLine> lines;
-    std::istringstream in(read_all(path));
+    std::istringstream in(test_read_file(path));
     std::string line;
     while (std::getline(in, line)) {
         MenuLine m = {};
@@ -153,7 +136,7 @@ protected:
         dir = std::string(temp) + "vantrel-lang-" + std::to_string(GetCurrentProcessId()) + "-" +
               std::to_string(GetTickCount());
         ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
-        ASSERT_TRUE(CopyFileA((own_folder() + VANTREL_EXE).c_str(), (dir + "\\Vantrel.exe").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((test_own_folder() + VANTREL_EXE).c_str(), (dir + "\\Vantrel.exe").c_str(), FALSE));
         ASSERT_TRUE(CreateDirectoryA((dir + "\\Languages").c_str(), nullptr));
         SetEnvironmentVariableA("VANTREL_TEST_MENU_FILE", (dir + "\\menu.txt").c_str());
     }
@@ -207,7 +190,7 @@ TEST_F(LanguageProgram, ChosenFromTheMenuAfterARestart)
     PostMessageA(main, WM_COMMAND, 4002, 0);
     HWND box = wait_for_box(first);
     ASSERT_NE(box, nullptr);
-    save_screenshot(own_folder() + "language_restart_question.bmp");
+    save_screenshot(test_own_folder() + "language_restart_question.bmp");
     PostMessageA(box, WM_COMMAND, IDYES, 0);
     EXPECT_TRUE(wait_exit(first));
 
@@ -224,12 +207,12 @@ TEST_F(LanguageProgram, ChosenFromTheMenuAfterARestart)
     EXPECT_NE(std::find(bar.begin(), bar.end(), "&Opzioni \xc3\xb9"), bar.end());
     EXPECT_NE(std::find(bar.begin(), bar.end(), "&Help"), bar.end());  // fuzzy: not used
     Sleep(300);
-    save_screenshot(own_folder() + "language_menu_bar.bmp");
+    save_screenshot(test_own_folder() + "language_menu_bar.bmp");
     close(restarted);
 
-    std::string ini = read_all(dir + "\\vantrel.ini");
+    std::string ini = test_read_file(dir + "\\vantrel.ini");
     EXPECT_NE(ini.find("language=it"), std::string::npos) << ini;
-    std::string log = read_all(dir + "\\Logs\\vantrel.log");
+    std::string log = test_read_file(dir + "\\Logs\\vantrel.log");
     EXPECT_NE(log.find("Language file: translation not used, its % markers differ from the English: Slot %d"),
               std::string::npos)
         << log;
@@ -264,7 +247,7 @@ TEST_F(LanguageProgram, RightToLeftWindowsAndThirtyFiles)
     HWND box = wait_for_box(window_pid(main));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
-    save_screenshot(own_folder() + "language_rtl_message_box.bmp");
+    save_screenshot(test_own_folder() + "language_rtl_message_box.bmp");
     PostMessageA(box, WM_COMMAND, IDNO, 0);
     Sleep(300);
     close(main);
