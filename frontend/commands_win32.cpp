@@ -25,6 +25,7 @@
 #include "stubs/ui.h"
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"
+#include "ui/translation_win32.h"
 #include "video/video_output.h"
 #include "video/video_screenshot.h"
 #include "video/video_stages.h"
@@ -240,8 +241,31 @@ static void command_action(int id)
 static int forced_rate(void) { return game_forced_sample_rate; }
 static int sound_devices(char (*names)[SETTINGS_LIST_ITEM], int max) { return audio_list_devices(names, max); }
 
+// A language was chosen from the menu: it takes effect after a restart.
+static void language_chosen(void)
+{
+    fill_language_menu(main_menu, app_settings.language);
+    if (show_message_box(main_window, "Vantrel needs to restart for this to take effect.\n\nRestart now?", "Language",
+                         MB_YESNO | MB_ICONQUESTION) == IDYES)
+        program_restart();
+}
+
+static int language_files(char (*display)[SETTINGS_LIST_ITEM], char (*names)[SETTINGS_LIST_ITEM], int max)
+{
+    char files[30][48];
+    int n = tr_list_language_files(files, max < 30 ? max : 30);
+    for (int i = 0; i < n; i++) {
+        std::snprintf(names[i], SETTINGS_LIST_ITEM, "%s", files[i]);
+        tr_language_display_name(files[i], display[i], SETTINGS_LIST_ITEM);
+    }
+    return n;
+}
+
 void commands_install_hooks(void)
 {
+    command_hooks.language_for_command = tr_language_for_command;
+    command_hooks.language_chosen = language_chosen;
+    command_hooks.language_files = language_files;
     command_hooks.menu_item_state = main_menu_item_state;
     command_hooks.netplay_active = netplay_active;
     command_hooks.lib32x_active = lib32x_active;

@@ -45,6 +45,7 @@
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"
 #include "video/video_screenshot.h"
+#include "ui/translation_win32.h"
 #include "video/video_output.h"
 #include "temp_cleanup.h"
 
@@ -332,6 +333,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     main_menu = LoadMenuA(instance, MAKEINTRESOURCEA(2));
     fill_language_menu(main_menu, app_settings.language);
     tr_translate_menu(main_menu);
+    tr_menu_test_dump(main_menu);
 
     int win_w, win_h;
     size_for_scale(app_settings.scale, &win_w, &win_h);
@@ -356,7 +358,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         return 1;
     }
 
-    DWORD sb_ex = WS_EX_COMPOSITED | (language_is_rtl() ? WS_EX_LAYOUTRTL | WS_EX_RTLREADING : 0);
+    DWORD sb_ex = WS_EX_COMPOSITED | (tr_layout_rtl ? WS_EX_LAYOUTRTL | WS_EX_RTLREADING : 0);
     status_bar = CreateWindowExA(sb_ex, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                                  main_window, nullptr, instance, nullptr);
     if (status_bar) {

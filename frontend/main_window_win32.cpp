@@ -34,6 +34,7 @@
 #include "stubs/toasts.h"
 #include "stubs/ui.h"
 #include "stubs/video_extras.h"
+#include "ui/translation_win32.h"
 #include "video/video_output.h"
 
 LRESULT handover_receive(WPARAM wp, LPARAM lp);
@@ -650,7 +651,7 @@ static void refresh_drive_items(HMENU file)
     if (at < 0) return;
     DeleteMenu(file, at, MF_BYPOSITION);
     if (n <= 1) {
-        InsertMenuA(file, at, MF_BYPOSITION | MF_STRING, 2816, "Open &Disc from Drive");
+        insert_menu_tr(file, at, MF_BYPOSITION | MF_STRING, 2816, "Open &Disc from Drive");
     } else {
         HMENU sub = CreatePopupMenu();
         for (int i = 0; i < n; i++) {
@@ -664,9 +665,9 @@ static void refresh_drive_items(HMENU file)
                 text[k++] = *t;
             }
             text[k] = 0;
-            AppendMenuA(sub, MF_STRING, 4110 + i, text);
+            append_menu_tr(sub, MF_STRING, 4110 + i, text);
         }
-        InsertMenuA(file, at, MF_BYPOSITION | MF_POPUP, (UINT_PTR)sub, "Open &Disc from Drive");
+        insert_menu_tr(file, at, MF_BYPOSITION | MF_POPUP, (UINT_PTR)sub, "Open &Disc from Drive");
     }
     tr_translate_menu(file);
     if (theme_menus_owner_drawn()) theme_menu_prepare(file);
@@ -820,8 +821,9 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             menu_write_slot_labels(popup, kind);
             if (kind == 120 && app_settings.state_slot >= 0 && app_settings.state_slot <= 9)
                 CheckMenuRadioItem(popup, 120, 129, 120 + app_settings.state_slot, MF_BYCOMMAND);
-            return 0;
         }
+        tr_translate_menu(popup);  // after the items made at run time
+        if (kind) return 0;
         break;
     }
     case WM_UNINITMENUPOPUP:

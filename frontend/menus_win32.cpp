@@ -26,6 +26,7 @@
 #include "stubs/ui.h"
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"
+#include "ui/translation_win32.h"
 #include "video/video_output.h"
 
 int window_user_w, window_user_h;

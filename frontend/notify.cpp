@@ -1,6 +1,6 @@
-// Notifications and the status bar texts. The status bar window, the on-screen display
-// and the translation layer belong to other modules; the defaults below stand in for
-// them until they are linked.
+// Notifications and the status bar texts. The status bar window and the on-screen
+// display belong to other modules; the defaults below stand in for them until they are
+// linked. Messages are formatted through the translation layer (format_string).
 #include "notify.h"
 
 // Paths and texts are cut to their buffers on purpose.
@@ -14,6 +14,7 @@
 #include "app_settings.h"
 #include "log.h"
 #include "ops/notice_ops.h"
+#include "ui/translation.h"
 
 
 int notify_count;
@@ -54,11 +55,6 @@ unsigned long steady_ms(void)
 {
     using namespace std::chrono;
     return (unsigned long)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-const char *tr(const char *text)
-{
-    return notify_hooks.translate ? notify_hooks.translate(text) : text;
 }
 
 unsigned long tick_count_ms(void)
@@ -108,7 +104,7 @@ void status_bar_message(const char *format, ...)
     char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), tr(format), args);
+    format_string_v(text, sizeof(text), format, args);
     va_end(args);
     status_message_until = tick_count_ms() + 4000;
     if (!status_message_until)
@@ -123,7 +119,7 @@ void notify(const char *format, ...)
     char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), tr(format), args);
+    format_string_v(text, sizeof(text), format, args);
     va_end(args);
     log_printf("%s", text);
     if (app_settings.osd && notify_hooks.game_running && notify_hooks.game_running()) {
@@ -140,7 +136,7 @@ void status_bar_set_text(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(status_persistent_text, sizeof(status_persistent_text), tr(format), args);
+    format_string_v(status_persistent_text, sizeof(status_persistent_text), format, args);
     va_end(args);
     status_message_until = 0;
     if (notify_hooks.status_bar_text)

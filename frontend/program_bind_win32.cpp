@@ -18,6 +18,7 @@
 #include "ops/video_ops.h"
 #include "ops/window_ops.h"
 #include "settings_file.h"
+#include "ui/translation_win32.h"
 
 static struct Bind {
     Bind()
@@ -35,6 +36,7 @@ static struct Bind {
         settings_file_ops_bind();   // settings_file.cpp
         devices_fill_input_ops();   // devices/devices_link.h
         history_ops_bind();         // stand-in browser: stubs/stub_browser_win32.cpp
+        translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;

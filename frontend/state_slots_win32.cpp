@@ -17,6 +17,7 @@
 #include "paths.h"
 #include "runloop.h"
 #include "stubs/ui.h"
+#include "ui/translation_win32.h"
 
 void state_slot_menu_update(void *menu_handle, int first_id)
 {
@@ -54,7 +55,7 @@ void state_slot_menu_update(void *menu_handle, int first_id)
             set.cbSize = sizeof set;
             set.fMask = MIIM_STRING;
             set.dwTypeData = text;
-            SetMenuItemInfoA(menu, id, FALSE, &set);
+            set_menu_item_info_tr(menu, id, FALSE, &set);
         }
         bool enabled = true;
         if (first_id == 2540) {

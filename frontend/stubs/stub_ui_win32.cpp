@@ -1,5 +1,4 @@
-// Stand-in until the window toolkit is built: plain Windows calls without themes or
-// translations.
+// Stand-in until the window toolkit is built: plain Windows calls without themes.
 #include <windows.h>
 
 #include "stubs/ui.h"
@@ -8,7 +7,6 @@ int show_message_box(void *owner, const char *text, const char *caption, unsigne
 {
     return MessageBoxA((HWND)owner, text, caption, flags);
 }
-int load_language(const char *) { return 0; }
 void theme_init(void) {}
 void theme_apply_window(void *) {}
 int theme_is_dark(void) { return 0; }
@@ -18,24 +16,9 @@ void theme_menu_prepare(void *) {}
 void theme_menu_icons_refresh(void *) {}
 void *theme_ctlcolor(void *, void *) { return nullptr; }
 void theme_on_setting_change(void *) {}
-void register_own_class_name(const char *) {}
-void *create_window_tr(unsigned long ex_style, const char *class_name, const char *title, unsigned long style,
-                       int x, int y, int w, int h, void *parent, void *menu, void *instance, void *param)
-{
-    return CreateWindowExA(ex_style, class_name, title, style, x, y, w, h, (HWND)parent, (HMENU)menu,
-                           (HINSTANCE)instance, param);
-}
-long long send_message_tr(void *window, unsigned msg, unsigned long long wparam, long long lparam)
-{
-    return SendMessageA((HWND)window, msg, (WPARAM)wparam, (LPARAM)lparam);
-}
-void fill_language_menu(void *, const char *) {}
-void tr_translate_menu(void *) {}
-int language_is_rtl(void) { return 0; }
 void taskbar_progress_reapply(void) {}
 void storyware_follow_minimize(int) {}
 int storyware_is_window(void *) { return 0; }
-const char *tr(const char *text) { return text; }
 int theme_draw_menu_item(void *) { return 0; }
 int theme_measure_menu_item(void *) { return 0; }
 int theme_draw_combo_item(void *) { return 0; }

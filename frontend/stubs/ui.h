@@ -1,9 +1,8 @@
-// Stand-in until the window toolkit is built: themes, translation and the message
-// boxes the shell calls.
+// Stand-in until the window toolkit is built: themes and the message boxes the shell
+// calls (the translation layer is in frontend/ui/).
 #pragma once
 
 int show_message_box(void *owner, const char *text, const char *caption, unsigned flags);
-int load_language(const char *name);
 void theme_init(void);
 void theme_apply_window(void *window);
 int theme_is_dark(void);
@@ -13,19 +12,9 @@ void theme_menu_prepare(void *menu);
 void theme_menu_icons_refresh(void *menu);
 void *theme_ctlcolor(void *device_context, void *control);  // HBRUSH or null
 void theme_on_setting_change(void *window);
-void register_own_class_name(const char *name);
-void *create_window_tr(unsigned long ex_style, const char *class_name, const char *title, unsigned long style, int x,
-                       int y, int w, int h, void *parent, void *menu, void *instance, void *param);
-long long send_message_tr(void *window, unsigned msg, unsigned long long wparam, long long lparam);
-void fill_language_menu(void *menu, const char *name);
-void tr_translate_menu(void *menu);
-int language_is_rtl(void);
 void taskbar_progress_reapply(void);
 void storyware_follow_minimize(int minimized);
 int storyware_is_window(void *window);
-
-// Translation of a user-visible text (the text itself while no catalogue is loaded).
-const char *tr(const char *text);
 
 // Owner-drawn items and themed painting of the main window.
 int theme_draw_menu_item(void *draw_item);

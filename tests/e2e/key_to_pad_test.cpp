@@ -15,23 +15,6 @@
 
 namespace {
 
-std::string own_folder(void)
-{
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string dir(self);
-    dir.resize(dir.find_last_of("\\/") + 1);
-    return dir;
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 void remove_tree(const std::string &folder)
 {
     test_folder_remove(folder);
@@ -121,7 +104,7 @@ protected:
         dir = std::string(temp) + name;
         ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
         std::string exe = dir + "\\Vantrel.exe";
-        ASSERT_TRUE(CopyFileA((own_folder() + VANTREL_EXE).c_str(), exe.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((test_own_folder() + VANTREL_EXE).c_str(), exe.c_str(), FALSE));
         // Player 1 on the keyboard alone, with its keys named.
         {
             std::ofstream ini(dir + "\\vantrel.ini", std::ios::binary);
@@ -144,7 +127,7 @@ protected:
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
         }
-        if (HasFailure()) std::printf("%s\n", read_file(dir + "\\Logs\\vantrel.log").c_str());
+        if (HasFailure()) std::printf("%s\n", test_read_file(dir + "\\Logs\\vantrel.log").c_str());
         remove_tree(dir);
     }
 

@@ -1,6 +1,7 @@
 // Starts the program, finds its main window and closes it; start-up in an empty
 // folder, the single-instance hand-over and the WM_COPYDATA refusals.
 #include "win32_folder.h"
+#include "win32_screenshot.h"
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -8,16 +9,7 @@
 #include <string>
 #include <vector>
 
-static std::string own_folder(void)
-{
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string dir(self);
-    dir.resize(dir.find_last_of("\\/") + 1);
-    return dir;
-}
-
-static std::string program_path(void) { return own_folder() + VANTREL_EXE; }
+static std::string program_path(void) { return test_own_folder() + VANTREL_EXE; }
 
 static HWND find_main_window(DWORD pid)
 {
@@ -71,41 +63,6 @@ static bool is_file(const std::string &p)
 {
     DWORD a = GetFileAttributesA(p.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// Writes the screen into a 24-bit BMP file (kept beside the test as an artefact).
-static void save_screenshot(const std::string &path)
-{
-    HDC screen = GetDC(nullptr);
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void *bits = nullptr;
-    HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bm);
-    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    int stride = (w * 3 + 3) & ~3;
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + stride * h;
-    FILE *f = fopen(path.c_str(), "wb");
-    if (f) {
-        fwrite(&fh, sizeof fh, 1, f);
-        fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-        fwrite(bits, stride, h, f);
-        fclose(f);
-    }
-    SelectObject(mem, old);
-    DeleteObject(bm);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
 }
 
 // A fresh folder holding only a copy of the program (and, when asked, a settings file).
@@ -188,7 +145,7 @@ TEST_F(FreshFolder, StartInAnEmptyFolderMakesTheDataFolders)
     EXPECT_TRUE(IsWindowVisible(hwnd));
 
     Sleep(300);
-    save_screenshot(own_folder() + "program_window_screen.bmp");
+    save_screenshot(test_own_folder() + "program_window_screen.bmp");
 
     for (const char *folder : {"ROMs", "Saves", "States", "Screenshots", "BIOS", "Cheats", "Images\\Covers",
                                "Recordings", "Images\\Bezels", "Images\\Pico-Storyware", "Plugins", "Shaders"})

@@ -1,9 +1,31 @@
-// Windows tests: removing a scratch folder with everything in it.
+// Windows tests: the folder of the test program, reading a whole file, and removing a
+// scratch folder with everything in it.
 #pragma once
 
 #include <windows.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+
+// The test program's own folder, ending in a separator.
+inline std::string test_own_folder(void)
+{
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string dir(self);
+    dir.resize(dir.find_last_of("\\/") + 1);
+    return dir;
+}
+
+// The file's bytes ("" when it cannot be read).
+inline std::string test_read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
 
 inline void test_folder_remove(const std::string &folder)
 {

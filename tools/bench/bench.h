@@ -13,5 +13,7 @@ static inline double bench_now(void)
 
 // A benchmark may say what its figure measured; printed in parentheses after it.
 inline char bench_note[96];
+// A benchmark whose figure is not a multiple of real time writes its whole line here.
+inline char bench_line[96];
 
 #endif

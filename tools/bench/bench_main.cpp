@@ -1,5 +1,5 @@
 // Runs each benchmark that is linked in and prints "<name>: <x>x real time", followed by
-// the benchmark's note in parentheses when it leaves one.
+// the benchmark's note in parentheses when it leaves one, or the line it wrote itself.
 #include <cstdio>
 #include <cstring>
 #include "bench.h"
@@ -40,6 +40,7 @@ static const struct {
     {"bench_postprocess", "Post-processing"},
     {"bench_ntsc_filter", "NTSC filter"},
     {"bench_double_field", "Double Field"},
+    {"bench_translation", "Translation"},
 };
 
 static const char *bench_display_name(const char *fn)
@@ -78,8 +79,11 @@ int main(int argc, char **argv)
             if (only && strcmp(only, name) != 0)
                 continue;
             bench_note[0] = 0;
+            bench_line[0] = 0;
             double ratio = b.run();
-            if (bench_note[0])
+            if (bench_line[0])
+                printf("%s: %s\n", name, bench_line);
+            else if (bench_note[0])
                 printf("%s: %.1fx real time (%s)\n", name, ratio, bench_note);
             else
                 printf("%s: %.1fx real time\n", name, ratio);
