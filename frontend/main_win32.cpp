@@ -12,6 +12,8 @@
 
 #include "app_settings.h"
 #include "boot_rom_setup.h"
+#include "browser/browser_system.h"
+#include "browser/play_history.h"
 #include "command_line.h"
 #include "devices/audio_output.h"
 #include "devices/input_combos.h"
@@ -250,6 +252,12 @@ static void osd_message_hook(const char *text, int seconds) { osd_show_message(t
 static void warning_box_hook(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONEXCLAMATION); }
 
 // Hands the notification, path and settings layers the services of the other modules.
+// The Sega Pico check's answers reach the main window's thread as WM_APP+43.
+static int post_pico_result(void *job)
+{
+    return main_window && PostMessageA(main_window, WM_APP + 43, 0, (LPARAM)job);
+}
+
 static void connect_shell_hooks(void)
 {
     notify_hooks.osd_show_message = osd_message_hook;
@@ -268,9 +276,7 @@ static void connect_shell_hooks(void)
     settings_hooks.hotkey_ini_key = hotkey_ini_key;
     settings_hooks.pad_hotkey_default_button = pad_hotkey_default_button;
     settings_hooks.pad_hotkey_ini_key = pad_hotkey_ini_key;
-    settings_hooks.history_add_loaded = history_add_loaded;
-    settings_hooks.history_count = history_saved_count;
-    settings_hooks.history_item = history_saved_item;
+    browser_system.post_pico_result = post_pico_result;
 }
 static int delete_tree_hook(const char *f) { return path_delete_tree(f); }
 static void disc_close_hook(void) { core_binding_ops.disc_image_close(); }
