@@ -11,7 +11,8 @@ static inline double bench_now(void)
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// A benchmark may say what its figure measured; printed in parentheses after it.
+// A benchmark may say what its figure measured; printed in parentheses after it (or,
+// when the benchmark returns a negative figure, in its place).
 inline char bench_note[96];
 
 #endif
