@@ -32,10 +32,11 @@ for preset in native native-asan; do
   run_ctest "$preset"
 done
 
-# libFuzzer targets of the state loader and the ROM loader: the machine built with clang,
-# AddressSanitizer and coverage, each target run for a fixed time from its own seeds. A
-# crash, a leak or a refused stream that changed the machine fails the run.
-fuzz_dirs="core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;tools/host_min;tests/fuzz"
+# libFuzzer targets of the state loader, the ROM loader, the saved game list and the cue
+# sheet reader: built with clang, AddressSanitizer and coverage, each target run for a
+# fixed time (seconds, 60 unless given) from its own seeds. A crash, a leak or a refused
+# stream that changed the machine fails the run.
+fuzz_dirs="core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;tools/host_min;frontend;frontend/browser;tests/fuzz"
 fuzz_flags="-fsanitize=fuzzer-no-link,address"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" \
@@ -43,11 +44,15 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
 cmake --build build/fuzz -j "$jobs" || exit 1
 fuzz_passed=0
 fuzz_failed=0
-for entry in fuzz_state_load:300000 fuzz_rom_load:65536; do
+for entry in fuzz_state_load:300000 fuzz_rom_load:65536 fuzz_game_list_cache:65536:15 fuzz_cue_track:8192:15; do
   target=${entry%%:*}
+  rest=${entry#*:}
+  max_len=${rest%%:*}
+  seconds=60
+  [ "$rest" != "$max_len" ] && seconds=${rest#*:}
   corpus=build/fuzz/corpus/$target
   rm -rf "$corpus" && mkdir -p "$corpus"
-  if build/fuzz/bin/"$target" -max_total_time=60 -max_len="${entry##*:}" -len_control=0 \
+  if build/fuzz/bin/"$target" -max_total_time="$seconds" -max_len="$max_len" -len_control=0 \
        -rss_limit_mb=4096 -artifact_prefix=build/fuzz/ "$corpus" >build/fuzz/"$target".log 2>&1; then
     fuzz_passed=$((fuzz_passed + 1))
     echo "fuzz $target: $(grep -E '^Done [0-9]+ runs' build/fuzz/"$target".log)"

@@ -22,12 +22,6 @@ const struct {
     {"zip", CONSOLE_ARCHIVE}, {"gz", CONSOLE_ARCHIVE}, {"7z", CONSOLE_ARCHIVE},
 };
 
-bool ends_with_nocase(const char *text, const char *tail)
-{
-    size_t n = std::strlen(text), m = std::strlen(tail);
-    return n >= m && same_nocase(text + n - m, tail);
-}
-
 // The console a member names, or null to pass over it.
 const char *member_console(const char *name, bool disc_set)
 {

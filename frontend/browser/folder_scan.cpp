@@ -22,12 +22,6 @@ constexpr int TRACKS_PER_SHEET = 99;
 constexpr uint64_t CARTRIDGE_BESIDE_MAX = 0x800000;
 constexpr int CUE_TEXT_MAX = 8191;
 
-bool ends_with_nocase(const char *text, const char *tail)
-{
-    size_t n = std::strlen(text), m = std::strlen(tail);
-    return n >= m && same_nocase(text + n - m, tail);
-}
-
 bool excluded(const char *folder)
 {
     for (int i = 0; i < app_settings.excluded_folder_count && i < SETTINGS_GAME_FOLDERS; i++)

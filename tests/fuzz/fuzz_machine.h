@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_seed.h"
+
 // Loads the image as a game file named with ext; builds and resets the machine.
 bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext);
 void fuzz_machine_run(int frames);
-
-// Writes each input as a file into the corpus folder named on the command line (the
-// first argument that is not an option) when that folder is empty, so that a run starts
-// from inputs the targets understand.
-void fuzz_seed_corpus(int argc, char** argv, const std::vector<std::vector<uint8_t>>& seeds);
 
 // Small programs of each console family that keep the chips busy.
 std::vector<uint8_t> fuzz_md_program(void);
