@@ -251,13 +251,13 @@ static unsigned long tick_ms_hook(void) { return GetTickCount(); }
 static void osd_message_hook(const char *text, int seconds) { osd_show_message(text, seconds * 1000); }
 static void warning_box_hook(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONEXCLAMATION); }
 
-// Hands the notification, path and settings layers the services of the other modules.
 // The Sega Pico check's answers reach the main window's thread as WM_APP+43.
 static int post_pico_result(void *job)
 {
     return main_window && PostMessageA(main_window, WM_APP + 43, 0, (LPARAM)job);
 }
 
+// Hands the notification, path and settings layers the services of the other modules.
 static void connect_shell_hooks(void)
 {
     notify_hooks.osd_show_message = osd_message_hook;

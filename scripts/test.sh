@@ -36,7 +36,7 @@ done
 # sheet reader: built with clang, AddressSanitizer and coverage, each target run for a
 # fixed time (seconds, 60 unless given) from its own seeds. A crash, a leak or a refused
 # stream that changed the machine fails the run.
-fuzz_dirs="core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;tools/host_min;frontend;frontend/browser;tests/fuzz"
+fuzz_dirs="core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;tools/host_min;frontend;frontend/devices;frontend/browser;tests/fuzz"
 fuzz_flags="-fsanitize=fuzzer-no-link,address"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_C_FLAGS=$fuzz_flags" "-DCMAKE_CXX_FLAGS=$fuzz_flags" \
