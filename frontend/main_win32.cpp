@@ -13,6 +13,7 @@
 #include "app_settings.h"
 #include "boot_rom_setup.h"
 #include "browser/browser_system.h"
+#include "browser/game_list.h"
 #include "browser/play_history.h"
 #include "command_line.h"
 #include "devices/audio_output.h"
@@ -277,6 +278,9 @@ static void connect_shell_hooks(void)
     settings_hooks.pad_hotkey_default_button = pad_hotkey_default_button;
     settings_hooks.pad_hotkey_ini_key = pad_hotkey_ini_key;
     browser_system.post_pico_result = post_pico_result;
+    game_list_view_hooks.repaint_status_bar = [] {
+        if (status_bar) UpdateWindow(status_bar);
+    };
 }
 static int delete_tree_hook(const char *f) { return path_delete_tree(f); }
 static void disc_close_hook(void) { core_binding_ops.disc_image_close(); }

@@ -25,7 +25,7 @@ void nothing(void) {}
 void nothing_int(int) {}
 int none(void) { return 0; }
 
-constexpr GameListViewHooks absent_view = {nothing, none, nothing, nothing, none, nothing_int};
+constexpr GameListViewHooks absent_view = {nothing, none, nothing, nothing, none, nothing_int, nothing};
 
 bool in_list(const char *path)
 {

@@ -61,6 +61,7 @@ struct GameListViewHooks {
     void (*apply_filters)(void);
     int (*list_window_exists)(void);
     void (*wait_cursor)(int on);
+    void (*repaint_status_bar)(void);  // at once, after the scan's progress text
 };
 extern GameListViewHooks game_list_view_hooks;
 void game_list_view_hooks_reset(void);

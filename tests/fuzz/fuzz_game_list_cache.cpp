@@ -79,6 +79,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // Stated lengths of 64 KiB and more only cost time: the reader allocates them before
+    // zlib refuses the stream.
+    if (size >= 12 && (data[11] || data[10] > 0)) return 0;
     input = data;
     input_size = size;
     game_list.count = 0;

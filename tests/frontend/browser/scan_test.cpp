@@ -8,6 +8,7 @@
 #include "browser_test_support.h"
 #include "folder_scan.h"
 #include "game_list.h"
+#include "notify.h"
 #include "test_cases.h"
 
 namespace {
@@ -179,7 +180,16 @@ TEST_F(BrowserTest, TrackListStopsAt256Paths)
         put(sheet, body);
         put(track, cooked_sector("SEGADISCSYSTEM  ").substr(0, 64));
     }
+    static int repaints;
+    static std::string shown;
+    repaints = 0;
+    game_list_view_hooks.repaint_status_bar = [] { repaints++; };
+    auto side_text = notify_hooks.status_bar_side;
+    notify_hooks.status_bar_side = [](const char *text) { shown = text; };
     game_list_build(0);
+    notify_hooks.status_bar_side = side_text;
+    EXPECT_EQ(repaints, 344 / 64);  // a progress text after every 64th entry
+    EXPECT_EQ(shown, "Scanning... 320");
     int sheets = 0, tracks = 0;
     for (int i = 0; i < game_list.count; i++) {
         std::string name = game_list.entries[i].file_name;
