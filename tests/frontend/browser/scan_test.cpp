@@ -145,6 +145,28 @@ TEST_P(FolderScan, ListsTheFile)
 }
 INSTANTIATE_TEST_SUITE_P(Tree, FolderScan, ::testing::ValuesIn(scan_cases), case_name<ScanCase>);
 
+TEST_F(BrowserTest, UnlistedArchiveWithAnOddNameIsLogged)
+{
+    put("Caf\xE9 A.zip", "PK");
+    record.archives[put("Caf\xE9 B.zip", "PK")] = {{"notes.txt", "abc"}, {"inner.zip", "12345"}};
+    put("Plain.zip", "PK");
+    put("\xC9t\xE9.7z", "7z");
+    game_list_build(0);
+    std::string log = log_text();
+    const char *lines[] = {
+        "Scan: 'Caf\xE9 A.zip' (a name with non-ASCII letters or a ?; first bytes 43 61 66) was not listed: the "
+        "archive could not be opened or holds no game the program knows\n",
+        "Scan:   the archive could not be opened\n",
+        "Scan: 'Caf\xE9 B.zip' (a name with",
+        "Scan:   'notes.txt' (3 bytes)\n",
+        "Scan:   'inner.zip' (5 bytes)\n",
+        "Scan: '\xC9t\xE9.7z' (a name with non-ASCII letters or a ?; first bytes C9 74 E9)",
+        "Scan:   the .7z could not be opened\n",
+    };
+    for (const char *line : lines) EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(log.find("Plain.zip"), std::string::npos);
+}
+
 TEST_F(BrowserTest, ExcludedGameFolderIsNotScanned)
 {
     put("main.md", padded("", 64));
