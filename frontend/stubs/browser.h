@@ -21,6 +21,5 @@ void browser_redraw_items(void);
 void browser_relayout(void);
 int toolbar_paint_button(void *draw_item);
 
-
 // Binds the showing of the list area (history_ops.show).
 void browser_stand_in_bind(void);
