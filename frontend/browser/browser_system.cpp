@@ -6,6 +6,7 @@
 #include "file_layer.h"
 #include "paths.h"
 #include "settings_file.h"
+#include "zip_archive.h"
 
 namespace {
 
@@ -24,6 +25,19 @@ int no_member(void *, int, char *name, int size, uint64_t *bytes)
 int no_extract(void *, int, void *, int) { return -1; }
 void no_close(void *) {}
 
+void *zip_open(const char *path) { return zip_archive_open(path); }
+int zip_count(void *archive) { return zip_archive_count((ZipArchive *)archive); }
+int zip_member(void *archive, int index, char *name, int size, uint64_t *bytes)
+{
+    return zip_archive_member((ZipArchive *)archive, index, name, size, bytes);
+}
+int zip_extract(void *archive, int index, void *buffer, int size)
+{
+    return zip_archive_extract((ZipArchive *)archive, index, buffer, size);
+}
+void zip_close(void *archive) { zip_archive_close((ZipArchive *)archive); }
+
+constexpr ArchiveReader zip_reader = {zip_open, zip_count, zip_member, zip_extract, zip_close};
 constexpr ArchiveReader no_reader = {no_archive, no_members, no_member, no_extract, no_close};
 
 BrowserSystem defaults(void)
@@ -46,8 +60,8 @@ BrowserSystem defaults(void)
     s.settings_save = settings_save;
     s.cache_path = library_dat;
     s.genre_resource = os_genre_resource;
-    // The .zip and .7z readers are bound by the archive module; until then no archive opens.
-    s.zip = no_reader;
+    // The .7z reader is bound by the archive module; until then no .7z opens.
+    s.zip = zip_reader;
     s.sevenzip = no_reader;
     return s;
 }
