@@ -47,6 +47,30 @@ void settle(void)
     jobs.clear();
 }
 
+// A zip of one stored cartridge: its local header, central directory and end record.
+std::string one_member_zip(void)
+{
+    const std::string name = "game.md", data(64, 'x');
+    auto le = [](std::string &out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; i++) out += (char)(value >> (8 * i));
+    };
+    std::string common, zip, directory;
+    le(common, 10, 2), le(common, 0, 2), le(common, 0, 2), le(common, 0, 4), le(common, 0, 4);
+    le(common, (uint32_t)data.size(), 4), le(common, (uint32_t)data.size(), 4), le(common, (uint32_t)name.size(), 2);
+    le(common, 0, 2);
+    le(zip, 0x04034B50, 4);
+    zip += common + name + data;
+    le(directory, 0x02014B50, 4), le(directory, 10, 2);
+    directory += common;
+    le(directory, 0, 2), le(directory, 0, 2), le(directory, 0, 2), le(directory, 0, 4), le(directory, 0, 4);
+    directory += name;
+    uint32_t at = (uint32_t)zip.size();
+    zip += directory;
+    le(zip, 0x06054B50, 4), le(zip, 0, 4), le(zip, 1, 2), le(zip, 1, 2), le(zip, (uint32_t)directory.size(), 4);
+    le(zip, at, 4), le(zip, 0, 2);
+    return zip;
+}
+
 void put(const std::string &name, const void *bytes, size_t size)
 {
     std::string path = folder + "/" + name;
@@ -75,9 +99,10 @@ void make_folder_of_games(void)
         std::snprintf(name, sizeof name, "%s/Game %04d (USA).%s", subfolders[i % 3], i, ext[i % 3]);
         put(name, cartridge.data(), cartridge.size());
     }
+    std::string zip = one_member_zip();
     for (int i = 0; i < 600; i++, files++) {
         std::snprintf(name, sizeof name, "%s/Zipped %04d (Europe).zip", i % 2 ? "Zips" : "Mixed", i);
-        put(name, "PK\x05\x06", 4);
+        put(name, zip.data(), zip.size());
     }
     for (int i = 0; i < 450; i++, files += 2) {
         char sheet[200];
@@ -133,7 +158,6 @@ double bench_game_list(void)
     path_delete_tree(folder.c_str());
     std::snprintf(bench_note, sizeof bench_note, "3000 files, first %.0f ms, from cache %.0f ms, unchanged %.0f ms",
                   first * 1000, from_cache * 1000, unchanged * 1000);
-    // The zips stay unlisted while no zip reader is bound.
-    if (listed != 1950) std::fprintf(stderr, "game list bench: %d games listed\n", listed);
+    if (listed != 2550) std::fprintf(stderr, "game list bench: %d games listed\n", listed);
     return -1;
 }

@@ -1,6 +1,5 @@
 // Runs each benchmark that is linked in and prints "<name>: <x>x real time", followed by
-// the benchmark's note in parentheses when it leaves one; a benchmark of something other
-// than emulated speed returns a negative figure and its note is the whole result.
+// the benchmark's note in parentheses when it leaves one.
 #include <cstdio>
 #include <cstring>
 #include "bench.h"
@@ -34,7 +33,6 @@ static const struct {
     {"bench_filters_smooth", "Filters Smooth"},
     {"bench_xbrz_4x", "xBRZ 4x"},
     {"bench_mmpx_enhanced_2x", "MMPX Enhanced 2x"},
-    {"bench_game_list", "Game list build"},
 };
 
 static const char *bench_display_name(const char *fn)
@@ -74,9 +72,7 @@ int main(int argc, char **argv)
                 continue;
             bench_note[0] = 0;
             double ratio = b.run();
-            if (ratio < 0)
-                printf("%s: %s\n", name, bench_note);
-            else if (bench_note[0])
+            if (bench_note[0])
                 printf("%s: %.1fx real time (%s)\n", name, ratio, bench_note);
             else
                 printf("%s: %.1fx real time\n", name, ratio);
