@@ -527,7 +527,16 @@ int game_open(const char *path)
             report_missing(p);
             return 0;
         }
-        if (!history_ops.system_name_of_file(p) && strcasecmp(extension_of(p), ".gz") != 0) return 0;
+        if (!history_ops.system_name_of_file(p)) {
+            const char *ext = extension_of(p);
+            if (!strcasecmp(ext, ".7z") || !strcasecmp(ext, ".zip")) {
+                // An archive that cannot be read, or holds no game, is said so, not skipped.
+                box("Could not read the archive:\n\n%s", p);
+                notice_ops.status_text("Loading failed");
+                return 0;
+            }
+            if (strcasecmp(ext, ".gz") != 0) return 0;
+        }
     }
 
     if (!patched_game_path[0]) {

@@ -12,7 +12,6 @@
 #include "cartridge/md_cart.h"
 #include "config.h"
 #include "core/host.h"
-#include "file_layer.h"
 #include "frame_runner.h"
 #include "machine.h"
 #include "runloop.h"
@@ -20,34 +19,9 @@
 #include "sound_chips/sn76489.h"
 #include "sound_chips/soundchips.h"
 #include "vdp.h"
+#include "zip_archive.h"
 
 // ---- Game files -------------------------------------------------------------------
-
-// The whole file in memory; null when it cannot be read or is larger than limit.
-static uint8_t *read_whole(const char *path, uint32_t limit, uint32_t *size)
-{
-    FILE *f = file_open(path, "rb");
-    if (!f) return nullptr;
-    long length = -1;
-    if (file_seek(f, 0, SEEK_END) == 0) length = file_tell(f);
-    if (length < 0 || (unsigned long)length > limit || file_seek(f, 0, SEEK_SET) != 0) {
-        file_close(f);
-        return nullptr;
-    }
-    uint8_t *data = new (std::nothrow) uint8_t[length > 0 ? length : 1];
-    if (!data) {
-        file_close(f);
-        return nullptr;
-    }
-    size_t got = file_read(data, 1, (size_t)length, f);
-    file_close(f);
-    if (got != (size_t)length) {
-        delete[] data;
-        return nullptr;
-    }
-    *size = (uint32_t)length;
-    return data;
-}
 
 static void last_three(const char *name, size_t length, char *ext)
 {
@@ -57,43 +31,13 @@ static void last_three(const char *name, size_t length, char *ext)
     ext[n] = 0;
 }
 
-// Inflates src into buffer (windowBits selects raw deflate or gzip); bytes or -1.
-static int32_t inflate_into(const uint8_t *src, uint32_t size, uint8_t *buffer, uint32_t max_size, int window_bits)
-{
-    z_stream z = {};
-    if (inflateInit2(&z, window_bits) != Z_OK) return -1;
-    z.next_in = const_cast<uint8_t *>(src);
-    z.avail_in = size;
-    z.next_out = buffer;
-    z.avail_out = max_size;
-    int rc = inflate(&z, Z_FINISH);
-    uint32_t out = (uint32_t)z.total_out;
-    inflateEnd(&z);
-    // A game larger than the buffer is cut to it, as a plain file would be.
-    if (rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_out == 0)) return -1;
-    return (int32_t)out;
-}
-
 // The first member of a ZIP archive, stored or deflated.
 static int32_t zip_first_member(const uint8_t *z, uint32_t size, uint8_t *buffer, uint32_t max_size, char *ext)
 {
-    if (size < 30) return -1;
-    uint32_t flags = get_le16(z + 6), method = get_le16(z + 8);
-    uint32_t packed = get_le32(z + 18);
-    uint32_t name_len = get_le16(z + 26), extra_len = get_le16(z + 28);
-    uint64_t data = 30ull + name_len + extra_len;
-    if (data > size) return -1;
-    last_three((const char *)z + 30, name_len, ext);
-    uint32_t avail = size - (uint32_t)data;
-    if (!(flags & 8) && packed <= avail) avail = packed;
-    if (method == 0) {
-        if (flags & 8) return -1;  // a stored member needs its size up front
-        uint32_t n = avail < max_size ? avail : max_size;
-        std::memcpy(buffer, z + data, n);
-        return (int32_t)n;
-    }
-    if (method == 8) return inflate_into(z + data, avail, buffer, max_size, -MAX_WBITS);
-    return -1;
+    ZipLocal member;
+    if (!zip_local_member(z, size, 0, &member)) return -1;
+    last_three(member.name, member.name_length, ext);
+    return zip_local_unpack(z, &member, buffer, max_size);
 }
 
 int32_t game_file_read(const char *path, uint8_t *buffer, uint32_t max_size, char *ext)
@@ -102,7 +46,7 @@ int32_t game_file_read(const char *path, uint8_t *buffer, uint32_t max_size, cha
     if (!path || !buffer) return -1;
     uint32_t size = 0;
     // Archives are read whole; 256 MiB is far above any game and keeps the copy bounded.
-    uint8_t *data = read_whole(path, 256u * 1024 * 1024, &size);
+    uint8_t *data = file_read_whole(path, 256u * 1024 * 1024, &size);
     if (!data) return -1;
     int32_t result;
     if (size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4) {
@@ -112,7 +56,7 @@ int32_t game_file_read(const char *path, uint8_t *buffer, uint32_t max_size, cha
         size_t n = std::strlen(path);
         if (n > 3 && (path[n - 3] == '.') && (path[n - 2] | 32) == 'g' && (path[n - 1] | 32) == 'z') n -= 3;
         last_three(path, n, ext);
-        result = inflate_into(data, size, buffer, max_size, 16 + MAX_WBITS);
+        result = zip_inflate(data, size, buffer, max_size, 16 + MAX_WBITS);
     } else {
         last_three(path, std::strlen(path), ext);
         result = (int32_t)(size < max_size ? size : max_size);

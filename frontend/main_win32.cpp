@@ -12,6 +12,9 @@
 
 #include "app_settings.h"
 #include "boot_rom_setup.h"
+#include "browser/browser_system.h"
+#include "browser/game_list.h"
+#include "browser/play_history.h"
 #include "command_line.h"
 #include "devices/audio_output.h"
 #include "devices/input_combos.h"
@@ -252,6 +255,12 @@ static unsigned long tick_ms_hook(void) { return GetTickCount(); }
 static void osd_message_hook(const char *text, int seconds) { osd_show_message(text, seconds * 1000); }
 static void warning_box_hook(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONEXCLAMATION); }
 
+// The Sega Pico check's answers reach the main window's thread as WM_APP+43.
+static int post_pico_result(void *job)
+{
+    return main_window && PostMessageA(main_window, WM_APP + 43, 0, (LPARAM)job);
+}
+
 // Hands the notification, path and settings layers the services of the other modules.
 static void connect_shell_hooks(void)
 {
@@ -271,9 +280,10 @@ static void connect_shell_hooks(void)
     settings_hooks.hotkey_ini_key = hotkey_ini_key;
     settings_hooks.pad_hotkey_default_button = pad_hotkey_default_button;
     settings_hooks.pad_hotkey_ini_key = pad_hotkey_ini_key;
-    settings_hooks.history_add_loaded = history_add_loaded;
-    settings_hooks.history_count = history_saved_count;
-    settings_hooks.history_item = history_saved_item;
+    browser_system.post_pico_result = post_pico_result;
+    game_list_view_hooks.repaint_status_bar = [] {
+        if (status_bar) UpdateWindow(status_bar);
+    };
 }
 static int delete_tree_hook(const char *f) { return path_delete_tree(f); }
 static void disc_close_hook(void) { core_binding_ops.disc_image_close(); }

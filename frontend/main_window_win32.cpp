@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app_settings.h"
+#include "browser/pico_check.h"
 #include "command_line.h"
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"

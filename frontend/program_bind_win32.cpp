@@ -19,6 +19,7 @@
 #include "ops/window_ops.h"
 #include "settings_file.h"
 #include "ui/translation_win32.h"
+#include "stubs/browser.h"
 
 static struct Bind {
     Bind()
@@ -35,7 +36,8 @@ static struct Bind {
         rewind_ops_bind();          // rewind.cpp
         settings_file_ops_bind();   // settings_file.cpp
         devices_fill_input_ops();   // devices/devices_link.h
-        history_ops_bind();         // stand-in browser: stubs/stub_browser_win32.cpp
+        history_ops_bind();         // browser/history_bind.cpp
+        browser_stand_in_bind();    // stand-in list area: stubs/stub_browser_win32.cpp
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
         game_recent_files = app_settings.recent_files;

@@ -22,3 +22,12 @@ inline bool same_nocase_n(const char *a, const char *b, size_t n)
         if (nocase_fold(a[i]) != nocase_fold(b[i])) return false;
     return true;
 }
+
+// The text ends with the tail.
+inline bool ends_with_nocase(const char *text, const char *tail)
+{
+    size_t n = 0, m = 0;
+    while (text[n]) n++;
+    while (tail[m]) m++;
+    return n >= m && same_nocase(text + n - m, tail);
+}

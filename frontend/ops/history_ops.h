@@ -1,7 +1,7 @@
 // The game browser: the game list, the play history and the list shown in place of
 // the picture. Absent: no console is known for any file, nothing was ever played.
-// Until the browser is built, its stand-in binds the file types and the showing
-// (stubs/stub_browser_win32.cpp).
+// The game list binds the consoles and the history (browser/history_bind.cpp); the
+// stand-in of the list window binds the showing (stubs/stub_browser_win32.cpp).
 #pragma once
 #include <cstdint>
 

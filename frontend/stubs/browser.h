@@ -1,5 +1,5 @@
-// Stand-in until the game browser is built: the services of the game list, the
-// toolbar and the play history the shell calls.
+// Stand-in until the game browser's windows are built: the services of the list
+// window and the toolbar the shell calls.
 #pragma once
 #include <cstdint>
 
@@ -14,16 +14,12 @@ int browser_focus_on_letter_key(void *msg);
 int browser_context_menu(void *window, int x, int y);
 int toolbar_visible_height(void);
 void toolbar_layout(void);
-void history_load(void);
 void *browser_ctlcolor(void *control, void *device_context);  // HBRUSH or null
 int browser_custom_draw(void *notify, long long *result);      // 1 when answered
 int browser_on_list_notify(void *notify, long long *result);   // 1 when answered
-void browser_on_pico_check_result(void *block);
 void browser_redraw_items(void);
 void browser_relayout(void);
 int toolbar_paint_button(void *draw_item);
 
-// The play history as the settings file reads and writes it.
-void history_add_loaded(const char *path, uint32_t time);
-int history_saved_count(void);
-int history_saved_item(int index, const char **path, uint32_t *time);
+// Binds the showing of the list area (history_ops.show).
+void browser_stand_in_bind(void);

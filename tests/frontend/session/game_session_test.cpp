@@ -270,6 +270,22 @@ TEST_F(GameOpen, FileTypes)
     }
 }
 
+TEST_F(GameOpen, AnArchiveNamingNoConsoleIsReportedUnreadable)
+{
+    // The console table names no console for a .7z without its reader, nor for a damaged zip.
+    history_ops.system_name_of_file = [](const char *) -> const char * { return nullptr; };
+    for (const char *path : {"C:\\g\\game.7z", "C:\\g\\DAMAGED.ZIP"}) {
+        f.paths[path] = 1;
+        f.boxes.clear();
+        f.status.clear();
+        EXPECT_EQ(game_open(path), 0) << path;
+        ASSERT_EQ(f.boxes.size(), 1u) << path;
+        EXPECT_EQ(f.boxes[0], std::string("Could not read the archive:\n\n") + path);
+        EXPECT_TRUE(f.loaded.empty()) << path;
+        EXPECT_FALSE(f.status.empty()) << path;
+    }
+}
+
 TEST_F(GameOpen, EmptyPathDoesNothing)
 {
     EXPECT_EQ(game_open(""), 0);

@@ -1,0 +1,32 @@
+// A game file's console from its extension, its archive's members or its header.
+#pragma once
+#include "browser_system.h"
+
+extern const char CONSOLE_MEGA_DRIVE[];  // "Mega Drive / Genesis"
+extern const char CONSOLE_MEGA_CD[];     // "Mega CD / Sega CD"
+extern const char CONSOLE_PICO[];        // "Sega Pico"
+extern const char CONSOLE_ARCHIVE[];     // "Archive": contents not known
+
+// Extension without its dot, ignoring case; null for an unknown one.
+const char *console_name_by_extension(const char *extension);
+int is_cartridge_file(const char *file_name);
+// 1 a cue sheet, 2 a cartridge file other than .bin, .iso, .chd; 0 otherwise.
+int archive_member_kind(const char *member_name);
+// "Archive" when the archive cannot be opened or holds no known game.
+const char *archive_console_name(const char *path, int read_header);
+const char *zip_console_name(const char *path, int read_header);
+const char *sevenzip_console_name(const char *path, int read_header);
+// The console of an archive through one reader.
+const char *archive_reader_console_name(const ArchiveReader *reader, const char *path, int read_header);
+
+// "SEGA PICO" at 0x100-0x107, or at 0x300-0x307 when at least 784 bytes are given.
+int pico_header_check(const uint8_t *buffer, int length);
+constexpr int PICO_HEAD_BYTES = 784;
+constexpr int PICO_HEAD_MIN = 272;
+const char *pico_check_file(const char *console, const char *path);
+
+// The console of any game file for game opening; null when none plays it.
+const char *system_name_of_file(const char *path);
+
+// The text after the last dot of the last path component ("" when none).
+const char *extension_after_dot(const char *path);
