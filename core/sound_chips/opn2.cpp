@@ -57,7 +57,7 @@ const uint8_t eg_stephi[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1
 
 const uint8_t eg_am_shift[4] = {7, 3, 1, 0};
 
-const uint8_t pg_detune[8] = {16, 17, 19, 20, 22, 24, 27, 29};
+constexpr uint8_t pg_detune[8] = {16, 17, 19, 20, 22, 24, 27, 29};
 
 const uint32_t pg_lfo_sh1[8][8] = {
     {7, 7, 7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 2, 2, 2, 2}, {7, 7, 7, 2, 2, 2, 7, 7}, {7, 7, 2, 2, 7, 7, 2, 2},
@@ -78,7 +78,7 @@ const uint16_t ch_offset[6] = {0x000, 0x001, 0x002, 0x100, 0x101, 0x102};
 // Operator routing by [operator in slot order][input][algorithm]. Inputs: 0 S1's last
 // output, 1 S1's output before that, 2 S2's output, 3 and 4 the output of the slot
 // twelve before (second and first modulation term), 5 the channel sum.
-const uint8_t fm_algorithm[4][6][8] = {
+constexpr uint8_t fm_algorithm[4][6][8] = {
     {{1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0},
      {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 1}},
     {{0, 1, 0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0},
