@@ -11,7 +11,7 @@ namespace {
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// A translated piece of at most cap bytes of text (the piece is cut there first).
+// A translated text of at most cap bytes (the text is cut there first).
 const char *tr_piece(const char *text, size_t length, size_t cap, char *scratch)
 {
     if (length > cap) length = cap;
