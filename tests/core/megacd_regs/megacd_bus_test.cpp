@@ -13,6 +13,7 @@
 #include "machine.h"
 #include "megacd_regs.h"
 #include "rom_loader.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -33,15 +34,8 @@ bool load_machine(uint8_t model) {
     if (!f) return false;
     std::fwrite(rom.data(), 1, rom.size(), f);
     std::fclose(f);
-    core_config_set_defaults(&core_config);
+    test_machine_prepare(bitmap.data());
     core_config.console = model;
-    std::memset(&input_state, 0, sizeof input_state);
-    input_state.system[0] = input_state.system[1] = PORT_PAD;
-    std::memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);
-    frame_bitmap.data = bitmap.data();
-    frame_bitmap.width = 720;
-    frame_bitmap.height = 576;
-    frame_bitmap.pitch = 720 * 2;
     const int loaded = rom_load_game(path.c_str());
     std::remove(path.c_str());
     if (!loaded) return false;

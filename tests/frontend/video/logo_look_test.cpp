@@ -3,7 +3,6 @@
 // CRCs were kept once both pictures were looked at.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -17,6 +16,7 @@
 #include "ops/shell_ops.h"
 #include "ops/video_ops.h"
 #include "frame_runner.h"
+#include "headless_files.h"
 #include "stage_support.h"
 #include "video_filters.h"
 #include "video_stages.h"
@@ -34,9 +34,7 @@ void shown(void) {}
 
 uint32_t picture_crc(const uint16_t *pixels, int pitch, int w, int h)
 {
-    uLong crc = crc32(0, nullptr, 0);
-    for (int y = 0; y < h; y++) crc = crc32(crc, (const Bytef *)((const uint8_t *)pixels + (size_t)y * pitch), (uInt)w * 2);
-    return (uint32_t)crc;
+    return headless_crc_of_picture(HeadlessPicture{pixels, w, h, pitch});
 }
 
 class LogoLook : public StageTest {

@@ -12,6 +12,7 @@
 #include "mcd_test_disc.h"
 #include "megacd_regs.h"
 #include "rom_loader.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -36,15 +37,8 @@ void MegaCdMachine::SetUp() {
     std::memcpy(rom.data() + 0x1F0, "JUE", 3);
     const std::string path = mcd_temp_path("cart.bin");
     ASSERT_TRUE(mcd_disc_write_file(path, rom.data(), rom.size()));
-    core_config_set_defaults(&core_config);
+    test_machine_prepare(bitmap.data());
     core_config.console = MODEL_MEGA_CD;
-    std::memset(&input_state, 0, sizeof input_state);
-    input_state.system[0] = input_state.system[1] = PORT_PAD;
-    std::memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);
-    frame_bitmap.data = bitmap.data();
-    frame_bitmap.width = 720;
-    frame_bitmap.height = 576;
-    frame_bitmap.pitch = 720 * 2;
     ASSERT_TRUE(rom_load_game(path.c_str()));
     std::remove(path.c_str());
     ASSERT_EQ(console_model, MODEL_MEGA_CD);
