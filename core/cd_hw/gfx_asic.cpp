@@ -146,8 +146,14 @@ uint8_t gfx_priority(uint32_t mode, uint32_t old_byte, uint32_t new_byte) {
 uint32_t gfx_cell_offset(uint32_t k) { return tables.cell[k & 0x7FFF]; }
 
 void gfx_init(void) {
-    std::memset(&megacd_hw.gfx, 0, sizeof megacd_hw.gfx);
-    megacd_hw.gfx.line_cost = kMinLineCost;
+    // Cleared, in the shape an operation of cleared registers would set up.
+    GraphicsAsicState& g = megacd_hw.gfx;
+    std::memset(&g, 0, sizeof g);
+    g.line_cost = kMinLineCost;
+    g.dot_mask = 0x7FFFF;
+    g.stamp_shift = 15;
+    g.map_shift = 4;
+    g.column_step = 57;
     for (uint32_t i = 0; i < 0x8000; i++)
         tables.cell[i] = (uint16_t)cell_table_entry(i);
     for (uint32_t mode = 0; mode < 4; mode++)
