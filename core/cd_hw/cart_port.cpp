@@ -13,6 +13,8 @@
 #include "machine.h"
 #include "megacd_hw.h"
 
+static_assert(sizeof megacd_hw.cart_port == MCD_RAM_CART_SIZE, "the RAM cartridge's store");
+
 namespace {
 
 uint8_t& data_byte(uint32_t address) { return megacd_hw.cart_port[(address >> 1) & megacd_hw.ram_cart_mask]; }
