@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "config.h"
 #include "core_state.h"
 #include "machine.h"
 #include "megacd.h"
@@ -35,8 +34,9 @@ void idle_bios(void) {
 void use_machine(int kind) {
     if (kind == machine_kind) return;
     const std::vector<uint8_t> image = kind == KIND_8BIT ? fuzz_8bit_program() : fuzz_md_program();
-    core_config.console = kind == KIND_MEGA_CD ? MODEL_MEGA_CD : 0;
-    if (!fuzz_machine_load(image.data(), image.size(), kind == KIND_8BIT ? ".sms" : ".bin")) __builtin_trap();
+    if (!fuzz_machine_load(image.data(), image.size(), kind == KIND_8BIT ? ".sms" : ".bin",
+                           kind == KIND_MEGA_CD ? MODEL_MEGA_CD : 0))
+        __builtin_trap();
     if (kind == KIND_MEGA_CD) {
         if (console_model != MODEL_MEGA_CD) __builtin_trap();
         idle_bios();
