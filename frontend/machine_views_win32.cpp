@@ -11,6 +11,7 @@
 #include "cartridge/backup_ram.h"
 #include "cartridge/cart_entry.h"
 #include "cartridge/md_cart.h"
+#include "cd_hw/cart_port.h"
 #include "config.h"
 #include "core/host.h"
 #include "core_state.h"
@@ -57,6 +58,12 @@ static void after_load(void)
     menu_refresh_state();
 }
 static uint8_t *cart_ram(void) { return backup_ram.on ? backup_ram.data : nullptr; }
+static uint8_t *ram_cart(uint32_t *size)
+{
+    uint8_t *data = is_megacd() ? mcd_ram_cart() : nullptr;
+    *size = data ? MCD_RAM_CART_SIZE : 0;
+    return data;
+}
 static int snapshot_size(void) { return REWIND_SNAPSHOT_MAIN; }
 static int rewind_allowed(void) { return game_running && !netplay_active(); }
 static int rewind_save(uint8_t *buffer, int capacity)
@@ -140,6 +147,7 @@ void machine_views_bind(void)
     battery_machine.is_megacd = is_megacd;
     battery_machine.megacd_backup_ram = megacd_backup_ram;
     battery_machine.cart_ram = cart_ram;
+    battery_machine.ram_cart = ram_cart;
     rewind_machine.snapshot_size = snapshot_size;
     rewind_machine.recording_allowed = rewind_allowed;
     rewind_machine.state_save = rewind_save;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
 #include "cd_drive.h"
 #include "megacd_hw.h"
 #include "megacd_pcm.h"
@@ -377,4 +378,64 @@ void cdc_decoder_update(const uint8_t* header) {
         c.stat[2] = (uint8_t)(((c.head[1][2] >> 3) & 4) | (c.ctrl1 & 8));
     if (sector_end > CDC_RAM_SIZE)
         std::memmove(c.ram, &c.ram[CDC_RAM_SIZE], sector_end - CDC_RAM_SIZE);
+}
+
+namespace {
+
+// DMA writer codes of the state block.
+const CdDmaWriter kWriters[6] = {nullptr, cdc_dma_pcm, cd_controller_dma_prg_ram, cdc_dma_word_ram_1m_bank0,
+                                 cdc_dma_word_ram_1m_bank1, cd_controller_dma_word_ram_2m};
+
+uint8_t writer_code(const CdcState& c) {
+    for (uint8_t k = 1; k < 6; k++)
+        if (c.dma_writer == kWriters[k])
+            return k;
+    if (c.dma_suspended == cd_controller_dma_prg_ram)
+        return 6;
+    if (c.dma_suspended == cd_controller_dma_word_ram_2m)
+        return 7;
+    return 0;
+}
+
+}  // namespace
+
+uint32_t cdc_save_state(uint8_t* b) {
+    const CdcState& c = cdc();
+    b[0] = c.ifstat;
+    b[1] = c.ifctrl;
+    put_le16(b + 2, c.dbc);
+    put_le16(b + 4, c.dac);
+    put_le16(b + 6, c.pt);
+    put_le16(b + 8, c.wa);
+    b[10] = c.ctrl0;
+    b[11] = c.ctrl1;
+    std::memcpy(b + 12, c.head, 8);
+    std::memcpy(b + 20, c.stat, 4);
+    put_le32(b + 24, (uint32_t)c.cycles);
+    put_le32(b + 28, (uint32_t)c.deci_end);
+    std::memcpy(b + 32, c.ram, sizeof c.ram);
+    b[32 + sizeof c.ram] = writer_code(c);
+    return CDC_STATE_SIZE;
+}
+
+uint32_t cdc_load_state(const uint8_t* b) {
+    CdcState& c = cdc();
+    c.ifstat = b[0];
+    c.ifctrl = b[1];
+    c.dbc = get_le16(b + 2);
+    c.dac = get_le16(b + 4);
+    c.pt = get_le16(b + 6);
+    c.wa = get_le16(b + 8);
+    c.ctrl0 = b[10];
+    c.ctrl1 = b[11];
+    std::memcpy(c.head, b + 12, 8);
+    std::memcpy(c.stat, b + 20, 4);
+    c.cycles = (int32_t)get_le32(b + 24);
+    c.deci_end = (int32_t)get_le32(b + 28);
+    std::memcpy(c.ram, b + 32, sizeof c.ram);
+    const uint8_t code = b[32 + sizeof c.ram];
+    c.dma_writer = code < 6 ? kWriters[code] : nullptr;
+    c.dma_suspended = code == 6 ? cd_controller_dma_prg_ram : code == 7 ? cd_controller_dma_word_ram_2m : nullptr;
+    c.irq = (uint8_t)(~c.ifstat & c.ifctrl & 0x60);
+    return CDC_STATE_SIZE;
 }

@@ -66,3 +66,9 @@ void cd_controller_dma_word_ram_2m(uint32_t n);
 void cdc_dma_word_ram_1m_bank0(uint32_t n);
 void cdc_dma_word_ram_1m_bank1(uint32_t n);
 void cdc_dma_pcm(uint32_t n);
+
+enum : uint32_t { CDC_STATE_SIZE = 18769 };
+
+// The controller's block; the DMA writer is stored as a code. Loading takes any bytes.
+uint32_t cdc_save_state(uint8_t* buffer);
+uint32_t cdc_load_state(const uint8_t* buffer);

@@ -8,6 +8,7 @@
 
 #include "audio_mix.h"
 #include "bandbuf.h"
+#include "byte_order.h"
 #include "cd_controller.h"
 #include "config.h"
 #include "disc_image.h"
@@ -445,4 +446,55 @@ void cd_drive_update_audio(int samples) {
     if (!buffer || samples <= 0)
         return;
     cd_drive_read_audio(bandbuf_clocks_for(buffer, samples));
+}
+
+uint32_t cd_drive_save_state(uint8_t* b) {
+    const CdDriveState& d = drive();
+    put_le32(b, (uint32_t)d.cycles);
+    put_le32(b + 4, (uint32_t)d.latency);
+    put_le32(b + 8, (uint32_t)d.index);
+    put_le32(b + 12, (uint32_t)d.lba);
+    put_le32(b + 16, (uint32_t)d.scan_offset);
+    put_le16(b + 20, d.volume);
+    put_le16(b + 22, d.fader);
+    b[24] = (uint8_t)(d.pending << 4 | (d.status & 0xF));
+    put_le32(b + 25, in_disc(d.index) ? (uint32_t)disc_image_audio_position(d.index) : 0);
+    put_le16(b + 29, (uint16_t)d.last_sample[0]);
+    put_le16(b + 31, (uint16_t)d.last_sample[1]);
+    return CDD_STATE_SIZE;
+}
+
+bool cd_drive_state_fits(const uint8_t* b) {
+    const int32_t index = (int32_t)get_le32(b + 8);
+    const int32_t lba = (int32_t)get_le32(b + 12);
+    return index >= 0 && index <= track_count() && lba >= -150 && lba <= lead_out();
+}
+
+uint32_t cd_drive_load_state(const uint8_t* b, bool old) {
+    if (!cd_drive_state_fits(b))
+        return 0;
+    CdDriveState& d = drive();
+    d.cycles = (int32_t)get_le32(b);
+    d.latency = (int32_t)get_le32(b + 4);
+    d.index = (int32_t)get_le32(b + 8);
+    d.lba = (int32_t)get_le32(b + 12);
+    d.scan_offset = (int32_t)get_le32(b + 16);
+    d.volume = (uint16_t)(get_le16(b + 20) & 0x7FF);
+    d.fader = (uint16_t)(get_le16(b + 22) & 0x7FF);
+    d.pending = b[24] >> 4;
+    d.status = b[24] & 0xF;
+    if (old) {
+        d.last_sample[0] = d.last_sample[1] = 0;
+    } else {
+        d.last_sample[0] = (int16_t)get_le16(b + 29);
+        d.last_sample[1] = (int16_t)get_le16(b + 31);
+    }
+    if (in_disc(d.index) && track(d.index).type == DISC_TRACK_AUDIO) {
+        if (old)
+            cd_drive_seek_audio(d.index, d.lba > track(d.index).start ? d.lba : track(d.index).start);
+        else
+            disc_image_set_audio_position(d.index, (int32_t)get_le32(b + 25));
+    }
+    disc_image_seek_subcode(d.lba < 0 ? 0 : d.lba);
+    return old ? CDD_STATE_SIZE_OLD : CDD_STATE_SIZE;
 }

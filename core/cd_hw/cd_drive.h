@@ -52,3 +52,15 @@ void cd_drive_read_audio(uint32_t samples);
 void cd_drive_update_audio(int samples);
 // The fader target a $34 write gives.
 uint16_t cd_drive_fader_from_register(uint32_t data);
+
+enum : uint32_t {
+    CDD_STATE_SIZE = 33,
+    CDD_STATE_SIZE_OLD = 25,  // without the audio position and the last sample
+};
+
+uint32_t cd_drive_save_state(uint8_t* buffer);
+// True when the block's track and frame lie on the loaded disc.
+bool cd_drive_state_fits(const uint8_t* buffer);
+// Loads a block that fits (old: the shorter form, its audio found from the frame);
+// returns its size, or 0 with nothing changed when it does not fit.
+uint32_t cd_drive_load_state(const uint8_t* buffer, bool old);

@@ -283,6 +283,12 @@ void mcd_sub_reg_write8(uint32_t address, uint32_t data) {
         mcd_set_reg_byte(a, data);
         return;
     }
+    if (a == 0x58)  // GRON is the ASIC's own
+        return;
+    if (a == 0x59) {
+        gfx_register_write(MCD_REG_GFX, data);
+        return;
+    }
     if (a >= 0x5A && a < 0x68) {
         gfx_register_write(a >> 1, data | (data << 8));
         return;

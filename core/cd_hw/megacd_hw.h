@@ -29,6 +29,10 @@ struct MegaCdHardware {
     alignas(4) uint8_t word_ram_1m[2][MEGACD_WORD_RAM_1M_SIZE];
     alignas(4) uint8_t word_ram_2m[MEGACD_WORD_RAM_SIZE];
     alignas(4) uint8_t backup_ram[MEGACD_BACKUP_RAM_SIZE];
+    uint8_t cart_port[0x80000];  // the RAM cartridge's data
+    uint8_t ram_cart_id;      // size code, 0 with a boot cartridge
+    uint8_t ram_cart_write;   // bit 0: writes allowed
+    uint32_t ram_cart_mask;
     // Word n is the register pair at offset 2n from $A12000 / $FF8000, high byte first on
     // the bus. Word 3 is the sub CPU's $FF8000 (LED byte, reset-status byte).
     uint16_t regs[256];

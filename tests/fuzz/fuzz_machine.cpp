@@ -22,7 +22,7 @@ bool audio_ready;
 
 }  // namespace
 
-bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext) {
+bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext, uint8_t console) {
     static const std::string path = "/tmp/vantrel_fuzz_" + std::to_string(getpid()) + "_game";
     const std::string file = path + ext;
     FILE* f = std::fopen(file.c_str(), "wb");
@@ -31,6 +31,7 @@ bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext) {
     std::fclose(f);
 
     test_machine_prepare(bitmap.data());
+    core_config.console = console;
     frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
     const int loaded = rom_load_game(file.c_str());
     std::remove(file.c_str());

@@ -6,6 +6,7 @@
 |   $FF1000  the sector the DMA moved into word RAM
 |   $FF2000  the handshake's answers, one word each
 |   $FFFE00  0x600D once every step is done (0xDEAD at $FFFE02 after an exception)
+| and, after the last step, hands word RAM to the sub CPU for its graphics.
         .equ    GA, 0xA12000
         .text
         .org    0
@@ -82,6 +83,7 @@ start:
 
         moveq   #5, %d7
         bsr     run_step
+        move.b  #2, 3(%a6)              | DMNA: word RAM to the sub CPU's ASIC
         move.w  #0x600D, 0xFFFE00
 idle:   bra.s   idle
 

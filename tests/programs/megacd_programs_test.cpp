@@ -84,15 +84,16 @@ void expect_sectors_in_work_ram(void) {
         ASSERT_EQ(dump[0x2000 + 2 * (n - 1)] << 8 | dump[0x2001 + 2 * (n - 1)], 3 * n + 1) << "handshake " << n;
 }
 
-// Frequency of the left channel over the frames' sound, by its rising zero crossings.
-double tone_pitch(int frames) {
+// Frequency of one channel (0 left, 1 right) over the frames' sound, by its rising zero
+// crossings.
+double tone_pitch(int frames, int channel = 0) {
     std::vector<int16_t> left;
     for (int i = 0; i < frames; i++) {
         run(1);
         int32_t n = 0;
         const int16_t* s = headless_frame_sound(&n);
         for (int32_t k = 0; k < n; k++)
-            left.push_back(s[2 * k]);
+            left.push_back(s[2 * k + channel]);
     }
     int first = -1, last = -1, crossings = 0;
     for (size_t k = 1; k < left.size(); k++) {
@@ -125,6 +126,14 @@ void check_disc(const std::string& path, bool has_audio) {
     if (has_audio) {
         run(30);  // the seek to track 2 and the drive's latency
         EXPECT_NEAR(tone_pitch(90), MCD_DISC_TONE_HZ, MCD_DISC_TONE_HZ * 0.005);
+    } else {
+        // The PCM chip's 256-sample wave alone on the right channel, and the graphics
+        // ASIC's operations one after the other.
+        const uint32_t operations = prg_long(0x7FF04);
+        const double want = 50000000.0 / 1536 / 256;
+        EXPECT_NEAR(tone_pitch(90, 1), want, want * 0.005);
+        EXPECT_GT(prg_long(0x7FF04), operations + 90 * 3) << "about 3.7 operations a frame";
+        EXPECT_EQ(megacd_hw.word_ram_2m[(0x20000 + 1) ^ 1], 0x34) << "stamp 1's colour in the image buffer";
     }
 }
 
