@@ -199,3 +199,12 @@ int platform_utf16_to_ansi(const uint16_t *text, char *out, int size)
     out[n] = 0;
     return 1;
 }
+
+int platform_temp_folder(char *out, int size)
+{
+    const char *dir = std::getenv("TMPDIR");
+    if (!dir || !dir[0]) dir = "/tmp";
+    size_t n = std::strlen(dir);
+    int written = std::snprintf(out, (size_t)size, "%s%s", dir, dir[n - 1] == '/' ? "" : "/");
+    return written > 0 && written < size;
+}

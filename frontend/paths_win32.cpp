@@ -207,3 +207,9 @@ int platform_utf16_to_ansi(const uint16_t *text, char *out, int size)
     std::free(whole);
     return ok;
 }
+
+int platform_temp_folder(char *out, int size)
+{
+    DWORD n = GetTempPathA((DWORD)size, out);
+    return n > 0 && n < (DWORD)size;
+}
