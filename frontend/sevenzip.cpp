@@ -95,10 +95,16 @@ void sevenzip_entry_name(SevenZip *archive, int index, char *buffer, int size)
     std::free(wide);
 }
 
+// A solid block is decoded whole into memory; one claiming more than this is refused.
+constexpr UInt64 SEVENZIP_BLOCK_MAX = 1ull << 30;
+
 // The entry's bytes inside the cached block; 0 with data/length set, or -1.
 static int extract_block(SevenZip *archive, int index, const Byte **data, size_t *length)
 {
     if (!in_range(archive, index)) return -1;
+    UInt32 folder = archive->db.FileIndexToFolderIndexMap[index];
+    if (folder != (UInt32)-1 && SzFolder_GetUnpackSize(&archive->db.db.Folders[folder]) > SEVENZIP_BLOCK_MAX)
+        return -1;
     UInt32 before = archive->block;
     size_t offset = 0, processed = 0;
     SRes rc = SzArEx_Extract(&archive->db, &archive->look.s, (UInt32)index, &archive->block,
