@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app_settings.h"
+#include "archive/patch.h"
 #include "commands.h"
 #include "command_line.h"
 #include "commands_win32.h"
@@ -142,6 +143,27 @@ static void open_game_dialog(void)
     commands_open_game_file(file, ofn.nFilterIndex == OPEN_TYPE_32X_DISC);
 }
 
+// File > Apply Patch: the patch file, then the patched game (archive/patch_command.cpp).
+static void apply_patch_dialog(void)
+{
+    if (!game_is_running()) {
+        patch_command("");
+        return;
+    }
+    char file[MAX_PATH] = "";
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = main_window;
+    ofn.lpstrFilter = "Patches (.ips, .bps, .zip, .7z)\0*.ips;*.bps;*.zip;*.7z\0All Files\0*.*\0";
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = program_folder[0] ? program_folder : nullptr;
+    ofn.lpstrTitle = "Apply a Patch";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    if (GetOpenFileNameA(&ofn)) patch_command(file);
+}
+
 static void window_size_command(int scale)
 {
     if (scale >= 1) app_settings.scale = scale;
@@ -214,6 +236,8 @@ static void command_action(int id)
         screenshot_command();
     } else if (id == 100) {
         open_game_dialog();
+    } else if (id == 2664) {
+        apply_patch_dialog();
     } else if (id >= 110 && id <= 119) {
         if (app_settings.recent_files[id - 110][0]) commands_open_game_file(app_settings.recent_files[id - 110], 0);
     } else if (id == 106) {

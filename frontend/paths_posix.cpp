@@ -166,7 +166,6 @@ int platform_list_folder(const char *folder, void (*visit)(void *, const char *,
     closedir(dir);
     return 1;
 }
-#endif
 
 int platform_utf16_to_ansi(const uint16_t *text, char *out, int size)
 {
@@ -208,3 +207,5 @@ int platform_temp_folder(char *out, int size)
     int written = std::snprintf(out, (size_t)size, "%s%s", dir, dir[n - 1] == '/' ? "" : "/");
     return written > 0 && written < size;
 }
+
+#endif

@@ -17,3 +17,7 @@ void patch_message(char *message, int size, const char *format, ...);
 int patch_ips(uint8_t *game, uint32_t game_size, const uint8_t *patch, uint32_t patch_size, uint32_t *result_size);
 int patch_bps(const uint8_t *game, uint32_t game_size, const uint8_t *patch, uint32_t patch_size, uint8_t **result,
               uint32_t *result_size);
+
+// File > Apply Patch with the chosen patch file: the running game is opened again from
+// its patched copy, under its own path and name.
+void patch_command(const char *patch_path);

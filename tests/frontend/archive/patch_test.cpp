@@ -10,6 +10,13 @@
 #include <vector>
 
 #include "archive_test_support.h"
+#include "core/host.h"
+#include "game_session.h"
+#include "ops/core_binding_ops.h"
+#include "ops/history_ops.h"
+#include "ops/notice_ops.h"
+#include "ops/platform_ops.h"
+#include "paths.h"
 #include "patch.h"
 #include "test_cases.h"
 
@@ -270,6 +277,82 @@ TEST_F(PatchApply, MessagesOfRefusals)
     put_file("pa.ips", "PATCH" + ips_record(0, "X") + "EOF");
     EXPECT_EQ(apply("pa.ips", "missing.md"), 0);
     EXPECT_STREQ(message, "The game or the patch could not be read.");
+}
+
+}  // namespace
+
+namespace {
+
+std::string last_notice, last_box;
+void notice(const char *text) { last_notice = text; }
+int box(const char *text, int) { return last_box = text, 0; }
+std::string loaded_copy;
+int load(const char *path) { return loaded_copy = read_file(path), 0; }
+const char *mega_drive(const char *) { return "Mega Drive / Genesis"; }
+
+class PatchCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        notice_ops.notify = notice;
+        platform_ops.message_box = box;
+        platform_ops.path_kind = [](const char *path) { return platform_file_exists(path) ? 1 : 0; };
+        platform_ops.delete_file = [](const char *path) { platform_delete_file(path); };
+        core_binding_ops.load_game = load;
+        history_ops.system_name_of_file = mega_drive;
+        last_notice = last_box = loaded_copy = "";
+        put_file("pc_game.md", game);
+    }
+    void TearDown() override
+    {
+        game_running = 0;
+        current_game_path[0] = 0;
+        notice_ops_reset();
+        platform_ops_reset();
+        core_binding_ops_reset();
+        history_ops_reset();
+        std::remove("pc_game.md");
+        std::remove("pc.ips");
+    }
+    const std::string game = rom_bytes(3000, 31);
+};
+
+TEST_F(PatchCommand, WithoutAGameItAsksForOne)
+{
+    patch_command("pc.ips");
+    EXPECT_EQ(last_notice, "Open a game first");
+}
+
+TEST_F(PatchCommand, ThePatchedCopyIsLoadedUnderTheGamesPathAndRemoved)
+{
+    game_running = 1;
+    std::snprintf(current_game_path, sizeof current_game_path, "pc_game.md");
+    put_file("pc.ips", "PATCH" + ips_record(0, "Z") + "EOF");
+    patch_command("pc.ips");
+    EXPECT_TRUE(loaded_copy == "Z" + game.substr(1));
+    EXPECT_EQ(patched_game_path[0], 0);
+    EXPECT_FALSE(file_exists(temp_name("vtrlpatch", "..md")));
+
+    // An open that stops before loading (the game file went) leaves no copy either.
+    game_running = 1;
+    std::remove("pc_game.md");
+    put_file("pc_copy.md", game);
+    std::snprintf(current_game_path, sizeof current_game_path, "pc_copy.md");
+    history_ops.system_name_of_file = [](const char *) -> const char * { return nullptr; };
+    patch_command("pc.ips");
+    EXPECT_FALSE(file_exists(temp_name("vtrlpatch", "..md")));
+    std::remove("pc_copy.md");
+    history_ops.system_name_of_file = mega_drive;
+    put_file("pc_game.md", game);
+
+    // A patch that does not fit shows its box and loads nothing.
+    game_running = 1;
+    std::snprintf(current_game_path, sizeof current_game_path, "pc_game.md");
+    loaded_copy = "";
+    put_file("pc.ips", "PATCH" + ips_record(0, "Z"));
+    patch_command("pc.ips");
+    EXPECT_EQ(last_box, "The patch pc.ips does not fit this game, so it was not applied.");
+    EXPECT_EQ(loaded_copy, "");
 }
 
 }  // namespace
