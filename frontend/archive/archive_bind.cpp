@@ -13,4 +13,7 @@ void archive_ops_bind(void)
     archive_ops.unpack_all = archive_unpack_all;
     archive_ops.unpack_game = archive_unpack_game;
     archive_ops.cue_first_file = first_file;
+#ifdef _WIN32
+    archive_pick_bind();  // archive_pick_win32.cpp: the listing and the picker
+#endif
 }

@@ -23,5 +23,7 @@ int path_is_safe_relative(char *name);
 // The first FILE line's quoted name of a sheet; exists tells whether it lies beside it.
 int cue_first_file(const char *sheet, char *name, int size, int *exists);
 
-// Binds archive_ops (the game session's archive hooks).
+// Binds archive_ops (the game session's archive hooks); the listing and the picker only
+// where the picker window is (archive_pick_bind).
 void archive_ops_bind(void);
+void archive_pick_bind(void);

@@ -70,7 +70,9 @@ TEST_P(Ips, RecordsAndLimits)
     std::vector<uint8_t> game;
     uint32_t size = 0;
     ASSERT_EQ(ips(c.patch, c.game_size, &size, &game), c.fits);
-    if (c.fits) EXPECT_EQ(size, c.size);
+    if (c.fits) {
+        EXPECT_EQ(size, c.size);
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Patches, Ips, ::testing::ValuesIn(ips_cases), case_name<IpsCase>);
 

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "archive_list.h"
 #include "archive_test_support.h"
 #include "archive_unpack.h"
 #include "game_session.h"
@@ -124,6 +126,49 @@ TEST_P(SafeRelative, NameIsJudged)
     EXPECT_STREQ(name, c.after);
 }
 INSTANTIATE_TEST_SUITE_P(Archives, SafeRelative, ::testing::ValuesIn(safe_cases), case_name<SafeCase>);
+
+TEST(ArchiveList, GamesAreRecordedFoldersSkippedAndDiscNamesNoted)
+{
+    make_zip("list.zip", {{"games/", ""}, {"games/A.md", rom_bytes(2048, 1)}, {"readme.txt", "r"}, {"B.sms", "b"}});
+    ArchiveListing l;
+    ASSERT_EQ(archive_list("list.zip", &l), 1);
+    EXPECT_EQ(l.games, 2);
+    EXPECT_EQ(l.has_disc, 0);
+    EXPECT_STREQ(archive_games[0].name, "games/A.md");
+    EXPECT_EQ(archive_games[0].size, 2048u);
+    EXPECT_STREQ(archive_games[1].name, "B.sms");
+    make_zip("list.zip", {{"A.md", "a"}, {"B.md", "b"}, {"Disc.CUE", "c"}});
+    ASSERT_EQ(archive_list("list.zip", &l), 1);
+    EXPECT_EQ(l.has_disc, 1);
+    // 513 games list 512.
+    Members many;
+    for (int i = 0; i < 513; i++) many.push_back({"g" + std::to_string(i) + ".gg", "x"});
+    make_zip("list.zip", many, 0);
+    ASSERT_EQ(archive_list("list.zip", &l), 1);
+    EXPECT_EQ(l.games, ARCHIVE_LIST_MAX);
+    put_file("list.zip", "no zip");
+    EXPECT_EQ(archive_list("list.zip", &l), 0);
+    std::remove("list.zip");
+}
+
+TEST(ArchivePicker, SearchMatchesAnywhereIgnoringCase)
+{
+    const char *names[] = {"Sonic (USA).md", "Columns.gg", "sonic 2.md", "Alex Kidd.sms"};
+    int rows[4];
+    struct {
+        const char *search;
+        std::vector<int> expected;
+    } cases[] = {{"", {0, 1, 2, 3}}, {"SONIC", {0, 2}}, {"umn", {1}}, {".MD", {0, 2}}, {"zzz", {}}};
+    for (const auto &c : cases) {
+        int n = picker_filter(names, 4, c.search, rows);
+        EXPECT_EQ(std::vector<int>(rows, rows + n), c.expected) << c.search;
+    }
+    char size[16];
+    picker_size_text(1025, size, sizeof size);
+    EXPECT_STREQ(size, "2 KB");
+    picker_size_text(0, size, sizeof size);
+    EXPECT_STREQ(size, "0 KB");
+}
 
 TEST(CueFirstFile, ByteOrderMarkTabsAndLinesWithoutQuotes)
 {
