@@ -9,6 +9,7 @@
 
 #include "app_settings.h"
 #include "archive/patch.h"
+#include "browser/game_list.h"
 #include "commands.h"
 #include "command_line.h"
 #include "commands_win32.h"
@@ -238,6 +239,11 @@ static void command_action(int id)
         open_game_dialog();
     } else if (id == 2664) {
         apply_patch_dialog();
+    } else if (id == 2562) {
+        // Scan Subfolders: the game list is built again with the new choice.
+        app_settings.scan_subfolders = !app_settings.scan_subfolders;
+        game_list_rescan();
+        refresh_and_save();
     } else if (id >= 110 && id <= 119) {
         if (app_settings.recent_files[id - 110][0]) commands_open_game_file(app_settings.recent_files[id - 110], 0);
     } else if (id == 106) {
