@@ -15,7 +15,6 @@ int no_post(void *) { return 0; }
 const char *library_dat(void) { return path_resolve("Images\\Covers\\library.dat"); }
 void remove_file(const char *path) { platform_delete_file(path); }
 
-
 void *zip_open(const char *path) { return zip_archive_open(path); }
 int zip_count(void *archive) { return zip_archive_count((ZipArchive *)archive); }
 int zip_member(void *archive, int index, char *name, int size, uint64_t *bytes)
