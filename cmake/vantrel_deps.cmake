@@ -140,7 +140,8 @@ add_library(vantrel_7z_dec STATIC ${sdk}/7zIn.c ${sdk}/7zDec.c ${sdk}/7zBuf.c ${
 # Its own headers first; the LZMA decoder is lzma-dev's, the same version.
 target_include_directories(vantrel_7z_dec SYSTEM BEFORE PUBLIC ${sdk})
 target_link_libraries(vantrel_7z_dec PUBLIC vantrel_lzma_dec)
-target_compile_options(vantrel_7z_dec PRIVATE -w)
+# The SDK reads its little-endian fields with unaligned loads on x86, as it means to.
+target_compile_options(vantrel_7z_dec PRIVATE -w $<$<BOOL:${VANTREL_SANITIZE}>:-fno-sanitize=alignment>)
 
 if(NOT CMAKE_CROSSCOMPILING)
   find_path(VANTREL_TREMOR_INCLUDE tremor/ivorbisfile.h)
