@@ -1,13 +1,16 @@
-# The decoders of disc images: Tremor with libogg (Ogg Vorbis tracks), FLAC and zstd (CHD
-# codecs) and the LZMA SDK's decoder (CHD codec). Gives the targets vantrel::ogg,
-# vantrel::tremor, vantrel::flac, vantrel::zstd and vantrel_lzma_dec (with
+# The decoders of disc images and archives: Tremor with libogg (Ogg Vorbis tracks), FLAC
+# and zstd (CHD codecs), the LZMA SDK's decoder (CHD codec) with its 7z decoder (the .7z
+# reader), and minizip (ZIP archives). Gives the targets vantrel::ogg, vantrel::tremor,
+# vantrel::flac, vantrel::zstd, vantrel::minizip, vantrel_lzma_dec, vantrel_7z_dec (with
 # vantrel_lzma_enc, the SDK's encoder, for test writers).
 #
 # Native builds use Debian's -dev packages. A cross build (mingw-w64) compiles the
-# .orig sources of Debian's source packages libogg, libvorbisidec, flac and libzstd,
-# fetched with apt-get through a private deb-src list of bookworm main made from the
-# machine's apt sources, once per build tree into <build>/deps; a later configure finds
-# them there. The LZMA SDK's C files come from Debian's lzma-dev for every toolchain.
+# .orig sources of Debian's source packages libogg, libvorbisidec, flac, libzstd and
+# minizip, fetched with apt-get through a private deb-src list of bookworm main made from
+# the machine's apt sources, once per build tree into <build>/deps; a later configure finds
+# them there. The LZMA SDK's LZMA decoder comes from Debian's lzma-dev for every
+# toolchain; its 7z decoder, which lzma-dev lacks, from the .orig sources of the same
+# version (Debian's source package lzma), also for every toolchain.
 
 set(VANTREL_LZMA_SDK /usr/include/lzma CACHE PATH "Folder of the LZMA SDK's C sources (Debian's lzma-dev)")
 if(NOT EXISTS ${VANTREL_LZMA_SDK}/LzmaDec.c)
@@ -20,42 +23,16 @@ target_include_directories(vantrel_lzma_enc SYSTEM PUBLIC ${VANTREL_LZMA_SDK})
 target_compile_definitions(vantrel_lzma_enc PRIVATE _7ZIP_ST)
 target_compile_options(vantrel_lzma_enc PRIVATE -w)
 
+set(deps ${CMAKE_BINARY_DIR}/deps)
 function(vantrel_dep_target name include)
   add_library(vantrel::${name} INTERFACE IMPORTED GLOBAL)
   target_include_directories(vantrel::${name} SYSTEM INTERFACE ${include})
   target_link_libraries(vantrel::${name} INTERFACE ${ARGN})
 endfunction()
 
-if(NOT CMAKE_CROSSCOMPILING)
-  find_path(VANTREL_TREMOR_INCLUDE tremor/ivorbisfile.h)
-  find_path(VANTREL_FLAC_INCLUDE FLAC/stream_decoder.h)
-  find_path(VANTREL_ZSTD_INCLUDE zstd.h)
-  find_library(VANTREL_OGG_LIB ogg)
-  find_library(VANTREL_TREMOR_LIB vorbisidec)
-  find_library(VANTREL_FLAC_LIB FLAC)
-  find_library(VANTREL_ZSTD_LIB zstd)
-  foreach(v VANTREL_TREMOR_INCLUDE VANTREL_FLAC_INCLUDE VANTREL_ZSTD_INCLUDE VANTREL_OGG_LIB
-            VANTREL_TREMOR_LIB VANTREL_FLAC_LIB VANTREL_ZSTD_LIB)
-    if(NOT ${v})
-      message(FATAL_ERROR "${v} not found: run scripts/install-deps.sh (libvorbisidec-dev, libflac-dev, libzstd-dev)")
-    endif()
-  endforeach()
-  vantrel_dep_target(ogg ${VANTREL_TREMOR_INCLUDE} ${VANTREL_OGG_LIB})
-  vantrel_dep_target(tremor ${VANTREL_TREMOR_INCLUDE} ${VANTREL_TREMOR_LIB} vantrel::ogg)
-  vantrel_dep_target(flac ${VANTREL_FLAC_INCLUDE} ${VANTREL_FLAC_LIB})
-  vantrel_dep_target(zstd ${VANTREL_ZSTD_INCLUDE} ${VANTREL_ZSTD_LIB})
-  return()
-endif()
-
-# --- Cross build -------------------------------------------------------------------
-set(deps ${CMAKE_BINARY_DIR}/deps)
-set(prefix ${deps}/install)
-set(stamp ${prefix}/built-1)
-set(packages libogg libvorbisidec flac libzstd)
-
 # The .orig tarball of each source package (other files of a package may be missing on
 # the mirror; the tarball is all the build needs).
-function(vantrel_dep_fetch)
+function(vantrel_dep_fetch packages)
   set(apt ${deps}/apt)
   set(missing "")
   foreach(p ${packages})
@@ -137,6 +114,67 @@ function(vantrel_dep_source package out)
   set(${out} ${top} PARENT_SCOPE)
 endfunction()
 
+
+# Sources compiled with the project, kept unpacked in <build>/deps/kept: the LZMA SDK's
+# 7z decoder from Debian's lzma (the version of lzma-dev, whose LZMA decoder it shares),
+# and for a cross build minizip.
+set(kept ${deps}/kept)
+function(vantrel_dep_kept package out)
+  file(GLOB top LIST_DIRECTORIES true ${kept}/${package}/*)
+  if(NOT top)
+    vantrel_dep_fetch("${package}")
+    file(GLOB tarball ${deps}/download/${package}_*.orig.tar.*)
+    list(FILTER tarball EXCLUDE REGEX "\\.asc$")
+    list(GET tarball 0 tarball)
+    file(ARCHIVE_EXTRACT INPUT ${tarball} DESTINATION ${kept}/${package})
+    file(GLOB top LIST_DIRECTORIES true ${kept}/${package}/*)
+  endif()
+  list(GET top 0 top)
+  set(${out} ${top} PARENT_SCOPE)
+endfunction()
+vantrel_dep_kept(lzma lzma_src)
+set(sdk ${lzma_src}/C)
+add_library(vantrel_7z_dec STATIC ${sdk}/7zIn.c ${sdk}/7zDec.c ${sdk}/7zBuf.c ${sdk}/7zCrc.c
+  ${sdk}/7zCrcOpt.c ${sdk}/7zStream.c ${sdk}/7zFile.c ${sdk}/Lzma2Dec.c ${sdk}/Bcj2.c ${sdk}/Bra.c
+  ${sdk}/Bra86.c ${sdk}/BraIA64.c ${sdk}/CpuArch.c)
+# Its own headers first; the LZMA decoder is lzma-dev's, the same version.
+target_include_directories(vantrel_7z_dec SYSTEM BEFORE PUBLIC ${sdk})
+target_link_libraries(vantrel_7z_dec PUBLIC vantrel_lzma_dec)
+# The SDK reads its little-endian fields with unaligned loads on x86, as it means to.
+target_compile_options(vantrel_7z_dec PRIVATE -w $<$<BOOL:${VANTREL_SANITIZE}>:-fno-sanitize=alignment>)
+
+if(NOT CMAKE_CROSSCOMPILING)
+  find_path(VANTREL_TREMOR_INCLUDE tremor/ivorbisfile.h)
+  find_path(VANTREL_FLAC_INCLUDE FLAC/stream_decoder.h)
+  find_path(VANTREL_ZSTD_INCLUDE zstd.h)
+  find_library(VANTREL_OGG_LIB ogg)
+  find_library(VANTREL_TREMOR_LIB vorbisidec)
+  find_library(VANTREL_FLAC_LIB FLAC)
+  find_library(VANTREL_ZSTD_LIB zstd)
+  foreach(v VANTREL_TREMOR_INCLUDE VANTREL_FLAC_INCLUDE VANTREL_ZSTD_INCLUDE VANTREL_OGG_LIB
+            VANTREL_TREMOR_LIB VANTREL_FLAC_LIB VANTREL_ZSTD_LIB)
+    if(NOT ${v})
+      message(FATAL_ERROR "${v} not found: run scripts/install-deps.sh (libvorbisidec-dev, libflac-dev, libzstd-dev)")
+    endif()
+  endforeach()
+  vantrel_dep_target(ogg ${VANTREL_TREMOR_INCLUDE} ${VANTREL_OGG_LIB})
+  vantrel_dep_target(tremor ${VANTREL_TREMOR_INCLUDE} ${VANTREL_TREMOR_LIB} vantrel::ogg)
+  vantrel_dep_target(flac ${VANTREL_FLAC_INCLUDE} ${VANTREL_FLAC_LIB})
+  vantrel_dep_target(zstd ${VANTREL_ZSTD_INCLUDE} ${VANTREL_ZSTD_LIB})
+  find_path(VANTREL_MINIZIP_INCLUDE minizip/unzip.h)
+  find_library(VANTREL_MINIZIP_LIB minizip)
+  if(NOT VANTREL_MINIZIP_INCLUDE OR NOT VANTREL_MINIZIP_LIB)
+    message(FATAL_ERROR "minizip not found: run scripts/install-deps.sh (libminizip-dev)")
+  endif()
+  vantrel_dep_target(minizip ${VANTREL_MINIZIP_INCLUDE} ${VANTREL_MINIZIP_LIB} ZLIB::ZLIB)
+  return()
+endif()
+
+# --- Cross build -------------------------------------------------------------------
+set(prefix ${deps}/install)
+set(stamp ${prefix}/built-1)
+set(packages libogg libvorbisidec flac libzstd)
+
 function(vantrel_dep_run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
@@ -146,7 +184,7 @@ endfunction()
 
 if(NOT EXISTS ${stamp})
   string(TIMESTAMP began "%s")
-  vantrel_dep_fetch()
+  vantrel_dep_fetch("${packages}")
   vantrel_dep_source(libogg ogg_src)
   vantrel_dep_source(libvorbisidec tremor_src)
   vantrel_dep_source(libzstd zstd_src)
@@ -181,3 +219,11 @@ vantrel_dep_target(tremor ${prefix}/include ${prefix}/lib/libvorbisidec.a vantre
 vantrel_dep_target(flac ${prefix}/include ${prefix}/lib/libFLAC.a)
 target_compile_definitions(vantrel::flac INTERFACE FLAC__NO_DLL)
 vantrel_dep_target(zstd ${prefix}/include ${prefix}/lib/libzstd.a)
+# minizip's reader and writer (ioapi.c, unzip.c, zip.c compile as they are), kept unpacked
+# like the 7z decoder; <minizip/unzip.h> as with Debian's libminizip-dev.
+vantrel_dep_kept(minizip minizip_src)
+add_library(vantrel_minizip STATIC ${minizip_src}/ioapi.c ${minizip_src}/unzip.c ${minizip_src}/zip.c)
+target_include_directories(vantrel_minizip PRIVATE ${minizip_src})
+target_link_libraries(vantrel_minizip PUBLIC ZLIB::ZLIB)
+target_compile_options(vantrel_minizip PRIVATE -w)
+vantrel_dep_target(minizip ${kept}/minizip vantrel_minizip)

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "app_settings.h"
+#include "archive/patch.h"
+#include "browser/game_list.h"
 #include "commands.h"
 #include "command_line.h"
 #include "commands_win32.h"
@@ -118,6 +120,24 @@ void commands_open_game_file(const char *path, int as_32x_disc)
     open_as_32x_disc = 0;
 }
 
+// The Open File dialog over the main window: the file chosen in file (MAX_PATH bytes) and
+// the type picked, or 0 when cancelled.
+static int choose_file(const char *filter, const char *folder, const char *title, char *file)
+{
+    file[0] = 0;
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = main_window;
+    ofn.lpstrFilter = filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrInitialDir = folder && folder[0] ? folder : nullptr;
+    ofn.lpstrTitle = title;
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    return GetOpenFileNameA(&ofn) ? (int)ofn.nFilterIndex : 0;
+}
+
 static void open_game_dialog(void)
 {
     char folder[512] = "";
@@ -127,19 +147,22 @@ static void open_game_dialog(void)
         const char *roms = path_resolve("ROMs");
         if (roms && platform_is_folder(roms)) std::snprintf(folder, sizeof folder, "%s", roms);
     }
-    char file[MAX_PATH] = "";
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = main_window;
-    ofn.lpstrFilter = open_game_filter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrInitialDir = folder[0] ? folder : nullptr;
-    ofn.lpstrTitle = "Open Game";
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameA(&ofn)) return;
-    commands_open_game_file(file, ofn.nFilterIndex == OPEN_TYPE_32X_DISC);
+    char file[MAX_PATH];
+    int type = choose_file(open_game_filter, folder, "Open Game", file);
+    if (type) commands_open_game_file(file, type == OPEN_TYPE_32X_DISC);
+}
+
+// File > Apply Patch: the patch file, then the patched game (archive/patch_command.cpp).
+static void apply_patch_dialog(void)
+{
+    if (!game_is_running()) {
+        patch_command("");
+        return;
+    }
+    char file[MAX_PATH];
+    if (choose_file("Patches (.ips, .bps, .zip, .7z)\0*.ips;*.bps;*.zip;*.7z\0All Files\0*.*\0", program_folder,
+                    "Apply a Patch", file))
+        patch_command(file);
 }
 
 static void window_size_command(int scale)
@@ -214,6 +237,13 @@ static void command_action(int id)
         screenshot_command();
     } else if (id == 100) {
         open_game_dialog();
+    } else if (id == 2664) {
+        apply_patch_dialog();
+    } else if (id == 2562) {
+        // Scan Subfolders: the game list is built again with the new choice.
+        app_settings.scan_subfolders = !app_settings.scan_subfolders;
+        game_list_rescan();
+        refresh_and_save();
     } else if (id >= 110 && id <= 119) {
         if (app_settings.recent_files[id - 110][0]) commands_open_game_file(app_settings.recent_files[id - 110], 0);
     } else if (id == 106) {

@@ -74,6 +74,11 @@ int platform_remove_folder(const char *path);
 int platform_delete_file(const char *path);
 int platform_move_replace(const char *from, const char *to);  // 1 on success
 unsigned long platform_process_id(void);
+// The temporary folder with its trailing separator (Windows: GetTempPathA); 0 when none.
+int platform_temp_folder(char *out, int size);
+// A NUL-ended UTF-16 text in the ANSI code page (Windows) or UTF-8, cut to size; 0 when
+// it cannot be converted.
+int platform_utf16_to_ansi(const uint16_t *text, char *out, int size);
 int platform_full_path(const char *path, char *out, int size);  // 1 when made absolute
 // The program's own arguments in the ANSI code page (Windows: from the UTF-16 command
 // line); 0 arguments where the platform has no such call.

@@ -166,4 +166,46 @@ int platform_list_folder(const char *folder, void (*visit)(void *, const char *,
     closedir(dir);
     return 1;
 }
+
+int platform_utf16_to_ansi(const uint16_t *text, char *out, int size)
+{
+    if (size <= 0) return 0;
+    int n = 0;
+    for (; *text; text++) {
+        uint32_t c = *text;
+        if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t)(text[1] - 0xDC00);
+            text++;
+        }
+        char bytes[4];
+        int k;
+        if (c < 0x80) {
+            bytes[0] = (char)c, k = 1;
+        } else if (c < 0x800) {
+            bytes[0] = (char)(0xC0 | c >> 6), bytes[1] = (char)(0x80 | (c & 63)), k = 2;
+        } else if (c < 0x10000) {
+            bytes[0] = (char)(0xE0 | c >> 12), bytes[1] = (char)(0x80 | ((c >> 6) & 63));
+            bytes[2] = (char)(0x80 | (c & 63)), k = 3;
+        } else {
+            bytes[0] = (char)(0xF0 | c >> 18), bytes[1] = (char)(0x80 | ((c >> 12) & 63));
+            bytes[2] = (char)(0x80 | ((c >> 6) & 63)), bytes[3] = (char)(0x80 | (c & 63)), k = 4;
+        }
+        // A character that does not fit whole is left out with the rest.
+        if (n + k > size - 1) break;
+        std::memcpy(out + n, bytes, (size_t)k);
+        n += k;
+    }
+    out[n] = 0;
+    return 1;
+}
+
+int platform_temp_folder(char *out, int size)
+{
+    const char *dir = std::getenv("TMPDIR");
+    if (!dir || !dir[0]) dir = "/tmp";
+    size_t n = std::strlen(dir);
+    int written = std::snprintf(out, (size_t)size, "%s%s", dir, dir[n - 1] == '/' ? "" : "/");
+    return written > 0 && written < size;
+}
+
 #endif

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "paths.h"
@@ -190,4 +191,25 @@ int path_find_next(void *handle, FindDataA *out)
         if (find_data_to_ansi(&fd, out))
             return 1;
     return 0;
+}
+
+int platform_utf16_to_ansi(const uint16_t *text, char *out, int size)
+{
+    if (size <= 0) return 0;
+    out[0] = 0;
+    const wchar_t *wide = (const wchar_t *)text;
+    int need = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (need <= 0) return 0;
+    char *whole = (char *)std::malloc((size_t)need);
+    if (!whole) return 0;
+    int ok = WideCharToMultiByte(CP_ACP, 0, wide, -1, whole, need, nullptr, nullptr) > 0;
+    if (ok) std::snprintf(out, (size_t)size, "%s", whole);
+    std::free(whole);
+    return ok;
+}
+
+int platform_temp_folder(char *out, int size)
+{
+    DWORD n = GetTempPathA((DWORD)size, out);
+    return n > 0 && n < (DWORD)size;
 }

@@ -2,6 +2,7 @@
 // provides; a group no module fills keeps its absent default (frontend/ops). A module
 // that is added binds its group in its own file and is listed here.
 #include "app_settings.h"
+#include "archive/archive_unpack.h"
 #include "devices/devices_link.h"
 #include "game_session.h"
 #include "machine_views.h"
@@ -37,6 +38,7 @@ static struct Bind {
         settings_file_ops_bind();   // settings_file.cpp
         devices_fill_input_ops();   // devices/devices_link.h
         history_ops_bind();         // browser/history_bind.cpp
+        archive_ops_bind();         // archive/archive_bind.cpp
         browser_stand_in_bind();    // stand-in list area: stubs/stub_browser_win32.cpp
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine

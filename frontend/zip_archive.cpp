@@ -1,149 +1,89 @@
 #include "zip_archive.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "byte_order.h"
 #include "file_layer.h"
-
-uint8_t *file_read_whole(const char *path, uint32_t limit, uint32_t *size)
-{
-    FILE *f = file_open(path, "rb");
-    if (!f) return nullptr;
-    long length = -1;
-    if (file_seek(f, 0, SEEK_END) == 0) length = file_tell(f);
-    if (length < 0 || (unsigned long)length > limit || file_seek(f, 0, SEEK_SET) != 0) {
-        file_close(f);
-        return nullptr;
-    }
-    uint8_t *data = new (std::nothrow) uint8_t[length > 0 ? length : 1];
-    if (!data) {
-        file_close(f);
-        return nullptr;
-    }
-    size_t got = file_read(data, 1, (size_t)length, f);
-    file_close(f);
-    if (got != (size_t)length) {
-        delete[] data;
-        return nullptr;
-    }
-    *size = (uint32_t)length;
-    return data;
-}
-
-int32_t zip_inflate(const uint8_t *src, uint32_t size, uint8_t *buffer, uint32_t max_size, int window_bits)
-{
-    z_stream z = {};
-    if (inflateInit2(&z, window_bits) != Z_OK) return -1;
-    z.next_in = const_cast<uint8_t *>(src);
-    z.avail_in = size;
-    z.next_out = buffer;
-    z.avail_out = max_size;
-    int rc = inflate(&z, Z_FINISH);
-    uint32_t out = (uint32_t)z.total_out;
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_out == 0)) return -1;
-    return (int32_t)out;
-}
-
-int zip_local_member(const uint8_t *z, uint32_t size, uint32_t offset, ZipLocal *out)
-{
-    if (offset > size || size - offset < 30 || get_le32(z + offset) != 0x04034B50u) return 0;
-    const uint8_t *h = z + offset;
-    out->flags = get_le16(h + 6);
-    out->method = get_le16(h + 8);
-    uint32_t packed = get_le32(h + 18);
-    out->name_length = get_le16(h + 26);
-    uint64_t data = (uint64_t)offset + 30 + out->name_length + get_le16(h + 28);
-    if (data > size) return 0;
-    out->name = (const char *)h + 30;
-    out->data = (uint32_t)data;
-    out->avail = size - out->data;
-    if (!(out->flags & 8) && packed <= out->avail) out->avail = packed;
-    return 1;
-}
-
-int32_t zip_local_unpack(const uint8_t *z, const ZipLocal *member, uint8_t *buffer, uint32_t max_size)
-{
-    if (member->method == 0) {
-        if (member->flags & 8) return -1;  // a stored member needs its size up front
-        uint32_t n = member->avail < max_size ? member->avail : max_size;
-        std::memcpy(buffer, z + member->data, n);
-        return (int32_t)n;
-    }
-    if (member->method == 8) return zip_inflate(z + member->data, member->avail, buffer, max_size, -MAX_WBITS);
-    return -1;
-}
-
-struct ZipEntry {
-    uint32_t name;  // offset of the name in the archive
-    uint32_t name_length;
-    uint32_t method, packed, unpacked, local;
-};
-
-struct ZipArchive {
-    uint8_t *data;
-    uint32_t size;
-    int count;
-    ZipEntry *entries;
-};
 
 namespace {
 
-// The end-of-central-directory record, searched back over the longest comment.
-int64_t find_end_record(const uint8_t *z, uint32_t size)
+voidpf layer_open(voidpf, const char *path, int mode)
 {
-    if (size < 22) return -1;
-    uint32_t lowest = size - 22 > 65535 ? size - 22 - 65535 : 0;
-    for (uint32_t at = size - 22 + 1; at-- > lowest;)
-        if (get_le32(z + at) == 0x06054B50u) return at;
-    return -1;
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+    return file_open(path, "rb");
 }
-
-bool read_directory(ZipArchive *a)
+uLong layer_read(voidpf, voidpf stream, void *buffer, uLong size)
 {
-    int64_t end = find_end_record(a->data, a->size);
-    if (end < 0) return false;
-    const uint8_t *e = a->data + end;
-    uint32_t count = get_le16(e + 10), length = get_le32(e + 12), offset = get_le32(e + 16);
-    if ((uint64_t)offset + length > (uint64_t)end) return false;
-    a->entries = new (std::nothrow) ZipEntry[count ? count : 1];
-    if (!a->entries) return false;
-    uint32_t at = offset, stop = offset + length;
-    for (uint32_t i = 0; i < count; i++) {
-        if (stop - at < 46 || get_le32(a->data + at) != 0x02014B50u) return false;
-        const uint8_t *c = a->data + at;
-        ZipEntry &entry = a->entries[i];
-        entry.method = get_le16(c + 10);
-        entry.packed = get_le32(c + 20);
-        entry.unpacked = get_le32(c + 24);
-        entry.name_length = get_le16(c + 28);
-        entry.local = get_le32(c + 42);
-        uint64_t next = (uint64_t)at + 46 + entry.name_length + get_le16(c + 30) + get_le16(c + 32);
-        if (next > stop) return false;
-        entry.name = at + 46;
-        at = (uint32_t)next;
-    }
-    a->count = (int)count;
-    return true;
+    return (uLong)file_read(buffer, 1, size, (FILE *)stream);
 }
+uLong layer_write(voidpf, voidpf, const void *, uLong) { return 0; }
+long layer_tell(voidpf, voidpf stream) { return file_tell((FILE *)stream); }
+long layer_seek(voidpf, voidpf stream, uLong offset, int origin)
+{
+    int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+    // Offsets of the file layer are 32-bit signed.
+    if (offset > 0x7FFFFFFFul) return -1;
+    return file_seek((FILE *)stream, (long)offset, whence) == 0 ? 0 : -1;
+}
+int layer_close(voidpf, voidpf stream) { return file_close((FILE *)stream); }
+int layer_error(voidpf, voidpf) { return 0; }
 
 }  // namespace
 
+unzFile zip_unz_open(const char *path)
+{
+    if (!path) return nullptr;
+    zlib_filefunc_def layer = {layer_open, layer_read, layer_write, layer_tell, layer_seek, layer_close,
+                               layer_error, nullptr};
+    return unzOpen2(path, &layer);
+}
+
+int32_t zip_unz_read_current(unzFile zip, void *buffer, uint32_t size)
+{
+    if (size > 0x7FFFFFFFu) return -1;
+    uint32_t done = 0;
+    // unzReadCurrentFile takes an unsigned count; whole members are read in large pieces.
+    while (done < size) {
+        uint32_t piece = size - done > (1u << 30) ? (1u << 30) : size - done;
+        int n = unzReadCurrentFile(zip, (uint8_t *)buffer + done, piece);
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += (uint32_t)n;
+    }
+    return (int32_t)done;
+}
+
+struct ZipArchive {
+    unzFile zip;
+    int count;
+    unz_file_pos *positions;
+};
+
 ZipArchive *zip_archive_open(const char *path)
 {
-    ZipArchive *a = new (std::nothrow) ZipArchive{};
-    if (!a) return nullptr;
-    // Archives are read whole; 256 MiB is far above any game and keeps the copy bounded.
-    a->data = file_read_whole(path, 256u * 1024 * 1024, &a->size);
-    if (!a->data || !read_directory(a)) {
+    unzFile zip = zip_unz_open(path);
+    if (!zip) return nullptr;
+    unz_global_info info;
+    ZipArchive *a = nullptr;
+    if (unzGetGlobalInfo(zip, &info) == UNZ_OK && (a = new (std::nothrow) ZipArchive{}) != nullptr) {
+        a->zip = zip;
+        a->positions = new (std::nothrow) unz_file_pos[info.number_entry ? info.number_entry : 1];
+        bool ok = a->positions != nullptr;
+        if (ok && info.number_entry) {
+            int rc = unzGoToFirstFile(zip);
+            for (uLong i = 0; i < info.number_entry && ok; i++) {
+                ok = rc == UNZ_OK && unzGetFilePos(zip, &a->positions[i]) == UNZ_OK;
+                rc = unzGoToNextFile(zip);
+            }
+        }
+        a->count = (int)info.number_entry;
+        if (ok) return a;
         zip_archive_close(a);
         return nullptr;
     }
-    return a;
+    unzClose(zip);
+    return nullptr;
 }
 
 int zip_archive_count(ZipArchive *archive) { return archive->count; }
@@ -153,35 +93,33 @@ int zip_archive_member(ZipArchive *archive, int index, char *name, int size, uin
     if (size > 0) name[0] = 0;
     *bytes = 0;
     if (index < 0 || index >= archive->count) return -1;
-    const ZipEntry &entry = archive->entries[index];
-    if (size > 0) {
-        uint32_t n = entry.name_length < (uint32_t)size - 1 ? entry.name_length : (uint32_t)size - 1;
-        std::memcpy(name, archive->data + entry.name, n);
-        name[n] = 0;
-    }
-    *bytes = entry.unpacked;
-    uint32_t last = entry.name_length ? entry.name_length - 1 : 0;
-    char tail = entry.name_length ? (char)archive->data[entry.name + last] : '/';
-    return tail == '/' || tail == '\\' ? 1 : 0;
+    unz_file_info info;
+    char whole[512];
+    if (unzGoToFilePos(archive->zip, &archive->positions[index]) != UNZ_OK ||
+        unzGetCurrentFileInfo(archive->zip, &info, whole, sizeof whole, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return 0;
+    if (size > 0) std::snprintf(name, (size_t)size, "%s", whole);
+    *bytes = info.uncompressed_size;
+    size_t n = std::strlen(whole);
+    return n == 0 || whole[n - 1] == '/' || whole[n - 1] == '\\' ? 1 : 0;
 }
 
 int zip_archive_extract(ZipArchive *archive, int index, void *buffer, int size)
 {
     if (index < 0 || index >= archive->count || size < 0) return -1;
-    const ZipEntry &entry = archive->entries[index];
-    ZipLocal local;
-    if (!zip_local_member(archive->data, archive->size, entry.local, &local)) return -1;
-    // The central directory's sizes hold when the local header defers them.
-    local.method = entry.method;
-    local.flags &= ~8u;
-    if (entry.packed < local.avail) local.avail = entry.packed;
-    return zip_local_unpack(archive->data, &local, (uint8_t *)buffer, (uint32_t)size);
+    if (unzGoToFilePos(archive->zip, &archive->positions[index]) != UNZ_OK ||
+        unzOpenCurrentFile(archive->zip) != UNZ_OK)
+        return -1;
+    int32_t n = zip_unz_read_current(archive->zip, buffer, (uint32_t)size);
+    // A member read whole is checked against its CRC here; one read in part is not.
+    if (unzCloseCurrentFile(archive->zip) != UNZ_OK) return -1;
+    return n;
 }
 
 void zip_archive_close(ZipArchive *archive)
 {
     if (!archive) return;
-    delete[] archive->data;
-    delete[] archive->entries;
+    if (archive->zip) unzClose(archive->zip);
+    delete[] archive->positions;
     delete archive;
 }

@@ -1,29 +1,16 @@
-// ZIP archives held in memory: the local header of a member, its stored or deflated
-// bytes, and the member list of the central directory. Every offset is checked against
-// the bytes held, so a damaged archive gives an error, never a read past its end.
+// ZIP archives through minizip's unzip interface, every byte read through the file layer
+// (so a "disc:\" file reads like a disk file), and the member list the game list asks.
 #pragma once
 #include <cstdint>
 
-// The whole file in memory (new[]); null when it cannot be read or is larger than limit.
-uint8_t *file_read_whole(const char *path, uint32_t limit, uint32_t *size);
+#include <minizip/unzip.h>
 
-// Inflates src into buffer (windowBits selects raw deflate or gzip); bytes or -1. Output
-// larger than the buffer is cut to it.
-int32_t zip_inflate(const uint8_t *src, uint32_t size, uint8_t *buffer, uint32_t max_size, int window_bits);
+// unzOpen2 over the file layer; null when the file is no readable ZIP.
+unzFile zip_unz_open(const char *path);
+// Reads the current member whole into buffer (at most size bytes): bytes or -1.
+int32_t zip_unz_read_current(unzFile zip, void *buffer, uint32_t size);
 
-// The member whose local header starts at offset.
-struct ZipLocal {
-    const char *name;
-    uint32_t name_length;
-    uint32_t method, flags;
-    uint32_t data;   // offset of its packed bytes
-    uint32_t avail;  // packed bytes held (its packed size when the header gives it)
-};
-int zip_local_member(const uint8_t *z, uint32_t size, uint32_t offset, ZipLocal *out);  // 1 when it fits
-// The member's bytes, cut to max_size; -1 for an unknown method or damaged data.
-int32_t zip_local_unpack(const uint8_t *z, const ZipLocal *member, uint8_t *buffer, uint32_t max_size);
-
-// The central directory's member list; null when the archive cannot be read or is damaged.
+// The member list of an archive, for the game list.
 struct ZipArchive;
 ZipArchive *zip_archive_open(const char *path);
 int zip_archive_count(ZipArchive *archive);

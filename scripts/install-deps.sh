@@ -2,12 +2,14 @@
 # Installs what a fresh Debian 12 machine lacks to build and test Vantrel.
 set -euo pipefail
 # wine32:i386 is the 32-bit side of Wine that runs the windows32 build; RetroArch (with no
-# libretro core package) and retroarch-dev's libretro header serve the core library.
+# libretro core package) and retroarch-dev's libretro header serve the core library; zip and
+# 7zip make the archives of the archive tests.
 cd "$(dirname "$0")/.."
 pkgs=(cmake ninja-build g++ gcc mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
       wine64 wine32:i386 xvfb xauth x11-apps imagemagick googletest zlib1g-dev libz-mingw-w64-dev libstb-dev
       lzma-dev binutils-m68k-linux-gnu z80asm clang libclang-rt-14-dev retroarch retroarch-dev
-      libvorbisidec-dev libogg-dev libflac-dev libzstd-dev vorbis-tools mame-tools)
+      libvorbisidec-dev libogg-dev libflac-dev libzstd-dev vorbis-tools mame-tools
+      libminizip-dev zip 7zip)
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386

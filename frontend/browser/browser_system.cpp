@@ -6,6 +6,7 @@
 #include "file_layer.h"
 #include "paths.h"
 #include "settings_file.h"
+#include "sevenzip.h"
 #include "zip_archive.h"
 
 namespace {
@@ -13,17 +14,6 @@ namespace {
 int no_post(void *) { return 0; }
 const char *library_dat(void) { return path_resolve("Images\\Covers\\library.dat"); }
 void remove_file(const char *path) { platform_delete_file(path); }
-
-void *no_archive(const char *) { return nullptr; }
-int no_members(void *) { return 0; }
-int no_member(void *, int, char *name, int size, uint64_t *bytes)
-{
-    if (size > 0) name[0] = 0;
-    *bytes = 0;
-    return 0;
-}
-int no_extract(void *, int, void *, int) { return -1; }
-void no_close(void *) {}
 
 void *zip_open(const char *path) { return zip_archive_open(path); }
 int zip_count(void *archive) { return zip_archive_count((ZipArchive *)archive); }
@@ -37,8 +27,23 @@ int zip_extract(void *archive, int index, void *buffer, int size)
 }
 void zip_close(void *archive) { zip_archive_close((ZipArchive *)archive); }
 
+void *seven_open(const char *path) { return sevenzip_open(path); }
+int seven_count(void *archive) { return sevenzip_entry_count((SevenZip *)archive); }
+int seven_member(void *archive, int index, char *name, int size, uint64_t *bytes)
+{
+    SevenZip *a = (SevenZip *)archive;
+    sevenzip_entry_name(a, index, name, size);
+    *bytes = sevenzip_entry_size(a, index);
+    return sevenzip_is_directory(a, index);
+}
+int seven_extract(void *archive, int index, void *buffer, int size)
+{
+    return size < 0 ? -1 : sevenzip_extract((SevenZip *)archive, index, buffer, (uint32_t)size);
+}
+void seven_close(void *archive) { sevenzip_close((SevenZip *)archive); }
+
 constexpr ArchiveReader zip_reader = {zip_open, zip_count, zip_member, zip_extract, zip_close};
-constexpr ArchiveReader no_reader = {no_archive, no_members, no_member, no_extract, no_close};
+constexpr ArchiveReader sevenzip_reader = {seven_open, seven_count, seven_member, seven_extract, seven_close};
 
 BrowserSystem defaults(void)
 {
@@ -60,9 +65,8 @@ BrowserSystem defaults(void)
     s.settings_save = settings_save;
     s.cache_path = library_dat;
     s.genre_resource = os_genre_resource;
-    // The .7z reader is bound by the archive module; until then no .7z opens.
     s.zip = zip_reader;
-    s.sevenzip = no_reader;
+    s.sevenzip = sevenzip_reader;
     return s;
 }
 

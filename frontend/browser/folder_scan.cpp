@@ -6,7 +6,9 @@
 #include <initializer_list>
 
 #include "app_settings.h"
+#include "chd_reader.h"
 #include "console_naming.h"
+#include "file_layer.h"
 #include "game_list.h"
 #include "game_naming.h"
 #include "log.h"
@@ -220,8 +222,9 @@ void scan_entry(const char *folder, int depth, const BrowserFind &f, const Track
             if (!disc_image_check(path, 1)) return;
         } else if (bin) {
             if (!disc_image_check(path, 0)) return;
+        } else if (ends_with_nocase(f.name, ".chd")) {
+            if (!chd_image_check(path)) return;
         }
-        // A .chd passes until the program reads CHD images.
     }
     if (console == CONSOLE_MEGA_DRIVE) {
         if (known)
@@ -327,6 +330,42 @@ int disc_image_check(const char *path, int force)
     static const uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
     if (!std::memcmp(head, sync, 12) || force) return disc_signature_check(head);
     return 1;
+}
+
+namespace {
+
+struct ChdSource {
+    FILE *file;
+    long size;
+};
+size_t chd_source_read(void *context, uint64_t offset, void *buffer, size_t size)
+{
+    ChdSource *s = (ChdSource *)context;
+    if (offset > (uint64_t)s->size || file_seek(s->file, (long)offset, SEEK_SET) != 0) return 0;
+    return browser_system.read(buffer, 1, size, s->file);
+}
+uint64_t chd_source_size(void *context) { return (uint64_t)((ChdSource *)context)->size; }
+
+}  // namespace
+
+int chd_image_check(const char *path)
+{
+    FILE *f = browser_system.open(path, "rb");
+    if (!f) return 1;
+    ChdSource source = {f, file_seek(f, 0, SEEK_END) == 0 ? file_tell(f) : -1};
+    int listed = 1;
+    ChdFile *chd = nullptr;
+    const ChdIo io = {&source, chd_source_read, chd_source_size};
+    if (source.size > 0 && chd_open(&io, &chd) == CHD_OK && chd) {
+        const ChdHeader *header = chd_get_header(chd);
+        uint32_t hunk = header ? header->hunk_bytes : 0;
+        uint8_t *buffer = hunk >= 64 && hunk <= 0x400000 ? (uint8_t *)std::malloc(hunk) : nullptr;
+        if (buffer && chd_read_hunk(chd, 0, buffer) == CHD_OK) listed = disc_signature_check(buffer);
+        std::free(buffer);
+        chd_close(chd);
+    }
+    browser_system.close(f);
+    return listed;
 }
 
 void game_list_scan_folder(const char *folder, int depth)

@@ -14,3 +14,6 @@ void cue_track_entry(const char *cue_path, int n, char *out, int *remote);
 // Yes for a file that cannot be read, or a data track with a Mega CD signature.
 int disc_image_check(const char *path, int force);
 int disc_signature_check(const uint8_t *head);
+// A .chd is listed when its first hunk shows a Mega CD disc's signature, or when it cannot
+// be read as a CHD at all.
+int chd_image_check(const char *path);

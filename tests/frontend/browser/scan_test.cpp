@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app_settings.h"
 #include "browser_test_support.h"
+#include "chd_writer.h"
 #include "folder_scan.h"
 #include "game_list.h"
 #include "notify.h"
@@ -49,7 +51,9 @@ const ScanCase scan_cases[] = {
     {"audio-only sheet alone", "Audio.cue", nullptr},
     {"saturn iso", "Saturn.iso", nullptr},
     {"mega cd iso", "Sega.iso", CD},
-    {"chd passes by its extension", "Image.chd", CD},
+    {"unreadable chd passes by its extension", "Image.chd", CD},
+    {"mega cd chd", "Sega.chd", CD},
+    {"saturn chd", "Saturn.chd", nullptr},
     {"sheet naming a network path", "Network.cue", CD},
     {"sheet naming an overlong path", "Overlong.cue", CD},
     {"sheet naming a missing track", "Missing.cue", CD},
@@ -103,6 +107,11 @@ protected:
         put("Saturn.iso", cooked_sector("SEGA SEGASATURN "));
         put("Sega.iso", cooked_sector("SEGADISCSYSTEM  "));
         put("Image.chd", padded("MComprHD", 128));
+        for (const char *name : {"Sega.chd", "Saturn.chd"}) {
+            std::string sector = cooked_sector(name[1] == 'e' ? "SEGADISCSYSTEM  " : "SEGA SEGASATURN ");
+            std::vector<uint8_t> image = chd_write_image(std::vector<uint8_t>(sector.begin(), sector.end()), {});
+            put(name, std::string(image.begin(), image.end()));
+        }
         put("Network.cue", "FILE \"\\\\server\\share\\track.bin\" BINARY\nTRACK 01 MODE1/2352\n");
         put("Overlong.cue", "FILE \"" + std::string(600, 'a') + ".bin\" BINARY\nTRACK 01 MODE1/2352\n");
         put("Missing.cue", "FILE \"Gone.bin\" BINARY\nTRACK 01 MODE1/2352\n");

@@ -1,5 +1,5 @@
-// The .zip member reader the list binds by default, over archives made here byte by
-// byte: members named and read (stored and deflated), damaged directories refused.
+// The .zip member reader the list binds by default (minizip), over archives made here byte
+// by byte: members named and read (stored and deflated), damaged directories refused.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -124,7 +124,6 @@ const DamageCase damage_cases[] = {
     {"more members than the directory holds", 10, 9, 0},
     {"directory longer than the file", 15, 0x01, 0},
     {"no end record", 0, 'X', 0},
-    {"cut inside the end record", 0, 'P', 8},
     {"first directory name too long", -1, 0, 0},
 };
 class ZipDamage : public ZipReader, public ::testing::WithParamInterface<DamageCase> {};
@@ -147,6 +146,21 @@ TEST_P(ZipDamage, IsUnreadable)
     EXPECT_EQ(system_name_of_file(path.c_str()), nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(Archives, ZipDamage, ::testing::ValuesIn(damage_cases), case_name<DamageCase>);
+
+TEST_F(ZipReader, AnEndRecordCutAfterItsCountsListsMembersThatDoNotRead)
+{
+    // minizip opens it with the counts it could read; the members, placed by the lost
+    // offsets, fail to read instead of reading past the file.
+    std::string bytes = zip_of(game_set);
+    bytes.resize(bytes.size() - 8);
+    std::string path = put("cut.zip", bytes);
+    ZipArchive *archive = zip_archive_open(path.c_str());
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(zip_archive_count(archive), 3);
+    std::string whole(1024, '\0');
+    EXPECT_EQ(zip_archive_extract(archive, 2, &whole[0], 1024), -1);
+    zip_archive_close(archive);
+}
 
 TEST_F(ZipReader, MemberPastTheArchiveIsNotRead)
 {

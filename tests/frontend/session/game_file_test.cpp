@@ -1,6 +1,7 @@
 // The game-file reader the core loads through: plain files, gzip and the first member
-// of a ZIP, and damaged forms of each, which must fail without reading past the data.
+// of a ZIP, and damaged forms of each, which must give 0 without reading past the data.
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_order.h"
 #include "host.h"
 
 
@@ -29,46 +29,26 @@ void put(const std::string &path, const std::vector<uint8_t> &data)
     std::fclose(f);
 }
 
-void le16(std::vector<uint8_t> &v, uint32_t x)
-{
-    v.resize(v.size() + 2);
-    put_le16(&v[v.size() - 2], x);
-}
-void le32(std::vector<uint8_t> &v, uint32_t x)
-{
-    v.resize(v.size() + 4);
-    put_le32(&v[v.size() - 4], x);
-}
-
-// A ZIP whose first member is name, stored (method 0) or raw-deflated (method 8).
+// A ZIP from minizip's writer whose first member is name, stored (method 0) or deflated
+// (method 8).
 std::vector<uint8_t> zip(const char *name, const std::vector<uint8_t> &data, int method)
 {
-    std::vector<uint8_t> body = data;
-    if (method == 8) {
-        z_stream z = {};
-        deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-        body.resize(deflateBound(&z, data.size()));
-        z.next_in = const_cast<uint8_t *>(data.data());
-        z.avail_in = (uInt)data.size();
-        z.next_out = body.data();
-        z.avail_out = (uInt)body.size();
-        deflate(&z, Z_FINISH);
-        body.resize(z.total_out);
-        deflateEnd(&z);
+    const char *scratch = "gfr_writer.zip";
+    zipFile z = zipOpen(scratch, APPEND_STATUS_CREATE);
+    EXPECT_NE(z, nullptr);
+    zip_fileinfo info = {};
+    zipOpenNewFileInZip(z, name, &info, nullptr, 0, nullptr, 0, nullptr, method, method ? 6 : 0);
+    zipWriteInFileInZip(z, data.data(), (unsigned)data.size());
+    zipCloseFileInZip(z);
+    zipClose(z, nullptr);
+    std::vector<uint8_t> bytes;
+    if (FILE *f = std::fopen(scratch, "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
+        std::fclose(f);
     }
-    std::vector<uint8_t> v = {'P', 'K', 3, 4};
-    le16(v, 20);
-    le16(v, 0);
-    le16(v, (uint32_t)method);
-    le32(v, 0);
-    le32(v, (uint32_t)crc32(0, data.data(), (uInt)data.size()));
-    le32(v, (uint32_t)body.size());
-    le32(v, (uint32_t)data.size());
-    le16(v, (uint32_t)std::strlen(name));
-    le16(v, 0);
-    v.insert(v.end(), name, name + std::strlen(name));
-    v.insert(v.end(), body.begin(), body.end());
-    return v;
+    std::remove(scratch);
+    return bytes;
 }
 
 std::vector<uint8_t> gzip(const std::vector<uint8_t> &data)
@@ -143,11 +123,11 @@ TEST(GameFileRead, DamagedArchivesFail)
     int k = 0;
     for (auto bytes : {cut_zip, long_name, odd_method, header_only, cut_gz, bad_gz}) {
         put("gfr_bad.bin", bytes);
-        EXPECT_LT(game_file_read("gfr_bad.bin", buffer.data(), (uint32_t)buffer.size(), nullptr), 0) << k;
+        EXPECT_EQ(game_file_read("gfr_bad.bin", buffer.data(), (uint32_t)buffer.size(), nullptr), 0) << k;
         k++;
     }
     std::remove("gfr_bad.bin");
-    EXPECT_LT(game_file_read("gfr_missing.md", buffer.data(), (uint32_t)buffer.size(), nullptr), 0);
+    EXPECT_EQ(game_file_read("gfr_missing.md", buffer.data(), (uint32_t)buffer.size(), nullptr), 0);
 }
 
 }  // namespace
