@@ -57,13 +57,31 @@ void vdp_mark_all_dirty(int count) {
     }
 }
 
-// Rows of each pattern whose four bytes differ between the VRAM and new, added to the
+// The pattern cache as it stood before the reset of a state load: the VRAM it was
+// converted from, the rows still waiting and the converter.
+static struct {
+    bool held;
+    VdpPatternFunc converter;
+    uint8_t dirty[2048];
+    uint8_t vram[0x10000];
+} cache_hold;
+
+void vdp_hold_pattern_cache(void) {
+    cache_hold.held = true;
+    cache_hold.converter = vdp.pattern_converter;
+    memcpy(cache_hold.dirty, vdp.pattern_dirty, sizeof cache_hold.dirty);
+    memcpy(cache_hold.vram, vdp.vram, sizeof cache_hold.vram);
+}
+
+bool vdp_pattern_cache_held(void) { return cache_hold.held; }
+
+// Rows of each pattern whose four bytes differ between vram and next, added to the
 // rows already waiting for conversion.
-static void note_changed_rows(const uint8_t* next, uint8_t* rows) {
+static void note_changed_rows(const uint8_t* vram, const uint8_t* waiting, const uint8_t* next, uint8_t* rows) {
     for (uint32_t p = 0; p < 2048; p++) {
-        const uint8_t* a = vdp.vram + 32 * p;
+        const uint8_t* a = vram + 32 * p;
         const uint8_t* b = next + 32 * p;
-        uint8_t bits = vdp.pattern_dirty[p];
+        uint8_t bits = waiting[p];
         if (memcmp(a, b, 32) != 0) {
             for (uint32_t r = 0; r < 8; r++)
                 if (memcmp(a + 4 * r, b + 4 * r, 4) != 0) bits = (uint8_t)(bits | (1u << r));
@@ -504,9 +522,16 @@ uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
         return 0;
     // The pattern cache holds the converted VRAM except for the rows marked dirty: with
     // the same converter after the load only rows that differ need converting again.
+    // Before a state load's reset the cache and its VRAM are held (see vdp.h).
     static uint8_t rows[2048];
-    void (*converter_before)(int) = vdp.pattern_converter;
-    note_changed_rows(buffer + SAVE_VRAM, rows);
+    VdpPatternFunc converter_before = vdp.pattern_converter;
+    if (cache_hold.held) {
+        converter_before = cache_hold.converter;
+        note_changed_rows(cache_hold.vram, cache_hold.dirty, buffer + SAVE_VRAM, rows);
+        cache_hold.held = false;
+    } else {
+        note_changed_rows(vdp.vram, vdp.pattern_dirty, buffer + SAVE_VRAM, rows);
+    }
     memcpy(vdp.sprite_cache, buffer + SAVE_SPRITE_CACHE, 1024);
     memcpy(vdp.vram, buffer + SAVE_VRAM, 65536);
     for (int i = 0; i < 64; i++) {
