@@ -566,6 +566,8 @@ void eg_timer_step(Opn2Chip *chip)
     chip->eg_ssg_enable[c] = (uint8_t)((mode >> 3) & 1);
 }
 
+// With S (a silent chip) every slot is keyed off in its release.
+template <bool S>
 [[gnu::always_inline]] inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
     uint32_t rate = ((uint32_t)chip->eg_rate << 1) + chip->eg_ksv;
@@ -591,7 +593,9 @@ void eg_timer_step(Opn2Chip *chip)
     chip->eg_ratemax = (rate >> 1) == 0x1F;
 
     uint32_t state;
-    if ((chip->eg_kon[c] && chip->eg_ssg_repeat_latch[c]) || (!chip->eg_kon[c] && chip->eg_kon_latch[c]))
+    if (S)
+        state = EG_RELEASE;
+    else if ((chip->eg_kon[c] && chip->eg_ssg_repeat_latch[c]) || (!chip->eg_kon[c] && chip->eg_kon_latch[c]))
         state = EG_ATTACK;
     else
         state = chip->eg_state[c];
@@ -883,7 +887,7 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
 
     if constexpr (!S)
         ssg_eg(chip, c);
-    envelope_rate(chip, c, ch);
+    envelope_rate<S>(chip, c, ch);
 
     // Frequency of the next slot; channel 3's special mode gives S1, S3 and S2 their own.
     {
