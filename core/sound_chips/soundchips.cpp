@@ -106,7 +106,7 @@ void ym2612_fm_reset(uint32_t time)
 
 // The cycle-exact OPN2: one step is one chip cycle; the output of a sample is the sum
 // of its 24 cycles, held for the next 24 steps. The chip runs in long runs; their
-// cycles then pass through the ring one by one.
+// cycles then fill the ring.
 void opn2_cycle_update(int32_t *out, int count)
 {
     Opn2CycleAdapter &a = opn2_adapter;
@@ -115,22 +115,35 @@ void opn2_cycle_update(int32_t *out, int count)
         int n = count < 1024 ? count : 1024;
         opn2_run(&opn2_chip, cycles, (uint32_t)n);
         count -= n;
-        for (int i = 0; i < n; i++) {
-            a.ring[a.index][0] = cycles[i][0];
-            a.ring[a.index][1] = cycles[i][1];
-            if (++a.index == 24) {
+        for (int i = 0; i < n;) {
+            // The cycles up to the ring's completion, or all that are left.
+            int k = 24 - a.index < n - i ? 24 - a.index : n - i;
+            memcpy(&a.ring[a.index], &cycles[i], sizeof cycles[0] * (size_t)k);
+            a.index += k;
+            i += k;
+            int held = k;
+            if (a.index == 24) {
+                held = k - 1;
                 a.index = 0;
+            }
+            const int32_t l = 11 * a.sum_left, r = 11 * a.sum_right;
+            for (int j = 0; j < held; j++) {
+                out[0] = l;
+                out[1] = r;
+                out += 2;
+            }
+            if (held < k) {
                 int32_t sl = 0, sr = 0;
-                for (int k = 0; k < 24; k++) {
-                    sl += a.ring[k][0];
-                    sr += a.ring[k][1];
+                for (int j = 0; j < 24; j++) {
+                    sl += a.ring[j][0];
+                    sr += a.ring[j][1];
                 }
                 a.sum_left = sl;
                 a.sum_right = sr;
+                out[0] = 11 * sl;
+                out[1] = 11 * sr;
+                out += 2;
             }
-            out[0] = 11 * a.sum_left;
-            out[1] = 11 * a.sum_right;
-            out += 2;
         }
     }
 }
