@@ -472,7 +472,6 @@ void eg_timer_step(Opn2Chip *chip)
 
 [[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s)
 {
-
     uint32_t kon = chip->eg_kon_latch[s];
     uint32_t old = chip->eg_kon[s];
     chip->pg_reset[s] = (uint8_t)((kon && !old) || chip->eg_ssg_pgrst_latch[s]);
@@ -675,8 +674,7 @@ bool chip_silent(const Opn2Chip *chip)
         any |= chip->mode_kon_operator[i];
     uint32_t wide = 0;
     for (int i = 0; i < 24; i++)
-        wide |= (uint32_t)(chip->eg_level[i] ^ 0x3FF) |
-                (uint16_t)chip->fm_out[i] | chip->fm_mod[i];
+        wide |= (uint32_t)(chip->eg_level[i] ^ 0x3FF) | (uint16_t)chip->fm_out[i] | chip->fm_mod[i];
     uint8_t bytes = 0;
     for (int i = 0; i < 24; i++)
         bytes |= (uint8_t)(chip->eg_state[i] ^ EG_RELEASE) | chip->eg_kon[i] | chip->eg_kon_latch[i] |
@@ -1005,14 +1003,15 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
         if (plain_cycles(chip)) {
             run.timers = timers_pending<true>(chip);
             if (chip_silent(chip)) {
-                while (i < count && !run.sounding) {
-                    bool strobe = clock_cycle<T, true, true>(chip, c, ch, out[i++], run);
+                bool strobe = false;
+                while (i < count && !run.sounding && !strobe) {
+                    strobe = clock_cycle<T, true, true>(chip, c, ch, out[i++], run);
                     c = c + 1 == 24 ? 0 : c + 1;
                     ch = ch + 1 == 6 ? 0 : ch + 1;
-                    if (strobe)
-                        break;
                 }
-                if (!run.sounding)
+                // After a strobe everything is worked out again; a chip that starts
+                // sounding goes on in the full cycle.
+                if (strobe || !run.sounding)
                     continue;
             }
             while (i < count) {
