@@ -57,6 +57,39 @@ void vdp_mark_all_dirty(int count) {
     }
 }
 
+// The pattern cache as it stood before the reset of a state load: the VRAM it was
+// converted from, the rows still waiting and the converter.
+static struct {
+    bool held;
+    VdpPatternFunc converter;
+    uint8_t dirty[2048];
+    uint8_t vram[0x10000];
+} cache_hold;
+
+void vdp_hold_pattern_cache(void) {
+    cache_hold.held = true;
+    cache_hold.converter = vdp.pattern_converter;
+    memcpy(cache_hold.dirty, vdp.pattern_dirty, sizeof cache_hold.dirty);
+    memcpy(cache_hold.vram, vdp.vram, sizeof cache_hold.vram);
+}
+
+bool vdp_pattern_cache_held(void) { return cache_hold.held; }
+
+// Rows of each pattern whose four bytes differ between vram and next, added to the
+// rows already waiting for conversion.
+static void note_changed_rows(const uint8_t* vram, const uint8_t* waiting, const uint8_t* next, uint8_t* rows) {
+    for (uint32_t p = 0; p < 2048; p++) {
+        const uint8_t* a = vram + 32 * p;
+        const uint8_t* b = next + 32 * p;
+        uint8_t bits = waiting[p];
+        if (memcmp(a, b, 32) != 0) {
+            for (uint32_t r = 0; r < 8; r++)
+                if (memcmp(a + 4 * r, b + 4 * r, 4) != 0) bits = (uint8_t)(bits | (1u << r));
+        }
+        rows[p] = bits;
+    }
+}
+
 void vdp_recompute_colors_m5(void) {
     for (int i = 1; i < 64; i++)
         if (i & 0x0F) render_update_color_m5(i, vdp.cram[i]);
@@ -487,6 +520,18 @@ uint32_t vdp_save_state(uint8_t* buffer) {
 uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
     if (!buffer || length < VDP_SAVE_SIZE)
         return 0;
+    // The pattern cache holds the converted VRAM except for the rows marked dirty: with
+    // the same converter after the load only rows that differ need converting again.
+    // Before a state load's reset the cache and its VRAM are held (see vdp.h).
+    static uint8_t rows[2048];
+    VdpPatternFunc converter_before = vdp.pattern_converter;
+    if (cache_hold.held) {
+        converter_before = cache_hold.converter;
+        note_changed_rows(cache_hold.vram, cache_hold.dirty, buffer + SAVE_VRAM, rows);
+        cache_hold.held = false;
+    } else {
+        note_changed_rows(vdp.vram, vdp.pattern_dirty, buffer + SAVE_VRAM, rows);
+    }
     memcpy(vdp.sprite_cache, buffer + SAVE_SPRITE_CACHE, 1024);
     memcpy(vdp.vram, buffer + SAVE_VRAM, 65536);
     for (int i = 0; i < 64; i++) {
@@ -544,6 +589,7 @@ uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
     // The dirty list is rebuilt for the patterns the loaded mode can reach.
     memset(vdp.pattern_dirty, 0, sizeof vdp.pattern_dirty);
     vdp.dirty_count = 0;
+    int reachable;
 
     if (vdp_mode5()) {
         vdp.interlaced = (vdp.regs[12] & VDP_R12_INTERLACE) != 0;
@@ -554,12 +600,21 @@ uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
         if (!(vdp.regs[0] & VDP_R0_HV_LATCH)) vdp.hv_latch = 0;
         vdp_update_vcount_last();
         frame_bitmap.viewport.changed |= 2;
-        vdp_mark_all_dirty(2048);
+        reachable = 2048;
     } else {
         if (model_is_md_family(console_model)) select_m4_renderers();
         vdp_set_port_functions();
         vdp_recompute_colors_m4();
-        vdp_mark_all_dirty(512);
+        reachable = 512;
+    }
+    if (converter_before && vdp.pattern_converter == converter_before) {
+        for (int p = 0; p < reachable; p++) {
+            if (!rows[p]) continue;
+            vdp.dirty_list[vdp.dirty_count++] = (uint16_t)p;
+            vdp.pattern_dirty[p] = rows[p];
+        }
+    } else {
+        vdp_mark_all_dirty(reachable);
     }
     return VDP_SAVE_SIZE;
 }

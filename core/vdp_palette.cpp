@@ -153,7 +153,7 @@ void render_reset(void) {
         memset(frame_bitmap.data, 0, (size_t)frame_bitmap.pitch * (size_t)frame_bitmap.height);
     memset(line_buffer, 0, sizeof line_buffer);
     memset(pixel_palette, 0, sizeof pixel_palette);
-    memset(pattern_cache, 0, sizeof pattern_cache);
+    if (!vdp_pattern_cache_held()) memset(pattern_cache, 0, sizeof pattern_cache);
     sprite_dot_overflow = 0;
     sprite_list_count[0] = sprite_list_count[1] = 0;
     vdp.collision_position = 0;

@@ -221,18 +221,35 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
         chip->write_fm_mode_a = (uint16_t)(chip->write_data & 0x1FF);
 }
 
-// True when a strobe was taken: the test bits may have changed.
-[[gnu::always_inline]] inline bool do_register_write(Opn2Chip *chip, uint32_t c, uint32_t ch)
+// The latched register write reaches the slot or channel of position c.
+[[gnu::noinline]] void register_write_at(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
-    if (chip->write_fm_data) {
-        uint32_t k = c % 12;
-        uint32_t addr = chip->address;
-        uint32_t data = chip->data;
-        if (op_offset[k] == (addr & 0x107))
-            write_operator_register(chip, k + ((addr & 0x08) ? 12 : 0), addr, data);
-        if (ch_offset[ch] == (addr & 0x103))
-            write_channel_register(chip, ch, addr, data);
-    }
+    uint32_t k = c % 12;
+    uint32_t addr = chip->address;
+    uint32_t data = chip->data;
+    if (op_offset[k] == (addr & 0x107))
+        write_operator_register(chip, k + ((addr & 0x08) ? 12 : 0), addr, data);
+    if (ch_offset[ch] == (addr & 0x103))
+        write_channel_register(chip, ch, addr, data);
+}
+
+// The positions at which the latched write reaches a register, one bit each; the
+// address and the latch change only with a strobe.
+uint32_t write_positions(const Opn2Chip *chip)
+{
+    if (!chip->write_fm_data)
+        return 0;
+    uint32_t mask = 0;
+    for (uint32_t c = 0; c < 24; c++)
+        if (op_offset[c % 12] == (chip->address & 0x107) || ch_offset[c % 6] == (chip->address & 0x103))
+            mask |= 1u << c;
+    return mask;
+}
+
+// After the register write of the cycle: the strobes, then the data latch. True when a
+// strobe was taken: the test bits, the address and the latch may have changed.
+[[gnu::always_inline]] inline bool take_strobes_and_data(Opn2Chip *chip)
+{
     bool strobe = chip->write_a_en || chip->write_d_en;
     if (strobe)
         take_strobes(chip);
@@ -446,11 +463,15 @@ void eg_timer_step(Opn2Chip *chip)
     chip->pg_inc[c] = ((base * chip->multi[c]) >> 1) & 0xFFFFF;
 }
 
-[[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s)
+// The envelope test word's step bit, one cycle behind the rate stage.
+[[gnu::always_inline]] inline void envelope_read_step(Opn2Chip *chip)
 {
     chip->eg_read[0] = chip->eg_read_inc;
     chip->eg_read_inc = chip->eg_inc > 0;
+}
 
+[[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s)
+{
     uint32_t kon = chip->eg_kon_latch[s];
     uint32_t old = chip->eg_kon[s];
     chip->pg_reset[s] = (uint8_t)((kon && !old) || chip->eg_ssg_pgrst_latch[s]);
@@ -544,6 +565,8 @@ void eg_timer_step(Opn2Chip *chip)
     chip->eg_ssg_enable[c] = (uint8_t)((mode >> 3) & 1);
 }
 
+// With S (a silent chip) every slot is keyed off in its release.
+template <bool S>
 [[gnu::always_inline]] inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
     uint32_t rate = ((uint32_t)chip->eg_rate << 1) + chip->eg_ksv;
@@ -569,7 +592,9 @@ void eg_timer_step(Opn2Chip *chip)
     chip->eg_ratemax = (rate >> 1) == 0x1F;
 
     uint32_t state;
-    if ((chip->eg_kon[c] && chip->eg_ssg_repeat_latch[c]) || (!chip->eg_kon[c] && chip->eg_kon_latch[c]))
+    if (S)
+        state = EG_RELEASE;
+    else if ((chip->eg_kon[c] && chip->eg_ssg_repeat_latch[c]) || (!chip->eg_kon[c] && chip->eg_kon_latch[c]))
         state = EG_ATTACK;
     else
         state = chip->eg_state[c];
@@ -605,10 +630,71 @@ bool plain_cycles(const Opn2Chip *chip)
     return !(t[1] | t[2] | t[3] | t[4] | t[5] | chip->mode_test_2c[5] | custom);
 }
 
-// One cycle on chip type T; returns true when a strobe was taken.
-template <int T, bool P>
-inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out)
+// Whether the timers have work outside positions 1 and 2: a reload, a reset or an
+// overflow in the pipe, or the test bit that counts every cycle.
+template <bool P>
+inline uint32_t timers_pending(const Opn2Chip *chip)
 {
+    return chip->timer_a_overflow | chip->timer_a_load_latch | chip->timer_a_reset | chip->timer_b_overflow |
+           chip->timer_b_load_latch | chip->timer_b_reset | test_bit<P>(chip->mode_test_21[2]);
+}
+
+// Values worked out from fields that change only with a strobe or inside the loop's
+// own calls; kept by the run loop.
+struct RunCache {
+    uint32_t write_at;  // positions reached by the latched register write
+    uint32_t timers;    // timers_pending
+    bool sounding;      // a silent chip's register write enabled SSG-EG
+};
+
+bool any_ssg_eg(const Opn2Chip *chip)
+{
+    uint32_t any = 0;
+    for (int i = 0; i < 24; i++)
+        any |= chip->ssg_eg[i];
+    return (any & 0x08) != 0;
+}
+
+// Whether the chip is silent and stays so until a strobe: every slot keyed off at the
+// bottom of its release with no key-on, SSG-EG or phase reset waiting, every operator,
+// modulation and channel sum at zero, CSM off and no operator named by the key-on
+// register. Then the envelope, operator and channel stages leave the chip as it is,
+// and a cycle only moves the phases, counters, timers, bus and output.
+bool chip_silent(const Opn2Chip *chip)
+{
+    // Reductions over whole arrays, without early exits, so that they vectorise; a
+    // sounding chip mostly fails on the first.
+    uint16_t out = 0;
+    for (int i = 0; i < 24; i++)
+        out |= (uint16_t)(chip->eg_out[i] ^ 0x3FF);
+    if (out)
+        return false;
+    uint32_t any = chip->mode_csm | chip->mode_kon_csm;
+    for (int i = 0; i < 4; i++)
+        any |= chip->mode_kon_operator[i];
+    uint32_t wide = 0;
+    for (int i = 0; i < 24; i++)
+        wide |= (uint32_t)(chip->eg_level[i] ^ 0x3FF) | (uint16_t)chip->fm_out[i] | chip->fm_mod[i];
+    uint8_t bytes = 0;
+    for (int i = 0; i < 24; i++)
+        bytes |= (uint8_t)(chip->eg_state[i] ^ EG_RELEASE) | chip->eg_kon[i] | chip->eg_kon_latch[i] |
+                 chip->eg_kon_csm[i] | chip->mode_kon[i] | chip->pg_reset[i] | (chip->ssg_eg[i] & 0x08) |
+                 chip->eg_ssg_enable[i] | chip->eg_ssg_pgrst_latch[i] | chip->eg_ssg_repeat_latch[i] |
+                 chip->eg_ssg_hold_up_latch[i] | chip->eg_ssg_dir[i] | chip->eg_ssg_inv[i];
+    uint16_t sums = 0;
+    for (int i = 0; i < 6; i++)
+        sums |= (uint16_t)chip->fm_op1[i][0] | (uint16_t)chip->fm_op1[i][1] | (uint16_t)chip->fm_op2[i] |
+                (uint16_t)chip->ch_acc[i] | (uint16_t)chip->ch_out[i];
+    return (any | wide | bytes | sums) == 0;
+}
+
+// One cycle on chip type T; returns true when a strobe was taken. With S (silent, only
+// with P) the chip_silent state holds and the stages it leaves unchanged are skipped.
+template <int T, bool P, bool S>
+inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out,
+                        RunCache &run)
+{
+    static_assert(P || !S, "silent cycles are plain");
     const CycleSlots &at = cycle_slots.at[c];
 
     chip->lfo_inc = (uint8_t)test_bit<P>(chip->mode_test_21[1]);
@@ -638,10 +724,10 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         chip->busy = 0;
 
     // Outside positions 1 and 2 idle timers stay as they are.
-    if (c - 1 < 2 || chip->timer_a_overflow | chip->timer_a_load_latch | chip->timer_a_reset |
-                         chip->timer_b_overflow | chip->timer_b_load_latch | chip->timer_b_reset |
-                         test_bit<P>(chip->mode_test_21[2]))
+    if (c - 1 < 2 || run.timers) {
         timers_step(chip, c);
+        run.timers = timers_pending<P>(chip);
+    }
 
     // Key on.
     chip->eg_kon_latch[c] = chip->mode_kon[c];
@@ -693,63 +779,68 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         }
     }
 
-    const uint32_t alg = chip->connect[ch];
-    // Channel accumulator: the operator output of slot c + 18 joins its channel's sum.
-    {
-        uint32_t s = at.s18;
-        uint32_t op = at.op18;
-        int32_t acc = chip->ch_acc[ch];
-        int32_t add = (int32_t)test_out;
-        if (op == 0 && !test_out)
-            acc = 0;
-        if (((tables.to_channel[op] >> alg) & 1) && !test_out)
-            add += chip->fm_out[s] >> 5;
-        int32_t sum = acc + add;
-        if (sum > 255)
-            sum = 255;
-        else if (sum < -256)
-            sum = -256;
-        if (op == 0 || test_out)
-            chip->ch_out[ch] = chip->ch_acc[ch];
-        chip->ch_acc[ch] = (int16_t)sum;
-    }
-
-    // Modulation input of slot c + 6.
-    {
-        uint32_t prev = at.s18;
-        uint32_t op = at.op6;
-        uint32_t inputs = tables.mod_inputs[op][alg];
-        int32_t mod1 = 0, mod2 = 0;
-        if (inputs & 1)
-            mod2 |= chip->fm_op1[ch][0];
-        if (inputs & 2)
-            mod1 |= chip->fm_op1[ch][1];
-        if (inputs & 4)
-            mod1 |= chip->fm_op2[ch];
-        if (inputs & 8)
-            mod2 |= chip->fm_out[prev];
-        if (inputs & 16)
-            mod1 |= chip->fm_out[prev];
-        int32_t mod = mod1 + mod2;
-        if (op == 0) {
-            // Feedback: the mean of S1's last two outputs, scaled by FB.
-            mod = chip->fb[ch] ? mod >> (10 - chip->fb[ch]) : 0;
-        } else {
-            mod >>= 1;
+    if constexpr (!S) {
+        const uint32_t alg = chip->connect[ch];
+        // Channel accumulator: the operator output of slot c + 18 joins its channel's sum.
+        {
+            uint32_t s = at.s18;
+            uint32_t op = at.op18;
+            int32_t acc = chip->ch_acc[ch];
+            int32_t add = (int32_t)test_out;
+            if (op == 0 && !test_out)
+                acc = 0;
+            if (((tables.to_channel[op] >> alg) & 1) && !test_out)
+                add += chip->fm_out[s] >> 5;
+            int32_t sum = acc + add;
+            if (sum > 255)
+                sum = 255;
+            else if (sum < -256)
+                sum = -256;
+            if (op == 0 || test_out)
+                chip->ch_out[ch] = chip->ch_acc[ch];
+            chip->ch_acc[ch] = (int16_t)sum;
         }
-        chip->fm_mod[at.s6] = (uint16_t)mod;
 
-        uint32_t prev_op = at.op18;
-        if (prev_op == 0) {
-            chip->fm_op1[ch][1] = chip->fm_op1[ch][0];
-            chip->fm_op1[ch][0] = chip->fm_out[prev];
-        } else if (prev_op == 2) {
-            chip->fm_op2[ch] = chip->fm_out[prev];
+        // Modulation input of slot c + 6.
+        {
+            uint32_t prev = at.s18;
+            uint32_t op = at.op6;
+            uint32_t inputs = tables.mod_inputs[op][alg];
+            int32_t mod1 = 0, mod2 = 0;
+            if (inputs & 1)
+                mod2 |= chip->fm_op1[ch][0];
+            if (inputs & 2)
+                mod1 |= chip->fm_op1[ch][1];
+            if (inputs & 4)
+                mod1 |= chip->fm_op2[ch];
+            if (inputs & 8)
+                mod2 |= chip->fm_out[prev];
+            if (inputs & 16)
+                mod1 |= chip->fm_out[prev];
+            int32_t mod = mod1 + mod2;
+            if (op == 0) {
+                // Feedback: the mean of S1's last two outputs, scaled by FB.
+                mod = chip->fb[ch] ? mod >> (10 - chip->fb[ch]) : 0;
+            } else {
+                mod >>= 1;
+            }
+            chip->fm_mod[at.s6] = (uint16_t)mod;
+
+            uint32_t prev_op = at.op18;
+            if (prev_op == 0) {
+                chip->fm_op1[ch][1] = chip->fm_op1[ch][0];
+                chip->fm_op1[ch][0] = chip->fm_out[prev];
+            } else if (prev_op == 2) {
+                chip->fm_op2[ch] = chip->fm_out[prev];
+            }
         }
     }
 
     // Operator of slot c + 19, then its phase.
-    {
+    if constexpr (S) {
+        uint32_t s = at.s19;
+        chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+    } else {
         uint32_t s = at.s19;
         uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
         uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2);
@@ -770,10 +861,12 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     }
 
     phase_increment(chip, c, ch);
-    envelope_state(chip, at.s22);
+    envelope_read_step(chip);
+    if constexpr (!S)
+        envelope_state(chip, at.s22);
 
     // Envelope output of slot c + 23.
-    {
+    if constexpr (!S) {
         uint32_t s = at.s23;
         uint32_t level = chip->eg_level[s];
         if (chip->eg_ssg_inv[s])
@@ -790,8 +883,9 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         chip->eg_out[s] = (uint16_t)level;
     }
 
-    ssg_eg(chip, c);
-    envelope_rate(chip, c, ch);
+    if constexpr (!S)
+        ssg_eg(chip, c);
+    envelope_rate<S>(chip, c, ch);
 
     // Frequency of the next slot; channel 3's special mode gives S1, S3 and S2 their own.
     {
@@ -828,7 +922,12 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         chip->lfo_cnt &= chip->lfo_en;
     }
 
-    bool strobe = do_register_write(chip, c, ch);
+    if ((run.write_at >> c) & 1) {
+        register_write_at(chip, c, ch);
+        if (S && any_ssg_eg(chip))
+            run.sounding = true;
+    }
+    bool strobe = take_strobes_and_data(chip);
 
     out[0] = chip->mol;
     out[1] = chip->mor;
@@ -900,17 +999,32 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
     uint32_t i = 0;
     // The test bits change only with a strobe: after one the path is chosen again.
     while (i < count) {
+        RunCache run = {write_positions(chip), 0, false};
         if (plain_cycles(chip)) {
+            run.timers = timers_pending<true>(chip);
+            if (chip_silent(chip)) {
+                bool strobe = false;
+                while (i < count && !run.sounding && !strobe) {
+                    strobe = clock_cycle<T, true, true>(chip, c, ch, out[i++], run);
+                    c = c + 1 == 24 ? 0 : c + 1;
+                    ch = ch + 1 == 6 ? 0 : ch + 1;
+                }
+                // After a strobe everything is worked out again; a chip that starts
+                // sounding goes on in the full cycle.
+                if (strobe || !run.sounding)
+                    continue;
+            }
             while (i < count) {
-                bool strobe = clock_cycle<T, true>(chip, c, ch, out[i++]);
+                bool strobe = clock_cycle<T, true, false>(chip, c, ch, out[i++], run);
                 c = c + 1 == 24 ? 0 : c + 1;
                 ch = ch + 1 == 6 ? 0 : ch + 1;
                 if (strobe)
                     break;
             }
         } else {
+            run.timers = timers_pending<false>(chip);
             while (i < count) {
-                bool strobe = clock_cycle<T, false>(chip, c, ch, out[i++]);
+                bool strobe = clock_cycle<T, false, false>(chip, c, ch, out[i++], run);
                 c = c + 1 == 24 ? 0 : c + 1;
                 ch = ch + 1 == 6 ? 0 : ch + 1;
                 if (strobe)

@@ -105,38 +105,45 @@ void ym2612_fm_reset(uint32_t time)
 }
 
 // The cycle-exact OPN2: one step is one chip cycle; the output of a sample is the sum
-// of its 24 cycles, held for the next 24 steps.
+// of its 24 cycles, held for the next 24 steps. The chip runs in long runs; their
+// cycles then fill the ring.
 void opn2_cycle_update(int32_t *out, int count)
 {
     Opn2CycleAdapter &a = opn2_adapter;
+    static int16_t cycles[1024][2];
     while (count > 0) {
-        // The cycles up to the ring's completion, or all that are asked for.
-        int n = 24 - a.index < count ? 24 - a.index : count;
-        opn2_run(&opn2_chip, &a.ring[a.index], (uint32_t)n);
-        a.index += n;
+        int n = count < 1024 ? count : 1024;
+        opn2_run(&opn2_chip, cycles, (uint32_t)n);
         count -= n;
-        int held = n;
-        if (a.index == 24) {
-            held = n - 1;
-            a.index = 0;
-        }
-        const int32_t l = 11 * a.sum_left, r = 11 * a.sum_right;
-        for (int i = 0; i < held; i++) {
-            out[0] = l;
-            out[1] = r;
-            out += 2;
-        }
-        if (held < n) {
-            int32_t sl = 0, sr = 0;
-            for (int k = 0; k < 24; k++) {
-                sl += a.ring[k][0];
-                sr += a.ring[k][1];
+        for (int i = 0; i < n;) {
+            // The cycles up to the ring's completion, or all that are left.
+            int k = 24 - a.index < n - i ? 24 - a.index : n - i;
+            memcpy(&a.ring[a.index], &cycles[i], sizeof cycles[0] * (size_t)k);
+            a.index += k;
+            i += k;
+            int held = k;
+            if (a.index == 24) {
+                held = k - 1;
+                a.index = 0;
             }
-            a.sum_left = sl;
-            a.sum_right = sr;
-            out[0] = 11 * sl;
-            out[1] = 11 * sr;
-            out += 2;
+            const int32_t l = 11 * a.sum_left, r = 11 * a.sum_right;
+            for (int j = 0; j < held; j++) {
+                out[0] = l;
+                out[1] = r;
+                out += 2;
+            }
+            if (held < k) {
+                int32_t sl = 0, sr = 0;
+                for (int j = 0; j < 24; j++) {
+                    sl += a.ring[j][0];
+                    sr += a.ring[j][1];
+                }
+                a.sum_left = sl;
+                a.sum_right = sr;
+                out[0] = 11 * sl;
+                out[1] = 11 * sr;
+                out += 2;
+            }
         }
     }
 }

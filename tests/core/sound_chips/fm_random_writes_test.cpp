@@ -57,9 +57,23 @@ uint32_t opn2_random_register(std::mt19937 &rng)
     return bank | (0x30 + rng() % 0x70);  // operator registers
 }
 
-uint32_t opn2_random_data(std::mt19937 &rng, uint32_t reg)
+// quiet: key-ons are rare and releases fast, so that the chip falls silent between notes
+// (the test registers then stay clear).
+uint32_t opn2_random_data(std::mt19937 &rng, uint32_t reg, bool quiet)
 {
     uint32_t v = rng() & 0xFF;
+    if (quiet) {
+        if (reg == 0x21 || reg == 0x2C)
+            return 0;
+        if (reg == 0x28 && rng() % 4)
+            return v & 0x07;
+        if ((reg & 0xF0) == 0x80)
+            return v | 0x0F;
+        if ((reg & 0xF0) == 0x50)
+            return v | 0x18;
+        if ((reg & 0xF0) == 0x90 && rng() % 32)
+            return v & 0x07;
+    }
     // Test bits that freeze the chip are kept rare so that the run keeps sounding.
     if ((reg == 0x21 || reg == 0x2C) && (rng() % 4) != 0)
         v = 0;
@@ -68,7 +82,7 @@ uint32_t opn2_random_data(std::mt19937 &rng, uint32_t reg)
     return v;
 }
 
-Checksums opn2_random_run(int type, bool batched, uint32_t seed, uint32_t cycles)
+Checksums opn2_random_run(int type, bool batched, bool quiet, uint32_t seed, uint32_t cycles)
 {
     opn2_cycle_set_chip_type(type);
     static Opn2Chip chip;
@@ -112,12 +126,12 @@ Checksums opn2_random_run(int type, bool batched, uint32_t seed, uint32_t cycles
         }
     };
     while (done < cycles) {
-        run(random_gap(rng));
+        run(random_gap(rng) * (quiet ? 3 : 1));
         uint32_t reg = opn2_random_register(rng);
         uint32_t port = reg & 0x100 ? 2 : 0;
         opn2_write(&chip, port, (uint8_t)reg);
         run(rng() % 6);
-        opn2_write(&chip, port | 1, (uint8_t)opn2_random_data(rng, reg));
+        opn2_write(&chip, port | 1, (uint8_t)opn2_random_data(rng, reg, quiet));
         if (rng() % 8 == 0) {
             run(rng() % 40);
             uint8_t status = (uint8_t)opn2_read(&chip, rng() % 4);
@@ -198,6 +212,7 @@ struct Opn2Case {
     const char *name;
     int type;
     bool batched;  // opn2_run rather than opn2_clock
+    bool quiet;    // silences between rare notes
     uint32_t seed;
     uint32_t samples, contexts;  // as recorded
 };
@@ -213,19 +228,20 @@ class Opn2RandomWrites : public ::testing::TestWithParam<Opn2Case> {};
 TEST_P(Opn2RandomWrites, OutputAndContextsAsRecorded)
 {
     const Opn2Case &c = GetParam();
-    Checksums got = opn2_random_run(c.type, c.batched, c.seed, kOpn2Cycles);
+    Checksums got = opn2_random_run(c.type, c.batched, c.quiet, c.seed, kOpn2Cycles);
     EXPECT_EQ(got.samples, c.samples) << std::hex << got.samples;
     EXPECT_EQ(got.contexts, c.contexts) << std::hex << got.contexts;
     EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, Opn2RandomWrites,
-                         ::testing::Values(Opn2Case{"YM2612", OPN2_TYPE_YM2612, false, 2612, 0x71E5DCEBu, 0x36F2A253u},
-                                           Opn2Case{"YM3438", OPN2_TYPE_YM3438, false, 3438, 0x9D26A688u, 0x37F7222Fu},
-                                           Opn2Case{"YM2612 in runs", OPN2_TYPE_YM2612, true, 2612, 0x71E5DCEBu,
-                                                    0x36F2A253u},
-                                           Opn2Case{"YM3438 in runs", OPN2_TYPE_YM3438, true, 3438, 0x9D26A688u,
-                                                    0x37F7222Fu}),
+                         ::testing::Values(
+                             Opn2Case{"YM2612", OPN2_TYPE_YM2612, false, false, 2612, 0x71E5DCEBu, 0x36F2A253u},
+                             Opn2Case{"YM3438", OPN2_TYPE_YM3438, false, false, 3438, 0x9D26A688u, 0x37F7222Fu},
+                             Opn2Case{"YM2612 in runs", OPN2_TYPE_YM2612, true, false, 2612, 0x71E5DCEBu, 0x36F2A253u},
+                             Opn2Case{"YM3438 in runs", OPN2_TYPE_YM3438, true, false, 3438, 0x9D26A688u, 0x37F7222Fu},
+                             Opn2Case{"YM2612 quiet in runs", OPN2_TYPE_YM2612, true, true, 2613, 0xF659DFD9u, 0xC85BC9DBu},
+                             Opn2Case{"YM3438 quiet in runs", OPN2_TYPE_YM3438, true, true, 3439, 0x089634FBu, 0xF38F01AEu}),
                          case_name<Opn2Case>);
 
 TEST(OpllRandomWrites, OutputAndContextsAsRecorded)

@@ -2,9 +2,12 @@
 // frames after a load are the frames the machine would have drawn without it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core_state.h"
 #include "machine.h"
 #include "state_machine.h"
+#include "vdp.h"
 
 namespace {
 
@@ -90,6 +93,38 @@ TEST(StateRoundTrip, ALoadReplacesTheStateOfAMachineThatRanOn) {
         state_machine_run(30);
         ASSERT_NE(core_state_load(early.data(), (uint32_t)early.size()), 0);
         EXPECT_EQ(state_machine_run(10), expected);
+    }
+}
+
+// The pattern cache outlives a load's reset; after the load, converting the rows left
+// waiting must give what converting every pattern gives, though VRAM changed between
+// the save and the load (some rows converted, one still waiting).
+TEST(StateRoundTrip, ALoadLeavesThePatternCacheAsAFullConversion) {
+    for (const Game& g : games()) {
+        if (g.model != MODEL_MEGA_DRIVE && g.model != MODEL_SMS2)
+            continue;
+        SCOPED_TRACE(g.name);
+        ASSERT_TRUE(load(g));
+        state_machine_run(20);
+        const std::vector<uint8_t> s = state_machine_save();
+        for (uint32_t a = 0; a < 0x10000; a += 97) {
+            vdp.vram[a] ^= 0x5A;
+            vdp_mark_dirty(a);
+        }
+        vdp.pattern_converter(vdp.dirty_count);
+        vdp.dirty_count = 0;
+        vdp.vram[0x1234] ^= 1;
+        vdp_mark_dirty(0x1234);
+
+        ASSERT_NE(core_state_load(s.data(), (uint32_t)s.size()), 0);
+        vdp.pattern_converter(vdp.dirty_count);
+        vdp.dirty_count = 0;
+        const std::vector<uint8_t> after_load(pattern_cache, pattern_cache + sizeof pattern_cache);
+        vdp_mark_all_dirty(vdp_mode5() ? 2048 : 512);
+        vdp.pattern_converter(vdp.dirty_count);
+        vdp.dirty_count = 0;
+        EXPECT_EQ(0, memcmp(after_load.data(), pattern_cache, sizeof pattern_cache));
+        EXPECT_EQ(state_machine_save(), s);
     }
 }
 

@@ -648,3 +648,36 @@ TEST(VdpSaveBlock, LoadAcrossModesKeepsVramAndSelectsTheSavedMode) {
     EXPECT_EQ(vdp.hcount_table, vdp_hcount_h40);
     EXPECT_EQ(vdp.dirty_count, 2048);
 }
+
+TEST(VdpSaveBlock, LoadInTheSameModeConvertsOnlyTheRowsThatDiffer) {
+    vdp_test_md_mode5(0, true);
+    for (int i = 0; i < 0x10000; i++) vdp.vram[i] = (uint8_t)(i * 7 + (i >> 9));
+    vdp_mark_all_dirty(2048);
+    vdp.pattern_converter(vdp.dirty_count);
+    vdp.dirty_count = 0;
+    std::vector<uint8_t> saved = save_block();
+
+    // After the save: a row of pattern 5 changes and waits for conversion, a row of
+    // pattern 9 changes and is converted, a row of pattern 12 is marked but unchanged.
+    vdp.vram[32 * 5 + 4 * 2] ^= 1;
+    vdp_mark_dirty(32 * 5 + 4 * 2);
+    vdp.vram[32 * 9 + 4 * 7 + 3] ^= 0x10;
+    vdp_mark_dirty(32 * 9 + 4 * 7 + 3);
+    vdp.pattern_converter(vdp.dirty_count);
+    vdp.dirty_count = 0;
+    vdp_mark_dirty(32 * 12);
+
+    vdp_load_state(saved.data(), (uint32_t)saved.size());
+    EXPECT_EQ(vdp.dirty_count, 3);
+    EXPECT_EQ(vdp.pattern_dirty[5], 1 << 2);
+    EXPECT_EQ(vdp.pattern_dirty[9], 1 << 7);
+    EXPECT_EQ(vdp.pattern_dirty[12], 1);
+    vdp.pattern_converter(vdp.dirty_count);
+    vdp.dirty_count = 0;
+    std::vector<uint8_t> cache(pattern_cache, pattern_cache + sizeof pattern_cache);
+
+    vdp_mark_all_dirty(2048);
+    vdp.pattern_converter(vdp.dirty_count);
+    vdp.dirty_count = 0;
+    EXPECT_EQ(0, memcmp(cache.data(), pattern_cache, cache.size())) << "cache differs from a full conversion";
+}
