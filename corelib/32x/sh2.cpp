@@ -564,8 +564,11 @@ inline void execute(Sh2Context* sh2, uint32_t op)
     case 0x8: exec_8(sh2, op); return;
     case 0x9: r[n] = sext16(read16(sh2, sh2->pc + 2 + (op & 0xFF) * 2)); return;
     case 0xA:  // BRA
-        if (op == 0xAFFE && read16(sh2, (sh2->exec_pc + 2) & IDLE_PEEK_MASK) == 0x0009)
-            sh2->cycles_left %= 3;  // a branch to itself over a NOP: 3 cycles a turn
+        if (op == 0xAFFE && read16(sh2, (sh2->exec_pc + 2) & IDLE_PEEK_MASK) == 0x0009) {
+            // A branch to itself over a NOP, 3 cycles a turn: the turns the budget holds
+            // but the last (a budget of 3k ends after a full turn at 0, as executed).
+            sh2->cycles_left = (sh2->cycles_left - 1) % 3 + 1;
+        }
         delayed_branch(sh2, sh2->pc + 2 + (sext12(op) << 1));
         return;
     case 0xB:  // BSR

@@ -114,6 +114,13 @@ bool Sh2Test::load(const std::string& path, uint32_t a)
     return true;
 }
 
+void Sh2Test::map_region(uint32_t region, uint8_t* block)
+{
+    read8_map[region] = {lumo_map_memory(block, 0), 0xFFFF};
+    read16_map[region] = {lumo_map_memory(block, 0), 0xFFFE};
+    read32_map[region] = {lumo_map_memory(block, 0), 0xFFFC};
+}
+
 void Sh2Test::record_hooks()
 {
     hook_log = &hooks;

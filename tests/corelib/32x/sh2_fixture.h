@@ -36,6 +36,9 @@ public:
     static void code(uint32_t a, std::initializer_list<uint16_t> ops);
     // A big-endian binary at address a; false when it cannot be read.
     static bool load(const std::string& path, uint32_t a);
+    // Points the read maps of one 32 MB region at another 64 KB block (writes still go to
+    // the test memory).
+    static void map_region(uint32_t region, uint8_t* block);
     // Records (cpu, address) of every call of the CPU hook.
     void record_hooks();
     int32_t run(int32_t cycles) { return sh2_execute_interpreter(sh2, cycles); }
