@@ -23,6 +23,7 @@ find_program(VANTREL_Z80ASM z80asm)
 find_program(VANTREL_SH_AS sh-elf-as)
 find_program(VANTREL_SH_LD sh-elf-ld)
 find_program(VANTREL_SH_OBJCOPY sh-elf-objcopy)
+find_program(VANTREL_SH_OBJDUMP sh-elf-objdump)
 
 if(VANTREL_M68K_AS AND VANTREL_M68K_LD AND VANTREL_M68K_OBJCOPY)
   set(VANTREL_ASM_M68K_FOUND TRUE)
