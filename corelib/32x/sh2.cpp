@@ -371,7 +371,7 @@ void exec_4(Sh2Context* sh2, uint32_t op)
         r[n] -= 1;
         set_t(sh2, r[n] == 0);
         sh2->poll_suppress = 0x400;
-        if (r[n] > 1 && sh2->cycles_left > 4 && read16(sh2, (sh2->exec_pc + 2) & IDLE_PEEK_MASK) == 0x8BFD) {
+        if (read16(sh2, (sh2->exec_pc + 2) & IDLE_PEEK_MASK) == 0x8BFD) {
             // DT / BF back to the DT: the remaining turns, 4 cycles each.
             while (r[n] > 1 && sh2->cycles_left > 4) {
                 r[n] -= 1;
