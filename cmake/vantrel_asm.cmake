@@ -64,12 +64,10 @@ function(_vantrel_asm_common out_var)
   set(_includes "${src_dir}" ${A_INCLUDES} PARENT_SCOPE)
 endfunction()
 
-function(vantrel_asm_m68k out_var)
-  if(NOT VANTREL_ASM_M68K_FOUND)
-    message(FATAL_ERROR "vantrel_asm_m68k: m68k-linux-gnu binutils not found")
-  endif()
-  _vantrel_asm_common(${out_var} ${ARGN})
-  set(flags -m68000)
+# GNU as, ld (text at 0) and objcopy -O binary for one program of _vantrel_asm_common.
+# PREFIX names the tools (VANTREL_<PREFIX>_AS, _LD, _OBJCOPY).
+function(_vantrel_asm_binutils out_var prefix cpu as_flags ld_flags)
+  set(flags ${as_flags})
   foreach(d ${_defs})
     list(APPEND flags --defsym ${d})
   endforeach()
@@ -79,13 +77,22 @@ function(vantrel_asm_m68k out_var)
   set(obj "${_dir}/${_name}.o")
   set(elf "${_dir}/${_name}.elf")
   add_custom_command(OUTPUT "${_out}"
-    COMMAND ${VANTREL_M68K_AS} ${flags} -o "${obj}" "${_src}"
-    COMMAND ${VANTREL_M68K_LD} -nostdlib -N --no-warn-rwx-segments -Ttext=0 -e 0 -o "${elf}" "${obj}"
-    COMMAND ${VANTREL_M68K_OBJCOPY} -O binary -j .text "${elf}" "${_out}"
+    COMMAND ${VANTREL_${prefix}_AS} ${flags} -o "${obj}" "${_src}"
+    COMMAND ${VANTREL_${prefix}_LD} ${ld_flags} -nostdlib -N --no-warn-rwx-segments -Ttext=0 -e 0 -o "${elf}" "${obj}"
+    COMMAND ${VANTREL_${prefix}_OBJCOPY} -O binary -j .text "${elf}" "${_out}"
     DEPENDS "${_src}" ${_depends}
-    COMMENT "Assembling 68000 program ${_name}"
+    COMMENT "Assembling ${cpu} program ${_name}"
     VERBATIM)
   set(${out_var} "${_out}" PARENT_SCOPE)
+endfunction()
+
+function(vantrel_asm_m68k out_var)
+  if(NOT VANTREL_ASM_M68K_FOUND)
+    message(FATAL_ERROR "vantrel_asm_m68k: m68k-linux-gnu binutils not found")
+  endif()
+  _vantrel_asm_common(${out_var} ${ARGN})
+  _vantrel_asm_binutils(out M68K 68000 -m68000 "")
+  set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
 function(vantrel_asm_sh2 out_var)
@@ -93,23 +100,8 @@ function(vantrel_asm_sh2 out_var)
     message(FATAL_ERROR "vantrel_asm_sh2: sh-elf binutils not found")
   endif()
   _vantrel_asm_common(${out_var} ${ARGN})
-  set(flags -big --isa=sh2)
-  foreach(d ${_defs})
-    list(APPEND flags --defsym ${d})
-  endforeach()
-  foreach(i ${_includes})
-    list(APPEND flags -I ${i})
-  endforeach()
-  set(obj "${_dir}/${_name}.o")
-  set(elf "${_dir}/${_name}.elf")
-  add_custom_command(OUTPUT "${_out}"
-    COMMAND ${VANTREL_SH_AS} ${flags} -o "${obj}" "${_src}"
-    COMMAND ${VANTREL_SH_LD} -EB -nostdlib -N --no-warn-rwx-segments -Ttext=0 -e 0 -o "${elf}" "${obj}"
-    COMMAND ${VANTREL_SH_OBJCOPY} -O binary -j .text "${elf}" "${_out}"
-    DEPENDS "${_src}" ${_depends}
-    COMMENT "Assembling SH-2 program ${_name}"
-    VERBATIM)
-  set(${out_var} "${_out}" PARENT_SCOPE)
+  _vantrel_asm_binutils(out SH SH-2 "-big;--isa=sh2" -EB)
+  set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
 function(vantrel_asm_z80 out_var)
