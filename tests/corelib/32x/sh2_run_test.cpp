@@ -13,7 +13,8 @@ namespace {
 
 enum : uint32_t { HANDLER = 0x3000, VECTOR_68 = 68 * 4, VECTOR_70 = 70 * 4 };
 
-// The code the hook should see, in order; the stack words the run should leave.
+// A run from CODE: what it returns, where PC ends, the addresses the hook saw (unchecked
+// when empty) and the words left on the stack from R15 up.
 struct EdgeCase {
     const char* name;
     void (*setup)(Sh2Test& t);
@@ -29,7 +30,7 @@ void nop_loop(Sh2Test&) { Sh2Test::code(Sh2Test::CODE, {0x0009, 0x0009}); }
 
 void bra_with_slot(Sh2Test&) { Sh2Test::code(Sh2Test::CODE, {0xA003, 0x0009}); }
 
-// The interrupt comes while the branch executes: it waits for the slot.
+// The interrupt is pending as the branch executes: it waits for the slot.
 void irq_during_branch(Sh2Test& t)
 {
     Sh2Test::code(Sh2Test::CODE, {0xA003, 0x0009});
