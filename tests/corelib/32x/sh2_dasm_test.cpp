@@ -105,6 +105,7 @@ TEST(Sh2DasmAll, EveryOpcodeFitsItsLine)
         }
 }
 
+#ifndef _WIN32  // objdump is a tool of the build machine
 namespace {
 
 // Text in a comparable form: lower case, SP as r15, every number in decimal, immediates
@@ -246,9 +247,6 @@ FixedForm fixed_forms[] = {
 
 TEST(Sh2DasmAll, AgreesWithObjdump)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "objdump is a tool of the build machine";
-#else
     const std::string objdump = SH2_OBJDUMP;
     if (objdump.empty() || objdump.find("NOTFOUND") != std::string::npos)
         GTEST_SKIP() << "no sh-elf-objdump";
@@ -303,5 +301,5 @@ TEST(Sh2DasmAll, AgreesWithObjdump)
     EXPECT_EQ(differences, 0);
     for (const FixedForm& f : fixed_forms)
         EXPECT_GT(f.seen, 0) << f.reason;
-#endif
 }
+#endif
