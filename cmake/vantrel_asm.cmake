@@ -6,16 +6,24 @@
 # vantrel_asm_z80(OUT_VAR NAME name SOURCE file [OUTPUT_NAME file] [DEFS SYM=VAL...]
 #                 [INCLUDES dir...] [DEPENDS file...])
 #   Z80 source through z80asm; DEFS become equates of a small wrapper that includes the source.
+# vantrel_asm_sh2(OUT_VAR NAME name SOURCE file [OUTPUT_NAME file] [DEFS SYM=VAL...]
+#                 [INCLUDES dir...] [DEPENDS file...])
+#   Big-endian SH-2 source through sh-elf-as -big --isa=sh2, ld (text at 0) and objcopy -O binary.
 #
 # OUT_VAR receives the full path of the binary, placed in ${CMAKE_CURRENT_BINARY_DIR}/asm/.
 # OUTPUT_NAME sets the file name (the extension decides how the core loader sees a game:
 # .sms, .gg, .sg or anything else for the Mega Drive); the default is NAME.bin.
-# VANTREL_ASM_M68K_FOUND and VANTREL_ASM_Z80_FOUND say whether the tools exist.
+# VANTREL_ASM_M68K_FOUND, VANTREL_ASM_Z80_FOUND and VANTREL_ASM_SH2_FOUND say whether the
+# tools exist.
 
 find_program(VANTREL_M68K_AS m68k-linux-gnu-as)
 find_program(VANTREL_M68K_LD m68k-linux-gnu-ld)
 find_program(VANTREL_M68K_OBJCOPY m68k-linux-gnu-objcopy)
 find_program(VANTREL_Z80ASM z80asm)
+find_program(VANTREL_SH_AS sh-elf-as)
+find_program(VANTREL_SH_LD sh-elf-ld)
+find_program(VANTREL_SH_OBJCOPY sh-elf-objcopy)
+find_program(VANTREL_SH_OBJDUMP sh-elf-objdump)
 
 if(VANTREL_M68K_AS AND VANTREL_M68K_LD AND VANTREL_M68K_OBJCOPY)
   set(VANTREL_ASM_M68K_FOUND TRUE)
@@ -26,6 +34,11 @@ if(VANTREL_Z80ASM)
   set(VANTREL_ASM_Z80_FOUND TRUE)
 else()
   set(VANTREL_ASM_Z80_FOUND FALSE)
+endif()
+if(VANTREL_SH_AS AND VANTREL_SH_LD AND VANTREL_SH_OBJCOPY)
+  set(VANTREL_ASM_SH2_FOUND TRUE)
+else()
+  set(VANTREL_ASM_SH2_FOUND FALSE)
 endif()
 
 function(_vantrel_asm_common out_var)
@@ -51,12 +64,10 @@ function(_vantrel_asm_common out_var)
   set(_includes "${src_dir}" ${A_INCLUDES} PARENT_SCOPE)
 endfunction()
 
-function(vantrel_asm_m68k out_var)
-  if(NOT VANTREL_ASM_M68K_FOUND)
-    message(FATAL_ERROR "vantrel_asm_m68k: m68k-linux-gnu binutils not found")
-  endif()
-  _vantrel_asm_common(${out_var} ${ARGN})
-  set(flags -m68000)
+# GNU as, ld (text at 0) and objcopy -O binary for one program of _vantrel_asm_common.
+# PREFIX names the tools (VANTREL_<PREFIX>_AS, _LD, _OBJCOPY).
+function(_vantrel_asm_binutils out_var prefix cpu as_flags ld_flags)
+  set(flags ${as_flags})
   foreach(d ${_defs})
     list(APPEND flags --defsym ${d})
   endforeach()
@@ -66,13 +77,31 @@ function(vantrel_asm_m68k out_var)
   set(obj "${_dir}/${_name}.o")
   set(elf "${_dir}/${_name}.elf")
   add_custom_command(OUTPUT "${_out}"
-    COMMAND ${VANTREL_M68K_AS} ${flags} -o "${obj}" "${_src}"
-    COMMAND ${VANTREL_M68K_LD} -nostdlib -N --no-warn-rwx-segments -Ttext=0 -e 0 -o "${elf}" "${obj}"
-    COMMAND ${VANTREL_M68K_OBJCOPY} -O binary -j .text "${elf}" "${_out}"
+    COMMAND ${VANTREL_${prefix}_AS} ${flags} -o "${obj}" "${_src}"
+    COMMAND ${VANTREL_${prefix}_LD} ${ld_flags} -nostdlib -N --no-warn-rwx-segments -Ttext=0 -e 0 -o "${elf}" "${obj}"
+    COMMAND ${VANTREL_${prefix}_OBJCOPY} -O binary -j .text "${elf}" "${_out}"
     DEPENDS "${_src}" ${_depends}
-    COMMENT "Assembling 68000 program ${_name}"
+    COMMENT "Assembling ${cpu} program ${_name}"
     VERBATIM)
   set(${out_var} "${_out}" PARENT_SCOPE)
+endfunction()
+
+function(vantrel_asm_m68k out_var)
+  if(NOT VANTREL_ASM_M68K_FOUND)
+    message(FATAL_ERROR "vantrel_asm_m68k: m68k-linux-gnu binutils not found")
+  endif()
+  _vantrel_asm_common(${out_var} ${ARGN})
+  _vantrel_asm_binutils(out M68K 68000 -m68000 "")
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+function(vantrel_asm_sh2 out_var)
+  if(NOT VANTREL_ASM_SH2_FOUND)
+    message(FATAL_ERROR "vantrel_asm_sh2: sh-elf binutils not found")
+  endif()
+  _vantrel_asm_common(${out_var} ${ARGN})
+  _vantrel_asm_binutils(out SH SH-2 "-big;--isa=sh2" -EB)
+  set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
 function(vantrel_asm_z80 out_var)

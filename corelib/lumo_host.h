@@ -29,6 +29,12 @@ void lprintf(const char* format, ...)
             lprintf(__VA_ARGS__);    \
     } while (0)
 
+// The debugger's CPU hook -----------------------------------------------------------------
+// Called before each SH-2 instruction with (1 master or 2 slave, the instruction's
+// address) while the host has installed one; NULL otherwise.
+typedef void (*VtrlCpuHook)(int cpu, uint32_t pc);
+extern VtrlCpuHook vtrl_cpu_hook;
+
 // Memory mappings -------------------------------------------------------------------------
 // Zero-filled, read-write, page-aligned anonymous memory of size bytes. A wanted address
 // (0 = any) that the system does not grant logs a warning; with fixed set that is a

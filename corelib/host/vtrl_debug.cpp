@@ -1,0 +1,4 @@
+// The debugger's hooks into the library.
+#include "lumo_host.h"
+
+VtrlCpuHook vtrl_cpu_hook;
