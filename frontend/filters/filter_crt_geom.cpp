@@ -10,6 +10,8 @@
 float crt_geom_gamma_in[256];
 float crt_geom_gamma_out[4097];
 float crt_geom_lanczos[1024][4];
+// The 8-bit channel of each gamma-out entry: 255 above 1.0, else rounded.
+static uint8_t crt_geom_out8[4097];
 float *crt_geom_beam_current;
 float *crt_geom_beam_next;
 CrtGeomMapEntry *crt_geom_map;
@@ -105,8 +107,10 @@ static void crt_geom_fill_static_tables(void)
 {
     for (int32_t i = 0; i < 256; i++)
         crt_geom_gamma_in[i] = (float)pow(i / 255.0, 2.4);
-    for (int32_t i = 0; i <= 4096; i++)
-        crt_geom_gamma_out[i] = (float)pow(i / 2048.0, 1 / 2.2);
+    for (int32_t i = 0; i <= 4096; i++) {
+        const float o = crt_geom_gamma_out[i] = (float)pow(i / 2048.0, 1 / 2.2);
+        crt_geom_out8[i] = o > 1 ? 255 : (uint8_t)(o * 255 + 0.5f);
+    }
     for (int32_t i = 0; i < 1024; i++) {
         const double p = (i + 0.5) / 1024;
         const double w[4] = {crt_lanczos_tap(1 + p), crt_lanczos_tap(p), crt_lanczos_tap(1 - p),
@@ -208,10 +212,7 @@ static inline int32_t crt_level(float *value)
 static inline uint32_t crt_output(float value)
 {
     int32_t n = (int32_t)(value * 2048 + 0.5f);
-    if (n > 4096)
-        n = 4096;
-    const float o = crt_geom_gamma_out[n];
-    return o > 1 ? 255u : (uint32_t)(o * 255 + 0.5f);
+    return crt_geom_out8[n > 4096 ? 4096 : n];
 }
 
 void crt_geom_render_rows(const CrtGeomJob *job, int32_t first_row, int32_t end_row)

@@ -2,6 +2,7 @@
 // levels up to 6 with sub-pixel tags, then the output, each pass over the whole picture.
 // Neighbours outside the picture are the nearest pixel inside.
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -26,6 +27,16 @@ float scalefx_color_distance(ScaleFxColour p, ScaleFxColour q)
     return sqrtf((2 + r) * dr * dr + 4 * dg * dg + (3 - r) * db * db) / 3;
 }
 
+// Plain minimum and maximum: no value here is ever NaN.
+static inline float fx_min(float a, float b)
+{
+    return a < b ? a : b;
+}
+static inline float fx_max(float a, float b)
+{
+    return a > b ? a : b;
+}
+
 static inline float scalefx_clamp01(float v)
 {
     return v < 0 ? 0 : v > 1 ? 1 : v;
@@ -35,7 +46,7 @@ float scalefx_corner_strength(float d, float a1, float a2, float b1, float b2)
 {
     const float w1 = d < 0.5f ? 2 * (0.5f - d) : 0;
     float diff = a1 - a2;
-    if (!(fminf(a1, b1) + a1 > fminf(a2, b2) + a2))
+    if (!(fx_min(a1, b1) + a1 > fx_min(a2, b2) + a2))
         diff = -diff;
     const float w2 = scalefx_clamp01(1 - d + diff);
     return w1 * w2 * a1 * a2;
@@ -76,7 +87,7 @@ float dominance(const ScaleFxVec &s, int32_t k)
 
 float clear_edge(float c1, float c2, float a1, float a2, float b1, float b2)
 {
-    return c1 >= fmaxf(fminf(a1, a2), fminf(b1, b2)) && c2 >= fmaxf(fminf(a1, b2), fminf(b1, a2)) ? 1.0f : 0.0f;
+    return c1 >= fx_max(fx_min(a1, a2), fx_min(b1, b2)) && c2 >= fx_max(fx_min(a1, b2), fx_min(b1, a2)) ? 1.0f : 0.0f;
 }
 
 void pass_metric(const Picture &p, const ScaleFxColour *col, ScaleFxVec *m)
@@ -124,8 +135,12 @@ void pass_flags(const Picture &p, const ScaleFxVec *m, const ScaleFxVec *s, Scal
                 {{e, f, i, h}, {2, 3, 0, 1}, 0},
                 {{d, e, h, g}, {2, 3, 0, 1}, 1},
             };
-            float r[4], own[4];
-            for (int32_t k = 0; k < 4; k++) {
+            float r[4] = {0, 0, 0, 0}, own[4] = {0, 0, 0, 0};
+            // Without strength at any of the four junctions no corner can be flagged.
+            float around = 0;
+            for (int32_t q : {a, b, c, d, e, f, g, h, i})
+                around += s[q].x + s[q].y + s[q].z + s[q].w;
+            for (int32_t k = 0; k < 4 && around > 0; k++) {
                 const auto &jn = junctions[k];
                 float js[4], jd[4], j[4];
                 for (int32_t q = 0; q < 4; q++) {
@@ -136,7 +151,7 @@ void pass_flags(const Picture &p, const ScaleFxVec *m, const ScaleFxVec *s, Scal
                 const int32_t t = jn.self, tp = (t + 3) & 3, tn = (t + 1) & 3, to = (t + 2) & 3;
                 const float lone = (1 - j[tp]) * (1 - j[tn]) * (js[t] > 0 ? 1.0f : 0.0f) *
                                    (j[to] + (js[t] + js[to] > js[tp] + js[tn] ? 1.0f : 0.0f));
-                r[k] = fminf(j[t] + lone, 1);
+                r[k] = fx_min(j[t] + lone, 1);
                 own[k] = j[t];
             }
             const ScaleFxVec &A = m[a], &D = m[d], &E = m[e], &F = m[f], &G = m[g], &H = m[h], &I = m[i],
@@ -147,15 +162,15 @@ void pass_flags(const Picture &p, const ScaleFxVec *m, const ScaleFxVec *s, Scal
                 clear_edge(H.z, I.x, E.w, H.y, H.w, I.y),
                 clear_edge(H.x, G.z, D.w, H.y, G.w, G.y),
             };
-            const float hm[4] = {fminf(D.w, A.w), fminf(E.w, B.w), fminf(E.w, H.w), fminf(D.w, G.w)};
-            const float vm[4] = {fminf(E.y, D.y), fminf(E.y, F.y), fminf(H.y, I.y), fminf(H.y, G.y)};
+            const float hm[4] = {fx_min(D.w, A.w), fx_min(E.w, B.w), fx_min(E.w, H.w), fx_min(D.w, G.w)};
+            const float vm[4] = {fx_min(E.y, D.y), fx_min(E.y, F.y), fx_min(H.y, I.y), fx_min(H.y, G.y)};
             const float hside[4] = {D.w, E.w, E.w, D.w};
             const float vside[4] = {E.y, E.y, H.y, H.y};
             ScaleFxFlags &o = fl[e];
             for (int32_t k = 0; k < 4; k++) {
                 // Lone pixels and line ends: a corner stays only with its own vote or
                 // without both corners beside it.
-                const float rk = fminf(r[k] * (own[k] + 1 - r[(k + 3) & 3] * r[(k + 1) & 3]), 1);
+                const float rk = fx_min(r[k] * (own[k] + 1 - r[(k + 3) & 3] * r[(k + 1) & 3]), 1);
                 o.c[k] = rk > 0.5f;
                 o.h[k] = hm[k] < vm[k] ? (uint8_t)clr[k] : 0;
                 o.v[k] = hm[k] > vm[k] ? (uint8_t)clr[k] : 0;
@@ -171,8 +186,18 @@ void pass_tags(const Picture &p, const ScaleFxFlags *fl, ScaleFxTags *tags)
     for (int32_t y = 0; y < p.h; y++)
         for (int32_t x = 0; x < p.w; x++) {
             auto at = [&](int32_t dx, int32_t dy) -> const ScaleFxFlags & { return fl[p.at(x, y, dx, dy)]; };
-            const ScaleFxFlags &E = fl[y * p.w + x], &D = at(-1, 0), &F = at(1, 0), &B = at(0, -1), &H = at(0, 1),
-                               &D0 = at(-2, 0), &D1 = at(-3, 0), &F0 = at(2, 0), &F1 = at(3, 0), &B0 = at(0, -2),
+            const ScaleFxFlags &E = fl[y * p.w + x], &D = at(-1, 0), &F = at(1, 0), &B = at(0, -1), &H = at(0, 1);
+            // Every level and fallback needs a corner flag of E or of a side neighbour.
+            auto corners = [](const ScaleFxFlags &f) {
+                uint32_t c;
+                memcpy(&c, f.c, 4);
+                return c;
+            };
+            if (!(corners(E) | corners(D) | corners(F) | corners(B) | corners(H))) {
+                tags[y * p.w + x] = ScaleFxTags{{0, 0, 0, 0}, {0, 0, 0, 0}};
+                continue;
+            }
+            const ScaleFxFlags &D0 = at(-2, 0), &D1 = at(-3, 0), &F0 = at(2, 0), &F1 = at(3, 0), &B0 = at(0, -2),
                                &B1 = at(0, -3), &H0 = at(0, 2), &H1 = at(0, 3);
             // Level variants [1] and [2] of each corner.
             bool L2[4][2], L3[4][2], L4[4][2], L5[4][2], L6[4][2];
@@ -279,8 +304,11 @@ void pass_output(const Picture &p, const ScaleFxTags *tags, const uint16_t *src,
             };
             for (int32_t r = 0; r < 3; r++)
                 for (int32_t c = 0; c < 3; c++) {
-                    const int32_t tag = layout[r][c], k = p.at(x, y, tag_dx[tag], tag_dy[tag]);
-                    rows[r][3 * x + c] = filter_row(src, src_pitch, k / p.w)[k % p.w];
+                    const int32_t tag = layout[r][c];
+                    int32_t u = x + tag_dx[tag], v = y + tag_dy[tag];
+                    u = u < 0 ? 0 : u >= p.w ? p.w - 1 : u;
+                    v = v < 0 ? 0 : v >= p.h ? p.h - 1 : v;
+                    rows[r][3 * x + c] = filter_row(src, src_pitch, v)[u];
                 }
         }
     }
