@@ -143,6 +143,37 @@ TEST_F(filters_scalefx, DiagonalLine)
     EXPECT_EQ(block_of(out, 2, 3), below);
 }
 
+// A 2:1 staircase: at each step the end of the light run gives its top edge to the dark
+// side and the dark pixel after it takes the light run's bottom-left two thirds.
+TEST_F(filters_scalefx, TwoToOneStaircase)
+{
+    const Pic src = pic_rows({"##......", "####....", "######..", "########"}, wk);
+    const Pic out = run_row("ScaleFX 3x", src);
+    expect_vec(metric_at(src, 3, 1), 1, 1, 1, 1, "end of the run");
+    expect_vec(metric_at(src, 2, 1), 0, 1, 1, 0, "one before the end");
+    expect_vec(metric_at(src, 1, 1), 0, 0, 1, 0, "two before the end");
+    expect_vec(metric_at(src, 4, 2), 0, 1, 1, 0, "next row, one before the end");
+    expect_vec(metric_at(src, 4, 1), 0, 0, 0, 0, "after the end");
+    expect_vec(strength_at(src, 3, 1), 0, 1, 0, 0, "end of the run");
+    expect_vec(strength_at(src, 4, 1), 0, 0, 0, 1, "after the end");
+    expect_vec(strength_at(src, 2, 0), 0, 0, 0, 1, "after the first run");
+    expect_vec(strength_at(src, 2, 1), 0, 0, 0, 0, "one before the end");
+    expect_vec(strength_at(src, 3, 2), 0, 0, 0, 0, "below the end");
+    EXPECT_EQ(corner_flags(flags_at(src, 3, 1)), (std::vector<int32_t>{0, 1, 0, 0}));
+    EXPECT_EQ(corner_flags(flags_at(src, 4, 1)), (std::vector<int32_t>{0, 0, 0, 1}));
+    for (int32_t x : {2, 3, 4})
+        EXPECT_EQ(corner_flags(flags_at(src, x, x == 2 ? 1 : 2)), std::vector<int32_t>(4, 0)) << x;
+    EXPECT_EQ(flags_at(src, 3, 1).h[0], 1);  // the end's top-left edge runs sideways
+    EXPECT_EQ(flags_at(src, 4, 1).h[2], 1);
+    EXPECT_EQ(flags_at(src, 2, 1).h[1], 1);
+    EXPECT_EQ(flags_at(src, 3, 1).o[1], 0);
+    EXPECT_EQ(flags_at(src, 4, 1).o[3], 0);
+    EXPECT_EQ(tag_list(tags_at(src, 3, 1)), (std::vector<int32_t>{0, 3, 0, 0, 3, 0, 0, 0}));
+    EXPECT_EQ(tag_list(tags_at(src, 4, 1)), (std::vector<int32_t>{0, 0, 0, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(block_of(out, 3, 1), pic_rows({"#..", "###", "###"}, wk));
+    EXPECT_EQ(block_of(out, 4, 1), pic_rows({"...", "...", "##."}, wk));
+}
+
 // Every sub-pixel copies the source pixel its tag names, clamped into the picture; so the
 // output holds only source colours and each centre is its own pixel.
 TEST_F(filters_scalefx, EverySubPixelIsItsTaggedSourcePixel)
