@@ -119,8 +119,9 @@ TEST_F(filters_xbr, LonePixels)
             // The field keeps its colour: no field pixel has two unlike side neighbours.
             for (int32_t y = 0; y < 5; y++)
                 for (int32_t x = 0; x < 5; x++)
-                    if (x != 2 || y != 2)
+                    if (x != 2 || y != 2) {
                         EXPECT_EQ(block_of(out, x, y, n), Pic(n, n, c.q)) << n << " " << kinds[i];
+                    }
         }
 }
 
