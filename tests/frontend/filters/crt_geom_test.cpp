@@ -271,3 +271,18 @@ TEST_F(filters_crt_geom, RefusedAllocationLeavesTheDestination)
         EXPECT_EQ(filter_work_buffer.capacity, 0u) << k;
     }
 }
+
+// The picture of one fixed source, kept per build: the maths libraries of the builds may
+// differ in their last bits (today both give the same picture).
+TEST_F(filters_crt_geom, RegressionPicturePerBuild)
+{
+    const Pic out = crt(pic_random(16, 12, {RED, GREEN, BLUE, W, K, 0x8410}, 77));
+    uint32_t hash = 2166136261u;
+    for (uint16_t v : out.px)
+        hash = (hash ^ v) * 16777619u;
+#ifdef _WIN32
+    EXPECT_EQ(hash, 385502028u);
+#else
+    EXPECT_EQ(hash, 385502028u);
+#endif
+}
