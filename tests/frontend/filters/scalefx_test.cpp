@@ -2,6 +2,7 @@
 // properties of every output, the borders and the order of its allocations.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "filter_test_support.h"
 #include "scalefx.h"
@@ -47,11 +48,7 @@ static std::vector<int32_t> tag_list(const ScaleFxTags &t)
 
 static Pic block_of(const Pic &out, int32_t x, int32_t y)
 {
-    Pic b(3, 3);
-    for (int32_t r = 0; r < 3; r++)
-        for (int32_t c = 0; c < 3; c++)
-            b.at(c, r) = out.at(3 * x + c, 3 * y + r);
-    return b;
+    return pic_block_at(out, x, y, 3);
 }
 
 TEST_F(filters_scalefx, MetricStrengthAndJunctionHelpers)
@@ -110,68 +107,83 @@ TEST_F(filters_scalefx, LonePixelStaysABlock)
         EXPECT_EQ(f.h[k] + f.v[k] + f.o[k], 0) << k;
 }
 
+// What the passes leave at one pixel; a tag list that starts with -1 is not checked.
+struct PassesAt {
+    int32_t x, y;
+    float metric[4], strength[4];
+    int32_t corners[4];
+    int32_t tags[8];
+};
+// An edge flag checked on its own: pixel, kind ('h' or 'o'), corner, value.
+struct FlagAt {
+    int32_t x, y;
+    char kind;
+    int32_t corner, value;
+};
+struct BlockAt {
+    int32_t x, y;
+    std::vector<const char *> rows;
+};
+
+static void expect_passes(const char *name, std::initializer_list<const char *> rows,
+                          const std::vector<PassesAt> &pixels, const std::vector<FlagAt> &flags,
+                          const std::vector<BlockAt> &blocks)
+{
+    const Pic src = pic_rows(rows, wk);
+    const Pic out = run_row("ScaleFX 3x", src);
+    for (const PassesAt &p : pixels) {
+        const std::string at = std::string(name) + " at " + std::to_string(p.x) + "," + std::to_string(p.y);
+        const float *m = p.metric, *st = p.strength;
+        expect_vec(metric_at(src, p.x, p.y), m[0], m[1], m[2], m[3], (at + " metric").c_str());
+        expect_vec(strength_at(src, p.x, p.y), st[0], st[1], st[2], st[3], (at + " strength").c_str());
+        EXPECT_EQ(corner_flags(flags_at(src, p.x, p.y)), std::vector<int32_t>(p.corners, p.corners + 4)) << at;
+        if (p.tags[0] >= 0) {
+            EXPECT_EQ(tag_list(tags_at(src, p.x, p.y)), std::vector<int32_t>(p.tags, p.tags + 8)) << at;
+        }
+    }
+    for (const FlagAt &f : flags) {
+        const ScaleFxFlags &fl = flags_at(src, f.x, f.y);
+        EXPECT_EQ(f.kind == 'h' ? fl.h[f.corner] : fl.o[f.corner], f.value)
+            << name << " " << f.kind << f.corner << " at " << f.x << "," << f.y;
+    }
+    for (const BlockAt &b : blocks) {
+        const Pic want = pic_rows({b.rows[0], b.rows[1], b.rows[2]}, wk);
+        EXPECT_EQ(block_of(out, b.x, b.y), want) << name << " block " << b.x << "," << b.y;
+    }
+}
+
 // A one-pixel diagonal line from top left to bottom right: the line's top-right and
 // bottom-left corners and the facing corners of the pixels beside it are flagged; the line
 // pixel gives those corners to its dark neighbours and takes one from each of them.
 TEST_F(filters_scalefx, DiagonalLine)
 {
-    const Pic src = pic_rows({"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#..", "......#.",
-                              ".......#"},
-                             wk);
-    const Pic out = run_row("ScaleFX 3x", src);
-    // Metric by the diagonal y - x: the line, one below it, two below it.
-    expect_vec(metric_at(src, 3, 3), 0, 1, 1, 1, "line");
-    expect_vec(metric_at(src, 2, 3), 0, 1, 0, 1, "below the line");
-    expect_vec(metric_at(src, 1, 3), 0, 0, 1, 0, "two below the line");
-    expect_vec(metric_at(src, 4, 3), 0, 0, 0, 0, "above the line");
-    expect_vec(strength_at(src, 3, 3), 1, 1, 1, 1, "line");
-    expect_vec(strength_at(src, 2, 3), 0, 1, 0, 0, "below the line");
-    expect_vec(strength_at(src, 4, 3), 0, 0, 0, 1, "above the line");
-    expect_vec(strength_at(src, 1, 3), 0, 0, 0, 0, "two below the line");
-    EXPECT_EQ(corner_flags(flags_at(src, 3, 3)), (std::vector<int32_t>{0, 1, 0, 1}));
-    EXPECT_EQ(corner_flags(flags_at(src, 4, 3)), (std::vector<int32_t>{0, 0, 0, 1}));
-    EXPECT_EQ(corner_flags(flags_at(src, 2, 3)), (std::vector<int32_t>{0, 1, 0, 0}));
-    EXPECT_EQ(corner_flags(flags_at(src, 1, 3)), (std::vector<int32_t>{0, 0, 0, 0}));
-    EXPECT_EQ(tag_list(tags_at(src, 3, 3)), (std::vector<int32_t>{0, 3, 0, 1, 0, 0, 0, 0}));
-    EXPECT_EQ(tag_list(tags_at(src, 4, 3)), (std::vector<int32_t>{0, 0, 0, 1, 0, 0, 0, 0}));
-    EXPECT_EQ(tag_list(tags_at(src, 2, 3)), (std::vector<int32_t>{0, 3, 0, 0, 0, 0, 0, 0}));
-    const Pic line = pic_rows({"##.", "###", ".##"}, wk);
-    const Pic above = pic_rows({"...", "...", "#.."}, wk);
-    const Pic below = pic_rows({"..#", "...", "..."}, wk);
-    EXPECT_EQ(block_of(out, 3, 3), line);
-    EXPECT_EQ(block_of(out, 4, 3), above);
-    EXPECT_EQ(block_of(out, 2, 3), below);
+    expect_passes("diagonal",
+                  {"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#..", "......#.", ".......#"},
+                  {
+                      {3, 3, {0, 1, 1, 1}, {1, 1, 1, 1}, {0, 1, 0, 1}, {0, 3, 0, 1, 0, 0, 0, 0}},  // the line
+                      {2, 3, {0, 1, 0, 1}, {0, 1, 0, 0}, {0, 1, 0, 0}, {0, 3, 0, 0, 0, 0, 0, 0}},  // below it
+                      {4, 3, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1, 0, 0, 0, 0}},  // above it
+                      {1, 3, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {-1}},                     // two below
+                  },
+                  {}, {{3, 3, {"##.", "###", ".##"}}, {4, 3, {"...", "...", "#.."}}, {2, 3, {"..#", "...", "..."}}});
 }
 
 // A 2:1 staircase: at each step the end of the light run gives its top edge to the dark
 // side and the dark pixel after it takes the light run's bottom-left two thirds.
 TEST_F(filters_scalefx, TwoToOneStaircase)
 {
-    const Pic src = pic_rows({"##......", "####....", "######..", "########"}, wk);
-    const Pic out = run_row("ScaleFX 3x", src);
-    expect_vec(metric_at(src, 3, 1), 1, 1, 1, 1, "end of the run");
-    expect_vec(metric_at(src, 2, 1), 0, 1, 1, 0, "one before the end");
-    expect_vec(metric_at(src, 1, 1), 0, 0, 1, 0, "two before the end");
-    expect_vec(metric_at(src, 4, 2), 0, 1, 1, 0, "next row, one before the end");
-    expect_vec(metric_at(src, 4, 1), 0, 0, 0, 0, "after the end");
-    expect_vec(strength_at(src, 3, 1), 0, 1, 0, 0, "end of the run");
-    expect_vec(strength_at(src, 4, 1), 0, 0, 0, 1, "after the end");
-    expect_vec(strength_at(src, 2, 0), 0, 0, 0, 1, "after the first run");
-    expect_vec(strength_at(src, 2, 1), 0, 0, 0, 0, "one before the end");
-    expect_vec(strength_at(src, 3, 2), 0, 0, 0, 0, "below the end");
-    EXPECT_EQ(corner_flags(flags_at(src, 3, 1)), (std::vector<int32_t>{0, 1, 0, 0}));
-    EXPECT_EQ(corner_flags(flags_at(src, 4, 1)), (std::vector<int32_t>{0, 0, 0, 1}));
-    for (int32_t x : {2, 3, 4})
-        EXPECT_EQ(corner_flags(flags_at(src, x, x == 2 ? 1 : 2)), std::vector<int32_t>(4, 0)) << x;
-    EXPECT_EQ(flags_at(src, 3, 1).h[0], 1);  // the end's top-left edge runs sideways
-    EXPECT_EQ(flags_at(src, 4, 1).h[2], 1);
-    EXPECT_EQ(flags_at(src, 2, 1).h[1], 1);
-    EXPECT_EQ(flags_at(src, 3, 1).o[1], 0);
-    EXPECT_EQ(flags_at(src, 4, 1).o[3], 0);
-    EXPECT_EQ(tag_list(tags_at(src, 3, 1)), (std::vector<int32_t>{0, 3, 0, 0, 3, 0, 0, 0}));
-    EXPECT_EQ(tag_list(tags_at(src, 4, 1)), (std::vector<int32_t>{0, 0, 0, 1, 0, 0, 1, 0}));
-    EXPECT_EQ(block_of(out, 3, 1), pic_rows({"#..", "###", "###"}, wk));
-    EXPECT_EQ(block_of(out, 4, 1), pic_rows({"...", "...", "##."}, wk));
+    expect_passes("staircase", {"##......", "####....", "######..", "########"},
+                  {
+                      {3, 1, {1, 1, 1, 1}, {0, 1, 0, 0}, {0, 1, 0, 0}, {0, 3, 0, 0, 3, 0, 0, 0}},  // end of the run
+                      {4, 1, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1, 0, 0, 1, 0}},  // after the end
+                      {2, 1, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {-1}},
+                      {1, 1, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {-1}},
+                      {4, 2, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {-1}},
+                      {3, 2, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {-1}},
+                      {2, 0, {1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {-1}},  // after the first run
+                  },
+                  {{3, 1, 'h', 0, 1}, {4, 1, 'h', 2, 1}, {2, 1, 'h', 1, 1}, {3, 1, 'o', 1, 0}, {4, 1, 'o', 3, 0}},
+                  {{3, 1, {"#..", "###", "###"}}, {4, 1, {"...", "...", "##."}}});
 }
 
 // Every sub-pixel copies the source pixel its tag names, clamped into the picture; so the

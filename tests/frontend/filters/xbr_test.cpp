@@ -20,15 +20,6 @@ static uint16_t blend8(uint16_t p, uint16_t x, int32_t k)
     return (uint16_t)hqx_index(out);
 }
 
-static Pic block_of(const Pic &out, int32_t x, int32_t y, int32_t n)
-{
-    Pic b(n, n);
-    for (int32_t r = 0; r < n; r++)
-        for (int32_t c = 0; c < n; c++)
-            b.at(c, r) = out.at(x * n + c, y * n + r);
-    return b;
-}
-
 static Pic block_rows(int32_t n, std::initializer_list<uint16_t> px)
 {
     Pic b(n, n);
@@ -115,12 +106,12 @@ TEST_F(filters_xbr, LonePixels)
             const auto &c = cases[i];
             Pic out = run_row(row_name(n), lone_picture(c.p, c.q));
             Pic expected = pic_blocks(Pic(5, 5, c.q), n);
-            EXPECT_EQ(block_of(out, 2, 2, n), lone_block(n, c.p, c.q, c.strong)) << n << " " << kinds[i];
+            EXPECT_EQ(pic_block_at(out, 2, 2, n), lone_block(n, c.p, c.q, c.strong)) << n << " " << kinds[i];
             // The field keeps its colour: no field pixel has two unlike side neighbours.
             for (int32_t y = 0; y < 5; y++)
                 for (int32_t x = 0; x < 5; x++)
                     if (x != 2 || y != 2) {
-                        EXPECT_EQ(block_of(out, x, y, n), Pic(n, n, c.q)) << n << " " << kinds[i];
+                        EXPECT_EQ(pic_block_at(out, x, y, n), Pic(n, n, c.q)) << n << " " << kinds[i];
                     }
         }
 }
@@ -167,7 +158,7 @@ TEST_F(filters_xbr, TieOfDistancesBlendsTowardTheRightNeighbour)
     // Only E's bottom-right corner has both side neighbours unlike E.
     const Pic src = pic_rows({"EF", "HI"}, {{'E', K}, {'F', f}, {'H', h}, {'I', W}});
     const Pic out = run_row("xBR 2x", src);
-    EXPECT_EQ(block_of(out, 0, 0, 2), block_rows(2, {K, K, K, blend8(K, f, 4)}));
+    EXPECT_EQ(pic_block_at(out, 0, 0, 2), block_rows(2, {K, K, K, blend8(K, f, 4)}));
 }
 
 static const std::map<char, uint16_t> wk = {{'#', W}, {'.', K}};
@@ -201,7 +192,7 @@ TEST_F(filters_xbr, LinesSlopesAndRectangleCorners)
          block_rows(4, {K, K, Q1, Q3, K, Q3, W, W, Q1, W, W, W, Q3, W, W, W})},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(block_of(run_row(row_name(c.n), c.pic), c.x, c.y, c.n), c.block) << c.what << " at " << c.n;
+        EXPECT_EQ(pic_block_at(run_row(row_name(c.n), c.pic), c.x, c.y, c.n), c.block) << c.what << " at " << c.n;
 }
 
 TEST_F(filters_xbr, OnePixelWideOrHighPicturesArePlainBlocks)
