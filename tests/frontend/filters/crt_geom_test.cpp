@@ -121,10 +121,10 @@ static uint16_t shade_one(const std::vector<float> &linear, int32_t w, int32_t h
 {
     crt(Pic(w, h, K));  // builds the map for this size
     crt_geom_map[0] = entry;
-    uint16_t out = 0xA55A;
-    const CrtGeomJob job = {linear.data(), w, h, 1, 0, 3 * w, 3 * h, &out, 2};
+    std::vector<uint16_t> row((size_t)3 * w, 0xA55A);
+    const CrtGeomJob job = {linear.data(), w, h, 1, 0, 3 * w, 3 * h, row.data(), 6 * w};
     crt_geom_render_rows(&job, 0, 1);
-    return out;
+    return row[0];
 }
 
 // Linear picture of varied values; extra copies of the first column (left) or the first
