@@ -17,9 +17,8 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
                     "the tests of this build are built but not registered")
   endif()
 endif()
-#
-# With ONE_PROCESS the program is one CTest entry in a cross build, where every process start
-# under the emulator costs; natively each test is still its own entry.
+# vantrel_test(... ONE_PROCESS): in a cross build the program is one CTest entry, since every
+# process start under the emulator costs; natively each test is still its own entry.
 function(vantrel_test name)
   cmake_parse_arguments(T "ONE_PROCESS" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
   add_executable(${name} ${T_SOURCES})
