@@ -14,14 +14,27 @@ uint64_t filter_buffer_allocations;
 uint64_t filter_buffer_releases;
 int32_t filter_buffer_refuse_in;
 
+void *filter_alloc(uint64_t n)
+{
+    filter_buffer_allocations++;
+    bool refused = filter_buffer_refuse_in > 0 && --filter_buffer_refuse_in == 0;
+    return (refused || n > SIZE_MAX) ? nullptr : malloc(n ? (size_t)n : 1);
+}
+
+void filter_free(void *block)
+{
+    if (block) {
+        free(block);
+        filter_buffer_releases++;
+    }
+}
+
 void *filter_buffer_grow(FilterBuffer *buffer, uint64_t n)
 {
     if (buffer->data && buffer->capacity >= n)
         return buffer->data;
     filter_buffer_release(buffer);
-    filter_buffer_allocations++;
-    bool refused = filter_buffer_refuse_in > 0 && --filter_buffer_refuse_in == 0;
-    void *block = (refused || n > SIZE_MAX) ? nullptr : malloc(n ? (size_t)n : 1);
+    void *block = filter_alloc(n);
     if (!block) {
         render_filter_failed = 1;
         return nullptr;
@@ -33,10 +46,7 @@ void *filter_buffer_grow(FilterBuffer *buffer, uint64_t n)
 
 void filter_buffer_release(FilterBuffer *buffer)
 {
-    if (buffer->data) {
-        free(buffer->data);
-        filter_buffer_releases++;
-    }
+    filter_free(buffer->data);
     buffer->data = nullptr;
     buffer->capacity = 0;
 }

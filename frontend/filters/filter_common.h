@@ -23,8 +23,12 @@ extern FilterBuffer smooth_yuv_buffer;     // its colour records
 // The block of at least n bytes, or null with render_filter_failed set (capacity then 0).
 void *filter_buffer_grow(FilterBuffer *buffer, uint64_t n);
 void filter_buffer_release(FilterBuffer *buffer);
+// Every block of filter memory, grow-only or not, comes from filter_alloc (null when
+// refused; the flag is the caller's) and goes back through filter_free (null is allowed).
+void *filter_alloc(uint64_t n);
+void filter_free(void *block);
 
-// Test hooks of buffer growth: every allocation attempt and every freed block is counted;
+// Test hooks of filter memory: every allocation attempt and every freed block is counted;
 // while filter_buffer_refuse_in is above 0 it counts attempts down and the attempt that
 // brings it to 0 fails as if memory had run out.
 extern uint64_t filter_buffer_allocations;

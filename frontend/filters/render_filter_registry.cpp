@@ -2,8 +2,11 @@
 // MMPX Enhanced rows that hand over to their scalers.
 #include <cstring>
 
+#include "crt_geom.h"
 #include "filter_common.h"
+#include "hqx.h"
 #include "mmpx_enhanced.h"
+#include "scalefx.h"
 #include "xbrz.h"
 
 int32_t render_filter_selected = -2;
@@ -132,7 +135,10 @@ int32_t render_filter_apply(int32_t index, const uint16_t *src, int32_t src_pitc
 
 void render_filter_free_scratch(void)
 {
+    crt_geom_free_scratch();
+    scalefx_free_scratch();
     filter_buffer_release(&filter_pass_buffer);
+    hqx_free_scratch();
 }
 
 void render_filter_free_all(void)

@@ -64,6 +64,15 @@ Pic pic_blocks(const Pic &p, int32_t n)
     return out;
 }
 
+Pic pic_block_at(const Pic &out, int32_t x, int32_t y, int32_t n)
+{
+    Pic b(n, n);
+    for (int32_t r = 0; r < n; r++)
+        for (int32_t c = 0; c < n; c++)
+            b.at(c, r) = out.at(x * n + c, y * n + r);
+    return b;
+}
+
 Pic pic_random(int32_t w, int32_t h, std::initializer_list<uint16_t> colours, uint32_t seed)
 {
     Pic p(w, h);

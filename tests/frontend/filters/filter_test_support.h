@@ -38,6 +38,8 @@ Pic pic_rows(std::initializer_list<const char *> rows, const std::map<char, uint
 Pic pic_blocks(const Pic &p, int32_t n);
 // A picture of the given size drawn from the first colours of the list.
 Pic pic_random(int32_t w, int32_t h, std::initializer_list<uint16_t> colours, uint32_t seed);
+// The n x n block of output pixels that source pixel (x, y) became.
+Pic pic_block_at(const Pic &out, int32_t x, int32_t y, int32_t n);
 // The eight rotations and mirrors of the square, 0 being the identity.
 Pic pic_transform(const Pic &p, int32_t t);
 

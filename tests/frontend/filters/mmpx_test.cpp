@@ -6,11 +6,7 @@ class filters_mmpx : public Filters {
 
 static Pic block_at(const Pic &out, int32_t x, int32_t y)
 {
-    Pic b(2, 2);
-    for (int32_t j = 0; j < 2; j++)
-        for (int32_t i = 0; i < 2; i++)
-            b.at(i, j) = out.at(2 * x + i, 2 * y + j);
-    return b;
+    return pic_block_at(out, x, y, 2);
 }
 
 static Pic two_by_two(uint16_t j, uint16_t k, uint16_t l, uint16_t m)

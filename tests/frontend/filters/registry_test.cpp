@@ -225,7 +225,7 @@ TEST_F(filters_registry, XbrzRowKeepsWhatTheScalerDrew)
 
 TEST_F(filters_registry, UnbuiltRowsReportFailureAndDrawNothing)
 {
-    for (const char *name : {"CRT Geom 3x", "HQ2x", "HQ3x", "HQ4x", "ScaleFX 3x", "xBR 2x", "xBR 3x", "xBR 4x"}) {
+    for (const char *name : {"HQ2x", "HQ3x", "HQ4x"}) {
         int32_t r = -1;
         run_row(name, Pic(3, 2, RED), &r);
         EXPECT_EQ(r, 0) << name;

@@ -10,11 +10,12 @@ class filters_rows : public Filters {
 };
 
 static const char *const built_rows[] = {
-    "2xSaI", "4xSaI", "CRT 3x (RGB Mask)", "CRT Aperture Grille 3x", "CRT Shadow Mask 3x", "Eagle 2x", "Eagle 4x",
-    "Glow Scanlines 3x", "LQ2x", "LCD Grid 2x", "LCD Grid 3x", "LCD Grid 4x", "LCD Grid 5x", "LCD Grid 6x",
-    "MMPX 2x", "MMPX Enhanced 2x", "Scale2x", "Scale3x", "Scale4x", "Scanlines 2x", "Scanlines 3x",
-    "Scanlines 4x", "Smooth 2x (xBR-Style)", "Smooth 4x (xBR-Style)", "Super 2xSaI", "Super 4xSaI",
-    "Super Eagle", "Super Eagle 4x", "xBRZ 2x", "xBRZ 3x", "xBRZ 4x", "xBRZ 5x", "xBRZ 6x",
+    "2xSaI", "4xSaI", "CRT 3x (RGB Mask)", "CRT Aperture Grille 3x", "CRT Geom 3x", "CRT Shadow Mask 3x",
+    "Eagle 2x", "Eagle 4x", "Glow Scanlines 3x", "LQ2x", "LCD Grid 2x", "LCD Grid 3x", "LCD Grid 4x",
+    "LCD Grid 5x", "LCD Grid 6x", "MMPX 2x", "MMPX Enhanced 2x", "Scale2x", "Scale3x", "Scale4x", "ScaleFX 3x",
+    "Scanlines 2x", "Scanlines 3x", "Scanlines 4x", "Smooth 2x (xBR-Style)", "Smooth 4x (xBR-Style)",
+    "Super 2xSaI", "Super 4xSaI", "Super Eagle", "Super Eagle 4x", "xBR 2x", "xBR 3x", "xBR 4x", "xBRZ 2x",
+    "xBRZ 3x", "xBRZ 4x", "xBRZ 5x", "xBRZ 6x",
 };
 
 TEST_F(filters_rows, EveryRowWritesExactlyItsRectangleAndLeavesTheSource)
@@ -43,7 +44,8 @@ TEST_F(filters_rows, FlatPicturesStayFlatUnderTheNeighbourRows)
 {
     for (const char *name : {"2xSaI", "4xSaI", "Eagle 2x", "Eagle 4x", "LQ2x", "MMPX 2x", "MMPX Enhanced 2x",
                              "Scale2x", "Scale3x", "Scale4x", "Smooth 2x (xBR-Style)", "Smooth 4x (xBR-Style)",
-                             "Super 2xSaI", "Super 4xSaI", "Super Eagle", "Super Eagle 4x", "xBRZ 2x", "xBRZ 6x"}) {
+                             "Super 2xSaI", "Super 4xSaI", "Super Eagle", "Super Eagle 4x", "xBRZ 2x", "xBRZ 6x",
+                             "ScaleFX 3x", "xBR 2x", "xBR 3x", "xBR 4x"}) {
         const int32_t n = render_filter_get(row_index(name))->scale;
         for (const Pic &p : {Pic(5, 4, 0x8410), Pic(1, 1, RED), Pic(1, 3, BLUE), Pic(4, 1, W)})
             EXPECT_EQ(run_row(name, p), Pic(p.w * n, p.h * n, p.px[0])) << name << " " << p.w << "x" << p.h;
