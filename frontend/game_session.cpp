@@ -711,6 +711,7 @@ void game_close(void)
     netplay_ops.stop();
     history_ops.game_closed();
     if (current_game_stem[0]) cheat_ops.save(current_game_stem);
+    cheat_ops.close();
     if (game_running) battery_ops.save(1);
     core_binding_ops.release_cartridge();
     lib32x_ops.close();

@@ -44,7 +44,7 @@ int game_on_drive(void);
 const char *game_unpack_folder(void);
 void game_unpack_folder_forget(void);
 // CRC-32 of the loaded cartridge in its own byte order; 0 with none.
-uint32_t game_rom_crc32(void);
+uint32_t rom_crc32(void);
 
 // Helpers with their own rules.
 int is_disc_image_name(const char *name);

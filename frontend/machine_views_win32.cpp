@@ -23,6 +23,7 @@
 #include "megacd.h"
 #include "menus.h"
 #include "movie.h"
+#include "ops/cheat_ops.h"
 #include "rewind.h"
 #include "sound_chips/pico_pcm.h"
 #include "sound_output.h"
@@ -52,6 +53,7 @@ static int yes_no(const char *text)
 }
 static void after_load(void)
 {
+    cheat_ops.rebuild();
     audio_flush();
     video_clear_frame();
     menu_refresh_state();
@@ -76,6 +78,7 @@ static int rewind_save(uint8_t *buffer, int capacity)
 static int rewind_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size) > 0; }
 static void rewind_after(void)
 {
+    cheat_ops.rebuild();
     audio_flush();
     video_reset_field_history();
 }
@@ -124,7 +127,7 @@ void machine_views_bind(void)
     state_machine.is_megacd = is_megacd;
     state_machine.is_pico = is_pico;
     state_machine.rom_loaded = rom_loaded;
-    state_machine.rom_crc32 = game_rom_crc32;
+    state_machine.rom_crc32 = rom_crc32;
     state_machine.core_state_save = core_save;
     state_machine.core_state_load = core_load;
     state_machine.pico_pcm_save = pico_save;
@@ -149,7 +152,7 @@ void machine_views_bind(void)
     rewind_machine.viewport = &frame_bitmap.viewport.x;
     movie_machine.game_running = game_is_running;
     movie_machine.netplay_active = netplay_active;
-    movie_machine.rom_crc32 = game_rom_crc32;
+    movie_machine.rom_crc32 = rom_crc32;
     movie_machine.state_save_to_file = state_save_to_file;
     movie_machine.state_load_from_file = state_load_from_file;
     movie_machine.temp_folder = temp_folder;
