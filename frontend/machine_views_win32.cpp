@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app_settings.h"
+#include "audio_mix.h"
 #include "battery_save.h"
 #include "cartridge/backup_ram.h"
 #include "cartridge/cart_entry.h"
@@ -23,6 +24,7 @@
 #include "megacd.h"
 #include "menus.h"
 #include "movie.h"
+#include "netplay_hooks.h"
 #include "ops/cheat_ops.h"
 #include "rewind.h"
 #include "sound_chips/pico_pcm.h"
@@ -87,6 +89,23 @@ static const char *temp_folder(void)
     static char folder[MAX_PATH];
     if (!folder[0] && !GetTempPathA(sizeof folder, folder)) std::strcpy(folder, ".\\");
     return folder;
+}
+
+// The settings both netplay PCs must share, the active cheats' fingerprint first.
+static void netplay_values(int32_t values[NETPLAY_SHELL_ITEMS])
+{
+    NetplayValueSources s{};
+    s.cheats_fingerprint = cheat_ops.fingerprint();
+    s.lib32x_active = lib32x_active();
+    s.deinterlacing = app_settings.deinterlacing;
+    s.nuked_ym2612 = app_settings.nuked_ym2612;
+    s.sample_rate = core_audio_state.sample_rate;
+    s.port_a = input_state.system[0];
+    s.port_b = input_state.system[1];
+    s.region_bits = region_bits;
+    s.pal_mode = pal_mode;
+    s.console_model = console_model;
+    netplay_setting_values_build(core_config, s, values);
 }
 
 static uint8_t model_now(void) { return console_model; }
@@ -156,4 +175,5 @@ void machine_views_bind(void)
     movie_machine.state_save_to_file = state_save_to_file;
     movie_machine.state_load_from_file = state_load_from_file;
     movie_machine.temp_folder = temp_folder;
+    netplay_shell.setting_values = netplay_values;
 }

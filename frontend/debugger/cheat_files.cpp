@@ -327,13 +327,20 @@ int cheats_read_retroarch(const char *path)
 {
     FILE *f = path && *path ? file_open(path, "rb") : nullptr;
     if (!f) return -1;
+    int added = cheats_read_retroarch_file(f);
+    file_close(f);
+    return added;
+}
+
+int cheats_read_retroarch_file(FILE *file)
+{
     L.batch = 1;
     int added = 0;
     RetroarchCheat c;
     c.open = false;
     char line[RETROARCH_LINE];
     char value[VALUE_MAX + 1];
-    while (read_line(f, line, sizeof line, false)) {
+    while (file && read_line(file, line, sizeof line, false)) {
         strip_line_end(line);
         char *p = line;
         while (blank(*p)) p++;
@@ -363,7 +370,6 @@ int cheats_read_retroarch(const char *path)
         }
     }
     added += finish(c);
-    file_close(f);
     L.batch = 0;
     cheats_rebuild();
     return added;

@@ -13,6 +13,7 @@ void cheats_save_for_game(const char *game_name);
 // Adds the cheats of a file in either format: the number added, or -1 when it cannot be read.
 int cheats_import_file(const char *path);
 int cheats_read_retroarch(const char *path);
+int cheats_read_retroarch_file(FILE *file);  // an open file, left open
 int cheats_read_own_list(FILE *file);
 // Writes the list as a RetroArch file; 1 when written.
 int cheats_export_retroarch(const char *path);
