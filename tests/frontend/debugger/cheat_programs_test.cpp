@@ -3,13 +3,11 @@
 // changes what a program does and comes out again byte for byte, and 8-bit codes follow
 // the banks the mapper shows.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,48 +20,27 @@
 #include "frame_runner.h"
 #include "game_session.h"
 #include "machine.h"
-#include "ops/core_binding_ops.h"
-#include "ops/history_ops.h"
-#include "ops/platform_ops.h"
 #include "ops/shell_ops.h"
 #include "paths.h"
+#include "shell_road.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 uint16_t pixels[720 * 576];
-int exists(const char *p)
-{
-    struct stat st;
-    if (stat(p, &st) != 0) return 0;
-    return S_ISDIR(st.st_mode) ? 2 : 1;
-}
-const char *any_console(const char *) { return "Mega Drive"; }
-
-std::vector<uint8_t> read_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class CheatPrograms : public ::testing::Test {
 protected:
     std::string folder;
     void SetUp() override
     {
-        settings_defaults();
-        app_settings.enabled = 0;
+        shell_road_prepare();
+        cheats_bind();
         app_settings.cheats_enabled = 1;
         frame_bitmap.data = pixels;
         frame_bitmap.width = 720;
         frame_bitmap.height = 576;
         frame_bitmap.pitch = 1440;
-        shell_ops_reset_all();
-        core_binding_bind();
-        cheats_bind();
-        platform_ops.path_kind = exists;
-        history_ops.system_name_of_file = any_console;
         folder = (fs::temp_directory_path() / "vantrel-cheat-programs").generic_string();
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -120,7 +97,7 @@ TEST_F(CheatPrograms, ARamCodeHoldsTheByteTheProgramCountsUp)
 
 TEST_F(CheatPrograms, AMegaDriveRomCodeAtAnOddAddressPatchesTheWholeWord)
 {
-    std::vector<uint8_t> file = read_bytes(std::string(VANTREL_PROGRAMS) + "/md_vint.bin");
+    std::vector<uint8_t> file = shell_road_read(std::string(VANTREL_PROGRAMS) + "/md_vint.bin");
     // The frame interrupt's addq.w #1,$FF0000.
     const uint8_t addq1[6] = {0x52, 0x79, 0x00, 0xFF, 0x00, 0x00};
     auto at = std::search(file.begin(), file.end(), addq1, addq1 + 6);
