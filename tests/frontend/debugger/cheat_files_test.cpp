@@ -119,6 +119,19 @@ TEST_F(CheatFiles, TheOwnListRoundTripsCodesNamesFlagsAndOrder)
     EXPECT_NE(std::string::npos, log_text().find("Cheats: 3 codes read from " + win(own)));
 }
 
+TEST_F(CheatFiles, ASaveThatCannotWriteLeavesTheOldFileWhole)
+{
+    cheats_add("FF0010:01", "kept");
+    cheats_save_for_game("Test Game");
+    std::string before = read_file(own);
+    // The temporary name is taken (by a folder), so the new list cannot be written.
+    fs::create_directories(own + "." + std::to_string(platform_process_id()) + ".tmp");
+    cheats_add("FF0012:02", "not written");
+    cheats_save_for_game("Test Game");
+    EXPECT_EQ(before, read_file(own));
+    EXPECT_EQ(2, cheats_count());
+}
+
 TEST_F(CheatFiles, OwnFormatLinesAreReadByTheirRules)
 {
     std::string longline = "1 FF0010:01 " + std::string(300, 'x') + "\n";
