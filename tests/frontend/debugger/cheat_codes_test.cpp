@@ -146,7 +146,9 @@ void expect_rows_round_trip(const char *code, uint8_t model, int is_32x)
         EXPECT_EQ(a, a2) << code << " " << rows[i].label << " " << rows[i].text;
         EXPECT_EQ(v, v2) << code << " " << rows[i].label << " " << rows[i].text;
         bool carries = std::string(rows[i].label) != "Action Replay";
-        if (carries) EXPECT_EQ(k, k2) << code << " " << rows[i].label << " " << rows[i].text;
+        if (carries) {
+            EXPECT_EQ(k, k2) << code << " " << rows[i].label << " " << rows[i].text;
+        }
     }
 }
 

@@ -194,8 +194,11 @@ TEST_F(CheatEngine, MegaCdCodesReachPrgRamAndWordRamOnly)
     cheats_add("200102:0006", "main bank");
     cheats_apply_frame();
     EXPECT_EQ(6, bank[0x102 ^ 1]);
-    for (uint32_t i = 0; i < sizeof bank; i++)
-        if (i != (0x102 ^ 1)) ASSERT_EQ(0, bank[i]) << i;
+    for (uint32_t i = 0; i < sizeof bank; i++) {
+        if (i != (0x102 ^ 1)) {
+            ASSERT_EQ(0, bank[i]) << i;
+        }
+    }
     for (uint8_t b : megacd_hw.word_ram_2m) ASSERT_EQ(0, b);
     cpu68k_main_state.memory_map[0x20].base = nullptr;
     cheats_apply_frame();  // no bank mapped: nothing
