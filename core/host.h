@@ -37,9 +37,6 @@ int input_update(void);
 // The Mega CD drive carried out the game's open-tray or close-tray command: the host may
 // change the disc.
 void disc_change_on_request(void);
-// Re-applies the ROM cheat patches after an 8-bit bank switch. Until the host has a
-// cheat layer the cartridge hardware keeps a version that does nothing.
-void cheats_reapply_rom_patches(void);
 
 // Run-ahead counting around the sound chips --------------------------------------------
 // Every FM and PSG step passes through the two delta calls and the PSG's frame is

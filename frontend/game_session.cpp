@@ -37,6 +37,7 @@
 #include "ops/video_ops.h"
 #include "ops/window_ops.h"
 #include "settings_file.h"
+#include "text_nocase.h"
 
 int32_t game_running;
 int game_paused;
@@ -711,6 +712,7 @@ void game_close(void)
     netplay_ops.stop();
     history_ops.game_closed();
     if (current_game_stem[0]) cheat_ops.save(current_game_stem);
+    cheat_ops.close();
     if (game_running) battery_ops.save(1);
     core_binding_ops.release_cartridge();
     lib32x_ops.close();
@@ -774,6 +776,27 @@ int game_load_without_start(const char *path)
     game_console_folder_update();
     core_binding_ops.ports_fix_for_mega_drive();
     cheat_ops.load(current_game_stem);
+    return 1;
+}
+
+int game_drop_cheat_file(const char *path)
+{
+    if (!path || !ends_with_nocase(path, ".cht")) return 0;
+    if (!game_running) {
+        notice_ops.status_message("Open a game first, then drop the file on it");
+        return 1;
+    }
+    int added = cheat_ops.import_file(path);
+    if (added < 0) {
+        notice_ops.notify("Could not read that cheat file");
+    } else if (added == 0) {
+        notice_ops.notify("No cheats found in that file");
+    } else {
+        cheat_ops.save(current_game_stem);
+        char text[64];
+        std::snprintf(text, sizeof text, "%d cheat%s added", added, added == 1 ? "" : "s");
+        notice_ops.notify(text);
+    }
     return 1;
 }
 

@@ -32,6 +32,9 @@ int game_open(const char *path);
 void game_close(void);
 void game_stop(void);
 int game_load_without_start(const char *path);
+// A dropped ".cht" file: its cheats join the running game's list, which is saved; the
+// outcome is said. 0 (nothing done) for any other file.
+int game_drop_cheat_file(const char *path);
 // The path of the game_open call in progress (the opened path, not the unpacked one).
 const char *current_open_path(void);
 
@@ -44,7 +47,7 @@ int game_on_drive(void);
 const char *game_unpack_folder(void);
 void game_unpack_folder_forget(void);
 // CRC-32 of the loaded cartridge in its own byte order; 0 with none.
-uint32_t game_rom_crc32(void);
+uint32_t rom_crc32(void);
 
 // Helpers with their own rules.
 int is_disc_image_name(const char *name);

@@ -37,9 +37,10 @@
 
 int32_t core_frame_count;
 
-// CRC-32 of the cartridge bytes in their own order (the buffer keeps 16-bit words in
-// host order on the Mega Drive family).
-uint32_t game_rom_crc32(void)
+// CRC-32 of the cartridge bytes in their file order: the Mega Drive family's buffer
+// keeps 16-bit words in host order, each pair swapped back here; the last byte of an
+// odd size was never swapped and counts as it is.
+uint32_t rom_crc32(void)
 {
     const uint8_t *rom = cart_rom_buffer();
     uint32_t size = cart_rom_size();
@@ -49,7 +50,11 @@ uint32_t game_rom_crc32(void)
     uint8_t chunk[4096];
     for (uint32_t at = 0; at < size; at += sizeof chunk) {
         uint32_t n = size - at < sizeof chunk ? size - at : (uint32_t)sizeof chunk;
-        for (uint32_t i = 0; i < n; i++) chunk[i] = rom[(at + i) ^ 1];
+        for (uint32_t i = 0; i + 1 < n; i += 2) {
+            chunk[i] = rom[at + i + 1];
+            chunk[i + 1] = rom[at + i];
+        }
+        if (n & 1) chunk[n - 1] = rom[at + n - 1];
         crc = crc32(crc, chunk, n);
     }
     return (uint32_t)crc;
@@ -84,7 +89,7 @@ static void log_open_lines(void)
                input_state.dev[4], input_state.dev[5], input_state.dev[6], input_state.dev[7]);
     log_printf("Game file: %s (%u KB)", current_game_path, cart_rom_size() / 1024);
     log_printf("Game: %s (%lu KB, CRC32 %08lX)", current_game_path, (unsigned long)(cart_rom_size() / 1024),
-               (unsigned long)game_rom_crc32());
+               (unsigned long)rom_crc32());
     const RomHeaderInfo &r = rom_header_info;
     log_printf("Header: console '%.16s', name '%.48s' / '%.48s', copyright '%.16s', product '%.12s', type '%.2s', "
                "countries '%.3s', peripherals 0x%04X, checksum %04X (calculated %04X), ROM %06X-%06X",

@@ -1,5 +1,6 @@
 // What the save modules read of the machine (machine_views_win32.cpp): fills
-// reset_machine, state_machine, battery_machine, rewind_machine and movie_machine.
+// reset_machine, state_machine, battery_machine, rewind_machine and movie_machine, and the
+// netplay settings values.
 #pragma once
 
 void machine_views_bind(void);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app_settings.h"
+#include "audio_mix.h"
 #include "battery_save.h"
 #include "cartridge/backup_ram.h"
 #include "cartridge/cart_entry.h"
@@ -24,6 +25,8 @@
 #include "megacd.h"
 #include "menus.h"
 #include "movie.h"
+#include "netplay_hooks.h"
+#include "ops/cheat_ops.h"
 #include "rewind.h"
 #include "sound_chips/pico_pcm.h"
 #include "sound_output.h"
@@ -53,6 +56,7 @@ static int yes_no(const char *text)
 }
 static void after_load(void)
 {
+    cheat_ops.rebuild();
     audio_flush();
     video_clear_frame();
     menu_refresh_state();
@@ -83,6 +87,7 @@ static int rewind_save(uint8_t *buffer, int capacity)
 static int rewind_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size) > 0; }
 static void rewind_after(void)
 {
+    cheat_ops.rebuild();
     audio_flush();
     video_reset_field_history();
 }
@@ -91,6 +96,23 @@ static const char *temp_folder(void)
     static char folder[MAX_PATH];
     if (!folder[0] && !GetTempPathA(sizeof folder, folder)) std::strcpy(folder, ".\\");
     return folder;
+}
+
+// The settings both netplay PCs must share, the active cheats' fingerprint first.
+static void netplay_values(int32_t values[NETPLAY_SHELL_ITEMS])
+{
+    NetplayValueSources s{};
+    s.cheats_fingerprint = cheat_ops.fingerprint();
+    s.lib32x_active = lib32x_active();
+    s.deinterlacing = app_settings.deinterlacing;
+    s.nuked_ym2612 = app_settings.nuked_ym2612;
+    s.sample_rate = core_audio_state.sample_rate;
+    s.port_a = input_state.system[0];
+    s.port_b = input_state.system[1];
+    s.region_bits = region_bits;
+    s.pal_mode = pal_mode;
+    s.console_model = console_model;
+    netplay_setting_values_build(core_config, s, values);
 }
 
 static uint8_t model_now(void) { return console_model; }
@@ -131,7 +153,7 @@ void machine_views_bind(void)
     state_machine.is_megacd = is_megacd;
     state_machine.is_pico = is_pico;
     state_machine.rom_loaded = rom_loaded;
-    state_machine.rom_crc32 = game_rom_crc32;
+    state_machine.rom_crc32 = rom_crc32;
     state_machine.core_state_save = core_save;
     state_machine.core_state_load = core_load;
     state_machine.pico_pcm_save = pico_save;
@@ -157,8 +179,9 @@ void machine_views_bind(void)
     rewind_machine.viewport = &frame_bitmap.viewport.x;
     movie_machine.game_running = game_is_running;
     movie_machine.netplay_active = netplay_active;
-    movie_machine.rom_crc32 = game_rom_crc32;
+    movie_machine.rom_crc32 = rom_crc32;
     movie_machine.state_save_to_file = state_save_to_file;
     movie_machine.state_load_from_file = state_load_from_file;
     movie_machine.temp_folder = temp_folder;
+    netplay_shell.setting_values = netplay_values;
 }

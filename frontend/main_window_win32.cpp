@@ -21,6 +21,7 @@
 #include "notify.h"
 #include "ops/window_ops.h"
 #include "settings_file.h"
+#include "state_slots.h"
 #include "commands.h"
 #include "frame_runner.h"
 #include "game_session.h"
@@ -738,6 +739,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_ENDSESSION:
         if (wp) {
+            cheats_save_current();
             settings_save();
             settings_wait_writer();
         }

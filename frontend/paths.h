@@ -68,6 +68,8 @@ int platform_program_folder(char *out, int size);   // 1 when found
 int platform_local_app_data(char *out, int size);   // 1 when found
 int platform_write_test(const char *folder);        // 1 when a file can be created there
 int platform_file_exists(const char *path);
+// The last-write time (in the platform's units) and size of a file; 0 when it is no file.
+int platform_file_stamp(const char *path, int64_t *time, uint64_t *size);
 int platform_is_folder(const char *path);
 int platform_make_folder(const char *path);         // 1 when made or already there
 int platform_remove_folder(const char *path);

@@ -77,6 +77,17 @@ int platform_file_exists(const char *path)
     return native(path, n, sizeof(n)) && stat(n, &st) == 0;
 }
 
+int platform_file_stamp(const char *path, int64_t *time, uint64_t *size)
+{
+    char n[1100];
+    struct stat st;
+    if (!native(path, n, sizeof(n)) || stat(n, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    *time = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+    *size = (uint64_t)st.st_size;
+    return 1;
+}
+
 int platform_is_folder(const char *path)
 {
     char n[1100];

@@ -3,6 +3,7 @@
 // that is added binds its group in its own file and is listed here.
 #include "app_settings.h"
 #include "archive/archive_unpack.h"
+#include "debugger/cheats_bind.h"
 #include "devices/devices_link.h"
 #include "game_session.h"
 #include "machine_views.h"
@@ -42,6 +43,7 @@ static struct Bind {
         browser_stand_in_bind();    // stand-in list area: stubs/stub_browser_win32.cpp
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
+        cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;
     }

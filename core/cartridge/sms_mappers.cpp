@@ -18,6 +18,7 @@
 EightBitRomHw eightbit_cart_hw;
 EightBitRomHw eightbit_bios_hw;
 EightBitSlot eightbit_slot;
+EightBitHooks eightbit_hooks;
 
 namespace {
 
@@ -27,6 +28,11 @@ uint8_t* rom_base(void) { return cart_rom_buffer(); }
 uint8_t* bios_base(void) { return cart_rom_buffer() + CART_BIOS_OFFSET; }
 uint8_t* sink_page(void) { return cart_rom_buffer() + EIGHTBIT_SCRATCH_OFFSET; }
 uint8_t* ff_page(void) { return cart_rom_buffer() + EIGHTBIT_SCRATCH_OFFSET + KB; }
+
+void pages_changed(void)
+{
+    if (eightbit_hooks.pages_changed) eightbit_hooks.pages_changed();
+}
 
 void map_read(uint32_t first, uint32_t count, uint8_t* base)
 {
@@ -575,7 +581,7 @@ void eightbit_bank16k_write(uint8_t index, uint8_t value)
         if (!(kind == 0x13 && (r[2] & 0x80))) map_read(40, 8, bank16(b) + 0x2000);
         break;
     }
-    cheats_reapply_rom_patches();
+    pages_changed();
 }
 
 void eightbit_bank8k_write(uint8_t index, uint8_t value)
@@ -588,7 +594,7 @@ void eightbit_bank8k_write(uint8_t index, uint8_t value)
     map_read(first_page[index], 8, bank);
     if (kind == 0x23 && index == 1) map_read(8, 8, bank);
     if (kind == 0x25 && index <= 1) map_read(index * 8, 8, (value & 0x80) ? bank : bank8(60));
-    cheats_reapply_rom_patches();
+    pages_changed();
 }
 
 void eightbit_bank32k_write(uint8_t value)
@@ -599,7 +605,7 @@ void eightbit_bank32k_write(uint8_t value)
     if (eightbit_slot.mapper != 0x41) {
         map_read(0, 32, b);
         map_read(32, 16, b);
-        cheats_reapply_rom_patches();
+        pages_changed();
         return;
     }
     uint8_t* first = b;
@@ -636,7 +642,7 @@ void eightbit_bank32k_write(uint8_t value)
             map_read(i * 16, 16, w[i]);
         }
     }
-    cheats_reapply_rom_patches();
+    pages_changed();
 }
 
 // Slot mapping -----------------------------------------------------------------------

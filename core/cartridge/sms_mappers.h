@@ -67,6 +67,13 @@ enum : uint32_t {
     EIGHTBIT_STATE_MAX = 8196,
 };
 
+// Told after every bank switch that changed the Z80 read pages (the host's cheat
+// layer puts its ROM patches where the new pages show them); null: nobody listens.
+struct EightBitHooks {
+    void (*pages_changed)(void);
+};
+extern EightBitHooks eightbit_hooks;
+
 extern EightBitRomHw eightbit_cart_hw;
 extern EightBitRomHw eightbit_bios_hw;
 extern EightBitSlot eightbit_slot;

@@ -12,6 +12,10 @@ struct Lib32xOps {
     int (*sample_rate)(void);
     void (*close)(void);
     int (*run_frame)(int16_t *out, int capacity);                // the frame's sample count
+    // One memory area of the running game, in host-order words (LIB32X_REGION_...):
+    // null and size 0 when there is none.
+    uint8_t *(*memory)(int region, uint32_t *size);
 };
+enum : int { LIB32X_REGION_ROM = 0, LIB32X_REGION_RAM = 1, LIB32X_REGION_SDRAM = 2 };
 extern Lib32xOps lib32x_ops;
 void lib32x_ops_reset(void);

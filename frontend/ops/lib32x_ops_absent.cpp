@@ -14,6 +14,11 @@ int load_absent(const char *, char *error, int size)
     return 0;
 }
 int run_none(int16_t *, int) { return 0; }
+uint8_t *no_memory(int, uint32_t *size)
+{
+    if (size) *size = 0;
+    return nullptr;
+}
 
 constexpr Lib32xOps absent(void)
 {
@@ -23,6 +28,7 @@ constexpr Lib32xOps absent(void)
     o.sample_rate = absent_zero;
     o.close = absent_nothing;
     o.run_frame = run_none;
+    o.memory = no_memory;
     return o;
 }
 

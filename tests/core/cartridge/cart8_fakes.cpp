@@ -41,13 +41,13 @@ uint32_t eeprom93c_read(void) { return 0x03; }
 int32_t rom_load_bios(uint8_t) { return cart8.bios_size; }
 uint32_t cart_tablet_read(void) { return cart8.tablet_value; }
 void cart_tablet_select_axis(uint8_t data) { cart8.tablet_axis = data; }
-void cheats_reapply_rom_patches(void) { cart8.cheat_calls++; }
 
 uint8_t* cart8_buffer(void) { return rom_buffer.data(); }
 
 void cart8_reset_fakes(void)
 {
     cart8 = Cart8Fakes();
+    eightbit_hooks.pages_changed = [] { cart8.cheat_calls++; };
     md_cart.special = 0;
     cart8.tablet_axis = -1;
     std::fill(rom_buffer.begin(), rom_buffer.end(), 0);

@@ -2,7 +2,6 @@
 // two hidden frames; each shown picture must be the plain run's picture that many
 // frames later, and the machine must go on from the real frame.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <string>
@@ -11,12 +10,10 @@
 #include "app_settings.h"
 #include "frame_runner.h"
 #include "game_session.h"
-#include "ops/core_binding_ops.h"
-#include "ops/history_ops.h"
-#include "ops/platform_ops.h"
 #include "ops/shell_ops.h"
 #include "ops/video_ops.h"
 #include "machine.h"
+#include "shell_road.h"
 
 namespace {
 
@@ -24,29 +21,17 @@ uint16_t pixels[720 * 576];
 std::vector<uint32_t> *shown;
 
 void present(void) { shown->push_back((uint32_t)crc32(0, (const Bytef *)pixels, sizeof pixels)); }
-int exists(const char *p)
-{
-    struct stat st;
-    if (stat(p, &st) != 0) return 0;
-    return S_ISDIR(st.st_mode) ? 2 : 1;
-}
-const char *any_console(const char *) { return "Mega Drive"; }
 
 class CoreRunAhead : public ::testing::Test {
 protected:
     std::string rom = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
     void SetUp() override
     {
-        settings_defaults();
-        app_settings.enabled = 0;
+        shell_road_prepare();
         frame_bitmap.data = pixels;
         frame_bitmap.width = 720;
         frame_bitmap.height = 576;
         frame_bitmap.pitch = 1440;
-        shell_ops_reset_all();
-        core_binding_bind();
-        platform_ops.path_kind = exists;
-        history_ops.system_name_of_file = any_console;
         video_ops.present = present;
     }
     void TearDown() override

@@ -316,6 +316,34 @@ TEST_F(GameOpen, A32xCartridgeIsHandedToTheLibraryWhichIsAbsent)
     EXPECT_EQ(game_running, 0);
 }
 
+TEST_F(GameOpen, ADroppedCheatFileJoinsTheRunningGamesList)
+{
+    static int imported;
+    static std::vector<std::string> saved;
+    saved.clear();
+    cheat_ops.import_file = [](const char *) { return imported; };
+    cheat_ops.save = [](const char *stem) { saved.push_back(stem); };
+    notice_ops.status_message = status;
+    EXPECT_EQ(0, game_drop_cheat_file("C:\\g\\Sonic.md"));
+    EXPECT_EQ(1, game_drop_cheat_file("C:\\c\\codes.CHT"));
+    EXPECT_EQ(f.status.back(), "Open a game first, then drop the file on it");
+    f.paths["C:\\g\\Sonic.md"] = 1;
+    ASSERT_EQ(game_open("C:\\g\\Sonic.md"), 1);
+    struct {
+        int imported;
+        const char *notice;
+        size_t saves;
+    } cases[] = {{-1, "Could not read that cheat file", 0}, {0, "No cheats found in that file", 0},
+                 {1, "1 cheat added", 1}, {3, "3 cheats added", 2}};
+    for (const auto &c : cases) {
+        imported = c.imported;
+        EXPECT_EQ(1, game_drop_cheat_file("C:\\c\\codes.cht"));
+        EXPECT_EQ(f.notices.back(), c.notice);
+        EXPECT_EQ(c.saves, saved.size());
+    }
+    EXPECT_EQ("Sonic", saved.back());
+}
+
 TEST_F(GameOpen, SessionAndStatusAfterOpen)
 {
     f.paths["C:\\g\\Sonic The Hedgehog (USA).md"] = 1;

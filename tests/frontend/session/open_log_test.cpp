@@ -1,41 +1,23 @@
 // The lines the log gets when a game opens with the real machine: the game's CRC-32
 // and whether it has battery RAM.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app_settings.h"
 #include "frame_runner.h"
 #include "game_session.h"
-#include "ops/core_binding_ops.h"
-#include "ops/history_ops.h"
-#include "ops/platform_ops.h"
 #include "ops/shell_ops.h"
 #include "ops/video_ops.h"
 #include "log.h"
+#include "shell_road.h"
 #include "test_cases.h"
 
 namespace {
-
-int exists(const char *p)
-{
-    struct stat st;
-    if (stat(p, &st) != 0) return 0;
-    return S_ISDIR(st.st_mode) ? 2 : 1;
-}
-const char *any_console(const char *) { return "Mega Drive"; }
-
-std::vector<uint8_t> read_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct OpenLogCase {
     const char *name;
@@ -50,15 +32,10 @@ protected:
     std::string log_file = dir + "open_log_test.log";
     void SetUp() override
     {
-        settings_defaults();
-        app_settings.enabled = 0;
+        shell_road_prepare();
         app_settings.log = 1;
         std::remove(log_file.c_str());
         log_set_path(log_file.c_str());
-        shell_ops_reset_all();
-        core_binding_bind();
-        platform_ops.path_kind = exists;
-        history_ops.system_name_of_file = any_console;
     }
     void TearDown() override
     {
@@ -72,7 +49,7 @@ protected:
 TEST_P(OpenLog, NamesTheGameCrcAndItsBatteryRam)
 {
     const OpenLogCase &c = GetParam();
-    std::vector<uint8_t> rom = read_bytes(std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin");
+    std::vector<uint8_t> rom = shell_road_read(std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin");
     ASSERT_GT(rom.size(), 0x200u);
     const uint8_t block[12] = {'R', 'A', 0xF8, 0x20, (uint8_t)(c.start >> 24), (uint8_t)(c.start >> 16),
                                (uint8_t)(c.start >> 8), (uint8_t)c.start, 0x00, 0x20, 0x3F, 0xFF};
@@ -86,7 +63,7 @@ TEST_P(OpenLog, NamesTheGameCrcAndItsBatteryRam)
     game_close();
     std::remove(path.c_str());
 
-    std::vector<uint8_t> raw = read_bytes(log_file);
+    std::vector<uint8_t> raw = shell_road_read(log_file);
     std::string log(raw.begin(), raw.end());
     char game[700];
     std::snprintf(game, sizeof game, "Game: %s (%lu KB, CRC32 %08lX)", path.c_str(),

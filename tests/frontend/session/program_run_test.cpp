@@ -1,6 +1,6 @@
 // The program end to end: Vantrel.exe opens a demo ROM from its command line, runs it
 // for a few seconds, is closed, and its log tells the console, the region and the
-// frames run.
+// frames run; the game's cheat file is read at the start and written back at the close.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -91,6 +91,14 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
         std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::app);
         ini << "\r\n[general]\r\nlog=1\r\n";
     }
+    // A cheat list with LF line ends, as a text editor may leave it.
+    std::string cheats = dir + "Cheats\\MegaDrive\\sega-logo.cht";
+    CreateDirectoryA((dir + "Cheats").c_str(), nullptr);
+    CreateDirectoryA((dir + "Cheats\\MegaDrive").c_str(), nullptr);
+    {
+        std::ofstream cht(cheats, std::ios::binary | std::ios::trunc);
+        cht << "# Vantrel cheats\n1 FF0010:01 Held byte\n0 reba-a6ta Nop\n";
+    }
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -122,6 +130,9 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     EXPECT_NE(log.find("Game closed: sega-logo"), std::string::npos);
     // Auto Resume keeps the closed game's resume point.
     EXPECT_NE(GetFileAttributesA(resume.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(log.find("Cheats: 2 codes read from " + cheats), std::string::npos) << log;
+    EXPECT_EQ("# Vantrel cheats\r\n# <enabled> <code> <description>\r\n1 FF0010:01 Held byte\r\n0 REBA-A6TA Nop\r\n",
+              read_file(cheats));
 }
 
 // A second run finds the resume point and asks; answering Resume lets the game run.

@@ -1,0 +1,153 @@
+// The cheat engine with the real machine and assembled test programs, each frame run by
+// the shell's frame runner: a RAM code holds the byte a program counts up, a ROM code
+// changes what a program does and comes out again byte for byte, and 8-bit codes follow
+// the banks the mapper shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_settings.h"
+#include "cartridge/backup_ram.h"
+#include "cartridge/md_cart.h"
+#include "cartridge/sms_mappers.h"
+#include "debugger/cheat_engine.h"
+#include "debugger/cheats_bind.h"
+#include "frame_runner.h"
+#include "game_session.h"
+#include "machine.h"
+#include "ops/shell_ops.h"
+#include "paths.h"
+#include "shell_road.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint16_t pixels[720 * 576];
+class CheatPrograms : public ::testing::Test {
+protected:
+    std::string folder;
+    void SetUp() override
+    {
+        shell_road_prepare();
+        cheats_bind();
+        app_settings.cheats_enabled = 1;
+        frame_bitmap.data = pixels;
+        frame_bitmap.width = 720;
+        frame_bitmap.height = 576;
+        frame_bitmap.pitch = 1440;
+        folder = (fs::temp_directory_path() / "vantrel-cheat-programs").generic_string();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::string w = folder;
+        for (char &c : w)
+            if (c == '/') c = '\\';
+        base_folder_choose_for(w.c_str());
+    }
+    void TearDown() override
+    {
+        if (game_running) game_close();
+        shell_ops_reset_all();
+        eightbit_hooks.pages_changed = nullptr;
+        frame_bitmap.data = nullptr;
+        base_folder_reset();
+        fs::remove_all(folder);
+    }
+    bool open(const char *program)
+    {
+        std::string path = std::string(VANTREL_PROGRAMS) + "/" + program;
+        return game_open(path.c_str()) == 1;
+    }
+    // The wait before ROM codes is its own test; here they go in at once.
+    void rom_codes_now()
+    {
+        cheat_list.rom_delay = 0;
+        cheats_rebuild();
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; i++) runloop_run_frame(1, 1);
+    }
+    uint16_t counter() const { return (uint16_t)(work_ram[1] << 8 | work_ram[0]); }  // word $FF0000
+    std::vector<uint8_t> rom_now() const
+    {
+        return std::vector<uint8_t>(cart_rom_buffer(), cart_rom_buffer() + cart_rom_size());
+    }
+};
+
+TEST_F(CheatPrograms, ARamCodeHoldsTheByteTheProgramCountsUp)
+{
+    ASSERT_TRUE(open("md_vint.bin"));
+    frames(10);
+    EXPECT_GE(counter(), 8);
+    cheats_add("FF0001:05", "low byte of the frame count");
+    for (int i = 0; i < 5; i++) {
+        frames(1);
+        EXPECT_EQ(0x0006, counter());  // 5 before the frame, one frame interrupt in it
+    }
+    cheats_remove_at(0);
+    frames(3);
+    EXPECT_EQ(0x0009, counter());
+}
+
+TEST_F(CheatPrograms, AMegaDriveRomCodeAtAnOddAddressPatchesTheWholeWord)
+{
+    std::vector<uint8_t> file = shell_road_read(std::string(VANTREL_PROGRAMS) + "/md_vint.bin");
+    // The frame interrupt's addq.w #1,$FF0000.
+    const uint8_t addq1[6] = {0x52, 0x79, 0x00, 0xFF, 0x00, 0x00};
+    auto at = std::search(file.begin(), file.end(), addq1, addq1 + 6);
+    ASSERT_NE(file.end(), at);
+    uint32_t handler = (uint32_t)(at - file.begin());
+    ASSERT_TRUE(open("md_vint.bin"));
+    std::vector<uint8_t> original = rom_now();
+    char code[16];
+    std::snprintf(code, sizeof code, "%06X:5479", handler + 1);  // addq.w #2
+    cheats_add(code, "count by two");
+    rom_codes_now();
+    frames(2);
+    uint16_t before = counter();
+    frames(10);
+    EXPECT_EQ(before + 20, counter());
+    std::snprintf(code, sizeof code, "%06X:5679", handler);  // addq.w #3, the same word
+    cheats_add(code, "count by three");
+    rom_codes_now();
+    before = counter();
+    frames(10);
+    EXPECT_EQ(before + 30, counter());
+    cheats_remove_patches();
+    EXPECT_TRUE(original == rom_now());
+    before = counter();
+    frames(10);
+    EXPECT_EQ(before + 10, counter());
+}
+
+TEST_F(CheatPrograms, EightBitCodesFollowTheMappedBanksAndLeaveCartridgeRamAlone)
+{
+    ASSERT_TRUE(open("sms_mapper.sms"));
+    std::vector<uint8_t> original = rom_now();
+    cheats_add("B2BF00:55", "only while bank 2 is in slot 2");
+    cheats_add("8000:99", "slot 2's first byte, also where battery RAM is mapped");
+    rom_codes_now();
+    for (int i = 0; i < 20 && work_ram[0x1FF] != 1; i++) frames(1);
+    ASSERT_EQ(1, work_ram[0x1FF]);
+    const uint8_t banks[8] = {0xB0, 0xB1, 0x55, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7};
+    for (int n = 0; n < 8; n++) EXPECT_EQ(banks[n], work_ram[0x100 + n]) << n;
+    EXPECT_EQ(0x77, work_ram[0x11C]);
+    EXPECT_EQ(0x77, work_ram[0x11D]);  // the battery RAM kept the game's byte
+    EXPECT_EQ(0x55, work_ram[0x11E]);  // bank 2 back in slot 2: patched again
+    EXPECT_EQ(0x77, backup_ram.data[0]);
+    EXPECT_EQ(0x55, cart_rom_buffer()[0xBF00]);
+    eightbit_bank16k_write(3, 3);  // bank 3 into slot 2: bank 2's byte goes back
+    EXPECT_EQ(0xB2, cart_rom_buffer()[0xBF00]);
+    EXPECT_EQ(0x99, cart_rom_buffer()[0xC000]);
+    cheats_remove_patches();
+    EXPECT_TRUE(original == rom_now());
+    EXPECT_EQ(0x77, backup_ram.data[0]);
+}
+
+}  // namespace
