@@ -10,6 +10,7 @@
 
 #include "theme_buttons_win32.h"
 #include "theme_combos_win32.h"
+#include "scroll_overlay_win32.h"
 
 ThemeUxEntries theme_ux;
 ThemeHost theme_host;
@@ -383,6 +384,7 @@ void theme_apply_window(HWND window)
     EnumChildWindows(window, refresh_child_font, 0);
     EnumChildWindows(window, fit_check_box_child, 0);
     EnumChildWindows(window, apply_child, dark);
+    if (dark) EnumChildWindows(window, scroll_overlay_attach, 0);
     if (theme_ux.flush_menu_themes) theme_ux.flush_menu_themes();
     SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
     DrawMenuBar(window);

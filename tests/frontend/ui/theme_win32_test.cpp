@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/ui/scroll_overlay.h"
 #include "frontend/ui/theme_win32.h"
 #include "win32_folder.h"
 #include "win32_screenshot.h"
@@ -16,7 +17,7 @@ namespace {
 
 int32_t mode, style, large, accent, icons, fullscreen;
 int dpi = 96;
-int32_t row_lines;
+int32_t romadelines;
 HWND dialog;
 
 enum : int { ID_STATUS = 10, ID_HEADER, ID_LIST, ID_GAME_LIST, ID_TRACK, ID_STATIC, ID_EDIT, ID_COMBO, ID_DEFAULT,
@@ -36,13 +37,15 @@ INT_PTR CALLBACK themed_dialog(HWND window, UINT msg, WPARAM wp, LPARAM lp)
 
 HWND child(const char *cls, DWORD child_style, int x, int y, int w, int h, int id, const char *text = "")
 {
-    return CreateWindowExA(0, cls, text, child_style | WS_CHILD | WS_VISIBLE, x, y, w, h, dialog,
-                           (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr), nullptr);
+    HWND made = CreateWindowExA(0, cls, text, child_style | WS_CHILD | WS_VISIBLE, x, y, w, h, dialog,
+                              (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(made, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);  // as dialogs have
+    return made;
 }
 
 void pump(void)
 {
-    for (int round = 0; round < 2; round++) {
+    for (int round = 0; round < 1; round++) {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
@@ -76,11 +79,11 @@ void add_report_list(HWND list, int rows)
 {
     LVCOLUMNA col = {};
     col.mask = LVCF_TEXT | LVCF_WIDTH;
-    col.cx = 120;
+    col.cx = 150;  // two columns wider than the list: both bars
     col.pszText = (char *)"Name";
-    ListView_InsertColumn(list, 0, &col);
+    ListViemadeInsertColumn(list, 0, &col);
     col.pszText = (char *)"Size";
-    ListView_InsertColumn(list, 1, &col);
+    ListViemadeInsertColumn(list, 1, &col);
     for (int i = 0; i < rows; i++) {
         char text[32];
         std::snprintf(text, sizeof text, "Row %d", i);
@@ -88,9 +91,9 @@ void add_report_list(HWND list, int rows)
         item.mask = LVIF_TEXT;
         item.iItem = i;
         item.pszText = text;
-        ListView_InsertItem(list, &item);
+        ListViemadeInsertItem(list, &item);
     }
-    ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+    ListViemadeSetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
 }
 
 void build_dialog(void)
@@ -127,7 +130,7 @@ void build_dialog(void)
     item.pszText = (char *)"W";
     Header_InsertItem(header, 1, &item);
 
-    add_report_list(child(WC_LISTVIEWA, LVS_REPORT | LVS_SHOWSELALWAYS, 10, 40, 280, 120, ID_LIST), 20);
+    add_report_list(child(WC_LISTVIEWA, LVS_REPORT | LVS_SHOWSELALWAYS, 10, 40, 280, 120, ID_LIST), 14);
     add_report_list(child(WC_LISTVIEWA, LVS_REPORT | LVS_SHOWSELALWAYS, 300, 40, 280, 120, ID_GAME_LIST), 3);
     SetWindowLongPtrA(GetDlgItem(dialog, ID_GAME_LIST), GWLP_ID, 1060);
     child(TRACKBAR_CLASSA, TBS_HORZ, 10, 170, 200, 30, ID_TRACK);
@@ -154,6 +157,48 @@ void apply(int m, int s, int a = 0)
 
 HWND item(int id) { return GetDlgItem(dialog, id); }
 
+void pump_for(int ms)
+{
+    DWORD end = GetTickCount() + (DWORD)ms;
+    while ((int)(end - GetTickCount()) > 0) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(5);
+    }
+}
+
+// The overlay windows among the dialog's children: all of them, and the visible ones.
+void count_overlays(int *all, int *visible)
+{
+    *all = *visible = 0;
+    for (HWND w = FindWindowExA(dialog, nullptr, "VNScrollOverlay", nullptr); w;
+         w = FindWindowExA(dialog, w, "VNScrollOverlay", nullptr)) {
+        (*all)++;
+        if (IsWindowVisible(w)) (*visible)++;
+    }
+}
+
+void mouse(int x, int y, DWORD flags)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+    SendInput(1, &in, sizeof in);
+    pump_for(40);
+}
+
+RECT bar_rect(HWND target, LONG which)
+{
+    SCROLLBARINFO sbi = {};
+    sbi.cbSize = sizeof sbi;
+    GetScrollBarInfo(target, which, &sbi);
+    return sbi.rcScrollBar;
+}
+
+int listbox_top(void) { return (int)SendMessageA(item(ID_LISTBOX), LB_GETTOPINDEX, 0, 0); }
+
 bool has_client_edge(HWND w) { return (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0; }
 
 HWND combo_edit(void)
@@ -169,7 +214,7 @@ TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&icc);
     theme_settings = {&mode, &style, &large, &accent, &icons, &fullscreen};
-    theme_host = {&dialog, &dpi, &row_lines};
+    theme_host = {&dialog, &dpi, &romadelines};
     theme_init();  // missing dark-mode entries are skipped
     build_dialog();
     ASSERT_NE(dialog, nullptr);
@@ -214,10 +259,67 @@ TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
     // A chosen accent colours list selections even in Classic Light; the game list keeps its own.
     apply(1, 0, 19);
     RECT row;
-    ListView_GetItemRect(item(ID_LIST), 0, &row, LVIR_BOUNDS);
+    ListViemadeGetItemRect(item(ID_LIST), 0, &row, LVIR_BOUNDS);
     EXPECT_EQ(pixel(item(ID_LIST), 100, (row.top + row.bottom) / 2), (COLORREF)0x0098B8);
-    ListView_GetItemRect(item(1060), 0, &row, LVIR_BOUNDS);
+    ListViemadeGetItemRect(item(1060), 0, &row, LVIR_BOUNDS);
     EXPECT_NE(pixel(item(1060), 60, (row.top + row.bottom) / 2), (COLORREF)0x0098B8);
+
+    // Overlays: a gem theme lays both bars and the size box over each scrollable control
+    // (the report lists and the list box); plain Dark only the size box, shown only while
+    // both bars are (the first report list).
+    int all = 0, visible = 0;
+    apply(3, 0);
+    pump_for(100);
+    count_overlays(&all, &visible);
+    EXPECT_EQ(all, 9);
+    EXPECT_EQ(visible, 5);
+    save_screenshot(test_own_folder() + "theme_sapphire_overlays.bmp");
+
+    // Dragging the report list's thumb moves its top row by whole rows.
+    HWND list = item(ID_LIST);
+    SCROLLBARINFO sbi = {};
+    sbi.cbSize = sizeof sbi;
+    GetScrollBarInfo(list, OBJID_VSCROLL, &sbi);
+    RECT vbar = sbi.rcScrollBar;
+    SCROLLINFO si = {};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(list, SB_VERT, &si);
+    ScrollOverlayMetrics m = scroll_overlay_metrics_of(1, vbar.right - vbar.left, vbar.bottom - vbar.top,
+                                                       {si.nMin, si.nMax, (int)si.nPage, si.nPos}, sbi.dxyLineButton);
+    int x = (vbar.left + vbar.right) / 2, y = vbar.top + m.thumb_start + m.thumb_length / 2;
+    EXPECT_EQ(ListViemadeGetTopIndex(list), 0);
+    mouse(x, y, 0);
+    mouse(x, y, MOUSEEVENTF_LEFTDOWN);
+    mouse(x, y + 30, 0);
+    mouse(x, y + 30, MOUSEEVENTF_LEFTUP);
+    int top = ListViemadeGetTopIndex(list);
+    EXPECT_GT(top, 0);
+    RECT first, head;
+    ListViemadeGetItemRect(list, top, &first, LVIR_BOUNDS);
+    GetWindowRect(ListViemadeGetHeader(list), &head);
+    EXPECT_EQ(first.top, head.bottom - head.top);
+
+    // A held arrow repeats, only while the pointer stays on it.
+    RECT lbar = bar_rect(item(ID_LISTBOX), OBJID_VSCROLL);
+    int lx = (lbar.left + lbar.right) / 2, ly = lbar.bottom - (lbar.right - lbar.left) / 2;
+    mouse(lx, ly, 0);
+    mouse(lx, ly, MOUSEEVENTF_LEFTDOWN);
+    EXPECT_EQ(listbox_top(), 1);
+    pump_for(450);
+    int held = listbox_top();
+    EXPECT_GT(held, 2);
+    mouse(lx - 60, ly, 0);
+    int off = listbox_top();
+    pump_for(200);
+    EXPECT_EQ(listbox_top(), off);
+    mouse(lx - 60, ly, MOUSEEVENTF_LEFTUP);
+
+    apply(2, 0);
+    pump_for(400);
+    count_overlays(&all, &visible);
+    EXPECT_EQ(all, 3);  // one per control is left
+    EXPECT_EQ(visible, 1);
 
     // Light again gives edits and lists their client edges back, but not the edit inside a
     // combo box in Modern.
