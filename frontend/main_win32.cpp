@@ -229,6 +229,7 @@ static void connect_video_window(void)
     video_window_hooks.status_bar = status_bar_hook;
     video_window_hooks.toolbar_visible_height = toolbar_visible_height;
     video_window_hooks.theme_is_dark = theme_is_dark;
+    video_window_hooks.theme_tint_color = theme_tint_color;
     video_window_hooks.log_line = device_log_line;
 }
 

@@ -3,19 +3,9 @@
 #include "frontend/ui/scroll_overlay.h"
 #include "frontend/ui/theme_paint.h"
 #include "test_cases.h"
+#include "theme_looks.h"
 
 namespace {
-
-ThemeLook look(int mode, int style = 0, int accent = 0, int high_contrast = 0, ThemeColor highlight = 0xD77800)
-{
-    ThemeLook l = {};
-    l.theme_mode = mode;
-    l.ui_style = style;
-    l.accent = accent;
-    l.high_contrast_active = high_contrast;
-    l.system_highlight = highlight;
-    return l;
-}
 
 TEST(ThemeButtons, DefaultButtonTextFollowsTheAccentsWeight)
 {
@@ -25,8 +15,8 @@ TEST(ThemeButtons, DefaultButtonTextFollowsTheAccentsWeight)
     EXPECT_EQ(yellow.text, 0xFFFFFFu);
     EXPECT_EQ(yellow.border, THEME_NO_COLOR);
     // In high contrast the chosen accent is the system highlight: 51 x 30 + 230 x 59 = 15100.
-    EXPECT_EQ(theme_button_colors(look(1, 0, 1, 1, 0x00E633), 0, 0, 0, 0, 1).text, 0x0A0A0Au);
-    EXPECT_EQ(theme_button_colors(look(1, 0, 1, 1, 0x00E632), 0, 0, 0, 0, 1).text, 0xFFFFFFu);
+    EXPECT_EQ(theme_button_colors(look(1, 0, 1, 1, 0, 0x00E633), 0, 0, 0, 0, 1).text, 0x0A0A0Au);
+    EXPECT_EQ(theme_button_colors(look(1, 0, 1, 1, 0, 0x00E632), 0, 0, 0, 0, 1).text, 0xFFFFFFu);
     // Pressed channels below 22 clamp to 0; hot ones stop at 255.
     EXPECT_EQ(theme_button_colors(look(1, 1, 19), 0, 0, 1, 0, 1).fill, 0x0082A2u);
     EXPECT_EQ(theme_button_colors(look(1, 1, 19), 0, 1, 0, 0, 1).fill, 0x0EA6C6u);

@@ -2,22 +2,11 @@
 
 #include "frontend/ui/theme.h"
 #include "test_cases.h"
+#include "theme_looks.h"
 
 namespace {
 
-constexpr ThemeColor highlight = 0xD77800;
-
-ThemeLook look(int mode, int style = 0, int accent = 0, int high_contrast = 0, int apps_dark = 0)
-{
-    ThemeLook l = {};
-    l.theme_mode = mode;
-    l.ui_style = style;
-    l.accent = accent;
-    l.high_contrast_active = high_contrast;
-    l.windows_apps_dark = apps_dark;
-    l.system_highlight = highlight;
-    return l;
-}
+constexpr ThemeColor highlight = test_highlight;
 
 struct LookCase {
     const char *name;
