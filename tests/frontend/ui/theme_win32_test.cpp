@@ -17,7 +17,7 @@ namespace {
 
 int32_t mode, style, large, accent, icons, fullscreen;
 int dpi = 96;
-int32_t romadelines;
+int32_t row_lines;
 HWND dialog;
 
 enum : int { ID_STATUS = 10, ID_HEADER, ID_LIST, ID_GAME_LIST, ID_TRACK, ID_STATIC, ID_EDIT, ID_COMBO, ID_DEFAULT,
@@ -81,9 +81,9 @@ void add_report_list(HWND list, int rows)
     col.mask = LVCF_TEXT | LVCF_WIDTH;
     col.cx = 150;  // two columns wider than the list: both bars
     col.pszText = (char *)"Name";
-    ListViemadeInsertColumn(list, 0, &col);
+    ListView_InsertColumn(list, 0, &col);
     col.pszText = (char *)"Size";
-    ListViemadeInsertColumn(list, 1, &col);
+    ListView_InsertColumn(list, 1, &col);
     for (int i = 0; i < rows; i++) {
         char text[32];
         std::snprintf(text, sizeof text, "Row %d", i);
@@ -91,9 +91,9 @@ void add_report_list(HWND list, int rows)
         item.mask = LVIF_TEXT;
         item.iItem = i;
         item.pszText = text;
-        ListViemadeInsertItem(list, &item);
+        ListView_InsertItem(list, &item);
     }
-    ListViemadeSetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+    ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
 }
 
 void build_dialog(void)
@@ -214,7 +214,7 @@ TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&icc);
     theme_settings = {&mode, &style, &large, &accent, &icons, &fullscreen};
-    theme_host = {&dialog, &dpi, &romadelines};
+    theme_host = {&dialog, &dpi, &row_lines};
     theme_init();  // missing dark-mode entries are skipped
     build_dialog();
     ASSERT_NE(dialog, nullptr);
@@ -259,9 +259,9 @@ TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
     // A chosen accent colours list selections even in Classic Light; the game list keeps its own.
     apply(1, 0, 19);
     RECT row;
-    ListViemadeGetItemRect(item(ID_LIST), 0, &row, LVIR_BOUNDS);
+    ListView_GetItemRect(item(ID_LIST), 0, &row, LVIR_BOUNDS);
     EXPECT_EQ(pixel(item(ID_LIST), 100, (row.top + row.bottom) / 2), (COLORREF)0x0098B8);
-    ListViemadeGetItemRect(item(1060), 0, &row, LVIR_BOUNDS);
+    ListView_GetItemRect(item(1060), 0, &row, LVIR_BOUNDS);
     EXPECT_NE(pixel(item(1060), 60, (row.top + row.bottom) / 2), (COLORREF)0x0098B8);
 
     // Overlays: a gem theme lays both bars and the size box over each scrollable control
@@ -288,16 +288,16 @@ TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
     ScrollOverlayMetrics m = scroll_overlay_metrics_of(1, vbar.right - vbar.left, vbar.bottom - vbar.top,
                                                        {si.nMin, si.nMax, (int)si.nPage, si.nPos}, sbi.dxyLineButton);
     int x = (vbar.left + vbar.right) / 2, y = vbar.top + m.thumb_start + m.thumb_length / 2;
-    EXPECT_EQ(ListViemadeGetTopIndex(list), 0);
+    EXPECT_EQ(ListView_GetTopIndex(list), 0);
     mouse(x, y, 0);
     mouse(x, y, MOUSEEVENTF_LEFTDOWN);
     mouse(x, y + 30, 0);
     mouse(x, y + 30, MOUSEEVENTF_LEFTUP);
-    int top = ListViemadeGetTopIndex(list);
+    int top = ListView_GetTopIndex(list);
     EXPECT_GT(top, 0);
     RECT first, head;
-    ListViemadeGetItemRect(list, top, &first, LVIR_BOUNDS);
-    GetWindowRect(ListViemadeGetHeader(list), &head);
+    ListView_GetItemRect(list, top, &first, LVIR_BOUNDS);
+    GetWindowRect(ListView_GetHeader(list), &head);
     EXPECT_EQ(first.top, head.bottom - head.top);
 
     // A held arrow repeats, only while the pointer stays on it.
