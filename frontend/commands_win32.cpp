@@ -25,6 +25,7 @@
 #include "stubs/browser.h"
 #include "stubs/netplay.h"
 #include "stubs/ui.h"
+#include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"
 #include "ui/translation_win32.h"
@@ -230,9 +231,53 @@ static int video_filter_command(int id)
     return 1;
 }
 
+// View > Theme: System to Diamond.
+static void theme_mode_command(int id)
+{
+    int was_gem = theme_is_gem();
+    theme_set_mode(id - 4040);
+    app_settings.accent = 0;
+    theme_apply_thread_windows();
+    if (!app_settings.large_ui && was_gem != theme_is_gem()) {
+        if (commands_menu_loop_active()) menu_reload_pending = 1;
+        else menu_reload();
+    }
+    theme_menu_icons_refresh(main_menu);
+    if (main_window) RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    refresh_and_save();
+}
+
+static void color_icons_command(void)
+{
+    app_settings.color_icons = !app_settings.color_icons;
+    theme_menu_icons_refresh(main_menu);
+    if (main_window)
+        RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    refresh_and_save();
+}
+
+// Commands the dispatcher hands over before its checks; the others of them belong to
+// modules not built yet.
+static void early_command(int id)
+{
+    if (id == 3794) {
+        app_settings.follow_high_contrast = !app_settings.follow_high_contrast;
+        high_contrast_follow();
+        refresh_and_save();
+    }
+}
+
 static void command_action(int id)
 {
     if (video_filter_command(id)) return;
+    if (id >= 4040 && id <= 4049) {
+        theme_mode_command(id);
+        return;
+    }
+    if (id == 3724) {
+        color_icons_command();
+        return;
+    }
     if (id == 104) {
         screenshot_command();
     } else if (id == 100) {
@@ -301,6 +346,7 @@ void commands_install_hooks(void)
     command_hooks.lib32x_active = lib32x_active;
     command_hooks.radio_effect = radio_effect;
     command_hooks.action = command_action;
+    command_hooks.early_command = early_command;
     command_hooks.menu_refresh_state = menu_refresh_state;
     command_hooks.settings_save = settings_save;
     command_hooks.video_invalidate_adjustments = video_invalidate_adjustments;

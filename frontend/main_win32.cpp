@@ -45,6 +45,7 @@
 #include "stubs/rewind_sizing.h"
 #include "stubs/toasts.h"
 #include "stubs/ui.h"
+#include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"
 #include "video/video_screenshot.h"
@@ -228,6 +229,7 @@ static void connect_video_window(void)
     video_window_hooks.status_bar = status_bar_hook;
     video_window_hooks.toolbar_visible_height = toolbar_visible_height;
     video_window_hooks.theme_is_dark = theme_is_dark;
+    video_window_hooks.theme_tint_color = theme_tint_color;
     video_window_hooks.log_line = device_log_line;
 }
 

@@ -35,6 +35,8 @@
 #include "stubs/slot_menus.h"
 #include "stubs/toasts.h"
 #include "stubs/ui.h"
+#include "ui/theme_combos_win32.h"
+#include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
 #include "ui/translation_win32.h"
 #include "video/video_output.h"
@@ -912,7 +914,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN: {
-        void *brush = theme_ctlcolor((void *)wp, (void *)lp);
+        HBRUSH brush = theme_ctlcolor((HDC)wp, (HWND)lp);
         if (brush) return (LRESULT)brush;
         break;
     }

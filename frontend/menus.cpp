@@ -9,6 +9,7 @@
 #include "app_settings.h"
 #include "commands.h"
 #include "core/config.h"
+#include "ui/theme.h"
 
 static int in(int id, int first, int last) { return id >= first && id <= last; }
 
@@ -359,6 +360,7 @@ int high_contrast_apply(int system_on)
         s.theme_mode = 1;  // Light
         s.ui_style = 0;    // Classic
         s.accent = 0;      // Default
+        theme_set_high_contrast(1);
         return 1;
     }
     if (!h.forcing) return 0;
@@ -366,6 +368,7 @@ int high_contrast_apply(int system_on)
     s.ui_style = h.ui_style;
     s.accent = h.accent;
     h.forcing = 0;
+    theme_set_high_contrast(0);
     return 1;
 }
 

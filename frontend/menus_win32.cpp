@@ -24,6 +24,7 @@
 #include "stubs/netplay.h"
 #include "stubs/slot_menus.h"
 #include "stubs/ui.h"
+#include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"
 #include "ui/translation_win32.h"
@@ -348,7 +349,7 @@ void high_contrast_follow(void)
     hc.cbSize = sizeof hc;
     int on = SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof hc, &hc, 0) && (hc.dwFlags & HCF_HIGHCONTRASTON);
     if (!high_contrast_apply(on) || !main_window) return;
-    theme_apply_window(main_window);
+    theme_apply_thread_windows();
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
     if (GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE)) menu_reload_pending = 1;

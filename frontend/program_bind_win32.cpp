@@ -20,6 +20,8 @@
 #include "ops/video_ops.h"
 #include "ops/window_ops.h"
 #include "settings_file.h"
+#include "main_window.h"
+#include "ui/theme_win32.h"
 #include "ui/translation_win32.h"
 #include "stubs/browser.h"
 
@@ -44,6 +46,10 @@ static struct Bind {
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
+        // The look lives in the settings record (ui/theme_win32.h).
+        AppSettings &s = app_settings;
+        theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};
+        theme_host = {&main_window, &ui_dpi, &s.browser_row_lines};
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;
     }

@@ -371,3 +371,93 @@ TEST_F(FreshFolder, StartRemovesOnlyOldUnpackFolders)
     remove_tree(other_dir);
     DeleteFileA(old_file.c_str());
 }
+
+// The Theme rows of the View menu, Colorful Icons and High Contrast Mode: each reaches the
+// settings file at once and the status bar follows the look. With System chosen, the
+// apps' dark setting and a setting-change broadcast turn it dark and light again.
+static bool wait_for_setting(const std::string &ini, const std::string &line)
+{
+    for (int i = 0; i < 100; i++) {
+        if (test_read_file(ini).find(line) != std::string::npos) return true;
+        Sleep(30);
+    }
+    return false;
+}
+
+static COLORREF status_pixel(HWND bar)
+{
+    RECT r;
+    GetClientRect(bar, &r);
+    POINT p = {r.right / 2, 1};
+    ClientToScreen(bar, &p);
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, p.x, p.y);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
+static void set_apps_light(int value)
+{
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", 0,
+                              nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (value < 0) {
+        RegDeleteValueA(key, "AppsUseLightTheme");
+    } else {
+        DWORD v = (DWORD)value;
+        RegSetValueExA(key, "AppsUseLightTheme", 0, REG_DWORD, (const BYTE *)&v, sizeof v);
+    }
+    RegCloseKey(key);
+}
+
+TEST_F(FreshFolder, ThemeCommandsReachTheSettingsAndRepaintTheStatusBar)
+{
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(start(exe, "", &pi));
+    HWND hwnd = wait_for_window(pi.dwProcessId);
+    ASSERT_NE(hwnd, nullptr);
+    HWND bar = FindWindowExA(hwnd, nullptr, "msctls_statusbar32", nullptr);
+    ASSERT_NE(bar, nullptr);
+    std::string ini = dir + "\\vantrel.ini";
+    struct Row {
+        int id;
+        const char *line, *shot;
+        COLORREF status;  // 0xFFFFFFFF: the system's own
+    };
+    const Row rows[] = {{4042, "theme_mode=2", "theme_menu_dark.bmp", 0x202020},
+                        {4043, "theme_mode=3", "theme_menu_sapphire.bmp", 0x361808},
+                        {4041, "theme_mode=1", "theme_menu_light.bmp", 0xFFFFFFFF},
+                        {4040, "theme_mode=0", "theme_menu_system.bmp", 0xFFFFFFFF}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.line);
+        PostMessageA(hwnd, WM_COMMAND, (WPARAM)r.id, 0);
+        EXPECT_TRUE(wait_for_setting(ini, r.line));
+        Sleep(300);
+        COLORREF c = status_pixel(bar);
+        if (r.status != 0xFFFFFFFF) EXPECT_EQ(c, r.status) << std::hex << c;
+        else EXPECT_NE(c, (COLORREF)0x202020);
+        save_screenshot(test_own_folder() + r.shot);
+    }
+    // System: the apps' setting decides; the value is put back (absent) afterwards.
+    set_apps_light(0);
+    SendMessageTimeoutA(hwnd, WM_SETTINGCHANGE, 0, (LPARAM) "ImmersiveColorSet", SMTO_ABORTIFHUNG, 2000, nullptr);
+    Sleep(300);
+    COLORREF dark = status_pixel(bar);
+    set_apps_light(1);
+    SendMessageTimeoutA(hwnd, WM_SETTINGCHANGE, 0, (LPARAM) "ImmersiveColorSet", SMTO_ABORTIFHUNG, 2000, nullptr);
+    Sleep(300);
+    COLORREF light = status_pixel(bar);
+    set_apps_light(-1);
+    EXPECT_EQ(dark, (COLORREF)0x202020) << std::hex << dark;
+    EXPECT_NE(light, (COLORREF)0x202020) << std::hex << light;
+
+    bool icons = test_read_file(ini).find("color_icons=1") != std::string::npos;
+    PostMessageA(hwnd, WM_COMMAND, 3724, 0);
+    EXPECT_TRUE(wait_for_setting(ini, icons ? "color_icons=0" : "color_icons=1"));
+    bool follow = test_read_file(ini).find("follow_high_contrast=1") != std::string::npos;
+    PostMessageA(hwnd, WM_COMMAND, 3794, 0);
+    EXPECT_TRUE(wait_for_setting(ini, follow ? "follow_high_contrast=0" : "follow_high_contrast=1"));
+
+    EXPECT_EQ(close_and_wait(hwnd, pi), 0u);
+}

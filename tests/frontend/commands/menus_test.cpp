@@ -9,6 +9,7 @@
 #include "app_settings.h"
 #include "core/config.h"
 #include "menus.h"
+#include "ui/theme.h"
 
 namespace {
 
@@ -178,12 +179,14 @@ TEST(HighContrast, ForcesTheLookAndKeepsTheUsersOwn)
     EXPECT_EQ(app_settings.theme_mode, 1);
     EXPECT_EQ(app_settings.ui_style, 0);
     EXPECT_EQ(app_settings.accent, 0);
+    EXPECT_EQ(high_contrast_active, 1);
     EXPECT_EQ(high_contrast_user_theme_mode(), 4);
     EXPECT_EQ(high_contrast_user_ui_style(), 1);
     EXPECT_EQ(high_contrast_user_accent(), 7);
     EXPECT_EQ(high_contrast_apply(1), 0) << "already forcing";
     EXPECT_EQ(high_contrast_user_theme_mode(), 4) << "the kept look is not overwritten by the forced one";
     ASSERT_EQ(high_contrast_apply(0), 1);
+    EXPECT_EQ(high_contrast_active, 0);
     EXPECT_EQ(app_settings.theme_mode, 4);
     EXPECT_EQ(app_settings.ui_style, 1);
     EXPECT_EQ(app_settings.accent, 7);
