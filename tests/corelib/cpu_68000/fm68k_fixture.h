@@ -21,7 +21,7 @@ struct Fm68kAccess {
     Fm68kAccessKind kind;
     uint32_t address;
     uint32_t value;
-    uint32_t pc;  // fm68k_get_pc during the call
+    uint32_t pc = 0;  // fm68k_get_pc during the call (not compared)
     bool operator==(const Fm68kAccess& o) const
     {
         return kind == o.kind && address == o.address && value == o.value;
