@@ -1,5 +1,6 @@
-# vantrel_test(NAME SOURCES... LIBS libs... [HOST hosts...]) : a GoogleTest program registered
-# with CTest. With HOST the test runs the whole machine, linked with that host
+# vantrel_test(NAME SOURCES... LIBS libs... [HOST hosts...] [ONCE_UNDER_EMULATOR]) : a
+# GoogleTest program registered with CTest. With ONCE_UNDER_EMULATOR a cross build registers
+# the program as one test (one emulator process for all its cases) instead of one per case. With HOST the test runs the whole machine, linked with that host
 # (vantrel_link_machine). The shared test helpers of tests/support are on its include path.
 # A parameterised test is named by its index or its name generator, never by a dump of its
 # parameter, so its name is the same in every build and every run.
@@ -18,7 +19,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   endif()
 endif()
 function(vantrel_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
+  cmake_parse_arguments(T "ONCE_UNDER_EMULATOR" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
   if(T_HOST)
@@ -27,7 +28,10 @@ function(vantrel_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_options(${name} PRIVATE -fexceptions)
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")
-  if(VANTREL_EMULATOR_RUNS)
+  if(VANTREL_EMULATOR_RUNS AND T_ONCE_UNDER_EMULATOR AND CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  elseif(VANTREL_EMULATOR_RUNS)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
