@@ -210,6 +210,9 @@ static void init_jump_table(void)
     fm68k_fill_moves(JumpTable);
     fm68k_fill_line4(JumpTable);
     fm68k_fill_flow(JumpTable);
+    fm68k_fill_line0(JumpTable);
+    fm68k_fill_alu(JumpTable);
+    fm68k_fill_shifts(JumpTable);
     initialised = 1;
 }
 

@@ -205,8 +205,9 @@ inline void flags_logic(Fm68kContext* c, uint32_t r)
     c->cc_negative = SIZE == 1 ? r : SIZE == 2 ? r >> 8 : r >> 24;
 }
 
-// r = d + s (add) or d - s (subtract), computed in 32 bits; all five flags.
-template <int SIZE, bool SUB>
+// r = d + s (add) or d - s (subtract), computed in 32 bits; all five flags (X only with
+// SET_X: compares keep it).
+template <int SIZE, bool SUB, bool SET_X = true>
 inline void flags_addsub(Fm68kContext* c, uint32_t s, uint32_t d, uint32_t r)
 {
     uint32_t v = SUB ? (s ^ d) & (r ^ d) : (s ^ r) & (d ^ r);
@@ -227,7 +228,8 @@ inline void flags_addsub(Fm68kContext* c, uint32_t s, uint32_t d, uint32_t r)
         c->cc_nonzero = r;
         c->cc_negative = r >> 24;
     }
-    c->cc_extend = c->cc_carry;
+    if (SET_X)
+        c->cc_extend = c->cc_carry;
 }
 
 // Conditions (bits 11-8 of the opcode).
@@ -265,6 +267,9 @@ inline bool fm68k_cond(const Fm68kContext* c)
 void fm68k_fill_moves(Fm68kHandler* table);
 void fm68k_fill_line4(Fm68kHandler* table);
 void fm68k_fill_flow(Fm68kHandler* table);  // lines 5, 6, 7, 1010 and 1111
+void fm68k_fill_line0(Fm68kHandler* table);
+void fm68k_fill_alu(Fm68kHandler* table);   // lines 8, 9, B, C, D
+void fm68k_fill_shifts(Fm68kHandler* table);
 
 // The illegal-instruction handler (every opcode without a handler of its own).
 void OP_0x4AFC(Fm68kContext* c);

@@ -66,6 +66,16 @@ bool rule_program_fault(const SuiteTest& t, const RunInfo&)
 {
     return t.program_fault;
 }
+// A divide overflow (V set, Dn kept) where only C, Z and N differ.
+bool rule_div_overflow(const SuiteTest&, const RunInfo& run)
+{
+    return (cpu->stored_sr & FM68K_SR_V) &&
+           (run.sr_diff & ~(uint32_t)(FM68K_SR_N | FM68K_SR_Z | FM68K_SR_C)) == 0;
+}
+bool rule_same_flags(const SuiteTest&, const RunInfo& run)
+{
+    return run.sr_diff == 0;
+}
 bool rule_link_a7(const SuiteTest& t, const RunInfo&)
 {
     return opcode_of(t) == 0x4E57;
@@ -112,6 +122,10 @@ const Difference expected_differences[] = {
     {"CHK", rule_chk, CHECK_SR | CHECK_RAM | CHECK_CLOCKS,
      "CHK changes only N, and only when it traps (the pushed SR shows it); a trap costs 38 "
      "clocks and the ea time"},
+    {"DIV", rule_div_overflow, CHECK_SR | CHECK_CLOCKS,
+     "a divide overflow sets V and keeps C, Z and N; its cost is the core's overflow rule"},
+    {"DIV", rule_same_flags, CHECK_CLOCKS,
+     "DIVU and DIVS cost 138 or 152 clocks less 2 per 1 bit of the quotient (and the ea time)"},
     {"LINK", rule_link_a7, CHECK_RAM, "LINK A7 pushes the lowered A7"},
     {"STOP", rule_stopped, CHECK_PC | CHECK_CLOCKS,
      "STOP ends the slice 6 clocks past the budget; the suite's PC is its prefetch position"},

@@ -376,22 +376,23 @@ TEST(Fm68kDispatch, UndefinedOpcodesReachTheIllegalInstructionHandler)
         EXPECT_EQ(JumpTable[op], JumpTable[0x6002]);
 }
 
-TEST(Fm68kDispatch, UndefinedOpcodesPerLine)
+TEST(Fm68kDispatch, ExactlyTheUndefinedOpcodesReachTheIllegalInstructionHandler)
 {
     fm68k_init();
     std::array<int, 16> undefined{};
-    for (int op = 0; op < 0x10000; op++)
-        undefined[op >> 12] += JumpTable[op] == JumpTable[0x4AFC];
-    // Lines 1-7, 1010 and 1111: as the 68000 defines them (ILLEGAL itself counted in line 4).
-    EXPECT_EQ(undefined[1], 1446);
-    EXPECT_EQ(undefined[2], 558);
-    EXPECT_EQ(undefined[3], 558);
-    EXPECT_EQ(undefined[4], 2139);
-    EXPECT_EQ(undefined[5], 512);
-    EXPECT_EQ(undefined[6], 0);
-    EXPECT_EQ(undefined[7], 2048);
-    EXPECT_EQ(undefined[0xA], 0);
-    EXPECT_EQ(undefined[0xF], 0);
+    int total = 0;
+    for (int op = 0; op < 0x10000; op++) {
+        bool illegal = JumpTable[op] == JumpTable[0x4AFC];
+        undefined[op >> 12] += illegal;
+        total += illegal;
+    }
+    // Per line, as the 68000 defines its opcodes (ILLEGAL itself counted in line 4).
+    const std::array<int, 16> want = {1108, 1446, 558, 558, 2139, 512, 0, 2048,
+                                      840,  328,  0,   328, 648,  328, 688, 0};
+    EXPECT_EQ(undefined, want);
+    EXPECT_EQ(total, 11529);
+    EXPECT_EQ(JumpTable[0x0C3A], JumpTable[0x4AFC]);  // CMPI.B to (d16,PC)
+    EXPECT_NE(JumpTable[0x083A], JumpTable[0x4AFC]);  // BTST #,(d16,PC)
 }
 
 TEST(Fm68kDispatch, SecondInitChangesNothing)
