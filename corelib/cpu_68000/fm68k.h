@@ -109,6 +109,19 @@ int fm68k_would_interrupt(Fm68kContext* ctx);
 // exceed the budget by the last instruction's overshoot.
 int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget);
 
-// Defined by the machine: ends the idle-loop scheme and restores what it patched. The
-// illegal-instruction handler calls it.
+// Idle-loop detection: watched short backward BRA, BNE and BEQ are judged once each and
+// rewritten in memory to marker opcodes (line 7 with bit 8 set); a wait-loop marker ends the
+// slice whenever its branch is taken. Install and remove switch the 30 table entries; both
+// return 0.
+int fm68k_idle_install(void);
+int fm68k_idle_remove(void);
+
+// Defined by the machine. SekFinishIdleDet ends the idle-loop scheme and restores what it
+// patched (the illegal-instruction handler calls it); SekIsIdleReady tells whether the
+// scheme's start frame has been reached; SekIsIdleCode judges a loop body (host memory,
+// length in bytes); SekRegisterIdlePatch records the branch at a 68000 address before its
+// marker is written: 0 recorded, 1 refused, 2 refused and the opcode is not to be watched.
 void SekFinishIdleDet(void);
+int SekIsIdleReady(void);
+int SekIsIdleCode(const uint16_t* body, int length);
+int SekRegisterIdlePatch(uint32_t address, int opcode, int marker, Fm68kContext* ctx);

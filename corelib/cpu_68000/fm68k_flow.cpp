@@ -146,6 +146,100 @@ static void op_line_f(Fm68kContext* c)
     enter_exception(c, 11, 34, fm68k_pc(c) - 2);
 }
 
+// Idle-loop detection ---------------------------------------------------------------------------
+static const uint16_t watched[10] = {0x60FC, 0x60FE, 0x66F2, 0x66F6, 0x66F8, 0x66FA, 0x67F2, 0x67F6, 0x67F8, 0x67FA};
+
+static Fm68kHandler ordinary_branch(uint32_t opcode)
+{
+    switch ((opcode >> 8) & 0x0F) {
+    case 0x6: return op_bcc8<6>;
+    case 0x7: return op_bcc8<7>;
+    default: return op_bra8;
+    }
+}
+
+static void OP_idle_detector_bcc8(Fm68kContext* c)
+{
+    uint32_t w = c->cur_opcode;
+    intptr_t d = (int8_t)w & ~1;
+    const uint16_t* target = (const uint16_t*)((uintptr_t)c->pc_ptr + (uintptr_t)d);
+    // The body is judged only where it lies in the storage of the current block (the
+    // branch itself does: the run loop saw to that).
+    if (SekIsIdleReady() && (uintptr_t)target >= c->block_lo) {
+        int accepted = SekIsIdleCode(target, (int)(-d - 2));
+        uint32_t marker = (w & 0xFE) | (accepted ? 0x7100 : 0x7300);
+        if (w & 0x100)
+            marker += 0x0400;  // BEQ
+        else if (!(w & 0x0F00))
+            marker += 0x0C00;  // BRA
+        int result = SekRegisterIdlePatch(fm68k_pc(c) - 2, (int)w, (int)marker, c);
+        if (result == 0)
+            *(uint16_t*)(c->pc_ptr - 1) = (uint16_t)marker;
+        else if (result == 2)
+            JumpTable[w] = ordinary_branch(w);
+    }
+    uint32_t cc = (w >> 8) & 0x0F;
+    bool taken = cc == 0 || (cc == 6 ? c->cc_nonzero != 0 : c->cc_nonzero == 0);
+    if (taken) {
+        c->pc_ptr = target;
+        c->cycles_left -= 2;
+    }
+    c->cycles_left -= 8;
+}
+
+// Wait loops: a taken branch ends the slice; the loop goes on in the next one.
+template <bool EQ>
+static void op_idle_bcc(Fm68kContext* c)
+{
+    if ((c->cc_nonzero == 0) != EQ) {
+        c->cycles_left -= 8;
+        return;
+    }
+    intptr_t d = (int8_t)c->cur_opcode & ~1;
+    c->pc_ptr = (const uint16_t*)((uintptr_t)c->pc_ptr + (uintptr_t)d);
+    c->cycles_left = -6;
+}
+
+static void OP_0x6001_idle(Fm68kContext* c)
+{
+    set_pc_checked(c, fm68k_pc(c) + (uint32_t)(int32_t)(int8_t)c->cur_opcode);
+    c->cycles_left = -6;
+}
+
+// The markers of a watched opcode: wait loop, then ordinary loop.
+static void idle_entries(uint32_t w, bool install)
+{
+    uint32_t low = w & 0xFF;
+    uint32_t wait = 0x7100, ordinary = 0x7300;
+    Fm68kHandler wait_handler = op_idle_bcc<false>;
+    if (w & 0x100) {
+        wait = 0x7500, ordinary = 0x7700;
+        wait_handler = op_idle_bcc<true>;
+    } else if (!(w & 0x0F00)) {
+        wait = 0x7D00, ordinary = 0x7F00;
+        wait_handler = OP_0x6001_idle;
+    }
+    JumpTable[w] = install ? OP_idle_detector_bcc8 : ordinary_branch(w);
+    JumpTable[wait | low] = install ? wait_handler : OP_0x4AFC;
+    JumpTable[ordinary | low] = install ? ordinary_branch(w) : OP_0x4AFC;
+}
+
+int fm68k_idle_install(void)
+{
+    fm68k_init();
+    for (uint16_t w : watched)
+        idle_entries(w, true);
+    return 0;
+}
+
+int fm68k_idle_remove(void)
+{
+    fm68k_init();
+    for (uint16_t w : watched)
+        idle_entries(w, false);
+    return 0;
+}
+
 // The table --------------------------------------------------------------------------------------
 template <int SIZE, bool SUB>
 struct QuickRow {

@@ -12,9 +12,21 @@
 #include "fm68k.h"
 #include "suite_format.h"
 
-// The machine's end of the idle-loop scheme: nothing to end here.
+// The machine's idle-loop scheme: never started here.
 void SekFinishIdleDet(void)
 {
+}
+int SekIsIdleReady(void)
+{
+    return 0;
+}
+int SekIsIdleCode(const uint16_t*, int)
+{
+    return 0;
+}
+int SekRegisterIdlePatch(uint32_t, int, int, Fm68kContext*)
+{
+    return 1;
 }
 
 namespace {

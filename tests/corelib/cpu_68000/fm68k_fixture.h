@@ -12,8 +12,20 @@
 
 #include "fm68k.h"
 
-// How often the stand-in machine's end of the idle-loop scheme was called.
+// How often the fake machine's end of the idle-loop scheme was called.
 extern int fm68k_test_idle_finished;
+
+// What the fake machine's idle-loop side answers, and what it was asked.
+struct Fm68kIdleFake {
+    int ready = 0;         // SekIsIdleReady
+    int accept = 0;        // SekIsIdleCode
+    int patch_result = 0;  // SekRegisterIdlePatch
+    const uint16_t* body = nullptr;
+    int body_length = -1;
+    uint32_t patch_address = 0;
+    int patch_opcode = 0, patch_marker = 0, registered = 0;
+};
+extern Fm68kIdleFake fm68k_idle_fake;
 
 enum Fm68kAccessKind { R8, R16, R32, W8, W16, W32 };
 
@@ -51,6 +63,7 @@ protected:
     {
         current = this;
         fm68k_test_idle_finished = 0;
+        fm68k_idle_fake = Fm68kIdleFake{};
         std::memset(memory, 0, sizeof memory);
         attach(&LumoCpuFM68k);
         attach(&LumoCpuFS68k);
