@@ -33,7 +33,8 @@ struct Fm68kAccess {
     Fm68kAccessKind kind;
     uint32_t address;
     uint32_t value;
-    uint32_t pc = 0;  // fm68k_get_pc during the call (not compared)
+    uint32_t pc = 0;      // fm68k_get_pc during the call (not compared)
+    int32_t cycles = 0;   // cycles_left during the call (not compared)
     bool operator==(const Fm68kAccess& o) const
     {
         return kind == o.kind && address == o.address && value == o.value;
@@ -132,7 +133,7 @@ protected:
     static void record(Fm68kAccessKind k, uint32_t address, uint32_t value)
     {
         if (current->logging)
-            current->log.push_back({k, address, value, fm68k_get_pc(current->ctx)});
+            current->log.push_back({k, address, value, fm68k_get_pc(current->ctx), current->ctx->cycles_left});
     }
     static uint8_t r8(uint32_t a)
     {
