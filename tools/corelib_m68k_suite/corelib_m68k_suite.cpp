@@ -3,7 +3,8 @@
 // count. Prints one line per file and a total.
 //
 // The core keeps no prefetch queue: the suite's two prefetch words are put into memory at
-// the instruction, and the run starts there.
+// the instruction, and the run starts there. The machine's idle-loop scheme is the
+// library's stand-in: never started.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,34 +13,7 @@
 #include "fm68k.h"
 #include "suite_format.h"
 
-// The machine's idle-loop scheme: never started here.
-void SekFinishIdleDet(void)
-{
-}
-int SekIsIdleReady(void)
-{
-    return 0;
-}
-int SekIsIdleCode(const uint16_t*, int)
-{
-    return 0;
-}
-int SekRegisterIdlePatch(uint32_t, int, int, Fm68kContext*)
-{
-    return 1;
-}
-
 namespace {
-
-enum {
-    CHECK_DREGS = 1,   // d0-d7
-    CHECK_PC = 2,
-    CHECK_RAM = 4,
-    CHECK_CLOCKS = 8,
-    CHECK_AREGS = 16,  // a0-a6, usp, ssp
-    CHECK_SR = 32,
-    CHECK_ALL = 63
-};
 
 struct RunInfo {
     uint32_t sr_diff;  // bits where the status register differs

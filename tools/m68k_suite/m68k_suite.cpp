@@ -14,18 +14,6 @@
 
 namespace {
 
-// What a comparison looks at; a difference row names the parts it excuses.
-enum {
-    CHECK_DREGS = 1,   // d0-d7
-    CHECK_PC = 2,
-    CHECK_RAM = 4,
-    CHECK_CLOCKS = 8,
-    CHECK_AREGS = 16,  // a0-a6, usp, ssp
-    CHECK_SR = 32,
-    CHECK_REGS = CHECK_DREGS | CHECK_AREGS | CHECK_SR,
-    CHECK_ALL = 63
-};
-
 // Core state after the run that the rules may look at.
 struct RunInfo {
     bool stopped;
