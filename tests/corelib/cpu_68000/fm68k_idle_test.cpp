@@ -98,6 +98,22 @@ TEST_F(Fm68kIdle, ResultTwoStopsWatchingThatOpcode)
     EXPECT_EQ(JumpTable[0x66FA], JumpTable[0x66FC]);
 }
 
+TEST_F(Fm68kIdle, BodyOutsideTheBranchsStorageIsNotJudged)
+{
+    // The branch opens a page of its own storage; its body would lie in the page below.
+    std::vector<uint16_t> page(0x8000, NOP);
+    ctx->fetch_pages[3] = (uintptr_t)page.data() - 0x30000;
+    page[0] = 0x66FA;  // BNE.S -6 at 0x30000
+    fm68k_idle_fake.ready = 1;
+    fm68k_idle_fake.accept = 1;
+    start({});
+    ctx->stored_pc = 0x30000;
+    EXPECT_EQ(run(0), 10);
+    EXPECT_EQ(fm68k_idle_fake.registered, 0);
+    EXPECT_EQ(page[0], 0x66FA);
+    EXPECT_EQ(ctx->stored_pc, 0x2FFFCu);
+}
+
 TEST_F(Fm68kIdle, RemovePutsTheThirtyEntriesBack)
 {
     fm68k_idle_remove();
