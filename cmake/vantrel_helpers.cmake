@@ -1,6 +1,6 @@
-# vantrel_test(NAME SOURCES... LIBS libs... [HOST hosts...]) : a GoogleTest program registered
-# with CTest. With HOST the test runs the whole machine, linked with that host
-# (vantrel_link_machine). The shared test helpers of tests/support are on its include path.
+# vantrel_test(NAME SOURCES... LIBS libs... [HOST hosts...] [ONE_PROCESS]) : a GoogleTest
+# program registered with CTest. With HOST the test runs the whole machine, linked with that
+# host (vantrel_link_machine). The shared test helpers of tests/support are on its include path.
 # A parameterised test is named by its index or its name generator, never by a dump of its
 # parameter, so its name is the same in every build and every run.
 #

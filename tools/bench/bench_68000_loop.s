@@ -1,6 +1,6 @@
 | 68000 benchmark program: a loop mixing moves, arithmetic, logic, shifts,
 | branches, subroutine calls and memory accesses, as game code does.
-| ROM at 0x000000, work RAM at 0xFF0000. bench_68000.cpp holds its words; after a change:
+| ROM at 0x000000, work RAM at 0xFF0000. bench_68000_program.h holds its words; after a change:
 |   m68k-linux-gnu-as -m68000 --register-prefix-optional -o loop.o bench_68000_loop.s
 |   m68k-linux-gnu-ld -Ttext=0 -e _start -o loop.elf loop.o
 |   m68k-linux-gnu-objcopy -O binary loop.elf loop.bin

@@ -19,6 +19,7 @@ static const struct {
     {"bench_68000", "68000"},
     {"bench_z80", "Z80"},
     {"bench_corelib_z80", "Library Z80"},
+    {"bench_corelib_68000", "Library 68000"},
     {"bench_sh2", "SH-2"},
     {"bench_render_mode5", "Mode 5 renderer"},
     {"bench_render_mode4", "Mode 4 renderer"},

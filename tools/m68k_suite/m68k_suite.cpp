@@ -8,44 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-
-#include "../../core/byte_order.h"
 #include "cpu68k.h"
 #include "cpu68k_fakes.h"
+#include "suite_format.h"
 
 namespace {
-
-struct SuiteRam {
-    uint32_t address;
-    uint16_t value;
-};
-
-struct SuiteState {
-    uint32_t reg[19];  // d0-d7, a0-a6, usp, ssp, sr, pc
-    uint32_t prefetch[2];
-    std::vector<SuiteRam> ram;
-};
-
-struct SuiteTest {
-    std::string name;
-    SuiteState initial, final_state;
-    uint32_t clocks = 0;
-    bool data_fault = false;     // an address error on a data access
-    bool program_fault = false;  // an address error on a program fetch (odd pc)
-};
-
-// What a comparison looks at; a difference row names the parts it excuses.
-enum {
-    CHECK_DREGS = 1,   // d0-d7
-    CHECK_PC = 2,
-    CHECK_RAM = 4,
-    CHECK_CLOCKS = 8,
-    CHECK_AREGS = 16,  // a0-a6, usp, ssp
-    CHECK_SR = 32,
-    CHECK_REGS = CHECK_DREGS | CHECK_AREGS | CHECK_SR,
-    CHECK_ALL = 63
-};
 
 // Core state after the run that the rules may look at.
 struct RunInfo {
@@ -54,81 +21,6 @@ struct RunInfo {
     bool other_regs_differ; // a register other than SR differs
     int clock_delta;        // core clocks minus the suite's
 };
-
-// Bounds-checked little-endian reader over one file.
-struct Reader {
-    const uint8_t *p;
-    size_t left;
-    bool ok = true;
-    uint32_t u32() {
-        if (left < 4) { ok = false; left = 0; return 0; }
-        uint32_t v = get_le32(p);
-        p += 4; left -= 4;
-        return v;
-    }
-    uint16_t u16() {
-        if (left < 2) { ok = false; left = 0; return 0; }
-        uint16_t v = get_le16(p);
-        p += 2; left -= 2;
-        return v;
-    }
-    uint8_t u8() {
-        if (left < 1) { ok = false; return 0; }
-        left--;
-        return *p++;
-    }
-    void skip(size_t n) {
-        if (left < n) { ok = false; left = 0; return; }
-        p += n; left -= n;
-    }
-};
-
-bool read_state(Reader &r, SuiteState &s) {
-    uint32_t len = r.u32();
-    if (r.u32() != 0x01234567 || len < 8) return false;
-    for (uint32_t &v : s.reg) v = r.u32();
-    s.prefetch[0] = r.u32();
-    s.prefetch[1] = r.u32();
-    uint32_t n = r.u32();
-    if (!r.ok || n > r.left / 6) return false;
-    s.ram.resize(n);
-    for (SuiteRam &w : s.ram) {
-        w.address = r.u32() & 0xFFFFFF;
-        w.value = r.u16();
-    }
-    return r.ok;
-}
-
-bool read_test(Reader &r, SuiteTest &t) {
-    uint32_t len = r.u32();
-    if (r.u32() != 0xABC12367 || len < 8 || len - 4 > r.left + 4) return false;
-    uint32_t name_len = r.u32();
-    if (r.u32() != 0x89ABCDEF) return false;
-    uint32_t chars = r.u32();
-    if (!r.ok || chars > r.left || name_len > r.left + 8) return false;
-    t.name.assign((const char *)r.p, chars);
-    r.skip(chars);
-    if (!read_state(r, t.initial) || !read_state(r, t.final_state)) return false;
-    r.u32();
-    if (r.u32() != 0x456789AB) return false;
-    t.clocks = r.u32();
-    uint32_t count = r.u32();
-    if (!r.ok || count > r.left / 5) return false;
-    t.data_fault = t.program_fault = false;
-    for (uint32_t i = 0; i < count && r.ok; i++) {
-        uint8_t kind = r.u8();
-        r.u32();
-        if (kind != 0) {
-            uint32_t fc = r.u32();
-            r.skip(16);
-            if (kind == 4 || kind == 5) {
-                if ((fc & 3) == 2) t.program_fault = true;
-                else t.data_fault = true;
-            }
-        }
-    }
-    return r.ok;
-}
 
 // The instance under test: the main CPU, or the sub CPU with --sub.
 bool use_sub = false;
@@ -302,106 +194,24 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
     return failed;
 }
 
-bool read_file(const std::string &path, std::vector<uint8_t> &out) {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
-    fclose(f);
-    return true;
+SuiteVerdict run_one(const std::string &file, const SuiteTest &t, std::string &diff) {
+    RunInfo run;
+    unsigned failed_parts = run_test(t, diff, run);
+    if (!failed_parts) return SUITE_PASS;
+    return expected_reason(file, t, run, failed_parts) ? SUITE_EXPECTED : SUITE_FAIL;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2) {
+    std::string folder;
+    SuiteOptions options;
+    if (!suite_parse_args(argc, argv, folder, options, use_sub)) {
         fprintf(stderr, "usage: m68k_suite FOLDER [--show N] [--only PREFIX] [--expected 1] [--sub]\n");
         return 2;
     }
-    std::string folder = argv[1];
-    int show = 0;
-    bool show_expected = false;
-    std::string only;
-    for (int i = 2; i < argc; i++) {
-        if (!strcmp(argv[i], "--sub")) {
-            use_sub = true;
-            continue;
-        }
-        if (i + 1 >= argc) break;
-        if (!strcmp(argv[i], "--show")) show = atoi(argv[i + 1]);
-        else if (!strcmp(argv[i], "--only")) only = argv[i + 1];
-        else if (!strcmp(argv[i], "--expected")) show_expected = atoi(argv[i + 1]) != 0;
-        i++;
-    }
-    std::vector<std::string> files;
-    if (DIR *dir = opendir(folder.c_str())) {
-        while (dirent *e = readdir(dir)) {
-            std::string n = e->d_name;
-            if (n.size() > 9 && n.compare(n.size() - 9, 9, ".json.bin") == 0) files.push_back(n);
-        }
-        closedir(dir);
-    } else {
-        fprintf(stderr, "m68k_suite: cannot open folder %s\n", folder.c_str());
-        return 2;
-    }
-    std::sort(files.begin(), files.end());
     fake_acks_clear();
     setup_map();
-
-    unsigned long passed = 0, failed = 0, expected = 0;
-    std::vector<uint8_t> data;
-    for (const std::string &file : files) {
-        if (!only.empty() && file.compare(0, only.size(), only) != 0) continue;
-        if (!read_file(folder + "/" + file, data)) {
-            printf("%s: cannot read\n", file.c_str());
-            failed++;
-            continue;
-        }
-        Reader r{data.data(), data.size()};
-        uint32_t magic = r.u32(), count = r.u32();
-        if (magic != 0x1A3F5D71) {
-            printf("%s: not a suite file\n", file.c_str());
-            failed++;
-            continue;
-        }
-        unsigned file_pass = 0, file_fail = 0, file_expected = 0, shown = 0;
-        SuiteTest t;
-        for (uint32_t i = 0; i < count; i++) {
-            if (!read_test(r, t)) {
-                printf("%s: damaged test record %u\n", file.c_str(), i);
-                file_fail++;
-                break;
-            }
-            std::string diff;
-            RunInfo run;
-            unsigned failed_parts = run_test(t, diff, run);
-            if (!failed_parts) {
-                file_pass++;
-            } else if (expected_reason(file, t, run, failed_parts)) {
-                file_expected++;
-                if (show_expected && (int)shown < show) {
-                    printf("  (expected) %s:%s\n", t.name.c_str(), diff.c_str());
-                    shown++;
-                }
-            } else {
-                file_fail++;
-                if ((int)shown < show) {
-                    printf("  %s:%s\n", t.name.c_str(), diff.c_str());
-                    shown++;
-                }
-            }
-        }
-        printf("%s: %u/%u passed", file.c_str(), file_pass, count);
-        if (file_expected) printf(", %u expected differences", file_expected);
-        if (file_fail) printf(", %u FAILED", file_fail);
-        printf("\n");
-        passed += file_pass;
-        failed += file_fail;
-        expected += file_expected;
-    }
-    if (expected) printf("%lu expected differences\n", expected);
-    printf("%lu passed, %lu failed\n", passed, failed);
-    return failed ? 1 : 0;
+    long failed = suite_run_folder(folder, options, run_one);
+    return failed < 0 ? 2 : failed ? 1 : 0;
 }

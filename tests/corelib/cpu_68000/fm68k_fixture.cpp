@@ -1,0 +1,35 @@
+#include "fm68k_fixture.h"
+
+Fm68kTest* Fm68kTest::current;
+uint16_t Fm68kTest::memory[Fm68kTest::MEM_SIZE / 2];
+int fm68k_test_idle_finished;
+
+Fm68kIdleFake fm68k_idle_fake;
+
+// The machine's side of the idle-loop scheme, as fakes that do what the test says and
+// record what they were given.
+void SekFinishIdleDet(void)
+{
+    fm68k_test_idle_finished++;
+}
+
+int SekIsIdleReady(void)
+{
+    return fm68k_idle_fake.ready;
+}
+
+int SekIsIdleCode(const uint16_t* body, int length)
+{
+    fm68k_idle_fake.body = body;
+    fm68k_idle_fake.body_length = length;
+    return fm68k_idle_fake.accept;
+}
+
+int SekRegisterIdlePatch(uint32_t address, int opcode, int marker, Fm68kContext* ctx)
+{
+    fm68k_idle_fake.patch_address = address;
+    fm68k_idle_fake.patch_opcode = opcode;
+    fm68k_idle_fake.patch_marker = marker;
+    fm68k_idle_fake.registered++;
+    return fm68k_idle_fake.patch_result;
+}
