@@ -41,7 +41,9 @@ protected:
         frame_bitmap.width = 720;
         frame_bitmap.height = 576;
         frame_bitmap.pitch = 1440;
-        folder = (fs::temp_directory_path() / "vantrel-cheat-programs").generic_string();
+        // A folder of each case's own: CTest runs the cases in parallel processes.
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = (fs::temp_directory_path() / (std::string("vantrel-cheat-programs-") + info->name())).generic_string();
         fs::remove_all(folder);
         fs::create_directories(folder);
         std::string w = folder;
