@@ -7,9 +7,9 @@
 extern "C" {
 #include "7z.h"
 #include "7zCrc.h"
-#include "7zFile.h"
 }
 
+#include "file_layer.h"
 #include "paths.h"
 
 int sevenzip_blocks_decoded;
@@ -22,10 +22,36 @@ ISzAlloc sevenzip_allocator = {sevenzip_alloc, sevenzip_free};
 
 bool crc_table_built;
 
+// The archive is read through the program's file layer, as every game file is.
+struct LayerInStream {
+    ISeekInStream s;
+    FILE *file;
+};
+
+SRes layer_read(void *p, void *buffer, size_t *size)
+{
+    LayerInStream *in = (LayerInStream *)p;
+    if (*size == 0) return SZ_OK;
+    *size = file_read(buffer, 1, *size, in->file);
+    return SZ_OK;
+}
+
+SRes layer_seek(void *p, Int64 *pos, ESzSeek origin)
+{
+    LayerInStream *in = (LayerInStream *)p;
+    int whence = origin == SZ_SEEK_SET ? SEEK_SET : origin == SZ_SEEK_CUR ? SEEK_CUR : SEEK_END;
+    if (*pos < -0x7FFFFFFFLL || *pos > 0x7FFFFFFFLL || file_seek(in->file, (long)*pos, whence) != 0)
+        return SZ_ERROR_READ;
+    long at = file_tell(in->file);
+    if (at < 0) return SZ_ERROR_READ;
+    *pos = at;
+    return SZ_OK;
+}
+
 }  // namespace
 
 struct SevenZip {
-    CFileInStream file;
+    LayerInStream file;
     CLookToRead look;
     CSzArEx db;
     bool file_open, db_open;
@@ -45,12 +71,14 @@ SevenZip *sevenzip_open(const char *path)
     SevenZip *a = new (std::nothrow) SevenZip{};
     if (!a) return nullptr;
     a->block = 0xFFFFFFFFu;
-    if (InFile_Open(&a->file.file, path) != 0) {
+    a->file.file = file_open(path, "rb");
+    if (!a->file.file) {
         delete a;
         return nullptr;
     }
     a->file_open = true;
-    FileInStream_CreateVTable(&a->file);
+    a->file.s.Read = layer_read;
+    a->file.s.Seek = layer_seek;
     LookToRead_CreateVTable(&a->look, False);
     a->look.realStream = &a->file.s;
     LookToRead_Init(&a->look);
@@ -149,6 +177,6 @@ void sevenzip_close(SevenZip *archive)
     if (!archive) return;
     if (archive->block_buffer) sevenzip_free(nullptr, archive->block_buffer);
     if (archive->db_open) SzArEx_Free(&archive->db, &sevenzip_allocator);
-    if (archive->file_open) File_Close(&archive->file.file);
+    if (archive->file_open) file_close(archive->file.file);
     delete archive;
 }

@@ -1,7 +1,10 @@
 // The .zip member reader the list binds by default (minizip), over archives made here byte
 // by byte: members named and read (stored and deflated), damaged directories refused.
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 #include <zlib.h>
+
+#include <cstdlib>
 
 #include <cstring>
 #include <string>
@@ -177,5 +180,58 @@ TEST_F(ZipReader, MemberPastTheArchiveIsNotRead)
     // Still a cartridge by its member's name; the header it cannot read is not a Pico's.
     EXPECT_STREQ(system_name_of_file(path.c_str()), "Mega Drive / Genesis");
 }
+
+// Archives as the tools write them: minizip's writer and, where it runs, the 7zip tool.
+// The list names them by their members through the program's own readers.
+class ToolArchives : public ZipReader {
+protected:
+    void SetUp() override
+    {
+        ZipReader::SetUp();
+        browser_system.sevenzip = program_sevenzip();
+    }
+    static ArchiveReader program_sevenzip(void)
+    {
+        BrowserSystem fixture = browser_system;
+        browser_system_reset();
+        ArchiveReader seven = browser_system.sevenzip;
+        browser_system = fixture;
+        return seven;
+    }
+};
+
+TEST_F(ToolArchives, MinizipWriterArchiveIsNamedByItsPicoMember)
+{
+    std::string path = put("written.zip", "");
+    zipFile z = zipOpen(native_path(path).c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(z, nullptr);
+    std::string pico = pico_cartridge(0x101);
+    const std::pair<const char *, std::string> members[] = {{"notes.txt", "read me"}, {"Pico Game.bin", pico}};
+    for (const auto &m : members) {
+        zip_fileinfo info = {};
+        ASSERT_EQ(zipOpenNewFileInZip(z, m.first, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(z, m.second.data(), (unsigned)m.second.size()), ZIP_OK);
+        zipCloseFileInZip(z);
+    }
+    ASSERT_EQ(zipClose(z, nullptr), ZIP_OK);
+    EXPECT_STREQ(system_name_of_file(path.c_str()), "Sega Pico");
+}
+
+#ifndef _WIN32
+TEST_F(ToolArchives, SevenZipToolArchiveIsNamedByItsCartridgeMember)
+{
+    // A solid LZMA2 block of a text file and a cartridge, after a folder entry.
+    std::string work = native_path(games_path("in"));
+    put("in/docs/readme.txt", "read me");
+    put("in/Game.md", padded("", 4096));
+    std::string archive = native_path(games_path("tool.7z"));
+    std::string command = "cd '" + work + "' && 7zz a -bso0 -bsp0 -y -m0=LZMA2 -ms=on '" + archive +
+                          "' docs docs/readme.txt Game.md > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the 7zip tool cannot run here";
+    EXPECT_STREQ(system_name_of_file(games_path("tool.7z").c_str()), "Mega Drive / Genesis");
+    put("broken.7z", "7z\xBC\xAF\x27\x1C");
+    EXPECT_EQ(system_name_of_file(games_path("broken.7z").c_str()), nullptr);
+}
+#endif
 
 }  // namespace
