@@ -29,6 +29,15 @@ function(vantrel_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_options(${name} PRIVATE -fexceptions)
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")
+  # A test's own code is built for a quick compile: the code under test keeps the build's
+  # optimisation. The sanitizers still check it at -O0; a 32-bit build keeps the build's
+  # level, since x87 arithmetic differs with it. Functions stay aligned as the optimised
+  # build aligns them: the core library's memory maps tag handler addresses in bit 0.
+  if(VANTREL_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0 -falign-functions=16)
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    target_compile_options(${name} PRIVATE -O1 -falign-functions=16)
+  endif()
   if(T_ONE_PROCESS AND CMAKE_CROSSCOMPILING)
     if(VANTREL_EMULATOR_RUNS)
       add_test(NAME ${name} COMMAND ${name})

@@ -9,7 +9,7 @@
 #include "archive_list.h"
 #include "main_window.h"
 #include "notify.h"
-#include "stubs/ui.h"
+#include "ui/theme_win32.h"
 
 namespace {
 
