@@ -5,39 +5,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
 
+#include "own_work_folder.h"
 #include "paths.h"
 
-// CTest runs each case in a process of its own, several at once: every process makes its
-// files by relative names inside a folder of its own.
 namespace {
-class OwnWorkFolder : public ::testing::Environment {
-    std::filesystem::path before, folder;
-
-public:
-    void SetUp() override
-    {
-        std::error_code e;
-        before = std::filesystem::current_path(e);
-        folder = std::filesystem::temp_directory_path(e) /
-                 ("vantrel-archive-tests-" + std::to_string(platform_process_id()));
-        std::filesystem::remove_all(folder, e);
-        std::filesystem::create_directories(folder, e);
-        std::filesystem::current_path(folder, e);
-    }
-    void TearDown() override
-    {
-        std::error_code e;
-        std::filesystem::current_path(before, e);
-        std::filesystem::remove_all(folder, e);
-    }
-};
-::testing::Environment *const own_work_folder = ::testing::AddGlobalTestEnvironment(new OwnWorkFolder);
+::testing::Environment *const own_work_folder =
+    ::testing::AddGlobalTestEnvironment(new OwnWorkFolder("vantrel-archive-tests-"));
 }  // namespace
 
 void put_file(const std::string &path, const std::string &bytes)

@@ -1,10 +1,12 @@
 #include "cheats_fixture.h"
 
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <iterator>
 
 #include "app_settings.h"
+#include "paths.h"
 #include "cartridge/md_cart.h"
 #include "core/host.h"
 #include "debugger/cheat_engine.h"
@@ -19,7 +21,8 @@ void CheatsTest::SetUp()
     cheat_freeze_hooks = CheatFreezeHooks{};
     app_settings.cheats_enabled = 1;
     app_settings.log = 1;
-    log_file = ::testing::TempDir() + "cheats_test.log";
+    // One log per process: CTest runs the cases side by side.
+    log_file = ::testing::TempDir() + "cheats_test" + std::to_string(platform_process_id()) + ".log";
     std::remove(log_file.c_str());
     log_set_path(log_file.c_str());
 }

@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "own_work_folder.h"
 #include "host.h"
 
+
+// Its cases make their archives by fixed names.
+::testing::Environment *const own_work_folder =
+    ::testing::AddGlobalTestEnvironment(new OwnWorkFolder("vantrel-game-file-tests-"));
 
 namespace {
 
