@@ -1,4 +1,4 @@
-# vantrel_test(NAME SOURCES... LIBS libs... [HOST hosts...] [ONE_PROCESS]) : a GoogleTest
+# vantrel_test(NAME SOURCES... LIBS libs... [HOST hosts...]) : a GoogleTest
 # program registered with CTest. With HOST the test runs the whole machine, linked with that
 # host (vantrel_link_machine). The shared test helpers of tests/support are on its include path.
 # A parameterised test is named by its index or its name generator, never by a dump of its
@@ -17,10 +17,10 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
                     "the tests of this build are built but not registered")
   endif()
 endif()
-# vantrel_test(... ONE_PROCESS): in a cross build the program is one CTest entry, since every
-# process start under the emulator costs; natively each test is still its own entry.
+# A cross build registers each program as one CTest entry, since every process start under
+# the emulator costs; natively each test is its own entry.
 function(vantrel_test name)
-  cmake_parse_arguments(T "ONE_PROCESS" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
   if(T_HOST)
@@ -38,10 +38,10 @@ function(vantrel_test name)
   elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
     target_compile_options(${name} PRIVATE -O1 -falign-functions=16)
   endif()
-  if(T_ONE_PROCESS AND CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING)
     if(VANTREL_EMULATOR_RUNS)
       add_test(NAME ${name} COMMAND ${name})
-      set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+      set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600)
     endif()
   elseif(VANTREL_EMULATOR_RUNS)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${T_LABELS}")

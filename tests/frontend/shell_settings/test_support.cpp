@@ -149,6 +149,10 @@ void ShellTest::SetUp()
     settings_write_hook = nullptr;
     hooks = HookRecord();
     install_hooks();
+    // Every test starts from the first run's settings, kept fields included: the tests of
+    // one program may share a process.
+    app_settings = AppSettings();
+    app_settings.browser_col_order[0] = -1;
     settings_defaults();
     app_settings.log = 0;
 }

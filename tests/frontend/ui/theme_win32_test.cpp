@@ -356,3 +356,8 @@ TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
 }
 
 }  // namespace
+
+// The toolkit's two host functions: no Languages folder, no log.
+const char *path_resolve(const char *name) { return name; }
+
+int log_printf(const char *, ...) { return 0; }
