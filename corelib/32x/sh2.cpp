@@ -291,7 +291,11 @@ Sh2Kind decode(uint32_t op)
     case 0x3: return g3[op & 15];
     case 0x4: return decode_4(op);
     case 0x5: return K_MOVL_LD;
-    case 0x6: return g6[op & 15];
+    case 0x6:
+        // MOV @Rm+,Rn with m = n leaves Rm as it is: the plain load.
+        if ((op & 15) >= 4 && (op & 15) <= 6 && ((op >> 8) & 15) == ((op >> 4) & 15))
+            return g6[(op & 15) - 4];
+        return g6[op & 15];
     case 0x7: return K_ADDI;
     case 0x8: return g8[(op >> 8) & 15];
     case 0x9: return K_MOVW_PC;
@@ -328,6 +332,18 @@ inline void delayed_branch(Sh2Run& run, uint32_t target)
     run.slot = run.pc;
     run.pc = target;
     run.cycles -= 1;
+}
+
+// BT/S and BF/S: the next instruction is a slot either way.
+inline void branch_with_slot(Sh2Run& run, uint32_t op, bool taken)
+{
+    run.slot = run.pc;
+    if (taken) {
+        run.pc += 2 + (sext8(op) << 1);
+        run.cycles -= 1;
+    } else {
+        run.pc += 2;
+    }
 }
 
 void div1(Sh2Context* sh2, uint32_t n, uint32_t m)
@@ -623,22 +639,19 @@ inline void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
     case K_MOV: rn(sh2, op) = rm(sh2, op); return;
     case K_MOVB_P: {
         const uint32_t v = sext8(rd8(sh2, run, rm(sh2, op)));
-        if (((op >> 8) & 15) != ((op >> 4) & 15))
-            rm(sh2, op) += 1;
+        rm(sh2, op) += 1;
         rn(sh2, op) = v;
         return;
     }
     case K_MOVW_P: {
         const uint32_t v = sext16(rd16(sh2, run, rm(sh2, op)));
-        if (((op >> 8) & 15) != ((op >> 4) & 15))
-            rm(sh2, op) += 2;
+        rm(sh2, op) += 2;
         rn(sh2, op) = v;
         return;
     }
     case K_MOVL_P: {
         const uint32_t v = rd32(sh2, run, rm(sh2, op));
-        if (((op >> 8) & 15) != ((op >> 4) & 15))
-            rm(sh2, op) += 4;
+        rm(sh2, op) += 4;
         rn(sh2, op) = v;
         return;
     }
@@ -675,18 +688,8 @@ inline void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
             run.cycles -= 2;
         }
         return;
-    case K_BTS:
-    case K_BFS: {  // the next instruction is a slot either way
-        const bool taken = ((op >> 9) & 1) ? !get_t(sh2) : get_t(sh2) != 0;
-        run.slot = run.pc;
-        if (taken) {
-            run.pc += 2 + (sext8(op) << 1);
-            run.cycles -= 1;
-        } else {
-            run.pc += 2;
-        }
-        return;
-    }
+    case K_BTS: branch_with_slot(run, op, get_t(sh2) != 0); return;
+    case K_BFS: branch_with_slot(run, op, get_t(sh2) == 0); return;
     case K_MOVW_PC: rn(sh2, op) = sext16(rd16(sh2, run, run.pc + 2 + (op & 0xFF) * 2)); return;
     case K_BRA_SELF:
         if (peek_next(sh2, run) == 0x0009) {
