@@ -16,6 +16,14 @@
 
 Sh2Context sh2s[2];
 
+// The run loop and the instruction switch are one function, so that the loop's registers
+// never live in memory.
+#if defined(__GNUC__)
+#define SH2_INLINE inline __attribute__((always_inline))
+#else
+#define SH2_INLINE inline
+#endif
+
 namespace {
 
 // Memory --------------------------------------------------------------------------------
@@ -418,7 +426,7 @@ inline void mac_w(Sh2Context* sh2, Sh2Run& run, uint32_t n, uint32_t m)
 }
 
 // One instruction; the run loop adds the base cycle afterwards.
-inline void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
+SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
 {
     uint32_t* r = sh2->r;
     uint32_t t;
