@@ -116,9 +116,20 @@ inline void wr(Sh2Context* sh2, Sh2Run& run, const Sh2WriteHandler* map, uint32_
     back(sh2, run);
 }
 
-inline void wr8(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v) { wr(sh2, run, sh2->write8_map, a, v & 0xFF); }
-inline void wr16(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v) { wr(sh2, run, sh2->write16_map, a, v & 0xFFFF); }
-inline void wr32(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v) { wr(sh2, run, sh2->write32_map, a, v); }
+inline void wr8(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
+{
+    wr(sh2, run, sh2->write8_map, a, v & 0xFF);
+}
+
+inline void wr16(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
+{
+    wr(sh2, run, sh2->write16_map, a, v & 0xFFFF);
+}
+
+inline void wr32(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
+{
+    wr(sh2, run, sh2->write32_map, a, v);
+}
 
 // An opcode fetch: through the window when it covers the address, else through the map,
 // opening the window on a direct region while no hook is installed.
@@ -138,7 +149,10 @@ inline uint32_t fetch(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 // The idle shortcuts read the word after the instruction with address bits 27-29 clear.
 enum : uint32_t { IDLE_PEEK_MASK = 0xC7FFFFFF };
 
-inline uint32_t peek_next(Sh2Context* sh2, Sh2Run& run) { return fetch(sh2, run, (sh2->exec_pc + 2) & IDLE_PEEK_MASK); }
+inline uint32_t peek_next(Sh2Context* sh2, Sh2Run& run)
+{
+    return fetch(sh2, run, (sh2->exec_pc + 2) & IDLE_PEEK_MASK);
+}
 
 inline uint32_t sext8(uint32_t v) { return (uint32_t)(int32_t)(int8_t)(uint8_t)v; }
 inline uint32_t sext16(uint32_t v) { return (uint32_t)(int32_t)(int16_t)(uint16_t)v; }
@@ -342,6 +356,22 @@ inline void delayed_branch(Sh2Run& run, uint32_t target)
     run.cycles -= 1;
 }
 
+// STS.L and STC.L x,@-Rn; LDS.L and LDC.L @Rn+,x.
+inline void store_decrement(Sh2Context* sh2, Sh2Run& run, uint32_t op, uint32_t v)
+{
+    uint32_t& x = rn(sh2, op);
+    x -= 4;
+    wr32(sh2, run, x, v);
+}
+
+inline uint32_t load_increment(Sh2Context* sh2, Sh2Run& run, uint32_t op)
+{
+    uint32_t& x = rn(sh2, op);
+    const uint32_t v = rd32(sh2, run, x);
+    x += 4;
+    return v;
+}
+
 // BT/S and BF/S: the next instruction is a slot either way.
 inline void branch_with_slot(Sh2Run& run, uint32_t op, bool taken)
 {
@@ -518,7 +548,11 @@ SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
         set_t(sh2, !(x & 0xFF000000u) || !(x & 0x00FF0000u) || !(x & 0x0000FF00u) || !(x & 0x000000FFu));
         return;
     }
-    case K_XTRCT: rn(sh2, op) = (rm(sh2, op) << 16) | (rn(sh2, op) >> 16); return;
+    case K_XTRCT: {
+        uint32_t& x = rn(sh2, op);
+        x = (rm(sh2, op) << 16) | (x >> 16);
+        return;
+    }
     case K_MULUW: sh2->macl = (rn(sh2, op) & 0xFFFF) * (rm(sh2, op) & 0xFFFF); return;
     case K_MULSW: sh2->macl = (uint32_t)((int32_t)(int16_t)rn(sh2, op) * (int32_t)(int16_t)rm(sh2, op)); return;
     // 0x3 group
@@ -573,15 +607,31 @@ SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
         set_t(sh2, rn(sh2, op) >> 31);
         rn(sh2, op) <<= 1;
         return;
-    case K_SHLR: set_t(sh2, rn(sh2, op) & 1); rn(sh2, op) >>= 1; return;
-    case K_STSL_MACH: rn(sh2, op) -= 4; wr32(sh2, run, rn(sh2, op), sh2->mach); return;
-    case K_STCL_SR: rn(sh2, op) -= 4; wr32(sh2, run, rn(sh2, op), sh2->sr); run.cycles -= 1; return;
-    case K_ROTL: t = rn(sh2, op) >> 31; rn(sh2, op) = (rn(sh2, op) << 1) | t; set_t(sh2, t); return;
-    case K_ROTR: t = rn(sh2, op) & 1; rn(sh2, op) = (rn(sh2, op) >> 1) | (t << 31); set_t(sh2, t); return;
-    case K_LDSL_MACH: sh2->mach = rd32(sh2, run, rn(sh2, op)); rn(sh2, op) += 4; return;
+    case K_SHLR: {
+        uint32_t& x = rn(sh2, op);
+        set_t(sh2, x & 1);
+        x >>= 1;
+        return;
+    }
+    case K_STSL_MACH: store_decrement(sh2, run, op, sh2->mach); return;
+    case K_STCL_SR: store_decrement(sh2, run, op, sh2->sr); run.cycles -= 1; return;
+    case K_ROTL: {
+        uint32_t& x = rn(sh2, op);
+        t = x >> 31;
+        x = (x << 1) | t;
+        set_t(sh2, t);
+        return;
+    }
+    case K_ROTR: {
+        uint32_t& x = rn(sh2, op);
+        t = x & 1;
+        x = (x >> 1) | (t << 31);
+        set_t(sh2, t);
+        return;
+    }
+    case K_LDSL_MACH: sh2->mach = load_increment(sh2, run, op); return;
     case K_LDCL_SR:
-        sh2->sr = rd32(sh2, run, rn(sh2, op)) & SH2_SR_BITS;
-        rn(sh2, op) += 4;
+        sh2->sr = load_increment(sh2, run, op) & SH2_SR_BITS;
         sh2->irq_check = 1;
         run.cycles -= 2;
         return;
@@ -609,11 +659,11 @@ SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
         }
         return;
     case K_CMP_PZ: set_t(sh2, (int32_t)rn(sh2, op) >= 0); return;
-    case K_STSL_MACL: rn(sh2, op) -= 4; wr32(sh2, run, rn(sh2, op), sh2->macl); return;
-    case K_STCL_GBR: rn(sh2, op) -= 4; wr32(sh2, run, rn(sh2, op), sh2->gbr); run.cycles -= 1; return;
+    case K_STSL_MACL: store_decrement(sh2, run, op, sh2->macl); return;
+    case K_STCL_GBR: store_decrement(sh2, run, op, sh2->gbr); run.cycles -= 1; return;
     case K_CMP_PL: set_t(sh2, (int32_t)rn(sh2, op) > 0); return;
-    case K_LDSL_MACL: sh2->macl = rd32(sh2, run, rn(sh2, op)); rn(sh2, op) += 4; return;
-    case K_LDCL_GBR: sh2->gbr = rd32(sh2, run, rn(sh2, op)); rn(sh2, op) += 4; run.cycles -= 2; return;
+    case K_LDSL_MACL: sh2->macl = load_increment(sh2, run, op); return;
+    case K_LDCL_GBR: sh2->gbr = load_increment(sh2, run, op); run.cycles -= 2; return;
     case K_SHLL8: rn(sh2, op) <<= 8; return;
     case K_SHLR8: rn(sh2, op) >>= 8; return;
     case K_LDS_MACL: sh2->macl = rn(sh2, op); return;
@@ -626,13 +676,31 @@ SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
         return;
     }
     case K_LDC_GBR: sh2->gbr = rn(sh2, op); return;
-    case K_SHAR: t = rn(sh2, op) & 1; rn(sh2, op) = (rn(sh2, op) >> 1) | (rn(sh2, op) & 0x80000000u); set_t(sh2, t); return;
-    case K_STSL_PR: rn(sh2, op) -= 4; wr32(sh2, run, rn(sh2, op), sh2->pr); return;
-    case K_STCL_VBR: rn(sh2, op) -= 4; wr32(sh2, run, rn(sh2, op), sh2->vbr); run.cycles -= 1; return;
-    case K_ROTCL: t = rn(sh2, op) >> 31; rn(sh2, op) = (rn(sh2, op) << 1) | get_t(sh2); set_t(sh2, t); return;
-    case K_ROTCR: t = rn(sh2, op) & 1; rn(sh2, op) = (rn(sh2, op) >> 1) | (get_t(sh2) << 31); set_t(sh2, t); return;
-    case K_LDSL_PR: sh2->pr = rd32(sh2, run, rn(sh2, op)); rn(sh2, op) += 4; return;
-    case K_LDCL_VBR: sh2->vbr = rd32(sh2, run, rn(sh2, op)); rn(sh2, op) += 4; run.cycles -= 2; return;
+    case K_SHAR: {
+        uint32_t& x = rn(sh2, op);
+        t = x & 1;
+        x = (x >> 1) | (x & 0x80000000u);
+        set_t(sh2, t);
+        return;
+    }
+    case K_STSL_PR: store_decrement(sh2, run, op, sh2->pr); return;
+    case K_STCL_VBR: store_decrement(sh2, run, op, sh2->vbr); run.cycles -= 1; return;
+    case K_ROTCL: {
+        uint32_t& x = rn(sh2, op);
+        t = x >> 31;
+        x = (x << 1) | get_t(sh2);
+        set_t(sh2, t);
+        return;
+    }
+    case K_ROTCR: {
+        uint32_t& x = rn(sh2, op);
+        t = x & 1;
+        x = (x >> 1) | (get_t(sh2) << 31);
+        set_t(sh2, t);
+        return;
+    }
+    case K_LDSL_PR: sh2->pr = load_increment(sh2, run, op); return;
+    case K_LDCL_VBR: sh2->vbr = load_increment(sh2, run, op); run.cycles -= 2; return;
     case K_SHLL16: rn(sh2, op) <<= 16; return;
     case K_SHLR16: rn(sh2, op) >>= 16; return;
     case K_LDS_PR: sh2->pr = rn(sh2, op); return;
@@ -664,8 +732,16 @@ SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
         return;
     }
     case K_NOT: rn(sh2, op) = ~rm(sh2, op); return;
-    case K_SWAPB: rn(sh2, op) = (rm(sh2, op) & 0xFFFF0000u) | ((rm(sh2, op) & 0xFF) << 8) | ((rm(sh2, op) >> 8) & 0xFF); return;
-    case K_SWAPW: rn(sh2, op) = (rm(sh2, op) << 16) | (rm(sh2, op) >> 16); return;
+    case K_SWAPB: {
+        const uint32_t x = rm(sh2, op);
+        rn(sh2, op) = (x & 0xFFFF0000u) | ((x & 0xFF) << 8) | ((x >> 8) & 0xFF);
+        return;
+    }
+    case K_SWAPW: {
+        const uint32_t x = rm(sh2, op);
+        rn(sh2, op) = (x << 16) | (x >> 16);
+        return;
+    }
     case K_NEGC: {
         const uint32_t d = 0u - rm(sh2, op), res = d - get_t(sh2);
         rn(sh2, op) = res;
