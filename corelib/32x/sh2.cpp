@@ -1,6 +1,13 @@
-// The SH-2 interpreter: fetch (or the pending delay slot), the debugger's hook, decode on
-// the top four bits, the base cycle, then interrupts between instructions. Wrapping
-// arithmetic is done on unsigned 32- and 64-bit values.
+// The SH-2 interpreter: fetch (or the pending delay slot), the debugger's hook, one
+// dispatch on a decoded-opcode table, the instruction's cycles, then interrupts between
+// instructions. Wrapping arithmetic is done on unsigned 32- and 64-bit values.
+//
+// The run loop keeps PC, the pending delay slot and the budget in locals, writes PC and
+// the budget back to the record before any call out of the interpreter (a read or write
+// handler, the hook, the acknowledge, the log) and takes the budget back afterwards. It
+// fetches through a window on the last direct region fetched from; every call out closes
+// the window (a handler may remap memory or install the hook), and the window is only
+// opened while no hook is installed, so the hook is checked whenever the window is closed.
 #include "sh2.h"
 
 #include <cstring>
@@ -9,18 +16,21 @@
 
 Sh2Context sh2s[2];
 
+// The run loop and the instruction switch are one function, so that the loop's registers
+// never live in memory.
+#if defined(__GNUC__)
+#define SH2_INLINE inline __attribute__((always_inline))
+#else
+#define SH2_INLINE inline
+#endif
+
 namespace {
 
 // Memory --------------------------------------------------------------------------------
 
-inline uint32_t read8(Sh2Context* sh2, uint32_t a)
-{
-    const Sh2MapEntry& e = sh2->read8_map[a >> 25];
-    if (lumo_map_is_handler(e.base))
-        return ((Sh2ReadHandler)lumo_map_base(e.base))(a, sh2) & 0xFF;
-    const uint8_t* p = (const uint8_t*)lumo_map_base(e.base);
-    return p[(a & e.mask) ^ 1];
-}
+inline bool is_direct(const Sh2MapEntry& e) { return !lumo_map_is_handler(e.base); }
+inline const uint8_t* region_base(const Sh2MapEntry& e) { return (const uint8_t*)lumo_map_base(e.base); }
+inline Sh2ReadHandler read_handler(const Sh2MapEntry& e) { return (Sh2ReadHandler)lumo_map_base(e.base); }
 
 inline uint32_t host16(const uint8_t* p)
 {
@@ -29,26 +39,120 @@ inline uint32_t host16(const uint8_t* p)
     return v;
 }
 
-inline uint32_t read16(Sh2Context* sh2, uint32_t a)
-{
-    const Sh2MapEntry& e = sh2->read16_map[a >> 25];
-    if (lumo_map_is_handler(e.base))
-        return ((Sh2ReadHandler)lumo_map_base(e.base))(a, sh2) & 0xFFFF;
-    return host16((const uint8_t*)lumo_map_base(e.base) + (a & e.mask));
-}
+inline uint32_t host32(const uint8_t* p) { return (host16(p) << 16) | host16(p + 2); }
 
-inline uint32_t read32(Sh2Context* sh2, uint32_t a)
+// Outside the run loop: straight through the maps.
+uint32_t read32(Sh2Context* sh2, uint32_t a)
 {
     const Sh2MapEntry& e = sh2->read32_map[a >> 25];
-    if (lumo_map_is_handler(e.base))
-        return ((Sh2ReadHandler)lumo_map_base(e.base))(a, sh2);
-    const uint8_t* p = (const uint8_t*)lumo_map_base(e.base) + (a & e.mask);
-    return (host16(p) << 16) | host16(p + 2);
+    return is_direct(e) ? host32(region_base(e) + (a & e.mask)) : read_handler(e)(a, sh2);
 }
 
-inline void write8(Sh2Context* sh2, uint32_t a, uint32_t v) { sh2->write8_map[a >> 25](a, v & 0xFF, sh2); }
-inline void write16(Sh2Context* sh2, uint32_t a, uint32_t v) { sh2->write16_map[a >> 25](a, v & 0xFFFF, sh2); }
-inline void write32(Sh2Context* sh2, uint32_t a, uint32_t v) { sh2->write32_map[a >> 25](a, v, sh2); }
+void write32(Sh2Context* sh2, uint32_t a, uint32_t v) { sh2->write32_map[a >> 25](a, v, sh2); }
+
+// The run loop's registers.
+struct Sh2Run {
+    uint32_t pc;
+    uint32_t slot;  // the delay slot still to execute, 0 when none
+    int32_t cycles;
+    uint32_t fetch_region;  // address bits 31-25 the fetch window covers, or FETCH_CLOSED
+    const uint8_t* fetch_base;
+    uint32_t fetch_mask;
+};
+
+enum : uint32_t { FETCH_CLOSED = 0xFFFFFFFF };
+
+inline void leave(Sh2Context* sh2, const Sh2Run& run)
+{
+    sh2->pc = run.pc;
+    sh2->cycles_left = run.cycles;
+}
+
+// After a call out: the callee may have shortened the slice, remapped memory or installed
+// the hook.
+inline void back(Sh2Context* sh2, Sh2Run& run)
+{
+    run.cycles = sh2->cycles_left;
+    run.fetch_region = FETCH_CLOSED;
+}
+
+inline uint32_t rd8(Sh2Context* sh2, Sh2Run& run, uint32_t a)
+{
+    const Sh2MapEntry& e = sh2->read8_map[a >> 25];
+    if (is_direct(e))
+        return region_base(e)[(a & e.mask) ^ 1];
+    leave(sh2, run);
+    const uint32_t v = read_handler(e)(a, sh2) & 0xFF;
+    back(sh2, run);
+    return v;
+}
+
+inline uint32_t rd16(Sh2Context* sh2, Sh2Run& run, uint32_t a)
+{
+    const Sh2MapEntry& e = sh2->read16_map[a >> 25];
+    if (is_direct(e))
+        return host16(region_base(e) + (a & e.mask));
+    leave(sh2, run);
+    const uint32_t v = read_handler(e)(a, sh2) & 0xFFFF;
+    back(sh2, run);
+    return v;
+}
+
+inline uint32_t rd32(Sh2Context* sh2, Sh2Run& run, uint32_t a)
+{
+    const Sh2MapEntry& e = sh2->read32_map[a >> 25];
+    if (is_direct(e))
+        return host32(region_base(e) + (a & e.mask));
+    leave(sh2, run);
+    const uint32_t v = read_handler(e)(a, sh2);
+    back(sh2, run);
+    return v;
+}
+
+inline void wr(Sh2Context* sh2, Sh2Run& run, const Sh2WriteHandler* map, uint32_t a, uint32_t v)
+{
+    leave(sh2, run);
+    map[a >> 25](a, v, sh2);
+    back(sh2, run);
+}
+
+inline void wr8(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
+{
+    wr(sh2, run, sh2->write8_map, a, v & 0xFF);
+}
+
+inline void wr16(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
+{
+    wr(sh2, run, sh2->write16_map, a, v & 0xFFFF);
+}
+
+inline void wr32(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
+{
+    wr(sh2, run, sh2->write32_map, a, v);
+}
+
+// An opcode fetch: through the window when it covers the address, else through the map,
+// opening the window on a direct region while no hook is installed.
+inline uint32_t fetch(Sh2Context* sh2, Sh2Run& run, uint32_t a)
+{
+    if ((a >> 25) == run.fetch_region)
+        return host16(run.fetch_base + (a & run.fetch_mask));
+    const Sh2MapEntry& e = sh2->read16_map[a >> 25];
+    if (is_direct(e) && !vtrl_cpu_hook) {
+        run.fetch_region = a >> 25;
+        run.fetch_base = region_base(e);
+        run.fetch_mask = e.mask;
+    }
+    return rd16(sh2, run, a);
+}
+
+// The idle shortcuts read the word after the instruction with address bits 27-29 clear.
+enum : uint32_t { IDLE_PEEK_MASK = 0xC7FFFFFF };
+
+inline uint32_t peek_next(Sh2Context* sh2, Sh2Run& run)
+{
+    return fetch(sh2, run, (sh2->exec_pc + 2) & IDLE_PEEK_MASK);
+}
 
 inline uint32_t sext8(uint32_t v) { return (uint32_t)(int32_t)(int8_t)(uint8_t)v; }
 inline uint32_t sext16(uint32_t v) { return (uint32_t)(int32_t)(int16_t)(uint16_t)v; }
@@ -81,12 +185,159 @@ inline int32_t acknowledge(Sh2Context* sh2, int32_t level)
 
 inline int32_t sr_mask(const Sh2Context* sh2) { return (int32_t)((sh2->sr & SH2_SR_IMASK) >> 4); }
 
-void illegal(Sh2Context* sh2)
+// An exception entry on the record: pushes SR and the return address, jumps through the
+// vector and takes the cycles.
+void exception_entry(Sh2Context* sh2, uint32_t return_pc, int32_t vector, int32_t cycles)
 {
-    lprintf("SH2: Illegal opcode at %08x\n", sh2->exec_pc);
-    push_sr_pc(sh2, sh2->sr, sh2->exec_pc);
-    sh2->pc = read32(sh2, sh2->vbr + SH2_VECTOR_ILLEGAL * 4);
-    sh2->cycles_left -= 5;
+    push_sr_pc(sh2, sh2->sr, return_pc);
+    sh2->pc = read32(sh2, sh2->vbr + (uint32_t)vector * 4);
+    sh2->cycles_left -= cycles;
+}
+
+// The same from inside the run loop (the slow paths work on the record, so the loop's
+// registers stay out of memory).
+inline void exception(Sh2Context* sh2, Sh2Run& run, uint32_t return_pc, int32_t vector, int32_t cycles)
+{
+    leave(sh2, run);
+    exception_entry(sh2, return_pc, vector, cycles);
+    run.pc = sh2->pc;
+    back(sh2, run);
+}
+
+inline void call_hook(Sh2Context* sh2, Sh2Run& run)
+{
+    leave(sh2, run);
+    vtrl_cpu_hook(sh2->cpu_index + 1, sh2->exec_pc);
+    back(sh2, run);
+}
+
+// Decoding -------------------------------------------------------------------------------
+
+// One kind per instruction form; op_kinds maps every opcode to its kind.
+enum Sh2Kind : uint8_t {
+    K_ILLEGAL,
+    // 0x0 group
+    K_STC_SR, K_BSRF, K_CLRT, K_NOP, K_STS_MACH, K_RTS, K_STC_GBR, K_SETT, K_DIV0U, K_STS_MACL, K_SLEEP,
+    K_STC_VBR, K_BRAF, K_CLRMAC, K_MOVT, K_STS_PR, K_RTE, K_MOVB_S0, K_MOVW_S0, K_MOVL_S0, K_MULL,
+    K_MOVB_L0, K_MOVW_L0, K_MOVL_L0, K_MACL,
+    K_MOVL_SD,  // 0x1
+    // 0x2 group
+    K_MOVB_S, K_MOVW_S, K_MOVL_S, K_MOVB_M, K_MOVW_M, K_MOVL_M, K_DIV0S, K_TST, K_AND, K_XOR, K_OR,
+    K_CMP_STR, K_XTRCT, K_MULUW, K_MULSW,
+    // 0x3 group
+    K_CMP_EQ, K_CMP_HS, K_CMP_GE, K_DIV1, K_DMULU, K_CMP_HI, K_CMP_GT, K_SUB, K_SUBC, K_SUBV, K_ADD,
+    K_DMULS, K_ADDC, K_ADDV,
+    // 0x4 group
+    K_SHLL, K_SHLR, K_STSL_MACH, K_STCL_SR, K_ROTL, K_ROTR, K_LDSL_MACH, K_LDCL_SR, K_SHLL2, K_SHLR2,
+    K_LDS_MACH, K_JSR, K_LDC_SR, K_DT, K_CMP_PZ, K_STSL_MACL, K_STCL_GBR, K_CMP_PL, K_LDSL_MACL,
+    K_LDCL_GBR, K_SHLL8, K_SHLR8, K_LDS_MACL, K_TAS, K_LDC_GBR, K_SHAR, K_STSL_PR, K_STCL_VBR, K_ROTCL,
+    K_ROTCR, K_LDSL_PR, K_LDCL_VBR, K_SHLL16, K_SHLR16, K_LDS_PR, K_JMP, K_LDC_VBR, K_MACW,
+    K_MOVL_LD,  // 0x5
+    // 0x6 group
+    K_MOVB_L, K_MOVW_L, K_MOVL_L, K_MOV, K_MOVB_P, K_MOVW_P, K_MOVL_P, K_NOT, K_SWAPB, K_SWAPW, K_NEGC,
+    K_NEG, K_EXTUB, K_EXTUW, K_EXTSB, K_EXTSW,
+    K_ADDI,  // 0x7
+    // 0x8 group
+    K_MOVB_S4, K_MOVW_S4, K_MOVB_L4, K_MOVW_L4, K_CMP_EQI, K_BT, K_BF, K_BTS, K_BFS,
+    K_MOVW_PC,   // 0x9
+    K_BRA,       // 0xA
+    K_BRA_SELF,  // 0xAFFE, the branch to itself
+    K_BSR,       // 0xB
+    // 0xC group
+    K_MOVB_SG, K_MOVW_SG, K_MOVL_SG, K_TRAPA, K_MOVB_LG, K_MOVW_LG, K_MOVL_LG, K_MOVA, K_TSTI, K_ANDI,
+    K_XORI, K_ORI, K_TSTB, K_ANDB, K_XORB, K_ORB,
+    K_MOVL_PC,  // 0xD
+    K_MOVI,     // 0xE
+};
+
+Sh2Kind decode_0(uint32_t op)
+{
+    switch (op & 0x3F) {
+    case 0x02: return K_STC_SR;
+    case 0x03: return K_BSRF;
+    case 0x08: return K_CLRT;
+    case 0x09: return K_NOP;
+    case 0x0A: return K_STS_MACH;
+    case 0x0B: return K_RTS;
+    case 0x12: return K_STC_GBR;
+    case 0x18: return K_SETT;
+    case 0x19: return K_DIV0U;
+    case 0x1A: return K_STS_MACL;
+    case 0x1B: return K_SLEEP;
+    case 0x22: return K_STC_VBR;
+    case 0x23: return K_BRAF;
+    case 0x28: return K_CLRMAC;
+    case 0x29: return K_MOVT;
+    case 0x2A: return K_STS_PR;
+    case 0x2B: return K_RTE;
+    }
+    static const Sh2Kind low[16] = {K_ILLEGAL, K_ILLEGAL, K_ILLEGAL, K_ILLEGAL, K_MOVB_S0, K_MOVW_S0,
+                                    K_MOVL_S0, K_MULL,    K_ILLEGAL, K_ILLEGAL, K_ILLEGAL, K_ILLEGAL,
+                                    K_MOVB_L0, K_MOVW_L0, K_MOVL_L0, K_MACL};
+    return low[op & 15];
+}
+
+Sh2Kind decode_4(uint32_t op)
+{
+    static const Sh2Kind low6[0x30] = {
+        K_SHLL,     K_SHLR,     K_STSL_MACH, K_STCL_SR,  K_ROTL,     K_ROTR,     K_LDSL_MACH, K_LDCL_SR,
+        K_SHLL2,    K_SHLR2,    K_LDS_MACH,  K_JSR,      K_ILLEGAL,  K_ILLEGAL,  K_LDC_SR,    K_ILLEGAL,
+        K_DT,       K_CMP_PZ,   K_STSL_MACL, K_STCL_GBR, K_ILLEGAL,  K_CMP_PL,   K_LDSL_MACL, K_LDCL_GBR,
+        K_SHLL8,    K_SHLR8,    K_LDS_MACL,  K_TAS,      K_ILLEGAL,  K_ILLEGAL,  K_LDC_GBR,   K_ILLEGAL,
+        K_SHLL,     K_SHAR,     K_STSL_PR,   K_STCL_VBR, K_ROTCL,    K_ROTCR,    K_LDSL_PR,   K_LDCL_VBR,
+        K_SHLL16,   K_SHLR16,   K_LDS_PR,    K_JMP,      K_ILLEGAL,  K_ILLEGAL,  K_LDC_VBR,   K_ILLEGAL,
+    };
+    if ((op & 15) == 15)
+        return K_MACW;
+    return (op & 0x3F) < 0x30 ? low6[op & 0x3F] : K_ILLEGAL;
+}
+
+Sh2Kind decode(uint32_t op)
+{
+    static const Sh2Kind g2[16] = {K_MOVB_S, K_MOVW_S, K_MOVL_S, K_ILLEGAL, K_MOVB_M, K_MOVW_M,
+                                   K_MOVL_M, K_DIV0S,  K_TST,    K_AND,     K_XOR,    K_OR,
+                                   K_CMP_STR, K_XTRCT, K_MULUW,  K_MULSW};
+    static const Sh2Kind g3[16] = {K_CMP_EQ, K_ILLEGAL, K_CMP_HS, K_CMP_GE, K_DIV1, K_DMULU, K_CMP_HI, K_CMP_GT,
+                                   K_SUB,    K_ILLEGAL, K_SUBC,   K_SUBV,   K_ADD,  K_DMULS, K_ADDC,   K_ADDV};
+    static const Sh2Kind g6[16] = {K_MOVB_L, K_MOVW_L, K_MOVL_L, K_MOV,  K_MOVB_P, K_MOVW_P, K_MOVL_P, K_NOT,
+                                   K_SWAPB,  K_SWAPW,  K_NEGC,   K_NEG,  K_EXTUB,  K_EXTUW,  K_EXTSB,  K_EXTSW};
+    static const Sh2Kind g8[16] = {K_MOVB_S4, K_MOVW_S4, K_ILLEGAL, K_ILLEGAL, K_MOVB_L4, K_MOVW_L4,
+                                   K_ILLEGAL, K_ILLEGAL, K_CMP_EQI, K_BT,      K_ILLEGAL, K_BF,
+                                   K_ILLEGAL, K_BTS,     K_ILLEGAL, K_BFS};
+    static const Sh2Kind gc[16] = {K_MOVB_SG, K_MOVW_SG, K_MOVL_SG, K_TRAPA, K_MOVB_LG, K_MOVW_LG, K_MOVL_LG, K_MOVA,
+                                   K_TSTI,    K_ANDI,    K_XORI,    K_ORI,   K_TSTB,    K_ANDB,    K_XORB,    K_ORB};
+    switch (op >> 12) {
+    case 0x0: return decode_0(op);
+    case 0x1: return K_MOVL_SD;
+    case 0x2: return g2[op & 15];
+    case 0x3: return g3[op & 15];
+    case 0x4: return decode_4(op);
+    case 0x5: return K_MOVL_LD;
+    case 0x6:
+        // MOV @Rm+,Rn with m = n leaves Rm as it is: the plain load.
+        if ((op & 15) >= 4 && (op & 15) <= 6 && ((op >> 8) & 15) == ((op >> 4) & 15))
+            return g6[(op & 15) - 4];
+        return g6[op & 15];
+    case 0x7: return K_ADDI;
+    case 0x8: return g8[(op >> 8) & 15];
+    case 0x9: return K_MOVW_PC;
+    case 0xA: return op == 0xAFFE ? K_BRA_SELF : K_BRA;
+    case 0xB: return K_BSR;
+    case 0xC: return gc[(op >> 8) & 15];
+    case 0xD: return K_MOVL_PC;
+    case 0xE: return K_MOVI;
+    }
+    return K_ILLEGAL;
+}
+
+uint8_t op_kinds[0x10000];
+bool op_kinds_built;
+
+void build_op_kinds()
+{
+    for (uint32_t op = 0; op < 0x10000; op++)
+        op_kinds[op] = decode(op);
+    op_kinds_built = true;
 }
 
 // Instructions -----------------------------------------------------------------------------
@@ -94,11 +345,43 @@ void illegal(Sh2Context* sh2)
 inline void set_t(Sh2Context* sh2, bool t) { sh2->sr = (sh2->sr & ~SH2_SR_T) | (t ? SH2_SR_T : 0); }
 inline uint32_t get_t(const Sh2Context* sh2) { return sh2->sr & SH2_SR_T; }
 
-inline void delayed_branch(Sh2Context* sh2, uint32_t target)
+// The Rn and Rm fields.
+inline uint32_t& rn(Sh2Context* sh2, uint32_t op) { return sh2->r[(op >> 8) & 15]; }
+inline uint32_t& rm(Sh2Context* sh2, uint32_t op) { return sh2->r[(op >> 4) & 15]; }
+
+inline void delayed_branch(Sh2Run& run, uint32_t target)
 {
-    sh2->delay_slot_pc = sh2->pc;
-    sh2->pc = target;
-    sh2->cycles_left -= 1;
+    run.slot = run.pc;
+    run.pc = target;
+    run.cycles -= 1;
+}
+
+// STS.L and STC.L x,@-Rn; LDS.L and LDC.L @Rn+,x.
+inline void store_decrement(Sh2Context* sh2, Sh2Run& run, uint32_t op, uint32_t v)
+{
+    uint32_t& x = rn(sh2, op);
+    x -= 4;
+    wr32(sh2, run, x, v);
+}
+
+inline uint32_t load_increment(Sh2Context* sh2, Sh2Run& run, uint32_t op)
+{
+    uint32_t& x = rn(sh2, op);
+    const uint32_t v = rd32(sh2, run, x);
+    x += 4;
+    return v;
+}
+
+// BT/S and BF/S: the next instruction is a slot either way.
+inline void branch_with_slot(Sh2Run& run, uint32_t op, bool taken)
+{
+    run.slot = run.pc;
+    if (taken) {
+        run.pc += 2 + (sext8(op) << 1);
+        run.cycles -= 1;
+    } else {
+        run.pc += 2;
+    }
 }
 
 void div1(Sh2Context* sh2, uint32_t n, uint32_t m)
@@ -122,11 +405,11 @@ void div1(Sh2Context* sh2, uint32_t n, uint32_t m)
     sh2->sr = (sh2->sr & ~(SH2_SR_Q | SH2_SR_T)) | (q ? SH2_SR_Q : 0) | (q == mbit ? SH2_SR_T : 0);
 }
 
-void mac_l(Sh2Context* sh2, uint32_t n, uint32_t m)
+inline void mac_l(Sh2Context* sh2, Sh2Run& run, uint32_t n, uint32_t m)
 {
-    const uint32_t a = read32(sh2, sh2->r[n]);
+    const uint32_t a = rd32(sh2, run, sh2->r[n]);
     sh2->r[n] += 4;
-    const uint32_t b = read32(sh2, sh2->r[m]);
+    const uint32_t b = rd32(sh2, run, sh2->r[m]);
     sh2->r[m] += 4;
     const uint64_t product = (uint64_t)((int64_t)(int32_t)a * (int64_t)(int32_t)b);
     if (!(sh2->sr & SH2_SR_S)) {
@@ -148,14 +431,14 @@ void mac_l(Sh2Context* sh2, uint32_t n, uint32_t m)
             sh2->macl = lower;
         }
     }
-    sh2->cycles_left -= 2;
+    run.cycles -= 2;
 }
 
-void mac_w(Sh2Context* sh2, uint32_t n, uint32_t m)
+inline void mac_w(Sh2Context* sh2, Sh2Run& run, uint32_t n, uint32_t m)
 {
-    const uint32_t a = read16(sh2, sh2->r[n]);
+    const uint32_t a = rd16(sh2, run, sh2->r[n]);
     sh2->r[n] += 2;
-    const uint32_t b = read16(sh2, sh2->r[m]);
+    const uint32_t b = rd16(sh2, run, sh2->r[m]);
     sh2->r[m] += 2;
     const uint32_t product = (uint32_t)((int32_t)(int16_t)a * (int32_t)(int16_t)b);
     if (!(sh2->sr & SH2_SR_S)) {
@@ -169,417 +452,381 @@ void mac_w(Sh2Context* sh2, uint32_t n, uint32_t m)
             sum = (old & 0x80000000u) ? 0x80000000u : 0x7FFFFFFFu;
         sh2->macl = sum;
     }
-    sh2->cycles_left -= 2;
+    run.cycles -= 2;
 }
 
-// The idle shortcuts read the word after the instruction with address bits 27-29 clear.
-enum : uint32_t { IDLE_PEEK_MASK = 0xC7FFFFFF };
-
-void exec_0(Sh2Context* sh2, uint32_t op)
+// One instruction; the run loop adds the base cycle afterwards.
+SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
 {
     uint32_t* r = sh2->r;
-    const uint32_t n = (op >> 8) & 15, m = (op >> 4) & 15;
-    switch (op & 0x3F) {
-    case 0x02: r[n] = sh2->sr; return;
-    case 0x03:  // BSRF Rm
-        sh2->pr = sh2->pc + 2;
-        delayed_branch(sh2, sh2->pc + 2 + r[n]);
+    uint32_t t;
+    switch ((Sh2Kind)op_kinds[op]) {
+    case K_ILLEGAL:
+        lprintf("SH2: Illegal opcode at %08x\n", sh2->exec_pc);
+        exception(sh2, run, sh2->exec_pc, SH2_VECTOR_ILLEGAL, 5);
         return;
-    case 0x08: set_t(sh2, false); return;
-    case 0x09: return;
-    case 0x0A: r[n] = sh2->mach; return;
-    case 0x0B: delayed_branch(sh2, sh2->pr); return;
-    case 0x12: r[n] = sh2->gbr; return;
-    case 0x18: set_t(sh2, true); return;
-    case 0x19: sh2->sr &= ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T); return;
-    case 0x1A: r[n] = sh2->macl; return;
-    case 0x1B:  // SLEEP
-        sh2->pc -= 2;
-        sh2->cycles_left -= 2;
+    // 0x0 group
+    case K_STC_SR: rn(sh2, op) = sh2->sr; return;
+    case K_BSRF:
+        sh2->pr = run.pc + 2;
+        delayed_branch(run, run.pc + 2 + rn(sh2, op));
         return;
-    case 0x22: r[n] = sh2->vbr; return;
-    case 0x23: delayed_branch(sh2, sh2->pc + 2 + r[n]); return;
-    case 0x28: sh2->mach = sh2->macl = 0; return;
-    case 0x29: r[n] = get_t(sh2); return;
-    case 0x2A: r[n] = sh2->pr; return;
-    case 0x2B: {  // RTE
-        const uint32_t slot = sh2->pc;
-        sh2->pc = read32(sh2, r[15]);
+    case K_CLRT: set_t(sh2, false); return;
+    case K_NOP: return;
+    case K_STS_MACH: rn(sh2, op) = sh2->mach; return;
+    case K_RTS: delayed_branch(run, sh2->pr); return;
+    case K_STC_GBR: rn(sh2, op) = sh2->gbr; return;
+    case K_SETT: set_t(sh2, true); return;
+    case K_DIV0U: sh2->sr &= ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T); return;
+    case K_STS_MACL: rn(sh2, op) = sh2->macl; return;
+    case K_SLEEP:
+        run.pc -= 2;
+        run.cycles -= 2;
+        return;
+    case K_STC_VBR: rn(sh2, op) = sh2->vbr; return;
+    case K_BRAF: delayed_branch(run, run.pc + 2 + rn(sh2, op)); return;
+    case K_CLRMAC: sh2->mach = sh2->macl = 0; return;
+    case K_MOVT: rn(sh2, op) = get_t(sh2); return;
+    case K_STS_PR: rn(sh2, op) = sh2->pr; return;
+    case K_RTE: {
+        const uint32_t slot = run.pc;
+        run.pc = rd32(sh2, run, r[15]);
         r[15] += 4;
-        sh2->sr = read32(sh2, r[15]) & SH2_SR_BITS;
+        sh2->sr = rd32(sh2, run, r[15]) & SH2_SR_BITS;
         r[15] += 4;
-        sh2->delay_slot_pc = slot;
+        run.slot = slot;
         sh2->irq_check = 1;
-        sh2->cycles_left -= 3;
+        run.cycles -= 3;
         return;
     }
-    }
-    switch (op & 0xF) {
-    case 0x4: write8(sh2, r[n] + r[0], r[m]); return;
-    case 0x5: write16(sh2, r[n] + r[0], r[m]); return;
-    case 0x6: write32(sh2, r[n] + r[0], r[m]); return;
-    case 0x7:
-        sh2->macl = r[n] * r[m];
-        sh2->cycles_left -= 1;
+    case K_MOVB_S0: wr8(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); return;
+    case K_MOVW_S0: wr16(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); return;
+    case K_MOVL_S0: wr32(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); return;
+    case K_MULL:
+        sh2->macl = rn(sh2, op) * rm(sh2, op);
+        run.cycles -= 1;
         return;
-    case 0xC: r[n] = sext8(read8(sh2, r[m] + r[0])); return;
-    case 0xD: r[n] = sext16(read16(sh2, r[m] + r[0])); return;
-    case 0xE: r[n] = read32(sh2, r[m] + r[0]); return;
-    case 0xF: mac_l(sh2, n, m); return;
-    }
-    illegal(sh2);
-}
-
-void exec_2(Sh2Context* sh2, uint32_t op)
-{
-    uint32_t* r = sh2->r;
-    const uint32_t n = (op >> 8) & 15, m = (op >> 4) & 15;
-    switch (op & 0xF) {
-    case 0x0: write8(sh2, r[n], r[m]); return;
-    case 0x1: write16(sh2, r[n], r[m]); return;
-    case 0x2: write32(sh2, r[n], r[m]); return;
-    case 0x4: {
-        const uint32_t a = r[n] - 1;
-        write8(sh2, a, r[m]);
-        r[n] = a;
+    case K_MOVB_L0: rn(sh2, op) = sext8(rd8(sh2, run, rm(sh2, op) + r[0])); return;
+    case K_MOVW_L0: rn(sh2, op) = sext16(rd16(sh2, run, rm(sh2, op) + r[0])); return;
+    case K_MOVL_L0: rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + r[0]); return;
+    case K_MACL: mac_l(sh2, run, (op >> 8) & 15, (op >> 4) & 15); return;
+    case K_MOVL_SD: wr32(sh2, run, rn(sh2, op) + (op & 15) * 4, rm(sh2, op)); return;
+    // 0x2 group
+    case K_MOVB_S: wr8(sh2, run, rn(sh2, op), rm(sh2, op)); return;
+    case K_MOVW_S: wr16(sh2, run, rn(sh2, op), rm(sh2, op)); return;
+    case K_MOVL_S: wr32(sh2, run, rn(sh2, op), rm(sh2, op)); return;
+    case K_MOVB_M: {
+        const uint32_t a = rn(sh2, op) - 1;
+        wr8(sh2, run, a, rm(sh2, op));
+        rn(sh2, op) = a;
         return;
     }
-    case 0x5: {
-        const uint32_t a = r[n] - 2;
-        write16(sh2, a, r[m]);
-        r[n] = a;
+    case K_MOVW_M: {
+        const uint32_t a = rn(sh2, op) - 2;
+        wr16(sh2, run, a, rm(sh2, op));
+        rn(sh2, op) = a;
         return;
     }
-    case 0x6: {
-        const uint32_t a = r[n] - 4;
-        write32(sh2, a, r[m]);
-        r[n] = a;
+    case K_MOVL_M: {
+        const uint32_t a = rn(sh2, op) - 4;
+        wr32(sh2, run, a, rm(sh2, op));
+        rn(sh2, op) = a;
         return;
     }
-    case 0x7: {  // DIV0S
-        const uint32_t q = r[n] >> 31, mb = r[m] >> 31;
+    case K_DIV0S: {
+        const uint32_t q = rn(sh2, op) >> 31, mb = rm(sh2, op) >> 31;
         sh2->sr = (sh2->sr & ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T)) | (q ? SH2_SR_Q : 0) | (mb ? SH2_SR_M : 0) |
                   (q != mb ? SH2_SR_T : 0);
         return;
     }
-    case 0x8: set_t(sh2, (r[n] & r[m]) == 0); return;
-    case 0x9: r[n] &= r[m]; return;
-    case 0xA: r[n] ^= r[m]; return;
-    case 0xB: r[n] |= r[m]; return;
-    case 0xC: {  // CMP/STR
-        const uint32_t x = r[n] ^ r[m];
+    case K_TST: set_t(sh2, (rn(sh2, op) & rm(sh2, op)) == 0); return;
+    case K_AND: rn(sh2, op) &= rm(sh2, op); return;
+    case K_XOR: rn(sh2, op) ^= rm(sh2, op); return;
+    case K_OR: rn(sh2, op) |= rm(sh2, op); return;
+    case K_CMP_STR: {
+        const uint32_t x = rn(sh2, op) ^ rm(sh2, op);
         set_t(sh2, !(x & 0xFF000000u) || !(x & 0x00FF0000u) || !(x & 0x0000FF00u) || !(x & 0x000000FFu));
         return;
     }
-    case 0xD: r[n] = (r[m] << 16) | (r[n] >> 16); return;
-    case 0xE: sh2->macl = (r[n] & 0xFFFF) * (r[m] & 0xFFFF); return;
-    case 0xF: sh2->macl = (uint32_t)((int32_t)(int16_t)r[n] * (int32_t)(int16_t)r[m]); return;
-    }
-    illegal(sh2);
-}
-
-void exec_3(Sh2Context* sh2, uint32_t op)
-{
-    uint32_t* r = sh2->r;
-    const uint32_t n = (op >> 8) & 15, m = (op >> 4) & 15;
-    switch (op & 0xF) {
-    case 0x0: set_t(sh2, r[n] == r[m]); return;
-    case 0x2: set_t(sh2, r[n] >= r[m]); return;
-    case 0x3: set_t(sh2, (int32_t)r[n] >= (int32_t)r[m]); return;
-    case 0x4: div1(sh2, n, m); return;
-    case 0x5: {
-        const uint64_t p = (uint64_t)r[n] * r[m];
-        sh2->mach = (uint32_t)(p >> 32);
-        sh2->macl = (uint32_t)p;
-        sh2->cycles_left -= 1;
+    case K_XTRCT: {
+        uint32_t& x = rn(sh2, op);
+        x = (rm(sh2, op) << 16) | (x >> 16);
         return;
     }
-    case 0x6: set_t(sh2, r[n] > r[m]); return;
-    case 0x7: set_t(sh2, (int32_t)r[n] > (int32_t)r[m]); return;
-    case 0x8: r[n] -= r[m]; return;
-    case 0xA: {  // SUBC
-        const uint32_t a = r[n], d = a - r[m], res = d - get_t(sh2);
-        r[n] = res;
+    case K_MULUW: sh2->macl = (rn(sh2, op) & 0xFFFF) * (rm(sh2, op) & 0xFFFF); return;
+    case K_MULSW: sh2->macl = (uint32_t)((int32_t)(int16_t)rn(sh2, op) * (int32_t)(int16_t)rm(sh2, op)); return;
+    // 0x3 group
+    case K_CMP_EQ: set_t(sh2, rn(sh2, op) == rm(sh2, op)); return;
+    case K_CMP_HS: set_t(sh2, rn(sh2, op) >= rm(sh2, op)); return;
+    case K_CMP_GE: set_t(sh2, (int32_t)rn(sh2, op) >= (int32_t)rm(sh2, op)); return;
+    case K_DIV1: div1(sh2, (op >> 8) & 15, (op >> 4) & 15); return;
+    case K_DMULU: {
+        const uint64_t p = (uint64_t)rn(sh2, op) * rm(sh2, op);
+        sh2->mach = (uint32_t)(p >> 32);
+        sh2->macl = (uint32_t)p;
+        run.cycles -= 1;
+        return;
+    }
+    case K_CMP_HI: set_t(sh2, rn(sh2, op) > rm(sh2, op)); return;
+    case K_CMP_GT: set_t(sh2, (int32_t)rn(sh2, op) > (int32_t)rm(sh2, op)); return;
+    case K_SUB: rn(sh2, op) -= rm(sh2, op); return;
+    case K_SUBC: {
+        const uint32_t a = rn(sh2, op), d = a - rm(sh2, op), res = d - get_t(sh2);
+        rn(sh2, op) = res;
         set_t(sh2, a < d || d < res);
         return;
     }
-    case 0xB: {  // SUBV
-        const uint32_t a = r[n], b = r[m], res = a - b;
-        r[n] = res;
+    case K_SUBV: {
+        const uint32_t a = rn(sh2, op), b = rm(sh2, op), res = a - b;
+        rn(sh2, op) = res;
         set_t(sh2, ((a ^ b) & (a ^ res)) >> 31);
         return;
     }
-    case 0xC: r[n] += r[m]; return;
-    case 0xD: {
-        const uint64_t p = (uint64_t)((int64_t)(int32_t)r[n] * (int64_t)(int32_t)r[m]);
+    case K_ADD: rn(sh2, op) += rm(sh2, op); return;
+    case K_DMULS: {
+        const uint64_t p = (uint64_t)((int64_t)(int32_t)rn(sh2, op) * (int64_t)(int32_t)rm(sh2, op));
         sh2->mach = (uint32_t)(p >> 32);
         sh2->macl = (uint32_t)p;
-        sh2->cycles_left -= 1;
+        run.cycles -= 1;
         return;
     }
-    case 0xE: {  // ADDC
-        const uint32_t a = r[n], s = a + r[m], res = s + get_t(sh2);
-        r[n] = res;
+    case K_ADDC: {
+        const uint32_t a = rn(sh2, op), s = a + rm(sh2, op), res = s + get_t(sh2);
+        rn(sh2, op) = res;
         set_t(sh2, a > s || s > res);
         return;
     }
-    case 0xF: {  // ADDV
-        const uint32_t a = r[n], b = r[m], res = a + b;
-        r[n] = res;
+    case K_ADDV: {
+        const uint32_t a = rn(sh2, op), b = rm(sh2, op), res = a + b;
+        rn(sh2, op) = res;
         set_t(sh2, (~(a ^ b) & (a ^ res)) >> 31);
         return;
     }
+    // 0x4 group
+    case K_SHLL:  // SHLL, SHAL
+        set_t(sh2, rn(sh2, op) >> 31);
+        rn(sh2, op) <<= 1;
+        return;
+    case K_SHLR: {
+        uint32_t& x = rn(sh2, op);
+        set_t(sh2, x & 1);
+        x >>= 1;
+        return;
     }
-    illegal(sh2);
-}
-
-void exec_4(Sh2Context* sh2, uint32_t op)
-{
-    uint32_t* r = sh2->r;
-    const uint32_t n = (op >> 8) & 15;
-    uint32_t t;
-    switch (op & 0x3F) {
-    case 0x00:
-    case 0x20:  // SHLL, SHAL
-        set_t(sh2, r[n] >> 31);
-        r[n] <<= 1;
+    case K_STSL_MACH: store_decrement(sh2, run, op, sh2->mach); return;
+    case K_STCL_SR: store_decrement(sh2, run, op, sh2->sr); run.cycles -= 1; return;
+    case K_ROTL: {
+        uint32_t& x = rn(sh2, op);
+        t = x >> 31;
+        x = (x << 1) | t;
+        set_t(sh2, t);
         return;
-    case 0x01: set_t(sh2, r[n] & 1); r[n] >>= 1; return;
-    case 0x02: r[n] -= 4; write32(sh2, r[n], sh2->mach); return;
-    case 0x03: r[n] -= 4; write32(sh2, r[n], sh2->sr); sh2->cycles_left -= 1; return;
-    case 0x04: t = r[n] >> 31; r[n] = (r[n] << 1) | t; set_t(sh2, t); return;
-    case 0x05: t = r[n] & 1; r[n] = (r[n] >> 1) | (t << 31); set_t(sh2, t); return;
-    case 0x06: sh2->mach = read32(sh2, r[n]); r[n] += 4; return;
-    case 0x07:
-        sh2->sr = read32(sh2, r[n]) & SH2_SR_BITS;
-        r[n] += 4;
+    }
+    case K_ROTR: {
+        uint32_t& x = rn(sh2, op);
+        t = x & 1;
+        x = (x >> 1) | (t << 31);
+        set_t(sh2, t);
+        return;
+    }
+    case K_LDSL_MACH: sh2->mach = load_increment(sh2, run, op); return;
+    case K_LDCL_SR:
+        sh2->sr = load_increment(sh2, run, op) & SH2_SR_BITS;
         sh2->irq_check = 1;
-        sh2->cycles_left -= 2;
+        run.cycles -= 2;
         return;
-    case 0x08: r[n] <<= 2; return;
-    case 0x09: r[n] >>= 2; return;
-    case 0x0A: sh2->mach = r[n]; return;
-    case 0x0B:  // JSR
-        sh2->pr = sh2->pc + 2;
-        delayed_branch(sh2, r[n]);
+    case K_SHLL2: rn(sh2, op) <<= 2; return;
+    case K_SHLR2: rn(sh2, op) >>= 2; return;
+    case K_LDS_MACH: sh2->mach = rn(sh2, op); return;
+    case K_JSR:
+        sh2->pr = run.pc + 2;
+        delayed_branch(run, rn(sh2, op));
         return;
-    case 0x0E:
-        sh2->sr = r[n] & SH2_SR_BITS;
+    case K_LDC_SR:
+        sh2->sr = rn(sh2, op) & SH2_SR_BITS;
         sh2->irq_check = 1;
         return;
-    case 0x10: {  // DT
-        r[n] -= 1;
-        set_t(sh2, r[n] == 0);
+    case K_DT:
+        rn(sh2, op) -= 1;
+        set_t(sh2, rn(sh2, op) == 0);
         sh2->poll_suppress = 0x400;
-        if (read16(sh2, (sh2->exec_pc + 2) & IDLE_PEEK_MASK) == 0x8BFD) {
+        if (peek_next(sh2, run) == 0x8BFD) {
             // DT / BF back to the DT: the remaining turns, 4 cycles each.
-            while (r[n] > 1 && sh2->cycles_left > 4) {
-                r[n] -= 1;
-                sh2->cycles_left -= 4;
+            while (rn(sh2, op) > 1 && run.cycles > 4) {
+                rn(sh2, op) -= 1;
+                run.cycles -= 4;
             }
         }
         return;
-    }
-    case 0x11: set_t(sh2, (int32_t)r[n] >= 0); return;
-    case 0x12: r[n] -= 4; write32(sh2, r[n], sh2->macl); return;
-    case 0x13: r[n] -= 4; write32(sh2, r[n], sh2->gbr); sh2->cycles_left -= 1; return;
-    case 0x15: set_t(sh2, (int32_t)r[n] > 0); return;
-    case 0x16: sh2->macl = read32(sh2, r[n]); r[n] += 4; return;
-    case 0x17: sh2->gbr = read32(sh2, r[n]); r[n] += 4; sh2->cycles_left -= 2; return;
-    case 0x18: r[n] <<= 8; return;
-    case 0x19: r[n] >>= 8; return;
-    case 0x1A: sh2->macl = r[n]; return;
-    case 0x1B: {  // TAS.B
-        sh2->eff_addr = r[n];
-        const uint32_t v = read8(sh2, sh2->eff_addr);
+    case K_CMP_PZ: set_t(sh2, (int32_t)rn(sh2, op) >= 0); return;
+    case K_STSL_MACL: store_decrement(sh2, run, op, sh2->macl); return;
+    case K_STCL_GBR: store_decrement(sh2, run, op, sh2->gbr); run.cycles -= 1; return;
+    case K_CMP_PL: set_t(sh2, (int32_t)rn(sh2, op) > 0); return;
+    case K_LDSL_MACL: sh2->macl = load_increment(sh2, run, op); return;
+    case K_LDCL_GBR: sh2->gbr = load_increment(sh2, run, op); run.cycles -= 2; return;
+    case K_SHLL8: rn(sh2, op) <<= 8; return;
+    case K_SHLR8: rn(sh2, op) >>= 8; return;
+    case K_LDS_MACL: sh2->macl = rn(sh2, op); return;
+    case K_TAS: {
+        sh2->eff_addr = rn(sh2, op);
+        const uint32_t v = rd8(sh2, run, sh2->eff_addr);
         set_t(sh2, v == 0);
-        write8(sh2, sh2->eff_addr, v | 0x80);
-        sh2->cycles_left -= 3;
+        wr8(sh2, run, sh2->eff_addr, v | 0x80);
+        run.cycles -= 3;
         return;
     }
-    case 0x1E: sh2->gbr = r[n]; return;
-    case 0x21: t = r[n] & 1; r[n] = (r[n] >> 1) | (r[n] & 0x80000000u); set_t(sh2, t); return;
-    case 0x22: r[n] -= 4; write32(sh2, r[n], sh2->pr); return;
-    case 0x23: r[n] -= 4; write32(sh2, r[n], sh2->vbr); sh2->cycles_left -= 1; return;
-    case 0x24: t = r[n] >> 31; r[n] = (r[n] << 1) | get_t(sh2); set_t(sh2, t); return;
-    case 0x25: t = r[n] & 1; r[n] = (r[n] >> 1) | (get_t(sh2) << 31); set_t(sh2, t); return;
-    case 0x26: sh2->pr = read32(sh2, r[n]); r[n] += 4; return;
-    case 0x27: sh2->vbr = read32(sh2, r[n]); r[n] += 4; sh2->cycles_left -= 2; return;
-    case 0x28: r[n] <<= 16; return;
-    case 0x29: r[n] >>= 16; return;
-    case 0x2A: sh2->pr = r[n]; return;
-    case 0x2B: delayed_branch(sh2, r[n]); return;
-    case 0x2E: sh2->vbr = r[n]; return;
-    }
-    if ((op & 0xF) == 0xF) {
-        mac_w(sh2, n, (op >> 4) & 15);
+    case K_LDC_GBR: sh2->gbr = rn(sh2, op); return;
+    case K_SHAR: {
+        uint32_t& x = rn(sh2, op);
+        t = x & 1;
+        x = (x >> 1) | (x & 0x80000000u);
+        set_t(sh2, t);
         return;
     }
-    illegal(sh2);
-}
-
-void exec_6(Sh2Context* sh2, uint32_t op)
-{
-    uint32_t* r = sh2->r;
-    const uint32_t n = (op >> 8) & 15, m = (op >> 4) & 15;
-    switch (op & 0xF) {
-    case 0x0: r[n] = sext8(read8(sh2, r[m])); return;
-    case 0x1: r[n] = sext16(read16(sh2, r[m])); return;
-    case 0x2: r[n] = read32(sh2, r[m]); return;
-    case 0x3: r[n] = r[m]; return;
-    case 0x4: {
-        const uint32_t v = sext8(read8(sh2, r[m]));
-        if (n != m)
-            r[m] += 1;
-        r[n] = v;
+    case K_STSL_PR: store_decrement(sh2, run, op, sh2->pr); return;
+    case K_STCL_VBR: store_decrement(sh2, run, op, sh2->vbr); run.cycles -= 1; return;
+    case K_ROTCL: {
+        uint32_t& x = rn(sh2, op);
+        t = x >> 31;
+        x = (x << 1) | get_t(sh2);
+        set_t(sh2, t);
         return;
     }
-    case 0x5: {
-        const uint32_t v = sext16(read16(sh2, r[m]));
-        if (n != m)
-            r[m] += 2;
-        r[n] = v;
+    case K_ROTCR: {
+        uint32_t& x = rn(sh2, op);
+        t = x & 1;
+        x = (x >> 1) | (get_t(sh2) << 31);
+        set_t(sh2, t);
         return;
     }
-    case 0x6: {
-        const uint32_t v = read32(sh2, r[m]);
-        if (n != m)
-            r[m] += 4;
-        r[n] = v;
+    case K_LDSL_PR: sh2->pr = load_increment(sh2, run, op); return;
+    case K_LDCL_VBR: sh2->vbr = load_increment(sh2, run, op); run.cycles -= 2; return;
+    case K_SHLL16: rn(sh2, op) <<= 16; return;
+    case K_SHLR16: rn(sh2, op) >>= 16; return;
+    case K_LDS_PR: sh2->pr = rn(sh2, op); return;
+    case K_JMP: delayed_branch(run, rn(sh2, op)); return;
+    case K_LDC_VBR: sh2->vbr = rn(sh2, op); return;
+    case K_MACW: mac_w(sh2, run, (op >> 8) & 15, (op >> 4) & 15); return;
+    case K_MOVL_LD: rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + (op & 15) * 4); return;
+    // 0x6 group
+    case K_MOVB_L: rn(sh2, op) = sext8(rd8(sh2, run, rm(sh2, op))); return;
+    case K_MOVW_L: rn(sh2, op) = sext16(rd16(sh2, run, rm(sh2, op))); return;
+    case K_MOVL_L: rn(sh2, op) = rd32(sh2, run, rm(sh2, op)); return;
+    case K_MOV: rn(sh2, op) = rm(sh2, op); return;
+    case K_MOVB_P: {
+        const uint32_t v = sext8(rd8(sh2, run, rm(sh2, op)));
+        rm(sh2, op) += 1;
+        rn(sh2, op) = v;
         return;
     }
-    case 0x7: r[n] = ~r[m]; return;
-    case 0x8: r[n] = (r[m] & 0xFFFF0000u) | ((r[m] & 0xFF) << 8) | ((r[m] >> 8) & 0xFF); return;
-    case 0x9: r[n] = (r[m] << 16) | (r[m] >> 16); return;
-    case 0xA: {  // NEGC
-        const uint32_t d = 0u - r[m], res = d - get_t(sh2);
-        r[n] = res;
+    case K_MOVW_P: {
+        const uint32_t v = sext16(rd16(sh2, run, rm(sh2, op)));
+        rm(sh2, op) += 2;
+        rn(sh2, op) = v;
+        return;
+    }
+    case K_MOVL_P: {
+        const uint32_t v = rd32(sh2, run, rm(sh2, op));
+        rm(sh2, op) += 4;
+        rn(sh2, op) = v;
+        return;
+    }
+    case K_NOT: rn(sh2, op) = ~rm(sh2, op); return;
+    case K_SWAPB: {
+        const uint32_t x = rm(sh2, op);
+        rn(sh2, op) = (x & 0xFFFF0000u) | ((x & 0xFF) << 8) | ((x >> 8) & 0xFF);
+        return;
+    }
+    case K_SWAPW: {
+        const uint32_t x = rm(sh2, op);
+        rn(sh2, op) = (x << 16) | (x >> 16);
+        return;
+    }
+    case K_NEGC: {
+        const uint32_t d = 0u - rm(sh2, op), res = d - get_t(sh2);
+        rn(sh2, op) = res;
         set_t(sh2, d != 0 || d < res);
         return;
     }
-    case 0xB: r[n] = 0u - r[m]; return;
-    case 0xC: r[n] = r[m] & 0xFF; return;
-    case 0xD: r[n] = r[m] & 0xFFFF; return;
-    case 0xE: r[n] = sext8(r[m]); return;
-    case 0xF: r[n] = sext16(r[m]); return;
-    }
-}
-
-void exec_8(Sh2Context* sh2, uint32_t op)
-{
-    uint32_t* r = sh2->r;
-    const uint32_t rm = (op >> 4) & 15, d4 = op & 15;
-    const uint32_t target = sh2->pc + 2 + (sext8(op) << 1);
-    switch ((op >> 8) & 15) {
-    case 0x0: write8(sh2, r[rm] + d4, r[0]); return;
-    case 0x1: write16(sh2, r[rm] + d4 * 2, r[0]); return;
-    case 0x4: r[0] = sext8(read8(sh2, r[rm] + d4)); return;
-    case 0x5: r[0] = sext16(read16(sh2, r[rm] + d4 * 2)); return;
-    case 0x8: set_t(sh2, r[0] == sext8(op)); return;
-    case 0x9:
+    case K_NEG: rn(sh2, op) = 0u - rm(sh2, op); return;
+    case K_EXTUB: rn(sh2, op) = rm(sh2, op) & 0xFF; return;
+    case K_EXTUW: rn(sh2, op) = rm(sh2, op) & 0xFFFF; return;
+    case K_EXTSB: rn(sh2, op) = sext8(rm(sh2, op)); return;
+    case K_EXTSW: rn(sh2, op) = sext16(rm(sh2, op)); return;
+    case K_ADDI: rn(sh2, op) += sext8(op); return;
+    // 0x8 group
+    case K_MOVB_S4: wr8(sh2, run, rm(sh2, op) + (op & 15), r[0]); return;
+    case K_MOVW_S4: wr16(sh2, run, rm(sh2, op) + (op & 15) * 2, r[0]); return;
+    case K_MOVB_L4: r[0] = sext8(rd8(sh2, run, rm(sh2, op) + (op & 15))); return;
+    case K_MOVW_L4: r[0] = sext16(rd16(sh2, run, rm(sh2, op) + (op & 15) * 2)); return;
+    case K_CMP_EQI: set_t(sh2, r[0] == sext8(op)); return;
+    case K_BT:
         if (get_t(sh2)) {
-            sh2->pc = target;
-            sh2->cycles_left -= 2;
+            run.pc += 2 + (sext8(op) << 1);
+            run.cycles -= 2;
         }
         return;
-    case 0xB:
+    case K_BF:
         if (!get_t(sh2)) {
-            sh2->pc = target;
-            sh2->cycles_left -= 2;
+            run.pc += 2 + (sext8(op) << 1);
+            run.cycles -= 2;
         }
         return;
-    case 0xD:
-    case 0xF: {  // BT/S, BF/S: the next instruction is a slot either way
-        const bool taken = ((op >> 9) & 1) ? !get_t(sh2) : get_t(sh2) != 0;
-        sh2->delay_slot_pc = sh2->pc;
-        if (taken) {
-            sh2->pc = target;
-            sh2->cycles_left -= 1;
-        } else {
-            sh2->pc += 2;
-        }
-        return;
-    }
-    }
-    illegal(sh2);
-}
-
-void exec_c(Sh2Context* sh2, uint32_t op)
-{
-    uint32_t* r = sh2->r;
-    const uint32_t imm = op & 0xFF;
-    switch ((op >> 8) & 15) {
-    case 0x0: write8(sh2, sh2->gbr + imm, r[0]); return;
-    case 0x1: write16(sh2, sh2->gbr + imm * 2, r[0]); return;
-    case 0x2: write32(sh2, sh2->gbr + imm * 4, r[0]); return;
-    case 0x3:  // TRAPA
-        push_sr_pc(sh2, sh2->sr, sh2->pc);
-        sh2->pc = read32(sh2, sh2->vbr + imm * 4);
-        sh2->cycles_left -= 7;
-        return;
-    case 0x4: r[0] = sext8(read8(sh2, sh2->gbr + imm)); return;
-    case 0x5: r[0] = sext16(read16(sh2, sh2->gbr + imm * 2)); return;
-    case 0x6: r[0] = read32(sh2, sh2->gbr + imm * 4); return;
-    case 0x7: r[0] = ((sh2->pc + 2) & ~3u) + imm * 4; return;
-    case 0x8: set_t(sh2, (r[0] & imm) == 0); return;
-    case 0x9: r[0] &= imm; return;
-    case 0xA: r[0] ^= imm; return;
-    case 0xB: r[0] |= imm; return;
-    case 0xC:
-        sh2->eff_addr = sh2->gbr + r[0];
-        set_t(sh2, (read8(sh2, sh2->eff_addr) & imm) == 0);
-        sh2->cycles_left -= 2;
-        return;
-    case 0xD:
-        sh2->eff_addr = sh2->gbr + r[0];
-        write8(sh2, sh2->eff_addr, read8(sh2, sh2->eff_addr) & imm);
-        sh2->cycles_left -= 2;
-        return;
-    case 0xE:
-        sh2->eff_addr = sh2->gbr + r[0];
-        write8(sh2, sh2->eff_addr, read8(sh2, sh2->eff_addr) ^ imm);
-        sh2->cycles_left -= 2;
-        return;
-    case 0xF:
-        sh2->eff_addr = sh2->gbr + r[0];
-        write8(sh2, sh2->eff_addr, read8(sh2, sh2->eff_addr) | imm);
-        sh2->cycles_left -= 2;
-        return;
-    }
-}
-
-inline void execute(Sh2Context* sh2, uint32_t op)
-{
-    uint32_t* r = sh2->r;
-    const uint32_t n = (op >> 8) & 15, m = (op >> 4) & 15;
-    switch (op >> 12) {
-    case 0x0: exec_0(sh2, op); return;
-    case 0x1: write32(sh2, r[n] + (op & 15) * 4, r[m]); return;
-    case 0x2: exec_2(sh2, op); return;
-    case 0x3: exec_3(sh2, op); return;
-    case 0x4: exec_4(sh2, op); return;
-    case 0x5: r[n] = read32(sh2, r[m] + (op & 15) * 4); return;
-    case 0x6: exec_6(sh2, op); return;
-    case 0x7: r[n] += sext8(op); return;
-    case 0x8: exec_8(sh2, op); return;
-    case 0x9: r[n] = sext16(read16(sh2, sh2->pc + 2 + (op & 0xFF) * 2)); return;
-    case 0xA:  // BRA
-        if (op == 0xAFFE && read16(sh2, (sh2->exec_pc + 2) & IDLE_PEEK_MASK) == 0x0009) {
+    case K_BTS: branch_with_slot(run, op, get_t(sh2) != 0); return;
+    case K_BFS: branch_with_slot(run, op, get_t(sh2) == 0); return;
+    case K_MOVW_PC: rn(sh2, op) = sext16(rd16(sh2, run, run.pc + 2 + (op & 0xFF) * 2)); return;
+    case K_BRA_SELF:
+        if (peek_next(sh2, run) == 0x0009) {
             // A branch to itself over a NOP, 3 cycles a turn: the turns the budget holds
             // but the last (a budget of 3k ends after a full turn at 0, as executed).
-            sh2->cycles_left = (sh2->cycles_left - 1) % 3 + 1;
+            run.cycles = (run.cycles - 1) % 3 + 1;
         }
-        delayed_branch(sh2, sh2->pc + 2 + (sext12(op) << 1));
+        delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
         return;
-    case 0xB:  // BSR
-        sh2->pr = sh2->pc + 2;
-        delayed_branch(sh2, sh2->pc + 2 + (sext12(op) << 1));
+    case K_BRA: delayed_branch(run, run.pc + 2 + (sext12(op) << 1)); return;
+    case K_BSR:
+        sh2->pr = run.pc + 2;
+        delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
         return;
-    case 0xC: exec_c(sh2, op); return;
-    case 0xD: r[n] = read32(sh2, ((sh2->pc + 2) & ~3u) + (op & 0xFF) * 4); return;
-    case 0xE: r[n] = sext8(op); return;
-    case 0xF: illegal(sh2); return;
+    // 0xC group
+    case K_MOVB_SG: wr8(sh2, run, sh2->gbr + (op & 0xFF), r[0]); return;
+    case K_MOVW_SG: wr16(sh2, run, sh2->gbr + (op & 0xFF) * 2, r[0]); return;
+    case K_MOVL_SG: wr32(sh2, run, sh2->gbr + (op & 0xFF) * 4, r[0]); return;
+    case K_TRAPA: exception(sh2, run, run.pc, (int32_t)(op & 0xFF), 7); return;
+    case K_MOVB_LG: r[0] = sext8(rd8(sh2, run, sh2->gbr + (op & 0xFF))); return;
+    case K_MOVW_LG: r[0] = sext16(rd16(sh2, run, sh2->gbr + (op & 0xFF) * 2)); return;
+    case K_MOVL_LG: r[0] = rd32(sh2, run, sh2->gbr + (op & 0xFF) * 4); return;
+    case K_MOVA: r[0] = ((run.pc + 2) & ~3u) + (op & 0xFF) * 4; return;
+    case K_TSTI: set_t(sh2, (r[0] & (op & 0xFF)) == 0); return;
+    case K_ANDI: r[0] &= op & 0xFF; return;
+    case K_XORI: r[0] ^= op & 0xFF; return;
+    case K_ORI: r[0] |= op & 0xFF; return;
+    case K_TSTB:
+        sh2->eff_addr = sh2->gbr + r[0];
+        set_t(sh2, (rd8(sh2, run, sh2->eff_addr) & op & 0xFF) == 0);
+        run.cycles -= 2;
+        return;
+    case K_ANDB:
+        sh2->eff_addr = sh2->gbr + r[0];
+        wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) & op & 0xFF);
+        run.cycles -= 2;
+        return;
+    case K_XORB:
+        sh2->eff_addr = sh2->gbr + r[0];
+        wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) ^ (op & 0xFF));
+        run.cycles -= 2;
+        return;
+    case K_ORB:
+        sh2->eff_addr = sh2->gbr + r[0];
+        wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) | (op & 0xFF));
+        run.cycles -= 2;
+        return;
+    case K_MOVL_PC: rn(sh2, op) = rd32(sh2, run, ((run.pc + 2) & ~3u) + (op & 0xFF) * 4); return;
+    case K_MOVI: rn(sh2, op) = sext8(op); return;
     }
+#if defined(__GNUC__)
+    __builtin_unreachable();  // op_kinds holds only the kinds above
+#endif
 }
 
 }  // namespace
@@ -644,36 +891,62 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
     sh2->cycles_left = cycles;
     if (cycles <= 0)
         return cycles;
+    if (!op_kinds_built)
+        build_op_kinds();
+    Sh2Run run;
+    run.pc = sh2->pc;
+    run.slot = sh2->delay_slot_pc;
+    run.cycles = cycles;
+    run.fetch_region = FETCH_CLOSED;
+    run.fetch_base = nullptr;
+    run.fetch_mask = 0;
+    sh2->delay_slot_pc = 0;
     for (;;) {
+        // An open window means nothing was called since the hook was last seen unset.
         uint32_t op;
-        if (sh2->delay_slot_pc) {
-            sh2->exec_pc = sh2->delay_slot_pc;
-            op = read16(sh2, sh2->exec_pc);
-            if ((op & 0xE000) == 0xA000) {  // BRA or BSR in a slot
-                push_sr_pc(sh2, sh2->sr, sh2->pc);
-                sh2->pc = read32(sh2, sh2->vbr + SH2_VECTOR_SLOT_ILLEGAL * 4);
-                sh2->cycles_left -= 5;
-                op = 0x0009;
+        if (!run.slot) {
+            const uint32_t at = run.pc;
+            sh2->exec_pc = at;
+            run.pc = at + 2;
+            if ((at >> 25) == run.fetch_region) {
+                op = host16(run.fetch_base + (at & run.fetch_mask));
+            } else {
+                op = fetch(sh2, run, at);
+                if (run.fetch_region == FETCH_CLOSED && vtrl_cpu_hook)
+                    call_hook(sh2, run);
             }
         } else {
-            sh2->exec_pc = sh2->pc;
-            op = read16(sh2, sh2->pc);
-            sh2->pc += 2;
+            const uint32_t at = run.slot;
+            sh2->exec_pc = at;
+            run.slot = 0;
+            op = fetch(sh2, run, at);
+            if ((op & 0xE000) == 0xA000) {  // BRA or BSR in a slot
+                exception(sh2, run, run.pc, SH2_VECTOR_SLOT_ILLEGAL, 5);
+                op = 0x0009;
+            }
+            if (run.fetch_region == FETCH_CLOSED && vtrl_cpu_hook)
+                call_hook(sh2, run);
         }
-        sh2->delay_slot_pc = 0;
-        if (vtrl_cpu_hook)
-            vtrl_cpu_hook(sh2->cpu_index + 1, sh2->exec_pc);
-        execute(sh2, op);
-        sh2->cycles_left -= 1;
-
-        if (sh2->irq_check && !sh2->delay_slot_pc) {
+        execute(sh2, run, op);
+        run.cycles -= 1;
+        if (run.cycles > 0 && !sh2->irq_check)
+            continue;
+        if (run.slot)
+            continue;
+        if (sh2->irq_check) {
             const int32_t level = sh2->irq_level;
-            if (level > sr_mask(sh2))
+            if (level > sr_mask(sh2)) {
+                leave(sh2, run);
                 sh2_do_irq(sh2, level, acknowledge(sh2, level));
+                run.pc = sh2->pc;
+                back(sh2, run);
+            }
             sh2->irq_check = 0;
         }
-        if (sh2->cycles_left <= 0 && !sh2->delay_slot_pc)
-            return sh2->cycles_left;
+        if (run.cycles <= 0) {
+            leave(sh2, run);
+            return run.cycles;
+        }
     }
 }
 

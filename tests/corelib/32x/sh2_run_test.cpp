@@ -238,6 +238,70 @@ TEST_F(Sh2Test, HookSeesEveryInstructionWithItsCpuNumber)
     EXPECT_TRUE(hooks.empty());
 }
 
+namespace {
+
+// Long writes store and then do what the case needs: a handler may shorten the slice,
+// remap memory or install the hook, and the interpreter sees it at once.
+void (*write32_action)(Sh2Context* sh2);
+Sh2WriteHandler acting_writes[SH2_MAP_ENTRIES];
+
+void acting_write32(uint32_t a, uint32_t v, Sh2Context* sh2)
+{
+    Sh2Test::put32(a, v);
+    write32_action(sh2);
+}
+
+void use_acting_writes(Sh2Context* sh2, void (*action)(Sh2Context*))
+{
+    for (auto& w : acting_writes)
+        w = acting_write32;
+    write32_action = action;
+    sh2->write32_map = acting_writes;
+    sh2->r[2] = 0x8000;
+}
+
+struct SeenByHandler {
+    uint32_t pc, exec_pc;
+    int32_t cycles_left;
+} seen;
+
+alignas(4) uint8_t remapped_block[0x10000];
+
+}  // namespace
+
+TEST_F(Sh2Test, HandlerSeesTheRecordAndShortensTheSlice)
+{
+    code(CODE, {0x2212, 0x0009, 0x0009});  // MOV.L R1,@R2; NOP; NOP
+    use_acting_writes(sh2, [](Sh2Context* c) {
+        seen = {c->pc, c->exec_pc, c->cycles_left};
+        c->cycles_left -= 10;
+    });
+    EXPECT_EQ(run(5), -6);
+    EXPECT_EQ(seen.pc, CODE + 2);
+    EXPECT_EQ(seen.exec_pc, (uint32_t)CODE);
+    EXPECT_EQ(seen.cycles_left, 5);
+    EXPECT_EQ(sh2->pc, CODE + 2);
+}
+
+TEST_F(Sh2Test, CodeRemappedByAHandlerIsFetchedNext)
+{
+    code(CODE, {0x2212, 0xE307});  // MOV.L R1,@R2; MOV #7,R3
+    std::memcpy(remapped_block, memory, MEMORY_SIZE);
+    const uint16_t mov5 = 0xE305;  // MOV #5,R3 in the block mapped by the write
+    std::memcpy(remapped_block + CODE + 2, &mov5, 2);
+    use_acting_writes(sh2, [](Sh2Context*) { Sh2Test::map_region(0, remapped_block); });
+    run(2);
+    EXPECT_EQ(sh2->r[3], 5u);
+}
+
+TEST_F(Sh2Test, HookInstalledByAHandlerSeesTheNextInstruction)
+{
+    code(CODE, {0x2212, 0x0009, 0x0009});
+    use_acting_writes(sh2, [](Sh2Context*) { Sh2Test::current->record_hooks(); });
+    run(3);
+    EXPECT_EQ(hooks, (std::vector<std::pair<int, uint32_t>>{{1, CODE + 2}, {1, CODE + 4}}));
+}
+
 TEST_F(Sh2Test, ResetReadsTheVectorsThroughTheMaps)
 {
     put32(0, 0x00001234);
