@@ -886,6 +886,9 @@ void sh2_internal_irq(Sh2Context* sh2, int32_t level, int32_t vector)
     sh2->irq_check = 1;
 }
 
+// How far a chain of delayed branches may run past the budget before the slice ends.
+enum { SLOT_CHAIN_OVERRUN = 32 };
+
 int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
 {
     sh2->cycles_left = cycles;
@@ -931,8 +934,15 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
         run.cycles -= 1;
         if (run.cycles > 0 && !sh2->irq_check)
             continue;
-        if (run.slot)
-            continue;
+        if (run.slot) {
+            // A slot holding another delayed branch chains on (memory full of BF/S, say):
+            // past a short overrun the slice ends with the slot still to execute.
+            if (run.cycles > -SLOT_CHAIN_OVERRUN)
+                continue;
+            sh2->delay_slot_pc = run.slot;
+            leave(sh2, run);
+            return run.cycles;
+        }
         if (sh2->irq_check) {
             const int32_t level = sh2->irq_level;
             if (level > sr_mask(sh2)) {

@@ -209,6 +209,24 @@ TEST_F(Sh2Test, CountdownLoopTakesFourCyclesATurn)
     EXPECT_NE(sh2->poll_suppress, 0u);
 }
 
+TEST_F(Sh2Test, ChainOfDelayedBranchesEndsTheSlice)
+{
+    // Every BF/S +0 sits in the slot of the one before: the slice still ends, and the
+    // next one goes on with the slot it left.
+    for (uint32_t a = CODE; a < CODE + 0x400; a += 2)
+        code(a, {0x8F00});
+    sh2->sr &= ~1u;
+    int32_t left = run(100);
+    EXPECT_LE(left, 0);
+    EXPECT_GT(left, -64);
+    EXPECT_NE(sh2->delay_slot_pc, 0u);
+    const uint32_t slot = sh2->delay_slot_pc;
+    sh2->cycles_left = 0;
+    run(1);
+    EXPECT_NE(sh2->delay_slot_pc, slot);
+    EXPECT_LT(sh2->pc, CODE + 0x400);
+}
+
 TEST_F(Sh2Test, HookSeesEveryInstructionWithItsCpuNumber)
 {
     // NOP; BRA +2 over a NOP slot; then an illegal slot: RTS with BSR in its slot.
