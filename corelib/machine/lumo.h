@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lumo_host.h"
+
 // Option bits of LumoIn::option_word.
 enum : uint32_t {
     OPT_FM = 1u << 0,
@@ -240,13 +242,22 @@ extern LumoInRecord LumoIn;
 extern LumoRecord Lumo;
 extern LumoMemRecord LumoMem;
 
-extern uint32_t vtrl_seed;             // generator state; 1 at power-on
-extern void (*LumoResetHook)(void);    // cartridge hardware's reset step, or NULL
+extern uint32_t vtrl_seed;  // generator state; 1 at power-on
+
+// Log lines with the frame counter and the scan line in front; elprintf_access for the
+// per-access diagnostics that only the 64-bit builds write.
+#define elprintf(fmt, ...) lprintf("%05i:%03i: " fmt, (int)Lumo.m.frame_count, (int)Lumo.m.scanline, ##__VA_ARGS__)
+#define elprintf_access(fmt, ...) \
+    LPRINTF_ACCESS("%05i:%03i: " fmt, (int)Lumo.m.frame_count, (int)Lumo.m.scanline, ##__VA_ARGS__)
 
 // 68000 cycles done in the frame now (the running slice's remainder taken off).
 uint32_t lumo_m68k_now(void);
 // The Z80 time of a 68000 cycle count: ((m - frame start) x 3823) >> 13.
 uint32_t lumo_z80_time_of(uint32_t m68k_cycles);
+
+// The YM2612's timers stopped and reloaded, its busy and hold times, overflow flags and
+// last status cleared.
+void lumo_ym2612_timers_reset(void);
 
 void LumoInit(void);
 void LumoExit(void);
