@@ -134,6 +134,7 @@ TEST_F(Start, FrameCountsAndTheMegaCdRamCartridge)
 {
     LumoIn.hardware = HW_MCD;
     LumoIn.option_word |= OPT_RAM_CART;
+    LumoMemSetup();  // no cartridge
     LumoPower();
     ASSERT_NE(Lumo.sram.data, nullptr);
     EXPECT_EQ(Lumo.sram.start, 0u);
