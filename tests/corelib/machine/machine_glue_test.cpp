@@ -163,6 +163,8 @@ TEST_F(Glue, CpuHookSeesEveryInstructionOfASlice)
         instructions++;
     }
     EXPECT_EQ(calls, instructions);
+    EXPECT_GE(last_pc, 0x200u);  // inside the loop
+    EXPECT_LE(last_pc, 0x206u);
     EXPECT_EQ(Lumo.m68k_cycles, 1000u + (uint32_t)executed);
     EXPECT_GE(executed, 488);
     EXPECT_EQ(LumoCpuFM68k.cycles_left, 0);

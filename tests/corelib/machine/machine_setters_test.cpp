@@ -88,8 +88,9 @@ TEST_F(Setters, Z80RamMirror)
     for (int p = 0; p < 64; p++) {
         bool mirror = p >= 8 && p < 16;
         EXPECT_EQ(z80_read_map[p], mirror ? (uint64_t)(((uintptr_t)LumoMem.zram - 0x2000) >> 1) : 0u) << p;
-        if (mirror)
+        if (mirror) {
             EXPECT_EQ(CZ80.fetch[p], (uintptr_t)LumoMem.zram - 0x2000) << p;
+        }
     }
 }
 
