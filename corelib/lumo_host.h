@@ -29,11 +29,15 @@ void lprintf(const char* format, ...)
             lprintf(__VA_ARGS__);    \
     } while (0)
 
-// The debugger's CPU hook -----------------------------------------------------------------
-// Called before each SH-2 instruction with (1 master or 2 slave, the instruction's
-// address) while the host has installed one; NULL otherwise.
+// The debugger's hooks ---------------------------------------------------------------------
+// Called before each instruction with (0 the main 68000, 1 the master SH-2 or 2 the slave,
+// the instruction's address) while the host has installed one; NULL otherwise.
 typedef void (*VtrlCpuHook)(int cpu, uint32_t pc);
 extern VtrlCpuHook vtrl_cpu_hook;
+// Every sound-chip write before it takes effect: (chip 1 FM, 2 PSG, 3 PWM, port or
+// register, value, position in the frame 0-0xFFFF); NULL when none is installed.
+typedef void (*VtrlSoundLog)(int chip, int reg, int value, int when);
+extern VtrlSoundLog vtrl_snd_log;
 
 // Memory mappings -------------------------------------------------------------------------
 // Zero-filled, read-write, page-aligned anonymous memory of size bytes. A wanted address

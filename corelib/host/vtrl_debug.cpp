@@ -2,3 +2,4 @@
 #include "lumo_host.h"
 
 VtrlCpuHook vtrl_cpu_hook;
+VtrlSoundLog vtrl_snd_log;

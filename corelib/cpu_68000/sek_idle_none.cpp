@@ -1,6 +1,5 @@
-// Stand-in: the machine's idle-loop scheme is not built yet; it never starts, so nothing is
-// judged, recorded or restored. Waits for the machine's 68000 side (SekInitIdleDet,
-// SekFinishIdleDet and their patch list).
+// For programs that run the 68000 without the machine (the single-step suite, the bench):
+// no idle-loop scheme ever starts, so nothing is judged, recorded or restored.
 #include "fm68k.h"
 
 void SekFinishIdleDet(void)

@@ -1,0 +1,4 @@
+// Cartridge insertion and removal.
+#pragma once
+
+void LumoCartUnload(void);

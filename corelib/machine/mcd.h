@@ -1,0 +1,17 @@
+// The Mega CD as the Mega Drive side reaches it.
+#pragma once
+
+#include <cstdint>
+
+#include "lumo_map.h"
+
+extern void* Lumo_mcd;  // the Mega CD block, NULL until it is made
+extern LumoMapEntry s68k_read8_map[256], s68k_read16_map[256];
+extern LumoMapEntry s68k_write8_map[256], s68k_write16_map[256];
+extern uint32_t mcd_m68k_cycle_mult, mcd_s68k_cycle_mult;  // 16.16 clock ratios
+extern uint32_t SekCycleCntS68k, SekCycleAimS68k;         // the sub 68000's count and aim
+
+int32_t SekIntAckFS68k(int32_t level);
+void LumoPowerMCD(void);
+void LumoExitMCD(void);        // closes the disc and unmaps the block
+void lmcd_prepare_frame(void); // the cycle bases of the frame

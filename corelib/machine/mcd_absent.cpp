@@ -1,0 +1,20 @@
+// Stand-in until the Mega CD lands: no block, an acknowledge that clears the level.
+#include "mcd.h"
+
+#include "fm68k.h"
+
+void* Lumo_mcd;
+LumoMapEntry s68k_read8_map[256], s68k_read16_map[256];
+LumoMapEntry s68k_write8_map[256], s68k_write16_map[256];
+uint32_t mcd_m68k_cycle_mult, mcd_s68k_cycle_mult;
+uint32_t SekCycleCntS68k, SekCycleAimS68k;
+
+int32_t SekIntAckFS68k(int32_t)
+{
+    LumoCpuFS68k.pending_irq = 0;
+    return 0;
+}
+
+void LumoPowerMCD(void) {}
+void LumoExitMCD(void) {}
+void lmcd_prepare_frame(void) {}

@@ -1,0 +1,6 @@
+// The Sega Pico as the machine side reaches it.
+#pragma once
+
+// The ADPCM chip's interrupt level and its sample queue's count.
+int pico_pcm_irq_level(void);
+int pico_pcm_queue_count(void);
