@@ -1,0 +1,22 @@
+// Stand-in: what the I/O chip takes from the VDP and the line renderer until they are
+// built. The light-gun latch is done as the VDP does it; rendlines stays at 224 until set.
+// Goes when the VDP and the line renderer land.
+#pragma once
+
+#include <cstdint>
+
+// Bits of the VDP state the light-gun latch uses.
+enum : uint32_t {
+    VDP_STATUS_HV_GUN_LATCH = 0x800000,  // hv_latch holds a light-gun latch
+};
+enum : uint8_t {
+    VDP_R11_EXT_INT = 0x08,  // register 11: external interrupt enable
+    VDP_R12_H40 = 0x01,      // register 12: 40-cell mode
+};
+
+// Active lines of the frame (224 or 240).
+extern int rendlines;
+
+// Latches the H counter of beam position x (in pixels of the 320-pixel line plus the gun's
+// offset) on the given line and raises the external interrupt when enabled.
+void LumoVideoTriggerTH(int x, int line);
