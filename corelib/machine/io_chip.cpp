@@ -19,13 +19,13 @@ int32_t padTLLatency[3];
 namespace {
 
 enum : uint32_t {
-    NO_TIMEOUT = 0x70000000,      // far enough never to come within a frame
-    TH_RELEASE_LOW = 25,          // a released TH line reads low this long
-    MOUSE_TL_ANSWER = 100,        // the mouse answers a TR change in its protocol
-    MOUSE_TL_ANSWER_IDLE = 25,    // ... and one at phase 0
-    XE_1AP_CLOCK = 100,           // the XE-1AP moves on one phase this often while read
-    CPU_CLOCK = 7670453,          // 68000 cycles a second
-    XE_1AP_LINES_DEFAULT = 224,
+    NO_TIMEOUT = 0x70000000,    // far enough never to come within a frame
+    TH_RELEASE_LOW = 25,        // a released TH line reads low this long
+    MOUSE_TL_ANSWER = 100,      // the mouse answers a TR change in its protocol
+    MOUSE_TL_ANSWER_IDLE = 25,  // ... and one at phase 0
+    XE_1AP_CLOCK = 100,         // the XE-1AP moves on one phase this often while read
+    CPU_CLOCK = 7670453,        // 68000 cycles a second
+    XE_1AP_LINES_DEFAULT = 224, // before the renderer has set the frame's lines
 };
 
 // When the XE-1AP's stick is next pulled toward its centre.
@@ -74,8 +74,8 @@ uint32_t pad_3btn(uint32_t b, uint32_t value)
 {
     const uint32_t th = value & IO_TH;
     if (th)
-        return (b & 0x3F) | th;                 // Up, Down, Left, Right, B, C
-    return (b & 0x03) | ((b >> 2) & 0x30);      // Up, Down, 0, 0, A, Start
+        return (b & 0x3F) | th;             // Up, Down, Left, Right, B, C
+    return (b & 0x03) | ((b >> 2) & 0x30);  // Up, Down, 0, 0, A, Start
 }
 
 int lines_of_frame(void)
@@ -141,7 +141,7 @@ void data_write(int p, uint32_t v)
             ph = (v & IO_TH) ? 0 : 1;
     } else if (port_type[p] == PORT_XE_1AP) {
         if (p == 0 && (old & IO_TH) && !(v & IO_TH)) {
-            padTLLatency[0] = time_at(t, MOUSE_TL_ANSWER);
+            padTLLatency[0] = time_at(t, XE_1AP_CLOCK);
             ph = 0;
         }
     } else if (th_rises) {
