@@ -212,6 +212,20 @@ TEST_F(IoChipTest, MenacerButtonsReadActiveHigh)
     }
 }
 
+TEST_F(IoChipTest, JustifierAnswersOnlyWhileItsSelectLinesAreLow)
+{
+    LumoSetInputDevice(1, PORT_JUSTIFIER);
+    write(IO_REG_CTRL1 + 1, 0x70);
+    const struct { uint8_t data; uint16_t pad; uint8_t lines; } cases[] = {
+        {0x00, 0x00, 0x3}, {0x00, 0x40, 0x2}, {0x00, 0x80, 0x1}, {0x00, 0xC0, 0x0},
+        {0x20, 0x00, 0x0}, {0x10, 0x00, 0x0}, {0x40, 0x00, 0x0}};
+    for (const auto& c : cases) {
+        write(IO_REG_DATA1 + 1, c.data);
+        LumoIn.latched_pads[1] = c.pad;
+        EXPECT_EQ(read(IO_REG_DATA1 + 1), (uint32_t)(c.data | c.lines)) << "data " << +c.data << " pad " << c.pad;
+    }
+}
+
 TEST_F(IoChipTest, PortUpdateMovesTheLatchedPointerWithinThePicture)
 {
     LumoIn.latched_x = 100;
