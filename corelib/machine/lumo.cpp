@@ -9,6 +9,7 @@
 #include "carthw.h"
 #include "cpu_glue.h"
 #include "frame_loop.h"
+#include "io_chip.h"
 #include "lumo32x.h"
 #include "mcd.h"
 #include "sh2.h"
@@ -279,6 +280,12 @@ void LumoLoopPrepare(void)
             }
             sh.run_fn = sh2_execute_interpreter;
         }
+    }
+    // The Master System's light-gun bit in the version register.
+    if (LumoIn.hardware & HW_SMS) {
+        Lumo.m.version &= ~0x40;
+        if (port_type[0] == PORT_MENACER || port_type[1] == PORT_MENACER)
+            Lumo.m.version |= 0x40;
     }
 }
 
