@@ -3,8 +3,8 @@
 #include <mmsystem.h>
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "ui/theme_win32.h"
 #include "ui/translation_win32.h"
 
 ToastHost toast_host;
@@ -148,6 +148,7 @@ void credits_open(void)
     credits = create_window_tr(WS_EX_TOOLWINDOW, "VtrlCredits", "Credits", WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, w,
                                h, owner, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!credits) return;
+    theme_apply_window(credits);
     ShowWindow(credits, SW_SHOW);
     SetFocus(credits);
 }

@@ -43,15 +43,10 @@ protected:
     std::string dir, exe;
     void SetUp() override
     {
-        char temp[MAX_PATH];
-        GetTempPathA(sizeof temp, temp);
-        char name[64];
-        std::snprintf(name, sizeof name, "vantrel-crash-%lu-%lu", GetCurrentProcessId(), GetTickCount());
-        dir = std::string(temp) + name;
-        ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+        dir = test_program_copy_folder("vantrel-crash", VANTREL_EXE);
+        ASSERT_FALSE(dir.empty());
         ASSERT_TRUE(CreateDirectoryA((dir + "\\Logs").c_str(), nullptr));
         exe = dir + "\\Vantrel.exe";
-        ASSERT_TRUE(CopyFileA((test_own_folder() + VANTREL_EXE).c_str(), exe.c_str(), FALSE));
     }
     void TearDown() override { test_folder_remove(dir); }
 
