@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "paths.h"
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 
 TEST(EnvironmentLog, VersionSettingsCodePageAndSoundLines)
@@ -115,7 +119,7 @@ static void collect(const char *line) { emitted.push_back(line); }
 TEST(EnvironmentLog, SettingsFileLogsItsFirst700NonEmptyLines)
 {
     std::string path = (std::filesystem::temp_directory_path() /
-                        ("vantrel-envlog-" + std::to_string(platform_process_id()) + ".ini"))
+                        ("vantrel-envlog-" + std::to_string((long)getpid()) + ".ini"))
                            .string();
     FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
