@@ -33,7 +33,7 @@ void toast_keep_text(const char *text)
     std::snprintf(toast_text, sizeof toast_text, "%s", text ? text : "");
 }
 
-// The people behind each part are credited as the project's team.
+// The people behind each component are credited as the project's team.
 const char *const credits_lines[CREDITS_LINES] = {
     "VANTREL", "", "Windows Emulator", "The Vantrel team", "",
     "Caldrith Core", "The Vantrel team", "", "Original Orvelle", "The Vantrel team",
