@@ -23,6 +23,8 @@
 #include "game_session.h"
 #include "io_chip.h"
 #include "log.h"
+#include "sound_chips/soundchips.h"
+#include "sound_reinit.h"
 #include "machine.h"
 #include "megacd.h"
 #include "ops/audio_output_ops.h"
@@ -240,10 +242,13 @@ static void bind_frame(void)
     o.frame_rate = runloop_frame_rate;
 }
 
+static int addon_audio_at(int rate) { return addon_audio_init(rate, 0); }
+
 void core_binding_bind(void)
 {
     bind_session();
     bind_frame();
+    sound_reinit_steps = {addon_audio_at, soundchips_init, runahead_reset_sound_chips, core_audio_reset};
 }
 
 // ---- Host services the frame loops call (core/host.h) ----------------------------------------

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
+#include <atomic>
+#include <thread>
 
 #include "app_settings.h"
 #include "file_layer.h"
@@ -17,7 +18,27 @@
 
 namespace {
 
-std::mutex log_lock;
+// A lock word rather than a mutex: the crash filter logs from whatever thread faulted,
+// which may be the one holding it, so a waiter gives up after 2001 tries and writes
+// unlocked rather than hang.
+std::atomic<int> log_lock;
+
+// 1 when the lock was taken, 0 when the writer goes on without it.
+int log_lock_take(void)
+{
+    for (int i = 0; i < 2001; i++) {
+        int expected = 0;
+        if (log_lock.compare_exchange_strong(expected, 1)) return 1;
+        std::this_thread::yield();
+    }
+    return 0;
+}
+
+void log_lock_give(int taken)
+{
+    if (taken) log_lock.store(0);
+}
+
 char log_file_path[512];
 
 void build_log_path(void)
@@ -48,19 +69,21 @@ int log_format_line(char *out, int size, int year, int month, int day, int hour,
 
 const char *log_path(void)
 {
-    std::lock_guard<std::mutex> hold(log_lock);
+    int taken = log_lock_take();
     if (!log_file_path[0])
         build_log_path();
+    log_lock_give(taken);
     return log_file_path;
 }
 
 void log_set_path(const char *path)
 {
-    std::lock_guard<std::mutex> hold(log_lock);
+    int taken = log_lock_take();
     if (path)
         std::snprintf(log_file_path, sizeof(log_file_path), "%s", path);
     else
         log_file_path[0] = 0;
+    log_lock_give(taken);
 }
 
 int log_printf(const char *format, ...)
@@ -86,22 +109,21 @@ int log_printf(const char *format, ...)
                                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, text);
 
     // Any thread may log; the lock keeps lines whole and the restart single.
-    std::lock_guard<std::mutex> hold(log_lock);
+    int taken = log_lock_take();
     if (!log_file_path[0])
         build_log_path();
     FILE *f = file_open(log_file_path, "ab");
-    if (!f)
-        return length;
     long size = -1;
-    if (file_seek(f, 0, SEEK_END) == 0)
+    if (f && file_seek(f, 0, SEEK_END) == 0)
         size = file_tell(f);
-    if (size > LOG_RESTART_SIZE) {
+    if (f && size > LOG_RESTART_SIZE) {
         file_close(f);
         f = file_open(log_file_path, "wb");
-        if (!f)
-            return length;
     }
-    std::fwrite(line, 1, (size_t)length, f);
-    file_close(f);
+    if (f) {
+        std::fwrite(line, 1, (size_t)length, f);
+        file_close(f);
+    }
+    log_lock_give(taken);
     return length;
 }

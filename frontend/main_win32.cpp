@@ -16,7 +16,10 @@
 #include "browser/game_list.h"
 #include "browser/play_history.h"
 #include "command_line.h"
+#include "crash_report.h"
 #include "devices/audio_output.h"
+#include "devices/audio_win32.h"
+#include "environment_log.h"
 #include "devices/input_combos.h"
 #include "devices/devices_setup_win32.h"
 #include "devices/devices_link.h"
@@ -38,12 +41,10 @@
 #include "runloop.h"
 #include "state_slots.h"
 #include "stubs/browser.h"
-#include "stubs/crash_report.h"
 #include "stubs/drive.h"
 #include "stubs/input.h"
 #include "stubs/netplay.h"
 #include "stubs/rewind_sizing.h"
-#include "stubs/toasts.h"
 #include "stubs/ui.h"
 #include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
@@ -52,6 +53,7 @@
 #include "ui/translation_win32.h"
 #include "video/video_output.h"
 #include "temp_cleanup.h"
+#include "toasts_win32.h"
 
 std::vector<std::string> command_line_ansi_args(void);
 int single_instance_guard(int enabled);
@@ -213,8 +215,6 @@ static void apply_game_options(const CommandLineOptions &o)
     game_options_apply(&o, &h);
 }
 
-static LONG WINAPI crash_filter_entry(EXCEPTION_POINTERS *e) { return crash_filter(e); }
-
 static void device_log_line(const char *text) { log_printf("%s", text); }
 static void device_notify(const char *text) { notify("%s", text); }
 
@@ -312,10 +312,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 
     path_resolve("Logs");  // chooses the base folder
     folder_not_writable = !platform_write_test(base_folder);
-    SetUnhandledExceptionFilter(crash_filter_entry);
+    crash_report_install();
     log_printf("Vantrel started (%s)", "64-bit");
     if (base_is_local_app_data)
         log_printf("The program's folder cannot be written to: settings, saves and the rest are kept in %s", base_folder);
+    audio_win32_install();  // the sound devices, for the environment lines
     log_environment();
     history_load();
     netplay_init(nullptr);
@@ -374,7 +375,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     status_bar = CreateWindowExA(sb_ex, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                                  main_window, nullptr, instance, nullptr);
     if (status_bar) {
-        SendMessageA(status_bar, WM_SETFONT, (WPARAM)theme_modern_font(ui_base_font()), TRUE);
+        SendMessageA(status_bar, WM_SETFONT, (WPARAM)ui_font(), TRUE);
         if (app_settings.hide_statusbar) ShowWindow(status_bar, SW_HIDE);
     }
     browser_create(main_window);
@@ -475,7 +476,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     apply_game_options(opts);
 
     second_start = GetTickCount();
-    birthday_check();
+    birthday_toast_check();
+    crash_report_test_fault();
     int code = main_message_loop();
 
     ShutdownHooks h = {};

@@ -16,6 +16,8 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 int main_message_loop(void);
 void main_window_browser_rect(RECT *out);
 HFONT ui_base_font(void);
+// The program's UI font: the base font in the theme's Modern-style face.
+HFONT ui_font(void);
 void main_window_log_geometry(HWND hwnd, int client_w, int client_h, int force);
 // The Settings window's preview of crosshair shape 0-8 at (x, y), size pixels square.
 void crosshair_preview_draw(void *device_context, int x, int y, int size, int shape);

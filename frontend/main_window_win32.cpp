@@ -33,7 +33,7 @@
 #include "stubs/input.h"
 #include "stubs/netplay.h"
 #include "stubs/slot_menus.h"
-#include "stubs/toasts.h"
+#include "toasts_win32.h"
 #include "stubs/ui.h"
 #include "ui/theme_combos_win32.h"
 #include "ui/theme_win32.h"
@@ -162,6 +162,8 @@ HFONT ui_base_font(void)
     cached_large = app_settings.large_ui;
     return cached;
 }
+
+HFONT ui_font(void) { return theme_modern_font(ui_base_font()); }
 
 int status_bar_text_width(const char *text)
 {
@@ -385,7 +387,7 @@ int main_message_loop(void)
         if (m.message == WM_QUIT) return (int)m.wParam;
         if (cheat_search_dialog_message(&m) || memview_pretranslate(&m) || debugger_pretranslate(&m)) continue;
         if (m.message == WM_KEYDOWN) {
-            credits_key_watch((int)m.wParam, (unsigned)m.lParam);
+            credits_key_typed((int)m.wParam, (unsigned)m.lParam);
             if (pause_menu_key(m.wParam)) continue;
         }
         if (browser_is_shown()) {

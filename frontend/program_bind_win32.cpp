@@ -24,6 +24,7 @@
 #include "ui/theme_win32.h"
 #include "ui/translation_win32.h"
 #include "stubs/browser.h"
+#include "toasts_win32.h"
 
 static struct Bind {
     Bind()
@@ -46,10 +47,12 @@ static struct Bind {
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
+        toasts_bind();              // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};
         theme_host = {&main_window, &ui_dpi, &s.browser_row_lines};
+        toast_host = {&main_window, &ui_dpi, &s.large_ui, browser_is_shown};
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;
     }

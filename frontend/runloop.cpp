@@ -42,6 +42,8 @@ static double read_clock(void *) { return platform_ops.now(); }
 
 int game_speed_percent(void) { return game_speed; }
 
+int runloop_has_run_frames(void) { return frames_total > 0; }
+
 void runloop_reset_deadline(void)
 {
     pacing_deadline = 0;

@@ -7,12 +7,12 @@
 #include "game_session.h"
 #include "notify.h"
 #include "ops/video_ops.h"
+#include "runloop.h"
 #include "vdp.h"
 #include "video/video_double_field.h"
 #include "video/video_output.h"
 
 static int paused(void) { return game_paused; }
-static int frames_run(void) { return frames_total > 0; }
 static int wide_mode(void) { return vdp_h40(); }
 static void status_message(const char *format, const char *arg) { status_bar_message(format, arg); }
 static int interlaced(void) { return vdp.interlaced; }
@@ -31,7 +31,7 @@ void video_ops_bind(void)
     video_shell_hooks.game_running = game_is_running;
     video_shell_hooks.game_paused = paused;
     video_shell_hooks.lib32x_active = lib32x_active;
-    video_shell_hooks.runloop_has_run_frames = frames_run;
+    video_shell_hooks.runloop_has_run_frames = runloop_has_run_frames;
     video_shell_hooks.light_gun_present = input_light_gun_present;
     video_shell_hooks.vdp_wide_mode = wide_mode;
     video_shell_hooks.vdp_interlaced = interlaced;

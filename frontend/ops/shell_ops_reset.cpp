@@ -17,6 +17,7 @@
 #include "ops/runloop_ops.h"
 #include "ops/settings_file_ops.h"
 #include "ops/shell_ops.h"
+#include "ops/sound_shadow_ops.h"
 #include "ops/state_slot_ops.h"
 #include "ops/vgm_log_ops.h"
 #include "ops/video_ops.h"
@@ -42,6 +43,7 @@ void shell_ops_reset_all(void)
     rewind_ops_reset();
     runloop_ops_reset();
     settings_file_ops_reset();
+    sound_shadow_ops_reset();
     state_slot_ops_reset();
     vgm_log_ops_reset();
     video_ops_reset();

@@ -2,13 +2,15 @@
 // binds the empty list area shown in place of the picture.
 #include <windows.h>
 
+#include "game_session.h"
 #include "main_window.h"
 #include "ops/history_ops.h"
 #include "stubs/browser.h"
 
 void browser_create(void *) {}
 void browser_show(int) {}
-int browser_is_shown(void) { return 0; }
+// The real list is shown while no game runs.
+int browser_is_shown(void) { return !game_is_running(); }
 void browser_layout(int, int, int, int) {}
 void browser_stop_cover_threads(void) {}
 int browser_handle_command(int, int) { return 0; }

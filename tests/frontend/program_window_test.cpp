@@ -71,14 +71,9 @@ protected:
     std::string dir, exe;
     void SetUp() override
     {
-        char temp[MAX_PATH];
-        GetTempPathA(sizeof temp, temp);
-        char name[64];
-        std::snprintf(name, sizeof name, "vantrel-shell-%lu-%lu", GetCurrentProcessId(), GetTickCount());
-        dir = std::string(temp) + name;
-        ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+        dir = test_program_copy_folder("vantrel-shell", VANTREL_EXE);
+        ASSERT_FALSE(dir.empty());
         exe = dir + "\\Vantrel.exe";
-        ASSERT_TRUE(CopyFileA(program_path().c_str(), exe.c_str(), FALSE));
     }
     void TearDown() override { remove_tree(dir); }
     static void remove_tree(const std::string &folder)

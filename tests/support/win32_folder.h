@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,4 +43,21 @@ inline void test_folder_remove(const std::string &folder)
         FindClose(h);
     }
     RemoveDirectoryA(folder.c_str());
+}
+
+// A fresh folder under the temporary folder ("<prefix>-<process>-<tick>") holding a copy
+// of the program beside the test program; "" when either cannot be made.
+inline std::string test_program_copy_folder(const char *prefix, const char *program_name)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    char name[96];
+    std::snprintf(name, sizeof name, "%s-%lu-%lu", prefix, GetCurrentProcessId(), GetTickCount());
+    std::string dir = std::string(temp) + name;
+    if (!CreateDirectoryA(dir.c_str(), nullptr)) return "";
+    if (!CopyFileA((test_own_folder() + program_name).c_str(), (dir + "\\Vantrel.exe").c_str(), FALSE)) {
+        test_folder_remove(dir);
+        return "";
+    }
+    return dir;
 }
