@@ -45,6 +45,7 @@
 #include "stubs/rewind_sizing.h"
 #include "stubs/toasts.h"
 #include "stubs/ui.h"
+#include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"

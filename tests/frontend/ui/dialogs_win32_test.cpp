@@ -1,0 +1,315 @@
+// The dialog runner under a real window manager: tool dialogs logged and nested with the
+// combo animation and cursor depth restored, a message box centred over the dialog of
+// the main window, a dialog larger than the screen shrunk with scroll bars, the trackbar
+// set-up and the column-fit header menu.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/ui/dialogs_win32.h"
+#include "frontend/ui/scroll_area_win32.h"
+#include "frontend/ui/theme_win32.h"
+
+namespace {
+
+std::vector<std::string> lines;
+HWND fake_main;
+int main_dpi = 96;
+
+bool logged(const std::string &start)
+{
+    for (const std::string &l : lines)
+        if (l.compare(0, start.size(), start) == 0) return true;
+    return false;
+}
+
+BOOL combo_animation(void)
+{
+    BOOL on = FALSE;
+    SystemParametersInfoA(SPI_GETCOMBOBOXANIMATION, 0, &on, 0);
+    return on;
+}
+
+POINT centre_of(HWND w)
+{
+    RECT r;
+    GetWindowRect(w, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+class DialogRunner : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "VantrelTestMain";
+        RegisterClassA(&wc);
+        // Off the centre of the screen, so that centring over it differs from centring on the monitor.
+        fake_main = CreateWindowExA(0, "VantrelTestMain", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 60, 700, 500,
+                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        theme_host.main_window = &fake_main;
+        theme_host.ui_dpi = &main_dpi;
+    }
+    static void TearDownTestSuite()
+    {
+        DestroyWindow(fake_main);
+        theme_host.main_window = nullptr;
+    }
+    void SetUp() override { lines.clear(); }
+};
+
+// The nested tool dialogs: what each saw once it was placed.
+struct Seen {
+    BOOL animation_outer_before, animation_inner, animation_outer_after;
+    int depth_outer, depth_inner;
+    INT_PTR inner_result;
+    LONG inner_ex_style;
+    POINT inner_centre, outer_centre;
+    char label[32];
+    LRESULT ticks;
+} seen;
+int pumped_in, pumped_out, tools_disabled, tools_enabled;
+
+INT_PTR CALLBACK inner_proc(HWND d, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_INITDIALOG) SetTimer(d, 1, 30, nullptr);
+    if (msg == WM_TIMER) {
+        KillTimer(d, 1);
+        seen.animation_inner = combo_animation();
+        seen.depth_inner = ui_modal_depth;
+        seen.inner_ex_style = GetWindowLongA(d, GWL_EXSTYLE);
+        seen.inner_centre = centre_of(d);
+        seen.outer_centre = centre_of(GetWindow(d, GW_OWNER));
+        EndDialog(d, 7);
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK outer_proc(HWND d, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_INITDIALOG) {
+        dialog_setup_trackbar(d, 1001, 1002, 0, 200, 50, "%");
+        SetTimer(d, 1, 30, nullptr);
+    }
+    if (msg == WM_TIMER) {
+        KillTimer(d, 1);
+        GetDlgItemTextA(d, 1002, seen.label, sizeof seen.label);
+        seen.ticks = SendDlgItemMessageA(d, 1001, TBM_GETNUMTICS, 0, 0);
+        seen.animation_outer_before = combo_animation();
+        seen.depth_outer = ui_modal_depth;
+        seen.inner_result = run_tool_dialog(940, d, inner_proc);
+        seen.animation_outer_after = combo_animation();
+        EndDialog(d, 5);
+    }
+    return FALSE;
+}
+
+TEST_F(DialogRunner, NestedToolDialogsLogAndRestoreTheAnimationAndTheCursorDepth)
+{
+    SystemParametersInfoA(SPI_SETCOMBOBOXANIMATION, 0, (PVOID)(INT_PTR)TRUE, 0);
+    if (!combo_animation()) GTEST_SKIP() << "the combo-box animation cannot be switched on here";
+    int old_depth = ui_modal_depth;
+    dialog_host = {[] { return 1; }, [](int on) { (on ? pumped_in : pumped_out)++; },
+                   [](int on) { (on ? tools_enabled : tools_disabled)++; }, nullptr, nullptr};
+    seen = {};
+    INT_PTR result = run_tool_dialog(930, fake_main, outer_proc);
+    dialog_host = {};
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(seen.inner_result, 7);
+    EXPECT_FALSE(seen.animation_outer_before);
+    EXPECT_FALSE(seen.animation_inner);
+    EXPECT_FALSE(seen.animation_outer_after);  // back only when the outer one closes
+    EXPECT_TRUE(combo_animation());
+    EXPECT_EQ(seen.depth_outer, old_depth + 1);
+    EXPECT_EQ(seen.depth_inner, old_depth + 2);
+    EXPECT_EQ(ui_modal_depth, old_depth);
+    EXPECT_EQ(pumped_in, 2);
+    EXPECT_EQ(pumped_out, 2);
+    EXPECT_EQ(tools_disabled, 2);
+    EXPECT_EQ(tools_enabled, 2);
+    EXPECT_EQ(seen.inner_ex_style & WS_EX_DLGMODALFRAME, 0);  // the tool frame
+    EXPECT_NEAR(seen.inner_centre.x, seen.outer_centre.x, 1);  // centred over the dialog it belongs to
+    EXPECT_NEAR(seen.inner_centre.y, seen.outer_centre.y, 1);
+    EXPECT_STREQ(seen.label, "50%");
+    EXPECT_EQ(seen.ticks, 200 / 25 + 1);
+    EXPECT_TRUE(logged("Window opened: SETTINGS (930)"));
+    EXPECT_TRUE(logged("Window opened: HOTKEYS (940)"));
+    EXPECT_TRUE(logged("Window closed: HOTKEYS (940) after "));
+    EXPECT_TRUE(logged("Window closed: SETTINGS (930) after "));
+    bool result_logged = false;
+    for (const std::string &l : lines)
+        if (l.find("SETTINGS (930) after") != std::string::npos && l.find(", result 5") != std::string::npos)
+            result_logged = true;
+    EXPECT_TRUE(result_logged);
+}
+
+// A message box asked for with the main window as owner while a dialog is open.
+struct BoxSeen {
+    HWND box, owner, owner_of_owner;
+    POINT centre, dialog_centre;
+} box_seen;
+
+void CALLBACK answer_box(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    HWND box = FindWindowA("#32770", "Vantrel");
+    box_seen.box = box;
+    if (!box) return;
+    box_seen.owner = GetWindow(box, GW_OWNER);
+    box_seen.owner_of_owner = GetWindow(box_seen.owner, GW_OWNER);
+    box_seen.centre = centre_of(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+INT_PTR CALLBACK box_dialog_proc(HWND d, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_INITDIALOG) SetTimer(d, 1, 30, nullptr);
+    if (msg == WM_TIMER && GetWindow(d, GW_OWNER) == fake_main) {
+        KillTimer(d, 1);
+        box_seen.dialog_centre = centre_of(d);
+        SetTimer(nullptr, 0, 100, answer_box);
+        show_message_box(fake_main, "Could not find:\n\nC:\\x.md", "Vantrel", MB_OK);
+        EndDialog(d, 1);
+    }
+    return FALSE;
+}
+
+TEST_F(DialogRunner, AMessageBoxForTheMainWindowIsCentredOverItsOpenDialog)
+{
+    box_seen = {};
+    run_modal_dialog(940, fake_main, box_dialog_proc, 0);
+    ASSERT_NE(box_seen.box, nullptr);
+    EXPECT_NE(box_seen.owner, fake_main);  // owned by the dialog
+    EXPECT_EQ(box_seen.owner_of_owner, fake_main);
+    EXPECT_NEAR(box_seen.centre.x, box_seen.dialog_centre.x, 1);
+    EXPECT_NEAR(box_seen.centre.y, box_seen.dialog_centre.y, 1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Message box \"Vantrel\": Could not find:  C:\\x.md");
+    EXPECT_EQ(lines[1], "Message box answered: 1");
+}
+
+struct HugeSeen {
+    RECT window, work;
+    int vertical, horizontal;
+    int scrolled_y;
+    RECT focused;
+    RECT client;
+} huge;
+
+INT_PTR CALLBACK huge_proc(HWND d, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_INITDIALOG) SetTimer(d, 1, 50, nullptr);
+    if (msg == WM_TIMER) {
+        static int step;
+        if (step++ == 0) {
+            GetWindowRect(d, &huge.window);
+            MONITORINFO mi = {};
+            mi.cbSize = sizeof mi;
+            GetMonitorInfoA(MonitorFromWindow(fake_main, MONITOR_DEFAULTTONEAREST), &mi);
+            huge.work = mi.rcWork;
+            huge.vertical = (GetWindowLongA(d, GWL_STYLE) & WS_VSCROLL) != 0;
+            huge.horizontal = (GetWindowLongA(d, GWL_STYLE) & WS_HSCROLL) != 0;
+            SetFocus(GetDlgItem(d, 1102));  // below and right of the visible part
+            return FALSE;
+        }
+        if (step < 10 && scroll_area_y(d) == 0) return FALSE;  // the scroll area's timer runs every 250 ms
+        KillTimer(d, 1);
+        step = 0;
+        huge.scrolled_y = scroll_area_y(d);
+        GetWindowRect(GetDlgItem(d, 1102), &huge.focused);
+        MapWindowPoints(nullptr, d, (POINT *)&huge.focused, 2);
+        GetClientRect(d, &huge.client);
+        EndDialog(d, 1);
+    }
+    return FALSE;
+}
+
+TEST_F(DialogRunner, ADialogLargerThanTheScreenIsShrunkAndScrollsToTheFocus)
+{
+    huge = {};
+    run_modal_dialog(990, fake_main, huge_proc, 0);
+    EXPECT_LE(huge.window.right - huge.window.left, huge.work.right - huge.work.left);
+    EXPECT_LE(huge.window.bottom - huge.window.top, huge.work.bottom - huge.work.top);
+    EXPECT_TRUE(huge.vertical);
+    EXPECT_TRUE(huge.horizontal);
+    EXPECT_TRUE(logged("Window ") && lines.size() >= 2);
+    EXPECT_NE(lines[0].find("does not fit the screen's work area"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(": scroll bars shown"), std::string::npos) << lines[1];
+    EXPECT_GT(huge.scrolled_y, 0);
+    EXPECT_EQ(huge.focused.bottom, huge.client.bottom - 8);  // in view with the margin
+}
+
+// The column-fit menu, chosen by the keyboard while its popup is open.
+void CALLBACK choose_fit(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    PostMessageA(fake_main, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageA(fake_main, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+TEST_F(DialogRunner, ColumnFitMenuSizesEveryColumnToItsTextOrHeader)
+{
+    HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 600, 300, fake_main,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(list, nullptr);
+    const char *headers[] = {"A very long column heading", "B"};
+    for (int i = 0; i < 2; i++) {
+        LVCOLUMNA c = {};
+        c.mask = LVCF_TEXT | LVCF_WIDTH;
+        c.cx = 30;
+        c.pszText = (LPSTR)headers[i];
+        SendMessageA(list, LVM_INSERTCOLUMNA, i, (LPARAM)&c);
+    }
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT;
+    item.pszText = (LPSTR) "x";
+    SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
+    LVITEMA sub = {};
+    sub.iSubItem = 1;
+    sub.pszText = (LPSTR) "A row text that is much wider than its header";
+    SendMessageA(list, LVM_SETITEMTEXTA, 0, (LPARAM)&sub);
+    add_column_fit_menu(list);
+    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
+    RECT h;
+    GetWindowRect(header, &h);
+    SetTimer(nullptr, 0, 100, choose_fit);
+    SendMessageA(header, WM_CONTEXTMENU, (WPARAM)header, MAKELPARAM(h.left + 5, h.top + 5));
+    int widths[2], fitted[2];
+    for (int i = 0; i < 2; i++) {
+        widths[i] = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, i, 0);
+        SendMessageA(list, LVM_SETCOLUMNWIDTH, i, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+        int text = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, i, 0);
+        int head = listview_header_text_width(list, i);
+        fitted[i] = (text > head ? text : head) + 8;
+    }
+    EXPECT_GT(listview_header_text_width(list, 0), 28);
+    EXPECT_EQ(listview_header_text_width(list, 5), 0);
+    EXPECT_EQ(widths[0], fitted[0]);  // the header wins
+    EXPECT_EQ(widths[1], fitted[1]);  // the row's text wins
+    EXPECT_GT(widths[1], listview_header_text_width(list, 1) + 8);
+    EXPECT_EQ(ui_modal_depth, 0);
+    DestroyWindow(list);
+}
+
+}  // namespace
+
+int log_printf(const char *format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    lines.push_back(text);
+    return (int)std::strlen(text);
+}
+
+const char *path_resolve(const char *name) { return name; }
