@@ -14,6 +14,7 @@
 
 #include "frontend/ui/dialogs_win32.h"
 #include "frontend/ui/scroll_area_win32.h"
+#include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme_win32.h"
 
 namespace {
@@ -297,6 +298,71 @@ TEST_F(DialogRunner, ColumnFitMenuSizesEveryColumnToItsTextOrHeader)
     EXPECT_GT(widths[1], listview_header_text_width(list, 1) + 8);
     EXPECT_EQ(ui_modal_depth, 0);
     DestroyWindow(list);
+}
+
+// The tab strip in a modal dialog: clicks, Left and Right, Alt with the access keys.
+struct TabsSeen {
+    std::vector<int> notified;  // the current tab at each notification
+    std::vector<int> current;   // after each step
+} tabs_seen;
+HWND strip;
+const char *const tab_names_under_test[] = {"General", "Game", "Ga"};
+
+void tab_step(HWND d, int step)
+{
+    if (step > 0) tabs_seen.current.push_back((int)GetWindowLongPtrA(strip, GWLP_USERDATA));
+    int middle_of_1 = 0;
+    {
+        HDC dc = GetDC(strip);
+        HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(d, WM_GETFONT, 0, 0));
+        int w0 = tab_strip_tab_width(strip, dc, 0), w1 = tab_strip_tab_width(strip, dc, 1);
+        SelectObject(dc, old);
+        ReleaseDC(strip, dc);
+        middle_of_1 = 2 + w0 + w1 / 2;
+    }
+    switch (step) {
+    case 0: SendMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(middle_of_1, 10)); break;
+    case 1: SendMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(middle_of_1, 10)); break;  // current: quiet
+    case 2: SendMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(middle_of_1, 30)); break;  // below the strip
+    case 3: SendMessageA(strip, WM_KEYDOWN, VK_LEFT, 0); break;
+    case 4: SendMessageA(strip, WM_KEYDOWN, VK_LEFT, 0); break;  // at the first tab
+    case 5: SendMessageA(strip, WM_KEYDOWN, VK_RIGHT, 0); SendMessageA(strip, WM_KEYDOWN, VK_RIGHT, 0); break;
+    case 6: SendMessageA(strip, WM_KEYDOWN, VK_RIGHT, 0); break;  // at the last tab
+    case 7: PostMessageA(GetDlgItem(d, IDOK), WM_SYSCHAR, 'A', 0x20000000); break;  // through the hook
+    case 8: PostMessageA(d, WM_SYSCHAR, 'g', 0x20000000); break;
+    case 9: PostMessageA(d, WM_SYSCHAR, 'x', 0x20000000); break;  // no tab has it
+    default: EndDialog(d, 1);
+    }
+}
+
+INT_PTR CALLBACK tabs_proc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
+{
+    static int step;
+    if (msg == WM_INITDIALOG) {
+        step = 0;
+        strip = CreateWindowExA(0, "VNSettingsTabs", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 400,
+                                tab_strip_height(), d, (HMENU)77, GetModuleHandleA(nullptr), nullptr);
+        tab_strip_set_tabs(strip, tab_names_under_test, 3);
+        SetTimer(d, 1, 20, nullptr);
+    }
+    if (msg == WM_COMMAND && LOWORD(wp) == 77 && HIWORD(wp) == TAB_STRIP_CHANGED && (HWND)lp == strip)
+        tabs_seen.notified.push_back((int)GetWindowLongPtrA(strip, GWLP_USERDATA));
+    if (msg == WM_TIMER) tab_step(d, step++);
+    return FALSE;
+}
+
+TEST_F(DialogRunner, TabStripAnswersClicksArrowsAndAccessKeys)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = tab_strip_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = "VNSettingsTabs";
+    RegisterClassA(&wc);
+    tabs_seen = {};
+    run_modal_dialog(940, fake_main, tabs_proc, 0);
+    EXPECT_EQ(tabs_seen.current, (std::vector<int>{1, 1, 1, 0, 0, 2, 2, 1, 0, 0}));
+    EXPECT_EQ(tabs_seen.notified, (std::vector<int>{1, 0, 1, 2, 1, 0}));
 }
 
 }  // namespace
