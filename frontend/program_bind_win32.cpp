@@ -26,6 +26,7 @@
 #include "stubs/debugger.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
+#include "ui/toolbar_win32.h"
 #include "ui/translation_win32.h"
 #include "stubs/browser.h"
 
@@ -63,6 +64,7 @@ static struct Bind {
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};
         theme_host = {&main_window, &ui_dpi, &s.browser_row_lines};
+        toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, nullptr};
         dialog_host = {session_running, modal_pump_enable, tool_windows_enable, log_window_geometry, status_notify};
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;

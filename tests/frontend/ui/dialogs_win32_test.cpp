@@ -6,7 +6,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "frontend/ui/scroll_area_win32.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme_win32.h"
+#include "frontend/ui/toolbar_win32.h"
 
 namespace {
 
@@ -363,6 +366,173 @@ TEST_F(DialogRunner, TabStripAnswersClicksArrowsAndAccessKeys)
     run_modal_dialog(940, fake_main, tabs_proc, 0);
     EXPECT_EQ(tabs_seen.current, (std::vector<int>{1, 1, 1, 0, 0, 2, 2, 1, 0, 0}));
     EXPECT_EQ(tabs_seen.notified, (std::vector<int>{1, 0, 1, 2, 1, 0}));
+}
+
+// Toolbar buttons painted into a bitmap through their WM_DRAWITEM record.
+struct Painted {
+    std::vector<COLORREF> pixels;
+    int w, h;
+    COLORREF at(int x, int y) const { return pixels[y * w + x]; }
+};
+
+Painted paint_button(HWND button, int w, int h, UINT state)
+{
+    Painted p = {std::vector<COLORREF>((size_t)w * h), w, h};
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT d = {};
+    d.CtlType = ODT_BUTTON;
+    d.hwndItem = button;
+    d.hDC = dc;
+    d.rcItem = {0, 0, w, h};
+    d.itemState = state;
+    EXPECT_EQ(toolbar_paint_button(&d), 1);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) p.pixels[(size_t)y * w + x] = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return p;
+}
+
+int channel_distance(COLORREF a, COLORREF b)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+           std::abs(GetBValue(a) - GetBValue(b));
+}
+
+TEST_F(DialogRunner, ToolbarButtonsShowTheCheckedStarAndDisabledButtonsWithoutHighlight)
+{
+    int32_t style = 1, icons = 1, size = 0, labels = 0;
+    theme_settings.ui_style = &style;
+    theme_settings.color_icons = &icons;
+    toolbar_settings.toolbar_size = &size;
+    toolbar_settings.toolbar_labels = &labels;
+    HWND star = toolbar_create_button(fake_main, 301, TOOLBAR_ICON_STAR, "Show Favorites Only");
+    HWND play = toolbar_create_button(fake_main, 302, 2, nullptr);
+    HWND sep = toolbar_create_separator(fake_main);
+    ASSERT_TRUE(star && play && sep);
+    int w = toolbar_button_width(star), h = toolbar_row_height();
+    EXPECT_EQ(w, 20 + 16);
+    EXPECT_EQ(h, 20 + 12);
+    COLORREF background = toolbar_background_color();
+    // The star's middle: empty in the outline, filled once checked, outline again after.
+    int cx = w / 2, cy = (h - 20) / 2 + toolbar_grid_px(12.9, 20) / 4;
+    Painted outline = paint_button(star, w, h, 0);
+    toolbar_set_checked(star, 1);
+    Painted filled = paint_button(star, w, h, 0);
+    toolbar_set_checked(star, 0);
+    Painted again = paint_button(star, w, h, 0);
+    COLORREF gold = toolbar_icon_color(TOOLBAR_ICON_STAR);
+    EXPECT_LT(channel_distance(filled.at(cx, cy), gold), 12);
+    EXPECT_GT(channel_distance(outline.at(cx, cy), gold), 100);
+    EXPECT_EQ(again.pixels, outline.pixels);
+    // Checked: the highlight from 1 pixel in, its corners rounded.
+    COLORREF checked_highlight = toolbar_highlight_of(theme_look(), {0, 0, 1}, background);
+    EXPECT_EQ(filled.at(0, h / 2), background);
+    EXPECT_EQ(filled.at(2, h / 2), checked_highlight);
+    EXPECT_EQ(filled.at(1, 1), background);  // the corner pixel lies outside the rounding
+    // Hovered: enabled shows the hot highlight, disabled only the background and a grey icon.
+    SendMessageA(play, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+    COLORREF hot = toolbar_highlight_of(theme_look(), {0, 1, 0}, background);
+    Painted enabled = paint_button(play, w, h, 0);
+    Painted disabled = paint_button(play, w, h, ODS_DISABLED);
+    EXPECT_EQ(enabled.at(2, h / 2), hot);
+    EXPECT_NE(hot, background);
+    COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+    for (size_t i = 0; i < disabled.pixels.size(); i++) {
+        COLORREF c = disabled.pixels[i];
+        ASSERT_NE(c, hot) << i;
+        // Every pixel lies between the background and the grey.
+        for (int shift : {0, 8, 16}) {
+            int v = (int)(c >> shift & 255), a = (int)(background >> shift & 255), b = (int)(grey >> shift & 255);
+            ASSERT_GE(v, std::min(a, b) - 1) << i;
+            ASSERT_LE(v, std::max(a, b) + 1) << i;
+        }
+    }
+    Painted line = paint_button(sep, 4, 30, 0);
+    EXPECT_EQ(line.at(2, 15), grey);
+    EXPECT_EQ(line.at(2, 2), background);
+    EXPECT_EQ(line.at(1, 15), background);
+    DestroyWindow(star);
+    DestroyWindow(play);
+    DestroyWindow(sep);
+    theme_settings.ui_style = nullptr;
+    theme_settings.color_icons = nullptr;
+}
+
+// The 17 masks at three sizes in one picture (an artefact), and mirror symmetry where the
+// shapes have it.
+TEST_F(DialogRunner, IconMasksContactSheetAndSymmetry)
+{
+    const int sizes[3] = {20, 26, 32};
+    int sheet_w = 17 * 36, sheet_h = 3 * 36;
+    std::vector<uint8_t> sheet((size_t)sheet_w * sheet_h, 0);
+    for (int s = 0; s < 3; s++) {
+        int size = sizes[s];
+        for (int icon = 0; icon < TOOLBAR_ICON_COUNT; icon++) {
+            const uint8_t *m = toolbar_icon_mask(icon, size);
+            ASSERT_NE(m, nullptr);
+            std::vector<uint8_t> mask(m, m + size * size);  // the next size frees the cache
+            int total = 0;
+            for (int y = 0; y < size; y++)
+                for (int x = 0; x < size; x++) {
+                    total += mask[y * size + x];
+                    sheet[(size_t)(s * 36 + 2 + y) * sheet_w + icon * 36 + 2 + x] = mask[y * size + x];
+                }
+            EXPECT_GT(total, 255 * size / 2) << "icon " << icon << " at " << size;
+            auto asymmetry = [&](bool across) {
+                long sum = 0;
+                for (int y = 0; y < size; y++)
+                    for (int x = 0; x < size; x++) {
+                        int mx = across ? size - 1 - x : x, my = across ? y : size - 1 - y;
+                        sum += std::abs(mask[y * size + x] - mask[my * size + mx]);
+                    }
+                return sum / (double)total;
+            };
+            // Pens centre on sample corners, so a mirrored mask differs by about half a
+            // sample along every edge; a shape without the symmetry differs far more.
+            for (int mirrored : {3, 5, 6, 8, 12, 13, 16}) {
+                if (icon == mirrored) {
+                    EXPECT_LT(asymmetry(true), 0.3) << "icon " << icon << " at " << size;
+                }
+            }
+            for (int flipped : {2, 3, 6, 16}) {
+                if (icon == flipped) {
+                    EXPECT_LT(asymmetry(false), 0.3) << "icon " << icon << " at " << size;
+                }
+            }
+            for (int lopsided : {0, 10, 14}) {
+                if (icon == lopsided) {
+                    EXPECT_GT(asymmetry(true), 0.45) << "icon " << icon << " at " << size;
+                }
+            }
+        }
+    }
+    // A grey 8-bit bottom-up BMP.
+    FILE *f = std::fopen("toolbar_icons.bmp", "wb");
+    ASSERT_NE(f, nullptr);
+    BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {};
+    RGBQUAD palette[256];
+    for (int i = 0; i < 256; i++) palette[i] = {(BYTE)i, (BYTE)i, (BYTE)i, 0};
+    ih.biSize = sizeof ih;
+    ih.biWidth = sheet_w;
+    ih.biHeight = sheet_h;
+    ih.biPlanes = 1;
+    ih.biBitCount = 8;
+    ih.biClrUsed = 256;
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof ih + sizeof palette;
+    fh.bfSize = fh.bfOffBits + (DWORD)sheet.size();
+    std::fwrite(&fh, sizeof fh, 1, f);
+    std::fwrite(&ih, sizeof ih, 1, f);
+    std::fwrite(palette, sizeof palette, 1, f);
+    for (int y = sheet_h - 1; y >= 0; y--) std::fwrite(&sheet[(size_t)y * sheet_w], 1, sheet_w, f);  // width % 4 == 0
+    std::fclose(f);
 }
 
 }  // namespace
