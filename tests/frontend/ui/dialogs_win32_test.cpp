@@ -79,6 +79,8 @@ struct Seen {
     POINT inner_centre, outer_centre;
     char label[32];
     LRESULT ticks;
+    LRESULT tools;
+    int label_notifies;
 } seen;
 int pumped_in, pumped_out, tools_disabled, tools_enabled;
 
@@ -100,6 +102,14 @@ INT_PTR CALLBACK inner_proc(HWND d, UINT msg, WPARAM, LPARAM)
 INT_PTR CALLBACK outer_proc(HWND d, UINT msg, WPARAM, LPARAM)
 {
     if (msg == WM_INITDIALOG) {
+        dialog_setup_trackbar(d, 1001, 1002, 0, 200, 50, "%");
+        SetDlgItemTextA(d, 1002, "&Level");
+        static const DialogTooltip tips[] = {{1001, "Level", "How loud"}, {0, nullptr, "no control"}, {1002, nullptr, nullptr}};
+        dialog_create_tooltips(d, tips, 3);
+        HWND tooltip = nullptr;
+        while ((tooltip = FindWindowExA(nullptr, tooltip, TOOLTIPS_CLASSA, nullptr)) && GetWindow(tooltip, GW_OWNER) != d) {}
+        seen.tools = tooltip ? SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0) : -1;
+        seen.label_notifies = (GetWindowLongA(GetDlgItem(d, 1002), GWL_STYLE) & SS_NOTIFY) != 0;
         dialog_setup_trackbar(d, 1001, 1002, 0, 200, 50, "%");
         SetTimer(d, 1, 30, nullptr);
     }
@@ -143,6 +153,8 @@ TEST_F(DialogRunner, NestedToolDialogsLogAndRestoreTheAnimationAndTheCursorDepth
     EXPECT_NEAR(seen.inner_centre.x, seen.outer_centre.x, 1);  // centred over the dialog it belongs to
     EXPECT_NEAR(seen.inner_centre.y, seen.outer_centre.y, 1);
     EXPECT_STREQ(seen.label, "50%");
+    EXPECT_EQ(seen.tools, 2);  // the trackbar and the static whose text is the label
+    EXPECT_TRUE(seen.label_notifies);
     EXPECT_EQ(seen.ticks, 200 / 25 + 1);
     EXPECT_TRUE(logged("Window opened: SETTINGS (930)"));
     EXPECT_TRUE(logged("Window opened: HOTKEYS (940)"));
