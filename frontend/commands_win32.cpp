@@ -152,8 +152,8 @@ static void apply_patch_dialog(void)
         return;
     }
     char file[MAX_PATH];
-    if (choose_file(OPEN_FILE_OTHER, "Patches (.ips, .bps, .zip, .7z)\0*.ips;*.bps;*.zip;*.7z\0All Files\0*.*\0", program_folder,
-                    "Apply a Patch", file))
+    if (choose_file(OPEN_FILE_OTHER, "Patches (.ips, .bps, .zip, .7z)\0*.ips;*.bps;*.zip;*.7z\0All Files\0*.*\0",
+                    program_folder, "Apply a Patch", file))
         patch_command(file);
 }
 

@@ -136,6 +136,20 @@ int store_path(const wchar_t *chosen, char *path, int size)
     return 0;
 }
 
+// The file-system path of the item a dialog returned, released; 0 when it has none or
+// it does not fit.
+int take_chosen_path(IShellItem *chosen, char *path, int size)
+{
+    wchar_t *file = nullptr;
+    int result = 0;
+    if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &file))) {
+        result = store_path(file, path, size);
+        CoTaskMemFree(file);
+    }
+    chosen->Release();
+    return result;
+}
+
 int open_with_old_dialog(HWND owner, const char *title, const char *filter, const char *folder, char *path, int size)
 {
     static char translated_filter[1024];
@@ -214,13 +228,9 @@ int open_file_dialog_show(HWND owner, int kind, const char *title, const char *f
     IShellItem *chosen = nullptr;
     if (SUCCEEDED(dialog->Show(owner)) && SUCCEEDED(dialog->GetResult(&chosen))) {
         UINT index = 1;
-        if (SUCCEEDED(dialog->GetFileTypeIndex(&index))) last_open_filter_index = (int32_t)index;
-        wchar_t *file = nullptr;
-        if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &file))) {
-            result = store_path(file, path, size);
-            CoTaskMemFree(file);
-        }
-        chosen->Release();
+        if (FAILED(dialog->GetFileTypeIndex(&index)) || index < 1) index = 1;
+        last_open_filter_index = (int32_t)index;
+        result = take_chosen_path(chosen, path, size);
     }
     dialog->Release();
     if (SUCCEEDED(com)) CoUninitialize();
@@ -539,12 +549,7 @@ int pick_folder_dialog(HWND owner, const char *title, char *path, int size)
         if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
             result = 0;
         } else if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(&chosen))) {
-            wchar_t *folder = nullptr;
-            if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &folder))) {
-                result = store_path(folder, path, size);
-                CoTaskMemFree(folder);
-            }
-            chosen->Release();
+            result = take_chosen_path(chosen, path, size);
         }
         dialog->Release();
     }

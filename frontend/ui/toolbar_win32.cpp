@@ -184,18 +184,24 @@ void draw_icon_shape(Pen &p, int icon)
     }
 }
 
+// A top-down 32-bit DIB section of w x h; its pixels in *bits.
+HBITMAP make_dib(HDC dc, int w, int h, uint32_t **bits)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    return CreateDIBSection(dc, &bi, DIB_RGB_COLORS, (void **)bits, nullptr, 0);
+}
+
 uint8_t *make_mask(int icon, int size)
 {
     int big = 4 * size;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = big;
-    bi.bmiHeader.biHeight = -big;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
+    uint32_t *bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    HBITMAP bitmap = dc ? make_dib(dc, big, big, &bits) : nullptr;
     if (!bitmap) {
         if (dc) DeleteDC(dc);
         return nullptr;
@@ -224,18 +230,6 @@ uint8_t *make_mask(int icon, int size)
     DeleteObject(bitmap);
     DeleteDC(dc);
     return mask;
-}
-
-// A top-down 32-bit DIB section of w x h; its pixels in *bits.
-HBITMAP make_dib(HDC dc, int w, int h, uint32_t **bits)
-{
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    return CreateDIBSection(dc, &bi, DIB_RGB_COLORS, (void **)bits, nullptr, 0);
 }
 
 uint32_t dib_pixel(COLORREF c) { return (uint32_t)GetRValue(c) << 16 | (uint32_t)GetGValue(c) << 8 | GetBValue(c); }

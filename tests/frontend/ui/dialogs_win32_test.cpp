@@ -19,6 +19,7 @@
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme_win32.h"
 #include "frontend/ui/toolbar_win32.h"
+#include "ui_test_host.h"
 
 namespace {
 
@@ -26,8 +27,11 @@ std::vector<std::string> lines;
 HWND fake_main;
 int main_dpi = 96;
 
+// The lines logged since the last call (kept in lines).
 bool logged(const std::string &start)
 {
+    std::vector<std::string> more = logged_lines();
+    lines.insert(lines.end(), more.begin(), more.end());
     for (const std::string &l : lines)
         if (l.compare(0, start.size(), start) == 0) return true;
     return false;
@@ -67,7 +71,11 @@ protected:
         DestroyWindow(fake_main);
         theme_host.main_window = nullptr;
     }
-    void SetUp() override { lines.clear(); }
+    void SetUp() override
+    {
+        logged_lines();
+        lines.clear();
+    }
 };
 
 // The nested tool dialogs: what each saw once it was placed.
@@ -207,6 +215,7 @@ TEST_F(DialogRunner, AMessageBoxForTheMainWindowIsCentredOverItsOpenDialog)
     EXPECT_EQ(box_seen.owner_of_owner, fake_main);
     EXPECT_NEAR(box_seen.centre.x, box_seen.dialog_centre.x, 1);
     EXPECT_NEAR(box_seen.centre.y, box_seen.dialog_centre.y, 1);
+    lines = logged_lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Message box \"Vantrel\": Could not find:  C:\\x.md");
     EXPECT_EQ(lines[1], "Message box answered: 1");
@@ -548,16 +557,5 @@ TEST_F(DialogRunner, IconMasksContactSheetAndSymmetry)
 }
 
 }  // namespace
-
-int log_printf(const char *format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    lines.push_back(text);
-    return (int)std::strlen(text);
-}
 
 const char *path_resolve(const char *name) { return name; }
