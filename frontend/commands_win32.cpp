@@ -25,6 +25,7 @@
 #include "stubs/browser.h"
 #include "stubs/netplay.h"
 #include "stubs/ui.h"
+#include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"
@@ -123,20 +124,10 @@ void commands_open_game_file(const char *path, int as_32x_disc)
 
 // The Open File dialog over the main window: the file chosen in file (MAX_PATH bytes) and
 // the type picked, or 0 when cancelled.
-static int choose_file(const char *filter, const char *folder, const char *title, char *file)
+static int choose_file(int kind, const char *filter, const char *folder, const char *title, char *file)
 {
-    file[0] = 0;
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = main_window;
-    ofn.lpstrFilter = filter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrInitialDir = folder && folder[0] ? folder : nullptr;
-    ofn.lpstrTitle = title;
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;
-    return GetOpenFileNameA(&ofn) ? (int)ofn.nFilterIndex : 0;
+    if (!run_open_file_dialog(main_window, kind, title, filter, folder, file, MAX_PATH)) return 0;
+    return last_open_filter_index > 0 ? last_open_filter_index : 1;
 }
 
 static void open_game_dialog(void)
@@ -149,7 +140,7 @@ static void open_game_dialog(void)
         if (roms && platform_is_folder(roms)) std::snprintf(folder, sizeof folder, "%s", roms);
     }
     char file[MAX_PATH];
-    int type = choose_file(open_game_filter, folder, "Open Game", file);
+    int type = choose_file(OPEN_FILE_GAMES, open_game_filter, folder, "Open Game", file);
     if (type) commands_open_game_file(file, type == OPEN_TYPE_32X_DISC);
 }
 
@@ -161,8 +152,8 @@ static void apply_patch_dialog(void)
         return;
     }
     char file[MAX_PATH];
-    if (choose_file("Patches (.ips, .bps, .zip, .7z)\0*.ips;*.bps;*.zip;*.7z\0All Files\0*.*\0", program_folder,
-                    "Apply a Patch", file))
+    if (choose_file(OPEN_FILE_OTHER, "Patches (.ips, .bps, .zip, .7z)\0*.ips;*.bps;*.zip;*.7z\0All Files\0*.*\0",
+                    program_folder, "Apply a Patch", file))
         patch_command(file);
 }
 

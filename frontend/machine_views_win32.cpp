@@ -32,7 +32,7 @@
 #include "sound_output.h"
 #include "state_slots.h"
 #include "stubs/netplay.h"
-#include "stubs/ui.h"
+#include "ui/dialogs_win32.h"
 #include "video/video_double_field.h"
 #include "video/video_output.h"
 #include "video/video_screenshot.h"

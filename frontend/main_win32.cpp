@@ -46,6 +46,7 @@
 #include "stubs/netplay.h"
 #include "stubs/rewind_sizing.h"
 #include "stubs/ui.h"
+#include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"

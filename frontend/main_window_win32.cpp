@@ -35,6 +35,7 @@
 #include "stubs/slot_menus.h"
 #include "toasts_win32.h"
 #include "stubs/ui.h"
+#include "ui/dialogs_win32.h"
 #include "ui/theme_combos_win32.h"
 #include "ui/theme_win32.h"
 #include "stubs/video_extras.h"

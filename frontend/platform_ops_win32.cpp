@@ -7,7 +7,7 @@
 #include "ops/platform_ops.h"
 #include "paths.h"
 #include "runloop.h"
-#include "stubs/ui.h"
+#include "ui/dialogs_win32.h"
 
 static int path_kind(const char *path)
 {

@@ -21,10 +21,24 @@
 #include "ops/window_ops.h"
 #include "settings_file.h"
 #include "main_window.h"
+#include "notify.h"
+#include "menus.h"
+#include "stubs/debugger.h"
+#include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
+#include "ui/toolbar_win32.h"
 #include "ui/translation_win32.h"
 #include "stubs/browser.h"
 #include "toasts_win32.h"
+
+static int session_running(void) { return game_running != 0; }
+static void tool_windows_enable(int enable)
+{
+    cheat_search_enable(enable);
+    memview_enable(enable);
+    debugger_enable_all(enable);
+}
+static void status_notify(const char *english) { notify("%s", tr(english)); }
 
 static struct Bind {
     Bind()
@@ -53,6 +67,8 @@ static struct Bind {
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};
         theme_host = {&main_window, &ui_dpi, &s.browser_row_lines};
         toast_host = {&main_window, &ui_dpi, &s.large_ui, browser_is_shown};
+        toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, ui_font};
+        dialog_host = {session_running, modal_pump_enable, tool_windows_enable, log_window_geometry, status_notify};
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;
     }

@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "notify.h"
 #include "runloop_cursor.h"
+#include "ui/dialogs.h"
 #include "video/video_geometry.h"
 
 static CursorState cursor;
@@ -81,7 +82,8 @@ void runloop_window_jobs(void)
         cursor_clipped = 0;
     }
     int delay = runloop_cursor_delay_ms(app_settings.cursor_idle, game_running && console_model == 0x82);
-    int hide = runloop_cursor_step(&cursor, over_picture(pt), modal_loop_active, delay, pt.x, pt.y, now);
+    int busy = modal_loop_active || ui_modal_depth > 0;
+    int hide = runloop_cursor_step(&cursor, over_picture(pt), busy, delay, pt.x, pt.y, now);
     if (hide && !cursor_hidden_now) {
         while (ShowCursor(FALSE) >= 0) {}
         cursor_hidden_now = 1;

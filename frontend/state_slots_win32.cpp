@@ -16,7 +16,7 @@
 #include "ops/state_slot_ops.h"
 #include "paths.h"
 #include "runloop.h"
-#include "stubs/ui.h"
+#include "ui/dialogs_win32.h"
 #include "ui/translation_win32.h"
 
 void state_slot_menu_update(void *menu_handle, int first_id)

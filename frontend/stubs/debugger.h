@@ -8,3 +8,7 @@ int debugger_pretranslate(void *msg);
 void *cheat_search_window(void);
 void *memview_window(void);
 int debugger_owns_window(void *window);
+// Disable (0) or enable (1) the modeless tool windows while a tool dialog runs.
+void cheat_search_enable(int enable);
+void memview_enable(int enable);
+void debugger_enable_all(int enable);

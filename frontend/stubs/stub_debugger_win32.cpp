@@ -7,3 +7,6 @@ int debugger_pretranslate(void *) { return 0; }
 void *cheat_search_window(void) { return nullptr; }
 void *memview_window(void) { return nullptr; }
 int debugger_owns_window(void *) { return 0; }
+void cheat_search_enable(int) {}
+void memview_enable(int) {}
+void debugger_enable_all(int) {}

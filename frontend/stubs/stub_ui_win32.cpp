@@ -1,12 +1,6 @@
-// Stand-in until the window toolkit is built: plain menus and message boxes.
-#include <windows.h>
-
+// Stand-in until the window toolkit is built: plain menus.
 #include "stubs/ui.h"
 
-int show_message_box(void *owner, const char *text, const char *caption, unsigned flags)
-{
-    return MessageBoxA((HWND)owner, text, caption, flags);
-}
 int theme_menus_owner_drawn(void) { return 0; }
 void theme_set_main_menu(void *) {}
 void theme_menu_prepare(void *) {}

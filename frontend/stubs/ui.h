@@ -1,9 +1,8 @@
-// Stand-in until the window toolkit is built: the themed menus, the message boxes, the
-// taskbar progress and the Storyware window the shell calls (the translation layer and
-// the theme of windows and controls are in frontend/ui/).
+// Stand-in until the window toolkit is built: the themed menus, the taskbar progress and
+// the Storyware window the shell calls (the translation layer, the theme of windows and
+// controls and the dialog runner are in frontend/ui/).
 #pragma once
 
-int show_message_box(void *owner, const char *text, const char *caption, unsigned flags);
 int theme_menus_owner_drawn(void);
 void theme_set_main_menu(void *menu);
 void theme_menu_prepare(void *menu);

@@ -116,4 +116,27 @@ TEST(OpenGame, PauseHoldsTheGame)
     EXPECT_LT(frames, 45ul);
 }
 
+// A game that is not there: the box is centred over the main window and logs its text on
+// one line and its answer.
+TEST(OpenGame, AMissingGameIsReportedInABoxOverTheWindow)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\n", "\"Z:\\no such folder\\gone.md\""));
+    HWND box = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (box = find_window_of(run.pi.dwProcessId, "#32770", "Vantrel")) != nullptr; },
+                         10000));
+    Sleep(300);  // placed once activated
+    RECT b, m;
+    GetWindowRect(box, &b);
+    GetWindowRect(run.main, &m);
+    EXPECT_NEAR((b.left + b.right) / 2, (m.left + m.right) / 2, 1);
+    EXPECT_NEAR((b.top + b.bottom) / 2, (m.top + m.bottom) / 2, 1);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(run.close());
+    std::string log = run.log_text();
+    EXPECT_NE(log.find("Message box \"Vantrel\": Could not find:  Z:\\no such folder\\gone.md\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Message box answered: 1\n"), std::string::npos) << log;
+}
+
 }  // namespace

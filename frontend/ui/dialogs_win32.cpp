@@ -1,0 +1,559 @@
+// Tool and modal dialogs, message boxes and their placement hooks, cursor forcing, the
+// dialogs' tooltips and trackbars, popup menus, the column-fit header menu, and the Open,
+// Save and folder pickers.
+#include "dialogs_win32.h"
+
+#include <commctrl.h>
+#include <shobjidl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/host.h"
+#include "scroll_area_win32.h"
+#include "theme_win32.h"
+#include "translation_win32.h"
+
+DialogHost dialog_host;
+
+namespace {
+
+constexpr int CURSOR_SHOW_LIMIT = 64;
+constexpr int TITLE_CHARS = 127;
+
+// The dialog being opened by run_modal_dialog and the message box being shown.
+HHOOK modal_hook;
+HWND modal_owner;
+int modal_tool_frame;
+int tool_frame_request;
+ComboAnimationNesting combo_nesting;
+HHOOK box_hook;
+HWND box_owner;
+HICON small_icon, large_icon;
+
+const GUID open_kind_guids[5] = {
+    {0x6F1A5C10, 0x3B7E, 0x4C1A, {0x9A, 0x21, 0x5D, 0x0E, 0x7B, 0x11, 0xA0, 0x01}},
+    {0x6F1A5C10, 0x3B7E, 0x4C1A, {0x9A, 0x21, 0x5D, 0x0E, 0x7B, 0x11, 0xA0, 0x02}},
+    {0x6F1A5C10, 0x3B7E, 0x4C1A, {0x9A, 0x21, 0x5D, 0x0E, 0x7B, 0x11, 0xA0, 0x03}},
+    {0x6F1A5C10, 0x3B7E, 0x4C1A, {0x9A, 0x21, 0x5D, 0x0E, 0x7B, 0x11, 0xA0, 0x04}},
+    {0x6F1A5C10, 0x3B7E, 0x4C1A, {0x9A, 0x21, 0x5D, 0x0E, 0x7B, 0x11, 0xA0, 0x05}},
+};
+const GUID folder_picker_guid = {0x2C8B0D71, 0x6F43, 0x4A8E, {0x9D, 0x5B, 0x1A, 0x7E, 0x33, 0xC4, 0x0F, 0x92}};
+
+HWND main_window_of_host(void) { return theme_host.main_window ? *theme_host.main_window : nullptr; }
+int large_interface(void) { return theme_settings.large_ui && *theme_settings.large_ui; }
+
+bool is_dialog_class(HWND window)
+{
+    char cls[16] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    return std::strcmp(cls, "#32770") == 0;
+}
+
+bool usable_owner(HWND w) { return w && IsWindow(w) && IsWindowVisible(w) && !IsIconic(w); }
+
+DialogRect dialog_rect(const RECT &r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// Centres window over owner, clamped into the work area of the owner's monitor; 0 when a
+// rectangle cannot be read.
+int center_over(HWND window, HWND owner)
+{
+    RECT o, w;
+    if (!GetWindowRect(owner, &o) || !GetWindowRect(window, &w)) return 0;
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    DialogRect work = {};
+    bool have_work = GetMonitorInfoA(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &mi);
+    if (have_work) work = dialog_rect(mi.rcWork);
+    int x = 0, y = 0;
+    dialog_center_over(dialog_rect(o), w.right - w.left, w.bottom - w.top, have_work ? &work : nullptr, &x, &y);
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 1;
+}
+
+LRESULT CALLBACK modal_dialog_hook(int code, WPARAM wp, LPARAM lp)
+{
+    if (code == HCBT_ACTIVATE && modal_hook && is_dialog_class((HWND)wp)) {
+        HWND dialog = (HWND)wp;
+        fit_window_to_work_area(dialog);
+        HWND owner = modal_owner;
+        if (!(owner && owner != main_window_of_host() && usable_owner(owner) && center_over(dialog, owner)))
+            center_on_owner_monitor(dialog);
+        if (modal_tool_frame) init_dialog_frame(dialog);
+        UnhookWindowsHookEx(modal_hook);
+        modal_hook = nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+LRESULT CALLBACK message_box_hook(int code, WPARAM wp, LPARAM lp)
+{
+    if (code == HCBT_ACTIVATE && box_hook && is_dialog_class((HWND)wp)) {
+        HWND box = (HWND)wp;
+        HWND main = main_window_of_host();
+        HWND over = box_owner ? GetAncestor(box_owner, GA_ROOT) : nullptr;
+        if (!over || over == main || !usable_owner(over)) over = main;
+        if (!over) center_on_owner_monitor(box);
+        else if (!(usable_owner(over) && center_over(box, over))) center_on_owner_monitor(box);
+        UnhookWindowsHookEx(box_hook);
+        box_hook = nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+void load_icons(void)
+{
+    if (small_icon && large_icon) return;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!small_icon)
+        small_icon = (HICON)LoadImageA(instance, MAKEINTRESOURCEA(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                       GetSystemMetrics(SM_CYSMICON), 0);
+    if (!large_icon) large_icon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+}
+
+// UTF-8 to wide into out (size characters); an empty text when it does not convert.
+void wide_of(const char *text, wchar_t *out, int size)
+{
+    if (!MultiByteToWideChar(CP_UTF8, 0, text ? text : "", -1, out, size)) out[0] = 0;
+}
+
+// The translated title, at most 127 characters.
+void title_of(const char *title, wchar_t *out)
+{
+    wchar_t wide[1024];
+    wide_of(title ? tr(title) : "", wide, 1024);
+    wcsncpy(out, wide, TITLE_CHARS);
+    out[TITLE_CHARS] = 0;
+}
+
+// A chosen file-system path in the ANSI code page into path; 0 (and the status message)
+// when it does not fit.
+int store_path(const wchar_t *chosen, char *path, int size)
+{
+    if (WideCharToMultiByte(CP_ACP, 0, chosen, -1, path, size, nullptr, nullptr) > 0) return 1;
+    path[0] = 0;
+    if (dialog_host.notify) dialog_host.notify("That path is too long for the program");
+    return 0;
+}
+
+// The file-system path of the item a dialog returned, released; 0 when it has none or
+// it does not fit.
+int take_chosen_path(IShellItem *chosen, char *path, int size)
+{
+    wchar_t *file = nullptr;
+    int result = 0;
+    if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &file))) {
+        result = store_path(file, path, size);
+        CoTaskMemFree(file);
+    }
+    chosen->Release();
+    return result;
+}
+
+int open_with_old_dialog(HWND owner, const char *title, const char *filter, const char *folder, char *path, int size)
+{
+    static char translated_filter[1024];
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    if (filter) {
+        tr_file_filter(filter, translated_filter, sizeof translated_filter);
+        ofn.lpstrFilter = translated_filter;
+    }
+    int request = open_filter_index_request;
+    open_filter_index_request = 1;
+    ofn.nFilterIndex = request < 1 ? 1 : request;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = (DWORD)size;
+    ofn.lpstrInitialDir = folder && folder[0] ? folder : nullptr;
+    ofn.lpstrTitle = title ? tr(title) : nullptr;
+    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&ofn)) {
+        path[0] = 0;
+        return 0;
+    }
+    last_open_filter_index = (int32_t)ofn.nFilterIndex;
+    return 1;
+}
+
+int open_file_dialog_show(HWND owner, int kind, const char *title, const char *filter, const char *folder,
+                          char *path, int size)
+{
+    if (!path || size < 1) return 0;
+    path[0] = 0;
+    if (kind < 0 || kind > 4) kind = 0;
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IFileOpenDialog *dialog = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                (void **)&dialog))) {
+        if (SUCCEEDED(com)) CoUninitialize();
+        return open_with_old_dialog(owner, title, filter, folder, path, size);
+    }
+    dialog->SetClientGuid(open_kind_guids[kind]);
+    dialog->ClearClientData();
+    wchar_t wide_title[TITLE_CHARS + 1];
+    title_of(title, wide_title);
+    dialog->SetTitle(wide_title);
+    if (filter) {
+        static char translated[1024];
+        static OpenFilterPair pairs[OPEN_FILTER_PAIRS];
+        static wchar_t names[OPEN_FILTER_PAIRS][128], patterns[OPEN_FILTER_PAIRS][256];
+        tr_file_filter(filter, translated, sizeof translated);
+        int count = open_filter_pack(translated, sizeof translated, pairs);
+        COMDLG_FILTERSPEC specs[OPEN_FILTER_PAIRS];
+        for (int i = 0; i < count; i++) {
+            wide_of(pairs[i].name, names[i], 128);
+            wide_of(pairs[i].pattern, patterns[i], 256);
+            specs[i] = {names[i], patterns[i]};
+        }
+        if (count) {
+            dialog->SetFileTypes((UINT)count, specs);
+            dialog->SetFileTypeIndex((UINT)open_filter_take_index(count));
+        }
+    }
+    open_filter_index_request = 1;
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_NOCHANGEDIR | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST);
+    if (folder && folder[0]) {
+        wchar_t wide_folder[MAX_PATH * 2];
+        IShellItem *item = nullptr;
+        wide_of(folder, wide_folder, MAX_PATH * 2);
+        if (wide_folder[0] && SUCCEEDED(SHCreateItemFromParsingName(wide_folder, nullptr, IID_IShellItem, (void **)&item))) {
+            dialog->SetFolder(item);
+            item->Release();
+        }
+    }
+    int result = 0;
+    IShellItem *chosen = nullptr;
+    if (SUCCEEDED(dialog->Show(owner)) && SUCCEEDED(dialog->GetResult(&chosen))) {
+        UINT index = 1;
+        if (FAILED(dialog->GetFileTypeIndex(&index)) || index < 1) index = 1;
+        last_open_filter_index = (int32_t)index;
+        result = take_chosen_path(chosen, path, size);
+    }
+    dialog->Release();
+    if (SUCCEEDED(com)) CoUninitialize();
+    if (!result) path[0] = 0;
+    return result;
+}
+
+LRESULT CALLBACK column_fit_menu_proc(HWND header, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data)
+{
+    if (msg == WM_CONTEXTMENU) {
+        HWND list = (HWND)data;
+        HMENU menu = CreatePopupMenu();
+        if (!menu) return 0;
+        append_menu_tr(menu, MF_STRING, COLUMN_FIT_COMMAND, "Size All Columns to Fit");
+        POINT pt = {(short)LOWORD(lp), (short)HIWORD(lp)};
+        if (lp == -1) GetCursorPos(&pt);
+        int command = show_popup_menu(menu, TPM_RIGHTBUTTON, pt.x, pt.y);
+        DestroyMenu(menu);
+        if (command == COLUMN_FIT_COMMAND) {
+            int columns = (int)SendMessageA(header, HDM_GETITEMCOUNT, 0, 0);
+            for (int i = 0; i < columns; i++) {
+                SendMessageA(list, LVM_SETCOLUMNWIDTH, (WPARAM)i, MAKELPARAM(LVSCW_AUTOSIZE, 0));
+                int w = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, (WPARAM)i, 0);
+                int h = listview_header_text_width(list, i);
+                SendMessageA(list, LVM_SETCOLUMNWIDTH, (WPARAM)i, MAKELPARAM((w > h ? w : h) + 8, 0));
+            }
+        }
+        return 0;
+    }
+    if (msg == WM_NCDESTROY) RemoveWindowSubclass(header, column_fit_menu_proc, 1);
+    return DefSubclassProc(header, msg, wp, lp);
+}
+
+}  // namespace
+
+int cursor_show_for_ui(void)
+{
+    ui_modal_depth_enter();
+    int count = 0;
+    while (count < CURSOR_SHOW_LIMIT) {
+        count++;
+        if (ShowCursor(TRUE) >= 0) break;
+    }
+    return count;
+}
+
+void cursor_hide_after_ui(int count)
+{
+    ui_modal_depth_leave();
+    for (int i = 0; i < count; i++) ShowCursor(FALSE);
+}
+
+HWND dialog_owner_popup(HWND parent)
+{
+    HWND main = main_window_of_host();
+    if (!parent || parent != main) return parent;
+    HWND popup = GetLastActivePopup(main);
+    return popup && popup != main && IsWindowVisible(popup) && !IsIconic(popup) ? popup : main;
+}
+
+int center_on_owner_monitor(HWND window)
+{
+    fit_window_to_work_area(window);
+    HWND main = main_window_of_host();
+    RECT r;
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    if (!GetWindowRect(window, &r) ||
+        !GetMonitorInfoA(MonitorFromWindow(main ? main : window, MONITOR_DEFAULTTONEAREST), &mi))
+        return 0;
+    int x = (mi.rcWork.left + mi.rcWork.right - (r.right - r.left)) / 2;
+    int y = (mi.rcWork.top + mi.rcWork.bottom - (r.bottom - r.top)) / 2;
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 1;
+}
+
+void init_dialog_frame(HWND window)
+{
+    LONG ex = GetWindowLongA(window, GWL_EXSTYLE);
+    if (ex & WS_EX_DLGMODALFRAME) {
+        SetWindowLongA(window, GWL_EXSTYLE, ex & ~WS_EX_DLGMODALFRAME);
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    load_icons();
+    send_message_tr(window, WM_SETICON, ICON_SMALL, (LPARAM)small_icon);
+    send_message_tr(window, WM_SETICON, ICON_BIG, (LPARAM)large_icon);
+}
+
+void restore_combo_animation(void)
+{
+    if (!combo_nesting.switched_off) return;
+    SystemParametersInfoA(SPI_SETCOMBOBOXANIMATION, 0, (PVOID)(INT_PTR)TRUE, 0);
+    combo_nesting.switched_off = 0;
+}
+
+INT_PTR run_modal_dialog(int template_id, HWND parent, DLGPROC procedure, LPARAM param)
+{
+    // A dialog opened before the one above it was placed keeps that one's hook state.
+    HHOOK saved_hook = modal_hook;
+    HWND saved_owner = modal_owner;
+    int saved_frame = modal_tool_frame;
+    modal_owner = dialog_owner_popup(parent);
+    modal_tool_frame = tool_frame_request;
+    tool_frame_request = 0;
+    modal_hook = SetWindowsHookExA(WH_CBT, modal_dialog_hook, nullptr, GetCurrentThreadId());
+    int pumped = dialog_host.game_running && dialog_host.game_running() && dialog_host.modal_pump_enable;
+    if (pumped) dialog_host.modal_pump_enable(1);
+    BOOL on = FALSE;
+    int query_ok = combo_nesting.level == 0 && SystemParametersInfoA(SPI_GETCOMBOBOXANIMATION, 0, &on, 0);
+    if (combo_animation_enter(&combo_nesting, query_ok, on))
+        SystemParametersInfoA(SPI_SETCOMBOBOXANIMATION, 0, (PVOID)(INT_PTR)FALSE, 0);
+    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id), parent, procedure, param);
+    if (combo_animation_leave(&combo_nesting))
+        SystemParametersInfoA(SPI_SETCOMBOBOXANIMATION, 0, (PVOID)(INT_PTR)TRUE, 0);
+    if (pumped) dialog_host.modal_pump_enable(0);
+    if (modal_hook) UnhookWindowsHookEx(modal_hook);
+    modal_hook = saved_hook;
+    modal_owner = saved_owner;
+    modal_tool_frame = saved_frame;
+    return result;
+}
+
+INT_PTR run_tool_dialog(int template_id, HWND parent, DLGPROC procedure)
+{
+    int shows = cursor_show_for_ui();
+    DWORD start = GetTickCount();
+    const char *name = dialog_log_name(template_id);
+    log_printf("Window opened: %s (%d)", name, template_id);
+    if (dialog_host.tool_windows_enable) dialog_host.tool_windows_enable(0);
+    tool_frame_request = 1;
+    INT_PTR result = run_modal_dialog(template_id, parent, procedure, 0);
+    if (dialog_host.tool_windows_enable) dialog_host.tool_windows_enable(1);
+    cursor_hide_after_ui(shows);
+    log_printf("Window closed: %s (%d) after %lu ms, result %d", name, template_id,
+               (unsigned long)(GetTickCount() - start), (int)result);
+    if (dialog_host.log_window_geometry) dialog_host.log_window_geometry();
+    return result;
+}
+
+int show_message_box(HWND owner, const char *text, const char *caption, UINT flags)
+{
+    char line[MESSAGE_BOX_LOG_TEXT + 1];
+    message_box_log_text(text, line, sizeof line);
+    log_printf("Message box \"%s\": %s", caption ? caption : "", line);
+    HHOOK saved_hook = box_hook;
+    HWND saved_owner = box_owner;
+    box_owner = dialog_owner_popup(owner);
+    box_hook = SetWindowsHookExA(WH_CBT, message_box_hook, nullptr, GetCurrentThreadId());
+    HWND main = main_window_of_host();
+    HWND parent = owner;
+    if (owner && owner == main) {
+        // The innermost visible popup of the main window owns the box (a bounded walk).
+        for (int i = 0; i < 32; i++) {
+            HWND popup = GetLastActivePopup(parent);
+            if (!popup || popup == parent || !IsWindowVisible(popup) || IsIconic(popup)) break;
+            parent = popup;
+        }
+    }
+    static wchar_t wide_text[4096], wide_caption[256];
+    wide_of(text ? tr(text) : "", wide_text, 4096);
+    wide_of(caption ? tr(caption) : "", wide_caption, 256);
+    int answer = MessageBoxW(parent, wide_text, caption ? wide_caption : nullptr, flags | MB_SETFOREGROUND);
+    box_owner = saved_owner;
+    if (box_hook) UnhookWindowsHookEx(box_hook);
+    box_hook = saved_hook;
+    log_printf("Message box answered: %d", answer);
+    return answer;
+}
+
+void dialog_create_tooltips(HWND dialog, const DialogTooltip *rows, int count)
+{
+    HWND tips = create_window_tr(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    if (!tips) return;
+    SendMessageA(tips, TTM_SETMAXTIPWIDTH, 0, MulDiv(large_interface() ? 376 : 320, theme_dpi(), 96));
+    SendMessageA(tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
+    SendMessageA(tips, TTM_SETDELAYTIME, TTDT_INITIAL, 400);
+    SendMessageA(tips, WM_SETFONT, (WPARAM)SendMessageA(dialog, WM_GETFONT, 0, 0), FALSE);
+    auto add_tool = [&](HWND control, const char *tip) {
+        TOOLINFOA ti = {};
+        ti.cbSize = sizeof ti;
+        ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        ti.hwnd = dialog;
+        ti.uId = (UINT_PTR)control;
+        ti.lpszText = (LPSTR)tip;
+        send_message_tr(tips, TTM_ADDTOOLA, 0, (LPARAM)&ti);
+    };
+    for (int r = 0; r < count; r++) {
+        const DialogTooltip &row = rows[r];
+        HWND control = row.control_id ? GetDlgItem(dialog, row.control_id) : nullptr;
+        if (control && row.tip) add_tool(control, row.tip);
+        if (!row.label) continue;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char cls[16] = "", text[97] = "", plain[97];
+            GetClassNameA(child, cls, sizeof cls);
+            if (lstrcmpiA(cls, "Static") != 0) continue;
+            GetWindowTextA(child, text, sizeof text);
+            int n = 0;
+            for (const char *p = text; *p; p++)
+                if (*p != '&') plain[n++] = *p;
+            plain[n] = 0;
+            if (std::strcmp(plain, row.label) != 0) continue;
+            SetWindowLongA(child, GWL_STYLE, GetWindowLongA(child, GWL_STYLE) | SS_NOTIFY);
+            if (row.tip) add_tool(child, row.tip);
+        }
+    }
+}
+
+void dialog_setup_trackbar(HWND dialog, int trackbar_id, int label_id, int minimum, int maximum, int position,
+                           const char *suffix)
+{
+    SendDlgItemMessageA(dialog, trackbar_id, TBM_SETRANGE, TRUE, MAKELONG(minimum, maximum));
+    SendDlgItemMessageA(dialog, trackbar_id, TBM_SETTICFREQ, (WPARAM)dialog_trackbar_tick_frequency(minimum, maximum), 0);
+    SendDlgItemMessageA(dialog, trackbar_id, TBM_SETPOS, TRUE, position);
+    char text[64];
+    format_string(text, sizeof text, "%d%s", position, suffix ? suffix : "");
+    set_dlg_item_text_tr(dialog, label_id, text);
+}
+
+int show_popup_menu(HMENU menu, UINT flags, int x, int y)
+{
+    int shows = cursor_show_for_ui();
+    tr_menu_apply_rtl(menu);
+    HWND owner = main_window_of_host();
+    if (!owner) owner = GetActiveWindow();
+    UINT all = flags | TPM_RETURNCMD | (tr_layout_rtl ? TPM_LAYOUTRTL : 0);
+    int command = (int)TrackPopupMenu(menu, all, x, y, 0, owner, nullptr);
+    cursor_hide_after_ui(shows);
+    return command;
+}
+
+void add_column_fit_menu(HWND list_view)
+{
+    HWND header = (HWND)SendMessageA(list_view, LVM_GETHEADER, 0, 0);
+    if (header) SetWindowSubclass(header, column_fit_menu_proc, 1, (DWORD_PTR)list_view);
+}
+
+int listview_header_text_width(HWND list_view, int column)
+{
+    HWND header = (HWND)SendMessageA(list_view, LVM_GETHEADER, 0, 0);
+    if (!header) return 0;
+    char text[128] = "";
+    HDITEMA item = {};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    if (!SendMessageA(header, HDM_GETITEMA, (WPARAM)column, (LPARAM)&item)) return 0;
+    HDC dc = GetDC(header);
+    if (!dc) return 0;
+    HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(header, WM_GETFONT, 0, 0));
+    SIZE size = {};
+    text_extent_tr(dc, text, (int)std::strlen(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(header, dc);
+    return size.cx + MulDiv(large_interface() ? 33 : 28, theme_dpi(), 96);
+}
+
+int run_open_file_dialog(HWND owner, int kind, const char *title, const char *filter, const char *folder,
+                         char *path, int size)
+{
+    int shows = cursor_show_for_ui();
+    int result = open_file_dialog_show(owner, kind, title, filter, folder, path, size);
+    cursor_hide_after_ui(shows);
+    return result;
+}
+
+int run_save_file_dialog(HWND owner, const char *title, const char *filter, const char *default_extension,
+                         const char *file_name, char *path, int size)
+{
+    if (!path || size < 1) return 0;
+    int shows = cursor_show_for_ui();
+    std::snprintf(path, (size_t)size, "%s", file_name ? file_name : "");
+    static char translated_filter[1024];
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    if (filter) {
+        tr_file_filter(filter, translated_filter, sizeof translated_filter);
+        ofn.lpstrFilter = translated_filter;
+    }
+    ofn.nFilterIndex = 1;
+    ofn.lpstrDefExt = default_extension;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = (DWORD)size;
+    ofn.lpstrTitle = title ? tr(title) : nullptr;
+    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    int result = GetSaveFileNameA(&ofn) ? 1 : 0;
+    if (!result) path[0] = 0;
+    cursor_hide_after_ui(shows);
+    return result;
+}
+
+int pick_folder_dialog(HWND owner, const char *title, char *path, int size)
+{
+    if (!path || size <= 0) return -1;
+    path[0] = 0;
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IFileOpenDialog *dialog = nullptr;
+    int result = -1;
+    if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                   (void **)&dialog))) {
+        dialog->SetClientGuid(folder_picker_guid);
+        dialog->ClearClientData();
+        wchar_t wide_title[TITLE_CHARS + 1], select[64];
+        title_of(title, wide_title);
+        dialog->SetTitle(wide_title);
+        wide_of(tr("Select"), select, 64);
+        dialog->SetOkButtonLabel(select);
+        FILEOPENDIALOGOPTIONS options = 0;
+        dialog->GetOptions(&options);
+        dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR | FOS_PATHMUSTEXIST);
+        HRESULT shown = dialog->Show(owner);
+        IShellItem *chosen = nullptr;
+        if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
+            result = 0;
+        } else if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(&chosen))) {
+            result = take_chosen_path(chosen, path, size);
+        }
+        dialog->Release();
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    if (result != 1) path[0] = 0;
+    return result;
+}
