@@ -24,6 +24,7 @@
 #include "ui/theme_win32.h"
 #include "ui/translation_win32.h"
 #include "stubs/browser.h"
+#include "video/vgm_log.h"
 
 static struct Bind {
     Bind()
@@ -46,6 +47,7 @@ static struct Bind {
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
+        vgm_log_ops_bind();         // video/vgm_log.cpp
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};
