@@ -38,20 +38,6 @@ uint8_t dac_scaled(uint32_t v)
     return (uint8_t)(out < 0 ? 0 : out > 255 ? 255 : out);
 }
 
-// The master-clock times of the replay's writes, one step apart.
-struct ReplayClock {
-    uint32_t time;
-    uint32_t step;
-};
-
-void replay_register(ReplayClock &c, int port, uint32_t reg, uint32_t value)
-{
-    previous_hook(c.time, (uint32_t)port << 1, reg);
-    c.time += c.step;
-    previous_hook(c.time, (uint32_t)port << 1 | 1, value);
-    c.time += c.step;
-}
-
 }  // namespace
 
 int sound_shadow_is_ym2612(void) { return model_is_md_family(console_model) ? 1 : 0; }
@@ -151,7 +137,6 @@ int sound_shadow_replay(void)
     sound_shadow_install_hook();
     if (!previous_hook || fm_write != sound_shadow_fm_write)
         return 0;
-    const int ym2612 = sound_shadow_is_ym2612();
     uint32_t written = 0, keys = 0;
     for (int p = 0; p < 2; p++) {
         for (int r = 0; r < 256; r++)
@@ -162,47 +147,22 @@ int sound_shadow_replay(void)
     const uint32_t lines = vdp.frame_lines ? vdp.frame_lines : 262;
     uint32_t step = lines * 1710 / (2 * written + 2 * keys + 19);
     step = step < 400 ? 400 : step > 1500 ? 1500 : step;
-    ReplayClock c = {0, step};
-
-    if (ym2612) {
-        for (int p = 0; p < 2; p++) {
-            for (uint32_t r = 0x30; r < 0xC0; r++) {
-                // The frequency high bytes go before the low bytes that latch them.
-                uint32_t reg = r >= 0xA0 && r < 0xB0 ? 0xAF - (r - 0xA0) : r;
-                if (s.fm_written[p][reg])
-                    replay_register(c, p, reg, s.fm_regs[p][reg]);
-            }
-        }
-        for (uint32_t r = 0x22; r < 0x30; r++) {
-            if (r != kChannel3Mode && s.fm_written[0][r])
-                replay_register(c, 0, r, s.fm_regs[0][r]);
-        }
-        // The timer reset bits are left out, so no timer flag is cleared here.
-        if (s.fm_mode_known || s.fm_written[0][kChannel3Mode])
-            replay_register(c, 0, kChannel3Mode, s.fm_regs[0][kChannel3Mode] & 0xCF);
-        for (uint32_t ch = 0; ch < 8; ch++) {
-            if ((ch & 3) != 3 && s.key_on[ch])
-                replay_register(c, 0, kKeyOn, (uint32_t)s.key_on[ch] << 4 | ch);
-        }
-    } else {
-        for (uint32_t r = 0; r < 64; r++) {
-            if (s.fm_written[0][r])
-                replay_register(c, 0, r, s.fm_regs[0][r]);
-        }
+    // Through the chip's own write, so nothing is shadowed or logged again.
+    uint32_t time = 0;
+    static ShadowWrite writes[SOUND_SHADOW_WRITES_MAX];
+    const int count = sound_shadow_fm_writes(writes);
+    for (int i = 0; i < count; i++) {
+        previous_hook(time, (uint32_t)writes[i].port << 1, writes[i].reg);
+        time += step;
+        previous_hook(time, (uint32_t)writes[i].port << 1 | 1, writes[i].value);
+        time += step;
     }
-
-    const uint32_t psg_step = step / 4;
-    auto psg = [&](uint32_t byte) {
-        sn76489_write(c.time, (uint8_t)byte);
-        c.time += psg_step;
-    };
-    for (uint32_t ch = 0; ch < 3; ch++) {
-        psg(0x80 | ch * 0x20 | (s.psg_tone[ch] & 0x0F));
-        psg((s.psg_tone[ch] >> 4) & 0x3F);
-        psg(0x90 | ch * 0x20 | (s.psg_volume[ch] & 0x0F));
+    uint8_t psg[SOUND_SHADOW_PSG_BYTES];
+    sound_shadow_psg_bytes(psg);
+    for (uint8_t byte : psg) {
+        sn76489_write(time, byte);
+        time += step / 4;
     }
-    psg(0xE0 | (s.psg_noise & 7));
-    psg(0xF0 | (s.psg_volume[3] & 0x0F));
 
     // The replayed writes end a frame of their own that nobody hears, so they do not
     // reach the speakers as a burst.
@@ -211,6 +171,50 @@ int sound_shadow_replay(void)
     line_start_cycle = lines * 3420;
     core_audio_mix_frame(scratch, 4096);
     return 1;
+}
+
+int sound_shadow_fm_writes(ShadowWrite *out)
+{
+    int n = 0;
+    auto put = [&](int port, uint32_t reg, uint32_t value) { out[n++] = {(uint8_t)port, (uint8_t)reg, (uint8_t)value}; };
+    if (!sound_shadow_is_ym2612()) {
+        for (uint32_t r = 0; r < 64; r++) {
+            if (s.fm_written[0][r])
+                put(0, r, s.fm_regs[0][r]);
+        }
+        return n;
+    }
+    for (int p = 0; p < 2; p++) {
+        for (uint32_t r = 0x30; r < 0xC0; r++) {
+            const uint32_t reg = r >= 0xA0 && r < 0xB0 ? 0xAF - (r - 0xA0) : r;
+            if (s.fm_written[p][reg])
+                put(p, reg, s.fm_regs[p][reg]);
+        }
+    }
+    for (uint32_t r = 0x22; r < 0x30; r++) {
+        if (r != kChannel3Mode && s.fm_written[0][r])
+            put(0, r, s.fm_regs[0][r]);
+    }
+    // The timer reset bits are left out, so no timer flag is cleared here.
+    if (s.fm_mode_known || s.fm_written[0][kChannel3Mode])
+        put(0, kChannel3Mode, s.fm_regs[0][kChannel3Mode] & 0xCF);
+    for (uint32_t ch = 0; ch < 8; ch++) {
+        if ((ch & 3) != 3 && s.key_on[ch])
+            put(0, kKeyOn, (uint32_t)s.key_on[ch] << 4 | ch);
+    }
+    return n;
+}
+
+void sound_shadow_psg_bytes(uint8_t out[SOUND_SHADOW_PSG_BYTES])
+{
+    int n = 0;
+    for (uint32_t ch = 0; ch < 3; ch++) {
+        out[n++] = (uint8_t)(0x80 | ch * 0x20 | (s.psg_tone[ch] & 0x0F));
+        out[n++] = (uint8_t)((s.psg_tone[ch] >> 4) & 0x3F);
+        out[n++] = (uint8_t)(0x90 | ch * 0x20 | (s.psg_volume[ch] & 0x0F));
+    }
+    out[n++] = (uint8_t)(0xE0 | (s.psg_noise & 7));
+    out[n] = (uint8_t)(0xF0 | (s.psg_volume[3] & 0x0F));
 }
 
 int sound_shadow_snapshot(uint8_t regs[512], uint8_t key_on[8], uint32_t tones[3], uint8_t volumes[4],

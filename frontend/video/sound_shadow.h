@@ -42,6 +42,19 @@ int sound_shadow_snapshot(uint8_t regs[512], uint8_t key_on[8], uint32_t tones[3
 // its core is the one running).
 void sound_shadow_refresh_cycle_exact(void);
 void sound_shadow_refresh_table(void);
+// The shadowed FM registers in the order they are written back into a chip: for the
+// YM2612 port 0 then port 1 registers 0x30-0xBF (0xA0-0xAF from 0xAF down, the frequency
+// high bytes before the low bytes that latch them), port 0's 0x22-0x2F but 0x27, then 0x27
+// without its timer reset bits, then a key-on write per channel with key bits; for the
+// YM2413 its registers 0-63. Returns the count (at most SOUND_SHADOW_WRITES_MAX).
+struct ShadowWrite {
+    uint8_t port, reg, value;
+};
+enum { SOUND_SHADOW_WRITES_MAX = 2 * 256 + 8, SOUND_SHADOW_PSG_BYTES = 11 };
+int sound_shadow_fm_writes(ShadowWrite *out);
+// The PSG bytes that set the shadowed tones, volumes and noise.
+void sound_shadow_psg_bytes(uint8_t out[SOUND_SHADOW_PSG_BYTES]);
+
 // The fm_write the hook found in place and forwards every write to (null before the
 // first install).
 typedef void (*FmWriteHook)(uint32_t time, uint32_t flags, uint32_t value);

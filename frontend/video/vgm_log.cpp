@@ -91,38 +91,14 @@ uint32_t position(uint32_t time)
 // The chips' state at the start of a main-core log, from the shadow.
 void write_starting_state(void)
 {
-    const SoundRegisterShadow &s = sound_shadow;
-    if (v.eight_bit) {
-        for (int r = 0; r < 64; r++) {
-            if (s.fm_written[0][r])
-                command3(0x51, (uint8_t)r, s.fm_regs[0][r]);
-        }
-    } else {
-        for (int p = 0; p < 2; p++) {
-            for (int r = 0x30; r < 0xC0; r++) {
-                int reg = r >= 0xA0 && r < 0xB0 ? 0xAF - (r - 0xA0) : r;
-                if (s.fm_written[p][reg])
-                    command3((uint8_t)(0x52 + p), (uint8_t)reg, s.fm_regs[p][reg]);
-            }
-        }
-        for (int r = 0x22; r < 0x30; r++) {
-            if (r != 0x27 && s.fm_written[0][r])
-                command3(0x52, (uint8_t)r, s.fm_regs[0][r]);
-        }
-        if (s.fm_mode_known || s.fm_written[0][0x27])
-            command3(0x52, 0x27, s.fm_regs[0][0x27] & 0xCF);
-        for (int c = 0; c < 8; c++) {
-            if ((c & 3) != 3 && s.key_on[c])
-                command3(0x52, 0x28, (uint8_t)(s.key_on[c] << 4 | c));
-        }
-    }
-    for (int c = 0; c < 3; c++) {
-        command2(0x50, (uint8_t)(0x80 | c * 0x20 | (s.psg_tone[c] & 0x0F)));
-        command2(0x50, (uint8_t)((s.psg_tone[c] >> 4) & 0x3F));
-        command2(0x50, (uint8_t)(0x90 | c * 0x20 | (s.psg_volume[c] & 0x0F)));
-    }
-    command2(0x50, (uint8_t)(0xE0 | (s.psg_noise & 7)));
-    command2(0x50, (uint8_t)(0xF0 | (s.psg_volume[3] & 0x0F)));
+    static ShadowWrite writes[SOUND_SHADOW_WRITES_MAX];
+    const int count = sound_shadow_fm_writes(writes);
+    for (int i = 0; i < count; i++)
+        command3(v.eight_bit ? 0x51 : (uint8_t)(0x52 + writes[i].port), writes[i].reg, writes[i].value);
+    uint8_t psg[SOUND_SHADOW_PSG_BYTES];
+    sound_shadow_psg_bytes(psg);
+    for (uint8_t byte : psg)
+        command2(0x50, byte);
 }
 
 // Key off and the lowest volumes, so a player does not hang on held notes.
