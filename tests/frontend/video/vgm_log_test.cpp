@@ -391,15 +391,21 @@ int fake_set_log(Lib32xSoundLog log)
     return 1;
 }
 
-TEST_F(Vgm, A32xGameLogsThroughTheLibraryCallback)
+// The fake library runs the game, with or without the sound-log export.
+void fake_library(int has_export, double rate)
 {
-    open(md_image(silent_program()), "mars.bin");
     lib32x_ops.active = fake_active;
     lib32x_ops.frame_rate = fake_frame_rate;
     lib32x_ops.set_sound_log = fake_set_log;
-    fake_has_export = 1;
-    fake_rate = 50.0;
+    fake_has_export = has_export;
+    fake_rate = rate;
     installed = nullptr;
+}
+
+TEST_F(Vgm, A32xGameLogsThroughTheLibraryCallback)
+{
+    open(md_image(silent_program()), "mars.bin");
+    fake_library(1, 50.0);
     ASSERT_EQ(vgm_log_start("mars.vgm"), 1);
     ASSERT_EQ(installed, vgm_log_32x_callback);
     for (int i = 0; i < 10; i++) installed(3, 2, 0x20C, i * 2000);  // the same level again and again
@@ -434,11 +440,7 @@ TEST_F(Vgm, A32xGameLogsThroughTheLibraryCallback)
 TEST_F(Vgm, A32xLibraryWithoutTheExportLeavesNoFile)
 {
     open(md_image(silent_program()), "old.bin");
-    lib32x_ops.active = fake_active;
-    lib32x_ops.frame_rate = fake_frame_rate;
-    lib32x_ops.set_sound_log = fake_set_log;
-    fake_has_export = 0;
-    fake_rate = 60.0;
+    fake_library(0, 60.0);
     EXPECT_EQ(vgm_log_start("old.vgm"), 0);
     EXPECT_FALSE(exists("old.vgm"));
     EXPECT_FALSE(vgm_log_active());
