@@ -12,6 +12,7 @@
 #include "notify.h"
 #include "ops/lib32x_ops.h"
 #include "ops/vgm_log_ops.h"
+#include "paths.h"
 #include "sound_chips/soundchips.h"
 #include "sound_shadow.h"
 #include "vdp.h"
@@ -158,7 +159,7 @@ void forget(void)
 void drop_file(void)
 {
     file_close(v.file);
-    std::remove(v.path);
+    platform_delete_file(v.path);
     forget();
 }
 
@@ -326,7 +327,7 @@ VgmLogEnd vgm_log_finish(void)
     v.file = nullptr;
     VgmLogEnd end = VGM_LOG_SAVED;
     if (!written || !closed) {
-        std::remove(v.path);
+        platform_delete_file(v.path);
         notify("Could not write the sound log; the file was deleted");
         end = VGM_LOG_WRITE_FAILED;
     } else if (cut) {
