@@ -9,7 +9,7 @@
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "io_chip.h"
-#include "sound_chips/sn76489.h"
+#include "host.h"
 #include "sound_chips/soundchips.h"
 #include "machine.h"
 #include "megacd_regs.h"
@@ -136,7 +136,7 @@ void bus_lockup_68k(void)
         cpu().cycles = cpu().run_target;
 }
 
-void bus_psg_write(uint32_t time, uint32_t data) { sn76489_write(time, (uint8_t)data); }
+void bus_psg_write(uint32_t time, uint32_t data) { sound_shadow_psg_write(time, (uint8_t)data); }
 
 // Open bus and unused areas ------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
+#include "host.h"
 #include "io_chip.h"
 #include "machine.h"
 #include "megacd_state.h"
@@ -108,7 +109,7 @@ bool apply_state(const uint8_t* buffer, const StateLayout& layout) {
     // blocks below then replay the saved registers through the normal writes. The
     // pattern cache outlives it: the VDP block converts only what differs.
     vdp_hold_pattern_cache();
-    core_reset();
+    sound_shadow_system_reset();
 
     const uint8_t* p = buffer + CORE_STATE_SIGNATURE_SIZE;
     if (model_is_md_family(console_model)) {

@@ -304,12 +304,17 @@ void core_init(void)
     soundchips_init();
 }
 
-void core_reset(void)
+void core_reset_except_sound(void)
 {
     bus_reset(1);
     io_reset();
     render_reset();
     vdp_reset();
+}
+
+void core_reset(void)
+{
+    core_reset_except_sound();
     runahead_reset_sound_chips();
     core_audio_reset();
 }

@@ -144,6 +144,8 @@ extern uint32_t line_start_cycle;
 // Entry points around a loaded game.
 void core_init(void);
 void core_reset(void);
+// The reset without the sound chips and their buffers, which keep running.
+void core_reset_except_sound(void);
 void bus_setup_memory_maps(void);
 void bus_reset(int hard);
 

@@ -29,6 +29,7 @@
 #include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"
+#include "video/vgm_log_command.h"
 #include "ui/translation_win32.h"
 #include "video/video_output.h"
 #include "video/video_screenshot.h"
@@ -258,9 +259,12 @@ static void early_command(int id)
     }
 }
 
+static void warn_box(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONWARNING); }
+
 static void command_action(int id)
 {
     if (video_filter_command(id)) return;
+    if (vgm_log_command(id, warn_box)) return;
     if (id >= 4040 && id <= 4049) {
         theme_mode_command(id);
         return;

@@ -36,6 +36,7 @@
 #include "runloop.h"
 #include "sound_chips/sn76489.h"
 #include "vdp.h"
+#include "video/sound_shadow.h"
 
 int32_t core_frame_count;
 
@@ -71,8 +72,8 @@ static int audio_init(int rate)
     int r = rate > 0 ? rate : app_settings.sample_rate;
     return addon_audio_init(r, 0);
 }
-static void system_init(void) { core_init(); }
-static void system_reset(void) { core_reset(); }
+static void system_init(void) { sound_shadow_system_init(); }
+static void system_reset(void) { sound_shadow_system_reset(); }
 static void ports_reset(void)
 {
     input_state.system[0] = configured_port_kinds[0];

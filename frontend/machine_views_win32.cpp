@@ -22,6 +22,7 @@
 #include "machine.h"
 #include "machine_views.h"
 #include "main_window.h"
+#include "video/sound_shadow.h"
 #include "megacd.h"
 #include "menus.h"
 #include "movie.h"
@@ -140,8 +141,8 @@ void machine_views_bind(void)
     reset_machine.active_height = active_height;
     reset_machine.show_side_border = side_border;
     reset_machine.overscan = overscan;
-    reset_machine.system_init = core_init;
-    reset_machine.system_reset = core_reset;
+    reset_machine.system_init = sound_shadow_system_init;
+    reset_machine.system_reset = sound_shadow_system_reset;
     reset_machine.region_apply_preferred_order = region_apply_preferred_order;
     reset_machine.audio_reinit = audio_reinit;
     reset_machine.set_left_offset = set_left_offset;

@@ -30,6 +30,8 @@
 #include "ui/translation_win32.h"
 #include "stubs/browser.h"
 #include "toasts_win32.h"
+#include "video/sound_shadow.h"
+#include "video/vgm_log.h"
 
 static int session_running(void) { return game_running != 0; }
 static void tool_windows_enable(int enable)
@@ -62,6 +64,8 @@ static struct Bind {
         machine_views_bind();       // what the save modules read of the machine
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
         toasts_bind();              // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
+        vgm_log_ops_bind();         // video/vgm_log.cpp
+        sound_shadow_ops_bind();    // video/sound_shadow.cpp: the replay after an FM core change
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};

@@ -6,6 +6,10 @@
 
 extern const char LIB32X_ABSENT[];
 
+// The library's sound-log callback: chip (1 FM, 2 PSG, 3 PWM), port or register, value and
+// time within the frame in 1/65536 of it.
+typedef void (*Lib32xSoundLog)(int chip, int reg, int value, int when);
+
 struct Lib32xOps {
     int (*load_game)(const char *path, char *error, int size);  // 1 started
     int (*active)(void);
@@ -15,6 +19,10 @@ struct Lib32xOps {
     // One memory area of the running game, in host-order words (LIB32X_REGION_...):
     // null and size 0 when there is none.
     uint8_t *(*memory)(int region, uint32_t *size);
+    // Installs (or with null removes) the sound-log callback; 0 when the library has no
+    // such export.
+    int (*set_sound_log)(Lib32xSoundLog log);
+    double (*frame_rate)(void);  // frames per second of the running game
 };
 enum : int { LIB32X_REGION_ROM = 0, LIB32X_REGION_RAM = 1, LIB32X_REGION_SDRAM = 2 };
 extern Lib32xOps lib32x_ops;

@@ -20,6 +20,9 @@ uint8_t *no_memory(int, uint32_t *size)
     return nullptr;
 }
 
+int no_sound_log(Lib32xSoundLog) { return 0; }
+double no_frame_rate(void) { return 60.0; }
+
 constexpr Lib32xOps absent(void)
 {
     Lib32xOps o{};
@@ -29,6 +32,8 @@ constexpr Lib32xOps absent(void)
     o.close = absent_nothing;
     o.run_frame = run_none;
     o.memory = no_memory;
+    o.set_sound_log = no_sound_log;
+    o.frame_rate = no_frame_rate;
     return o;
 }
 
