@@ -30,6 +30,7 @@
 #include "video/video_filters.h"
 #include "ui/translation_win32.h"
 #include "video/video_output.h"
+#include "video/d3d_system_win32.h"
 #include "video/video_screenshot.h"
 #include "video/video_stages.h"
 #include "core/frame_loops.h"
@@ -352,6 +353,7 @@ void commands_install_hooks(void)
     command_hooks.video_invalidate_adjustments = video_invalidate_adjustments;
     command_hooks.game_forced_rate = forced_rate;
     command_hooks.audio_list_devices = sound_devices;
+    command_hooks.d3d_list_adapters = d3d_list_adapters;
     // The settings file stores the user's look, not the one high contrast forces.
     settings_hooks.user_theme_mode = high_contrast_user_theme_mode;
     settings_hooks.user_ui_style = high_contrast_user_ui_style;

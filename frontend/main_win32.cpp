@@ -231,6 +231,7 @@ static void connect_video_window(void)
     video_window_hooks.theme_is_dark = theme_is_dark;
     video_window_hooks.theme_tint_color = theme_tint_color;
     video_window_hooks.log_line = device_log_line;
+    video_window_hooks.own_class_name = register_own_class_name;
 }
 
 static void connect_devices(void)

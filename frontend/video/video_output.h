@@ -17,6 +17,7 @@ struct VideoWindowHooks {
     int (*theme_is_dark)(void);
     uint32_t (*theme_tint_color)(uint32_t colorref);
     void (*log_line)(const char *text);
+    void (*own_class_name)(const char *name);  // a window class of the program's own
 };
 extern VideoWindowHooks video_window_hooks;
 
