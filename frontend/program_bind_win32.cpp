@@ -25,6 +25,7 @@
 #include "ui/translation_win32.h"
 #include "stubs/browser.h"
 #include "video/video_d3d11.h"
+#include "video/video_d3d9.h"
 
 static struct Bind {
     Bind()
@@ -47,6 +48,7 @@ static struct Bind {
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
+        d3d9_bind();                // video/video_d3d9_win32.cpp: renderer 1
         d3d11_bind();               // video/video_d3d11_win32.cpp: renderer 2
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;

@@ -19,6 +19,7 @@
 #include "test_cases.h"
 #include "video_backends.h"
 #include "video_d3d11.h"
+#include "video_d3d9.h"
 #include "video_output.h"
 
 int fake_vdp_wide_mode(void);
@@ -134,6 +135,9 @@ protected:
     void TearDown() override
     {
         if (remake) d3d11_destroy();
+        if (remake) d3d9_destroy();
+        d3d9_test_set_compiler(nullptr);
+        d3d9_set_adapter(nullptr);
         d3d_test_refuse_compiler(0);
         d3d11_test_force_converted_upload(0);
         d3d11_set_tearing_wish(0);
@@ -143,6 +147,7 @@ protected:
     // The device is made once and shared by the tests that draw with the usual settings
     // (each device costs seconds under a software rasteriser).
     static bool d3d11_device() { return d3d11_is_ready() || d3d11_create(window) == 1; }
+    static bool d3d9_device() { return d3d9_is_ready() || d3d9_create(window) == 1; }
 
     bool remake = false;
 
@@ -383,6 +388,123 @@ TEST_F(Direct3D, D3d11LostDeviceDropsToGdiAndComesBack)
     video_shutdown();
     app_settings.renderer = 0;
     video_backends[2] = nullptr;
+}
+
+// ---- Direct3D 9 -------------------------------------------------------------------------
+
+TEST_F(Direct3D, D3d9NearestEqualsGdiAndBilinearIsCloseToTheModel)
+{
+    ASSERT_TRUE(d3d9_device());
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    std::vector<uint32_t> got = read_back(d3d9_read_back);
+    d3d9_present();
+    uint32_t border = video_border_rgb();
+    EXPECT_EQ(got[0], border);
+    EXPECT_LE(max_channel_difference(got, gdi_frame(card, border)), 1);
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 10, 7, 527, 410, SURF_W, SURF_H, 2), 1);
+    EXPECT_LE(max_channel_difference(read_back(d3d9_read_back),
+                                     model_frame(card, CARD_W, CARD_H, SURF_W, SURF_H, 10, 7, 527, 410, 2, border)),
+              2);
+}
+
+// Where the system's compiler cannot build the ps_2 shaders, Bicubic and Sharp Bilinear draw
+// as Bilinear after logging why; where it can, they follow the CPU model.
+TEST_F(Direct3D, D3d9ScalingShadersOrTheirBilinearFallback)
+{
+    ASSERT_TRUE(d3d9_device());
+    EXPECT_EQ(d3d9_scaling_shader_ready(1), 0);
+    EXPECT_EQ(d3d9_scaling_shader_ready(2), 0);
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 10, 7, 527, 410, SURF_W, SURF_H, 2), 1);
+    std::vector<uint32_t> linear = read_back(d3d9_read_back);
+    for (int f : {3, 4}) {
+        ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 10, 7, 527, 410, SURF_W, SURF_H, f), 1);
+        std::vector<uint32_t> got = read_back(d3d9_read_back);
+        if (d3d9_scaling_shader_ready(f)) {
+            EXPECT_LE(max_channel_difference(got, model_frame(card, CARD_W, CARD_H, SURF_W, SURF_H, 10, 7, 527, 410, f,
+                                                              video_border_rgb())),
+                      4)
+                << f;
+        } else {
+            EXPECT_EQ(max_channel_difference(got, linear), 0) << f;
+            EXPECT_TRUE(logged(f == 4 ? "Direct3D 9: the shader main_catmull (ps_2_0) did not compile"
+                                      : "Direct3D 9: the shader main_sharpbil (ps_2_0) did not compile"))
+                << f;
+        }
+    }
+}
+
+std::vector<std::string> compiled;
+long refusing_compiler(const char *entry, const char *target, void **, unsigned long *)
+{
+    compiled.push_back(std::string(entry) + " " + target);
+    return E_FAIL;
+}
+
+TEST_F(Direct3D, D3d9TriesPs2bBeforePs20OncePerDevice)
+{
+    remake = true;
+    ASSERT_EQ(d3d9_create(window), 1);
+    compiled.clear();
+    d3d9_test_set_compiler(refusing_compiler);
+    EXPECT_EQ(d3d9_scaling_shader_ready(4), 0);
+    EXPECT_EQ(d3d9_scaling_shader_ready(4), 0);
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 4), 1);
+    EXPECT_EQ(compiled, (std::vector<std::string>{"main_catmull ps_2_b", "main_catmull ps_2_0"}));
+    EXPECT_TRUE(logged("Direct3D 9: the shader main_catmull (ps_2_b) did not compile (0x80004005)"));
+    ASSERT_EQ(d3d9_create(window), 1);  // a new device tries again
+    EXPECT_EQ(d3d9_scaling_shader_ready(3), 0);
+    EXPECT_EQ(d3d9_scaling_shader_ready(4), 0);
+    EXPECT_EQ(compiled.size(), 6u);
+}
+
+TEST_F(Direct3D, D3d9EdgeSizesAndAdapters)
+{
+    remake = true;
+    HWND empty = CreateWindowA("VantrelD3dTest", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
+                               nullptr);
+    d3d9_set_adapter("No Such Adapter 123");
+    ASSERT_EQ(d3d9_create(empty), 1);
+    int w = 0, h = 0;
+    d3d9_test_back_buffer_size(&w, &h);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 0, 0, 10, 10, 0, 10, 0), 0);
+    std::vector<uint16_t> wide(8193, 0xFFFF);
+    EXPECT_EQ(d3d9_draw_frame(wide.data(), 8193 * 2, 8193, 1, 0, 0, 100, 100, 200, 200, 0), 0);
+    EXPECT_EQ(d3d9_is_ready(), 1);
+    d3d9_destroy();
+    DestroyWindow(empty);
+}
+
+TEST_F(Direct3D, D3d9AlternatingOverlaySizesKeepTheirTextures)
+{
+    ASSERT_TRUE(d3d9_device());
+    std::vector<uint32_t> big(200 * 100, 0x80FF0000), small(60 * 30, 0x8000FF00);
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    int made = d3d9_test_textures_made();
+    for (int i = 0; i < 3; i++) {
+        d3d9_set_overlay_blend(0);
+        EXPECT_EQ(d3d9_draw_overlay(big.data(), 200 * 4, 200, 100, 0, 0, 200, 100), 1);
+        d3d9_set_overlay_blend(1);
+        EXPECT_EQ(d3d9_draw_overlay(small.data(), 60 * 4, 60, 30, 300, 300, 360, 330), 1);
+    }
+    EXPECT_EQ(d3d9_test_textures_made(), made + 2);
+    // Half-transparent red over the white bar at (0,0) of the surface is a border pixel:
+    // the blend lands between the border colour and red.
+    std::vector<uint32_t> got = read_back(d3d9_read_back);
+    uint32_t p = got[(size_t)50 * SURF_W + 50];
+    EXPECT_GE((p >> 16) & 255, 120u);
+}
+
+TEST_F(Direct3D, D3d9LostDeviceDrawsNothingUntilItIsReset)
+{
+    ASSERT_TRUE(d3d9_device());
+    d3d9_test_lose_device(2);
+    EXPECT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 0);
+    EXPECT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 0);
+    EXPECT_EQ(d3d9_is_ready(), 1);  // GDI draws meanwhile
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    EXPECT_LE(max_channel_difference(read_back(d3d9_read_back), gdi_frame(card, video_border_rgb())), 1);
 }
 
 }  // namespace
