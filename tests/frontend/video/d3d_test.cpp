@@ -20,6 +20,8 @@
 #include "video_backends.h"
 #include "video_d3d11.h"
 #include "video_d3d9.h"
+#include "video_fullscreen.h"
+#include "video_fullscreen_win32.h"
 #include "video_output.h"
 
 int fake_vdp_wide_mode(void);
@@ -31,7 +33,9 @@ HWND window;
 int toolbar_px;
 std::vector<std::string> log_lines;
 
+HWND status;
 void *main_window_hook() { return window; }
+void *status_hook() { return status; }
 int toolbar_hook() { return toolbar_px; }
 void log_hook(const char *t) { log_lines.push_back(t); }
 int running_hook() { return 1; }
@@ -121,6 +125,7 @@ protected:
         video_window_hooks.main_window = main_window_hook;
         video_window_hooks.toolbar_visible_height = toolbar_hook;
         video_window_hooks.log_line = log_hook;
+        video_window_hooks.status_bar = status_hook;
         video_shell_hooks = VideoShellHooks{};
         video_shell_hooks.game_running = running_hook;
         video_shell_hooks.vdp_wide_mode = fake_vdp_wide_mode;
@@ -386,6 +391,138 @@ TEST_F(Direct3D, D3d11LostDeviceDropsToGdiAndComesBack)
     EXPECT_TRUE(logged("The graphics device was lost: trying to bring it back (1) -- done"));
     ReleaseDC(window, dc);
     video_shutdown();
+    app_settings.renderer = 0;
+    video_backends[2] = nullptr;
+}
+
+// ---- fullscreen ---------------------------------------------------------------------------
+
+int count_logged(const char *start)
+{
+    int n = 0;
+    for (auto &l : log_lines) n += l.compare(0, strlen(start), start) == 0;
+    return n;
+}
+
+class FullscreenWindow : public Direct3D {
+protected:
+    void SetUp() override
+    {
+        Direct3D::SetUp();
+        menu = CreateMenu();
+        AppendMenuA(menu, MF_STRING, 1, "File");
+        SetMenu(window, menu);
+        status = CreateWindowA("STATIC", "status", WS_CHILD | WS_VISIBLE, 0, SURF_H, SURF_W, 20, window, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        SetWindowPos(window, nullptr, 40, 30, 700, 500, SWP_NOZORDER);
+        video_fullscreen_use_windows();
+        app_settings.fullscreen_exclusive = app_settings.fullscreen_true_exclusive = 0;
+        app_settings.fullscreen_width = app_settings.fullscreen_height = 0;
+        app_settings.fullscreen_monitor[0] = 0;
+        app_settings.hide_statusbar = 0;
+        app_settings.sync_display = 0;
+    }
+    void TearDown() override
+    {
+        video_set_fullscreen(0);
+        SetMenu(window, nullptr);
+        DestroyMenu(menu);
+        DestroyWindow(status);
+        status = nullptr;
+        Direct3D::TearDown();
+    }
+    HMENU menu = nullptr;
+};
+
+TEST_F(FullscreenWindow, BorderlessRoundTripRestoresTheWindow)
+{
+    LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE), ex = GetWindowLongPtrA(window, GWL_EXSTYLE);
+    WINDOWPLACEMENT before{sizeof(WINDOWPLACEMENT)};
+    GetWindowPlacement(window, &before);
+    video_set_fullscreen(1);
+    EXPECT_EQ(video_fullscreen_active(), 1);
+    EXPECT_EQ(app_settings.fullscreen, 1);
+    LONG_PTR fs_style = GetWindowLongPtrA(window, GWL_STYLE);
+    EXPECT_TRUE(fs_style & WS_POPUP);
+    EXPECT_FALSE(fs_style & WS_CAPTION);
+    EXPECT_FALSE(fs_style & WS_THICKFRAME);
+    EXPECT_EQ(GetMenu(window), nullptr);
+    EXPECT_FALSE(IsWindowVisible(status));
+    MonitorInfo m;
+    ASSERT_EQ(fullscreen_monitor("", &m), 1);
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, m.rect.left);
+    EXPECT_EQ(r.top, m.rect.top);
+    EXPECT_EQ(r.right, m.rect.right);
+    EXPECT_EQ(r.bottom, m.rect.bottom);
+    video_set_fullscreen(1);  // no change when already in it
+    video_set_fullscreen(0);
+    EXPECT_EQ(app_settings.fullscreen, 0);
+    EXPECT_EQ(GetWindowLongPtrA(window, GWL_STYLE) & ~(LONG_PTR)WS_VISIBLE, style & ~(LONG_PTR)WS_VISIBLE);
+    EXPECT_EQ(GetWindowLongPtrA(window, GWL_EXSTYLE), ex);
+    EXPECT_EQ(GetMenu(window), menu);
+    EXPECT_TRUE(IsWindowVisible(status));
+    WINDOWPLACEMENT after{sizeof(WINDOWPLACEMENT)};
+    GetWindowPlacement(window, &after);
+    EXPECT_TRUE(EqualRect(&after.rcNormalPosition, &before.rcNormalPosition));
+    EXPECT_EQ(after.showCmd, before.showCmd);
+}
+
+TEST_F(FullscreenWindow, ExclusiveSizeTheScreenLacksIsLoggedAndNothingChanges)
+{
+    app_settings.fullscreen_exclusive = 1;
+    app_settings.fullscreen_width = 1016;
+    app_settings.fullscreen_height = 744;
+    video_set_fullscreen(1);
+    EXPECT_TRUE(logged("Exclusive Fullscreen: this screen has no 1016x744 mode at ")) << (log_lines.empty() ? "" : log_lines[0]);
+    EXPECT_STREQ(display_mode_changed_device(), "");
+    EXPECT_EQ(video_fullscreen_active(), 1);
+}
+
+TEST_F(FullscreenWindow, TrueExclusiveOnD3d11EntersOnceAndLeavesWhenDeactivated)
+{
+    remake = true;
+    d3d11_bind();
+    app_settings.renderer = 2;
+    app_settings.aspect = 1;
+    app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
+    app_settings.fullscreen_exclusive = app_settings.fullscreen_true_exclusive = 1;
+    ASSERT_EQ(video_init(), 1);
+    frame_bitmap.viewport.w = 320;
+    frame_bitmap.viewport.h = 224;
+    EXPECT_EQ(video_true_exclusive_pending(), 0);  // not in fullscreen
+    video_set_fullscreen(1);
+    EXPECT_EQ(video_true_exclusive_pending(), 1);
+    video_present_frame();
+    ASSERT_TRUE(logged("True exclusive fullscreen: entered, ")) << (log_lines.empty() ? "" : log_lines.back());
+    EXPECT_EQ(video_true_exclusive_active(), 1);
+    EXPECT_EQ(d3d11_in_true_exclusive(), 1);
+    HWND ex = FindWindowA("VTRL_ExclusiveFS", nullptr);
+    ASSERT_NE(ex, nullptr);
+    EXPECT_EQ(video_is_exclusive_window(ex), 1);
+    EXPECT_EQ(video_is_exclusive_window(window), 0);
+    video_present_frame();
+    MSG msg;
+    while (PeekMessageA(&msg, window, WM_APP_LEAVE_TRUE_EXCLUSIVE, WM_APP_LEAVE_TRUE_EXCLUSIVE, PM_REMOVE)) {
+    }
+    SendMessageA(ex, WM_ACTIVATE, WA_INACTIVE, 0);
+    ASSERT_TRUE(PeekMessageA(&msg, window, WM_APP_LEAVE_TRUE_EXCLUSIVE, WM_APP_LEAVE_TRUE_EXCLUSIVE, PM_REMOVE));
+    video_leave_true_exclusive();  // as the main window answers it
+    EXPECT_TRUE(logged("True exclusive fullscreen: left"));
+    EXPECT_EQ(video_true_exclusive_active(), 0);
+    EXPECT_EQ(d3d11_in_true_exclusive(), 0);
+    EXPECT_EQ(video_true_exclusive_pending(), 0);
+    video_present_frame();  // not tried again until fullscreen is entered anew
+    EXPECT_EQ(count_logged("True exclusive fullscreen: entered"), 1);
+    video_set_fullscreen(0);
+    video_set_fullscreen(1);
+    EXPECT_EQ(video_true_exclusive_pending(), 1);
+    video_present_frame();
+    EXPECT_EQ(count_logged("True exclusive fullscreen: entered"), 2);
+    video_shutdown();
+    EXPECT_EQ(video_true_exclusive_active(), 0);
+    EXPECT_STREQ(display_mode_changed_device(), "");
     app_settings.renderer = 0;
     video_backends[2] = nullptr;
 }
