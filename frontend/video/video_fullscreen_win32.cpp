@@ -408,7 +408,6 @@ void video_fullscreen_shutdown(void)
 
 int monitor_names_for_settings(char (*names)[96], int max) { return monitor_list_names(names, max); }
 int monitor_index_for_settings(void) { return monitor_fullscreen_index(app_settings.fullscreen_monitor); }
-void monitor_set_fullscreen(int index) { monitor_device_name(index, app_settings.fullscreen_monitor); }
 int monitor_modes_for_settings(int (*modes)[2], int max)
 {
     return monitor_list_modes(app_settings.fullscreen_monitor, modes, max);

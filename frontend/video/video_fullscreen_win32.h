@@ -26,5 +26,4 @@ void video_fullscreen_shutdown(void);
 // The Settings window's list fillers.
 int monitor_names_for_settings(char (*names)[96], int max);
 int monitor_index_for_settings(void);
-void monitor_set_fullscreen(int index);
 int monitor_modes_for_settings(int (*modes)[2], int max);
