@@ -221,7 +221,6 @@ static void device_notify(const char *text) { notify("%s", text); }
 static void *main_window_hook(void) { return main_window; }
 static void *status_bar_hook(void) { return status_bar; }
 
-// The window-side facts the video output reads from video_init on.
 static void *create_translated_window(unsigned long ex_style, const char *class_name, const char *title,
                                       unsigned long style, int x, int y, int w, int h, void *owner)
 {
@@ -236,6 +235,7 @@ static void fullscreen_changed(void)
     toolbar_layout();
 }
 
+// The window-side facts the video output reads from video_init on.
 static void connect_video_window(void)
 {
     video_window_hooks.main_window = main_window_hook;
