@@ -27,11 +27,12 @@
 #include "stubs/ui.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
-#include "stubs/video_extras.h"
+#include "video/video_fullscreen_win32.h"
 #include "video/video_filters.h"
 #include "video/vgm_log_command.h"
 #include "ui/translation_win32.h"
 #include "video/video_output.h"
+#include "video/d3d_system_win32.h"
 #include "video/video_screenshot.h"
 #include "video/video_stages.h"
 #include "core/frame_loops.h"
@@ -299,6 +300,9 @@ static void command_action(int id)
         pause_command();
     } else if (id == 201 || id == 202) {
         if (game_is_running()) game_reset(id == 202);
+    } else if (id == 310) {
+        video_set_fullscreen(!app_settings.fullscreen);
+        refresh_and_save();
     } else if (id >= 300 && id <= 309) {
         window_size_command(id - 299);
         refresh_and_save();
@@ -347,6 +351,10 @@ void commands_install_hooks(void)
     command_hooks.video_invalidate_adjustments = video_invalidate_adjustments;
     command_hooks.game_forced_rate = forced_rate;
     command_hooks.audio_list_devices = sound_devices;
+    command_hooks.d3d_list_adapters = d3d_list_adapters;
+    command_hooks.monitor_list_names = monitor_names_for_settings;
+    command_hooks.monitor_fullscreen_index = monitor_index_for_settings;
+    command_hooks.monitor_list_modes = monitor_modes_for_settings;
     // The settings file stores the user's look, not the one high contrast forces.
     settings_hooks.user_theme_mode = high_contrast_user_theme_mode;
     settings_hooks.user_ui_style = high_contrast_user_ui_style;

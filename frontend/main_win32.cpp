@@ -48,7 +48,6 @@
 #include "stubs/ui.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
-#include "stubs/video_extras.h"
 #include "video/video_filters.h"
 #include "video/video_screenshot.h"
 #include "ui/translation_win32.h"
@@ -223,6 +222,20 @@ static void device_notify(const char *text) { notify("%s", text); }
 static void *main_window_hook(void) { return main_window; }
 static void *status_bar_hook(void) { return status_bar; }
 
+static void *create_translated_window(unsigned long ex_style, const char *class_name, const char *title,
+                                      unsigned long style, int x, int y, int w, int h, void *owner)
+{
+    return create_window_tr(ex_style, class_name, title, style, x, y, w, h, (HWND)owner, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+}
+
+// After fullscreen changes: the title bar colours and the toolbar.
+static void fullscreen_changed(void)
+{
+    if (main_window) theme_apply_dwm_colors(main_window);
+    toolbar_layout();
+}
+
 // The window-side facts the video output reads from video_init on.
 static void connect_video_window(void)
 {
@@ -232,6 +245,9 @@ static void connect_video_window(void)
     video_window_hooks.theme_is_dark = theme_is_dark;
     video_window_hooks.theme_tint_color = theme_tint_color;
     video_window_hooks.log_line = device_log_line;
+    video_window_hooks.own_class_name = register_own_class_name;
+    video_window_hooks.create_window = create_translated_window;
+    video_window_hooks.fullscreen_changed = fullscreen_changed;
 }
 
 static void connect_devices(void)

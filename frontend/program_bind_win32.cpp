@@ -31,6 +31,8 @@
 #include "stubs/browser.h"
 #include "toasts_win32.h"
 #include "video/sound_shadow.h"
+#include "video/video_d3d11.h"
+#include "video/video_d3d9.h"
 #include "video/vgm_log.h"
 
 static int session_running(void) { return game_running != 0; }
@@ -66,6 +68,8 @@ static struct Bind {
         toasts_bind();              // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
         vgm_log_ops_bind();         // video/vgm_log.cpp
         sound_shadow_ops_bind();    // video/sound_shadow.cpp: the replay after an FM core change
+        d3d9_bind();                // video/video_d3d9_win32.cpp: renderer 1
+        d3d11_bind();               // video/video_d3d11_win32.cpp: renderer 2
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};

@@ -11,11 +11,13 @@
 #include "vdp.h"
 #include "video/video_double_field.h"
 #include "video/video_output.h"
+#include "video/video_fullscreen_win32.h"
 
 static int paused(void) { return game_paused; }
 static int wide_mode(void) { return vdp_h40(); }
 static void status_message(const char *format, const char *arg) { status_bar_message(format, arg); }
 static int interlaced(void) { return vdp.interlaced; }
+static int pal_timing(void) { return pal_mode; }
 
 void video_ops_bind(void)
 {
@@ -27,6 +29,8 @@ void video_ops_bind(void)
     o.fps_show = osd_set_fps;
     o.rewind_bar = osd_show_rewind_bar;
     o.frame_timing_report = video_frame_timing_report;
+    o.fullscreen_after_open = video_smooth_motion_set_rate;
+    o.fullscreen_leave = video_leave_true_exclusive;
 
     video_shell_hooks.game_running = game_is_running;
     video_shell_hooks.game_paused = paused;
@@ -38,4 +42,5 @@ void video_ops_bind(void)
     video_shell_hooks.status_message = status_message;
     video_shell_hooks.asset_path = asset_path;
     video_shell_hooks.game_name = game_name;
+    video_shell_hooks.pal_timing = pal_timing;
 }

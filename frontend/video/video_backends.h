@@ -24,6 +24,13 @@ struct VideoBackendOps {
     int (*true_exclusive_size)(int *w, int *h);
     int (*scaling_shader_ready)(int scaling_filter);
     int (*preset_running)(void);  // a shader preset scales the picture
+    // window, mode width and height, refresh numerator and denominator; a Windows result
+    // (0 success).
+    long (*enter_true_exclusive)(void *window, int w, int h, unsigned num, unsigned den);
+    void (*leave_true_exclusive)(void);
+    // out device (Direct3D 11 also the context and the frame's shader resource view); 1 when ready.
+    int (*shader_device)(void **device, void **context, void **frame_view);
+    int (*remake_swap_chain)(void);  // 1 when the swap chain was made again
 };
 
 // Index by the renderer setting: 1 Direct3D 9, 2 Direct3D 11, 3 Direct3D 12 (0 unused).

@@ -70,6 +70,7 @@ struct VideoShellHooks {
     // {Folder}\{console}\{game}{ext} of the running game, {Folder}\{console} created first.
     void (*asset_path)(const char *folder, const char *ext, char *out, int max);
     const char *(*game_name)(void);  // the game's file name without extension, "" for none
+    int (*pal_timing)(void);          // the machine runs 50 Hz timing
 };
 extern VideoShellHooks video_shell_hooks;
 int video_hook_game_running(void);

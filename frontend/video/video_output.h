@@ -17,6 +17,12 @@ struct VideoWindowHooks {
     int (*theme_is_dark)(void);
     uint32_t (*theme_tint_color)(uint32_t colorref);
     void (*log_line)(const char *text);
+    void (*own_class_name)(const char *name);  // a window class of the program's own
+    // After fullscreen is entered or left: the window's DWM colours and the toolbar.
+    void (*fullscreen_changed)(void);
+    // CreateWindowEx through the translation layer (null: plain CreateWindowEx).
+    void *(*create_window)(unsigned long ex_style, const char *class_name, const char *title, unsigned long style,
+                           int x, int y, int w, int h, void *owner);
 };
 extern VideoWindowHooks video_window_hooks;
 

@@ -14,6 +14,7 @@
 #include "core/vdp.h"
 #include "video_backends.h"
 #include "video_filters.h"
+#include "video_fullscreen_win32.h"
 #include "video_output.h"
 #include "video_present.h"
 #include "video_repaint.h"
@@ -384,6 +385,7 @@ int video_init(void)
 {
     vo = VideoOutputState{};
     video_surface_use_dibs();
+    video_fullscreen_use_windows();
     video_repaint_ops = VideoRepaintOps{video_clear_frame, video_invalidate_erase, video_redraw_now};
     if (!video_surface_ensure(&vo.frame, FRAME_W, FRAME_H)) {
         vo = VideoOutputState{};
@@ -419,6 +421,7 @@ int video_init(void)
 void video_shutdown(void)
 {
     vblank_thread_stop();
+    video_fullscreen_shutdown();
     for (int kind = 1; kind <= 3; kind++) {
         const VideoBackendOps *ops = video_backend(kind);
         if (ops && ops->destroy) ops->destroy();
@@ -663,6 +666,7 @@ int video_vrr_requested(void) { return app_settings.vrr && fullscreen_mode() != 
 void video_present_frame(void)
 {
     HWND wnd = main_hwnd();
+    video_true_exclusive_frame();
     HDC dc = wnd ? GetDC(wnd) : nullptr;
     int kind = app_settings.renderer;
     const VideoBackendOps *ops = kind >= 1 && kind <= 3 ? video_backend(kind) : nullptr;

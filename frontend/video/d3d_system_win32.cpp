@@ -1,0 +1,90 @@
+#include "d3d_system_win32.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "video_output.h"
+
+namespace {
+
+HMODULE compiler_module;
+pD3DCompile compile_entry;
+int compiler_tried, compiler_refused;
+
+// The adapter's description in UTF-8, "Graphics Adapter" when it does not convert; 0 for a
+// software adapter.
+int adapter_name(IDXGIAdapter1 *a, char out[96])
+{
+    DXGI_ADAPTER_DESC1 d;
+    if (FAILED(a->GetDesc1(&d)) || (d.Flags & DXGI_ADAPTER_FLAG_SOFTWARE)) return 0;
+    if (!WideCharToMultiByte(CP_UTF8, 0, d.Description, -1, out, 96, nullptr, nullptr)) strcpy(out, "Graphics Adapter");
+    out[95] = 0;
+    return 1;
+}
+
+}  // namespace
+
+void d3d_log(const char *format, ...)
+{
+    if (!video_window_hooks.log_line) return;
+    char line[1024];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    video_window_hooks.log_line(line);
+}
+
+HMODULE d3d_load_system_module(const char *name)
+{
+    return LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+pD3DCompile d3d_compiler(void)
+{
+    if (compiler_refused) return nullptr;
+    if (!compiler_tried) {
+        compiler_tried = 1;
+        compiler_module = d3d_load_system_module("d3dcompiler_47.dll");
+        if (compiler_module) compile_entry = (pD3DCompile)(void *)GetProcAddress(compiler_module, "D3DCompile");
+        if (compiler_module && !compile_entry) {
+            FreeLibrary(compiler_module);
+            compiler_module = nullptr;
+        }
+    }
+    return compile_entry;
+}
+
+void d3d_test_refuse_compiler(int refuse) { compiler_refused = refuse; }
+
+IDXGIAdapter1 *d3d_adapter_by_name(IDXGIFactory1 *factory, const char *name)
+{
+    if (!factory || !name || !name[0]) return nullptr;
+    IDXGIAdapter1 *a = nullptr;
+    for (UINT i = 0; factory->EnumAdapters1(i, &a) != DXGI_ERROR_NOT_FOUND; i++) {
+        if (!a) continue;
+        char n[96];
+        if (adapter_name(a, n) && lstrcmpiA(n, name) == 0) return a;
+        a->Release();
+        a = nullptr;
+    }
+    return nullptr;
+}
+
+int d3d_list_adapters(char (*names)[96], int count)
+{
+    if (!names || count < 1) return 0;
+    IDXGIFactory1 *f = nullptr;
+    if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), (void **)&f)) || !f) return 0;
+    int n = 0;
+    IDXGIAdapter1 *a = nullptr;
+    for (UINT i = 0; n < count && f->EnumAdapters1(i, &a) != DXGI_ERROR_NOT_FOUND; i++) {
+        if (!a) continue;
+        if (adapter_name(a, names[n])) n++;
+        a->Release();
+        a = nullptr;
+    }
+    f->Release();
+    return n;
+}

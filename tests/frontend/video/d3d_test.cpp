@@ -1,0 +1,647 @@
+// The Direct3D back ends in a real window under the system's Direct3D: the shaders
+// compile, the test card drawn and read back matches GDI and the CPU models of the
+// scaling formulas, and the failure paths fall back as they should.
+#include <windows.h>
+#include <d3dcompiler.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app_settings.h"
+#include "core/machine.h"
+#include "core/vdp.h"
+#include "d3d_card.h"
+#include "d3d_shared.h"
+#include "d3d_system_win32.h"
+#include "test_cases.h"
+#include "video_backends.h"
+#include "video_d3d11.h"
+#include "video_d3d9.h"
+#include "video_fullscreen.h"
+#include "video_fullscreen_win32.h"
+#include "video_output.h"
+
+int fake_vdp_wide_mode(void);
+int fake_vdp_interlaced(void);
+
+namespace {
+
+HWND window;
+int toolbar_px;
+std::vector<std::string> log_lines;
+
+HWND status;
+void *main_window_hook() { return window; }
+void *status_hook() { return status; }
+int toolbar_hook() { return toolbar_px; }
+void log_hook(const char *t) { log_lines.push_back(t); }
+int running_hook() { return 1; }
+
+constexpr int SURF_W = 760, SURF_H = 520;
+constexpr int L = 60, T = 36, R = L + 640, B = T + 448;  // the card at 2x with bars
+
+bool logged(const char *start)
+{
+    for (auto &l : log_lines)
+        if (l.compare(0, strlen(start), start) == 0) return true;
+    return false;
+}
+
+// GDI's frame of the card: the border colour, then the card stretched point by point.
+std::vector<uint32_t> gdi_frame(const std::vector<uint16_t> &card, uint32_t border)
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = SURF_W;
+    bi.bmiHeader.biHeight = -SURF_H;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HDC screen = GetDC(window);
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(window, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, SURF_W, SURF_H};
+    HBRUSH br = CreateSolidBrush(RGB(border >> 16, (border >> 8) & 255, border & 255));
+    FillRect(dc, &all, br);
+    DeleteObject(br);
+    struct {
+        BITMAPINFOHEADER h;
+        DWORD masks[3];
+    } src{};
+    src.h.biSize = sizeof(BITMAPINFOHEADER);
+    src.h.biWidth = CARD_W;
+    src.h.biHeight = -CARD_H;
+    src.h.biPlanes = 1;
+    src.h.biBitCount = 16;
+    src.h.biCompression = BI_BITFIELDS;
+    src.masks[0] = 0xF800;
+    src.masks[1] = 0x07E0;
+    src.masks[2] = 0x001F;
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, L, T, R - L, B - T, 0, 0, CARD_W, CARD_H, card.data(), (BITMAPINFO *)&src, DIB_RGB_COLORS,
+                  SRCCOPY);
+    GdiFlush();
+    std::vector<uint32_t> out((const uint32_t *)bits, (const uint32_t *)bits + SURF_W * SURF_H);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+    for (auto &p : out) p &= 0xFFFFFF;
+    return out;
+}
+
+std::vector<uint32_t> read_back(int (*fn)(uint32_t *, int, int), int w = SURF_W, int h = SURF_H)
+{
+    std::vector<uint32_t> px((size_t)w * h, 0x12345678);
+    EXPECT_EQ(fn(px.data(), w, h), 1);
+    for (auto &p : px) p &= 0xFFFFFF;
+    return px;
+}
+
+class Direct3D : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "VantrelD3dTest";
+        RegisterClassA(&wc);
+        RECT r{0, 0, SURF_W, SURF_H + 40};
+        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+        window = CreateWindowA("VantrelD3dTest", "video", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left,
+                               r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+    }
+    static void TearDownTestSuite() { DestroyWindow(window); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(window, nullptr);
+        video_window_hooks = VideoWindowHooks{};
+        video_window_hooks.main_window = main_window_hook;
+        video_window_hooks.toolbar_visible_height = toolbar_hook;
+        video_window_hooks.log_line = log_hook;
+        video_window_hooks.status_bar = status_hook;
+        video_shell_hooks = VideoShellHooks{};
+        video_shell_hooks.game_running = running_hook;
+        video_shell_hooks.vdp_wide_mode = fake_vdp_wide_mode;
+        video_shell_hooks.vdp_interlaced = fake_vdp_interlaced;
+        toolbar_px = 0;
+        log_lines.clear();
+        app_settings.border_color = 3;
+        app_settings.gun_border = 0;
+        card = test_card();
+    }
+    // Tests that make the device their own way leave it to be made again.
+    void TearDown() override
+    {
+        if (remake) d3d11_destroy();
+        if (remake) d3d9_destroy();
+        d3d9_test_set_compiler(nullptr);
+        d3d9_set_adapter(nullptr);
+        d3d_test_refuse_compiler(0);
+        d3d11_test_force_converted_upload(0);
+        d3d11_set_tearing_wish(0);
+        d3d11_set_adapter(nullptr);
+        toolbar_px = 0;
+    }
+    // The device is made once and shared by the tests that draw with the usual settings
+    // (each device costs seconds under a software rasteriser).
+    static bool d3d11_device() { return d3d11_is_ready() || d3d11_create(window) == 1; }
+    static bool d3d9_device() { return d3d9_is_ready() || d3d9_create(window) == 1; }
+
+    bool remake = false;
+
+    std::vector<uint16_t> card;
+};
+
+// ---- every shader of the program compiles --------------------------------------------
+
+struct ShaderCase {
+    const char *name;
+    const char *source;
+    const char *entry;
+    const char *target;
+};
+const ShaderCase shader_cases[] = {
+    {"d3d11_vs", d3d11_vs_source, "main", "vs_4_0"},
+    {"d3d11_ps", d3d11_ps_source, "main", "ps_4_0"},
+    {"d3d11_catmull", d3d11_scaling_source, "main_catmull", "ps_4_0"},
+    {"d3d11_sharpbil", d3d11_scaling_source, "main_sharpbil", "ps_4_0"},
+    {"d3d11_sharpnear", d3d11_scaling_source, "main_sharpnear", "ps_4_0"},
+    {"d3d12_vs", d3d12_vs_source, "main", "vs_5_0"},
+    {"d3d12_ps", d3d12_ps_source, "main", "ps_5_0"},
+    {"d3d12_catmull", d3d12_scaling_source, "main_catmull", "ps_5_0"},
+    {"d3d12_sharpbil", d3d12_scaling_source, "main_sharpbil", "ps_5_0"},
+    {"d3d12_sharpnear", d3d12_scaling_source, "main_sharpnear", "ps_5_0"},
+};
+
+class ShaderSource : public ::testing::TestWithParam<ShaderCase> {};
+
+TEST_P(ShaderSource, Compiles)
+{
+    const ShaderCase &c = GetParam();
+    pD3DCompile fn = d3d_compiler();
+    ASSERT_NE(fn, nullptr);
+    ID3DBlob *code = nullptr, *errors = nullptr;
+    HRESULT hr = fn(c.source, strlen(c.source), nullptr, nullptr, nullptr, c.entry, c.target, 0, 0, &code, &errors);
+    std::string message = errors ? std::string((const char *)errors->GetBufferPointer(), errors->GetBufferSize()) : "";
+    EXPECT_TRUE(SUCCEEDED(hr) && code) << c.name << ": " << message;
+    if (code) code->Release();
+    if (errors) errors->Release();
+}
+INSTANTIATE_TEST_SUITE_P(All, ShaderSource, ::testing::ValuesIn(shader_cases), case_name<ShaderCase>);
+
+// ---- Direct3D 11 ------------------------------------------------------------------------
+
+TEST_F(Direct3D, D3d11NearestEqualsGdiAndTheBorderColour)
+{
+    ASSERT_TRUE(d3d11_device());
+    for (int f : {1, 3, 4}) EXPECT_EQ(d3d11_scaling_shader_ready(f), 1) << f;
+    EXPECT_EQ(d3d11_scaling_shader_ready(2), 0);
+    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    std::vector<uint32_t> got = read_back(d3d11_read_back);
+    d3d11_present();
+    uint32_t border = video_border_rgb();
+    ASSERT_NE(border, 0u);
+    EXPECT_EQ(got[0], border);
+    EXPECT_EQ(got[(size_t)(SURF_H - 1) * SURF_W + SURF_W - 1], border);
+    EXPECT_LE(max_channel_difference(got, gdi_frame(card, border)), 1);
+    EXPECT_EQ(got[(size_t)T * SURF_W + L], 0xFFFFFFu);  // white bar
+}
+
+VANTREL_PRINT_CASE_BY_NAME(ShaderCase)
+
+struct FilterCase {
+    const char *name;
+    int filter;
+    int l, t, r, b;  // the rectangle
+    int tolerance;   // levels per channel against the CPU model
+};
+const FilterCase filter_cases[] = {
+    {"bilinear_2x", 2, L, T, R, B, 2},
+    {"bilinear_odd", 2, 10, 7, 10 + 517, 7 + 403, 2},
+    {"sharp_nearest_2x", 1, L, T, R, B, 3},
+    {"sharp_nearest_odd", 1, 10, 7, 10 + 517, 7 + 403, 3},
+    {"sharp_bilinear_odd", 3, 10, 7, 10 + 517, 7 + 403, 3},
+    {"bicubic_2x", 4, L, T, R, B, 4},
+    {"bicubic_odd", 4, 10, 7, 10 + 517, 7 + 403, 4},
+};
+
+VANTREL_PRINT_CASE_BY_NAME(FilterCase)
+
+class D3d11Filter : public Direct3D, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(D3d11Filter, MatchesTheCpuModel)
+{
+    const FilterCase &c = GetParam();
+    ASSERT_TRUE(d3d11_device());
+    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, c.l, c.t, c.r, c.b, SURF_W, SURF_H, c.filter), 1);
+    std::vector<uint32_t> got = read_back(d3d11_read_back);
+    std::vector<uint32_t> want = model_frame(card, CARD_W, CARD_H, SURF_W, SURF_H, c.l, c.t, c.r, c.b, c.filter,
+                                             video_border_rgb());
+    EXPECT_LE(max_channel_difference(got, want), c.tolerance);
+}
+INSTANTIATE_TEST_SUITE_P(All, D3d11Filter, ::testing::ValuesIn(filter_cases), case_name<FilterCase>);
+
+TEST_F(Direct3D, D3d11ConvertedUploadShowsTheSamePicture)
+{
+    remake = true;
+    ASSERT_TRUE(d3d11_device());
+    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    std::vector<uint32_t> direct = read_back(d3d11_read_back);
+    d3d11_test_force_converted_upload(1);
+    ASSERT_EQ(d3d11_create(window), 1);
+    EXPECT_EQ(d3d11_test_converted_upload(), 1);
+    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    std::vector<uint32_t> converted = read_back(d3d11_read_back);
+    EXPECT_LE(max_channel_difference(direct, converted), 1);
+    EXPECT_EQ(converted[(size_t)T * SURF_W + L], 0xFFFFFFu);
+}
+
+TEST_F(Direct3D, D3d11FilterTwoAndOutOfRangeValuesDrawLinearWithoutAShader)
+{
+    ASSERT_TRUE(d3d11_device());
+    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 10, 7, 527, 410, SURF_W, SURF_H, 2), 1);
+    std::vector<uint32_t> linear = read_back(d3d11_read_back);
+    for (int f : {5, -1, 99}) {
+        ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 10, 7, 527, 410, SURF_W, SURF_H, f), 1);
+        EXPECT_EQ(max_channel_difference(read_back(d3d11_read_back), linear), 0) << f;
+        EXPECT_EQ(d3d11_scaling_shader_ready(f), 0) << f;
+    }
+}
+
+TEST_F(Direct3D, D3d11ToolbarChangeMovesTheChildWithoutResizing)
+{
+    ASSERT_TRUE(d3d11_device());
+    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    int resizes = d3d11_test_resize_count();
+    toolbar_px = 30;
+    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    EXPECT_EQ(d3d11_test_resize_count(), resizes);
+    RECT rc;
+    HWND child = (HWND)d3d11_test_child_window();
+    ASSERT_TRUE(GetWindowRect(child, &rc));
+    MapWindowPoints(nullptr, window, (POINT *)&rc, 2);
+    EXPECT_EQ(rc.top, 30);
+    EXPECT_EQ(rc.bottom - rc.top, SURF_H);
+}
+
+TEST_F(Direct3D, D3d11RefusesBadSizes)
+{
+    ASSERT_TRUE(d3d11_device());
+    std::vector<uint16_t> wide(8193, 0xFFFF);
+    EXPECT_EQ(d3d11_draw_frame(wide.data(), 8193 * 2, 8193, 1, 0, 0, 100, 100, 200, 200, 0), 0);
+    EXPECT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 0, 0, 100, 100, 0, 200, 0), 0);
+    EXPECT_EQ(d3d11_draw_overlay(nullptr, 0, 0, 10, 0, 0, 10, 10), 0);
+    EXPECT_EQ(d3d11_is_ready(), 1);
+}
+
+TEST_F(Direct3D, D3d11WithoutTheCompilerIsNotMade)
+{
+    remake = true;
+    d3d_test_refuse_compiler(1);
+    EXPECT_EQ(d3d11_create(window), 0);
+    EXPECT_EQ(d3d11_is_ready(), 0);
+    EXPECT_EQ(d3d11_test_child_window(), nullptr);
+    EXPECT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 0);
+}
+
+TEST_F(Direct3D, D3d11TearingWishFollowsSupport)
+{
+    remake = true;
+    d3d11_set_tearing_wish(1);
+    ASSERT_EQ(d3d11_create(window), 1);
+    d3d11_set_tearing_wish(0);
+    if (!d3d11_tearing_active()) {
+        // No tearing support here: the one-buffer discard chain draws.
+        ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+        d3d11_present();
+        EXPECT_EQ(d3d11_is_ready(), 1);
+    } else {
+        EXPECT_EQ(d3d11_enter_true_exclusive(window, 1280, 1024, 60, 1), (long)E_FAIL);
+    }
+}
+
+TEST_F(Direct3D, D3d11TrueExclusiveEntersPresentsAndLeaves)
+{
+    ASSERT_TRUE(d3d11_device());
+    HWND popup = CreateWindowExA(WS_EX_TOPMOST, "VantrelD3dTest", "Vantrel", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024,
+                                 window, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(d3d11_enter_true_exclusive(nullptr, 1280, 1024, 60, 1), (long)E_FAIL);
+    ASSERT_EQ(d3d11_enter_true_exclusive(popup, 1280, 1024, 60, 1), 0L);
+    EXPECT_EQ(d3d11_in_true_exclusive(), 1);
+    int w = 0, h = 0;
+    EXPECT_EQ(d3d11_true_exclusive_size(&w, &h), 1);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 1024);
+    EXPECT_EQ(d3d11_enter_true_exclusive(popup, 1280, 1024, 60, 1), (long)E_FAIL);  // already in it
+    // The caller's surface size is ignored: the back buffer's is used.
+    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 0, 0, 640, 448, 10, 10, 0), 1);
+    d3d11_present();
+    d3d11_leave_true_exclusive();
+    EXPECT_EQ(d3d11_in_true_exclusive(), 0);
+    EXPECT_EQ(d3d11_true_exclusive_size(&w, &h), 0);
+    EXPECT_EQ(d3d11_is_ready(), 1);
+    EXPECT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    DestroyWindow(popup);
+}
+
+TEST_F(Direct3D, D3d11AdaptersAreListedAndAnUnknownNameUsesTheDefault)
+{
+    remake = true;
+    char names[8][96];
+    int n = d3d_list_adapters(names, 8);
+    EXPECT_GE(n, 0);
+    for (int i = 0; i < n; i++) EXPECT_NE(names[i][0], 0);
+    d3d11_set_adapter("No Such Adapter 123");
+    EXPECT_EQ(d3d11_create(window), 1);
+    d3d11_set_adapter(nullptr);
+}
+
+// The video output draws with GDI while the device is lost and its re-creation brings
+// the back end back.
+TEST_F(Direct3D, D3d11LostDeviceDropsToGdiAndComesBack)
+{
+    remake = true;
+    d3d11_bind();
+    app_settings.renderer = 2;
+    app_settings.aspect = 1;
+    app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
+    console_model = 0x80;
+    vdp.regs[12] = 0x81;
+    ASSERT_EQ(video_init(), 1);
+    ASSERT_EQ(d3d11_is_ready(), 1);
+    frame_bitmap.viewport.w = 320;
+    frame_bitmap.viewport.h = 224;
+    HDC dc = GetDC(window);
+    video_draw(dc);
+    EXPECT_EQ(renderer_is_ready(), 1);
+    d3d11_test_lose_device();
+    video_draw(dc);  // presents, and the device is found lost
+    EXPECT_EQ(d3d11_is_ready(), 0);
+    EXPECT_TRUE(logged("Direct3D 11: the device was lost"));
+    video_draw(dc);
+    EXPECT_EQ(d3d11_is_ready(), 1);
+    EXPECT_TRUE(logged("The graphics device was lost: trying to bring it back (1) -- done"));
+    ReleaseDC(window, dc);
+    video_shutdown();
+    app_settings.renderer = 0;
+    video_backends[2] = nullptr;
+}
+
+// ---- fullscreen ---------------------------------------------------------------------------
+
+int count_logged(const char *start)
+{
+    int n = 0;
+    for (auto &l : log_lines) n += l.compare(0, strlen(start), start) == 0;
+    return n;
+}
+
+class FullscreenWindow : public Direct3D {
+protected:
+    void SetUp() override
+    {
+        Direct3D::SetUp();
+        menu = CreateMenu();
+        AppendMenuA(menu, MF_STRING, 1, "File");
+        SetMenu(window, menu);
+        status = CreateWindowA("STATIC", "status", WS_CHILD | WS_VISIBLE, 0, SURF_H, SURF_W, 20, window, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        SetWindowPos(window, nullptr, 40, 30, 700, 500, SWP_NOZORDER);
+        video_fullscreen_use_windows();
+        app_settings.fullscreen_exclusive = app_settings.fullscreen_true_exclusive = 0;
+        app_settings.fullscreen_width = app_settings.fullscreen_height = 0;
+        app_settings.fullscreen_monitor[0] = 0;
+        app_settings.hide_statusbar = 0;
+        app_settings.sync_display = 0;
+    }
+    void TearDown() override
+    {
+        video_set_fullscreen(0);
+        SetMenu(window, nullptr);
+        DestroyMenu(menu);
+        DestroyWindow(status);
+        status = nullptr;
+        Direct3D::TearDown();
+    }
+    HMENU menu = nullptr;
+};
+
+TEST_F(FullscreenWindow, BorderlessRoundTripRestoresTheWindow)
+{
+    LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE), ex = GetWindowLongPtrA(window, GWL_EXSTYLE);
+    WINDOWPLACEMENT before{sizeof(WINDOWPLACEMENT)};
+    GetWindowPlacement(window, &before);
+    video_set_fullscreen(1);
+    EXPECT_EQ(video_fullscreen_active(), 1);
+    EXPECT_EQ(app_settings.fullscreen, 1);
+    LONG_PTR fs_style = GetWindowLongPtrA(window, GWL_STYLE);
+    EXPECT_TRUE(fs_style & WS_POPUP);
+    EXPECT_FALSE(fs_style & WS_CAPTION);
+    EXPECT_FALSE(fs_style & WS_THICKFRAME);
+    EXPECT_EQ(GetMenu(window), nullptr);
+    EXPECT_FALSE(IsWindowVisible(status));
+    MonitorInfo m;
+    ASSERT_EQ(fullscreen_monitor("", &m), 1);
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, m.rect.left);
+    EXPECT_EQ(r.top, m.rect.top);
+    EXPECT_EQ(r.right, m.rect.right);
+    EXPECT_EQ(r.bottom, m.rect.bottom);
+    video_set_fullscreen(1);  // no change when already in it
+    video_set_fullscreen(0);
+    EXPECT_EQ(app_settings.fullscreen, 0);
+    EXPECT_EQ(GetWindowLongPtrA(window, GWL_STYLE) & ~(LONG_PTR)WS_VISIBLE, style & ~(LONG_PTR)WS_VISIBLE);
+    EXPECT_EQ(GetWindowLongPtrA(window, GWL_EXSTYLE), ex);
+    EXPECT_EQ(GetMenu(window), menu);
+    EXPECT_TRUE(IsWindowVisible(status));
+    WINDOWPLACEMENT after{sizeof(WINDOWPLACEMENT)};
+    GetWindowPlacement(window, &after);
+    EXPECT_TRUE(EqualRect(&after.rcNormalPosition, &before.rcNormalPosition));
+    EXPECT_EQ(after.showCmd, before.showCmd);
+}
+
+TEST_F(FullscreenWindow, ExclusiveSizeTheScreenLacksIsLoggedAndNothingChanges)
+{
+    app_settings.fullscreen_exclusive = 1;
+    app_settings.fullscreen_width = 1016;
+    app_settings.fullscreen_height = 744;
+    video_set_fullscreen(1);
+    EXPECT_TRUE(logged("Exclusive Fullscreen: this screen has no 1016x744 mode at ")) << (log_lines.empty() ? "" : log_lines[0]);
+    EXPECT_STREQ(display_mode_changed_device(), "");
+    EXPECT_EQ(video_fullscreen_active(), 1);
+}
+
+TEST_F(FullscreenWindow, TrueExclusiveOnD3d11EntersOnceAndLeavesWhenDeactivated)
+{
+    remake = true;
+    d3d11_bind();
+    app_settings.renderer = 2;
+    app_settings.aspect = 1;
+    app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
+    app_settings.fullscreen_exclusive = app_settings.fullscreen_true_exclusive = 1;
+    ASSERT_EQ(video_init(), 1);
+    frame_bitmap.viewport.w = 320;
+    frame_bitmap.viewport.h = 224;
+    EXPECT_EQ(video_true_exclusive_pending(), 0);  // not in fullscreen
+    video_set_fullscreen(1);
+    EXPECT_EQ(video_true_exclusive_pending(), 1);
+    video_present_frame();
+    ASSERT_TRUE(logged("True exclusive fullscreen: entered, ")) << (log_lines.empty() ? "" : log_lines.back());
+    EXPECT_EQ(video_true_exclusive_active(), 1);
+    EXPECT_EQ(d3d11_in_true_exclusive(), 1);
+    HWND ex = FindWindowA("VTRL_ExclusiveFS", nullptr);
+    ASSERT_NE(ex, nullptr);
+    EXPECT_EQ(video_is_exclusive_window(ex), 1);
+    EXPECT_EQ(video_is_exclusive_window(window), 0);
+    video_present_frame();
+    MSG msg;
+    while (PeekMessageA(&msg, window, WM_APP_LEAVE_TRUE_EXCLUSIVE, WM_APP_LEAVE_TRUE_EXCLUSIVE, PM_REMOVE)) {
+    }
+    SendMessageA(ex, WM_ACTIVATE, WA_INACTIVE, 0);
+    ASSERT_TRUE(PeekMessageA(&msg, window, WM_APP_LEAVE_TRUE_EXCLUSIVE, WM_APP_LEAVE_TRUE_EXCLUSIVE, PM_REMOVE));
+    video_leave_true_exclusive();  // as the main window answers it
+    EXPECT_TRUE(logged("True exclusive fullscreen: left"));
+    EXPECT_EQ(video_true_exclusive_active(), 0);
+    EXPECT_EQ(d3d11_in_true_exclusive(), 0);
+    EXPECT_EQ(video_true_exclusive_pending(), 0);
+    video_present_frame();  // not tried again until fullscreen is entered anew
+    EXPECT_EQ(count_logged("True exclusive fullscreen: entered"), 1);
+    video_set_fullscreen(0);
+    video_set_fullscreen(1);
+    EXPECT_EQ(video_true_exclusive_pending(), 1);
+    video_present_frame();
+    EXPECT_EQ(count_logged("True exclusive fullscreen: entered"), 2);
+    video_shutdown();
+    EXPECT_EQ(video_true_exclusive_active(), 0);
+    EXPECT_STREQ(display_mode_changed_device(), "");
+    app_settings.renderer = 0;
+    video_backends[2] = nullptr;
+}
+
+// ---- Direct3D 9 -------------------------------------------------------------------------
+
+TEST_F(Direct3D, D3d9NearestEqualsGdiAndBilinearIsCloseToTheModel)
+{
+    ASSERT_TRUE(d3d9_device());
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    std::vector<uint32_t> got = read_back(d3d9_read_back);
+    d3d9_present();
+    uint32_t border = video_border_rgb();
+    EXPECT_EQ(got[0], border);
+    EXPECT_LE(max_channel_difference(got, gdi_frame(card, border)), 1);
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 10, 7, 527, 410, SURF_W, SURF_H, 2), 1);
+    EXPECT_LE(max_channel_difference(read_back(d3d9_read_back),
+                                     model_frame(card, CARD_W, CARD_H, SURF_W, SURF_H, 10, 7, 527, 410, 2, border)),
+              2);
+}
+
+// Where the system's compiler cannot build the ps_2 shaders, Bicubic and Sharp Bilinear draw
+// as Bilinear after logging why; where it can, they follow the CPU model.
+TEST_F(Direct3D, D3d9ScalingShadersOrTheirBilinearFallback)
+{
+    ASSERT_TRUE(d3d9_device());
+    EXPECT_EQ(d3d9_scaling_shader_ready(1), 0);
+    EXPECT_EQ(d3d9_scaling_shader_ready(2), 0);
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 10, 7, 527, 410, SURF_W, SURF_H, 2), 1);
+    std::vector<uint32_t> linear = read_back(d3d9_read_back);
+    for (int f : {3, 4}) {
+        ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 10, 7, 527, 410, SURF_W, SURF_H, f), 1);
+        std::vector<uint32_t> got = read_back(d3d9_read_back);
+        if (d3d9_scaling_shader_ready(f)) {
+            EXPECT_LE(max_channel_difference(got, model_frame(card, CARD_W, CARD_H, SURF_W, SURF_H, 10, 7, 527, 410, f,
+                                                              video_border_rgb())),
+                      4)
+                << f;
+        } else {
+            EXPECT_EQ(max_channel_difference(got, linear), 0) << f;
+            EXPECT_TRUE(logged(f == 4 ? "Direct3D 9: the shader main_catmull (ps_2_0) did not compile"
+                                      : "Direct3D 9: the shader main_sharpbil (ps_2_0) did not compile"))
+                << f;
+        }
+    }
+}
+
+std::vector<std::string> compiled;
+long refusing_compiler(const char *entry, const char *target, void **, unsigned long *)
+{
+    compiled.push_back(std::string(entry) + " " + target);
+    return E_FAIL;
+}
+
+TEST_F(Direct3D, D3d9TriesPs2bBeforePs20OncePerDevice)
+{
+    remake = true;
+    ASSERT_EQ(d3d9_create(window), 1);
+    compiled.clear();
+    d3d9_test_set_compiler(refusing_compiler);
+    EXPECT_EQ(d3d9_scaling_shader_ready(4), 0);
+    EXPECT_EQ(d3d9_scaling_shader_ready(4), 0);
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 4), 1);
+    EXPECT_EQ(compiled, (std::vector<std::string>{"main_catmull ps_2_b", "main_catmull ps_2_0"}));
+    EXPECT_TRUE(logged("Direct3D 9: the shader main_catmull (ps_2_b) did not compile (0x80004005)"));
+    ASSERT_EQ(d3d9_create(window), 1);  // a new device tries again
+    EXPECT_EQ(d3d9_scaling_shader_ready(3), 0);
+    EXPECT_EQ(d3d9_scaling_shader_ready(4), 0);
+    EXPECT_EQ(compiled.size(), 6u);
+}
+
+TEST_F(Direct3D, D3d9EdgeSizesAndAdapters)
+{
+    remake = true;
+    HWND empty = CreateWindowA("VantrelD3dTest", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
+                               nullptr);
+    d3d9_set_adapter("No Such Adapter 123");
+    ASSERT_EQ(d3d9_create(empty), 1);
+    int w = 0, h = 0;
+    d3d9_test_back_buffer_size(&w, &h);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 0, 0, 10, 10, 0, 10, 0), 0);
+    std::vector<uint16_t> wide(8193, 0xFFFF);
+    EXPECT_EQ(d3d9_draw_frame(wide.data(), 8193 * 2, 8193, 1, 0, 0, 100, 100, 200, 200, 0), 0);
+    EXPECT_EQ(d3d9_is_ready(), 1);
+    d3d9_destroy();
+    DestroyWindow(empty);
+}
+
+TEST_F(Direct3D, D3d9AlternatingOverlaySizesKeepTheirTextures)
+{
+    ASSERT_TRUE(d3d9_device());
+    std::vector<uint32_t> big(200 * 100, 0x80FF0000), small(60 * 30, 0x8000FF00);
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    int made = d3d9_test_textures_made();
+    for (int i = 0; i < 3; i++) {
+        d3d9_set_overlay_blend(0);
+        EXPECT_EQ(d3d9_draw_overlay(big.data(), 200 * 4, 200, 100, 0, 0, 200, 100), 1);
+        d3d9_set_overlay_blend(1);
+        EXPECT_EQ(d3d9_draw_overlay(small.data(), 60 * 4, 60, 30, 300, 300, 360, 330), 1);
+    }
+    EXPECT_EQ(d3d9_test_textures_made(), made + 2);
+    // Half-transparent red over the white bar at (0,0) of the surface is a border pixel:
+    // the blend lands between the border colour and red.
+    std::vector<uint32_t> got = read_back(d3d9_read_back);
+    uint32_t p = got[(size_t)50 * SURF_W + 50];
+    EXPECT_GE((p >> 16) & 255, 120u);
+}
+
+TEST_F(Direct3D, D3d9LostDeviceDrawsNothingUntilItIsReset)
+{
+    ASSERT_TRUE(d3d9_device());
+    d3d9_test_lose_device(2);
+    EXPECT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 0);
+    EXPECT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 0);
+    EXPECT_EQ(d3d9_is_ready(), 1);  // GDI draws meanwhile
+    ASSERT_EQ(d3d9_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    EXPECT_LE(max_channel_difference(read_back(d3d9_read_back), gdi_frame(card, video_border_rgb())), 1);
+}
+
+}  // namespace
