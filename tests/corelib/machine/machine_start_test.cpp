@@ -1,4 +1,5 @@
 // Start-up, reset and the console's region.
+#include "io_chip.h"
 #include "machine_fixture.h"
 #include "test_cases.h"
 #include "vdp_absent.h"
@@ -128,6 +129,28 @@ TEST_F(Start, LoopPrepareTakesTheOverrideRegion)
     EXPECT_EQ(Lumo.vcount_wrap, 235);
     EXPECT_EQ(Lumo.m.palette_dirty, 1);
     EXPECT_EQ(Lumo.est.rendstatus_old, -1);
+}
+
+TEST_F(Start, LoopPrepareSetsTheMasterSystemLightGunBit)
+{
+    make_image(0x10000);
+    insert();
+    LumoIn.hardware = HW_SMS;
+    Lumo.m.version = 0xA0;
+    const int kinds[3] = {port_type[0], port_type[1], port_type[2]};
+    port_type[0] = PORT_PAD_3BTN;
+    port_type[1] = PORT_MENACER;
+    LumoLoopPrepare();
+    EXPECT_EQ(Lumo.m.version, 0xE0);
+    port_type[1] = PORT_PAD_3BTN;
+    port_type[2] = PORT_MENACER;  // only ports 1 and 2 count
+    LumoLoopPrepare();
+    EXPECT_EQ(Lumo.m.version, 0xA0);
+    LumoIn.hardware = 0;  // the Mega Drive keeps its version
+    port_type[0] = PORT_MENACER;
+    LumoLoopPrepare();
+    EXPECT_EQ(Lumo.m.version, 0xA0);
+    for (int i = 0; i < 3; i++) port_type[i] = kinds[i];
 }
 
 TEST_F(Start, FrameCountsAndTheMegaCdRamCartridge)
