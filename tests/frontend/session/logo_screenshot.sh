@@ -14,6 +14,8 @@ mkdir -p "$dir"
 cp "$exe" "$dir/"
 exe="$dir/$(basename "$exe")"
 cd "$dir"
+# The GDI renderer: under Xvfb, Wine's Direct3D presentation does not reach the X screen.
+printf '[video]\r\nrenderer=0\r\n' >vantrel.ini
 # No resume point from an earlier run: its question would cover the picture.
 rm -f States/MegaDrive/sega-logo/sega-logo.vn10
 "$wine" "$(basename "$exe")" -x "$win_rom" >/dev/null 2>&1 &
