@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "lumo_bytes.h"
 #include "lumo_host.h"
 
 Sh2Context sh2s[2];
@@ -961,16 +962,6 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
 }
 
 namespace {
-
-void put32(uint8_t* p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-
-uint32_t get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
 
 }  // namespace
 

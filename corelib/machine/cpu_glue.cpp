@@ -8,6 +8,7 @@
 #include "cz80.h"
 #include "lumo.h"
 #include "lumo32x.h"
+#include "lumo_bytes.h"
 #include "lumo_host.h"
 #include "mcd.h"
 #include "memmap.h"
@@ -91,28 +92,6 @@ int32_t SekIntAckF68K(int32_t level)
 }
 
 // CPU records -------------------------------------------------------------------------------------
-static inline void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
-static inline void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
-static inline uint32_t get16(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8;
-}
-
-static inline uint32_t get32(const uint8_t* p)
-{
-    return get16(p) | get16(p + 2) << 16;
-}
-
 void SekPackCpu(uint8_t* record, int is_sub)
 {
     Fm68kContext* c = is_sub ? &LumoCpuFS68k : &LumoCpuFM68k;

@@ -7,6 +7,7 @@
 #include "fm68k.h"
 #include "io_video_absent.h"
 #include "lumo.h"
+#include "lumo_bytes.h"
 
 int port_type[3] = {PORT_PAD_3BTN, PORT_PAD_3BTN, PORT_NONE};
 PortReader port_readers[3] = {read_pad_3btn, read_pad_3btn, read_nothing};
@@ -170,28 +171,6 @@ int recenter(int pos, int centre, int r)
     else if (d <= -r)
         pos += 1;
     return pos;
-}
-
-void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-
-uint32_t get16(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8;
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    return get16(p) | get16(p + 2) << 16;
 }
 
 // Offsets of the I/O block.
