@@ -62,6 +62,28 @@ static HWND wait_for_dialog(DWORD pid)
     return nullptr;
 }
 
+// The GDI renderer: Wine draws Direct3D with the processor (llvmpipe), which a loaded
+// test machine starves to a few frames a second.
+static const char gdi_renderer[] = "[video]\r\nrenderer=0\r\n";
+
+// The frames the running program has logged so far, a line a second.
+static unsigned long frames_logged(const std::string &log)
+{
+    unsigned long total = 0;
+    for (size_t at = log.find("Frame timing: "); at != std::string::npos; at = log.find("Frame timing: ", at + 1)) {
+        unsigned long frames = 0;
+        if (std::sscanf(log.c_str() + at, "Frame timing: %lu frames", &frames) == 1) total += frames;
+    }
+    return total;
+}
+
+// Lets the game run until its log counts at least `frames` frames, or 30 seconds pass:
+// a loaded machine runs it slower than real time.
+static void run_for_frames(const std::string &log_path, unsigned long frames)
+{
+    for (int i = 0; i < 300 && frames_logged(read_file(log_path)) < frames; i++) Sleep(100);
+}
+
 static unsigned long frames_played(const std::string &log, size_t from)
 {
     size_t played = log.find("Played ", from);
@@ -88,8 +110,8 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     DeleteFileA(resume.c_str());
     // The log is written only with its setting on.
     {
-        std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::app);
-        ini << "\r\n[general]\r\nlog=1\r\n";
+        std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::trunc);
+        ini << "[general]\r\nlog=1\r\n" << gdi_renderer;
     }
     // A cheat list with LF line ends, as a text editor may leave it.
     std::string cheats = dir + "Cheats\\MegaDrive\\sega-logo.cht";
@@ -109,7 +131,7 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
         hwnd = find_main_window(pi.dwProcessId);
     }
     ASSERT_NE(hwnd, nullptr);
-    Sleep(4000);
+    run_for_frames(dir + "Logs\\vantrel.log", 120);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     DWORD code = 0xDEAD;
     if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
@@ -125,7 +147,7 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     ASSERT_NE(played, std::string::npos) << log;
     unsigned long minutes = 0, seconds = 0, frames = 0;
     ASSERT_EQ(std::sscanf(log.c_str() + played, "Played %lu:%lu: %lu frames", &minutes, &seconds, &frames), 3);
-    // Four seconds at 60 frames a second, with room for a slow start under Wine.
+    // Two seconds and more at 60 frames a second.
     EXPECT_GT(frames, 60u);
     EXPECT_NE(log.find("Game closed: sega-logo"), std::string::npos);
     // Auto Resume keeps the closed game's resume point.
@@ -146,8 +168,8 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
     std::string exe = dir + VANTREL_EXE;
     std::string cmd = "\"" + exe + "\" -x \"" + win_rom + "\"";
     {
-        std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::app);
-        ini << "\r\n[general]\r\nlog=1\r\n";
+        std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::trunc);
+        ini << "[general]\r\nlog=1\r\n" << gdi_renderer;
     }
     std::string resume = dir + "States\\MegaDrive\\sega-logo\\sega-logo.vn10";
     DeleteFileA(resume.c_str());
@@ -173,7 +195,7 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
                 if (IsWindow(ask)) PostMessageA(ask, WM_COMMAND, IDYES, 0);
             }
         }
-        Sleep(2500);
+        run_for_frames(dir + "Logs\\vantrel.log", 60);
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
         if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
         CloseHandle(pi.hThread);
