@@ -16,6 +16,7 @@
 #include "sms.h"
 #include "sound.h"
 #include "vdp.h"
+#include "vdp_fifo.h"
 #include "vgm.h"
 
 LumoInRecord LumoIn;

@@ -1,5 +1,4 @@
-// The VDP's ports, its access FIFO and the renderer's catch-up, as the machine side calls
-// them.
+// The VDP's ports as the 68000 and the Z80 see them.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +6,6 @@
 // The sprite table's VRAM address and the address bits that select it.
 extern uint32_t SATaddr, SATmask;
 
-void LumoVideoInit(void);
 void LumoVideoReset(void);
 // A 16-bit port access; (a & 0x1C) selects the port.
 uint32_t LumoVideoRead(uint32_t a);
@@ -19,10 +17,3 @@ uint32_t LumoVideoRead8CtlH(void);
 uint32_t LumoVideoRead8CtlL(void);
 uint32_t LumoVideoRead8HV_H(void);
 uint32_t LumoVideoRead8HV_L(void);
-// Slots in the line for the line kind.
-int LumoVideoFIFOMode(int active, int h40);
-void LumoVideoFIFOSync(int cycles);
-// Queues an entry; status = set | (status & ~clear). Returns the 68000's wait.
-int LumoVideoFIFOWrite(int count, int kind, uint32_t clear, uint32_t set);
-// Draws the lines not yet drawn up to line to.
-void LumoDrawSync(int to, int blank_from, int blank_until);
