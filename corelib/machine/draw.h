@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+extern int rendlines;           // active lines of the frame (224 or 240)
 extern int draw_next_line;      // first line not drawn yet
 extern int draw_sprites_dirty;  // the sprite table changed since the sprites were parsed
 extern int draw_mid_frame_sync; // the frame was drawn in parts

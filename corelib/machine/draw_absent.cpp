@@ -7,6 +7,7 @@
 #include "draw_absent.h"
 #include "lumo.h"
 
+int rendlines = 224;
 int draw_next_line;
 int draw_sprites_dirty;
 int draw_mid_frame_sync;

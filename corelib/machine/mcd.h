@@ -15,3 +15,6 @@ int32_t SekIntAckFS68k(int32_t level);
 void LumoPowerMCD(void);
 void LumoExitMCD(void);        // closes the disc and unmaps the block
 void lmcd_prepare_frame(void); // the cycle bases of the frame
+// A DMA source in the Mega CD's BIOS, PRG-RAM or word RAM: nonzero with the window's base
+// and byte mask (and the source word address to use in *source), else 0.
+int lmcd_dma_window(uint32_t src_byte, uint32_t* source, const uint16_t** base, uint32_t* mask);

@@ -18,3 +18,4 @@ int32_t SekIntAckFS68k(int32_t)
 void LumoPowerMCD(void) {}
 void LumoExitMCD(void) {}
 void lmcd_prepare_frame(void) {}
+int lmcd_dma_window(uint32_t, uint32_t*, const uint16_t**, uint32_t*) { return 0; }
