@@ -15,5 +15,7 @@ void LumoDrawSync(int to, int blank_from, int blank_until);
 void LumoDrawRefreshSprites(void);
 // A CRAM DMA into the backdrop colour while the display is off: a run of colours.
 void LumoDrawBgcDMA(const uint16_t* base, uint32_t source, uint32_t mask, int length, int pos);
+// The frame's active area, worked out at its start; the next line to draw is 0.
+void LumoFrameStart(void);
 // Draws the whole frame at once.
 void LumoFrameFull(void);

@@ -41,3 +41,9 @@ void LumoDrawBgcDMA(const uint16_t*, uint32_t source, uint32_t, int length, int 
 }
 
 void LumoFrameFull(void) { record('F', 0, 0, 0); }
+
+void LumoFrameStart(void)
+{
+    rendlines = (Lumo.video.reg[1] & 0x08) ? 240 : 224;
+    draw_next_line = 0;
+}
