@@ -317,3 +317,64 @@ TEST_F(Ports, EnablingAPendingInterruptCutsTheSliceTo21Cycles)
 }
 
 }  // namespace
+
+namespace {
+
+// A program's VDP accesses, then the HV counter stored at 0xFF0000: the waits the 68000 is
+// charged move the H counter it reads.
+struct WaitCase {
+    const char* name;
+    int cd;                       // the command the accesses use
+    std::vector<uint16_t> words;  // the accesses, after lea $C00000,a0
+    int after_cycle;              // the slot the wait runs to (line cycle)
+};
+VANTREL_PRINT_CASE_BY_NAME(WaitCase)
+struct ChargedWaits : Ports, ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(ChargedWaits, MoveTheHCounter)
+{
+    const WaitCase& c = GetParam();
+    for (int with_wait = 0; with_wait < 2; with_wait++) {
+        make_image(0x10000);
+        std::vector<uint16_t> prog = {0x41F9, 0x00C0, 0x0000};
+        for (size_t i = 0; i + (with_wait ? 0 : 1) < c.words.size(); i++)
+            prog.push_back(c.words[i]);
+        for (uint16_t w : {0x33F9, 0x00C0, 0x0008, 0x00FF, 0x0000, 0x60FE})
+            prog.push_back(w);
+        put_words(0x200, prog);
+        insert();
+        LumoLoopPrepare();
+        std::memset(VdpFIFO.fifo_queue, 0, sizeof VdpFIFO.fifo_queue);
+        VdpFIFO.fifo_ql = VdpFIFO.fifo_qx = VdpFIFO.fifo_total = 0;
+        Lumo.video.status &= ~(VDP_ST_READ_WAITS | VDP_ST_WRITES_QUEUED);
+        reg(1, 0x44);
+        reg(15, 2);
+        command(c.cd, 0);
+        SekExecM68k(1);  // the reset's vectors
+        Lumo.m68k_line_start = lumo_m68k_now();
+        SekExecM68k(300);
+        // The line cycle the H counter read stands for (the counter is not monotonic).
+        const int h = LumoMem.ram[0] & 0xFF;
+        int cycle = -1;
+        for (int i = 0; i < 244 && cycle < 0; i++)
+            if (hcounts_40[i] == h)
+                cycle = 2 * i;
+        if (with_wait) {
+            // Past the slot, by no more than the rest of the two instructions.
+            EXPECT_GE(cycle, c.after_cycle - 2) << c.name;
+            EXPECT_LE(cycle, c.after_cycle + 40) << c.name;
+        } else {
+            EXPECT_LT(cycle, c.after_cycle - 40) << c.name;
+        }
+    }
+}
+
+const WaitCase wait_cases[] = {
+    // Five VRAM words: the fifth waits for the second slot (cycle 110).
+    {"fifth VRAM write", 0x01, {0x3080, 0x3080, 0x3080, 0x3080, 0x3080}, 110},
+    // A read behind two CRAM words: slots 1 and 2, then slot 3 (cycle 128) for the read.
+    {"read behind writes", 0x03, {0x3080, 0x3080, 0x3210}, 128},
+};
+INSTANTIATE_TEST_SUITE_P(Programs, ChargedWaits, ::testing::ValuesIn(wait_cases), case_name<WaitCase>);
+
+}  // namespace
