@@ -665,6 +665,64 @@ void LumoVideoTriggerTH(int x, int line)
         LumoCpuFM68k.pending_irq = 2;
 }
 
+// Save states -----------------------------------------------------------------------------------------
+enum : uint32_t { SAT_SAVED = 80 };  // sprites whose first 4 bytes are kept
+
+uint32_t LumoVideoSave(uint8_t* block)
+{
+    std::memcpy(block, &VdpFIFO, VDP_FIFO_SAVED);
+    for (uint32_t i = 0; i < SAT_SAVED; i++)
+        std::memcpy(block + VDP_FIFO_SAVED + 4 * i, &VdpSATCache[4 * i], 4);
+    return VDP_EXTRA_SIZE;
+}
+
+// A state without the block: the queue rebuilt from the counts older versions kept.
+static void rebuild_legacy_queue(void)
+{
+    LumoVideo& v = Lumo.video;
+    VdpFIFORecord& f = VdpFIFO;
+    std::memset(f.fifo_queue, 0, sizeof f.fifo_queue);
+    f.fifo_ql = f.fifo_qx = f.fifo_total = 0;
+    const uint32_t b = v.type == 1 ? (uint32_t)FQ_BYTE : 0u;
+    if (v.legacy_fifo_cnt) {
+        const uint32_t n = v.legacy_fifo_cnt & 0x1FFFFFFF;
+        f.fifo_queue[0] = n << 3 | FQ_M68K_DMA | b;
+        f.fifo_qx = 1;
+        f.fifo_total = (n + b) >> b;
+        if (f.fifo_total > 4 && !(v.status & (VDP_ST_WRITES_QUEUED | VDP_ST_READ_WAITS)))
+            v.status |= VDP_ST_WRITES_QUEUED;
+    }
+    if (v.legacy_fifo_bgcnt) {
+        if (f.fifo_qx == 0)
+            v.status |= VDP_ST_FILL_QUEUED;
+        f.fifo_queue[f.fifo_qx++] = (v.legacy_fifo_bgcnt & 0x1FFFFFFF) << 3 | FQ_BGDMA;
+    }
+    LumoVideoCacheSAT(1);
+}
+
+void LumoVideoLoad(const uint8_t* block, uint32_t size)
+{
+    LumoVideo& v = Lumo.video;
+    VdpFIFORecord& f = VdpFIFO;
+    sat_address();
+    f.fifo_maxslot = 0;
+    LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
+    if (size == 0) {
+        rebuild_legacy_queue();
+        return;
+    }
+    if (size >= VDP_FIFO_SAVED) {
+        std::memcpy(&f, block, VDP_FIFO_SAVED);
+        // The ring's indices come from outside: kept inside the ring.
+        f.fifo_ql &= 7;
+        if (f.fifo_qx > 8)
+            f.fifo_qx = 8;
+    }
+    for (uint32_t i = 0; i < SAT_SAVED && VDP_FIFO_SAVED + 4 * (i + 1) <= size; i++)
+        std::memcpy(&VdpSATCache[4 * i], block + VDP_FIFO_SAVED + 4 * i, 4);
+    draw_sprites_dirty = 1;
+}
+
 // Reset ----------------------------------------------------------------------------------------------
 void LumoVideoReset(void)
 {

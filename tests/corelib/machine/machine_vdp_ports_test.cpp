@@ -378,3 +378,46 @@ const WaitCase wait_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Programs, ChargedWaits, ::testing::ValuesIn(wait_cases), case_name<WaitCase>);
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ports, ExtraBlockRoundTripsAndOutsideIndicesStayInTheRing)
+{
+    command(0x01, 0);
+    data(0x1111);
+    data(0x2222);
+    VdpSATCache[4] = 0xABCD;  // sprite 1's first word
+    uint8_t block[VDP_EXTRA_SIZE];
+    EXPECT_EQ(LumoVideoSave(block), VDP_EXTRA_SIZE);
+    const VdpFIFORecord saved = VdpFIFO;
+    std::memset(&VdpFIFO, 0, VDP_FIFO_SAVED);
+    VdpSATCache[4] = 0;
+    LumoVideoLoad(block, VDP_EXTRA_SIZE);
+    EXPECT_EQ(std::memcmp(&VdpFIFO, &saved, VDP_FIFO_SAVED), 0);
+    EXPECT_EQ(VdpSATCache[4], 0xABCD);
+    EXPECT_NE(VdpFIFO.fifo_maxslot, 0);
+
+    block[44] = 0x39;  // fifo_ql
+    block[48] = 0x40;  // fifo_qx
+    LumoVideoLoad(block, VDP_EXTRA_SIZE);
+    EXPECT_EQ(VdpFIFO.fifo_ql, 1u);
+    EXPECT_EQ(VdpFIFO.fifo_qx, 8u);
+    LumoVideoFIFOSync(487);  // walks the ring without leaving it
+}
+
+TEST_F(Ports, StateWithoutTheBlockRebuildsTheQueueFromTheOldCounts)
+{
+    command(0x01, 0);  // VRAM: byte-wide
+    Lumo.video.legacy_fifo_cnt = 11;
+    Lumo.video.legacy_fifo_bgcnt = 40;
+    Lumo.video.status &= ~(VDP_ST_WRITES_QUEUED | VDP_ST_READ_WAITS | VDP_ST_FILL_QUEUED);
+    LumoVideoLoad(nullptr, 0);
+    EXPECT_EQ(VdpFIFO.fifo_qx, 2u);
+    EXPECT_EQ(VdpFIFO.fifo_queue[0], 11u << 3 | FQ_M68K_DMA | FQ_BYTE);
+    EXPECT_EQ(VdpFIFO.fifo_queue[1], 40u << 3 | FQ_BGDMA);
+    EXPECT_EQ(VdpFIFO.fifo_total, 6u);
+    EXPECT_NE(Lumo.video.status & VDP_ST_WRITES_QUEUED, 0u);
+    EXPECT_EQ(Lumo.video.status & VDP_ST_FILL_QUEUED, 0u);
+}
+
+}  // namespace
