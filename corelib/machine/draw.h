@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+// Bits of the render status word (Lumo.est.rendstatus).
+enum : uint32_t {
+    RENDER_FRAME_AGAIN = 1u << 16,  // the frame must be drawn again
+};
+
 extern int rendlines;           // active lines of the frame (224 or 240)
 extern int draw_next_line;      // first line not drawn yet
 extern int draw_sprites_dirty;  // the sprite table changed since the sprites were parsed

@@ -44,6 +44,6 @@ void LumoFrameFull(void) { record('F', 0, 0, 0); }
 
 void LumoFrameStart(void)
 {
-    rendlines = (Lumo.video.reg[1] & 0x08) ? 240 : 224;
+    rendlines = (Lumo.video.reg[1] & VDP_R1_V30) ? 240 : 224;
     draw_next_line = 0;
 }

@@ -16,11 +16,9 @@
 
 void (*LumoLineHook)(void);
 
-enum : uint8_t { R1_V30 = 0x08, R12_INTERLACE = 0x02 };
 enum : uint32_t {
     LOST_PER_CYCLE = 264,  // sixteen-thousandths of a cycle lost per granted cycle
     VINT_LEVEL = 6,
-    RENDER_AGAIN = 1u << 16,
 };
 
 // The 68000 up to the aim in slices; what Z80 bus accesses took is paid off from each, at
@@ -155,9 +153,9 @@ static void frame_hints(bool mcd)
         light_gun(y);
         hint_step(hint);
         if ((LumoIn.option_word & OPT_FULL_FRAME) && !drawn && (vdp_display_on(v) || y > 100)) {
-            if (Lumo.est.rendstatus & RENDER_AGAIN)
+            if (Lumo.est.rendstatus & RENDER_FRAME_AGAIN)
                 LumoFrameFull();
-            Lumo.est.rendstatus &= ~RENDER_AGAIN;
+            Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
             drawn = true;
         }
         Lumo.m68k_line_start = Lumo.m68k_target;
@@ -165,7 +163,7 @@ static void frame_hints(bool mcd)
         run_segment(mcd, 488);
         line_end();
         y++;
-        if (y == 240 || (y == 224 && !(v.reg[1] & R1_V30)))
+        if (y == 240 || (y == 224 && !(v.reg[1] & VDP_R1_V30)))
             break;
     }
     const int vblank_line = y;
@@ -174,9 +172,9 @@ static void frame_hints(bool mcd)
     if (!drawn) {
         if (draw_next_line < vblank_line)
             LumoVideoSync(-1);
-        Lumo.est.rendstatus &= ~RENDER_AGAIN;
+        Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
     }
-    if ((vblank_line == 240) == ((v.reg[1] & R1_V30) != 0))
+    if ((vblank_line == 240) == ((v.reg[1] & VDP_R1_V30) != 0))
         v.status &= ~VDP_ST_IN_DISPLAY;
 
     // The first blanking line, with the frame interrupt 112 cycles in.
@@ -200,7 +198,7 @@ static void frame_hints(bool mcd)
             SekExecM68k(4);
         LumoCpuFM68k.pending_irq = VINT_LEVEL;
     }
-    if (v.reg[12] & R12_INTERLACE)
+    if (v.reg[12] & VDP_R12_INTERLACE)
         v.status ^= VDP_ST_ODD_FIELD;
     else
         v.status &= ~VDP_ST_ODD_FIELD;

@@ -122,10 +122,16 @@ struct LumoVideo {
 enum : uint8_t {
     VDP_R0_HINT_ON = 0x10,
     VDP_R0_HV_LATCH = 0x02,
+    VDP_R1_VRAM128 = 0x80,
     VDP_R1_DISPLAY = 0x40,
     VDP_R1_VINT_ON = 0x20,
+    VDP_R1_DMA_ON = 0x10,
+    VDP_R1_V30 = 0x08,  // 30 rows: 240 lines
+    VDP_R1_MODE5 = 0x04,
     VDP_R11_EXT_INT = 0x08,
     VDP_R12_H40 = 0x01,
+    VDP_R12_INTERLACE = 0x02,
+    VDP_R12_SHADOW = 0x08,
     VDP_R12_LSM = 0x06,  // both bits: interlace mode 2
 };
 enum : uint8_t {

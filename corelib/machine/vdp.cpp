@@ -18,13 +18,6 @@ uint32_t SATaddr, SATmask;
 uint16_t VdpSATCache[512];
 int lineenabled = -1, linedisabled = -1, lineoffset = -1;
 
-enum : uint8_t {
-    R1_MODE5 = 0x04,
-    R1_DMA_ON = 0x10,
-    R1_VRAM128 = 0x80,
-    R1_V30 = 0x08,
-    R12_SHADOW = 0x08,
-};
 enum : uint32_t {
     SYNCED_REGS = 0x738FF,  // 0-7, 11-13, 16-18
 };
@@ -102,7 +95,7 @@ void LumoVideoCacheSAT(int reload)
 void LumoVideoSync(int skip)
 {
     LumoVideo& v = Lumo.video;
-    int last = (v.reg[1] & R1_V30) ? 239 : 223;
+    int last = (v.reg[1] & VDP_R1_V30) ? 239 : 223;
     if (!(LumoIn.option_word & OPT_FULL_FRAME) && !LumoIn.skip_frame) {
         const int line = (int)Lumo.m.scanline - (skip > 0);
         if (line <= last) {
@@ -133,7 +126,7 @@ void CommandChange(void)
     const uint32_t cmd = v.command;
     uint32_t type = ((cmd >> 2) & 0x0C) | (cmd >> 30);
     if (type == 1)
-        type = (v.reg[1] & R1_VRAM128) | 1;
+        type = (v.reg[1] & VDP_R1_VRAM128) | 1;
     v.type = (uint8_t)type;
     v.addr = (uint16_t)(((cmd & 3) << 14) | ((cmd >> 16) & 0x3FFF));
     v.addr_u = (uint8_t)((cmd >> 2) & 1);
@@ -422,7 +415,7 @@ static void reg_write(uint16_t w)
     LumoVideo& v = Lumo.video;
     const int r = (w >> 8) & 0x1F;
     const uint8_t val = (uint8_t)w, old = v.reg[r];
-    if (r > 10 && !(v.reg[1] & R1_MODE5)) {
+    if (r > 10 && !(v.reg[1] & VDP_R1_MODE5)) {
         elprintf_access("%02x written to reg %02x in SMS mode @ %06x\n", val, r, fm68k_get_pc(&LumoCpuFM68k));
         return;
     }
@@ -466,7 +459,7 @@ static void reg_write(uint16_t w)
         }
         break;
     case 12:
-        if ((val ^ old) & R12_SHADOW)
+        if ((val ^ old) & VDP_R12_SHADOW)
             Lumo.m.palette_dirty = 1;
         if ((val ^ old) & VDP_R12_H40) {
             LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, val & VDP_R12_H40);
@@ -488,7 +481,7 @@ static void control_write(uint16_t w)
     if (v.status & VDP_ST_DMA_BUSY)
         charge(LumoVideoFIFORead());
     if (v.pending) {
-        if (!(v.reg[1] & R1_DMA_ON))
+        if (!(v.reg[1] & VDP_R1_DMA_ON))
             w = (uint16_t)((w & ~VDP_CMD_DMA) | (v.command & VDP_CMD_DMA));
         v.command = (v.command & 0xFFFF0000u) | w;
         v.pending = 0;

@@ -421,3 +421,38 @@ TEST_F(Ports, StateWithoutTheBlockRebuildsTheQueueFromTheOldCounts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ports, DebugPortLayerCodes)
+{
+    const struct { uint16_t w; uint8_t code; } rows[] = {
+        {0x0000, 0x00}, {0x0040, 0x0F}, {0x0080, 0x80}, {0x00C0, 0x83},
+        {0x0100, 0x20}, {0x0140, 0x2E}, {0x0180, 0x40}, {0x01C0, 0x4D},
+    };
+    for (auto r : rows) {
+        LumoVideoWrite(0xC0001C, r.w);
+        EXPECT_EQ(Lumo.video.debug_layers, r.code) << r.w;
+        EXPECT_EQ(Lumo.video.debug_reg, r.w);
+    }
+}
+
+TEST_F(Ports, BackdropCramDmaWithTheDisplayOffGoesToTheRenderer)
+{
+    for (int i = 0; i < 8; i++)
+        LumoMem.ram[i] = (uint16_t)(0x0100 * i);
+    reg(7, 0x05);
+    reg(15, 0);
+    dma_regs(8, 0xFF0000 >> 1, 0);
+    command(0x23, 5 * 2);  // CRAM entry 5: the backdrop
+    int runs = 0;
+    for (int i = 0; i < draw_absent_log.count; i++)
+        if (draw_absent_log.calls[i].what == 'B') {
+            runs++;
+            EXPECT_EQ(draw_absent_log.calls[i].b, 8);
+        }
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(LumoMem.cram[5], 0x0700 & 0x0EEE);  // only the last word
+}
+
+}  // namespace
