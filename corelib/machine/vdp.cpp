@@ -313,14 +313,11 @@ static void DmaSlow(int len, uint32_t source)
     }
     const uint32_t wm = mask >> 1;
     uint32_t i = src & wm;
+    void (*put)(uint32_t, uint16_t) = nullptr;
     switch (v.type) {
-    case 1:
-        for (int n = 0; n < len; n++, i = (i + 1) & wm) {
-            write_vram_word(d, base[i]);
-            d = step(d);
-        }
-        break;
+    case 1: put = write_vram_word; break;
     case 3:
+        Lumo.m.palette_dirty = 1;
         if (v.reg[15] == 0 && !vdp_display_on(v) && ((v.addr >> 1) & 63) == (v.reg[7] & 0x3F)) {
             // The backdrop colour changed word by word: a run of colours across the line.
             LumoVideoSync(1);
@@ -330,32 +327,20 @@ static void DmaSlow(int len, uint32_t source)
             p = p <= 12 ? -3 : p <= 40 ? 30 : p;
             LumoDrawBgcDMA(base, src, mask, len, p);
             write_cram(d, base[(i + (uint32_t)len - 1) & wm]);
-            Lumo.m.palette_dirty = 1;
-            break;
+        } else {
+            put = write_cram;
         }
+        break;
+    case 5: put = write_vsram; break;
+    case 0x81: put = VideoWriteVRAM128; break;
+    case 0: break;
+    default: elprintf_access("DMA with bad type %i\n", v.type); break;
+    }
+    if (put) {
         for (int n = 0; n < len; n++, i = (i + 1) & wm) {
-            write_cram(d, base[i]);
+            put(d, base[i]);
             d = step(d);
         }
-        Lumo.m.palette_dirty = 1;
-        break;
-    case 5:
-        for (int n = 0; n < len; n++, i = (i + 1) & wm) {
-            write_vsram(d, base[i]);
-            d = step(d);
-        }
-        break;
-    case 0x81:
-        for (int n = 0; n < len; n++, i = (i + 1) & wm) {
-            VideoWriteVRAM128(d, base[i]);
-            d = step(d);
-        }
-        break;
-    case 0:
-        break;
-    default:
-        elprintf_access("DMA with bad type %i\n", v.type);
-        break;
     }
     dma_done(d, source_end);
 }
