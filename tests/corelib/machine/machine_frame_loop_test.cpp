@@ -1,4 +1,4 @@
-// The Mega Drive frame loop: lines, V counter, interrupts, the Z80's part, overclocking,
+// The Mega Drive frame loop: lines, V counter, interrupts, the Z80, overclocking,
 // the drawing decision and the sound hand-over.
 #include <gtest/gtest.h>
 
