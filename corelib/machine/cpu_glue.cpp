@@ -14,7 +14,7 @@
 #include "memmap.h"
 #include "pico.h"
 #include "sh2.h"
-#include "vdp.h"
+#include "draw.h"
 
 // Running ---------------------------------------------------------------------------------------
 void SekExecM68k(int cycles)

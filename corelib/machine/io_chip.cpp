@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "draw.h"
 #include "fm68k.h"
-#include "io_video_absent.h"
 #include "lumo.h"
 #include "lumo_bytes.h"
+#include "vdp.h"
 
 int port_type[3] = {PORT_PAD_3BTN, PORT_PAD_3BTN, PORT_NONE};
 PortReader port_readers[3] = {read_pad_3btn, read_pad_3btn, read_nothing};

@@ -8,6 +8,7 @@
 #include "cart.h"
 #include "carthw.h"
 #include "cpu_glue.h"
+#include "draw.h"
 #include "frame_loop.h"
 #include "io_chip.h"
 #include "lumo32x.h"
@@ -16,6 +17,7 @@
 #include "sms.h"
 #include "sound.h"
 #include "vdp.h"
+#include "vdp_fifo.h"
 #include "vgm.h"
 
 LumoInRecord LumoIn;

@@ -122,10 +122,16 @@ struct LumoVideo {
 enum : uint8_t {
     VDP_R0_HINT_ON = 0x10,
     VDP_R0_HV_LATCH = 0x02,
+    VDP_R1_VRAM128 = 0x80,
     VDP_R1_DISPLAY = 0x40,
     VDP_R1_VINT_ON = 0x20,
+    VDP_R1_DMA_ON = 0x10,
+    VDP_R1_V30 = 0x08,  // 30 rows: 240 lines
+    VDP_R1_MODE5 = 0x04,
     VDP_R11_EXT_INT = 0x08,
     VDP_R12_H40 = 0x01,
+    VDP_R12_INTERLACE = 0x02,
+    VDP_R12_SHADOW = 0x08,
     VDP_R12_LSM = 0x06,  // both bits: interlace mode 2
 };
 enum : uint8_t {
@@ -133,9 +139,25 @@ enum : uint8_t {
     VDP_PEND_VINT = 0x20,
 };
 enum : uint32_t {
+    VDP_ST_PAL = 0x1,
+    VDP_ST_DMA_BUSY = 0x2,
+    VDP_ST_HBLANK = 0x4,
+    VDP_ST_VBLANK = 0x8,  // as the 68000 sees it: also while the display is off
+    VDP_ST_ODD_FIELD = 0x10,
     VDP_ST_VINT_HAPPENED = 0x80,
-    VDP_ST_HV_GUN = 1u << 23,
+    VDP_ST_FIFO_FULL = 0x100,
+    VDP_ST_FIFO_EMPTY = 0x200,
+    VDP_ST_FIXED = 0x3400,         // bits that always read 1
+    VDP_ST_IN_DISPLAY = 1u << 16,  // the frame loop's own
+    VDP_ST_BEAM_VBLANK = 1u << 17,
+    VDP_ST_WRITES_QUEUED = 1u << 18,
     VDP_ST_READ_WAITS = 1u << 19,
+    VDP_ST_FILL_ARMED = 1u << 20,
+    VDP_ST_FILL_QUEUED = 1u << 21,
+    VDP_ST_HV_GUN = 1u << 23,
+};
+enum : uint32_t {
+    VDP_CMD_DMA = 0x80,  // in the second command word
 };
 
 inline bool vdp_is_h40(const LumoVideo& v) { return (v.reg[12] & VDP_R12_H40) != 0; }

@@ -15,3 +15,10 @@ int32_t SekIntAckFS68k(int32_t level);
 void LumoPowerMCD(void);
 void LumoExitMCD(void);        // closes the disc and unmaps the block
 void lmcd_prepare_frame(void); // the cycle bases of the frame
+// A DMA source in the Mega CD's BIOS, PRG-RAM or word RAM: nonzero with the window's base
+// and byte mask (and the source word address to use in *source), else 0.
+// The main 68000 for a segment of a line with the sub 68000 beside it, and the sub 68000
+// brought to a main 68000 time.
+void lmcd_run_cpus(int cycles);
+void lmcd_sync_s68k(uint32_t m68k_target);
+int lmcd_dma_window(uint32_t src_byte, uint32_t* source, const uint16_t** base, uint32_t* mask);

@@ -2,6 +2,7 @@
 #include "mcd.h"
 
 #include "fm68k.h"
+#include "frame_loop.h"
 
 void* Lumo_mcd;
 LumoMapEntry s68k_read8_map[256], s68k_read16_map[256];
@@ -18,3 +19,6 @@ int32_t SekIntAckFS68k(int32_t)
 void LumoPowerMCD(void) {}
 void LumoExitMCD(void) {}
 void lmcd_prepare_frame(void) {}
+void lmcd_run_cpus(int cycles) { lumo_run_m68k(cycles); }  // no sub 68000 yet
+void lmcd_sync_s68k(uint32_t) {}
+int lmcd_dma_window(uint32_t, uint32_t*, const uint16_t**, uint32_t*) { return 0; }

@@ -3,3 +3,4 @@
 
 int pico_pcm_irq_level(void) { return 0; }
 int pico_pcm_queue_count(void) { return 0; }
+int LumoPicoIrqAck(int) { return 0; }

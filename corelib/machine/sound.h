@@ -25,3 +25,9 @@ uint8_t ym2612_read_local_z80(uint16_t a);
 uint32_t ym2612_read_local_68k(uint32_t z80_time);
 void SN76496Write(uint32_t value);
 void SN76496Update(int16_t* buffer, int length, int stereo);
+// The frame's sound: the sample count of the frame at its start; at its end the render, the
+// hand-over to the host's write-sound callback and the clear.
+void LsndStartFrame(void);
+void LsndGetSamples(void);
+// The YM2612's timers brought to a Z80 time (x 256) across a mode change.
+void ym2612_sync_timers(int32_t z80_time, int old_mode, int new_mode);

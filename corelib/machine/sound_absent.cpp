@@ -2,6 +2,7 @@
 // written to them (sound_absent.h).
 #include "sound.h"
 
+#include "lumo.h"
 #include "sound_absent.h"
 
 Ym2612State ym2612;
@@ -31,3 +32,23 @@ void SN76496Write(uint32_t value)
 }
 
 void SN76496Update(int16_t*, int, int) {}
+
+void LsndStartFrame(void)
+{
+    sound_absent.frames_started++;
+    Lumo.snd.len_use = Lumo.snd.len;
+}
+
+// Renders silence: the frame's samples go to the host when it takes them.
+void LsndGetSamples(void)
+{
+    sound_absent.renders++;
+    const int samples = Lumo.snd.len_use;
+    if (LumoIn.write_sound && LumoIn.sound_out) {
+        sound_absent.sound_bytes = samples * ((LumoIn.option_word & OPT_STEREO) ? 4 : 2);
+        LumoIn.write_sound(sound_absent.sound_bytes);
+    }
+    sound_absent.clears++;
+}
+
+void ym2612_sync_timers(int32_t, int, int) { sound_absent.timer_syncs++; }

@@ -10,7 +10,8 @@
 
 #include "fm68k.h"
 #include "io_chip.h"
-#include "io_video_absent.h"
+#include "draw.h"
+#include "vdp.h"
 #include "lumo.h"
 
 class IoChipTest : public ::testing::Test {

@@ -2,7 +2,7 @@
 #include "io_chip.h"
 #include "machine_fixture.h"
 #include "test_cases.h"
-#include "vdp_absent.h"
+#include "vdp_fifo.h"
 
 namespace {
 
@@ -56,18 +56,23 @@ TEST_F(Start, ResetsQueueDifferentFifoPhasesAndPowerOnStartsAgain)
     make_image(0x10000);
     insert();  // power-on: seed 1, one reset
     uint32_t seed = 1u * 0x41C64E6D + 0x3039;
-    EXPECT_EQ(vdp_absent_fifo.count, (int)((seed >> 16) & 0x1FFF));
-    EXPECT_EQ(vdp_absent_fifo.kind, 0);
-    EXPECT_EQ(vdp_absent_fifo.clear, 0u);
-    EXPECT_EQ(vdp_absent_fifo.set, 0x80000u);
-    int first = vdp_absent_fifo.count;
+    // One plain write entry of that many slots, and the read-wait bit.
+    auto queued = [] {
+        EXPECT_EQ(VdpFIFO.fifo_qx, 1u);
+        EXPECT_EQ(VdpFIFO.fifo_queue[VdpFIFO.fifo_ql] & 7, 0u);
+        EXPECT_NE(Lumo.video.status & VDP_ST_READ_WAITS, 0u);
+        return (int)(VdpFIFO.fifo_queue[VdpFIFO.fifo_ql] >> 3);
+    };
+    int first = queued();
+    EXPECT_EQ(first, (int)((seed >> 16) & 0x1FFF));
+    EXPECT_EQ(VdpFIFO.fifo_total, (uint32_t)first);
     LumoReset();
-    int second = vdp_absent_fifo.count;
+    int second = queued();
     EXPECT_NE(first, second);
     seed = seed * 0x41C64E6D + 0x3039;
     EXPECT_EQ(second, (int)((seed >> 16) & 0x1FFF));
     LumoPower();
-    EXPECT_EQ(vdp_absent_fifo.count, first);
+    EXPECT_EQ(queued(), first);
 }
 
 TEST_F(Start, PowerOnSetsTheVdpAndTheCpus)

@@ -1,0 +1,282 @@
+// The Mega Drive frame loop: the 68000 line by line, the Z80 kept in step, the line and
+// frame interrupts, the access FIFO's line steps, the drawing decision and the frame's
+// sound and time rebase.
+#include "frame_loop.h"
+
+#include "cpu_glue.h"
+#include "cz80.h"
+#include "draw.h"
+#include "fm68k.h"
+#include "io_chip.h"
+#include "lumo.h"
+#include "mcd.h"
+#include "sound.h"
+#include "vdp.h"
+#include "vdp_fifo.h"
+
+void (*LumoLineHook)(void);
+
+enum : uint32_t {
+    LOST_PER_CYCLE = 264,  // sixteen-thousandths of a cycle lost per granted cycle
+    VINT_LEVEL = 6,
+};
+
+// The 68000 up to the aim in slices; what Z80 bus accesses took is paid off from each, at
+// most half of it.
+static void run_to_aim(void)
+{
+    while ((int32_t)(Lumo.m68k_target - Lumo.m68k_cycles) > 0) {
+        const int32_t remaining = (int32_t)(Lumo.m68k_target - Lumo.m68k_cycles);
+        const int32_t stolen = (Lumo.m.scanline & 1) ? Lumo.m68k_stall >> 4 : Lumo.m68k_stall >> 5;
+        int32_t s = stolen < (remaining >> 1) ? stolen : (remaining >> 1);
+        if (s < 0)
+            s = 0;
+        SekExecM68k(remaining - s);
+        Lumo.m68k_cycles += (uint32_t)s;
+        Lumo.m68k_stall -= s * 16;
+    }
+}
+
+void lumo_run_m68k(int n)
+{
+    Lumo.lost_cycle_fraction += (uint32_t)n * LOST_PER_CYCLE;
+    Lumo.m68k_cycles += Lumo.lost_cycle_fraction >> 14;
+    Lumo.lost_cycle_fraction &= 0x3FFF;
+    Lumo.m68k_target += (uint32_t)n;
+    run_to_aim();
+}
+
+static void run_segment(bool mcd, int n)
+{
+    if (mcd)
+        lmcd_run_cpus(n);
+    else
+        lumo_run_m68k(n);
+}
+
+static void z80_catch_up(bool mcd)
+{
+    if (Lumo.m.z80_run && !Lumo.m.z80_reset_held && (LumoIn.option_word & OPT_Z80))
+        LumoSyncZ80(Lumo.m68k_target);
+    if (mcd && (LumoIn.hardware & HW_MCD))
+        lmcd_sync_s68k(Lumo.m68k_target);
+}
+
+static void z80_catch_up_only(void)
+{
+    if (Lumo.m.z80_run && !Lumo.m.z80_reset_held && (LumoIn.option_word & OPT_Z80))
+        LumoSyncZ80(Lumo.m68k_target);
+}
+
+static void set_vcounter(int y, bool wrap)
+{
+    if (wrap && y >= Lumo.vcount_wrap)
+        y -= Lumo.vcount_adjust;
+    int v = y;
+    if (vdp_interlace2(Lumo.video))
+        v = (2 * y) | (y >> 8);
+    Lumo.video.v_counter = (uint16_t)(v & 0xFF);
+}
+
+static void light_gun(int y)
+{
+    if (port_lightgun && LumoIn.latched_y + LumoIn.gun_offset_y == y)
+        LumoPortTrigger();
+}
+
+static void hint_step(uint8_t& cnt)
+{
+    LumoVideo& v = Lumo.video;
+    if (cnt == 0) {
+        v.pending_ints |= VDP_PEND_HINT;
+        cnt = v.reg[10];
+        if ((v.reg[0] & VDP_R0_HINT_ON) && LumoCpuFM68k.pending_irq < v.hint_irq)
+            LumoCpuFM68k.pending_irq = v.hint_irq;
+    } else {
+        cnt--;
+    }
+}
+
+void do_timing_hacks_start(void)
+{
+    VdpFIFO.fifo_slot = 0;
+    if (draw_next_line == (int)Lumo.m.scanline && !(Lumo.video.status & VDP_ST_VBLANK))
+        LumoDrawRefreshSprites();
+    int wait = 0;
+    const int pos = (int)(Lumo.m68k_cycles - Lumo.m68k_line_start - (uint32_t)LumoCpuFM68k.cycles_left);
+    if (Lumo.video.status & VDP_ST_WRITES_QUEUED)
+        wait = LumoVideoFIFODrain(4, pos, 0);
+    else if (Lumo.video.status & VDP_ST_READ_WAITS)
+        wait = LumoVideoFIFORead();
+    Lumo.m68k_cycles += (uint32_t)wait;
+    Lumo.m68k_stall -= wait * 16;
+    if (Lumo.m68k_stall < 0)
+        Lumo.m68k_stall = 0;
+    Lumo.m68k_target += Lumo.m.scanline & 1;
+}
+
+void do_timing_hacks_end(void)
+{
+    LumoVideoFIFOSync(VDP_LINE_CYCLES);
+    if (Lumo.m.scanline & 1)
+        z80_catch_up_only();
+}
+
+static void line_end(void)
+{
+    do_timing_hacks_end();
+    if (LumoLineHook)
+        LumoLineHook();
+}
+
+static void start_line(int y)
+{
+    Lumo.m.scanline = (uint16_t)y;
+}
+
+static void frame_hints(bool mcd)
+{
+    LumoVideo& v = Lumo.video;
+    bool drawn = LumoIn.skip_frame != 0;
+    LsndStartFrame();
+    Lumo.m68k_frame_start = Lumo.m68k_target;
+    LumoPortUpdate();
+    v.status |= VDP_ST_IN_DISPLAY;
+    uint8_t hint = v.hint_cnt;
+    const int lines = Lumo.m.pal ? 313 : 262;
+
+    // Active lines.
+    int y = 0;
+    for (;;) {
+        start_line(y);
+        set_vcounter(y, false);
+        light_gun(y);
+        hint_step(hint);
+        if ((LumoIn.option_word & OPT_FULL_FRAME) && !drawn && (vdp_display_on(v) || y > 100)) {
+            if (Lumo.est.rendstatus & RENDER_FRAME_AGAIN)
+                LumoFrameFull();
+            Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
+            drawn = true;
+        }
+        Lumo.m68k_line_start = Lumo.m68k_target;
+        do_timing_hacks_start();
+        run_segment(mcd, 488);
+        line_end();
+        y++;
+        if (y == 240 || (y == 224 && !(v.reg[1] & VDP_R1_V30)))
+            break;
+    }
+    const int vblank_line = y;
+
+    z80_catch_up(mcd);
+    if (!drawn) {
+        if (draw_next_line < vblank_line)
+            LumoVideoSync(-1);
+        Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
+    }
+    if ((vblank_line == 240) == ((v.reg[1] & VDP_R1_V30) != 0))
+        v.status &= ~VDP_ST_IN_DISPLAY;
+
+    // The first blanking line, with the frame interrupt 112 cycles in.
+    start_line(vblank_line);
+    set_vcounter(vblank_line, false);
+    for (int i = 0; i < 4; i++)
+        LumoIn.latched_pads[i] = LumoIn.pads[i];
+    light_gun(vblank_line);
+    hint_step(hint);
+    v.status |= VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK;
+    Lumo.m68k_line_start = Lumo.m68k_target;
+    LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
+    do_timing_hacks_start();
+    run_segment(mcd, 112);
+    z80_catch_up(mcd);
+
+    v.pending_ints |= VDP_PEND_VINT;
+    v.status |= VDP_ST_VINT_HAPPENED;
+    if (v.reg[1] & VDP_R1_VINT_ON) {
+        if (Lumo.m68k_cycles - Lumo.m68k_target < 40)
+            SekExecM68k(4);
+        LumoCpuFM68k.pending_irq = VINT_LEVEL;
+    }
+    if (v.reg[12] & VDP_R12_INTERLACE)
+        v.status ^= VDP_ST_ODD_FIELD;
+    else
+        v.status &= ~VDP_ST_ODD_FIELD;
+    const bool z80_irq = !Lumo.m.z80_reset_held && (LumoIn.option_word & OPT_Z80);
+    if (z80_irq)
+        Cz80_Set_IRQ(&CZ80, 0, 1);
+
+    run_segment(mcd, 376);
+    line_end();
+    z80_catch_up_only();
+    Cz80_Set_IRQ(&CZ80, 0, 0);
+
+    // The rest of the blanking.
+    for (y = vblank_line + 1; y < lines - 1; y++) {
+        start_line(y);
+        set_vcounter(y, true);
+        light_gun(y);
+        if (v.status & VDP_ST_IN_DISPLAY)
+            hint_step(hint);
+        Lumo.m68k_line_start = Lumo.m68k_target;
+        do_timing_hacks_start();
+        run_segment(mcd, 488);
+        line_end();
+    }
+
+    // Overclocking: extra lines of the 68000 alone, on the last line run.
+    if (LumoIn.overclock_percent) {
+        const int n = lines * LumoIn.overclock_percent / 100;
+        for (int i = 0; i < n; i++) {
+            Lumo.m68k_cycles -= 488;
+            do_timing_hacks_start();
+            run_to_aim();
+            do_timing_hacks_end();
+        }
+    }
+    z80_catch_up(mcd);
+
+    // The last line: the next frame's first line kind.
+    y = lines - 1;
+    start_line(y);
+    v.status &= ~(VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK);
+    if (!vdp_display_on(v))
+        v.status |= VDP_ST_VBLANK;
+    v.v_counter = 0xFF;
+    light_gun(y);
+    if (v.status & VDP_ST_IN_DISPLAY)
+        hint_step(hint);
+    else
+        hint = v.reg[10];
+    Lumo.m68k_line_start = Lumo.m68k_target;
+    LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
+    do_timing_hacks_start();
+    run_segment(mcd, 488);
+    line_end();
+    z80_catch_up(mcd);
+
+    LsndGetSamples();
+
+    // The YM2612's and the Z80's times start again with the next frame.
+    const uint32_t z = ((Lumo.m68k_target - Lumo.m68k_frame_start) * 3823u) >> 13;
+    const int32_t zt = (int32_t)(z << 8);
+    if (Lumo.ym2612_busy > 0)
+        Lumo.ym2612_busy -= zt;
+    if (Lumo.ym2612_status_hold > 0)
+        Lumo.ym2612_status_hold -= zt;
+    if (Lumo.timer_a_next < 0x70000000)
+        Lumo.timer_a_next -= zt;
+    if (Lumo.timer_b_next < 0x70000000)
+        Lumo.timer_b_next -= zt;
+    ym2612_sync_timers(0, ym2612.mode, ym2612.mode);
+
+    Lumo.z80_cycles -= Lumo.z80_target;
+    Lumo.z80_target = 0;
+    if (!Lumo.m.z80_run || Lumo.m.z80_reset_held)
+        Lumo.z80_cycles = 0;
+    Lumo.z80_scanline = 0;
+    v.hint_cnt = hint;
+}
+
+void LumoFrameHints(void) { frame_hints(false); }
+void LumoFrameHintsMCD(void) { frame_hints(true); }

@@ -1,0 +1,216 @@
+// The Mega Drive frame loop: lines, V counter, interrupts, the Z80, overclocking,
+// the drawing decision and the sound hand-over.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "draw.h"
+#include "draw_absent.h"
+#include "frame_loop.h"
+#include "machine_fixture.h"
+#include "sound_absent.h"
+#include "test_cases.h"
+#include "vdp.h"
+
+namespace {
+
+struct LineSeen {
+    int line;
+    int v_counter;
+    uint8_t pending_ints;
+    uint32_t status;
+    uint32_t target;
+    uint8_t pending_irq;
+    int32_t z80_irq;
+};
+std::vector<LineSeen> seen;
+void (*on_line)(void);
+
+void record_line(void)
+{
+    seen.push_back({(int)Lumo.m.scanline, Lumo.video.v_counter, Lumo.video.pending_ints, Lumo.video.status,
+                    Lumo.m68k_target, LumoCpuFM68k.pending_irq, CZ80.irq_state});
+    Lumo.video.pending_ints = 0;  // each line shows its own
+    if (on_line)
+        on_line();
+}
+
+struct Frame : MachineTest {
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        make_image(0x10000);
+        put_words(0x200, {0x60FE});  // bra.s to itself
+        insert();
+        LumoLoopPrepare();
+        seen.clear();
+        on_line = nullptr;
+        LumoLineHook = record_line;
+        draw_absent_clear();
+        sound_absent = SoundAbsent{};
+        LumoCpuFM68k.sr_mask = 7;
+    }
+    void TearDown() override
+    {
+        LumoLineHook = nullptr;
+        vtrl_cpu_hook = nullptr;
+        MachineTest::TearDown();
+    }
+    static void reg(int r, int v) { LumoVideoWrite(0xC00004, (uint16_t)(0x8000 | r << 8 | v)); }
+    const LineSeen& line(int y) const { return seen.at((size_t)y); }
+};
+
+struct VcountCase {
+    const char* name;
+    int pal;
+    std::vector<std::pair<int, int>> values;  // line, V counter
+    int lines;
+};
+VANTREL_PRINT_CASE_BY_NAME(VcountCase)
+struct Vcount : Frame, ::testing::WithParamInterface<VcountCase> {};
+
+TEST_P(Vcount, PerLine)
+{
+    const VcountCase& c = GetParam();
+    LumoIn.region_override = c.pal ? 8 : 4;
+    LumoLoopPrepare();
+    LumoFrame();
+    ASSERT_EQ((int)seen.size(), c.lines);
+    for (int y = 0; y < c.lines; y++)
+        ASSERT_EQ(line(y).line, y);
+    for (auto [y, v] : c.values)
+        EXPECT_EQ(line(y).v_counter, v) << "line " << y;
+}
+
+const VcountCase vcount_cases[] = {
+    {"NTSC", 0, {{0, 0x00}, {100, 100}, {234, 0xEA}, {235, 0xE5}, {260, 0xFE}, {261, 0xFF}}, 262},
+    {"PAL", 1, {{234, 0xEA}, {255, 0xFF}, {256, 0x00}, {258, 0x02}, {259, 0xCA}, {311, 0xFE}, {312, 0xFF}}, 313},
+};
+INSTANTIATE_TEST_SUITE_P(Regions, Vcount, ::testing::ValuesIn(vcount_cases), case_name<VcountCase>);
+
+TEST_F(Frame, LineInterruptEveryActiveLineAndTheBlankingLine)
+{
+    reg(10, 0);
+    reg(0, 0x14);
+    LumoFrame();  // the counter loaded at the frame's start is the old one
+    seen.clear();
+    LumoFrame();
+    for (int y = 0; y <= 224; y++)
+        ASSERT_NE(line(y).pending_ints & VDP_PEND_HINT, 0) << y;
+    EXPECT_EQ(line(225).pending_ints & VDP_PEND_HINT, 0);
+    EXPECT_EQ(line(100).pending_irq, 4);
+
+    // Disabled: pending but no level; a pending 6 stays.
+    struct Row { int r0; uint8_t before; uint8_t after; };
+    for (Row r : {Row{0x04, 0, 0}, Row{0x14, 6, 6}}) {
+        reg(0, r.r0);
+        seen.clear();
+        on_line = [] {};
+        LumoCpuFM68k.pending_irq = r.before;
+        LumoFrame();
+        EXPECT_NE(line(50).pending_ints & VDP_PEND_HINT, 0);
+        EXPECT_EQ(line(50).pending_irq, r.after) << r.r0;
+    }
+}
+
+TEST_F(Frame, FrameInterruptDisabledSetsThePendingBitOnly)
+{
+    LumoFrame();
+    EXPECT_NE(line(224).pending_ints & VDP_PEND_VINT, 0);
+    EXPECT_NE(line(224).status & VDP_ST_VINT_HAPPENED, 0u);
+    EXPECT_EQ(line(224).pending_irq, 0);
+    reg(1, 0x24);
+    seen.clear();
+    LumoFrame();
+    EXPECT_EQ(line(224).pending_irq, 6);
+}
+
+TEST_F(Frame, V30SetByTheEndOfLine223GivesTwoHundredFortyLines)
+{
+    struct Row { int set_on; int blank_line; };
+    for (Row r : {Row{223, 240}, Row{224, 224}}) {
+        reg(1, 0x04);
+        static int set_on;
+        set_on = r.set_on;
+        on_line = [] {
+            if (Lumo.m.scanline == set_on)
+                Lumo.video.reg[1] |= 0x08;
+        };
+        seen.clear();
+        LumoFrame();
+        int first_blank = -1;
+        for (const LineSeen& s : seen)
+            if ((s.status & VDP_ST_BEAM_VBLANK) && first_blank < 0)
+                first_blank = s.line;
+        EXPECT_EQ(first_blank, r.blank_line) << r.set_on;
+    }
+}
+
+TEST_F(Frame, OddLinesAimOneCycleMore)
+{
+    LumoFrame();
+    for (int y = 1; y < 200; y++)
+        ASSERT_EQ(line(y).target - line(y - 1).target, 488u + (y & 1)) << y;
+}
+
+TEST_F(Frame, SkippedFrameDrawsNothingAndSoundIsRenderedWithoutACallback)
+{
+    LumoIn.skip_frame = 1;
+    LumoIn.option_word |= OPT_FULL_FRAME;
+    Lumo.est.rendstatus |= 1u << 16;
+    LumoIn.write_sound = nullptr;
+    LumoFrame();
+    ASSERT_LE(draw_absent_log.count, (int)DRAW_ABSENT_MAX_CALLS);
+    for (int i = 0; i < draw_absent_log.count; i++)
+        EXPECT_EQ(draw_absent_log.calls[i].what, 'R') << i;  // only sprite refreshes
+    EXPECT_EQ(sound_absent.renders, 1);
+    EXPECT_EQ(sound_absent.clears, 1);
+    EXPECT_EQ(sound_absent.timer_syncs, 1);
+}
+
+TEST_F(Frame, FullFrameWithTheDisplayOffDrawsOnLine101)
+{
+    LumoIn.option_word |= OPT_FULL_FRAME;
+    Lumo.est.rendstatus |= 1u << 16;
+    LumoFrame();
+    int full = 0, line_of = -1;
+    for (int i = 0; i < draw_absent_log.count; i++)
+        if (draw_absent_log.calls[i].what == 'F')
+            full++, line_of = draw_absent_log.calls[i].line;
+    EXPECT_EQ(full, 1);
+    EXPECT_EQ(line_of, 101);
+    EXPECT_EQ(Lumo.est.rendstatus & (1u << 16), 0u);
+}
+
+TEST_F(Frame, Z80HeldOffItsBusStillSeesTheFrameInterrupt)
+{
+    struct Row { uint8_t run, reset; int32_t raised; };
+    for (Row r : {Row{0, 0, 1}, Row{1, 1, 0}}) {
+        Lumo.m.z80_run = r.run;
+        Lumo.m.z80_reset_held = r.reset;
+        seen.clear();
+        LumoFrame();
+        EXPECT_EQ(line(224).z80_irq, r.raised) << (int)r.run;
+        EXPECT_EQ(line(225).z80_irq, 0);
+        EXPECT_EQ(Lumo.z80_cycles, 0u);
+    }
+}
+
+int instructions;
+void count_instruction(int, uint32_t) { instructions++; }
+
+TEST_F(Frame, OverclockAddsSlicesOfALine)
+{
+    vtrl_cpu_hook = count_instruction;
+    LumoFrame();
+    instructions = 0;
+    LumoFrame();
+    const int plain = instructions;
+    LumoIn.overclock_percent = 50;
+    instructions = 0;
+    LumoFrame();
+    // bra.s takes 10 cycles: 131 more slices of 488.
+    EXPECT_NEAR(instructions - plain, 131 * 488 / 10, 131);
+}
+
+}  // namespace
