@@ -1,0 +1,225 @@
+// The HQ scalers' case tables, worked out at compile time from the difference pattern.
+//
+// A case gives every block pixel a blend of w1 to w9 (weights over the neighbourhood), or
+// two blends and the pair of edge neighbours whose difference test chooses: the first
+// blend when the two differ, the second when they are alike. Each rule is written once,
+// for the top-left corner of the block; the other pixels take it through the mirrors of
+// the square, so every table has the symmetry of the square by construction.
+//
+// The design behind the corner decisions (shared by HQ2x, HQ3x and HQ4x, so that the
+// three kernels test the same pairs in the same patterns and agree on when a corner
+// blends towards its corner neighbour and when it keeps the centre):
+// - a value without a test blends the centre only with neighbours alike to it;
+// - a test compares two neighbours that both differ from the centre, and only its
+//   "alike" branch blends towards them;
+// - with w2 and w4 alike to the centre the corner softens towards both;
+// - with one of them differing the corner blends towards the alike one, and towards w1
+//   as well when w1 is alike;
+// - with both differing the corner tests w4 with w2, except where w1 is alike and the
+//   far side of the neighbourhood (w3 w6 / w7 w8) is one solid edge (see
+//   hqx_corner_skips_test): there the centre runs on diagonally into w1 and the corner
+//   blends towards w1 without a test;
+// - with w1, w2 and w6 differing, w4 and w9 alike and the row below quiet, the top-left
+//   corner follows the w2 / w6 edge instead (and its diagonal mirror the w4 / w8 edge).
+#pragma once
+
+#include <cstdint>
+
+// Neighbour numbering w1..w9 (w5 the centre); pattern bit of each neighbour, -1 for w5.
+constexpr int32_t hqx_bit_of[10] = {-1, 0, 1, 2, 3, -1, 4, 5, 6, 7};
+
+constexpr int32_t hqx_differs(uint32_t pattern, int32_t n)
+{
+    return (int32_t)(pattern >> hqx_bit_of[n] & 1);
+}
+
+// The mirrors of the neighbourhood as maps of w1..w9; 0 is the identity.
+enum { HQX_SAME, HQX_LEFT_RIGHT, HQX_TOP_BOTTOM, HQX_HALF_TURN, HQX_DIAGONAL, HQX_ANTI_DIAGONAL,
+       HQX_QUARTER_LEFT, HQX_QUARTER_RIGHT };
+constexpr int8_t hqx_mirror_map[8][10] = {
+    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},  // same
+    {0, 3, 2, 1, 6, 5, 4, 9, 8, 7},  // left-right
+    {0, 7, 8, 9, 4, 5, 6, 1, 2, 3},  // top-bottom
+    {0, 9, 8, 7, 6, 5, 4, 3, 2, 1},  // half turn
+    {0, 1, 4, 7, 2, 5, 8, 3, 6, 9},  // main diagonal
+    {0, 9, 6, 3, 8, 5, 2, 7, 4, 1},  // anti-diagonal
+    {0, 3, 6, 9, 2, 5, 8, 1, 4, 7},  // quarter turn one way
+    {0, 7, 4, 1, 8, 5, 2, 9, 6, 3},  // and the other
+};
+
+constexpr uint32_t hqx_mirror_pattern(uint32_t pattern, int32_t mirror)
+{
+    uint32_t out = 0;
+    for (int32_t n = 1; n <= 9; n++)
+        if (n != 5 && hqx_differs(pattern, n))
+            out |= 1u << hqx_bit_of[hqx_mirror_map[mirror][n]];
+    return out;
+}
+
+// Weights over w1..w9 (index 0 unused) summing to 1 << shift.
+struct HqxBlend {
+    uint8_t weight[10];
+    uint8_t shift;
+};
+
+// test_a == 0: no test, the pixel is `alike`.
+struct HqxCell {
+    uint8_t test_a, test_b;
+    HqxBlend differ, alike;
+};
+
+constexpr HqxBlend hqx_blend_of(int32_t w5, int32_t n1, int32_t k1, int32_t n2, int32_t k2, int32_t n3, int32_t k3,
+                                int32_t shift)
+{
+    HqxBlend b = {};
+    b.weight[5] = (uint8_t)w5;
+    b.weight[n1] = (uint8_t)(b.weight[n1] + k1);
+    b.weight[n2] = (uint8_t)(b.weight[n2] + k2);
+    b.weight[n3] = (uint8_t)(b.weight[n3] + k3);
+    b.shift = (uint8_t)shift;
+    return b;
+}
+
+constexpr HqxCell hqx_cell_fixed(HqxBlend b)
+{
+    return HqxCell{0, 0, b, b};
+}
+
+constexpr HqxCell hqx_cell_tested(int32_t a, int32_t b, HqxBlend differ, HqxBlend alike)
+{
+    return HqxCell{(uint8_t)a, (uint8_t)b, differ, alike};
+}
+
+// The same cell on the neighbourhood seen through a mirror.
+constexpr HqxBlend hqx_mirror_blend(const HqxBlend &b, int32_t mirror)
+{
+    HqxBlend out = {};
+    for (int32_t n = 1; n <= 9; n++)
+        out.weight[hqx_mirror_map[mirror][n]] = b.weight[n];
+    out.shift = b.shift;
+    return out;
+}
+
+constexpr HqxCell hqx_mirror_cell(const HqxCell &c, int32_t mirror)
+{
+    HqxCell out = {};
+    out.test_a = c.test_a ? (uint8_t)hqx_mirror_map[mirror][c.test_a] : 0;
+    out.test_b = c.test_b ? (uint8_t)hqx_mirror_map[mirror][c.test_b] : 0;
+    out.differ = hqx_mirror_blend(c.differ, mirror);
+    out.alike = hqx_mirror_blend(c.alike, mirror);
+    return out;
+}
+
+// The four tests between the edge neighbours that meet at a corner, by corner:
+// 0 w4/w2 (top left), 1 w2/w6 (top right), 2 w6/w8 (bottom right), 3 w8/w4 (bottom left).
+constexpr int32_t hqx_test_of(int32_t a, int32_t b)
+{
+    const int32_t m = (1 << a) | (1 << b);
+    return m == (1 << 4 | 1 << 2) ? 0 : m == (1 << 2 | 1 << 6) ? 1 : m == (1 << 6 | 1 << 8) ? 2
+         : m == (1 << 8 | 1 << 4) ? 3 : -1;
+}
+
+// Both far sides, w3 w6 and w7 w8, each either wholly differing or wholly alike.
+constexpr bool hqx_side_solid(uint32_t p, int32_t n1, int32_t n2)
+{
+    return hqx_differs(p, n1) && hqx_differs(p, n2);
+}
+constexpr bool hqx_side_even(uint32_t p, int32_t n1, int32_t n2)
+{
+    return hqx_differs(p, n1) == hqx_differs(p, n2);
+}
+
+// w2 and w4 differ, w1 is alike: no test when one far side differs entirely and, with
+// w9 alike too (the diagonal runs on through the centre), the other side is even.
+constexpr bool hqx_corner_skips_test(uint32_t p)
+{
+    const bool top = hqx_side_solid(p, 3, 6), left = hqx_side_solid(p, 7, 8);
+    if (!top && !left)
+        return false;
+    if (hqx_differs(p, 9))
+        return true;
+    return hqx_side_even(p, 3, 6) && hqx_side_even(p, 7, 8);
+}
+
+// What the top-left corner tests: 0 nothing, 1 w4 with w2, 2 w2 with w6, 3 w4 with w8.
+enum { HQX_CORNER_PLAIN, HQX_CORNER_OWN, HQX_CORNER_TOP_EDGE, HQX_CORNER_LEFT_EDGE };
+
+constexpr bool hqx_follows_top_edge(uint32_t p)
+{
+    return hqx_differs(p, 1) && hqx_differs(p, 2) && hqx_differs(p, 6) && !hqx_differs(p, 4) &&
+           !hqx_differs(p, 9) && (!hqx_differs(p, 8) || (hqx_differs(p, 3) && hqx_differs(p, 7)));
+}
+
+constexpr int32_t hqx_corner_test(uint32_t p)
+{
+    if (hqx_differs(p, 2) && hqx_differs(p, 4))
+        return hqx_differs(p, 1) || !hqx_corner_skips_test(p) ? HQX_CORNER_OWN : HQX_CORNER_PLAIN;
+    if (hqx_follows_top_edge(p))
+        return HQX_CORNER_TOP_EDGE;
+    if (hqx_follows_top_edge(hqx_mirror_pattern(p, HQX_DIAGONAL)))
+        return HQX_CORNER_LEFT_EDGE;
+    return HQX_CORNER_PLAIN;
+}
+
+// With w4 and w2 differing from each other the tested corner keeps the centre, or blends
+// towards w1 when w1 is alike. The centre with its three edge neighbours w2, w4 and w6
+// (or w2, w4, w8) differing and everything else alike is the end of a line one pixel
+// thick: its corners stay sharp.
+constexpr bool hqx_corner_keeps_centre(uint32_t p)
+{
+    return hqx_differs(p, 1) || p == 0x1A || p == 0x4A;
+}
+
+// HQ2x: the rule of block pixel P00 (corner w1, sides w4 and w2).
+constexpr HqxBlend hq2x_rule(int32_t k5, int32_t kc, int32_t ka, int32_t kb, int32_t shift)
+{
+    return hqx_blend_of(k5, 1, kc, 4, ka, 2, kb, shift);
+}
+
+constexpr HqxCell hq2x_corner(uint32_t p)
+{
+    const HqxBlend copy = hq2x_rule(1, 0, 0, 0, 0);
+    const HqxBlend to_corner = hq2x_rule(3, 1, 0, 0, 2);
+    const HqxBlend both_sides = hq2x_rule(2, 0, 1, 1, 2);
+    const bool d1 = hqx_differs(p, 1), d2 = hqx_differs(p, 2), d4 = hqx_differs(p, 4);
+    switch (hqx_corner_test(p)) {
+    case HQX_CORNER_TOP_EDGE:
+        return hqx_cell_tested(2, 6, hq2x_rule(3, 0, 1, 0, 2), hq2x_rule(5, 0, 1, 2, 3));
+    case HQX_CORNER_LEFT_EDGE:
+        return hqx_cell_tested(4, 8, hq2x_rule(3, 0, 0, 1, 2), hq2x_rule(5, 0, 2, 1, 3));
+    case HQX_CORNER_OWN: {
+        const HqxBlend differ = hqx_corner_keeps_centre(p) ? copy : to_corner;
+        // Alike: how far the corner goes over to w2 / w4 depends on the far corners and
+        // sides. One far corner differing draws a long edge (strong), unless the centre
+        // is also closed in on the right and below; a centre closed in on all four sides
+        // is a dot and only softens (less still when w1 differs too).
+        const bool d3 = hqx_differs(p, 3), d7 = hqx_differs(p, 7);
+        const bool closed = hqx_differs(p, 6) && hqx_differs(p, 8);
+        HqxBlend alike = both_sides;
+        if (d3 != d7)
+            alike = closed ? both_sides : hq2x_rule(2, 0, 3, 3, 3);
+        else if (closed)
+            alike = d1 ? hq2x_rule(14, 0, 1, 1, 4) : hq2x_rule(6, 0, 1, 1, 3);
+        return hqx_cell_tested(4, 2, differ, alike);
+    }
+    default:
+        break;
+    }
+    if (!d2 && !d4)
+        return hqx_cell_fixed(both_sides);
+    if (d2 && d4)
+        return hqx_cell_fixed(to_corner);
+    // One side differs: blend towards the other, and the corner when it is alike.
+    const int32_t ka = d4 ? 0 : 1, kb = d2 ? 0 : 1;
+    return hqx_cell_fixed(d1 ? hq2x_rule(3, 0, ka, kb, 2) : hq2x_rule(2, 1, ka, kb, 2));
+}
+
+// Block pixel k of HQ2x (0 P00, 1 P01, 2 P10, 3 P11): the corner rule seen through the
+// mirror that brings that pixel to the top left.
+constexpr int32_t hq2x_pixel_mirror[4] = {HQX_SAME, HQX_LEFT_RIGHT, HQX_TOP_BOTTOM, HQX_HALF_TURN};
+
+constexpr HqxCell hq2x_cell(uint32_t p, int32_t k)
+{
+    const int32_t m = hq2x_pixel_mirror[k];
+    return hqx_mirror_cell(hq2x_corner(hqx_mirror_pattern(p, m)), m);
+}
