@@ -2,8 +2,10 @@
 // the difference pattern, and the evaluation of one case-table cell as straight-line code.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "hqx.h"
 #include "hqx_rules.h"
@@ -30,6 +32,20 @@ static inline void hqx_blend_6_1_1(uint32_t *r, uint32_t a, uint32_t b, uint32_t
 {
     *r = hqx_lanes_join(6 * hqx_lanes_lo(a) + hqx_lanes_lo(b) + hqx_lanes_lo(c),
                         6 * hqx_lanes_hi(a) + hqx_lanes_hi(b) + hqx_lanes_hi(c), 2 + 1);
+}
+
+static inline void hqx_blend_7_1(uint32_t *r, uint32_t a, uint32_t b)
+{
+    *r = hqx_lanes_join(7 * hqx_lanes_lo(a) + hqx_lanes_lo(b), 7 * hqx_lanes_hi(a) + hqx_lanes_hi(b), 3);
+}
+static inline void hqx_blend_1_1(uint32_t *r, uint32_t a, uint32_t b)
+{
+    *r = hqx_lanes_join(hqx_lanes_lo(a) + hqx_lanes_lo(b), hqx_lanes_hi(a) + hqx_lanes_hi(b), 1);
+}
+static inline void hqx_blend_2_7_7(uint32_t *r, uint32_t a, uint32_t b, uint32_t c)
+{
+    *r = hqx_lanes_join(2 * hqx_lanes_lo(a) + 7 * (hqx_lanes_lo(b) + hqx_lanes_lo(c)),
+                        2 * hqx_lanes_hi(a) + 7 * (hqx_lanes_hi(b) + hqx_lanes_hi(c)), 4);
 }
 
 // The 3 x 3 neighbourhood of source pixel (x, y), w[1]..w[9], rows and columns clamped.
@@ -126,6 +142,16 @@ static inline uint32_t hqx_value(const uint32_t *w)
     } else if constexpr (terms == 3 && b.weight[5] == 6 && b.shift == 3 && other != 0) {
         hqx_blend_6_1_1(&r, w[5], w[one], w[other]);
         return r;
+    } else if constexpr (terms == 2 && b.shift == 3 && b.weight[5] == 7 && one != 0) {
+        hqx_blend_7_1(&r, w[5], w[one]);
+        return r;
+    } else if constexpr (terms == 2 && b.shift == 1 && b.weight[5] == 0 && other != 0) {
+        hqx_blend_1_1(&r, w[one], w[other]);
+        return r;
+    } else if constexpr (terms == 3 && b.shift == 4 && b.weight[5] == 2 && hqx_weighed(b, 7) != 0 &&
+                         hqx_weighed(b, 7, hqx_weighed(b, 7)) != 0) {
+        hqx_blend_2_7_7(&r, w[5], w[hqx_weighed(b, 7)], w[hqx_weighed(b, 7, hqx_weighed(b, 7))]);
+        return r;
     }
     return hqx_eval<b.shift, b.weight[1], b.weight[2], b.weight[3], b.weight[4], b.weight[5], b.weight[6],
                     b.weight[7], b.weight[8], b.weight[9]>(w);
@@ -166,4 +192,49 @@ static inline uint32_t hqx_cell_value(const uint32_t *w, const int32_t *differ)
     else
         return differ[hqx_test_of(c.test_a, c.test_b)] ? hqx_value<Table, P, K, true>(w)
                                                         : hqx_value<Table, P, K, false>(w);
+}
+
+// The whole kernel for a table of Scale x Scale pixels, row by row: one 256-way jump
+// per source pixel to the straight-line case of its pattern.
+typedef void (*HqxCaseFn)(const uint32_t *w, const uint32_t *table, uint32_t *out, size_t dp);
+
+template <typename Table, int32_t Scale, uint32_t P, size_t... K>
+static inline void hqx_fill(const uint32_t *w, const int32_t *differ, uint32_t *out, size_t dp,
+                            std::index_sequence<K...>)
+{
+    ((out[(K / Scale) * dp + K % Scale] = hqx_cell_value<Table, P, (int32_t)K>(w, differ)), ...);
+}
+
+template <typename Table, int32_t Scale, uint32_t P>
+void hqx_case(const uint32_t *w, const uint32_t *table, uint32_t *out, size_t dp)
+{
+    int32_t differ[4] = {0, 0, 0, 0};
+    hqx_run_tests<hqx_case_tests<Table>(P)>(differ, w, table);
+    hqx_fill<Table, Scale, P>(w, differ, out, dp, std::make_index_sequence<Scale * Scale>());
+}
+
+template <typename Table, int32_t Scale, size_t... P>
+constexpr std::array<HqxCaseFn, 256> hqx_case_list(std::index_sequence<P...>)
+{
+    return {{&hqx_case<Table, Scale, (uint32_t)P>...}};
+}
+
+template <typename Table, int32_t Scale>
+static void hqx_walk(const uint32_t *src, uint32_t src_pitch, uint32_t *dst, uint32_t dst_pitch, int32_t width,
+                     int32_t height, const uint32_t *table)
+{
+    static constexpr std::array<HqxCaseFn, 256> cases =
+        hqx_case_list<Table, Scale>(std::make_index_sequence<256>());
+    const size_t sp = src_pitch / 4, dp = dst_pitch / 4;
+    for (int32_t y = 0; y < height; y++) {
+        const uint32_t *row = src + (size_t)y * sp;
+        const uint32_t *above = y > 0 ? row - sp : row;
+        const uint32_t *below = y + 1 < height ? row + sp : row;
+        uint32_t *out = dst + (size_t)y * Scale * dp;
+        for (int32_t x = 0; x < width; x++) {
+            uint32_t w[10];
+            hqx_gather(w, above, row, below, x, width);
+            cases[hqx_pattern(w, table)](w, table, out + (size_t)Scale * x, dp);
+        }
+    }
 }

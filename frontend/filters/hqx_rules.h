@@ -223,3 +223,132 @@ constexpr HqxCell hq2x_cell(uint32_t p, int32_t k)
     const int32_t m = hq2x_pixel_mirror[k];
     return hqx_mirror_cell(hq2x_corner(hqx_mirror_pattern(p, m)), m);
 }
+
+// HQ3x and HQ4x: the corner's class among the tested patterns, and whether the top edge
+// pixel follows the test of its left corner.
+//
+// Corner, w1 differing (the corner keeps the centre when w4 and w2 differ):
+// both far corners w3 and w7 differing close the centre in, and the corner only softens;
+// one of them differing with w9 alike and w6, w8 not both differing marks a long edge
+// that the corner takes over entirely; otherwise the corner goes most of the way.
+enum { HQX_SOFT, HQX_STRONG, HQX_FULL };
+
+constexpr int32_t hqx_keeping_corner_reach(uint32_t p)
+{
+    const bool d3 = hqx_differs(p, 3), d7 = hqx_differs(p, 7);
+    if (d3 && d7)
+        return HQX_SOFT;
+    if (d3 != d7 && !hqx_differs(p, 9) && !(hqx_differs(p, 6) && hqx_differs(p, 8)))
+        return HQX_FULL;
+    return HQX_STRONG;
+}
+
+// Corner, w1 alike (the corner blends towards w1 when w4 and w2 differ): a lone edge
+// along one side (one far corner differing, w6 and w8 alike) is taken over entirely;
+// with nothing else differing but perhaps the opposite corner w9 the corner goes most of
+// the way; otherwise it softens.
+constexpr int32_t hqx_blending_corner_reach(uint32_t p)
+{
+    const bool d3 = hqx_differs(p, 3), d7 = hqx_differs(p, 7), d6 = hqx_differs(p, 6), d8 = hqx_differs(p, 8);
+    if (d3 != d7 && !d6 && !d8)
+        return HQX_FULL;
+    if (!d3 && !d7 && !d6 && !d8)
+        return HQX_STRONG;
+    return HQX_SOFT;
+}
+
+constexpr bool hqx_own_test(uint32_t p)
+{
+    return hqx_corner_test(p) == HQX_CORNER_OWN;
+}
+
+// The centre as the tip of a line coming from the right (w2, w4 and w8 differing, w6
+// alike) with the far side closed: the top edge stays sharp.
+constexpr bool hqx_line_tip(uint32_t p)
+{
+    return hqx_differs(p, 8) && !hqx_differs(p, 6) && (hqx_differs(p, 3) || hqx_differs(p, 7));
+}
+
+// The top edge pixel (w2 differing) makes the test of its left corner: where only that
+// corner tests, but for a line tip; where both corners test, when the bottom row turns
+// at w9 (w7 and w8 differing, w9 alike). The right corner's side is the mirror image.
+constexpr bool hqx_edge_follows_left(uint32_t p)
+{
+    const bool left = hqx_own_test(p), right = hqx_own_test(hqx_mirror_pattern(p, HQX_LEFT_RIGHT));
+    if (left && !right)
+        return !hqx_line_tip(p);
+    if (left && right)
+        return hqx_differs(p, 7) && hqx_differs(p, 8) && !hqx_differs(p, 9);
+    return false;
+}
+
+// How far a following top edge goes over to w2 when the two are alike.
+constexpr int32_t hqx_edge_reach(uint32_t p)
+{
+    const bool d1 = hqx_differs(p, 1), d3 = hqx_differs(p, 3), d6 = hqx_differs(p, 6);
+    if (d3 && !d6 && (d1 || (hqx_differs(p, 7) && hqx_differs(p, 9))))
+        return HQX_FULL;
+    if (!d1 && !d3 && !d6 && (hqx_differs(p, 7) || hqx_differs(p, 8) || hqx_differs(p, 9)))
+        return HQX_STRONG;
+    return HQX_SOFT;
+}
+
+// HQ3x block pixel (0,0): weights are (w5, w1, w4, w2) like HQ2x's rules.
+constexpr HqxCell hq3x_corner(uint32_t p)
+{
+    const HqxBlend copy = hq2x_rule(1, 0, 0, 0, 0);
+    const HqxBlend to_corner = hq2x_rule(3, 1, 0, 0, 2);
+    const HqxBlend both_sides = hq2x_rule(2, 0, 1, 1, 2);
+    const HqxBlend to_w2 = hq2x_rule(3, 0, 0, 1, 2), to_w4 = hq2x_rule(3, 0, 1, 0, 2);
+    const bool d1 = hqx_differs(p, 1), d2 = hqx_differs(p, 2), d4 = hqx_differs(p, 4);
+    switch (hqx_corner_test(p)) {
+    case HQX_CORNER_TOP_EDGE:
+        return hqx_cell_tested(2, 6, to_w4, both_sides);
+    case HQX_CORNER_LEFT_EDGE:
+        return hqx_cell_tested(4, 8, to_w2, both_sides);
+    case HQX_CORNER_OWN: {
+        const bool keep = hqx_corner_keeps_centre(p);
+        const int32_t reach = keep ? hqx_keeping_corner_reach(p) : hqx_blending_corner_reach(p);
+        const HqxBlend alike = reach == HQX_SOFT ? both_sides
+                             : reach == HQX_FULL ? hq2x_rule(0, 0, 1, 1, 1) : hq2x_rule(2, 0, 7, 7, 4);
+        return hqx_cell_tested(4, 2, keep ? copy : to_corner, alike);
+    }
+    default:
+        break;
+    }
+    if (!d2 && !d4)
+        return hqx_cell_fixed(both_sides);
+    if (d2 == d4 || !d1)
+        return hqx_cell_fixed(to_corner);
+    return hqx_cell_fixed(d2 ? to_w4 : to_w2);
+}
+
+// HQ3x block pixel (0,1).
+constexpr HqxCell hq3x_edge(uint32_t p)
+{
+    const HqxBlend copy = hq2x_rule(1, 0, 0, 0, 0);
+    if (!hqx_differs(p, 2))
+        return hqx_cell_fixed(hq2x_rule(3, 0, 0, 1, 2));
+    const uint32_t mirrored = hqx_mirror_pattern(p, HQX_LEFT_RIGHT);
+    const bool left = hqx_edge_follows_left(p), right = hqx_edge_follows_left(mirrored);
+    if (!left && !right)
+        return hqx_cell_fixed(copy);
+    const int32_t reach = hqx_edge_reach(left ? p : mirrored);
+    const HqxBlend alike = reach == HQX_FULL ? hq2x_rule(1, 0, 0, 3, 2)
+                         : reach == HQX_STRONG ? hq2x_rule(3, 0, 0, 1, 2) : hq2x_rule(7, 0, 0, 1, 3);
+    return left ? hqx_cell_tested(4, 2, copy, alike) : hqx_cell_tested(2, 6, copy, alike);
+}
+
+// HQ3x block pixel k, row by row: corners and edges through their mirrors, w5 in the middle.
+constexpr int32_t hq3x_pixel_mirror[9] = {HQX_SAME,       HQX_SAME,     HQX_LEFT_RIGHT,
+                                          HQX_DIAGONAL,   HQX_SAME,     HQX_ANTI_DIAGONAL,
+                                          HQX_TOP_BOTTOM, HQX_TOP_BOTTOM, HQX_HALF_TURN};
+
+constexpr HqxCell hq3x_cell(uint32_t p, int32_t k)
+{
+    if (k == 4)
+        return hqx_cell_fixed(hq2x_rule(1, 0, 0, 0, 0));
+    const int32_t m = hq3x_pixel_mirror[k];
+    const uint32_t q = hqx_mirror_pattern(p, m);
+    return hqx_mirror_cell(k % 2 == 0 ? hq3x_corner(q) : hq3x_edge(q), m);
+}

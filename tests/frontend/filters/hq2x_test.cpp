@@ -3,7 +3,7 @@
 
 #include "filter_test_support.h"
 #include "hqx.h"
-#include "hqx_rules.h"
+#include "hqx_cells.h"
 
 class filters_hq2x : public Filters {
 };
@@ -20,25 +20,6 @@ static HqxBlend rule(int32_t k, int32_t r)
     };
     const int32_t *n = corner_of[k];
     return hqx_blend_of(w[r][0], n[0], w[r][1], n[1], w[r][2], n[2], w[r][3], w[r][4]);
-}
-
-static bool same_blend(const HqxBlend &x, const HqxBlend &y)
-{
-    if (x.shift != y.shift)
-        return false;
-    for (int32_t n = 1; n <= 9; n++)
-        if (x.weight[n] != y.weight[n])
-            return false;
-    return true;
-}
-
-static bool same_cell(const HqxCell &x, const HqxCell &y)
-{
-    if (!same_blend(x.alike, y.alike))
-        return false;
-    if (x.test_a == 0 || y.test_a == 0)
-        return x.test_a == y.test_a;
-    return hqx_test_of(x.test_a, x.test_b) == hqx_test_of(y.test_a, y.test_b) && same_blend(x.differ, y.differ);
 }
 
 // A cell of the check rows: rule `alike` alone, or the test a/b choosing rule `differ`.
@@ -101,26 +82,8 @@ TEST_F(filters_hq2x, TestsPerPatternAndWhatEachBranchBlends)
     int32_t by_count[5] = {};
     for (uint32_t p = 0; p < 256; p++) {
         uint32_t tests = 0;
-        for (int32_t k = 0; k < 4; k++) {
-            const HqxCell c = hq2x_cell(p, k);
-            // Weights add up; only the tested pair may be blended while it differs from
-            // the centre, and only on the branch where the two are alike.
-            for (const HqxBlend *b : {&c.alike, &c.differ}) {
-                int32_t sum = 0;
-                for (int32_t n = 1; n <= 9; n++) {
-                    sum += b->weight[n];
-                    const bool tested = c.test_a && b == &c.alike && (n == c.test_a || n == c.test_b);
-                    if (n != 5 && b->weight[n]) {
-                        EXPECT_TRUE(!hqx_differs(p, n) || tested) << p << " " << k << " w" << n;
-                    }
-                }
-                EXPECT_EQ(sum, 1 << b->shift) << p << " " << k;
-            }
-            if (c.test_a) {
-                EXPECT_TRUE(hqx_differs(p, c.test_a) && hqx_differs(p, c.test_b)) << p << " " << k;
-                tests |= 1u << hqx_test_of(c.test_a, c.test_b);
-            }
-        }
+        for (int32_t k = 0; k < 4; k++)
+            tests |= expect_well_formed(p, k, hq2x_cell(p, k));
         by_count[__builtin_popcount(tests)]++;
     }
     const int32_t want[5] = {112, 88, 46, 4, 6};
@@ -139,19 +102,6 @@ TEST_F(filters_hq2x, TableKeepsTheSymmetryOfTheSquare)
                 EXPECT_TRUE(same_cell(hq2x_cell(hqx_mirror_pattern(p, m), k2), hqx_mirror_cell(hq2x_cell(p, k), m)))
                     << "mirror " << m << " pattern " << p << " pixel " << k;
             }
-}
-
-// The working-pixel blend of the rules, for the pictures below.
-static uint16_t mix(std::initializer_list<std::pair<int32_t, uint16_t>> parts, int32_t shift)
-{
-    uint32_t out = 0;
-    for (int32_t lane = 0; lane < 24; lane += 8) {
-        uint32_t sum = 0;
-        for (const auto &pt : parts)
-            sum += (uint32_t)pt.first * (hqx_expand(pt.second) >> lane & 255);
-        out |= (sum >> shift) << lane;
-    }
-    return (uint16_t)hqx_index(out);
 }
 
 TEST_F(filters_hq2x, FlatPicturesAndOnePixelSourcesComeOutDoubled)

@@ -164,7 +164,7 @@ TEST_F(filters_hqx, RefusedMemoryLeavesTheDestinationAndTheNextFrameDraws)
 TEST_F(filters_hqx, HqRowsWithoutTheirKernelsLeaveTheDestination)
 {
     const Pic src = pic_random(3, 2, {RED, W}, 9);
-    for (const char *name : {"HQ3x", "HQ4x"}) {
+    for (const char *name : {"HQ4x"}) {
         std::vector<uint16_t> dst(12 * 8, 0x2468);
         EXPECT_EQ(render_filter_apply(row_index(name), src.px.data(), 6, 3, 2, dst.data(), 24), 0) << name;
         EXPECT_EQ(render_filter_failed, 1);
