@@ -58,5 +58,7 @@ void hq2x_kernel(const uint32_t *src, uint32_t src_pitch, uint32_t *dst, uint32_
                  int32_t height, const uint32_t *table);
 void hq3x_kernel(const uint32_t *src, uint32_t src_pitch, uint32_t *dst, uint32_t dst_pitch, int32_t width,
                  int32_t height, const uint32_t *table);
+void hq4x_kernel(const uint32_t *src, uint32_t src_pitch, uint32_t *dst, uint32_t dst_pitch, int32_t width,
+                 int32_t height, const uint32_t *table);
 void hq3x_adapter(const HqxJob *job);
 void hq4x_adapter(const HqxJob *job);

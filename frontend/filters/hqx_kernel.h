@@ -47,6 +47,15 @@ static inline void hqx_blend_2_7_7(uint32_t *r, uint32_t a, uint32_t b, uint32_t
     *r = hqx_lanes_join(2 * hqx_lanes_lo(a) + 7 * (hqx_lanes_lo(b) + hqx_lanes_lo(c)),
                         2 * hqx_lanes_hi(a) + 7 * (hqx_lanes_hi(b) + hqx_lanes_hi(c)), 4);
 }
+static inline void hqx_blend_5_3(uint32_t *r, uint32_t a, uint32_t b)
+{
+    *r = hqx_lanes_join(5 * hqx_lanes_lo(a) + 3 * hqx_lanes_lo(b), 5 * hqx_lanes_hi(a) + 3 * hqx_lanes_hi(b), 3);
+}
+static inline void hqx_blend_5_2_1(uint32_t *r, uint32_t a, uint32_t b, uint32_t c)
+{
+    *r = hqx_lanes_join(5 * hqx_lanes_lo(a) + 2 * hqx_lanes_lo(b) + hqx_lanes_lo(c),
+                        5 * hqx_lanes_hi(a) + 2 * hqx_lanes_hi(b) + hqx_lanes_hi(c), 3);
+}
 
 // The 3 x 3 neighbourhood of source pixel (x, y), w[1]..w[9], rows and columns clamped.
 static inline void hqx_gather(uint32_t *w, const uint32_t *above, const uint32_t *row, const uint32_t *below,
@@ -144,6 +153,12 @@ static inline uint32_t hqx_value(const uint32_t *w)
         return r;
     } else if constexpr (terms == 2 && b.shift == 3 && b.weight[5] == 7 && one != 0) {
         hqx_blend_7_1(&r, w[5], w[one]);
+        return r;
+    } else if constexpr (terms == 2 && b.shift == 3 && b.weight[5] == 5 && hqx_weighed(b, 3) != 0) {
+        hqx_blend_5_3(&r, w[5], w[hqx_weighed(b, 3)]);
+        return r;
+    } else if constexpr (terms == 3 && b.shift == 3 && b.weight[5] == 5 && hqx_weighed(b, 2) != 0 && one != 0) {
+        hqx_blend_5_2_1(&r, w[5], w[hqx_weighed(b, 2)], w[one]);
         return r;
     } else if constexpr (terms == 2 && b.shift == 1 && b.weight[5] == 0 && other != 0) {
         hqx_blend_1_1(&r, w[one], w[other]);

@@ -352,3 +352,100 @@ constexpr HqxCell hq3x_cell(uint32_t p, int32_t k)
     const uint32_t q = hqx_mirror_pattern(p, m);
     return hqx_mirror_cell(k % 2 == 0 ? hq3x_corner(q) : hq3x_edge(q), m);
 }
+
+// HQ4x, top-left quadrant: corner (0,0), edge (0,1) and inner pixel (1,1); (1,0) is the
+// edge on the neighbourhood mirrored in the main diagonal. Weights are (w5, w1, w4, w2).
+constexpr HqxCell hq4x_corner(uint32_t p)
+{
+    const HqxBlend copy = hq2x_rule(1, 0, 0, 0, 0);
+    const HqxBlend to_corner = hq2x_rule(5, 3, 0, 0, 3);
+    const HqxBlend both_sides = hq2x_rule(2, 0, 1, 1, 2);
+    const bool d1 = hqx_differs(p, 1), d2 = hqx_differs(p, 2), d4 = hqx_differs(p, 4);
+    switch (hqx_corner_test(p)) {
+    case HQX_CORNER_TOP_EDGE:
+        return hqx_cell_tested(2, 6, hq2x_rule(5, 0, 3, 0, 3), hq2x_rule(3, 0, 0, 1, 2));
+    case HQX_CORNER_LEFT_EDGE:
+        return hqx_cell_tested(4, 8, hq2x_rule(5, 0, 0, 3, 3), hq2x_rule(3, 0, 1, 0, 2));
+    case HQX_CORNER_OWN: {
+        const bool keep = hqx_corner_keeps_centre(p);
+        const int32_t reach = keep ? hqx_keeping_corner_reach(p) : hqx_blending_corner_reach(p);
+        const HqxBlend alike = reach == HQX_SOFT ? both_sides : hq2x_rule(0, 0, 1, 1, 1);
+        return hqx_cell_tested(4, 2, keep ? copy : to_corner, alike);
+    }
+    default:
+        break;
+    }
+    if (!d2 && !d4)
+        return hqx_cell_fixed(both_sides);
+    if (d2 == d4 || !d1)
+        return hqx_cell_fixed(to_corner);
+    return hqx_cell_fixed(d2 ? hq2x_rule(5, 0, 3, 0, 3) : hq2x_rule(5, 0, 0, 3, 3));
+}
+
+constexpr HqxCell hq4x_edge(uint32_t p)
+{
+    const HqxBlend copy = hq2x_rule(1, 0, 0, 0, 0);
+    const HqxBlend to_corner = hq2x_rule(3, 1, 0, 0, 2);
+    const bool d1 = hqx_differs(p, 1), d2 = hqx_differs(p, 2), d4 = hqx_differs(p, 4);
+    if (!d2 && !d4)
+        return hqx_cell_fixed(hq2x_rule(5, 0, 1, 2, 3));
+    if (!d2)
+        return hqx_cell_fixed(d1 ? hq2x_rule(5, 0, 0, 3, 3) : hq2x_rule(5, 1, 0, 2, 3));
+    if (hqx_corner_test(p) == HQX_CORNER_TOP_EDGE)
+        return hqx_cell_tested(2, 6, hq2x_rule(7, 0, 1, 0, 3), hq2x_rule(1, 0, 0, 3, 2));
+    if (!d4)
+        return hqx_cell_fixed(d1 ? hq2x_rule(7, 0, 1, 0, 3) : to_corner);
+    if (!hqx_own_test(p))
+        return hqx_cell_fixed(to_corner);
+    // Towards w2 when w4 and w2 are alike: halfway, or further where the corner takes the
+    // edge over entirely (more beside a differing w3, less beside a differing w7).
+    const bool keep = hqx_corner_keeps_centre(p);
+    const int32_t reach = keep ? hqx_keeping_corner_reach(p) : hqx_blending_corner_reach(p);
+    HqxBlend alike = hq2x_rule(1, 0, 0, 1, 1);
+    if (reach == HQX_FULL)
+        alike = hqx_differs(p, 3) ? hq2x_rule(0, 0, 3, 5, 3) : hq2x_rule(1, 0, 1, 2, 2);
+    else if (reach == HQX_SOFT)
+        alike = hq2x_rule(3, 0, 0, 1, 2);
+    if (keep && reach == HQX_SOFT)
+        return hqx_cell_fixed(copy);
+    return hqx_cell_tested(4, 2, keep ? copy : to_corner, alike);
+}
+
+constexpr HqxCell hq4x_inner(uint32_t p)
+{
+    const HqxBlend copy = hq2x_rule(1, 0, 0, 0, 0);
+    const HqxBlend to_corner = hq2x_rule(7, 1, 0, 0, 3);
+    const bool d1 = hqx_differs(p, 1), d2 = hqx_differs(p, 2), d4 = hqx_differs(p, 4);
+    if (!d2 && !d4)
+        return hqx_cell_fixed(hq2x_rule(6, 0, 1, 1, 3));
+    if (d2 != d4)
+        return hqx_cell_fixed(!d1 ? to_corner : d2 ? hq2x_rule(7, 0, 1, 0, 3) : hq2x_rule(7, 0, 0, 1, 3));
+    if (!hqx_own_test(p))
+        return hqx_cell_fixed(to_corner);
+    // Only where the corner takes the edge over entirely does the inner pixel soften.
+    const bool keep = hqx_corner_keeps_centre(p);
+    const int32_t reach = keep ? hqx_keeping_corner_reach(p) : hqx_blending_corner_reach(p);
+    if (reach == HQX_FULL)
+        return hqx_cell_tested(4, 2, keep ? copy : to_corner, hq2x_rule(6, 0, 1, 1, 3));
+    return keep ? hqx_cell_fixed(copy) : hqx_cell_tested(4, 2, to_corner, copy);
+}
+
+// HQ4x block pixel k = 4r + c: the top-left quadrant's cell on the neighbourhood mirrored
+// into that quadrant, mirrored back.
+constexpr HqxCell hq4x_cell(uint32_t p, int32_t k)
+{
+    const int32_t r = k / 4, c = k % 4;
+    const int32_t q = r < 2 ? (c < 2 ? HQX_SAME : HQX_LEFT_RIGHT) : (c < 2 ? HQX_TOP_BOTTOM : HQX_HALF_TURN);
+    const int32_t lr = r < 2 ? r : 3 - r, lc = c < 2 ? c : 3 - c;
+    const uint32_t pq = hqx_mirror_pattern(p, q);
+    HqxCell cell = {};
+    if (lr == 0 && lc == 0)
+        cell = hq4x_corner(pq);
+    else if (lr == 0)
+        cell = hq4x_edge(pq);
+    else if (lc == 0)
+        cell = hqx_mirror_cell(hq4x_edge(hqx_mirror_pattern(pq, HQX_DIAGONAL)), HQX_DIAGONAL);
+    else
+        cell = hq4x_inner(pq);
+    return hqx_mirror_cell(cell, q);
+}
