@@ -19,8 +19,10 @@
 //   far side of the neighbourhood (w3 w6 / w7 w8) is one solid edge (see
 //   hqx_corner_skips_test): there the centre runs on diagonally into w1 and the corner
 //   blends towards w1 without a test;
-// - with w1, w2 and w6 differing, w4 and w9 alike and the row below quiet, the top-left
-//   corner follows the w2 / w6 edge instead (and its diagonal mirror the w4 / w8 edge).
+// - with w1, w2 and w6 differing, w4 and w9 alike, and w8 alike unless both w3 and w7
+//   differ, the top-left corner follows the w2 / w6 edge instead (and its diagonal
+//   mirror the w4 / w8 edge).
+// The blends and their strengths are each kernel's own (below).
 #pragma once
 
 #include <cstdint>
