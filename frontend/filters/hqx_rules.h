@@ -295,34 +295,51 @@ constexpr int32_t hqx_edge_reach(uint32_t p)
     return HQX_SOFT;
 }
 
-// HQ3x block pixel (0,0): weights are (w5, w1, w4, w2) like HQ2x's rules.
-constexpr HqxCell hq3x_corner(uint32_t p)
+// Reach of a tested corner, on whichever side of hqx_corner_keeps_centre it falls.
+constexpr int32_t hqx_corner_reach(uint32_t p)
+{
+    return hqx_corner_keeps_centre(p) ? hqx_keeping_corner_reach(p) : hqx_blending_corner_reach(p);
+}
+
+// The corner pixel of HQ3x and HQ4x, which differ only in their blends. Weights are
+// (w5, w1, w4, w2) like HQ2x's rules.
+struct HqxCornerBlends {
+    HqxBlend to_corner, to_w2, to_w4;   // towards one alike neighbour
+    HqxBlend top_edge_alike;            // the w2 / w6 test's alike branch
+    HqxBlend soft, strong, full;        // a tested corner's alike branch, by reach
+};
+
+constexpr HqxCell hqx_corner_cell(uint32_t p, const HqxCornerBlends &b)
 {
     const HqxBlend copy = hq2x_rule(1, 0, 0, 0, 0);
-    const HqxBlend to_corner = hq2x_rule(3, 1, 0, 0, 2);
-    const HqxBlend both_sides = hq2x_rule(2, 0, 1, 1, 2);
-    const HqxBlend to_w2 = hq2x_rule(3, 0, 0, 1, 2), to_w4 = hq2x_rule(3, 0, 1, 0, 2);
     const bool d1 = hqx_differs(p, 1), d2 = hqx_differs(p, 2), d4 = hqx_differs(p, 4);
     switch (hqx_corner_test(p)) {
     case HQX_CORNER_TOP_EDGE:
-        return hqx_cell_tested(2, 6, to_w4, both_sides);
+        return hqx_cell_tested(2, 6, b.to_w4, b.top_edge_alike);
     case HQX_CORNER_LEFT_EDGE:
-        return hqx_cell_tested(4, 8, to_w2, both_sides);
+        return hqx_mirror_cell(hqx_corner_cell(hqx_mirror_pattern(p, HQX_DIAGONAL), b), HQX_DIAGONAL);
     case HQX_CORNER_OWN: {
-        const bool keep = hqx_corner_keeps_centre(p);
-        const int32_t reach = keep ? hqx_keeping_corner_reach(p) : hqx_blending_corner_reach(p);
-        const HqxBlend alike = reach == HQX_SOFT ? both_sides
-                             : reach == HQX_FULL ? hq2x_rule(0, 0, 1, 1, 1) : hq2x_rule(2, 0, 7, 7, 4);
-        return hqx_cell_tested(4, 2, keep ? copy : to_corner, alike);
+        const int32_t reach = hqx_corner_reach(p);
+        const HqxBlend alike = reach == HQX_SOFT ? b.soft : reach == HQX_FULL ? b.full : b.strong;
+        return hqx_cell_tested(4, 2, hqx_corner_keeps_centre(p) ? copy : b.to_corner, alike);
     }
     default:
         break;
     }
     if (!d2 && !d4)
-        return hqx_cell_fixed(both_sides);
+        return hqx_cell_fixed(b.soft);
     if (d2 == d4 || !d1)
-        return hqx_cell_fixed(to_corner);
-    return hqx_cell_fixed(d2 ? to_w4 : to_w2);
+        return hqx_cell_fixed(b.to_corner);
+    return hqx_cell_fixed(d2 ? b.to_w4 : b.to_w2);
+}
+
+// HQ3x block pixel (0,0).
+constexpr HqxCell hq3x_corner(uint32_t p)
+{
+    const HqxBlend both_sides = hq2x_rule(2, 0, 1, 1, 2);
+    return hqx_corner_cell(p, HqxCornerBlends{hq2x_rule(3, 1, 0, 0, 2), hq2x_rule(3, 0, 0, 1, 2),
+                                              hq2x_rule(3, 0, 1, 0, 2), both_sides, both_sides,
+                                              hq2x_rule(2, 0, 7, 7, 4), hq2x_rule(0, 0, 1, 1, 1)});
 }
 
 // HQ3x block pixel (0,1).
@@ -359,29 +376,10 @@ constexpr HqxCell hq3x_cell(uint32_t p, int32_t k)
 // edge on the neighbourhood mirrored in the main diagonal. Weights are (w5, w1, w4, w2).
 constexpr HqxCell hq4x_corner(uint32_t p)
 {
-    const HqxBlend copy = hq2x_rule(1, 0, 0, 0, 0);
-    const HqxBlend to_corner = hq2x_rule(5, 3, 0, 0, 3);
-    const HqxBlend both_sides = hq2x_rule(2, 0, 1, 1, 2);
-    const bool d1 = hqx_differs(p, 1), d2 = hqx_differs(p, 2), d4 = hqx_differs(p, 4);
-    switch (hqx_corner_test(p)) {
-    case HQX_CORNER_TOP_EDGE:
-        return hqx_cell_tested(2, 6, hq2x_rule(5, 0, 3, 0, 3), hq2x_rule(3, 0, 0, 1, 2));
-    case HQX_CORNER_LEFT_EDGE:
-        return hqx_cell_tested(4, 8, hq2x_rule(5, 0, 0, 3, 3), hq2x_rule(3, 0, 1, 0, 2));
-    case HQX_CORNER_OWN: {
-        const bool keep = hqx_corner_keeps_centre(p);
-        const int32_t reach = keep ? hqx_keeping_corner_reach(p) : hqx_blending_corner_reach(p);
-        const HqxBlend alike = reach == HQX_SOFT ? both_sides : hq2x_rule(0, 0, 1, 1, 1);
-        return hqx_cell_tested(4, 2, keep ? copy : to_corner, alike);
-    }
-    default:
-        break;
-    }
-    if (!d2 && !d4)
-        return hqx_cell_fixed(both_sides);
-    if (d2 == d4 || !d1)
-        return hqx_cell_fixed(to_corner);
-    return hqx_cell_fixed(d2 ? hq2x_rule(5, 0, 3, 0, 3) : hq2x_rule(5, 0, 0, 3, 3));
+    const HqxBlend full = hq2x_rule(0, 0, 1, 1, 1);
+    return hqx_corner_cell(p, HqxCornerBlends{hq2x_rule(5, 3, 0, 0, 3), hq2x_rule(5, 0, 0, 3, 3),
+                                              hq2x_rule(5, 0, 3, 0, 3), hq2x_rule(3, 0, 0, 1, 2),
+                                              hq2x_rule(2, 0, 1, 1, 2), full, full});
 }
 
 constexpr HqxCell hq4x_edge(uint32_t p)
@@ -402,7 +400,7 @@ constexpr HqxCell hq4x_edge(uint32_t p)
     // Towards w2 when w4 and w2 are alike: halfway, or further where the corner takes the
     // edge over entirely (more beside a differing w3, less beside a differing w7).
     const bool keep = hqx_corner_keeps_centre(p);
-    const int32_t reach = keep ? hqx_keeping_corner_reach(p) : hqx_blending_corner_reach(p);
+    const int32_t reach = hqx_corner_reach(p);
     HqxBlend alike = hq2x_rule(1, 0, 0, 1, 1);
     if (reach == HQX_FULL)
         alike = hqx_differs(p, 3) ? hq2x_rule(0, 0, 3, 5, 3) : hq2x_rule(1, 0, 1, 2, 2);
@@ -426,7 +424,7 @@ constexpr HqxCell hq4x_inner(uint32_t p)
         return hqx_cell_fixed(to_corner);
     // Only where the corner takes the edge over entirely does the inner pixel soften.
     const bool keep = hqx_corner_keeps_centre(p);
-    const int32_t reach = keep ? hqx_keeping_corner_reach(p) : hqx_blending_corner_reach(p);
+    const int32_t reach = hqx_corner_reach(p);
     if (reach == HQX_FULL)
         return hqx_cell_tested(4, 2, keep ? copy : to_corner, hq2x_rule(6, 0, 1, 1, 3));
     return keep ? hqx_cell_fixed(copy) : hqx_cell_tested(4, 2, to_corner, copy);

@@ -187,10 +187,5 @@ TEST_F(filters_hq2x, PatternsWithTheirTestsEitherWay)
 
 TEST_F(filters_hq2x, TurnedOrMirroredPictureGivesTheTurnedOrMirroredResult)
 {
-    for (uint32_t seed = 1; seed <= 10; seed++) {
-        const Pic p = seed % 2 ? pic_random(5, 5, {RED, W, K}, seed) : pic_random(6, 4, {RED, GREEN, W, K}, seed);
-        const Pic out = run_row("HQ2x", p);
-        for (int32_t t = 1; t < 8; t++)
-            EXPECT_EQ(run_row("HQ2x", pic_transform(p, t)), pic_transform(out, t)) << "seed " << seed << " t " << t;
-    }
+    expect_turns_with_the_picture("HQ2x");
 }

@@ -7,19 +7,7 @@
 class filters_hq3x : public Filters {
 };
 
-// Weights over (w5, w1, w4, w2) and (w5, w2, w4, w6...) as the classes write them.
-static HqxBlend bl(int32_t k5, int32_t k1, int32_t k4, int32_t k2, int32_t shift)
-{
-    return hqx_blend_of(k5, 1, k1, 4, k4, 2, k2, shift);
-}
-static const HqxBlend COPY = bl(1, 0, 0, 0, 0);
-
 // The corner classes A to L of block pixel (0,0), and the edge classes M to T of (0,1).
-struct HqxClass {
-    char name;
-    int32_t count;
-    HqxCell cell;
-};
 static const HqxClass corner_classes[] = {
     {'A', 74, hqx_cell_fixed(bl(3, 1, 0, 0, 2))},
     {'B', 64, hqx_cell_fixed(bl(2, 0, 1, 1, 2))},
@@ -44,15 +32,6 @@ static const HqxClass edge_classes[] = {
     {'S', 5, hqx_cell_tested(2, 6, COPY, bl(1, 0, 0, 3, 2))},
     {'T', 5, hqx_cell_tested(2, 6, COPY, bl(3, 0, 0, 1, 2))},
 };
-
-template <size_t N>
-static char class_of(const HqxCell &c, const HqxClass (&classes)[N])
-{
-    for (const auto &k : classes)
-        if (same_cell(c, k.cell))
-            return k.name;
-    return '?';
-}
 
 static char corner_class(uint32_t p) { return class_of(hq3x_cell(p, 0), corner_classes); }
 static char edge_class(uint32_t p) { return class_of(hq3x_cell(p, 1), edge_classes); }
@@ -132,19 +111,6 @@ TEST_F(filters_hq3x, FlatPicturesAndStraightBoundariesComeOutScaled)
         EXPECT_EQ(run_row("HQ3x", p), pic_blocks(p, 3)) << p.w << "x" << p.h;
 }
 
-static Pic block_rows(std::initializer_list<std::initializer_list<uint16_t>> rows)
-{
-    Pic b((int32_t)rows.begin()->size(), (int32_t)rows.size());
-    int32_t y = 0;
-    for (const auto &r : rows) {
-        int32_t x = 0;
-        for (uint16_t v : r)
-            b.at(x++, y) = v;
-        y++;
-    }
-    return b;
-}
-
 TEST_F(filters_hq3x, LoneWhitePixelAndTheDiagonalLine)
 {
     Pic dot(5, 5, K);
@@ -185,10 +151,5 @@ TEST_F(filters_hq3x, PatternsWithTheirTestsEitherWay)
 
 TEST_F(filters_hq3x, TurnedOrMirroredPictureGivesTheTurnedOrMirroredResult)
 {
-    for (uint32_t seed = 1; seed <= 8; seed++) {
-        const Pic p = seed % 2 ? pic_random(5, 5, {RED, W, K}, seed) : pic_random(6, 4, {RED, GREEN, W, K}, seed);
-        const Pic out = run_row("HQ3x", p);
-        for (int32_t t = 1; t < 8; t++)
-            EXPECT_EQ(run_row("HQ3x", pic_transform(p, t)), pic_transform(out, t)) << "seed " << seed << " t " << t;
-    }
+    expect_turns_with_the_picture("HQ3x");
 }

@@ -5,18 +5,6 @@
 class filters_hq4x : public Filters {
 };
 
-// Weights over (w5, w1, w4, w2) as the classes write them.
-static HqxBlend bl(int32_t k5, int32_t k1, int32_t k4, int32_t k2, int32_t shift)
-{
-    return hqx_blend_of(k5, 1, k1, 4, k4, 2, k2, shift);
-}
-static const HqxBlend COPY = bl(1, 0, 0, 0, 0);
-
-struct HqxClass {
-    char name;
-    int32_t count;
-    HqxCell cell;
-};
 static const HqxClass corner_classes[] = {
     {'A', 74, hqx_cell_fixed(bl(5, 3, 0, 0, 3))},
     {'B', 64, hqx_cell_fixed(bl(2, 0, 1, 1, 2))},
@@ -55,15 +43,6 @@ static const HqxClass inner_classes[] = {
     {'g', 6, hqx_cell_tested(4, 2, COPY, bl(6, 0, 1, 1, 3))},
     {'h', 4, hqx_cell_tested(4, 2, bl(7, 1, 0, 0, 3), bl(6, 0, 1, 1, 3))},
 };
-
-template <size_t N>
-static char class_of(const HqxCell &c, const HqxClass (&classes)[N])
-{
-    for (const auto &k : classes)
-        if (same_cell(c, k.cell))
-            return k.name;
-    return '?';
-}
 
 static char corner_class(uint32_t p) { return class_of(hq4x_cell(p, 0), corner_classes); }
 static char edge_class(uint32_t p) { return class_of(hq4x_cell(p, 1), edge_classes); }
@@ -163,19 +142,6 @@ TEST_F(filters_hq4x, FlatPicturesAndStraightBoundariesComeOutScaled)
         EXPECT_EQ(run_row("HQ4x", p), pic_blocks(p, 4)) << p.w << "x" << p.h;
 }
 
-static Pic block_rows(std::initializer_list<std::initializer_list<uint16_t>> rows)
-{
-    Pic b((int32_t)rows.begin()->size(), (int32_t)rows.size());
-    int32_t y = 0;
-    for (const auto &r : rows) {
-        int32_t x = 0;
-        for (uint16_t v : r)
-            b.at(x++, y) = v;
-        y++;
-    }
-    return b;
-}
-
 TEST_F(filters_hq4x, LoneWhitePixelAndTheDiagonalLine)
 {
     Pic dot(5, 5, K);
@@ -228,10 +194,5 @@ TEST_F(filters_hq4x, PatternZeroSoftensTowardsAlikeNeighbours)
 
 TEST_F(filters_hq4x, TurnedOrMirroredPictureGivesTheTurnedOrMirroredResult)
 {
-    for (uint32_t seed = 1; seed <= 8; seed++) {
-        const Pic p = seed % 2 ? pic_random(5, 5, {RED, W, K}, seed) : pic_random(6, 4, {RED, GREEN, W, K}, seed);
-        const Pic out = run_row("HQ4x", p);
-        for (int32_t t = 1; t < 8; t++)
-            EXPECT_EQ(run_row("HQ4x", pic_transform(p, t)), pic_transform(out, t)) << "seed " << seed << " t " << t;
-    }
+    expect_turns_with_the_picture("HQ4x");
 }

@@ -62,3 +62,52 @@ inline uint16_t mix(std::initializer_list<std::pair<int32_t, uint16_t>> parts, i
     return (uint16_t)hqx_index(out);
 }
 
+
+// Weights over (w5, w1, w4, w2), the order the class tables write them in.
+inline HqxBlend bl(int32_t k5, int32_t k1, int32_t k4, int32_t k2, int32_t shift)
+{
+    return hqx_blend_of(k5, 1, k1, 4, k4, 2, k2, shift);
+}
+static const HqxBlend COPY = bl(1, 0, 0, 0, 0);
+
+// A class of a block pixel's rule: its name, how many patterns it holds, its cell.
+struct HqxClass {
+    char name;
+    int32_t count;
+    HqxCell cell;
+};
+
+template <size_t N>
+char class_of(const HqxCell &c, const HqxClass (&classes)[N])
+{
+    for (const auto &k : classes)
+        if (same_cell(c, k.cell))
+            return k.name;
+    return '?';
+}
+
+// A small picture from its rows of pixels.
+inline Pic block_rows(std::initializer_list<std::initializer_list<uint16_t>> rows)
+{
+    Pic b((int32_t)rows.begin()->size(), (int32_t)rows.size());
+    int32_t y = 0;
+    for (const auto &r : rows) {
+        int32_t x = 0;
+        for (uint16_t v : r)
+            b.at(x++, y) = v;
+        y++;
+    }
+    return b;
+}
+
+// Random small pictures of a few colours: each turned or mirrored picture gives the
+// turned or mirrored result.
+inline void expect_turns_with_the_picture(const char *row)
+{
+    for (uint32_t seed = 1; seed <= 10; seed++) {
+        const Pic p = seed % 2 ? pic_random(5, 5, {RED, W, K}, seed) : pic_random(6, 4, {RED, GREEN, W, K}, seed);
+        const Pic out = run_row(row, p);
+        for (int32_t t = 1; t < 8; t++)
+            EXPECT_EQ(run_row(row, pic_transform(p, t)), pic_transform(out, t)) << row << " seed " << seed << " t " << t;
+    }
+}
