@@ -67,9 +67,6 @@ void hqx_run(HqxAdapterFn adapter, int32_t scale, const uint16_t *src, int32_t s
     }
     const HqxJob job = {in, out, width, height, width * 4, width * scale * 4, hqx_yuv_table};
     adapter(&job);
-    // A kernel that is not there leaves nothing worth packing.
-    if (render_filter_failed)
-        return;
     const int32_t ow = width * scale, oh = height * scale;
     for (int32_t y = 0; y < oh; y++) {
         const uint32_t *w = out + (ptrdiff_t)y * ow;

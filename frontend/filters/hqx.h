@@ -53,5 +53,12 @@ void xbr_adapter_2x(const HqxJob *job);
 void xbr_adapter_3x(const HqxJob *job);
 void xbr_adapter_4x(const HqxJob *job);
 void hq2x_adapter(const HqxJob *job);
+// The HQ kernels: working pictures in and out, pitches in bytes (multiples of 4).
+void hq2x_kernel(const uint32_t *src, uint32_t src_pitch, uint32_t *dst, uint32_t dst_pitch, int32_t width,
+                 int32_t height, const uint32_t *table);
+void hq3x_kernel(const uint32_t *src, uint32_t src_pitch, uint32_t *dst, uint32_t dst_pitch, int32_t width,
+                 int32_t height, const uint32_t *table);
+void hq4x_kernel(const uint32_t *src, uint32_t src_pitch, uint32_t *dst, uint32_t dst_pitch, int32_t width,
+                 int32_t height, const uint32_t *table);
 void hq3x_adapter(const HqxJob *job);
 void hq4x_adapter(const HqxJob *job);

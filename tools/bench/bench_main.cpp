@@ -40,6 +40,7 @@ static const struct {
     {"bench_filters_crt_geom", "Filters CRT Geom"},
     {"bench_filters_scalefx", "Filters ScaleFX"},
     {"bench_filters_xbr", "Filters xBR"},
+    {"bench_filters_hq", "Filters HQ"},
     {"bench_xbrz_4x", "xBRZ 4x"},
     {"bench_mmpx_enhanced_2x", "MMPX Enhanced 2x"},
     {"bench_postprocess", "Post-processing"},

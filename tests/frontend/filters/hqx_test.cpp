@@ -161,13 +161,19 @@ TEST_F(filters_hqx, RefusedMemoryLeavesTheDestinationAndTheNextFrameDraws)
     }
 }
 
-TEST_F(filters_hqx, HqRowsWithoutTheirKernelsLeaveTheDestination)
+TEST_F(filters_hqx, HqRowsDrawTheirScaledPicture)
 {
     const Pic src = pic_random(3, 2, {RED, W}, 9);
-    for (const char *name : {"HQ2x", "HQ3x", "HQ4x"}) {
-        std::vector<uint16_t> dst(12 * 8, 0x2468);
-        EXPECT_EQ(render_filter_apply(row_index(name), src.px.data(), 6, 3, 2, dst.data(), 24), 0) << name;
-        EXPECT_EQ(render_filter_failed, 1);
-        EXPECT_EQ(dst, std::vector<uint16_t>(12 * 8, 0x2468)) << name;
+    static const struct {
+        const char *name;
+        int32_t scale;
+    } rows[] = {{"HQ2x", 2}, {"HQ3x", 3}, {"HQ4x", 4}};
+    for (const auto &r : rows) {
+        int32_t result = 0;
+        const Pic out = run_row(r.name, src, &result);
+        EXPECT_EQ(result, r.scale) << r.name;
+        EXPECT_EQ(render_filter_failed, 0) << r.name;
+        EXPECT_EQ(out.w, 3 * r.scale) << r.name;
+        EXPECT_EQ(out.h, 2 * r.scale) << r.name;
     }
 }

@@ -222,13 +222,3 @@ TEST_F(filters_registry, XbrzRowKeepsWhatTheScalerDrew)
     EXPECT_EQ(render_filter_apply(row_index("xBRZ 2x"), src.px.data(), 6, 3, 2, dst.data(), 12), 2);
     EXPECT_EQ(dst, std::vector<uint16_t>(6 * 4, 0x1234));
 }
-
-TEST_F(filters_registry, UnbuiltRowsReportFailureAndDrawNothing)
-{
-    for (const char *name : {"HQ2x", "HQ3x", "HQ4x"}) {
-        int32_t r = -1;
-        run_row(name, Pic(3, 2, RED), &r);
-        EXPECT_EQ(r, 0) << name;
-        EXPECT_EQ(render_filter_failed, 1) << name;
-    }
-}
