@@ -329,3 +329,9 @@ MenuGlyphEntry *menu_glyph_add(MenuGlyphCache *cache, uint16_t code, void *bitma
     *e = {code, bitmap, nullptr};
     return e;
 }
+
+ThemeColor theme_light_menu_color_of(int build, int bar, ThemeColor menu_bar_color, ThemeColor menu_color)
+{
+    if (build > 21999) return bar ? 0xFFFFFF : 0xF3F3F3;
+    return bar ? menu_bar_color : menu_color;
+}

@@ -89,3 +89,7 @@ struct MenuGlyphCache {
 extern MenuGlyphCache menu_glyph_cache;
 MenuGlyphEntry *menu_glyph_find(MenuGlyphCache *cache, uint16_t code);
 MenuGlyphEntry *menu_glyph_add(MenuGlyphCache *cache, uint16_t code, void *bitmap);  // null when full
+
+// The light look's menu colour: on Windows 11 (build above 21999) white for the bar and
+// 0xF3F3F3 for popups; else, or with the build unknown (-1), the system colours given.
+ThemeColor theme_light_menu_color_of(int build, int bar, ThemeColor menu_bar_color, ThemeColor menu_color);

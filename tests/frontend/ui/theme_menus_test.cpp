@@ -231,3 +231,15 @@ TEST(ThemeMenus, GlyphCacheHoldsNinetySix)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ThemeMenus, LightMenuColourByWindowsBuild)
+{
+    const int rows[][3] = {{22000, 1, 0xFFFFFF}, {22000, 0, 0xF3F3F3}, {21999, 1, 0x111111},
+                           {7601, 0, 0x222222},  {-1, 1, 0x111111},    {-1, 0, 0x222222}};
+    for (const auto &r : rows)
+        EXPECT_EQ(theme_light_menu_color_of(r[0], r[1], 0x111111, 0x222222), (ThemeColor)r[2]) << r[0] << " " << r[1];
+}
+
+}  // namespace
