@@ -228,3 +228,70 @@ TEST(ThemeMenusWin32, FullscreenBarPainter)
 }
 
 }  // namespace
+
+namespace {
+
+const uint32_t *bitmap_bits(HBITMAP b, int *size)
+{
+    BITMAP info = {};
+    if (!b || !GetObjectA(b, sizeof info, &info)) return nullptr;
+    *size = info.bmWidth;
+    return (const uint32_t *)info.bmBits;
+}
+
+TEST(ThemeMenusWin32, DrawnGlyphsTheirColoursTicksAndIconFreeSubmenus)
+{
+    set_look(THEME_MODE_DARK, 1, 0);
+    icons = 1;
+    HBITMAP reset = theme_glyph_bitmap(nullptr, MENU_GLYPH_RESET, 16, 0xF0F0F0);  // a drawn shape
+    int size = 0;
+    const uint32_t *bits = bitmap_bits(reset, &size);
+    ASSERT_NE(bits, nullptr);
+    ASSERT_EQ(size, 16);
+    int opaque = 0;
+    for (int i = 0; i < size * size; i++)
+        if (bits[i] >> 24 == 255) {
+            opaque++;
+            EXPECT_EQ(bits[i] & 0xFFFFFF, 0xFFA94Du) << i;  // COLORREF 0x4DA9FF as 0xRRGGBB
+            break;
+        }
+    EXPECT_GT(opaque, 0);
+
+    // The cache holds the glyph: re-applying needs no icon font.
+    MenuGlyphCache saved = menu_glyph_cache;
+    menu_glyph_cache.count = 0;
+    menu_glyph_add(&menu_glyph_cache, MENU_GLYPH_RESET, reset);
+    HMENU menu = CreatePopupMenu();
+    HMENU recent = CreatePopupMenu();
+    AppendMenuA(recent, MF_STRING, 201, "&Reset");
+    AppendMenuA(menu, MF_STRING, 201, "&Reset");
+    AppendMenuA(menu, MF_STRING | MF_CHECKED, 201, "Reset &again");
+    AppendMenuA(menu, MF_POPUP, (UINT_PTR)recent, "Recent &Files");
+    theme_menu_prepare(menu);
+    theme_menu_icons_reapply(menu);
+    UINT type;
+    const void *plain = (const void *)item_data(menu, 0, &type);
+    const void *ticked = (const void *)item_data(menu, 1, &type);
+    const void *inside = (const void *)item_data(recent, 0, &type);
+    EXPECT_EQ(menu_icon_map_get(plain), reset);
+    HBITMAP chip = (HBITMAP)menu_icon_map_get(ticked);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_NE(chip, reset);
+    const uint32_t *chip_bits = bitmap_bits(chip, &size);
+    ASSERT_NE(chip_bits, nullptr);
+    EXPECT_EQ(chip_bits[0] >> 24, 0u);          // outside the corner arc
+    EXPECT_EQ(chip_bits[8] >> 24 >= 170, true);  // the outline at least
+    EXPECT_EQ(menu_icon_map_get(inside), nullptr);
+    MenuGlyphEntry *e = menu_glyph_find(&menu_glyph_cache, MENU_GLYPH_RESET);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->ticked, chip);  // made once
+
+    theme_menu_unprepare(menu);
+    DestroyMenu(menu);
+    DeleteObject(chip);
+    DeleteObject(reset);
+    menu_glyph_cache = saved;
+    icons = 0;
+}
+
+}  // namespace
