@@ -281,23 +281,16 @@ void draw_centred_text(HDC dc, const char *text, RECT r, UINT extra)
 
 // ---- Glyph icons ----
 
+// A cleared size x size icon bitmap, or null.
 HBITMAP make_dib(int size, uint32_t **bits)
 {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = size;
-    bi.bmiHeader.biHeight = -size;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void *p = nullptr;
-    HBITMAP b = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    if (!b || !p) {
+    *bits = nullptr;
+    HBITMAP b = theme_make_dib(nullptr, size, size, bits);
+    if (!b || !*bits) {
         if (b) DeleteObject(b);
         return nullptr;
     }
-    *bits = (uint32_t *)p;
-    std::memset(p, 0, (size_t)size * size * 4);
+    std::memset(*bits, 0, (size_t)size * size * 4);
     return b;
 }
 
