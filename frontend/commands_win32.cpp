@@ -26,6 +26,7 @@
 #include "stubs/netplay.h"
 #include "stubs/ui.h"
 #include "ui/dialogs_win32.h"
+#include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "video/video_fullscreen_win32.h"
 #include "video/video_filters.h"

@@ -47,6 +47,7 @@
 #include "stubs/rewind_sizing.h"
 #include "stubs/ui.h"
 #include "ui/dialogs_win32.h"
+#include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "video/video_filters.h"
 #include "video/video_screenshot.h"

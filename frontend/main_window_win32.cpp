@@ -37,6 +37,7 @@
 #include "stubs/ui.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_combos_win32.h"
+#include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
 #include "video/video_fullscreen_win32.h"
@@ -859,11 +860,11 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         break;
     }
     case WM_DRAWITEM:
-        if (toolbar_paint_button((void *)lp) || theme_draw_combo_item((void *)lp) || theme_draw_menu_item((void *)lp))
+        if (toolbar_paint_button((void *)lp) || theme_draw_combo_item((void *)lp) || theme_draw_menu_item((const DRAWITEMSTRUCT *)lp))
             return 1;
         break;
     case WM_MEASUREITEM:
-        if (theme_measure_combo_item((void *)lp) || theme_measure_menu_item((void *)lp)) return 1;
+        if (theme_measure_combo_item((void *)lp) || theme_measure_menu_item((MEASUREITEMSTRUCT *)lp)) return 1;
         break;
     case WM_NOTIFY: {
         int r = theme_header_custom_draw((void *)lp, status_bar);

@@ -24,6 +24,7 @@
 #include "stubs/netplay.h"
 #include "stubs/slot_menus.h"
 #include "stubs/ui.h"
+#include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "stubs/video_extras.h"
 #include "video/video_filters.h"
@@ -106,6 +107,7 @@ void menu_build_recent_files(void)
         ptrs[n] = texts[n];
         n++;
     }
+    theme_menu_unprepare(sub);  // frees the old items' text copies
     menu_fill_recent(sub, ids, ptrs, n);
     if (theme_menus_owner_drawn()) theme_menu_prepare(sub);
     if (main_window) DrawMenuBar(main_window);
@@ -129,6 +131,7 @@ void menu_build_render_filters(void)
         names[i] = video_filter_name(i);
         groups[i] = video_filter_group(i);
     }
+    theme_menu_unprepare(sub);
     menu_fill_render_filters(sub, count, names, groups, video_filter_current());
     if (theme_menus_owner_drawn()) theme_menu_prepare(sub);
     if (main_window) DrawMenuBar(main_window);
@@ -297,6 +300,7 @@ void menu_reload(void)
     fill_language_menu(fresh, app_settings.language);
     tr_translate_menu(fresh);
     theme_set_main_menu(fresh);
+    if (old && old != fresh) theme_menu_unprepare(old);
     if (theme_menus_owner_drawn()) theme_menu_prepare(fresh);
     theme_menu_icons_refresh(fresh);
     main_menu = fresh;

@@ -25,6 +25,7 @@
 #include "menus.h"
 #include "stubs/debugger.h"
 #include "ui/dialogs_win32.h"
+#include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "ui/toolbar_win32.h"
 #include "ui/translation_win32.h"
@@ -76,6 +77,7 @@ static struct Bind {
         theme_host = {&main_window, &ui_dpi, &s.browser_row_lines};
         toast_host = {&main_window, &ui_dpi, &s.large_ui, browser_is_shown};
         toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, ui_font};
+        theme_menu_ui_font = ui_font;
         dialog_host = {session_running, modal_pump_enable, tool_windows_enable, log_window_geometry, status_notify};
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;

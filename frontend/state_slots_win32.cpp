@@ -17,6 +17,7 @@
 #include "paths.h"
 #include "runloop.h"
 #include "ui/dialogs_win32.h"
+#include "ui/theme_menus_win32.h"
 #include "ui/translation_win32.h"
 
 void state_slot_menu_update(void *menu_handle, int first_id)
@@ -45,8 +46,10 @@ void state_slot_menu_update(void *menu_handle, int first_id)
                 set.cbSize = sizeof set;
                 set.fMask = MIIM_DATA;
                 set.dwItemData = (ULONG_PTR)copy;
-                if (SetMenuItemInfoA(menu, id, FALSE, &set))
+                if (SetMenuItemInfoA(menu, id, FALSE, &set)) {
+                    theme_menu_item_rekey(old, copy);
                     std::free(old);
+                }
                 else
                     std::free(copy);
             }

@@ -11,6 +11,7 @@
 
 #include "core/host.h"
 #include "scroll_area_win32.h"
+#include "theme_menus_win32.h"
 #include "theme_win32.h"
 #include "translation_win32.h"
 
@@ -456,10 +457,12 @@ int show_popup_menu(HMENU menu, UINT flags, int x, int y)
 {
     int shows = cursor_show_for_ui();
     tr_menu_apply_rtl(menu);
+    if (theme_menus_owner_drawn()) theme_menu_prepare(menu);
     HWND owner = main_window_of_host();
     if (!owner) owner = GetActiveWindow();
     UINT all = flags | TPM_RETURNCMD | (tr_layout_rtl ? TPM_LAYOUTRTL : 0);
     int command = (int)TrackPopupMenu(menu, all, x, y, 0, owner, nullptr);
+    theme_menu_unprepare(menu);
     cursor_hide_after_ui(shows);
     return command;
 }

@@ -463,3 +463,14 @@ void theme_draw_button_text(HWND control, HDC dc, RECT rect, UINT format, COLORR
     if (old) SelectObject(dc, old);
     std::free(text);
 }
+
+HBITMAP theme_make_dib(HDC dc, int w, int h, uint32_t **bits)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    return CreateDIBSection(dc, &bi, DIB_RGB_COLORS, (void **)bits, nullptr, 0);
+}

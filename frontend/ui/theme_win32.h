@@ -64,6 +64,9 @@ LRESULT CALLBACK theme_header_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_P
 LRESULT CALLBACK theme_list_view_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);          // 6
 void theme_draw_header_item(HWND header, HDC dc, int index);
 
+// A top-down 32-bit DIB section of w x h; its pixels in *bits.
+HBITMAP theme_make_dib(HDC dc, int w, int h, uint32_t **bits);
+
 // The 4x supersampled canvas for rounded shapes.
 struct AaCanvas {
     HDC dc;

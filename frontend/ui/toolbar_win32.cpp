@@ -184,24 +184,12 @@ void draw_icon_shape(Pen &p, int icon)
     }
 }
 
-// A top-down 32-bit DIB section of w x h; its pixels in *bits.
-HBITMAP make_dib(HDC dc, int w, int h, uint32_t **bits)
-{
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    return CreateDIBSection(dc, &bi, DIB_RGB_COLORS, (void **)bits, nullptr, 0);
-}
-
 uint8_t *make_mask(int icon, int size)
 {
     int big = 4 * size;
     uint32_t *bits = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = dc ? make_dib(dc, big, big, &bits) : nullptr;
+    HBITMAP bitmap = dc ? theme_make_dib(dc, big, big, &bits) : nullptr;
     if (!bitmap) {
         if (dc) DeleteDC(dc);
         return nullptr;
@@ -256,7 +244,7 @@ void paint_highlight(HDC dc, RECT inner, COLORREF background, COLORREF highlight
     if (w <= 0 || h <= 0) return;
     int r = toolbar_highlight_radius(w, h, large_interface(), theme_dpi());
     uint32_t *bits = nullptr;
-    HBITMAP bitmap = make_dib(dc, w, h, &bits);
+    HBITMAP bitmap = theme_make_dib(dc, w, h, &bits);
     if (!bitmap) return;
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
@@ -274,7 +262,7 @@ void paint_icon(HDC dc, int x, int y, int size, int icon, COLORREF color, COLORR
 {
     const uint8_t *mask = toolbar_icon_mask(icon, size);
     uint32_t *bits = nullptr;
-    HBITMAP bitmap = mask ? make_dib(dc, size, size, &bits) : nullptr;
+    HBITMAP bitmap = mask ? theme_make_dib(dc, size, size, &bits) : nullptr;
     if (!bitmap) return;
     for (int i = 0; i < size * size; i++) {
         int c = mask[i];
@@ -416,7 +404,7 @@ void draw_toolbar_icon(HDC dc, int x, int y, int size, int icon, COLORREF color)
 {
     const uint8_t *mask = toolbar_icon_mask(icon, size);
     uint32_t *bits = nullptr;
-    HBITMAP bitmap = mask ? make_dib(dc, size, size, &bits) : nullptr;
+    HBITMAP bitmap = mask ? theme_make_dib(dc, size, size, &bits) : nullptr;
     if (!bitmap) return;
     for (int i = 0; i < size * size; i++) {
         uint32_t c = mask[i];
