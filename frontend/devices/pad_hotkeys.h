@@ -1,0 +1,23 @@
+// Gamepad hotkeys: program commands from player 1's controller, optionally only while
+// a Hold Button is held, and the Storyware page buttons of a Sega Pico game.
+#pragma once
+#include <cstdint>
+
+#include "hotkeys.h"
+
+int pad_hotkey_count(void);
+const char *pad_hotkey_name(int row);       // "" outside the table
+PadButtonMask pad_hotkey_default_button(int row);
+void pad_hotkey_ini_key(int row, char *out);  // out holds 64 bytes
+int pad_hotkey_command(int row);            // 0 for the held rows 0 and 1
+int pad_hotkey_is_hold_row(int row);
+// The row's mask in the set of player 1's device kind.
+PadButtonMask pad_hotkey_mask(int row);
+const char *pad_hotkey_name_for_mask(PadButtonMask mask);  // null for none
+int pad_hotkey_hold_held(void);
+int storyware_pad_button_used(int device, PadButtonMask mask);
+
+int hotkey_poll_fast_forward(void);
+int hotkey_poll_rewind(void);
+int hotkey_poll_gamepad(void);  // command id of a new press, else 0
+void pad_hotkey_polls_reset(void);
