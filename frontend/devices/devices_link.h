@@ -104,5 +104,6 @@ inline void devices_fill_input_ops(void)
     input_ops.fast_forward_held = hotkey_poll_fast_forward;
     input_ops.rewind_held = hotkey_poll_rewind;
     input_ops.frame_advance_pressed = hotkey_poll_frame_advance;
+    input_ops.gamepad_command = hotkey_poll_gamepad;
     input_ops.release_held = input_clear_speed_toggles;
 }

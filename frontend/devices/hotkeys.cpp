@@ -357,3 +357,46 @@ int hotkey_poll_load_slot_keys(void)
     }
     return -1;
 }
+
+// Edits of the Hotkeys window ---------------------------------------------------------
+
+int hotkey_edit_assign(int32_t keys[HOTKEY_COUNT], int row, int key, int (*ask)(const char *text), char *status,
+                       int size)
+{
+    if (!in_table(row)) return 0;
+    char key_name[64], note[160] = "";
+    hotkey_key_text(key, key_name, sizeof key_name);
+    for (int other = 0; other < HOTKEY_COUNT; other++) {
+        if (other == row || keys[other] != key || actions[other].command == actions[row].command) continue;
+        const char *mine = actions[row].name, *theirs = actions[other].name;
+        char question[900];
+        std::snprintf(question, sizeof question,
+                      "%s is already the shortcut for \"%s\".\n\nYes: swap, so \"%s\" gets %s and \"%s\" gets the "
+                      "shortcut \"%s\" had.\nNo: give %s to \"%s\" and leave \"%s\" without a shortcut.\nCancel: keep "
+                      "things as they were.",
+                      key_name, theirs, mine, key_name, theirs, mine, key_name, mine, theirs);
+        int answer = ask ? ask(question) : HOTKEY_ANSWER_CANCEL;
+        if (answer != HOTKEY_ANSWER_YES && answer != HOTKEY_ANSWER_NO) return 0;
+        bool swap = answer == HOTKEY_ANSWER_YES;
+        keys[other] = swap ? keys[row] : 0;
+        std::snprintf(note, sizeof note, " (\"%s\" %s)", theirs, swap ? "got the old shortcut" : "has none now");
+        break;  // only the first clash
+    }
+    keys[row] = key;
+    if (status && size > 0) std::snprintf(status, (size_t)size, "%s is now %s%s.", actions[row].name, key_name, note);
+    return 1;
+}
+
+void hotkey_edit_restore_default(int32_t keys[HOTKEY_COUNT], int row, char *status, int size)
+{
+    if (!in_table(row)) return;
+    int def = actions[row].key;
+    if (def)
+        for (int other = 0; other < HOTKEY_COUNT; other++)
+            if (other != row && keys[other] == def && actions[other].command != actions[row].command) keys[other] = 0;
+    keys[row] = def;
+    char key_name[64];
+    hotkey_key_text(def, key_name, sizeof key_name);
+    if (status && size > 0)
+        std::snprintf(status, (size_t)size, "%s is back to %s.", actions[row].name, def ? key_name : "no shortcut");
+}

@@ -71,3 +71,13 @@ int hotkey_poll_load_slot_keys(void);
 int hotkey_keys_accepted(void);
 // Forget the polls' was-down marks.
 void hotkey_polls_reset(void);
+
+// Edits of the Hotkeys window on its copy of the keys; each writes the status line.
+// Answers of the clash question, as the message box gives them.
+enum { HOTKEY_ANSWER_CANCEL = 2, HOTKEY_ANSWER_YES = 6, HOTKEY_ANSWER_NO = 7 };
+// Gives row the key. When a row of another command holds it, ask (text; null answers
+// Cancel) decides: Yes swaps, No takes it away, Cancel changes nothing (returns 0).
+int hotkey_edit_assign(int32_t keys[HOTKEY_COUNT], int row, int key, int (*ask)(const char *text),
+                       char *status, int size);
+// The row's default, taken away from rows of other commands that hold it.
+void hotkey_edit_restore_default(int32_t keys[HOTKEY_COUNT], int row, char *status, int size);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "input_devices.h"
 #include "input_learn.h"
 
 namespace {
@@ -173,4 +174,47 @@ int hotkey_poll_gamepad(void)
         }
     }
     return answer;
+}
+
+void pad_hotkey_button_name(int device, PadButtonMask mask, char *out, int size)
+{
+    if (!out || size <= 0) return;
+    out[0] = 0;
+    if (device >= 4 && device <= 11) {
+        pad_mask_display_name(device, mask, out, (size_t)size);
+        return;
+    }
+    static const char *const names[22] = {"D-Pad Up", "D-Pad Down", "D-Pad Left", "D-Pad Right", "Start", "Back",
+                                          "LSB", "RSB", "LB", "RB", nullptr, nullptr, "A", "B", "X", "Y", "LT",
+                                          "RT", "RS Up", "RS Down", "RS Left", "RS Right"};
+    for (int bit = 0; bit < 22; bit++)
+        if (mask == (PadButtonMask)1 << bit && names[bit]) std::snprintf(out, (size_t)size, "%s", names[bit]);
+}
+
+void pad_hotkey_edit_assign(PadHotkeyEdit *edit, int list_row, PadButtonMask mask, int device,
+                            const PadBinding *player1, char *status, int size)
+{
+    if (!edit || list_row < 0 || list_row > PAD_HOTKEY_COUNT || !mask) return;
+    const char *taken_from = nullptr;
+    if (list_row != 0 && edit->hold == mask) {
+        edit->hold = 0;
+        taken_from = "the Hold Button";
+    }
+    for (int row = 0; row < PAD_HOTKEY_COUNT; row++) {
+        if (row + 1 == list_row || edit->masks[row] != mask) continue;
+        edit->masks[row] = 0;
+        if (!taken_from) taken_from = pad_actions[row].name;
+    }
+    if (list_row == 0) edit->hold = mask;
+    else edit->masks[list_row - 1] = mask;
+    if (!status || size <= 0) return;
+    char button[96], where[160] = "", note[200] = "";
+    pad_hotkey_button_name(device, mask, button, sizeof button);
+    if (taken_from) std::snprintf(where, sizeof where, " (it was on \"%s\")", taken_from);
+    for (int r = 0; player1 && r < BINDING_ROWS && !note[0]; r++)
+        if (player1->buttons[r] == mask || player1->buttons2[r] == mask)
+            std::snprintf(note, sizeof note, " Note: it is also the Player 1 game button %s (Controls), so it does both.",
+                          binding_row_name(r));
+    std::snprintf(status, (size_t)size, "%s is now %s%s.%s",
+                  list_row == 0 ? "The Hold Button" : pad_actions[list_row - 1].name, button, where, note);
 }

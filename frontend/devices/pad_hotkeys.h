@@ -21,3 +21,17 @@ int hotkey_poll_fast_forward(void);
 int hotkey_poll_rewind(void);
 int hotkey_poll_gamepad(void);  // command id of a new press, else 0
 void pad_hotkey_polls_reset(void);
+
+// The Gamepad Hotkeys window's copy: the hold button and the 17 actions' masks.
+struct PadHotkeyEdit {
+    PadButtonMask hold;
+    PadButtonMask masks[PAD_HOTKEY_COUNT];
+};
+// Name of a button on player 1's kind of device: a single XInput button, or the
+// joystick's own name; "" for anything else.
+void pad_hotkey_button_name(int device, PadButtonMask mask, char *out, int size);
+// Gives list row (0 the Hold Button, 1-17 the actions) the mask, taking it from every
+// other row; the status names where it was and whether it is also a game button of
+// player 1's binding.
+void pad_hotkey_edit_assign(PadHotkeyEdit *edit, int list_row, PadButtonMask mask, int device,
+                            const PadBinding *player1, char *status, int size);

@@ -287,6 +287,67 @@ TEST_F(HotkeyTest, PauseMenuBitsAreNewPressesOfPlayerOne)
     EXPECT_EQ(hotkey_poll_pause_menu(), 0);
 }
 
+std::string asked;
+int answer;
+int record_answer(const char *text)
+{
+    asked = text;
+    return answer;
+}
+
+TEST_F(HotkeyTest, BindingTakenKeyAsksAndFollowsTheAnswer)
+{
+    struct Case {
+        int answer;
+        int assigned, stop_key, help_key;
+        const char *status;
+    };
+    const Case cases[] = {
+        {HOTKEY_ANSWER_YES, 1, 112, 114, "Stop is now F1 (\"Keyboard Shortcuts\" got the old shortcut)."},
+        {HOTKEY_ANSWER_NO, 1, 112, 0, "Stop is now F1 (\"Keyboard Shortcuts\" has none now)."},
+        {HOTKEY_ANSWER_CANCEL, 0, 114, 112, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        int32_t keys[HOTKEY_COUNT];
+        hotkey_set_defaults(keys);
+        answer = c.answer;
+        asked.clear();
+        char status[300] = "";
+        EXPECT_EQ(hotkey_edit_assign(keys, 6, 112, record_answer, status, sizeof status), c.assigned);
+        EXPECT_EQ(keys[6], c.stop_key);
+        EXPECT_EQ(keys[0], c.help_key);
+        EXPECT_STREQ(status, c.status);
+        EXPECT_EQ(asked.rfind("F1 is already the shortcut for \"Keyboard Shortcuts\".\n\nYes: swap, so \"Stop\" gets F1", 0), 0u);
+    }
+}
+
+TEST_F(HotkeyTest, SameCommandRowsShareAKeyWithoutAsking)
+{
+    int32_t keys[HOTKEY_COUNT];
+    hotkey_set_defaults(keys);
+    asked.clear();
+    char status[300];
+    EXPECT_EQ(hotkey_edit_assign(keys, 4, 113, record_answer, status, sizeof status), 1);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(keys[3], 113);
+    EXPECT_EQ(keys[4], 113);
+    EXPECT_STREQ(status, "Pause and Resume (Second Key) is now F2.");
+}
+
+TEST_F(HotkeyTest, RestoreDefaultTakesTheKeyBack)
+{
+    int32_t keys[HOTKEY_COUNT];
+    hotkey_set_defaults(keys);
+    keys[6] = 0;
+    keys[0] = 114;  // Keyboard Shortcuts moved onto F3
+    char status[200];
+    hotkey_edit_restore_default(keys, 6, status, sizeof status);
+    EXPECT_EQ(keys[6], 114);
+    EXPECT_EQ(keys[0], 0);
+    EXPECT_STREQ(status, "Stop is back to F3.");
+}
+
 // Gamepad hotkeys ----------------------------------------------------------------------
 
 // Advances the fake clock past the live-read cache and polls.
@@ -410,6 +471,29 @@ TEST_F(HotkeyTest, JoystickUsesItsOwnSet)
     EXPECT_EQ(pad_hotkey_mask(2), 0u);  // joysticks have no defaults
     EXPECT_STREQ(pad_hotkey_name_for_mask(1u << 3), "Save a Screenshot");
     EXPECT_EQ(pad_hotkey_name_for_mask(0), nullptr);
+}
+
+TEST_F(HotkeyTest, PadAssignTakesTheButtonFromTheHoldButtonAndNotesGameButtons)
+{
+    PadHotkeyEdit edit = {};
+    edit.hold = 0x100;  // LB
+    for (int row = 0; row < PAD_HOTKEY_COUNT; row++) edit.masks[row] = pad_hotkey_default_button(row);
+    edit.masks[0] = 0;
+    PadBinding p1 = {};
+    char status[300];
+    pad_hotkey_edit_assign(&edit, 3, 0x100, 0, &p1, status, sizeof status);  // list row 3: Save State
+    EXPECT_EQ(edit.hold, 0u);
+    EXPECT_EQ(edit.masks[2], 0x100u);
+    EXPECT_STREQ(status, "Save State (Current Slot) is now LB (it was on \"the Hold Button\").");
+
+    p1.buttons2[ROW_A] = 0x1000;
+    pad_hotkey_edit_assign(&edit, 0, 0x1000, 0, &p1, status, sizeof status);
+    EXPECT_EQ(edit.hold, 0x1000u);
+    EXPECT_STREQ(status, "The Hold Button is now A. Note: it is also the Player 1 game button A (Controls), so it does both.");
+
+    pad_hotkey_edit_assign(&edit, 1, 0x40000, 0, &p1, status, sizeof status);  // RS Up is free now
+    EXPECT_EQ(edit.masks[0], 0x40000u);
+    EXPECT_STREQ(status, "Fast Forward (Hold) is now RS Up.");
 }
 
 }  // namespace
