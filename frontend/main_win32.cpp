@@ -408,7 +408,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         if (app_settings.hide_statusbar) ShowWindow(status_bar, SW_HIDE);
     }
     browser_create(main_window);
-    accelerator_table = (HACCEL)hotkey_build_accelerators();
     DragAcceptFiles(main_window, TRUE);
     status_bar_layout();
 
@@ -455,6 +454,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     }
 
     connect_devices();
+    // The shortcut table is in place now: accelerators and menu texts from it.
+    main_window_rebuild_accelerators();
     input_start();
     static const int rewind_sizes[4] = {128, 256, 512, 768};
     int rs = app_settings.rewind_size >= 0 && app_settings.rewind_size <= 3 ? rewind_sizes[app_settings.rewind_size] : 256;
