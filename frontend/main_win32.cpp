@@ -26,6 +26,7 @@
 #include "devices/input_frame.h"
 #include "devices/pad_hotkeys.h"
 #include "controls_profiles.h"
+#include "hotkey_menus.h"
 #include "devices/input_win32.h"
 #include "file_layer.h"
 #include "game_options.h"

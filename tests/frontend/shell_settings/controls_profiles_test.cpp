@@ -120,7 +120,7 @@ TEST_F(ProfilesTest, NewSaveWithRenameLoadAndDelete)
     profile_row_save(&row);
     EXPECT_STREQ(row.status, "Profile saved.");
     EXPECT_FALSE(file_exists(cfg("First")));
-    EXPECT_NE(read_file(cfg("Second")).find("turbo_speed=0\n"), std::string::npos);
+    EXPECT_NE(read_file(cfg("Second")).find("\nturbo_speed=0"), std::string::npos);  // CR LF on Windows
     EXPECT_STREQ(row.current, "Second");
 
     // Load reads it back: the hash equals the unchanged state, so Save stays off.
