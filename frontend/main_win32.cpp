@@ -24,6 +24,9 @@
 #include "devices/devices_setup_win32.h"
 #include "devices/devices_link.h"
 #include "devices/input_frame.h"
+#include "devices/pad_hotkeys.h"
+#include "controls_profiles.h"
+#include "hotkey_menus.h"
 #include "devices/input_win32.h"
 #include "file_layer.h"
 #include "game_options.h"
@@ -42,7 +45,6 @@
 #include "state_slots.h"
 #include "stubs/browser.h"
 #include "stubs/drive.h"
-#include "stubs/input.h"
 #include "stubs/netplay.h"
 #include "stubs/rewind_sizing.h"
 #include "stubs/ui.h"
@@ -251,8 +253,19 @@ static void connect_video_window(void)
     video_window_hooks.fullscreen_changed = fullscreen_changed;
 }
 
+// The name Windows gives a key's scan code, for the shortcut texts.
+static int key_name_hook(int virtual_key, char *out, int size)
+{
+    UINT scan = MapVirtualKeyA((UINT)virtual_key, MAPVK_VK_TO_VSC);
+    if (!scan) return 0;
+    LONG code = (LONG)(scan << 16);
+    if ((virtual_key >= 33 && virtual_key <= 46) || virtual_key == 91 || virtual_key == 92) code |= 1 << 24;
+    return GetKeyNameTextA(code, out, size) > 0;
+}
+
 static void connect_devices(void)
 {
+    hotkey_host.key_name = key_name_hook;
     devices_win32_setup(main_window, device_log_line);
     // The machine's controller slots and the bindings of the settings file.
     devices_fill_machine_host(devices_win32_input_host());
@@ -397,7 +410,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         if (app_settings.hide_statusbar) ShowWindow(status_bar, SW_HIDE);
     }
     browser_create(main_window);
-    accelerator_table = (HACCEL)hotkey_build_accelerators();
     DragAcceptFiles(main_window, TRUE);
     status_bar_layout();
 
@@ -444,6 +456,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     }
 
     connect_devices();
+    // The shortcut table is in place now: accelerators and menu texts from it.
+    main_window_rebuild_accelerators();
     input_start();
     static const int rewind_sizes[4] = {128, 256, 512, 768};
     int rs = app_settings.rewind_size >= 0 && app_settings.rewind_size <= 3 ? rewind_sizes[app_settings.rewind_size] : 256;

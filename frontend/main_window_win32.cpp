@@ -30,7 +30,7 @@
 #include "stubs/debugger.h"
 #include "stubs/drive.h"
 #include "stubs/dropped_files.h"
-#include "stubs/input.h"
+#include "hotkey_menus.h"
 #include "stubs/netplay.h"
 #include "stubs/slot_menus.h"
 #include "toasts_win32.h"

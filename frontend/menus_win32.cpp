@@ -20,7 +20,7 @@
 #include "game_session.h"
 #include "runloop.h"
 #include "stubs/browser.h"
-#include "stubs/input.h"
+#include "hotkey_menus.h"
 #include "stubs/netplay.h"
 #include "stubs/slot_menus.h"
 #include "stubs/ui.h"

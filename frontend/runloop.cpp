@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app_settings.h"
+#include "commands.h"
 #include "frame_runner.h"
 #include "game_session.h"
 #include "machine.h"
@@ -256,6 +257,8 @@ void runloop_tick(void)
     in.frameskip = app_settings.frameskip;
     in.recording = recorder_ops.active();
     if (running && !in.menu_loop_active) {
+        // A gamepad hotkey runs its command, paused or not.
+        if (int command = input_ops.gamepad_command()) command_run(command);
         in.fast_forward_held = input_ops.fast_forward_held();
         in.rewind_held = app_settings.rewind_enabled && input_ops.rewind_held();
         if (in.paused) in.frame_advance_pressed = input_ops.frame_advance_pressed();

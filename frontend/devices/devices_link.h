@@ -10,7 +10,9 @@
 #include "core/machine.h"
 #include "frontend/app_settings.h"
 #include "frontend/devices/audio_output.h"
+#include "frontend/devices/hotkeys.h"
 #include "frontend/devices/input_frame.h"
+#include "frontend/devices/pad_hotkeys.h"
 #include "frontend/ops/input_ops.h"
 
 // Copy the [audio] and [input] settings, both bindings and the two core options
@@ -38,6 +40,29 @@ inline void devices_apply_app_settings(void)
     s.players[1] = a.players[1];
     s.invert_mouse = core_config.invert_mouse;
     s.gun_cursor = core_config.gun_cursor;
+
+    HotkeySettings &h = hotkey_settings;
+    h.disabled = a.hotkeys_disabled;
+    std::memcpy(h.keys, a.hotkey_keys, sizeof h.keys);
+    std::memcpy(h.pad_buttons, a.pad_hotkey_buttons, sizeof h.pad_buttons);
+    std::memcpy(h.pad_buttons_di, a.pad_hotkey_buttons_di, sizeof h.pad_buttons_di);
+    h.hold_on = a.padhk_hold_on;
+    h.hold_button = a.padhk_hold_button;
+    h.hold_button_di = a.padhk_hold_button_di;
+}
+
+// The hotkey windows' edits go back into the settings record.
+inline void devices_store_hotkeys(void)
+{
+    const HotkeySettings &h = hotkey_settings;
+    AppSettings &a = app_settings;
+    a.hotkeys_disabled = h.disabled;
+    std::memcpy(a.hotkey_keys, h.keys, sizeof h.keys);
+    std::memcpy(a.pad_hotkey_buttons, h.pad_buttons, sizeof h.pad_buttons);
+    std::memcpy(a.pad_hotkey_buttons_di, h.pad_buttons_di, sizeof h.pad_buttons_di);
+    a.padhk_hold_on = h.hold_on;
+    a.padhk_hold_button = h.hold_button;
+    a.padhk_hold_button_di = h.hold_button_di;
 }
 
 // The bindings the input layer changed (a new pad taken over, a joystick
@@ -61,6 +86,7 @@ inline void devices_slots_to_machine(const InputSlots *slots)
 }
 
 inline int devices_console_model(void) { return console_model; }
+inline int devices_pico_game_running(void) { return game_running && console_model == MODEL_PICO; }
 
 // The machine entries of an input host table.
 inline void devices_fill_machine_host(InputHost *host)
@@ -68,12 +94,16 @@ inline void devices_fill_machine_host(InputHost *host)
     host->slots_in = devices_slots_from_machine;
     host->slots_out = devices_slots_to_machine;
     host->console_model = devices_console_model;
+    hotkey_host.pico_game_running = devices_pico_game_running;
 }
 
-// The shell's input group: the speed keys of this tick and letting go of them.
+// The shell's input group: the speed keys and frame advance of this tick (latched
+// toggles, the keyboard rows and the gamepad hotkeys) and letting go of them.
 inline void devices_fill_input_ops(void)
 {
-    input_ops.fast_forward_held = input_fast_forward_latched;
-    input_ops.rewind_held = input_rewind_latched;
+    input_ops.fast_forward_held = hotkey_poll_fast_forward;
+    input_ops.rewind_held = hotkey_poll_rewind;
+    input_ops.frame_advance_pressed = hotkey_poll_frame_advance;
+    input_ops.gamepad_command = hotkey_poll_gamepad;
     input_ops.release_held = input_clear_speed_toggles;
 }

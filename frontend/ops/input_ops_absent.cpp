@@ -11,6 +11,7 @@ constexpr InputOps absent(void)
     o.frame_advance_pressed = absent_zero;
     o.rewind_held = absent_zero;
     o.release_held = absent_nothing;
+    o.gamepad_command = absent_zero;
     return o;
 }
 
