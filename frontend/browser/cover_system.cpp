@@ -1,5 +1,7 @@
 #include "cover_system.h"
 
+#include "cover_system_os.h"
+
 #include "file_layer.h"
 #include "paths.h"
 
@@ -26,7 +28,21 @@ CoverSystem defaults(void)
     s.move_replace = platform_move_replace;
     s.open_read = open_read;
     s.close_read = file_close;
-    cover_os_defaults(&s);
+    s.copy_file = cover_os_copy_file;
+    s.open_shared = cover_os_open_shared;
+    s.create_new = cover_os_create_new;
+    s.size = cover_os_size;
+    s.seek = cover_os_seek;
+    s.read = cover_os_read;
+    s.write = cover_os_write;
+    s.truncate = cover_os_truncate;
+    s.close = cover_os_close;
+    s.bitmap_create = cover_os_bitmap_create;
+    s.bitmap_bits = cover_os_bitmap_bits;
+    s.bitmap_delete = cover_os_bitmap_delete;
+    s.lock_create = cover_os_lock_create;
+    s.lock_enter = cover_os_lock_enter;
+    s.lock_leave = cover_os_lock_leave;
     return s;
 }
 

@@ -34,6 +34,3 @@ struct CoverSystem {
 };
 extern CoverSystem cover_system;
 void cover_system_reset(void);
-
-// The platform's side: cover_system_posix.cpp or cover_system_win32.cpp.
-void cover_os_defaults(CoverSystem *s);

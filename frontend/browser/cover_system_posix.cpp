@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "cover_system.h"
+#include "cover_system_os.h"
 
 namespace {
 
@@ -26,23 +26,25 @@ std::string native(const char *path)
 void *handle_of(int fd) { return fd < 0 ? nullptr : (void *)(intptr_t)(fd + 1); }
 int fd_of(void *file) { return (int)(intptr_t)file - 1; }
 
-void *open_shared(const char *path, int create)
+}  // namespace
+
+void *cover_os_open_shared(const char *path, int create)
 {
     return handle_of(::open(native(path).c_str(), O_RDWR | (create ? O_CREAT : 0), 0644));
 }
-void *create_new(const char *path)
+void *cover_os_create_new(const char *path)
 {
     return handle_of(::open(native(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
 }
-int size_of(void *file, uint64_t *size)
+int cover_os_size(void *file, uint64_t *size)
 {
     struct stat st;
     if (fstat(fd_of(file), &st) != 0) return 0;
     *size = (uint64_t)st.st_size;
     return 1;
 }
-int seek_to(void *file, uint64_t offset) { return lseek(fd_of(file), (off_t)offset, SEEK_SET) == (off_t)offset; }
-int64_t read_from(void *file, void *buffer, uint32_t count)
+int cover_os_seek(void *file, uint64_t offset) { return lseek(fd_of(file), (off_t)offset, SEEK_SET) == (off_t)offset; }
+int64_t cover_os_read(void *file, void *buffer, uint32_t count)
 {
     uint32_t got = 0;
     while (got < count) {
@@ -53,7 +55,7 @@ int64_t read_from(void *file, void *buffer, uint32_t count)
     }
     return got;
 }
-int64_t write_to(void *file, const void *data, uint32_t count)
+int64_t cover_os_write(void *file, const void *data, uint32_t count)
 {
     uint32_t put = 0;
     while (put < count) {
@@ -63,14 +65,14 @@ int64_t write_to(void *file, const void *data, uint32_t count)
     }
     return put;
 }
-int truncate_here(void *file)
+int cover_os_truncate(void *file)
 {
     off_t at = lseek(fd_of(file), 0, SEEK_CUR);
     return at >= 0 && ftruncate(fd_of(file), at) == 0;
 }
-void close_file(void *file) { ::close(fd_of(file)); }
+void cover_os_close(void *file) { ::close(fd_of(file)); }
 
-int copy_file(const char *from, const char *to)
+int cover_os_copy_file(const char *from, const char *to)
 {
     FILE *in = std::fopen(native(from).c_str(), "rb");
     if (!in) return 0;
@@ -85,11 +87,13 @@ int copy_file(const char *from, const char *to)
     return ok;
 }
 
+namespace {
 struct PixelBlock {
     int side;
     uint8_t *bits;
 };
-void *bitmap_create(int side)
+}  // namespace
+void *cover_os_bitmap_create(int side)
 {
     if (side <= 0 || side > 16384) return nullptr;
     PixelBlock *b = new (std::nothrow) PixelBlock{side, (uint8_t *)std::calloc((size_t)side * side, 4)};
@@ -99,13 +103,13 @@ void *bitmap_create(int side)
     }
     return b;
 }
-uint8_t *bitmap_bits(void *bitmap, int *width, int *height)
+uint8_t *cover_os_bitmap_bits(void *bitmap, int *width, int *height)
 {
     PixelBlock *b = (PixelBlock *)bitmap;
     *width = *height = b->side;
     return b->bits;
 }
-void bitmap_delete(void *bitmap)
+void cover_os_bitmap_delete(void *bitmap)
 {
     PixelBlock *b = (PixelBlock *)bitmap;
     if (!b) return;
@@ -113,28 +117,9 @@ void bitmap_delete(void *bitmap)
     delete b;
 }
 
-void *lock_create(void) { return new (std::nothrow) std::mutex; }
-void lock_enter(void *lock) { ((std::mutex *)lock)->lock(); }
-void lock_leave(void *lock) { ((std::mutex *)lock)->unlock(); }
+void *cover_os_lock_create(void) { return new (std::nothrow) std::mutex; }
+void cover_os_lock_enter(void *lock) { ((std::mutex *)lock)->lock(); }
+void cover_os_lock_leave(void *lock) { ((std::mutex *)lock)->unlock(); }
 
-}  // namespace
 
-void cover_os_defaults(CoverSystem *s)
-{
-    s->copy_file = copy_file;
-    s->open_shared = open_shared;
-    s->create_new = create_new;
-    s->size = size_of;
-    s->seek = seek_to;
-    s->read = read_from;
-    s->write = write_to;
-    s->truncate = truncate_here;
-    s->close = close_file;
-    s->bitmap_create = bitmap_create;
-    s->bitmap_bits = bitmap_bits;
-    s->bitmap_delete = bitmap_delete;
-    s->lock_create = lock_create;
-    s->lock_enter = lock_enter;
-    s->lock_leave = lock_leave;
-}
 #endif

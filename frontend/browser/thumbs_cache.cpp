@@ -17,7 +17,7 @@ ThumbsCache thumbs_cache = {nullptr, 0, 0, 0, nullptr, 0, 0, 1, nullptr};
 namespace {
 
 constexpr uint64_t FNV_PRIME = 0x100000001B3ull;
-constexpr uint8_t MAGIC[4] = {'T', 'M', 'B', '2'};
+constexpr uint8_t EMPTY_FILE[8] = {'T', 'M', 'B', '2', 1, 0, 0, 0};  // magic and version 1
 
 int enabled_now(void) { return __atomic_load_n(&thumbs_cache.enabled, __ATOMIC_SEQ_CST); }
 
@@ -66,10 +66,9 @@ int write_full(void *file, const void *data, uint32_t n) { return cover_system.w
 // Empties the file to its header.
 int empty_file(void)
 {
-    static const uint8_t header[8] = {'T', 'M', 'B', '2', 1, 0, 0, 0};
     void *f = thumbs_cache.file;
     if (!cover_system.seek(f, 0) || !cover_system.truncate(f)) return 0;
-    if (!write_full(f, header, 8)) {
+    if (!write_full(f, EMPTY_FILE, 8)) {
         if (cover_system.seek(f, 0)) cover_system.truncate(f);
         return 0;
     }
@@ -165,7 +164,7 @@ int thumbs_cache_open(void)
         return 0;
     }
     bool ours = size >= 8 && size <= THUMBS_FILE_MAX && cover_system.seek(c.file, 0) && read_full(c.file, start, 8) &&
-                !std::memcmp(start, MAGIC, 4);
+                !std::memcmp(start, EMPTY_FILE, 4);
     if (!ours) {
         if (empty_file()) return 1;
         c.state = -1;
@@ -204,8 +203,7 @@ void thumbs_cache_compact(void)
         delete[] moved;
         return;
     }
-    static const uint8_t header[8] = {'T', 'M', 'B', '2', 1, 0, 0, 0};
-    bool ok = write_full(out, header, 8);
+    bool ok = write_full(out, EMPTY_FILE, 8);
     uint64_t length = 8;
     uint8_t *record = nullptr;
     uint32_t held = 0;
