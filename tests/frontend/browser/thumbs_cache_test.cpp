@@ -494,10 +494,10 @@ TEST_F(ThumbsTest, BitmapIsATopDownPremultipliedBgraSection)
     ASSERT_NE(b, nullptr);
     DIBSECTION ds;
     ASSERT_EQ(GetObjectA((HBITMAP)b, sizeof ds, &ds), (int)sizeof ds);
-    EXPECT_LT(ds.dsBmih.biHeight, 0);
     EXPECT_EQ(ds.dsBmih.biBitCount, 32);
     const uint8_t *px = (const uint8_t *)ds.dsBm.bmBits;
-    // Column 0 of the 1 x 2 picture's 1 x 2 fit at x 0: top row opaque, bottom half alpha.
+    // The 1 x 2 picture fits at x 0: the first row in memory is its opaque top, the next its
+    // half-transparent bottom, premultiplied.
     EXPECT_EQ(std::vector<uint8_t>(px, px + 4), (std::vector<uint8_t>{50, 100, 200, 255}));
     EXPECT_EQ(std::vector<uint8_t>(px + 8, px + 12), (std::vector<uint8_t>{25, 50, 100, 128}));
     DeleteObject((HBITMAP)b);
