@@ -84,7 +84,7 @@ int cover_find_file(const char *game, const char *console, uint8_t *place, char 
             copy_cut(out, (size_t)size, path);
             return 1;
         }
-        *place = COVER_PLACE_UNKNOWN;
+        *place = COVER_NOT_LOOKED_UP;
     }
     for (int p = 0; p < 21; p++) {
         if (!is_place(p)) continue;
@@ -101,7 +101,7 @@ int cover_find_file(const char *game, const char *console, uint8_t *place, char 
 
 int cover_find_file_anew(const char *game, const char *console, char *out, int size)
 {
-    uint8_t place = COVER_PLACE_UNKNOWN;
+    uint8_t place = COVER_NOT_LOOKED_UP;
     return cover_find_file(game, console, &place, out, size);
 }
 

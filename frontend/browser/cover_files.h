@@ -3,10 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "game_list.h"
+
 // Cover place codes: 0-4 the console folder with an extension index, 16-20 the covers
-// folder itself, 254 not looked up, 255 none.
+// folder itself, COVER_NOT_LOOKED_UP (254), 255 none.
 constexpr uint8_t COVER_PLACE_COVERS_FOLDER = 16;
-constexpr uint8_t COVER_PLACE_UNKNOWN = 254;
 constexpr uint8_t COVER_PLACE_NONE = 255;
 constexpr int COVER_EXTENSIONS = 5;
 extern const char *const cover_extensions[COVER_EXTENSIONS];  // ".png" ... ".gif", search order

@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // Seeds: an empty cache, and one holding a record of each side the run asks for.
     std::vector<uint8_t> empty = {'T', 'M', 'B', '2', 1, 0, 0, 0};
     dat = empty;
-    uint8_t place = COVER_PLACE_UNKNOWN;
+    uint8_t place = COVER_NOT_LOOKED_UP;
     for (int side : {8, 16}) cover_system.bitmap_delete(cover_get_thumbnail("C:\\g\\Sonic.md", "Mega Drive / Genesis", side, &place));
     std::vector<uint8_t> two = dat, stale = dat;
     if (stale.size() > 40) put32(stale, 8 + 28, 0);  // another source time
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tmp.clear();
     const int sides[] = {8, 16, 8, 24};
     for (int i = 0; i < 4; i++) {
-        uint8_t place = COVER_PLACE_UNKNOWN;
+        uint8_t place = COVER_NOT_LOOKED_UP;
         cover_set_shape(i == 3 ? COVER_BOX : COVER_SQUARE, i == 3);
         void *b = cover_get_thumbnail(i & 1 ? "D:\\x\\Sonic.bin" : "C:\\g\\Sonic.md", "Mega Drive / Genesis", sides[i], &place);
         if (!b) __builtin_trap();  // the picture is sound: a thumbnail always comes

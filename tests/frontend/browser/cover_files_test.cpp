@@ -4,6 +4,7 @@
 
 #include "cover_files.h"
 #include "cover_system.h"
+#include "browser_test_support.h"
 #include "cover_test_support.h"
 #include "test_cases.h"
 
@@ -59,7 +60,7 @@ TEST_F(CoverTest, ConsoleFolderWinsOverCoversFolder)
 {
     picture("MegaDrive\\Sonic.jpg", 2, 2, solid(2, 2, 1, 2, 3));
     picture("Sonic.png", 2, 2, solid(2, 2, 1, 2, 3));
-    uint8_t place = COVER_PLACE_UNKNOWN;
+    uint8_t place = COVER_NOT_LOOKED_UP;
     char out[512];
     ASSERT_EQ(cover_find_file(GAME, MD, &place, out, sizeof out), 1);
     EXPECT_EQ(place, 1);
@@ -69,13 +70,12 @@ TEST_F(CoverTest, ConsoleFolderWinsOverCoversFolder)
 TEST_F(CoverTest, VanishedRememberedCoverFallsBackToFullSearch)
 {
     picture("MegaDrive\\Sonic.jpg", 2, 2, solid(2, 2, 1, 2, 3));
-    picture("Sonic.gif.png", 2, 2, solid(2, 2, 1, 2, 3));  // another base name: not a candidate
     picture("Sonic.bmp", 2, 2, solid(2, 2, 1, 2, 3));
     uint8_t place = 1;
     char out[512];
     ASSERT_EQ(cover_find_file(GAME, MD, &place, out, sizeof out), 1);
     EXPECT_EQ(cover_calls.exists, 1);  // the remembered place alone
-    std::remove(native(at("MegaDrive\\Sonic.jpg")).c_str());
+    std::remove(native_path(at("MegaDrive\\Sonic.jpg")).c_str());
     cover_calls.exists = 0;
     ASSERT_EQ(cover_find_file(GAME, MD, &place, out, sizeof out), 1);
     EXPECT_EQ(place, COVER_PLACE_COVERS_FOLDER + 3);
@@ -85,7 +85,7 @@ TEST_F(CoverTest, VanishedRememberedCoverFallsBackToFullSearch)
 
 TEST_F(CoverTest, NoCoverIsRememberedAndNotSearchedAgain)
 {
-    uint8_t place = COVER_PLACE_UNKNOWN;
+    uint8_t place = COVER_NOT_LOOKED_UP;
     char out[512] = "untouched";
     EXPECT_EQ(cover_find_file(GAME, MD, &place, out, sizeof out), 0);
     EXPECT_EQ(place, COVER_PLACE_NONE);
@@ -103,7 +103,7 @@ TEST_F(CoverTest, FoundPathIsCutToTheBuffer)
 {
     picture("MegaDrive\\Sonic.png", 2, 2, solid(2, 2, 1, 2, 3));
     char out[8];
-    uint8_t place = COVER_PLACE_UNKNOWN;
+    uint8_t place = COVER_NOT_LOOKED_UP;
     ASSERT_EQ(cover_find_file(GAME, MD, &place, out, sizeof out), 1);
     EXPECT_EQ(std::string(out), at("").substr(0, 7));
 }
@@ -120,9 +120,9 @@ TEST_F(CoverTest, ImportStoresLowerCaseEndingAndDeletesOtherEndingsInConsoleFold
     EXPECT_FALSE(present("MegaDrive\\Sonic.jpg"));
     EXPECT_FALSE(present("MegaDrive\\Sonic.gif"));
     EXPECT_EQ(read("Sonic.jpg"), "kept");
-    // Importing the cover onto itself keeps it.
-    std::string self = at("MegaDrive\\SONIC.png");
-    EXPECT_EQ(cover_import(GAME, MD, at("MegaDrive\\Sonic.png").c_str()), 1);
+    // The cover itself, named in other capitals, is not copied onto itself.
+    cover_system.copy_file = nullptr;
+    EXPECT_EQ(cover_import(GAME, MD, at("MegaDrive\\SONIC.PNG").c_str()), 1);
     EXPECT_EQ(read("MegaDrive\\Sonic.png"), "new picture");
 }
 

@@ -1,5 +1,7 @@
 #include "cover_test_support.h"
 
+#include "browser_test_support.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -54,10 +56,7 @@ void CoverTest::SetUp()
                    ("vantrel_covers_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
     scratch_ = dir.string();
-    covers_ = scratch_;
-    for (char &c : covers_)
-        if (c == '/') c = '\\';
-    covers_ += "\\Covers";
+    covers_ = win_path(scratch_) + "\\Covers";
     covers_now = covers_;
     cover_system_reset();
     plain = cover_system;
@@ -70,7 +69,7 @@ void CoverTest::SetUp()
     decoded_slots_free();
     thumbs_cache_reset();
     cover_init();
-    fs::create_directories(native(covers_));
+    fs::create_directories(native_path(covers_));
 }
 
 void CoverTest::TearDown()
@@ -85,21 +84,9 @@ void CoverTest::TearDown()
 
 std::string CoverTest::at(const std::string &relative) const { return covers_ + "\\" + relative; }
 
-std::string CoverTest::native(const std::string &program) const
-{
-#ifdef _WIN32
-    return program;
-#else
-    std::string s = program;
-    for (char &c : s)
-        if (c == '\\') c = '/';
-    return s;
-#endif
-}
-
 std::string CoverTest::bytes(const std::string &relative, const std::string &content)
 {
-    fs::path p = native(at(relative));
+    fs::path p = native_path(at(relative));
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
     return at(relative);
@@ -107,7 +94,7 @@ std::string CoverTest::bytes(const std::string &relative, const std::string &con
 
 std::string CoverTest::picture(const std::string &relative, int width, int height, const std::vector<uint8_t> &rgba)
 {
-    fs::path p = native(at(relative));
+    fs::path p = native_path(at(relative));
     fs::create_directories(p.parent_path());
     std::string name = p.string(), ext = p.extension().string();
     int ok = 0;
@@ -144,23 +131,23 @@ std::string CoverTest::picture(const std::string &relative, int width, int heigh
 
 std::string CoverTest::read(const std::string &relative) const
 {
-    std::ifstream f(native(at(relative)), std::ios::binary);
+    std::ifstream f(native_path(at(relative)), std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
-bool CoverTest::present(const std::string &relative) const { return fs::exists(native(at(relative))); }
+bool CoverTest::present(const std::string &relative) const { return fs::exists(native_path(at(relative))); }
 
 uint64_t CoverTest::length(const std::string &relative) const
 {
     std::error_code e;
-    uint64_t n = fs::file_size(native(at(relative)), e);
+    uint64_t n = fs::file_size(native_path(at(relative)), e);
     return e ? 0 : n;
 }
 
 void CoverTest::touch_later(const std::string &relative)
 {
-    fs::path p = native(at(relative));
+    fs::path p = native_path(at(relative));
     fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
 }

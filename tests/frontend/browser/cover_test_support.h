@@ -23,7 +23,6 @@ protected:
     std::string covers() const { return covers_; }  // program form ("\" separated)
     // Program-form path of a file under the covers folder ("MegaDrive\x.png").
     std::string at(const std::string &relative) const;
-    std::string native(const std::string &program) const;
     // Writes a picture (by the ending: .png, .bmp or .jpg) or raw bytes; folders are made.
     std::string picture(const std::string &relative, int width, int height, const std::vector<uint8_t> &rgba);
     std::string bytes(const std::string &relative, const std::string &content);

@@ -5,6 +5,7 @@
 
 #include "cover_files.h"
 #include "cover_system.h"
+#include "browser_test_support.h"
 #include "cover_test_support.h"
 #include "cover_thumbnail.h"
 #include "test_cases.h"

@@ -11,6 +11,7 @@
 #include "core/byte_order.h"
 #include "cover_files.h"
 #include "cover_system.h"
+#include "browser_test_support.h"
 #include "cover_test_support.h"
 #include "cover_thumbnail.h"
 #include "file_layer.h"
@@ -79,7 +80,7 @@ protected:
     }
     void *thumb(int side, const char *game = GAME)
     {
-        uint8_t place = COVER_PLACE_UNKNOWN;
+        uint8_t place = COVER_NOT_LOOKED_UP;
         return cover_get_thumbnail(game, MD, side, &place);
     }
     // Gets a thumbnail and drops it; true when one came.
@@ -101,7 +102,7 @@ protected:
     void sparse(const std::string &content, uint64_t size)
     {
         bytes("thumbs.dat", content);
-        std::filesystem::resize_file(native(at("thumbs.dat")), size);
+        std::filesystem::resize_file(native_path(at("thumbs.dat")), size);
     }
     uint64_t dat(void) const { return length("thumbs.dat"); }
     std::string cover_path;
@@ -287,13 +288,13 @@ TEST_F(ThumbsTest, StoreCompactsWhenTheWasteIsOver16MiBAndHalfTheFile)
         if (other_live) {
             // A second live record of the same length keeps the waste under half.
             bytes("thumbs.dat", file);
-            std::filesystem::resize_file(native(at("thumbs.dat")), end);
-            std::fstream f(native(at("thumbs.dat")), std::ios::in | std::ios::out | std::ios::binary);
+            std::filesystem::resize_file(native_path(at("thumbs.dat")), end);
+            std::fstream f(native_path(at("thumbs.dat")), std::ios::in | std::ios::out | std::ios::binary);
             f.seekp((std::streamoff)end);
             f << header_only(key + 1, 16, THUMBS_STORED_MAX);
             f.close();
             end += 40 + (uint64_t)THUMBS_STORED_MAX;
-            std::filesystem::resize_file(native(at("thumbs.dat")), end);
+            std::filesystem::resize_file(native_path(at("thumbs.dat")), end);
         } else {
             sparse(file, end);
         }
