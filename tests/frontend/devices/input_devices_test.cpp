@@ -32,12 +32,14 @@ struct DevicesFixture : ::testing::Test {
     void SetUp() override
     {
         input_joystick_total = 0;
-        controller_db_clear();
+        // No source left behind: a test's packed database is gone when it ends.
+        controller_db_set_source(nullptr, 0);
     }
     void TearDown() override
     {
         input_joystick_total = 0;
-        controller_db_clear();
+        // No source left behind: a test's packed database is gone when it ends.
+        controller_db_set_source(nullptr, 0);
     }
 };
 
