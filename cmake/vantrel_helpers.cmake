@@ -28,6 +28,13 @@ function(vantrel_test name)
     vantrel_link_machine(${name} HOST ${T_HOST})
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  # Under Windows the programs a test starts end with it (one object, built once).
+  if(WIN32)
+    if(NOT TARGET vantrel_test_children)
+      add_library(vantrel_test_children OBJECT ${CMAKE_SOURCE_DIR}/tests/support/children_end_with_test_win32.cpp)
+    endif()
+    target_link_libraries(${name} PRIVATE vantrel_test_children)
+  endif()
   target_compile_options(${name} PRIVATE -fexceptions)
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")
   # A test's own code is built for a quick compile: the code under test keeps the build's

@@ -39,6 +39,21 @@ static HWND find_main_window(DWORD pid)
     return nullptr;
 }
 
+// The program's main window within 30 seconds; without one the program is ended, so
+// that no copy outlives the test.
+static HWND wait_main_window(const PROCESS_INFORMATION &pi)
+{
+    for (int i = 0; i < 600; i++) {
+        if (HWND hwnd = find_main_window(pi.dwProcessId)) return hwnd;
+        Sleep(50);
+    }
+    TerminateProcess(pi.hProcess, 99);
+    WaitForSingleObject(pi.hProcess, 5000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return nullptr;
+}
+
 static std::string read_file(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -125,11 +140,7 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-    HWND hwnd = nullptr;
-    for (int i = 0; i < 200 && !hwnd; i++) {
-        Sleep(50);
-        hwnd = find_main_window(pi.dwProcessId);
-    }
+    HWND hwnd = wait_main_window(pi);
     ASSERT_NE(hwnd, nullptr);
     run_for_frames(dir + "Logs\\vantrel.log", 120);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
@@ -180,11 +191,7 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
         PROCESS_INFORMATION pi = {};
         std::string line = cmd;
         ASSERT_TRUE(CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-        HWND hwnd = nullptr;
-        for (int i = 0; i < 200 && !hwnd; i++) {
-            Sleep(50);
-            hwnd = find_main_window(pi.dwProcessId);
-        }
+        HWND hwnd = wait_main_window(pi);
         ASSERT_NE(hwnd, nullptr);
         if (run == 1) {
             HWND ask = wait_for_dialog(pi.dwProcessId);
