@@ -298,8 +298,9 @@ static void bgc_dma_line(uint16_t* out)
     BgcDMAlen -= (width - offs) / 2 + a;
     int end = width;
     if (BgcDMAlen <= 0) {
+        // The line's words end with its blanking: the run stops len + a words short of it.
         Lumo.est.rendstatus &= ~RENDER_BGC_DMA;
-        end = width + 2 * BgcDMAlen;
+        end = width + 2 * (BgcDMAlen + a);
     }
     uint16_t line[320];
     const uint16_t back = cram_to_rgb565_nofill(LumoMem.cram[Lumo.video.reg[7] & 0x3F]);
