@@ -165,6 +165,49 @@ TEST_F(Frame, SkippedFrameDrawsNothingAndSoundIsRenderedWithoutACallback)
     EXPECT_EQ(sound_absent.timer_syncs, 1);
 }
 
+TEST_F(Frame, FullFrameShowsOneBackdropForAMidFrameChange)
+{
+    LumoIn.option_word |= OPT_FULL_FRAME;
+    Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
+    reg(1, 0x44);
+    reg(7, 0x01);
+    on_line = [] {
+        if (Lumo.m.scanline == 150)
+            reg(7, 0x02);
+    };
+    LumoFrame();
+    on_line = nullptr;
+    for (int l = 8; l < 232; l++)
+        ASSERT_EQ(LumoDraw2FB_[l * FRAME_STRIDE + 8], 0x01) << l;
+}
+
+TEST_F(Frame, LineRendererShowsAMidFrameColourFromItsLine)
+{
+    static uint16_t out[320 * 240];
+    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+    LumoDrawSetOutBufMD(out, 640);
+    reg(1, 0x44);
+    reg(7, 0x00);
+    LumoMem.cram[0] = 0x000E;
+    Lumo.m.palette_dirty = 1;
+    on_line = [] {
+        if (Lumo.m.scanline == 100) {  // CRAM entry 0 becomes blue
+            LumoVideoWrite(0xC00004, 0xC000);
+            LumoVideoWrite(0xC00004, 0x0000);
+            LumoVideoWrite(0xC00000, 0x0E00);
+        }
+    };
+    LumoFrame();
+    on_line = nullptr;
+    EXPECT_EQ(out[(8 + 50) * 320 + 10], cram_to_rgb565(0x000E));
+    EXPECT_EQ(out[(8 + 150) * 320 + 10], cram_to_rgb565(0x0E00));
+    EXPECT_EQ(out[(8 + 223) * 320 + 319], cram_to_rgb565(0x0E00));
+    LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
+    LumoDrawSetOutBufMD(nullptr, 0);
+    FinalizeLine = nullptr;
+    LumoDrawInit();
+}
+
 TEST_F(Frame, FullFrameWithTheDisplayOffDrawsOnLine101)
 {
     LumoIn.option_word |= OPT_FULL_FRAME;
