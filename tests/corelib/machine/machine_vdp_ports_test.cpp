@@ -443,7 +443,8 @@ TEST_F(Ports, BackdropCramDmaWithTheDisplayOffGoesToTheRenderer)
     command(0x23, 5 * 2);  // CRAM entry 5: the backdrop
     EXPECT_EQ(BgcDMAbase, LumoMem.ram);  // the run went to the renderer
     EXPECT_EQ(BgcDMAlen, 8 - 6);  // started before the line: its first 6 words are not shown
-    EXPECT_EQ(BgcDMAsrc, 6u);
+    EXPECT_EQ(BgcDMAmask, 0x7FFFu);  // the 32K words of work RAM
+    EXPECT_EQ(BgcDMAsrc & BgcDMAmask, 6u);
     EXPECT_EQ(LumoMem.cram[5], 0x0700 & 0x0EEE);  // only the last word
 }
 
