@@ -163,23 +163,20 @@ void DrawWindowFull(uint32_t start, uint32_t end, int prio)
 
 void DrawAllSpritesFull(int prio, int max_x)
 {
-    const uint8_t* reg = Lumo.video.reg;
     const uint16_t* vram = LumoMem.vram;
     const bool h40 = !(Lumo.est.rendstatus & RENDER_H32);
     const int d = first_row();
     int top_lim = 0, bot_lim = 224;
     if (Lumo.est.rendstatus & RENDER_V30)
         top_lim = 8, bot_lim = 232;
-    const uint32_t table = h40 ? (uint32_t)(reg[5] & 0x7E) << 8 : (uint32_t)(reg[5] & 0x7F) << 8;
-    const int max = h40 ? 80 : 64;
     bool pending = false;
     int t0 = 0, b0 = 0;
-    uint32_t list[80];
+    uint32_t order[80], list[80];
+    const int visits = sprite_table_walk(h40, order);
     int count = 0;
-    for (int n = 0, visits = 0;;) {
-        const uint32_t a = (table + 4 * (uint32_t)n) & 0x7FFC;
+    for (int v = 0; v < visits; v++) {
+        const uint32_t a = order[v];
         const uint16_t w0 = vram[a], w1 = vram[a + 1], w2 = vram[a + 2], w3 = vram[a + 3];
-        visits++;
         int top = (w0 & 0x1FF) - 128;
         int bottom = top + 8 * (((w1 >> 8) & 3) + 1);
         const int x = w3 & 0x1FF;
@@ -197,14 +194,10 @@ void DrawAllSpritesFull(int prio, int max_x)
                     bot_lim = top - 1;
                 else
                     pending = true, t0 = top, b0 = bottom;
-            } else if ((w2 >> 15) == prio && x - 120 >= -23 && x - 120 < max_x && count < 80) {
+            } else if ((w2 >> 15) == prio && x - 120 >= -23 && x - 120 < max_x) {
                 list[count++] = a;
             }
         }
-        const int link = w1 & 0x7F;
-        if (link == 0 || link >= max || visits >= max)
-            break;
-        n = link;
     }
     uint8_t* base = frame_base();
     for (int i = count - 1; i >= 0; i--) {

@@ -306,29 +306,37 @@ void DrawWindow(int first_pair, int end_pair, int prio, int sh)
 }
 
 // Interlace sprites --------------------------------------------------------------------------
+int sprite_table_walk(bool h40, uint32_t order[80])
+{
+    const uint8_t r5 = Lumo.video.reg[5];
+    const uint32_t table = h40 ? (uint32_t)(r5 & 0x7E) << 8 : (uint32_t)(r5 & 0x7F) << 8;
+    const int max = h40 ? 80 : 64;
+    int visits = 0;
+    for (int n = 0;;) {
+        const uint32_t a = (table + 4 * (uint32_t)n) & 0x7FFC;
+        order[visits++] = a;
+        const int link = LumoMem.vram[a + 1] & 0x7F;
+        if (link == 0 || link >= max || visits >= max)
+            return visits;
+        n = link;
+    }
+}
+
 void DrawAllSpritesInterlace(int prio)
 {
-    const uint8_t* r = Lumo.video.reg;
     const uint16_t* vram = LumoMem.vram;
-    const bool h40 = vdp_is_h40(Lumo.video);
-    const uint32_t table = h40 ? (uint32_t)(r[5] & 0x7E) << 8 : (uint32_t)(r[5] & 0x7F) << 8;
-    const int max = h40 ? 80 : 64;
     const int line2 = 2 * DrawScanline;
-    uint32_t list[80];
+    uint32_t order[80], list[80];
+    const int visits = sprite_table_walk(vdp_is_h40(Lumo.video), order);
     int count = 0;
-    for (int n = 0, visits = 0;;) {
-        const uint32_t a = (table + 4 * (uint32_t)n) & 0x7FFC;
+    for (int v = 0; v < visits; v++) {
+        const uint32_t a = order[v];
         const uint16_t w0 = vram[a], w1 = vram[a + 1], w2 = vram[a + 2], w3 = vram[a + 3];
-        visits++;
         const int sy = (w0 & 0x3FF) - 256;
         const int h = ((w1 >> 8) & 3) + 1;
         const int x = w3 & 0x1FF;
-        if ((w2 >> 15) == prio && sy <= line2 && line2 < sy + 16 * h && x >= 97 && x <= 447 && count < 80)
+        if ((w2 >> 15) == prio && sy <= line2 && line2 < sy + 16 * h && x >= 97 && x <= 447)
             list[count++] = a;
-        const int link = w1 & 0x7F;
-        if (link == 0 || link >= max || visits >= max)
-            break;
-        n = link;
     }
     for (int i = count - 1; i >= 0; i--) {
         const uint32_t a = list[i];

@@ -22,5 +22,8 @@ enum : int {
 void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t* cover);
 void TileNorm(uint8_t* d, uint32_t pack, int pal);
 void TileFlip(uint8_t* d, uint32_t pack, int pal);
+// The sprite table's entries in link order from entry 0 (VRAM word addresses): the walk
+// ends at link 0 or when the link or the visit count reaches 80 (H40) or 64 (H32).
+int sprite_table_walk(bool h40, uint32_t order[80]);
 // Two VRAM words from word address addr: the first in bits 15-0.
 uint32_t vram_row(uint32_t addr);
