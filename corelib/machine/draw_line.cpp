@@ -33,6 +33,9 @@ enum : uint8_t {
 
 static uint8_t sprite_cover[LINE_BUF_SIZE];
 
+// Sprites listed on a line record: at most 27 fit in its 32 bytes.
+static inline int listed_of(const uint8_t* L) { return std::min(L[0] & 0x7F, 27); }
+
 static void advance_line(void)
 {
     DrawLineBuf += HighColIncrement;
@@ -192,7 +195,7 @@ void LumoDrawRefreshSprites(void)
         return;
     const uint8_t* ln = HighLnSpr[L];
     uint32_t* rec = sprite_bank(ln[0] & 0x80);
-    for (int i = 0; i < (ln[0] & 0x7F); i++) {
+    for (int i = 0; i < listed_of(ln); i++) {
         uint32_t& w0 = rec[(ln[4 + i] & 0x7F) * 2];
         const int n = (w0 >> 16) & 0x7F;
         const int now = (VdpSATCache[n * 4] & 0x1FF) - 128;
@@ -234,7 +237,7 @@ static void draw_sprite(const uint32_t* rec, int idx, int cells, int line, int k
 
 static int listed_cells(const uint8_t* L, const uint32_t* rec, int i)
 {
-    const int n = L[0] & 0x7F;
+    const int n = listed_of(L);
     return i == n - 1 ? L[4 + n] : (int)(rec[(L[4 + i] & 0x7F) * 2] >> 28);
 }
 
@@ -244,7 +247,7 @@ static void sprites_low(int line, int sh)
     if (!(L[1] & LF_LOW) || (L[1] & (LF_X0_FIRST | LF_ABOVE_FULL)) == (LF_X0_FIRST | LF_ABOVE_FULL))
         return;
     const uint32_t* rec = sprite_bank(L[0] & 0x80);
-    for (int i = (L[0] & 0x7F) - 1; i >= 0; i--) {
+    for (int i = listed_of(L) - 1; i >= 0; i--) {
         if (L[4 + i] & 0x80)
             continue;
         const int idx = L[4 + i] & 0x7F;
@@ -263,7 +266,7 @@ static void sprites_high(int line, int sh)
     if ((L[1] & (LF_X0_FIRST | LF_ABOVE_FULL)) == (LF_X0_FIRST | LF_ABOVE_FULL))
         return;
     const uint32_t* rec = sprite_bank(L[0] & 0x80);
-    const int n = L[0] & 0x7F;
+    const int n = listed_of(L);
     if ((L[1] & LF_HIGH_AFTER_LOW) && (LumoIn.option_word & OPT_ACC_SPRITES)) {
         std::memset(sprite_cover, 0, sizeof sprite_cover);
         for (int i = 0; i < n; i++) {
@@ -295,7 +298,7 @@ static void sprites_forced(int line, int width)
     const uint8_t* L = HighLnSpr[line];
     const uint32_t* rec = sprite_bank(L[0] & 0x80);
     std::memset(sprite_cover, 0, sizeof sprite_cover);
-    for (int i = 0; i < (L[0] & 0x7F); i++)
+    for (int i = 0; i < listed_of(L); i++)
         draw_sprite(rec, L[4 + i] & 0x7F, listed_cells(L, rec, i), line, TW_SH_AS_AND, 0, sprite_cover);
     for (int x = 8; x < 8 + width; x++)
         if (!sprite_cover[x])

@@ -27,6 +27,7 @@ bool guards_intact(const uint8_t* block, size_t size)
 
 struct Bounds : DrawTest {
     std::mt19937 rng{20261216};
+    bool stale_lists = false;
     uint32_t rnd(uint32_t n) { return (uint32_t)(rng() % n); }
     void randomise()
     {
@@ -62,6 +63,9 @@ struct Bounds : DrawTest {
         Lumo.est.rendstatus = (uint32_t)rng();  // whatever the last frame left
         Lumo.est.rendstatus_old = -1;
         draw_sprites_dirty = (int)rnd(2);
+        stale_lists = !rnd(3);  // lines drawn from the line records as they are
+        if (stale_lists)
+            Lumo.est.rendstatus &= ~(RENDER_SPR_REPARSE | RENDER_SPR_DIRTY | RENDER_SKIP), draw_sprites_dirty = 0;
     }
     // A frame of the line renderer with display switches and a backdrop DMA on the way.
     void line_frame()
@@ -72,7 +76,7 @@ struct Bounds : DrawTest {
             if (!rnd(4))
                 LumoDrawBgcDMA(LumoMem.ram, rng(), 0xFFFF, (int)rnd(2000) - 200, (int)rnd(200) - 10);
             Lumo.m.scanline = (uint16_t)line;
-            draw_sprites_dirty |= !rnd(3);
+            draw_sprites_dirty |= !stale_lists && !rnd(3);
             LumoDrawRefreshSprites();
             LumoDrawSync(line, (int)rnd(3) ? 0 : (int)rnd(200), (int)rnd(3) ? 0 : (int)rnd(200));
         }
