@@ -80,7 +80,7 @@ void LumoInit(void)
     LsndInit();
     LumoVideoInit();
     Lumo.est.out_stride = 328;
-    Lumo.est.rendstatus_old = -1;
+    LumoDrawInit();
 }
 
 void LumoExit(void)

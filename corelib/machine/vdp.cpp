@@ -713,4 +713,5 @@ void LumoVideoReset(void)
     std::memset(&VdpFIFO, 0, sizeof VdpFIFO);
     lineenabled = linedisabled = lineoffset = -1;
     LumoVideoFIFOMode(0, v.reg[12] & VDP_R12_H40);
+    LumoDrawBgcDMAReset();
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "draw.h"
-#include "draw_absent.h"
 #include "frame_loop.h"
 #include "machine_fixture.h"
 #include "sound_absent.h"
@@ -46,7 +45,6 @@ struct Frame : MachineTest {
         seen.clear();
         on_line = nullptr;
         LumoLineHook = record_line;
-        draw_absent_clear();
         sound_absent = SoundAbsent{};
         LumoCpuFM68k.sr_mask = 7;
     }
@@ -160,25 +158,71 @@ TEST_F(Frame, SkippedFrameDrawsNothingAndSoundIsRenderedWithoutACallback)
     Lumo.est.rendstatus |= 1u << 16;
     LumoIn.write_sound = nullptr;
     LumoFrame();
-    ASSERT_LE(draw_absent_log.count, (int)DRAW_ABSENT_MAX_CALLS);
-    for (int i = 0; i < draw_absent_log.count; i++)
-        EXPECT_EQ(draw_absent_log.calls[i].what, 'R') << i;  // only sprite refreshes
+    EXPECT_EQ(draw_next_line, 0);  // no line drawn
+    EXPECT_NE(Lumo.est.rendstatus & RENDER_SKIP, 0u);
     EXPECT_EQ(sound_absent.renders, 1);
     EXPECT_EQ(sound_absent.clears, 1);
     EXPECT_EQ(sound_absent.timer_syncs, 1);
+}
+
+TEST_F(Frame, FullFrameShowsOneBackdropForAMidFrameChange)
+{
+    LumoIn.option_word |= OPT_FULL_FRAME;
+    Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
+    reg(1, 0x44);
+    reg(7, 0x01);
+    on_line = [] {
+        if (Lumo.m.scanline == 150)
+            reg(7, 0x02);
+    };
+    LumoFrame();
+    on_line = nullptr;
+    for (int l = 8; l < 232; l++)
+        ASSERT_EQ(LumoDraw2FB_[l * FRAME_STRIDE + 8], 0x01) << l;
+}
+
+TEST_F(Frame, LineRendererShowsAMidFrameColourFromItsLine)
+{
+    static uint16_t out[320 * 240];
+    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+    LumoDrawSetOutBufMD(out, 640);
+    reg(1, 0x44);
+    reg(7, 0x00);
+    LumoMem.cram[0] = 0x000E;
+    Lumo.m.palette_dirty = 1;
+    on_line = [] {
+        if (Lumo.m.scanline == 100) {  // CRAM entry 0 becomes blue
+            LumoVideoWrite(0xC00004, 0xC000);
+            LumoVideoWrite(0xC00004, 0x0000);
+            LumoVideoWrite(0xC00000, 0x0E00);
+        }
+    };
+    LumoFrame();
+    on_line = nullptr;
+    EXPECT_EQ(out[(8 + 50) * 320 + 10], cram_to_rgb565(0x000E));
+    EXPECT_EQ(out[(8 + 150) * 320 + 10], cram_to_rgb565(0x0E00));
+    EXPECT_EQ(out[(8 + 223) * 320 + 319], cram_to_rgb565(0x0E00));
+    LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
+    LumoDrawSetOutBufMD(nullptr, 0);
+    FinalizeLine = nullptr;
+    LumoDrawInit();
 }
 
 TEST_F(Frame, FullFrameWithTheDisplayOffDrawsOnLine101)
 {
     LumoIn.option_word |= OPT_FULL_FRAME;
     Lumo.est.rendstatus |= 1u << 16;
+    Lumo.video.reg[7] = 0x05;
+    LumoDraw2FB_[8 * FRAME_STRIDE + 8] = 0xAA;
+    static int drawn_by;
+    drawn_by = -1;
+    on_line = [] {
+        if (drawn_by < 0 && LumoDraw2FB_[8 * FRAME_STRIDE + 8] == 0x05)
+            drawn_by = (int)Lumo.m.scanline;
+    };
     LumoFrame();
-    int full = 0, line_of = -1;
-    for (int i = 0; i < draw_absent_log.count; i++)
-        if (draw_absent_log.calls[i].what == 'F')
-            full++, line_of = draw_absent_log.calls[i].line;
-    EXPECT_EQ(full, 1);
-    EXPECT_EQ(line_of, 101);
+    on_line = nullptr;
+    EXPECT_EQ(drawn_by, 101);  // the backdrop frame, drawn once the display stayed off
     EXPECT_EQ(Lumo.est.rendstatus & (1u << 16), 0u);
 }
 

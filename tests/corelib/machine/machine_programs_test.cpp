@@ -1,10 +1,13 @@
 // Assembled programs for both CPUs run in slices as the frame loop gives them: the Z80's
 // bus handed over and back, the bank window into work RAM with its cost to both CPUs, the
 // Z80 area refused while the Z80 owns the bus, and a real wait loop patched after frame 360
-// and restored at the next reset.
+// and restored at the next reset. A picture program drawn by each renderer.
+#include <zlib.h>
+
 #include <fstream>
 #include <iterator>
 
+#include "draw.h"
 #include "machine_fixture.h"
 
 namespace {
@@ -76,6 +79,88 @@ TEST_F(Programs, BusHandOverBankWindowAndWaitLoop)
 
     LumoReset();
     EXPECT_EQ(rom_word(wait_loop), 0x67F8);
+}
+
+// The picture program: planes, scroll, window, sprites, shadow/highlight and, with work
+// RAM word 0 set, a colour change from line 112.
+class Picture : public MachineTest {
+protected:
+    static uint16_t out16[320 * 240];
+    static uint8_t out8[320 * 240];
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        std::vector<uint8_t> program = read_file(MACHINE_PICTURE);
+        ASSERT_GT(program.size(), 0x200u);
+        make_image(0x10000);
+        std::memcpy(image.data(), program.data(), program.size());
+        insert();
+        LumoLoopPrepare();
+    }
+    void TearDown() override
+    {
+        LumoIn.option_word &= ~OPT_FULL_FRAME;
+        LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
+        LumoDrawSetOutBufMD(nullptr, 0);
+        FinalizeLine = nullptr;
+        LumoDrawInit();
+        MachineTest::TearDown();
+    }
+    void frames(int n, bool mid_frame_change)
+    {
+        for (int i = 0; i < n; i++) {
+            LumoMem.ram[0] = mid_frame_change;
+            LumoFrame();
+        }
+    }
+    // The 224 picture lines of each output, after the program's set-up frames.
+    static uint32_t crc_of(const void* p, size_t n) { return (uint32_t)crc32(0, (const Bytef*)p, (uInt)n); }
+    uint32_t accurate(bool change)
+    {
+        LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+        LumoDrawSetOutBufMD(out16, 640);
+        frames(6, change);
+        return crc_of(out16 + 8 * 320, 224 * 320 * 2);
+    }
+    uint32_t good(bool change)
+    {
+        LumoDrawSetOutFormat(OUT_FORMAT_8BIT, 0);
+        LumoDrawSetOutBufMD(out8, 320);
+        frames(6, change);
+        return crc_of(out8 + 8 * 320, 224 * 320);
+    }
+    uint32_t fast()
+    {
+        LumoIn.option_word |= OPT_FULL_FRAME;
+        LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
+        frames(6, false);
+        uint32_t crc = 0;
+        for (int l = 8; l < 232; l++)
+            crc = (uint32_t)crc32(crc, LumoDraw2FB_ + l * FRAME_STRIDE + 8, 320);
+        return crc;
+    }
+};
+uint16_t Picture::out16[320 * 240];
+uint8_t Picture::out8[320 * 240];
+
+TEST_F(Picture, GoodFrameThroughItsPaletteIsTheAccurateFrame)
+{
+    accurate(false);
+    good(false);
+    LumoDrawUpdateHighPal();
+    for (int i = 8 * 320; i < 232 * 320; i++)
+        ASSERT_EQ(HighPal[out8[i]], out16[i]) << i / 320 - 8 << " " << i % 320;
+}
+
+TEST_F(Picture, EachRendererDrawsTheKnownPicture)
+{
+    // Looked at once: the window band over the top three rows, plane A's bright
+    // high-priority columns on the left over shadowed low-priority tiles, the sprites, and
+    // with the change colour 17 from line 112 on; the fast renderer without shadow.
+    EXPECT_EQ(accurate(false), 1720079004u);
+    EXPECT_EQ(accurate(true), 305762598u);
+    EXPECT_EQ(good(true), 2459169144u);
+    EXPECT_EQ(fast(), 1361345020u);
 }
 
 }  // namespace

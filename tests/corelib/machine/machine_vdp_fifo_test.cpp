@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "draw_absent.h"
 #include "fm68k.h"
 #include "lumo.h"
 #include "test_cases.h"
@@ -18,7 +17,6 @@ struct FifoTest : ::testing::Test {
         std::memset(&Lumo, 0, sizeof Lumo);
         LumoCpuFM68k.cycles_left = 0;
         LumoVideoInit();
-        draw_absent_clear();
         Lumo.video.reg[12] = VDP_R12_H40;
         Lumo.video.reg[1] = VDP_R1_DISPLAY;
         LumoVideoFIFOMode(1, 1);

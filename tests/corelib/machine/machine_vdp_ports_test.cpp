@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "draw.h"
-#include "draw_absent.h"
 #include "machine_fixture.h"
 #include "test_cases.h"
 #include "vdp.h"
@@ -30,7 +29,6 @@ struct Ports : MachineTest {
         reg(1, 0x04 | 0x10);  // DMA on, display off
         reg(15, 2);
         at(0);
-        draw_absent_clear();
         draw_next_line = 0;
     }
     static void at(int cycle)
@@ -128,16 +126,14 @@ TEST_F(Ports, DataWritesByTypeAndAutoIncrement)
 TEST_F(Ports, SameCramValueWithTheDisplayOnDoesNotSync)
 {
     reg(1, 0x44);
-    draw_absent_clear();
     draw_next_line = 0;
     command(0x03, 0);
     data(0x0222);
-    EXPECT_EQ(draw_absent_log.count, 1);  // the change draws the lines before it
-    draw_absent_clear();
+    EXPECT_EQ(draw_next_line, 100);  // the change draws the lines before it
     draw_next_line = 0;
     command(0x03, 0);
     data(0x0222);
-    EXPECT_EQ(draw_absent_log.count, 0);
+    EXPECT_EQ(draw_next_line, 0);
 }
 
 TEST_F(Ports, DisplayToggleLateInTheLineTakesTheNextLine)
@@ -445,13 +441,10 @@ TEST_F(Ports, BackdropCramDmaWithTheDisplayOffGoesToTheRenderer)
     reg(15, 0);
     dma_regs(8, 0xFF0000 >> 1, 0);
     command(0x23, 5 * 2);  // CRAM entry 5: the backdrop
-    int runs = 0;
-    for (int i = 0; i < draw_absent_log.count; i++)
-        if (draw_absent_log.calls[i].what == 'B') {
-            runs++;
-            EXPECT_EQ(draw_absent_log.calls[i].b, 8);
-        }
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(BgcDMAbase, LumoMem.ram);  // the run went to the renderer
+    EXPECT_EQ(BgcDMAlen, 8 - 6);  // started before the line: its first 6 words are not shown
+    EXPECT_EQ(BgcDMAmask, 0x7FFFu);  // the 32K words of work RAM
+    EXPECT_EQ(BgcDMAsrc & BgcDMAmask, 6u);
     EXPECT_EQ(LumoMem.cram[5], 0x0700 & 0x0EEE);  // only the last word
 }
 

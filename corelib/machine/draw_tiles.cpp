@@ -1,0 +1,366 @@
+// The line renderer's scroll planes, window and interlace sprites, and the 8-pixel tile
+// writers they share with the sprites.
+#include "draw_tiles.h"
+
+#include "draw.h"
+#include "lumo.h"
+
+HighCacheEntry HighCacheA[HIGH_CACHE_ENTRIES + 1];
+HighCacheEntry HighCacheB[HIGH_CACHE_ENTRIES + 1];
+int DrawScanline;
+
+// Nibble of pixel i (0 leftmost) in a packed row: the first word's four nibbles from the
+// top, then the second word's.
+static const uint8_t kPixelShift[8] = {12, 8, 4, 0, 28, 24, 20, 16};
+
+static inline int pixel_at(uint32_t pack, int i, bool flip)
+{
+    return (int)((pack >> kPixelShift[flip ? 7 - i : i]) & 15);
+}
+
+// The nibbles of drawing-order pixels from .. to - 1.
+static uint32_t order_mask(int from, int to, bool flip)
+{
+    uint32_t m = 0;
+    for (int i = from; i < to; i++)
+        m |= 0xFu << kPixelShift[flip ? 7 - i : i];
+    return m;
+}
+
+uint32_t vram_row(uint32_t addr)
+{
+    const uint16_t* v = LumoMem.vram;
+    return (uint32_t)v[addr & 0x7FFF] | (uint32_t)v[(addr + 1) & 0x7FFF] << 16;
+}
+
+void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t* cover)
+{
+    for (int i = 0; i < 8; i++) {
+        const int c = pixel_at(pack, i, flip);
+        uint8_t& p = d[i];
+        switch (kind) {
+        case TW_AND:
+            p &= (uint8_t)(pal | c | 0xC0);
+            continue;
+        case TW_SH_AS_AND:
+            if (!cover[i])
+                p &= (uint8_t)(pal | c | 0xC0), cover[i] = 1;
+            continue;
+        default:
+            break;
+        }
+        if (!c)
+            continue;
+        switch (kind) {
+        case TW_NORM: p = (uint8_t)(pal | c); break;
+        case TW_NONSH: p = (uint8_t)((pal | c) & (c == 14 ? 0x7F : 0xFF)); break;
+        case TW_SH:
+            if (c < 14) p = (uint8_t)(pal | c);
+            else p |= c == 14 ? 0x40 : 0x80;
+            break;
+        case TW_SH_MARKOP:
+            if (c < 14) p = (uint8_t)(pal | c);
+            else p |= 0x40;
+            break;
+        case TW_SH_ONLYOP_LP:
+            if (c >= 14 && (p & 0x40))
+                p = (uint8_t)((p & ~0x40) | (c == 14 ? 0x40 : 0x80));
+            break;
+        case TW_AS:
+            if (!cover[i]) p = (uint8_t)(pal | c), cover[i] = 1;
+            break;
+        case TW_SH_AS:
+            if (!cover[i]) {
+                if (c < 14) p = (uint8_t)(pal | c);
+                else p = (uint8_t)((p & ~0x40) | (c == 14 ? 0x40 : 0x80));
+                cover[i] = 1;
+            }
+            break;
+        case TW_SH_AS_ONLYOP_LP:
+            if (!cover[i]) {
+                if (c >= 14 && (p & 0x40))
+                    p = (uint8_t)((p & ~0x40) | (c == 14 ? 0x40 : 0x80));
+                cover[i] = 1;
+            }
+            break;
+        case TW_AS_ONLYMARK: cover[i] = 1; break;
+        default: break;
+        }
+    }
+}
+
+void TileNorm(uint8_t* d, uint32_t pack, int pal) { tile_write(TW_NORM, d, pack, pal, false, nullptr); }
+void TileFlip(uint8_t* d, uint32_t pack, int pal) { tile_write(TW_NORM, d, pack, pal, true, nullptr); }
+
+static void clear_shadow(uint8_t* d, int n)
+{
+    for (int i = 0; i < n; i++)
+        d[i] &= 0x7F;
+}
+
+// Planes -------------------------------------------------------------------------------------
+struct PlaneGeo {
+    uint32_t nametable;
+    int width, colmask, vmask;
+};
+
+static PlaneGeo plane_geo(int plane_b)
+{
+    static const int widths[4] = {32, 64, 32, 128};
+    const uint8_t* r = Lumo.video.reg;
+    const int code = r[16] & 3;
+    PlaneGeo g;
+    g.width = widths[code];
+    g.colmask = g.width - 1;
+    switch (code) {
+    case 2: g.vmask = 0x007; break;
+    case 3: g.vmask = 0x0FF; break;
+    case 1: g.vmask = (r[16] & 0x10) ? 0x1FF : 0x0FF; break;
+    default: g.vmask = ((r[16] >> 4) & 3) << 8 | 0xFF; break;
+    }
+    g.nametable = plane_b ? (uint32_t)(r[4] & 0x07) << 12 : (uint32_t)(r[2] & 0x38) << 9;
+    return g;
+}
+
+static int hscroll_of_line(int plane_b, int line)
+{
+    const uint8_t* r = Lumo.video.reg;
+    int off = 0;
+    switch (r[11] & 3) {
+    case 1: off = (line * 2) & 0x0F; break;
+    case 2: off = (line * 2) & ~0x0F; break;
+    case 3: off = line * 2; break;
+    default: break;
+    }
+    return LumoMem.vram[(((uint32_t)r[13] << 9) + (uint32_t)off + (uint32_t)plane_b) & 0x7FFF];
+}
+
+struct PlaneTile {
+    uint16_t entry;
+    int x;
+    uint32_t pack;
+};
+
+// The tiles of the current line over cells first .. end - 1, left to right; d is the fine
+// scroll (0: whole tiles only).
+static int plane_tiles(int plane_b, int first, int end, PlaneTile* out, int* d)
+{
+    if (first < 0)
+        first = 0;
+    if (end > 40)
+        end = 40;
+    if (end <= first) {
+        *d = 0;
+        return 0;
+    }
+    const uint8_t* r = Lumo.video.reg;
+    const PlaneGeo g = plane_geo(plane_b);
+    const int line = DrawScanline;
+    const int h = hscroll_of_line(plane_b, line);
+    const int dx = ((h - 1) & 7) + 1 + first * 8;
+    const int col = (-h >> 3) + first;
+    *d = dx & 7;
+    const int n = end - first + (*d ? 1 : 0);
+    const bool colscroll = (r[11] & 4) != 0;
+    const bool il = vdp_interlace2(Lumo.video);
+    const int fine16 = h & 15;
+    const int c0 = first - (fine16 == 0 ? 0 : fine16 <= 8 ? 1 : 2);
+    uint16_t* vs = LumoMem.vsram;
+    if (colscroll && fine16)
+        vs[62] = vs[63] = vs[plane_b + (vdp_is_h40(Lumo.video) ? 0 : 32)];
+    for (int t = 0; t < n; t++) {
+        const int v = colscroll ? vs[((c0 + t) & 0x3E) | plane_b] : vs[plane_b];
+        int row, rr;
+        uint32_t ntrow;
+        if (il) {
+            row = (v + 2 * line) & (2 * g.vmask + 1);
+            ntrow = g.nametable + (uint32_t)(row >> 4) * (uint32_t)g.width;
+            rr = row & 15;
+        } else {
+            row = (v + line) & g.vmask;
+            ntrow = g.nametable + (uint32_t)(row >> 3) * (uint32_t)g.width;
+            rr = row & 7;
+        }
+        const uint16_t e = LumoMem.vram[(ntrow + (uint32_t)((col + t) & g.colmask)) & 0x7FFF];
+        uint32_t addr;
+        if (il) {
+            if (e & 0x1000)
+                rr = 15 - rr;
+            addr = (uint32_t)(e & 0x3FF) * 32 + 2 * (uint32_t)rr;
+        } else {
+            if (e & 0x1000)
+                rr = 7 - rr;
+            addr = (uint32_t)(e & 0x7FF) * 16 + 2 * (uint32_t)rr;
+        }
+        out[t] = {e, dx + 8 * t, vram_row(addr)};
+    }
+    return n;
+}
+
+void DrawLayer(int layer, HighCacheEntry* cache, int first_cell, int end_cell)
+{
+    PlaneTile tiles[HIGH_CACHE_ENTRIES];
+    int d;
+    const int n = plane_tiles(layer & LAYER_PLANE_B, first_cell, end_cell, tiles, &d);
+    const int sh = (layer & LAYER_SH) != 0;
+    bool low_seen = false;
+    HighCacheEntry* c = cache;
+    for (int t = 0; t < n; t++) {
+        const uint16_t e = tiles[t].entry;
+        const bool flip = (e & 0x0800) != 0;
+        uint32_t pack = tiles[t].pack;
+        uint32_t partial = 0;
+        if (d && t == 0)
+            pack &= order_mask(8 - d, 8, flip), partial = 1;
+        if (d && t == n - 1)
+            pack &= order_mask(0, 8 - d, flip), partial = 1;
+        const int x = tiles[t].x;
+        if (!(e & 0x8000)) {
+            low_seen = true;
+            if (pack)
+                tile_write(TW_NORM, DrawLineBuf + x, pack, ((e >> 9) & 0x30) | (sh ? 0x80 : 0), flip, nullptr);
+        } else if (pack || sh) {
+            c->tile = e | (uint32_t)x << 16 | partial << 25;
+            c->pixels = pack;
+            c++;
+        }
+    }
+    c->tile = 0;
+    if ((layer & LAYER_WHOLE_LINE) && !low_seen)
+        Lumo.est.rendstatus |= RENDER_PLANE_ALL_HIGH;
+}
+
+void DrawTilesFromCache(const HighCacheEntry* cache, int sh)
+{
+    uint32_t& rs = Lumo.est.rendstatus;
+    uint8_t* buf = DrawLineBuf;
+    if (sh && !(rs & RENDER_SHADOW_GONE) && (rs & RENDER_PLANE_ALL_HIGH)) {
+        clear_shadow(buf + 8, 320);
+        rs |= RENDER_SHADOW_GONE;
+    }
+    const bool clear = sh && !(rs & RENDER_SHADOW_GONE);
+    for (const HighCacheEntry* c = cache; c->tile; c++) {
+        const int x = (int)((c->tile >> 16) & 0x1FF);
+        if (x > 327)
+            continue;
+        const int d = x & 7;
+        if (clear) {
+            if (!(c->tile & (1u << 25)))
+                clear_shadow(buf + x, 8);
+            else if (!c[1].tile)
+                clear_shadow(buf + x, 8 - d);
+            else
+                clear_shadow(buf + x + 8 - d, d);
+        }
+        if (c->pixels)
+            tile_write(TW_NORM, buf + x, c->pixels, (c->tile >> 9) & 0x30, (c->tile & 0x0800) != 0, nullptr);
+    }
+}
+
+void DrawLayerForced(int layer, int cells)
+{
+    PlaneTile tiles[HIGH_CACHE_ENTRIES];
+    int d;
+    const int n = plane_tiles(layer & LAYER_PLANE_B, 0, cells, tiles, &d);
+    for (int t = 0; t < n; t++) {
+        const uint16_t e = tiles[t].entry;
+        tile_write(TW_AND, DrawLineBuf + tiles[t].x, tiles[t].pack, (e >> 9) & 0x30, (e & 0x0800) != 0, nullptr);
+    }
+}
+
+// Window -------------------------------------------------------------------------------------
+void DrawWindow(int first_pair, int end_pair, int prio, int sh)
+{
+    const uint8_t* r = Lumo.video.reg;
+    uint32_t& rs = Lumo.est.rendstatus;
+    const bool h40 = vdp_is_h40(Lumo.video);
+    const int il = vdp_interlace2(Lumo.video) ? 1 : 0;
+    const int line = DrawScanline;
+    const uint32_t base = h40 ? (uint32_t)(r[3] & 0x3C) << 9 : (uint32_t)(r[3] & 0x3E) << 9;
+    const uint32_t ntrow = base + (uint32_t)(line >> 3) * (h40 ? 64u : 32u);
+    const int rr0 = (line << il) & (il ? 15 : 7);
+    const int limit = h40 ? 20 : 16;
+    if (first_pair < 0)
+        first_pair = 0;
+    if (end_pair > limit)
+        end_pair = limit;
+    if (prio && !(rs & RENDER_WIN_HIGH))
+        return;
+    for (int c = 2 * first_pair; c < 2 * end_pair; c++) {
+        const uint16_t e = LumoMem.vram[(ntrow + (uint32_t)c) & 0x7FFF];
+        uint8_t* d = DrawLineBuf + 8 + 8 * c;
+        const bool high = (e & 0x8000) != 0;
+        if (!prio && high) {
+            rs |= RENDER_WIN_HIGH;
+            continue;
+        }
+        if (prio && !high)
+            continue;
+        const int rr = (e & 0x1000) ? (il ? 15 : 7) - rr0 : rr0;
+        const uint32_t pack = vram_row((((uint32_t)e << (4 + il)) & 0x7FF0) + 2 * (uint32_t)rr);
+        if (prio && sh)
+            clear_shadow(d, 8);
+        if (pack)
+            tile_write(TW_NORM, d, pack, ((e >> 9) & 0x30) | (!prio && sh ? 0x80 : 0), (e & 0x0800) != 0, nullptr);
+    }
+}
+
+// Interlace sprites --------------------------------------------------------------------------
+int sprite_table_walk(bool h40, uint32_t order[80])
+{
+    const uint8_t r5 = Lumo.video.reg[5];
+    const uint32_t table = h40 ? (uint32_t)(r5 & 0x7E) << 8 : (uint32_t)(r5 & 0x7F) << 8;
+    const int max = h40 ? 80 : 64;
+    int visits = 0;
+    for (int n = 0;;) {
+        const uint32_t a = (table + 4 * (uint32_t)n) & 0x7FFC;
+        order[visits++] = a;
+        const int link = LumoMem.vram[a + 1] & 0x7F;
+        if (link == 0 || link >= max || visits >= max)
+            return visits;
+        n = link;
+    }
+}
+
+void DrawAllSpritesInterlace(int prio)
+{
+    const uint16_t* vram = LumoMem.vram;
+    const int line2 = 2 * DrawScanline;
+    uint32_t order[80], list[80];
+    const int visits = sprite_table_walk(vdp_is_h40(Lumo.video), order);
+    int count = 0;
+    for (int v = 0; v < visits; v++) {
+        const uint32_t a = order[v];
+        const uint16_t w0 = vram[a], w1 = vram[a + 1], w2 = vram[a + 2], w3 = vram[a + 3];
+        const int sy = (w0 & 0x3FF) - 256;
+        const int h = ((w1 >> 8) & 3) + 1;
+        const int x = w3 & 0x1FF;
+        if ((w2 >> 15) == prio && sy <= line2 && line2 < sy + 16 * h && x >= 97 && x <= 447)
+            list[count++] = a;
+    }
+    for (int i = count - 1; i >= 0; i--) {
+        const uint32_t a = list[i];
+        const uint16_t w0 = vram[a], w1 = vram[a + 1], w2 = vram[a + 2], w3 = vram[a + 3];
+        const int sy = (w0 & 0x3FF) - 256;
+        const int h = ((w1 >> 8) & 3) + 1, w = ((w1 >> 10) & 3) + 1;
+        int row = line2 - sy;
+        if (w2 & 0x1000)
+            row = 16 * h - 1 - row;
+        int tile = (w2 & 0x3FF) + (row >> 4);
+        int step = h;
+        if (w2 & 0x0800) {
+            tile += (w - 1) * h;
+            step = -h;
+        }
+        const int pal = (w2 >> 9) & 0x30;
+        for (int k = 0; k < w; k++, tile += step) {
+            const int p = (w3 & 0x1FF) - 120 + 8 * k;
+            if (p > 327)
+                break;
+            if (p <= 0)
+                continue;
+            const uint32_t pack = vram_row((uint32_t)(tile * 32 + (row & 15) * 2) & 0x7FFF);
+            tile_write(TW_NORM, DrawLineBuf + p, pack, pal, (w2 & 0x0800) != 0, nullptr);
+        }
+    }
+}

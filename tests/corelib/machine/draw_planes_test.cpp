@@ -1,0 +1,230 @@
+// The line renderer's scroll planes: fine and edge tiles, plane sizes, horizontal scroll
+// modes, 2-cell column scroll, the high-priority caches and the forced layer.
+#include <random>
+
+#include "draw_fixture.h"
+#include "test_cases.h"
+
+namespace {
+
+// Plane A at 0x6000, plane B at 0x7000 (64 x 32), horizontal scroll table at 0x5E00.
+constexpr uint32_t kPlaneA = 0x6000, kPlaneB = 0x7000, kHScroll = 0x5E00;
+
+struct Planes : DrawTest {
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        reg(2, 0x30);
+        reg(4, 0x07);
+        reg(13, 0x2F);
+        DrawScanline = 0;
+    }
+    static uint8_t* buf() { return DefHighCol; }
+    static void fill_row(uint32_t nt, int width, int row, uint16_t entry)
+    {
+        for (int c = 0; c < width; c++)
+            LumoMem.vram[nt + row * width + c] = entry;
+    }
+    static void fill_plane(uint32_t nt, uint16_t entry)
+    {
+        for (int r = 0; r < 32; r++)
+            fill_row(nt, 64, r, entry);
+    }
+    static int cached(const HighCacheEntry* c)
+    {
+        int n = 0;
+        while (c[n].tile)
+            n++;
+        return n;
+    }
+};
+
+TEST_F(Planes, CacheHoldsFortyTilesOrFortyOneWithFineScroll)
+{
+    const struct { int h, entries; bool edges; } rows[] = {{16, 40, false}, {3, 41, true}};
+    solid(1, 1);
+    fill_plane(kPlaneA, 0x8001);
+    for (auto r : rows) {
+        LumoMem.vram[kHScroll] = (uint16_t)r.h;
+        DrawLayer(LAYER_WHOLE_LINE, HighCacheA, 0, 40);
+        ASSERT_EQ(cached(HighCacheA), r.entries) << r.h;
+        EXPECT_EQ((HighCacheA[0].tile >> 25) & 1, r.edges ? 1u : 0u);
+        EXPECT_EQ((HighCacheA[r.entries - 1].tile >> 25) & 1, r.edges ? 1u : 0u);
+        EXPECT_EQ((HighCacheA[1].tile >> 25) & 1, 0u);
+    }
+    EXPECT_NE(Lumo.est.rendstatus & RENDER_PLANE_ALL_HIGH, 0u);
+}
+
+TEST_F(Planes, OnePixelScrollDrawsNothingOutsideTheCells)
+{
+    const struct { uint16_t entry; int end_cell; uint8_t at8, at9, last; } rows[] = {
+        {0x0001, 40, 8, 1, 7},  // last pixel of the left tile, first 7 of the right one
+        {0x0801, 40, 1, 8, 2},  // flipped
+        {0x0001, 20, 8, 1, 7},  // beside a window from cell 20
+    };
+    for (int r = 0; r < 8; r++)
+        row(1, r, "12345678");
+    LumoMem.vram[kHScroll] = 1;
+    for (auto r : rows) {
+        fill_plane(kPlaneA, r.entry);
+        std::memset(buf(), 0xEE, LINE_BUF_SIZE);
+        DrawLayer(0, HighCacheA, 0, r.end_cell);
+        const int end = 8 + 8 * r.end_cell;
+        for (int i = 0; i < 8; i++)
+            EXPECT_EQ(buf()[i], 0xEE) << i;
+        for (int i = end; i < LINE_BUF_SIZE; i++)
+            ASSERT_EQ(buf()[i], 0xEE) << i;
+        EXPECT_EQ(buf()[8], r.at8);
+        EXPECT_EQ(buf()[9], r.at9);
+        EXPECT_EQ(buf()[end - 1], r.last);
+    }
+}
+
+TEST_F(Planes, WidthCodeTwoShowsOnlyTheFirstTileRow)
+{
+    reg(16, 0x32);  // width code 2, height code 3
+    solid(1, 1);
+    solid(2, 2);
+    fill_row(kPlaneA, 32, 0, 1);
+    fill_row(kPlaneA, 32, 1, 2);
+    for (int line : {0, 8, 100, 223}) {
+        DrawScanline = line;
+        DrawLayer(0, HighCacheA, 0, 40);
+        EXPECT_EQ(buf()[16], 1) << line;
+    }
+}
+
+TEST_F(Planes, VerticalWrapOfA64CellPlane)
+{
+    const struct { uint8_t r16; uint8_t tile; } rows[] = {
+        {0x11, 2},  // bit 4: 512 lines, row 32 exists
+        {0x21, 1},  // bit 5 alone: 256 lines, row 32 wraps to row 0
+    };
+    solid(1, 1);
+    solid(2, 2);
+    fill_row(kPlaneA, 64, 0, 1);
+    fill_row(kPlaneA, 64, 32, 2);
+    LumoMem.vsram[0] = 256;
+    for (auto r : rows) {
+        reg(16, r.r16);
+        DrawLayer(0, HighCacheA, 0, 40);
+        EXPECT_EQ(buf()[8], r.tile) << (int)r.r16;
+    }
+}
+
+TEST_F(Planes, ScrollModeOneRepeatsTheFirstEightLines)
+{
+    reg(11, 1);
+    for (int r = 0; r < 8; r++)
+        row(1, r, "10000000");
+    fill_plane(kPlaneA, 1);
+    LumoMem.vram[kHScroll + 2 * 1] = 3;
+    LumoMem.vram[kHScroll + 2 * 9] = 100;  // not read
+    for (int line : {1, 9, 17}) {
+        DrawScanline = line;
+        std::memset(buf(), 0, LINE_BUF_SIZE);
+        DrawLayer(0, HighCacheA, 0, 40);
+        EXPECT_EQ(buf()[11], 1) << line;  // tiles start at 3
+        EXPECT_EQ(buf()[8], 0) << line;
+    }
+}
+
+TEST_F(Planes, TwoCellColumnScroll)
+{
+    reg(11, 4);
+    for (int t = 1; t < 16; t++)
+        solid(t, t);
+    for (int r = 0; r < 15; r++)
+        fill_row(kPlaneA, 64, r, (uint16_t)(r + 1));
+    for (int i = 0; i < 20; i++)
+        LumoMem.vsram[2 * i] = (uint16_t)(8 * (i % 15));  // pair i shows row i: tile i + 1
+    LumoMem.vsram[32] = 8 * 5;
+    LumoMem.vsram[62] = LumoMem.vsram[63] = 0x155;
+
+    // h = 16 in H40: whole pairs; the scratch entries stay.
+    LumoMem.vram[kHScroll] = 16;
+    DrawLayer(0, HighCacheA, 0, 40);
+    EXPECT_EQ(buf()[8], 1);
+    EXPECT_EQ(buf()[16], 1);
+    EXPECT_EQ(buf()[24], 2);
+    EXPECT_EQ(buf()[32], 2);
+    EXPECT_EQ(LumoMem.vsram[62], 0x155);
+    EXPECT_EQ(LumoMem.vsram[63], 0x155);
+
+    // h = 4 in H32: the cut leftmost column reads entry 32 through 62.
+    reg(12, 0);
+    LumoMem.vram[kHScroll] = 4;
+    DrawLayer(0, HighCacheA, 0, 32);
+    EXPECT_EQ(LumoMem.vsram[62], 8 * 5);
+    EXPECT_EQ(buf()[8], 6);   // tile 0
+    EXPECT_EQ(buf()[12], 1);  // tiles 1 and 2: entry 0
+    EXPECT_EQ(buf()[27], 1);
+    EXPECT_EQ(buf()[28], 2);  // tile 3: entry 2
+}
+
+TEST_F(Planes, BlankHighRowsAreCachedOnlyWithShadowHighlight)
+{
+    fill_plane(kPlaneA, 0x8000);
+    DrawLayer(LAYER_WHOLE_LINE, HighCacheA, 0, 40);
+    EXPECT_EQ(cached(HighCacheA), 0);
+    DrawLayer(LAYER_WHOLE_LINE | LAYER_SH, HighCacheA, 0, 40);
+    EXPECT_EQ(cached(HighCacheA), 40);
+}
+
+TEST_F(Planes, AllHighPlaneBClearsTheShadowOnce)
+{
+    fill_plane(kPlaneB, 0x8000);
+    std::memset(buf() + 8, 0x83, 320);
+    DrawLayer(LAYER_PLANE_B | LAYER_WHOLE_LINE | LAYER_SH, HighCacheB, 0, 40);
+    ASSERT_NE(Lumo.est.rendstatus & RENDER_PLANE_ALL_HIGH, 0u);
+    DrawTilesFromCache(HighCacheB, 1);
+    for (int i = 8; i < 328; i++)
+        ASSERT_EQ(buf()[i], 0x03) << i;
+    EXPECT_NE(Lumo.est.rendstatus & RENDER_SHADOW_GONE, 0u);
+    // A later cache on the line draws without clearing.
+    buf()[100] = 0x85;
+    HighCacheA[0] = {8u << 16, 0x1000};
+    HighCacheA[1].tile = 0;
+    DrawTilesFromCache(HighCacheA, 1);
+    EXPECT_EQ(buf()[8], 0x01);
+    EXPECT_EQ(buf()[100], 0x85);
+}
+
+TEST_F(Planes, CachedEdgeTilesClearOnlyTheirVisiblePart)
+{
+    std::memset(buf(), 0x80, LINE_BUF_SIZE);
+    HighCacheA[0] = {0x8000u | 3u << 16 | 1u << 25, 0};  // left edge at 3: pixels 8-10
+    HighCacheA[1] = {0x8000u | 11u << 16, 0};
+    HighCacheA[2] = {0x8000u | 323u << 16 | 1u << 25, 0};  // right edge: pixels 323-327
+    HighCacheA[3].tile = 0;
+    DrawTilesFromCache(HighCacheA, 1);
+    for (int i = 0; i < LINE_BUF_SIZE; i++) {
+        const bool cleared = (i >= 8 && i < 19) || (i >= 323 && i < 328);
+        ASSERT_EQ(buf()[i], cleared ? 0x00 : 0x80) << i;
+    }
+}
+
+TEST_F(Planes, ForcedLayerNeverRaisesAColourBit)
+{
+    std::mt19937 rng(7);
+    for (int i = 0; i < 0x8000; i++)
+        LumoMem.vram[i] = (uint16_t)rng();
+    reg(11, 4);  // with column scroll
+    for (int i = 0; i < 40; i++)
+        LumoMem.vsram[i] = (uint16_t)rng();
+    LumoMem.vram[kHScroll] = 5;
+    uint8_t before[LINE_BUF_SIZE];
+    for (uint8_t& b : before)
+        b = (uint8_t)rng();
+    std::memcpy(buf(), before, LINE_BUF_SIZE);
+    DrawLayerForced(0, 40);
+    int changed = 0;
+    for (int i = 0; i < LINE_BUF_SIZE; i++) {
+        ASSERT_EQ(buf()[i] & ~before[i], 0) << i;
+        ASSERT_EQ(buf()[i] & 0xC0, before[i] & 0xC0) << i;
+        changed += buf()[i] != before[i];
+    }
+    EXPECT_GT(changed, 100);
+}
+
+}  // namespace
