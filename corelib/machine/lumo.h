@@ -203,6 +203,7 @@ struct LumoSram {
 struct LumoSoundPos {
     uint32_t psg_pos;        // the PSG's last sample position in the frame, 16.16
     uint32_t z80_to_sample;  // sample position per Z80 cycle, 12.20
+    uint32_t pico_pos;       // the Pico speech chip's last rendered position in the frame, 12.20
     uint16_t len;            // samples per frame
     uint16_t len_use;        // samples used this frame
 };
