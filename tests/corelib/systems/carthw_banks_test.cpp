@@ -90,6 +90,9 @@ TEST_F(CartBanks, RadicaSelectsByWordRead)
     EXPECT_EQ(carthw_Xin1_baddr, 0xA13004u);
     LumoReset();
     EXPECT_EQ(unit_at(0x000000), 0x00u);
+    const uint32_t saved = 0xA13006;  // bank 3
+    restore(64, &saved, sizeof saved);
+    EXPECT_EQ(unit_at(0x000000), 0x30u);
 }
 
 TEST_F(CartBanks, RealtecShowsTheLastUnitsUntilBankAndSizeAreSet)

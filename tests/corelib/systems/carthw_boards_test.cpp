@@ -48,6 +48,9 @@ TEST_F(CartBoards, Sf002ShowsTheRomStartAt0x200000)
     EXPECT_EQ(unit_at(0x200000), 0x000u);
     LumoReset();
     EXPECT_EQ(unit_at(0x200000), 0x200u);
+    const uint32_t saved = 0x80;
+    restore(64, &saved, sizeof saved);
+    EXPECT_EQ(unit_at(0x3B0000), 0x1B0u);
 }
 
 TEST_F(CartBoards, Sf004IgnoresWritesWhileByte1Bit7IsClear)
@@ -175,4 +178,7 @@ TEST_F(CartBoards, JcartTalksThePadProtocolOnTh)
     EXPECT_EQ(m68k_read16(0x380000), 0x7F6Eu);  // port 4 high, port 3 low
     m68k_write16(0x3FFFFE, 0);
     EXPECT_EQ(m68k_read16(0x380000), 0x0332u);
+    const uint8_t saved = 0x40;
+    restore(64, &saved, sizeof saved);
+    EXPECT_EQ(m68k_read8(0x380000), 0x6Eu);
 }
