@@ -1,4 +1,5 @@
 // The Pico's I/O block, keyboard port and ADPCM speech chip, driven through the 68000's map.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -252,6 +253,50 @@ TEST_F(Pico, ChunksKeepRangesAndEqualMachinesSaveEqualBytes)
     EXPECT_EQ(xpcm.filter, 0);
     EXPECT_EQ(xpcm.status, 3);
     EXPECT_EQ(xpcm.gain, 32);
+}
+
+}  // namespace
+
+namespace {
+
+// A triangle of 8 rising and 8 falling nibbles at period 40 (8,000 nibbles a second) is a
+// 500 Hz tone; its pitch in the 44,100 Hz output is measured by its upward crossings.
+TEST_F(Pico, AStreamedToneHasItsPitch)
+{
+    std::vector<uint8_t> stream;
+    for (int block = 0; block < 32; block++) {
+        stream.push_back(0x40 | 39);
+        for (int i = 0; i < 128; i++)
+            stream.push_back((i & 7) < 4 ? 0x33 : 0xBB);
+    }
+    std::vector<int16_t> out(44100, 0);
+    size_t fed = 0, made = 0;
+    while (made < out.size()) {
+        while (fed < stream.size() && LumoPicohw.fifo_bytes <= 60) {
+            m68k_write16(0x800010, (uint16_t)(stream[fed] << 8 | stream[fed + 1]));
+            fed += 2;
+        }
+        size_t n = std::min<size_t>(64, out.size() - made);
+        LumoPicoPCMUpdate(out.data() + made, (int)n, 0);
+        made += n;
+    }
+    double mean = 0;
+    for (int16_t v : out)
+        mean += v;
+    mean /= (double)out.size();
+    int crossings = 0;
+    size_t first = 0, last = 0;
+    for (size_t i = 1; i < out.size(); i++) {
+        if (out[i - 1] < mean && out[i] >= mean) {
+            if (!crossings)
+                first = i;
+            last = i;
+            crossings++;
+        }
+    }
+    ASSERT_GT(crossings, 100);
+    double hz = (crossings - 1) * 44100.0 / (double)(last - first);
+    EXPECT_NEAR(hz, 500.0, 5.0);
 }
 
 }  // namespace
