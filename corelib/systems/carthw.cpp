@@ -101,3 +101,16 @@ void carthw_map_rom(uint32_t start, uint32_t end, uint32_t offset, bool writable
             cpu68k_map_read_mem(a, a + 0xFFFF, host, 0);
     }
 }
+
+bool carthw_grow_rom(uint32_t size)
+{
+    if (Lumo.rom_alloc_size >= size)
+        return true;
+    // A buffer of unknown size cannot be moved.
+    void* grown = Lumo.rom_alloc_size ? plat_mremap(Lumo.rom, Lumo.rom_alloc_size, size) : nullptr;
+    if (!grown)
+        return false;
+    Lumo.rom = static_cast<uint16_t*>(grown);
+    Lumo.rom_alloc_size = size;
+    return true;
+}

@@ -42,3 +42,7 @@ uint32_t carthw_rom_offset(uint32_t offset);
 // the ROM from offset on, page by page through carthw_rom_offset. With writable the write
 // tables take the same pages (the game writes into the image).
 void carthw_map_rom(uint32_t start, uint32_t end, uint32_t offset, bool writable = false);
+
+// Grows the cartridge buffer (made by plat_mmap, its size in Lumo.rom_alloc_size) to at
+// least size bytes, keeping its contents; false, with the buffer unchanged, when it cannot.
+bool carthw_grow_rom(uint32_t size);

@@ -287,14 +287,9 @@ void carthw_realtec_startup(void)
     elprintf("Realtec mapper startup\n");
     uint32_t tail = (Lumo.rom_size + 0xFFFF) & ~0xFFFFu;
     uint32_t need = tail + 0x10000;
-    if (Lumo.rom_alloc_size < need) {
-        void* grown = Lumo.rom_alloc_size ? plat_mremap(Lumo.rom, Lumo.rom_alloc_size, need) : nullptr;
-        if (!grown) {
-            elprintf("OOM\n");
-            return;
-        }
-        Lumo.rom = static_cast<uint16_t*>(grown);
-        Lumo.rom_alloc_size = need;
+    if (!carthw_grow_rom(need)) {
+        elprintf("OOM\n");
+        return;
     }
     uint8_t* rom = reinterpret_cast<uint8_t*>(Lumo.rom);
     uint32_t last = Lumo.rom_size >= 0x2000 ? Lumo.rom_size - 0x2000 : 0;

@@ -88,22 +88,31 @@ static void sf001_mem_setup(void)
     low_write_handlers(sf001_write8, sf001_write16);
 }
 
-static void sf001_reset(void)
+// sf001 and sf002: reset applies 0, a state its saved register.
+static void (*sf00x_apply)(uint32_t v);
+
+static void sf00x_reset(void)
 {
-    sf001_apply(0);
+    sf00x_apply(0);
 }
 
-static void sf001_statef(void)
+static void sf00x_statef(void)
 {
-    sf001_apply(carthw_sf00x_reg);
+    sf00x_apply(carthw_sf00x_reg);
+}
+
+static void sf00x_start(void (*apply)(uint32_t), void (*mem_setup)(void))
+{
+    sf00x_apply = apply;
+    LumoCartMemSetup = mem_setup;
+    LumoResetHook = sf00x_reset;
+    LumoLoadStateHook = sf00x_statef;
+    carthw_chunks = sf00x_chunks;
 }
 
 void carthw_sf001_startup(void)
 {
-    LumoCartMemSetup = sf001_mem_setup;
-    LumoResetHook = sf001_reset;
-    LumoLoadStateHook = sf001_statef;
-    carthw_chunks = sf00x_chunks;
+    sf00x_start(sf001_apply, sf001_mem_setup);
 }
 
 // sf002 -----------------------------------------------------------------------------------------
@@ -129,22 +138,9 @@ static void sf002_mem_setup(void)
     low_write_handlers(sf002_write8, sf002_write16);
 }
 
-static void sf002_reset(void)
-{
-    sf002_apply(0);
-}
-
-static void sf002_statef(void)
-{
-    sf002_apply(carthw_sf00x_reg);
-}
-
 void carthw_sf002_startup(void)
 {
-    LumoCartMemSetup = sf002_mem_setup;
-    LumoResetHook = sf002_reset;
-    LumoLoadStateHook = sf002_statef;
-    carthw_chunks = sf00x_chunks;
+    sf00x_start(sf002_apply, sf002_mem_setup);
 }
 
 // sf004 -----------------------------------------------------------------------------------------

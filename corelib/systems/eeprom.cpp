@@ -21,7 +21,7 @@ static inline bool device_reads(void)
     return (Lumo.m.ee_device & 1) != 0;
 }
 
-// Shifts one bit into the data byte at address (a page of page_mask + 1 bytes).
+// Shifts one bit into the data byte at address; nothing outside the save memory.
 static void store_bit(uint32_t address, uint32_t bit)
 {
     if (!Lumo.sram.data || address >= Lumo.sram.size)
@@ -197,30 +197,28 @@ static bool spi_protected(uint32_t a)
     }
 }
 
-// One bit of a field of n bits into v; true after the field's last bit.
-static bool shift_in(uint32_t& v, uint32_t d, int n)
+// One bit of a field of n bits, most significant first: the field with the bit in, and done
+// set after the field's last bit.
+static uint32_t shift_in(uint32_t v, uint32_t d, int n, bool* done)
 {
     v |= d;
-    if (++spi_eeprom.count >= n) {
+    *done = ++spi_eeprom.count >= n;
+    if (*done) {
         spi_eeprom.count = 0;
-        return true;
+        return v;
     }
-    v <<= 1;
-    return false;
+    return v << 1;
 }
 
 static void spi_rise(uint32_t d)
 {
     SpiEeprom& s = spi_eeprom;
-    uint32_t v;
+    bool done;
     switch (s.state) {
     case SPI_OPCODE:
-        v = s.opcode;
-        if (!shift_in(v, d, 8)) {
-            s.opcode = (uint8_t)v;
+        s.opcode = (uint8_t)shift_in(s.opcode, d, 8, &done);
+        if (!done)
             break;
-        }
-        s.opcode = (uint8_t)v;
         switch (s.opcode) {
         case 1: s.data = 0, s.state = SPI_DATA_IN; break;
         case 2:
@@ -232,12 +230,9 @@ static void spi_rise(uint32_t d)
         }
         break;
     case SPI_ADDRESS:
-        v = s.addr;
-        if (!shift_in(v, d, 16)) {
-            s.addr = (uint16_t)v;
+        s.addr = (uint16_t)shift_in(s.addr, d, 16, &done);
+        if (!done)
             break;
-        }
-        s.addr = (uint16_t)v;
         if (s.opcode & 1) {
             s.data = spi_byte(s.addr);
             s.state = SPI_DATA_OUT;
@@ -247,12 +242,9 @@ static void spi_rise(uint32_t d)
         }
         break;
     case SPI_DATA_IN:
-        v = s.data;
-        if (!shift_in(v, d, 8)) {
-            s.data = (uint8_t)v;
+        s.data = (uint8_t)shift_in(s.data, d, 8, &done);
+        if (!done)
             break;
-        }
-        s.data = (uint8_t)v;
         if (s.opcode & 1) {
             s.status = (uint8_t)((s.data & 0x0C) | (s.status & 2));
             s.state = SPI_IDLE;

@@ -684,14 +684,11 @@ void LumoSVPStartup(void)
     elprintf("SVP startup\n");
     uint32_t at = (Lumo.rom_alloc_size + 3) & ~3u;
     uint32_t need = at + (uint32_t)sizeof(SvpBlock);
-    void* grown = Lumo.rom_alloc_size ? plat_mremap(Lumo.rom, Lumo.rom_alloc_size, need) : nullptr;
-    if (!grown) {
+    if (!carthw_grow_rom(need)) {
         elprintf("OOM for SVP data\n");
         return;
     }
-    Lumo.rom = static_cast<uint16_t*>(grown);
-    Lumo.rom_alloc_size = need;
-    svp = reinterpret_cast<SvpBlock*>(static_cast<uint8_t*>(grown) + at);
+    svp = reinterpret_cast<SvpBlock*>(reinterpret_cast<uint8_t*>(Lumo.rom) + at);
     std::memset(svp, 0, sizeof *svp);
 
     LumoCartMemSetup = LumoSVPMemSetup;

@@ -54,6 +54,17 @@ TEST_F(Svp, StartsAtWord0x400WithRegister0ReadingFfff)
     EXPECT_EQ(reg(SSP_PC), 0x401u);
 }
 
+TEST_F(Svp, WithoutRoomToGrowTheCartridgeItStaysOff)
+{
+    make_rom(0x80000);
+    Lumo.rom_alloc_size = 0;  // a buffer the library did not make
+    LumoSVPStartup();
+    EXPECT_EQ(logged("OOM for SVP data"), 1);
+    EXPECT_EQ(svp, nullptr);
+    EXPECT_EQ(LumoIn.hardware & HW_SVP, 0);
+    EXPECT_EQ(LumoLineHook, nullptr);
+}
+
 TEST_F(Svp, LoadAFromPGivesTwiceXTimesY)
 {
     start({ldi(SSP_X), 3, ldi(SSP_Y), 4, LD_A_P});
