@@ -175,12 +175,15 @@ struct LumoMisc {
     uint8_t pal;
     uint8_t sram_control;   // SRAM_CTL_*
     uint16_t z80_bank;      // 9 bits
-    uint8_t reserved0[2];
+    uint16_t ee_address;    // two-wire EEPROM: address, 13 bits used
     uint8_t no_cartridge;
     uint8_t z80_reset_held;
     uint8_t pad_delay[3];   // controller time-outs in lines (older states)
-    uint8_t reserved1[7];
-    uint8_t eeprom_latch[2];
+    uint8_t ee_cycle;       // two-wire EEPROM: bit cycle since START
+    uint8_t ee_device;      // two-wire EEPROM: device-select byte
+    uint8_t ee_status;      // two-wire EEPROM: EE_ST_* bits
+    uint8_t reserved1[4];
+    uint8_t eeprom_latch[2];  // byte writes: [0] even (high), [1] odd (low)
     uint32_t frame_count;
 };
 
@@ -200,6 +203,7 @@ struct LumoSram {
 struct LumoSoundPos {
     uint32_t psg_pos;        // the PSG's last sample position in the frame, 16.16
     uint32_t z80_to_sample;  // sample position per Z80 cycle, 12.20
+    uint32_t pico_pos;       // the Pico speech chip's last rendered position in the frame, 12.20
     uint16_t len;            // samples per frame
     uint16_t len_use;        // samples used this frame
 };
@@ -243,6 +247,7 @@ struct LumoRecord {
     uint8_t ms[0x60];       // the Master System family's state
     uint16_t* rom;          // cartridge image, 16-bit words in host order
     uint32_t rom_size;
+    uint32_t rom_alloc_size;  // bytes of the cartridge buffer (plat_mmap'd), 0 when not known
 };
 
 static_assert(sizeof(LumoVideo) == 64, "the VDP block is saved whole");

@@ -2,7 +2,7 @@
 // area at 0xA1xxxx, the VDP and PSG ports and work RAM.
 #include <cstring>
 
-#include "carthw.h"
+#include "eeprom.h"
 #include "fm68k.h"
 #include "io_chip.h"
 #include "lumo.h"

@@ -1,6 +1,0 @@
-// Stand-in until the Pico lands: the ADPCM chip never interrupts.
-#include "pico.h"
-
-int pico_pcm_irq_level(void) { return 0; }
-int pico_pcm_queue_count(void) { return 0; }
-int LumoPicoIrqAck(int) { return 0; }

@@ -1,0 +1,82 @@
+#include "carthw_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cpu_glue.h"
+#include "lumo_host.h"
+
+void CartHwTest::SetUp()
+{
+    carthw_clear_hooks();
+    std::memset(&LumoIn, 0, sizeof LumoIn);
+    LumoIn.option_word = OPT_DEFAULT;
+    LumoIn.region_order = 0x184;
+    LumoInit();
+    LogCapture::lines.clear();
+}
+
+void CartHwTest::TearDown()
+{
+    carthw_clear_hooks();
+    SekFinishIdleDet();
+    LumoExit();
+    if (Lumo.rom && Lumo.rom != block)
+        plat_munmap(Lumo.rom, Lumo.rom_alloc_size);  // moved by a module
+    if (block)
+        plat_munmap(block, block_size);
+    block = nullptr;
+    Lumo.rom = nullptr;
+    Lumo.rom_size = Lumo.rom_alloc_size = 0;
+}
+
+void CartHwTest::make_rom(uint32_t size)
+{
+    uint32_t cart = (size + 0xFFFF) & ~0xFFFFu;
+    block_size = cart + 0x10000;
+    block = plat_mmap(0, block_size, 0, 0);
+    ASSERT_NE(block, nullptr);
+    uint16_t* w = static_cast<uint16_t*>(block);
+    for (uint32_t o = 0; o < cart; o += 2)
+        w[o / 2] = (uint16_t)(o >> 12);
+    for (uint32_t o = cart; o < block_size; o += 2)
+        w[o / 2] = GUARD;
+    Lumo.rom = w;
+    Lumo.rom_size = size;
+    Lumo.rom_alloc_size = cart;
+
+    std::free(Lumo.sram.data);
+    std::memset(&Lumo.sram, 0, sizeof Lumo.sram);
+    Lumo.sram.start = 0x200000;
+    Lumo.sram.end = 0x203FFF;
+    Lumo.sram.flags = SRAM_ENABLED;
+    Lumo.sram.size = 0x4000;
+    Lumo.sram.data = static_cast<uint8_t*>(std::calloc(1, Lumo.sram.size));
+    Lumo.sram.eeprom_lines[0] = 1;
+}
+
+void CartHwTest::insert(CarthwStartup startup)
+{
+    carthw_clear_hooks();
+    if (startup)
+        startup();
+    LumoMemSetup();
+    if (LumoCartMemSetup)
+        LumoCartMemSetup();
+    LumoPower();
+}
+
+void CartHwTest::restore(int id, const void* data, uint32_t len)
+{
+    ASSERT_EQ(carthw_chunk_load(id, static_cast<const uint8_t*>(data), len), 1);
+    if (LumoLoadStateHook)
+        LumoLoadStateHook();
+}
+
+int CartHwTest::logged(const std::string& text) const
+{
+    int n = 0;
+    for (const CapturedLog& line : LogCapture::lines)
+        n += line.text.find(text) != std::string::npos;
+    return n;
+}
