@@ -60,6 +60,18 @@ int list_selected(HWND dialog, int id)
     return (int)SendDlgItemMessageA(dialog, id, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
 }
 
+// Ends a capture with nothing changed: its timer stopped, its row shown again; 1 when
+// one was running.
+int end_capture(HWND dialog, UINT_PTR timer, int *capture_row, void (*show_row)(int))
+{
+    if (*capture_row < 0) return 0;
+    KillTimer(dialog, timer);
+    int row = *capture_row;
+    *capture_row = -1;
+    show_row(row);
+    return 1;
+}
+
 // Hotkeys window ----------------------------------------------------------------------
 
 constexpr int ID_LIST = 1500, ID_RESTORE_DEFAULTS = 1503, ID_STATUS = 1504, ID_DISABLE = 1505;
@@ -97,16 +109,7 @@ void capture_start(int row)
     SetTimer(hk.dialog, CAPTURE_TIMER, CAPTURE_MS, nullptr);
 }
 
-// Ends a capture with nothing changed; 1 when one was running.
-int capture_end(void)
-{
-    if (hk.capture_row < 0) return 0;
-    KillTimer(hk.dialog, CAPTURE_TIMER);
-    int row = hk.capture_row;
-    hk.capture_row = -1;
-    hotkeys_show_row(row);
-    return 1;
-}
+int capture_end(void) { return end_capture(hk.dialog, CAPTURE_TIMER, &hk.capture_row, hotkeys_show_row); }
 
 bool is_modifier_key(int vk)
 {
@@ -298,15 +301,7 @@ void pad_show_all(void)
 
 void pad_status(const char *text) { set_dlg_item_text_tr(ph.dialog, ID_PAD_STATUS, text); }
 
-int pad_capture_end(void)
-{
-    if (ph.capture_row < 0) return 0;
-    KillTimer(ph.dialog, PAD_TIMER);
-    int row = ph.capture_row;
-    ph.capture_row = -1;
-    pad_show_row(row);
-    return 1;
-}
+int pad_capture_end(void) { return end_capture(ph.dialog, PAD_TIMER, &ph.capture_row, pad_show_row); }
 
 void pad_assign(int list_row)
 {
