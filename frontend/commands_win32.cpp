@@ -14,6 +14,7 @@
 #include "command_line.h"
 #include "commands_win32.h"
 #include "devices/audio_output.h"
+#include "devices/hotkey_windows_win32.h"
 #include "main_window.h"
 #include "menus.h"
 #include "notify.h"
@@ -307,6 +308,13 @@ static void command_action(int id)
     } else if (id >= 300 && id <= 309) {
         window_size_command(id - 299);
         refresh_and_save();
+    } else if (id >= 2540 && id <= 2549) {
+        if (game_is_running()) state_slot_load_path(id - 2540);
+    } else if (id >= 2550 && id <= 2559) {
+        state_slot_save(id - 2550);
+        menu_refresh_state();
+    } else if (id == 2523) {
+        hotkey_open_dialog(main_window);
     } else if (id == 277) {
         window_size_command(0);
         menu_refresh_state();

@@ -24,6 +24,7 @@
 #include "devices/devices_setup_win32.h"
 #include "devices/devices_link.h"
 #include "devices/input_frame.h"
+#include "devices/hotkey_windows_win32.h"
 #include "devices/pad_hotkeys.h"
 #include "controls_profiles.h"
 #include "hotkey_menus.h"
@@ -263,9 +264,18 @@ static int key_name_hook(int virtual_key, char *out, int size)
     return GetKeyNameTextA(code, out, size) > 0;
 }
 
+// OK in a hotkey window: the edits become settings, saved, with new accelerators.
+static void hotkeys_saved(void)
+{
+    devices_store_hotkeys();
+    settings_save();
+    main_window_rebuild_accelerators();
+}
+
 static void connect_devices(void)
 {
     hotkey_host.key_name = key_name_hook;
+    hotkey_window_hooks.saved = hotkeys_saved;
     devices_win32_setup(main_window, device_log_line);
     // The machine's controller slots and the bindings of the settings file.
     devices_fill_machine_host(devices_win32_input_host());

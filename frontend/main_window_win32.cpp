@@ -342,18 +342,34 @@ void pause_menu_activate(void)
     if (command) command_run(command);
 }
 
+// Moves of the open menu: 1 up, 2 down, 4 confirm, 8 back (restores the paused state).
+static void pause_menu_pad(int bits)
+{
+    if (!pause_menu_is_open) return;
+    if (bits & 3) {
+        if (bits & 1) pause_menu_selected = pause_menu_move(pause_menu_selected, 0);
+        if (bits & 2) pause_menu_selected = pause_menu_move(pause_menu_selected, 1);
+        pause_menu_draw();
+    }
+    if (bits & 4) {
+        pause_menu_activate();
+    } else if (bits & 8) {
+        pause_menu_close();
+        game_paused = pause_menu_saved_paused;
+        menu_refresh_state();
+    }
+}
+
+static int pause_menu_shown(void) { return pause_menu_is_open; }
+
 static int pause_menu_key(WPARAM vk)
 {
     if (!pause_menu_is_open) return 0;
     switch (vk) {
-    case VK_UP: pause_menu_selected = pause_menu_move(pause_menu_selected, 0); pause_menu_draw(); return 1;
-    case VK_DOWN: pause_menu_selected = pause_menu_move(pause_menu_selected, 1); pause_menu_draw(); return 1;
-    case VK_RETURN: pause_menu_activate(); return 1;
-    case VK_ESCAPE:
-        pause_menu_close();
-        game_paused = pause_menu_saved_paused;
-        menu_refresh_state();
-        return 1;
+    case VK_UP: pause_menu_pad(1); return 1;
+    case VK_DOWN: pause_menu_pad(2); return 1;
+    case VK_RETURN: pause_menu_pad(4); return 1;
+    case VK_ESCAPE: pause_menu_pad(8); return 1;
     }
     return 0;
 }
@@ -1130,4 +1146,6 @@ void window_ops_bind(void)
     o.recent_menu_rebuild = menu_build_recent_files;
     o.status_part = status_part;
     o.status_refresh = status_bar_refresh;
+    o.pause_menu_shown = pause_menu_shown;
+    o.pause_menu_pad = pause_menu_pad;
 }

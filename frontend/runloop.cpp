@@ -213,6 +213,26 @@ static void timed_backup(uint32_t now_ms, int running)
     else if (written == 0) notice_ops.log_line("Backup state could not be written");
 }
 
+// The slot digits, the gamepad hotkeys (paused or not) and the pause menu's pad moves.
+static void run_keys(void)
+{
+    int slot = input_ops.save_slot_key();
+    if (slot >= 0 && slot <= 9) {
+        app_settings.state_slot = slot;
+        state_slot_ops.save(slot);
+        window_ops.menus_refresh();
+    }
+    slot = input_ops.load_slot_key();
+    if (slot >= 0 && slot <= 9) {
+        app_settings.state_slot = slot;
+        state_slot_ops.load(slot);
+        window_ops.menus_refresh();
+    }
+    if (int command = input_ops.gamepad_command()) command_run(command);
+    if (window_ops.pause_menu_shown())
+        if (int bits = input_ops.pause_menu_bits()) window_ops.pause_menu_pad(bits);
+}
+
 void runloop_tick(void)
 {
     frame_runner_take_settings();
@@ -256,9 +276,8 @@ void runloop_tick(void)
     in.fast_forward_index = app_settings.fast_forward_index;
     in.frameskip = app_settings.frameskip;
     in.recording = recorder_ops.active();
+    if (running && !in.menu_loop_active && !in.netplay) run_keys();
     if (running && !in.menu_loop_active) {
-        // A gamepad hotkey runs its command, paused or not.
-        if (int command = input_ops.gamepad_command()) command_run(command);
         in.fast_forward_held = input_ops.fast_forward_held();
         in.rewind_held = app_settings.rewind_enabled && input_ops.rewind_held();
         if (in.paused) in.frame_advance_pressed = input_ops.frame_advance_pressed();

@@ -98,12 +98,16 @@ inline void devices_fill_machine_host(InputHost *host)
 }
 
 // The shell's input group: the speed keys and frame advance of this tick (latched
-// toggles, the keyboard rows and the gamepad hotkeys) and letting go of them.
+// toggles, the keyboard rows and the gamepad hotkeys), the slot digits, the pause
+// menu's pad moves, and letting go of them.
 inline void devices_fill_input_ops(void)
 {
     input_ops.fast_forward_held = hotkey_poll_fast_forward;
     input_ops.rewind_held = hotkey_poll_rewind;
     input_ops.frame_advance_pressed = hotkey_poll_frame_advance;
     input_ops.gamepad_command = hotkey_poll_gamepad;
+    input_ops.save_slot_key = hotkey_poll_save_slot_keys;
+    input_ops.load_slot_key = hotkey_poll_load_slot_keys;
+    input_ops.pause_menu_bits = hotkey_poll_pause_menu;
     input_ops.release_held = input_clear_speed_toggles;
 }

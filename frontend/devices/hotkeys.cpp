@@ -88,7 +88,7 @@ const HotkeyAction actions[HOTKEY_COUNT] = {
 constexpr int ROW_FRAME_ADVANCE = 5;
 constexpr int ROW_LEAVE_FULLSCREEN = 44;
 constexpr int CMD_FAST_FORWARD = 2598, CMD_REWIND = 2597, CMD_FRAME_ADVANCE = 2599;
-constexpr int VK_SHIFT_KEY = 16;
+constexpr int VK_SHIFT_KEY = 16, VK_CONTROL_KEY = 17, VK_ALT_KEY = 18;
 
 bool in_table(int row) { return row >= 0 && row < HOTKEY_COUNT; }
 
@@ -330,33 +330,44 @@ int hotkey_poll_pause_menu(void)
     return fresh;
 }
 
-int hotkey_poll_save_slot_keys(void)
+int hotkey_key_is_accelerator(int key)
+{
+    if (!(key & 0xFFFF)) return 0;
+    HotkeyAccelerator table[HOTKEY_MAX_ACCELERATORS];
+    int n = hotkey_accelerators(table, HOTKEY_MAX_ACCELERATORS);
+    for (int i = 0; i < n; i++) {
+        int code = table[i].key | ((table[i].flags & 8) ? HOTKEY_CTRL : 0) | ((table[i].flags & 4) ? HOTKEY_SHIFT : 0) |
+                   ((table[i].flags & 16) ? HOTKEY_ALT : 0);
+        if (code == key) return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+// A new press of a digit, with Shift (save) or without (load). The press is marked
+// either way; it is answered only when no accelerator takes the same keys, so a slot
+// key (or Ctrl+Shift+3 and the like) never acts twice. Off while shortcuts are off.
+int poll_slot_keys(bool want_shift)
 {
     int shift = key_held_now(VK_SHIFT_KEY);
+    int mods = (shift ? HOTKEY_SHIFT : 0) | (key_held_now(VK_CONTROL_KEY) ? HOTKEY_CTRL : 0) |
+               (key_held_now(VK_ALT_KEY) ? HOTKEY_ALT : 0);
     for (int d = 0; d < 10; d++) {
         int held = key_held_now('0' + d);
         if (!held) digit_down[d] = 0;
-        else if (shift && !digit_down[d]) {
+        else if (!shift == !want_shift && !digit_down[d]) {
             digit_down[d] = 1;
-            return d;
+            if (!hotkey_settings.disabled && !hotkey_key_is_accelerator(mods | ('0' + d))) return d;
         }
     }
     return -1;
 }
 
-int hotkey_poll_load_slot_keys(void)
-{
-    int shift = key_held_now(VK_SHIFT_KEY);
-    for (int d = 0; d < 10; d++) {
-        int held = key_held_now('0' + d);
-        if (!held) digit_down[d] = 0;
-        else if (!shift && !digit_down[d]) {
-            digit_down[d] = 1;
-            return d;
-        }
-    }
-    return -1;
-}
+}  // namespace
+
+int hotkey_poll_save_slot_keys(void) { return poll_slot_keys(true); }
+int hotkey_poll_load_slot_keys(void) { return poll_slot_keys(false); }
 
 // Edits of the Hotkeys window ---------------------------------------------------------
 

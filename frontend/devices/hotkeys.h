@@ -62,7 +62,10 @@ int hotkey_accelerators(HotkeyAccelerator *out, int max);
 // and the keys of the command's rows. 0 when no row has the command (out untouched).
 int hotkey_menu_text(const char *item_text, int command, char *out, int size);
 
-// Polls of the run loop.
+// 1 when the accelerator table holds this key code.
+int hotkey_key_is_accelerator(int key);
+
+// Polls of the run loop. The slot polls leave a press the accelerators act on to them.
 int hotkey_poll_frame_advance(void);
 int hotkey_poll_pause_menu(void);  // 1 up, 2 down, 4 confirm, 8 back: newly set bits
 int hotkey_poll_save_slot_keys(void);

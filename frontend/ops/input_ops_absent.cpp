@@ -4,6 +4,8 @@
 
 namespace {
 
+int no_slot(void) { return -1; }
+
 constexpr InputOps absent(void)
 {
     InputOps o{};
@@ -12,6 +14,9 @@ constexpr InputOps absent(void)
     o.rewind_held = absent_zero;
     o.release_held = absent_nothing;
     o.gamepad_command = absent_zero;
+    o.save_slot_key = no_slot;
+    o.load_slot_key = no_slot;
+    o.pause_menu_bits = absent_zero;
     return o;
 }
 

@@ -12,6 +12,8 @@ struct WindowOps {
     void (*status_part)(int part, const char *text);
     void (*status_refresh)(void);
     void (*taskbar)(int show_percent, int percent, int busy);
+    int (*pause_menu_shown)(void);
+    void (*pause_menu_pad)(int bits);     // 1 up, 2 down, 4 confirm, 8 back
 };
 extern WindowOps window_ops;
 void window_ops_reset(void);

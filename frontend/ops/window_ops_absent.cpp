@@ -18,6 +18,8 @@ constexpr WindowOps absent(void)
     o.status_part = part_none;
     o.status_refresh = absent_nothing;
     o.taskbar = taskbar_none;
+    o.pause_menu_shown = absent_zero;
+    o.pause_menu_pad = absent_nothing_int;
     return o;
 }
 

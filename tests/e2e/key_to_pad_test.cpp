@@ -1,6 +1,8 @@
 // End to end: with the keyboard bound to player 1, keys sent to the program's window
-// reach the pad the running game reads, and only while the program is the active window. The game shows pad 1 as its backdrop colour
-// (Start red, A green, Right blue over a dark grey), read back from the screen.
+// reach the pad the running game reads, and only while the program is the active window;
+// F2 pauses the game until the hotkeys are disabled in the Hotkeys window. The game
+// shows pad 1 as its backdrop colour (Start red, A green, Right blue over a dark grey),
+// read back from the screen.
 #include "win32_folder.h"
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -89,6 +91,37 @@ void send_key(WORD vk, bool up)
     SendInput(1, &in, sizeof in);
 }
 
+size_t count_of(const std::string &text, const char *what)
+{
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at++) n++;
+    return n;
+}
+
+bool wait_for_log(const std::string &path, const char *what, int timeout_ms)
+{
+    for (int t = 0; t < timeout_ms; t += 50) {
+        if (test_read_file(path).find(what) != std::string::npos) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+// A visible dialog of the process with that caption.
+HWND wait_for_window(DWORD pid, const char *caption, int timeout_ms)
+{
+    for (int t = 0; t < timeout_ms; t += 50) {
+        HWND w = nullptr;
+        while ((w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == pid && IsWindowVisible(w)) return w;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 class KeyToPad : public ::testing::Test {
 protected:
     std::string dir;
@@ -175,6 +208,27 @@ TEST_F(KeyToPad, HeldKeysShowInTheGamesPadAndReleaseClearsThem)
     send_key(VK_NUMPAD1, true);
     send_key(VK_RETURN, true);
     EXPECT_TRUE(wait_for(none, &c, 3000)) << "both released: " << text(c);
+
+    // The same run: F2 pauses through the accelerators; once Disable Hotkeys is ticked
+    // in the Hotkeys window and saved with OK, F2 no longer acts.
+    std::string log = dir + "\\Logs\\vantrel.log";
+    send_key(VK_F2, false);
+    send_key(VK_F2, true);
+    EXPECT_TRUE(wait_for_log(log, "  Paused", 3000)) << "F2 did not pause";
+    PostMessageA(hwnd, WM_COMMAND, 2523, 0);
+    HWND box = wait_for_window(pi.dwProcessId, "Hotkeys", 5000);
+    ASSERT_NE(box, nullptr) << "no Hotkeys window";
+    SendMessageA(GetDlgItem(box, 1505), BM_CLICK, 0, 0);
+    SendMessageA(box, WM_COMMAND, IDOK, 0);
+    for (int t = 0; t < 3000 && IsWindow(box); t += 50) Sleep(50);
+    EXPECT_FALSE(IsWindow(box));
+    SetForegroundWindow(hwnd);
+    Sleep(200);
+    size_t resumed = count_of(test_read_file(log), "  Resumed");
+    send_key(VK_F2, false);
+    send_key(VK_F2, true);
+    Sleep(800);
+    EXPECT_EQ(count_of(test_read_file(log), "  Resumed"), resumed) << "F2 acted with the hotkeys disabled";
 }
 
 // A plain window of the test's own that can take the activation from the program.

@@ -254,6 +254,8 @@ TEST_F(HotkeyTest, FrameAdvanceAndFastForwardFireOnNewPresses)
 
 TEST_F(HotkeyTest, SlotKeysSplitOnShift)
 {
+    // Slot rows without keys, so no accelerator takes the digits.
+    for (int row = 10; row < 32; row++) hotkey_settings.keys[row] = 0;
     script.keys['4'] = true;
     EXPECT_EQ(hotkey_poll_save_slot_keys(), -1);
     EXPECT_EQ(hotkey_poll_load_slot_keys(), 4);
@@ -269,6 +271,47 @@ TEST_F(HotkeyTest, SlotKeysSplitOnShift)
     script.keys[16] = false;
     EXPECT_EQ(hotkey_poll_load_slot_keys(), -1);
 }
+
+// A digit press the accelerator table acts on is left to it, so nothing acts twice.
+struct SlotKeyCase {
+    const char *name;
+    int cleared_row;  // -1 none
+    bool disabled;
+    int modifiers;    // HOTKEY_* held with the digit
+    int digit;
+    int save, load;   // what the polls answer
+};
+VANTREL_PRINT_CASE_BY_NAME(SlotKeyCase)
+
+class SlotKeyAccelerators : public HotkeyTest, public ::testing::WithParamInterface<SlotKeyCase> {};
+
+TEST_P(SlotKeyAccelerators, PollAnswersOnlyKeysNoAcceleratorTakes)
+{
+    const SlotKeyCase &c = GetParam();
+    if (c.cleared_row >= 0) hotkey_settings.keys[c.cleared_row] = 0;
+    hotkey_settings.disabled = c.disabled;
+    script.keys[16] = (c.modifiers & SHIFT) != 0;
+    script.keys[17] = (c.modifiers & CTRL) != 0;
+    script.keys[18] = (c.modifiers & ALT) != 0;
+    script.keys['0' + c.digit] = true;
+    EXPECT_EQ(hotkey_poll_save_slot_keys(), c.save);
+    EXPECT_EQ(hotkey_poll_load_slot_keys(), c.load);
+    // The press is marked either way: holding it on answers nothing.
+    EXPECT_EQ(hotkey_poll_save_slot_keys(), -1);
+    EXPECT_EQ(hotkey_poll_load_slot_keys(), -1);
+}
+
+const SlotKeyCase slot_key_cases[] = {
+    {"default_digit_is_an_accelerator", -1, false, 0, 3, -1, -1},
+    {"default_shift_digit_is_an_accelerator", -1, false, SHIFT, 3, -1, -1},
+    {"cleared_load_row_digit_polls", 13, false, 0, 3, -1, 3},
+    {"cleared_save_row_shift_digit_polls", 25, false, SHIFT, 3, 3, -1},
+    {"console_model_key_never_saves", 25, false, CTRL | SHIFT, 3, -1, -1},
+    {"normal_speed_key_never_loads", 10, false, CTRL, 0, -1, -1},
+    {"disabled_shortcuts_poll_nothing", 13, true, 0, 3, -1, -1},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, SlotKeyAccelerators, ::testing::ValuesIn(slot_key_cases),
+                         case_name<SlotKeyCase>);
 
 TEST_F(HotkeyTest, PauseMenuBitsAreNewPressesOfPlayerOne)
 {

@@ -118,7 +118,13 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
         if (c == '/') c = '\\';
     std::string dir = private_copy("session_run");
     std::string exe = dir + VANTREL_EXE;
-    std::string cmd = "\"" + exe + "\" -x \"" + win_rom + "\"";
+    // A controls profile named on the command line sets player 1's dead zone.
+    std::string cmd = "\"" + exe + "\" -x --profile pad \"" + win_rom + "\"";
+    CreateDirectoryA((dir + "Profiles").c_str(), nullptr);
+    {
+        std::ofstream cfg(dir + "Profiles\\pad.cfg", std::ios::binary | std::ios::trunc);
+        cfg << "p0.deadzone=77\n";
+    }
     DeleteFileA((dir + "Logs\\vantrel.log").c_str());
     // No resume point from an earlier run: its question would hold the game.
     std::string resume = dir + "States\\MegaDrive\\sega-logo\\sega-logo.vn10";
@@ -166,6 +172,8 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     EXPECT_NE(log.find("Cheats: 2 codes read from " + cheats), std::string::npos) << log;
     EXPECT_EQ("# Vantrel cheats\r\n# <enabled> <code> <description>\r\n1 FF0010:01 Held byte\r\n0 REBA-A6TA Nop\r\n",
               read_file(cheats));
+    EXPECT_NE(read_file(dir + "vantrel.ini").find("deadzone_p1=77"), std::string::npos) << read_file(dir + "vantrel.ini");
+    EXPECT_EQ(log.find("Controls profile"), std::string::npos) << log;
 }
 
 // A second run finds the resume point and asks; answering Resume lets the game run.
@@ -177,7 +185,8 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
         if (c == '/') c = '\\';
     std::string dir = private_copy("session_resume");
     std::string exe = dir + VANTREL_EXE;
-    std::string cmd = "\"" + exe + "\" -x \"" + win_rom + "\"";
+    // A profile that is not there is logged before the game opens, and the game runs.
+    std::string cmd = "\"" + exe + "\" -x --profile nosuch \"" + win_rom + "\"";
     {
         std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::trunc);
         ini << "[general]\r\nlog=1\r\n" << gdi_renderer;
@@ -209,6 +218,9 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
         CloseHandle(pi.hProcess);
         std::string log = read_file(dir + "Logs\\vantrel.log");
         EXPECT_GT(frames_played(log, 0), 30u) << "run " << run << "\n" << log;
+        size_t missing = log.find("Controls profile 'nosuch' not found in the Profiles folder");
+        EXPECT_NE(missing, std::string::npos) << log;
+        EXPECT_LT(missing, log.find("Game loaded: sega-logo")) << log;
         EXPECT_NE(GetFileAttributesA(resume.c_str()), INVALID_FILE_ATTRIBUTES) << run;
         // Its thumbnail is the picture the game showed, as a 128 x 96 bitmap.
         std::string thumb = read_file(resume + ".bmp");

@@ -481,3 +481,45 @@ TEST_F(RunLoopRewind, TheLimitIsToldOnce)
 }
 
 }  // namespace
+
+// The slot digits save or load that slot and make it the current one; the pause menu's
+// pad moves reach it only while it is shown; a netplay session or a menu loop stops both.
+TEST_F(Tick, SlotKeysAndPauseMenuMovesActOnlyOutsideNetplayAndMenus)
+{
+    static int save_key, load_key, shown, bits, menu_loop, netplay;
+    static std::vector<std::string> calls;
+    save_key = load_key = -1;
+    shown = bits = menu_loop = netplay = 0;
+    calls.clear();
+    input_ops.save_slot_key = [] { return save_key; };
+    input_ops.load_slot_key = [] { return load_key; };
+    input_ops.pause_menu_bits = [] { return bits; };
+    state_slot_ops.save = [](int s) { calls.push_back("save " + std::to_string(s)); return 1; };
+    state_slot_ops.load = [](int s) { calls.push_back("load " + std::to_string(s)); return 1; };
+    window_ops.menus_refresh = [] { calls.push_back("menus"); };
+    window_ops.pause_menu_shown = [] { return shown; };
+    window_ops.pause_menu_pad = [](int b) { calls.push_back("pad " + std::to_string(b)); };
+    window_ops.menu_loop_active = [] { return menu_loop; };
+    netplay_ops.active = [] { return netplay; };
+
+    save_key = 4;
+    load_key = 7;
+    bits = 2;
+    runloop_tick();
+    EXPECT_EQ(calls, (std::vector<std::string>{"save 4", "menus", "load 7", "menus"}));
+    EXPECT_EQ(app_settings.state_slot, 7);
+
+    struct Case { int shown, menu_loop, netplay; std::vector<std::string> calls; } cases[] = {
+        {1, 0, 0, {"save 4", "menus", "load 7", "menus", "pad 2"}},
+        {1, 1, 0, {}},
+        {1, 0, 1, {}},
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        shown = c.shown;
+        menu_loop = c.menu_loop;
+        netplay = c.netplay;
+        runloop_tick();
+        EXPECT_EQ(calls, c.calls) << c.menu_loop << c.netplay;
+    }
+}
