@@ -13,6 +13,7 @@
 #include "file_layer.h"
 #include "notify.h"
 #include "text_nocase.h"
+#include "ui/data_folders.h"
 
 
 char program_folder[512];
@@ -24,11 +25,7 @@ namespace {
 bool base_chosen;
 std::mutex base_lock;
 
-// The folders that [directories] can move, in the order of AppSettings::directories.
-const char *const movable_folders[SETTINGS_DIRECTORY_COUNT] = {
-    "BIOS", "Cheats", "Images", "Languages", "Profiles",
-    "Recordings", "Saves", "Screenshots", "Shaders", "States",
-};
+static_assert(DATA_FOLDER_COUNT == SETTINGS_DIRECTORY_COUNT, "the folders [directories] can move");
 
 // Shipped beside the program; looked for there when the base is elsewhere.
 const char *const resource_folders[] = {
@@ -112,7 +109,7 @@ const char *path_resolve(const char *name)
     size_t first = slash ? (size_t)(slash - name) : std::strlen(name);
     const char *rest = name + first;
     for (int i = 0; i < SETTINGS_DIRECTORY_COUNT; i++) {
-        const char *folder = movable_folders[i];
+        const char *folder = data_folder_names[i];
         const char *override_path = app_settings.directories[i];
         if (std::strlen(folder) != first || !same_nocase_n(folder, name, first) || !override_path[0])
             continue;
