@@ -135,6 +135,17 @@ const char *path_resolve(const char *name)
     return out;
 }
 
+void folder_default_path(int folder, char out[512])
+{
+    out[0] = 0;
+    if (folder < 0 || folder >= SETTINGS_DIRECTORY_COUNT) return;
+    char saved[SETTINGS_DIRECTORY_COUNT][512];
+    std::memcpy(saved, app_settings.directories, sizeof saved);
+    for (auto &d : app_settings.directories) d[0] = 0;
+    copy_text(out, 512, path_resolve(data_folder_names[folder]));
+    std::memcpy(app_settings.directories, saved, sizeof saved);
+}
+
 char *format_to_buffer(char *out, int size, const char *format, ...)
 {
     if (!out || size <= 0)
