@@ -430,3 +430,14 @@ int settings_entry_takes_line(const SettingsEntry *row)
         return 0;
     }
 }
+
+const char *settings_choice_name(int command)
+{
+    for (const SettingsTab &tab : settings_tabs)
+        for (int i = 0; i < tab.count; i++) {
+            const SettingsEntry &e = tab.entries[i];
+            if (e.type == SETTINGS_CHOICE && command >= e.command && command < e.command + e.choice_count)
+                return e.choices[command - e.command];
+        }
+    return nullptr;
+}

@@ -49,6 +49,9 @@ enum {
     SETTINGS_CMD_SHADER_PARAMS = 2695,
 };
 
+// The English name of the choice a Choice row's command stands for; null for none.
+const char *settings_choice_name(int command);
+
 // 1 when the row takes a line of its column.
 int settings_entry_takes_line(const SettingsEntry *row);
 

@@ -136,6 +136,27 @@ TEST(SettingsTable, ChoiceCommandRanges)
     EXPECT_STREQ(sms.choices[1], "YM2413 (table)");
 }
 
+TEST(SettingsTable, ChoiceNameOfACommand)
+{
+    struct Case {
+        int command;
+        const char *name;
+    } cases[] = {
+        {410, "YM2612 (cycle-exact)"}, {411, "YM3438 (cycle-exact)"}, {412, "YM2612 (table, discrete)"},
+        {413, "YM3438 (table, ASIC)"}, {414, "YM3438 (table, enhanced)"}, {3650, "YM2413 (cycle-exact)"},
+        {3651, "YM2413 (table)"},      {4049, "Diamond"},              {415, nullptr},
+        {363, nullptr},                {3724, nullptr},
+    };
+    for (const Case &c : cases) {
+        const char *got = settings_choice_name(c.command);
+        if (c.name) {
+            EXPECT_STREQ(got, c.name) << c.command;
+        } else {
+            EXPECT_EQ(got, nullptr) << c.command;
+        }
+    }
+}
+
 TEST(SettingsTable, QuotedTooltips)
 {
     EXPECT_STREQ(find_row(0, "Language:")->tooltip,
