@@ -93,7 +93,10 @@ void base_folder_choose_for(const char *program)
     base_chosen = true;
 }
 
-const char *path_resolve(const char *name)
+namespace {
+
+// path_resolve, with or without the [directories] overrides.
+const char *resolve(const char *name, bool overrides)
 {
     // Four results per thread, used in turn, so other threads never overwrite them.
     static thread_local char results[4][512];
@@ -108,7 +111,7 @@ const char *path_resolve(const char *name)
     const char *slash = std::strchr(name, '\\');
     size_t first = slash ? (size_t)(slash - name) : std::strlen(name);
     const char *rest = name + first;
-    for (int i = 0; i < SETTINGS_DIRECTORY_COUNT; i++) {
+    for (int i = 0; overrides && i < SETTINGS_DIRECTORY_COUNT; i++) {
         const char *folder = data_folder_names[i];
         const char *override_path = app_settings.directories[i];
         if (std::strlen(folder) != first || !same_nocase_n(folder, name, first) || !override_path[0])
@@ -135,15 +138,18 @@ const char *path_resolve(const char *name)
     return out;
 }
 
+}  // namespace
+
+const char *path_resolve(const char *name)
+{
+    return resolve(name, true);
+}
+
 void folder_default_path(int folder, char out[512])
 {
     out[0] = 0;
-    if (folder < 0 || folder >= SETTINGS_DIRECTORY_COUNT) return;
-    char saved[SETTINGS_DIRECTORY_COUNT][512];
-    std::memcpy(saved, app_settings.directories, sizeof saved);
-    for (auto &d : app_settings.directories) d[0] = 0;
-    copy_text(out, 512, path_resolve(data_folder_names[folder]));
-    std::memcpy(app_settings.directories, saved, sizeof saved);
+    // The overrides are skipped, not cleared: other threads resolve paths meanwhile.
+    if (folder >= 0 && folder < SETTINGS_DIRECTORY_COUNT) copy_text(out, 512, resolve(data_folder_names[folder], false));
 }
 
 char *format_to_buffer(char *out, int size, const char *format, ...)

@@ -132,12 +132,15 @@ const SettingsEntry *render_filter_row(void)
     return nullptr;
 }
 
+// The rows Cancel and Restore Defaults are tried on.
+const SettingsEntry *icons = row_of(0, 3724, SETTINGS_CHECK), *theme = row_of(0, 4040, SETTINGS_CHOICE);
+const SettingsEntry *size = row_of(0, 3660, SETTINGS_CHOICE), *language = row_of(0, 4000, SETTINGS_RUNTIME_LIST);
+const SettingsEntry *device = row_of(2, 2900, SETTINGS_RUNTIME_LIST), *filter = render_filter_row();
+const SettingsEntry *always = row_of(0, 312, SETTINGS_CHECK), *cover = row_of(0, 3680, SETTINGS_CHOICE);
+const SettingsEntry *clear = row_of(0, 3677, SETTINGS_BUTTON);
+
 TEST(SettingsRevert, SendsWhatPutsEachRowBack)
 {
-    const SettingsEntry *icons = row_of(0, 3724, SETTINGS_CHECK), *theme = row_of(0, 4040, SETTINGS_CHOICE);
-    const SettingsEntry *size = row_of(0, 3660, SETTINGS_CHOICE), *language = row_of(0, 4000, SETTINGS_RUNTIME_LIST);
-    const SettingsEntry *device = row_of(2, 2900, SETTINGS_RUNTIME_LIST), *filter = render_filter_row();
-    const SettingsEntry *always = row_of(0, 312, SETTINGS_CHECK), *cover = row_of(0, 3680, SETTINGS_CHOICE);
     const SettingsRowValue rows[] = {
         {icons, 0, 1, 0},     // ticked: untick
         {always, 1, 1, 0},    // unchanged: nothing
@@ -159,13 +162,9 @@ TEST(SettingsRevert, SendsWhatPutsEachRowBack)
 
 TEST(SettingsRestoreDefaults, SendsWhatPutsEachRowToItsDefault)
 {
-    const SettingsEntry *icons = row_of(0, 3724, SETTINGS_CHECK), *theme = row_of(0, 4040, SETTINGS_CHOICE);
-    const SettingsEntry *size = row_of(0, 3660, SETTINGS_CHOICE), *language = row_of(0, 4000, SETTINGS_RUNTIME_LIST);
-    const SettingsEntry *device = row_of(2, 2900, SETTINGS_RUNTIME_LIST), *filter = render_filter_row();
-    const SettingsEntry *clear = row_of(0, 3677, SETTINGS_BUTTON), *pause = row_of(0, 242, SETTINGS_CHECK);
     const SettingsRowValue rows[] = {
         {icons, 1, 1, 0},     // ticked, default off: untick
-        {pause, 1, 1, 1},     // already the default
+        {always, 1, 1, 1},    // already the default
         {theme, 2, 2, 0},     // Dark, default System
         {size, 1, 1, 0},      // Interface Size: never
         {language, 3, 3, 0},  // Language: never
