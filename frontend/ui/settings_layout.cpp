@@ -146,3 +146,34 @@ void settings_layout_page(const SettingsTab &t, int page_width, int large, int d
             out->content_height = out->shader_area.bottom + z.margin;
     }
 }
+
+int settings_widest_row_need(SettingsTextWidth text_width, void *context, int large, int dpi)
+{
+    const int check_extra = settings_px(44, 52, large, dpi), label_extra = settings_px(14, 16, large, dpi);
+    const int combo_least = settings_px(130, 153, large, dpi);
+    int widest = 0;
+    for (const SettingsTab &t : settings_tabs)
+        for (int i = 0; i < t.count; i++) {
+            const SettingsEntry &e = t.entries[i];
+            if (!e.label) continue;
+            int text = width_of(text_width, context, e.label), need;
+            if (e.type == SETTINGS_CHECK) {
+                need = text + check_extra;
+            } else if (e.type == SETTINGS_CHOICE || e.type == SETTINGS_RUNTIME_LIST) {
+                int a = (text + label_extra) * 5 / 3, b = text + label_extra + combo_least;
+                need = a > b ? a : b;
+            } else {
+                continue;
+            }
+            if (need > widest) widest = need;
+        }
+    return widest;
+}
+
+int settings_window_width_need(int widest, int large, int dpi, int screen_width)
+{
+    const int margin = settings_px(12, 14, large, dpi), gap = settings_px(16, 19, large, dpi);
+    long long need = ((long long)(widest + 5 * margin) * 2 + gap) * 106 / 100;
+    long long most = (long long)screen_width * 92 / 100;
+    return (int)(need < most ? need : most);
+}

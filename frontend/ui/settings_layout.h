@@ -42,3 +42,10 @@ typedef int (*SettingsTextWidth)(const char *english, void *context);
 
 void settings_layout_page(const SettingsTab &tab, int page_width, int large, int dpi, SettingsTextWidth text_width, void *context,
                           SettingsPageLayout *out);
+
+// The widest need of the labelled Check box, Choice and Run-time list rows of all tabs
+// (translated labels in the dialog's Modern font): a check box its text + 44 (52), a
+// drop-down row the larger of (text + 14 (16)) x 5/3 and text + 14 (16) + 130 (153).
+int settings_widest_row_need(SettingsTextWidth text_width, void *context, int large, int dpi);
+// The client width two columns of that need take, at most 92 % of the screen's width.
+int settings_window_width_need(int widest, int large, int dpi, int screen_width);

@@ -127,6 +127,24 @@ TEST(SettingsLayout, ColumnsByCountWithoutBreaks)
     }
 }
 
+TEST(SettingsLayout, LongLabelsWidenTheWindow)
+{
+    // "Preferred Region Order:" (23 bytes) needs more than the longest check box label,
+    // "Enhanced Per-Tile Vertical Scroll" (33 bytes).
+    EXPECT_EQ(settings_widest_row_need(eight_per_byte, nullptr, 0, 96), (8 * 23 + 14) * 5 / 3);
+    EXPECT_GT((8 * 23 + 14) * 5 / 3, 8 * 33 + 44);
+    struct Case {
+        int widest, large, screen, need;
+    } cases[] = {
+        {292, 0, 1920, ((292 + 60) * 2 + 16) * 106 / 100},
+        {292, 1, 1920, ((292 + 70) * 2 + 19) * 106 / 100},
+        {2000, 0, 1920, 1920 * 92 / 100},  // never past 92 % of the screen
+    };
+    for (const Case &c : cases) EXPECT_EQ(settings_window_width_need(c.widest, c.large, 96, c.screen), c.need);
+    // Long translated labels: drop-downs keep room for their lists.
+    EXPECT_EQ(settings_widest_row_need(wide, nullptr, 0, 96), (2000 + 14) * 5 / 3);
+}
+
 TEST(SettingsLayout, SizesFollowTheDpi)
 {
     EXPECT_EQ(settings_px(12, 14, 0, 96), 12);
