@@ -1,5 +1,7 @@
 #include "settings_state.h"
 
+#include <cstring>
+
 namespace {
 
 // Commands that show one on/off setting.
@@ -177,4 +179,37 @@ int settings_restore_commands(const SettingsRowValue *rows, int count, int *comm
         }
     }
     return n;
+}
+
+int settings_list_cached(SettingsListCache cache[SETTINGS_LIST_CACHES], SettingsListFetch fetch, int command,
+                         char (*items)[SETTINGS_LIST_TEXT], int *current)
+{
+    *current = 0;
+    for (int i = 0; i < SETTINGS_LIST_CACHES; i++) {
+        const SettingsListCache &c = cache[i];
+        if (!c.valid || c.command != command) continue;
+        std::memcpy(items, c.items, sizeof(c.items[0]) * (size_t)c.count);
+        *current = c.current;
+        return c.count;
+    }
+    if (!fetch) return 0;
+    int count = fetch(command, items, SETTINGS_LIST_ITEMS, current);
+    if (count < 0) count = 0;
+    if (count > SETTINGS_LIST_ITEMS) return SETTINGS_LIST_ITEMS;  // shown cut, never kept
+    for (int i = 0; i < SETTINGS_LIST_CACHES; i++) {
+        SettingsListCache &c = cache[i];
+        if (c.valid) continue;
+        c.command = command;
+        c.count = count;
+        c.current = *current;
+        c.valid = 1;
+        std::memcpy(c.items, items, sizeof(c.items[0]) * (size_t)count);
+        break;
+    }
+    return count;
+}
+
+void settings_list_cache_clear(SettingsListCache cache[SETTINGS_LIST_CACHES])
+{
+    for (int i = 0; i < SETTINGS_LIST_CACHES; i++) cache[i].valid = 0;
 }

@@ -2,6 +2,8 @@
 // Restore Defaults send, over the program's state as the window's owner hands it in.
 #pragma once
 
+#include <cstdint>
+
 #include "settings_table.h"
 
 enum { SETTINGS_STATE_CHECKED = 8, SETTINGS_STATE_GREYED = 3, SETTINGS_STATE_UNKNOWN = -1 };
@@ -38,3 +40,19 @@ int settings_revert_commands(const SettingsRowValue *rows, int count, int *comma
 // The commands that put the rows to their defaults (target). Buttons, Interface Size and
 // Language are left alone; a render filter in use goes back to none.
 int settings_restore_commands(const SettingsRowValue *rows, int count, int *commands, int max);
+
+// The Settings window's run-time lists (devices, monitors, modes, adapters, languages),
+// kept while the window is open because each query asks the system.
+enum { SETTINGS_LIST_CACHES = 12, SETTINGS_LIST_ITEMS = 64, SETTINGS_LIST_TEXT = 96 };
+struct SettingsListCache {
+    int32_t command, count, current, valid;
+    char items[SETTINGS_LIST_ITEMS][SETTINGS_LIST_TEXT];
+};
+// Fills items (room for 64) and *current; returns the count.
+typedef int (*SettingsListFetch)(int command, char (*items)[SETTINGS_LIST_TEXT], int capacity, int *current);
+
+// The list's items (at most 64 copied) and current index, from the cache or fetched and
+// kept in a free entry when it has at most 64 items.
+int settings_list_cached(SettingsListCache cache[SETTINGS_LIST_CACHES], SettingsListFetch fetch, int command,
+                         char (*items)[SETTINGS_LIST_TEXT], int *current);
+void settings_list_cache_clear(SettingsListCache cache[SETTINGS_LIST_CACHES]);

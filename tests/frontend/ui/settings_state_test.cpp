@@ -2,6 +2,7 @@
 // Defaults send.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -177,6 +178,44 @@ TEST(SettingsRestoreDefaults, SendsWhatPutsEachRowToItsDefault)
     EXPECT_EQ(std::vector<int>(commands, commands + n), (std::vector<int>{3724, 4040, 2900, 363}));
     const SettingsRowValue at_defaults[] = {{device, 0, 0, 0}, {filter, -1, -1, -1}, {theme, 0, 0, 0}};
     EXPECT_EQ(settings_restore_commands(at_defaults, 3, commands, 16), 0);
+}
+
+int fetches;
+int fake_list(int command, char (*items)[SETTINGS_LIST_TEXT], int capacity, int *current)
+{
+    fetches++;
+    int count = command == 2940 ? 80 : command % 10 + 2;  // 2940: more than a list holds
+    for (int i = 0; i < count && i < capacity; i++) std::snprintf(items[i], SETTINGS_LIST_TEXT, "%d/%d", command, i);
+    *current = 1;
+    return count;
+}
+
+TEST(SettingsListCache, AsksTheSystemOncePerList)
+{
+    static SettingsListCache cache[SETTINGS_LIST_CACHES] = {};
+    settings_list_cache_clear(cache);
+    fetches = 0;
+    char items[SETTINGS_LIST_ITEMS][SETTINGS_LIST_TEXT];
+    int current = -1;
+    EXPECT_EQ(settings_list_cached(cache, fake_list, 2900, items, &current), 2);
+    EXPECT_EQ(settings_list_cached(cache, fake_list, 2900, items, &current), 2);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(current, 1);
+    EXPECT_STREQ(items[1], "2900/1");
+    // A list longer than 64 shows its first 64, is fetched each time and never kept.
+    EXPECT_EQ(settings_list_cached(cache, fake_list, 2940, items, &current), 64);
+    EXPECT_EQ(settings_list_cached(cache, fake_list, 2940, items, &current), 64);
+    EXPECT_EQ(fetches, 3);
+    // Twelve lists are kept; a thirteenth is fetched each time.
+    for (int c = 0; c < 12; c++) settings_list_cached(cache, fake_list, 5000 + c, items, &current);
+    fetches = 0;
+    settings_list_cached(cache, fake_list, 5010, items, &current);
+    EXPECT_EQ(fetches, 0);
+    settings_list_cached(cache, fake_list, 5011, items, &current);
+    EXPECT_EQ(fetches, 1);
+    settings_list_cache_clear(cache);
+    EXPECT_EQ(settings_list_cached(cache, fake_list, 2900, items, &current), 2);
+    EXPECT_EQ(fetches, 2);
 }
 
 }  // namespace
