@@ -108,7 +108,7 @@ static int radio_answer(int id, int first, int count, int current)
     return id == current ? 1 : 0;
 }
 
-static int fm_chip_current(void)
+int fm_chip_current(void)
 {
     if (core_config.ym3438) return app_settings.nuked_ym2612 ? 410 : 411;
     return core_config.ym2612_core >= 3 ? 414 : 412 + core_config.ym2612_core;

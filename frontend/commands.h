@@ -48,6 +48,8 @@ int menu_radio_select(int id);
 int menu_radio_is_current(int id);
 
 int command_unavailable_32x(int id);
+// The Mega Drive FM Chip choice in use (410-414).
+int fm_chip_current(void);
 int command_refused_in_netplay(int id);
 
 // Picture adjustments 2850, 2750, 2760, 2770, 2780.

@@ -26,6 +26,7 @@
 #include "stubs/browser.h"
 #include "stubs/netplay.h"
 #include "stubs/ui.h"
+#include "ui/data_folders_win32.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
@@ -282,6 +283,8 @@ static void command_action(int id)
         open_game_dialog();
     } else if (id == 2664) {
         apply_patch_dialog();
+    } else if (id == 2634) {
+        open_data_folders_dialog(main_window);
     } else if (id == 2562) {
         // Scan Subfolders: the game list is built again with the new choice.
         app_settings.scan_subfolders = !app_settings.scan_subfolders;

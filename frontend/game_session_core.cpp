@@ -20,11 +20,13 @@
 #include "cpu_68000/cpu68k.h"
 #include "frame_loops.h"
 #include "frame_runner.h"
+#include "commands.h"
 #include "game_session.h"
 #include "io_chip.h"
 #include "log.h"
 #include "sound_chips/soundchips.h"
 #include "sound_reinit.h"
+#include "ui/settings_table.h"
 #include "machine.h"
 #include "megacd.h"
 #include "ops/audio_output_ops.h"
@@ -106,11 +108,11 @@ static void log_open_lines(void)
                cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(), *cart_special_byte(),
                cheat_ops.count(), backup_ram.on ? "on" : "off");
     log_printf("Sound: rate %d Hz (chosen %d), FM %s, backend %d, latency %d, volume %d%%, queue %d",
-               core_audio_state.sample_rate, app_settings.sample_rate, core_config.ym3438 ? "Nuked" : "YM2612",
+               core_audio_state.sample_rate, app_settings.sample_rate, settings_choice_name(fm_chip_current()),
                app_settings.backend, app_settings.buffered_frames, app_settings.volume,
                app_settings.enabled ? audio_output_ops.queued_blocks() : -1);
     log_printf("Game loaded: %s (hardware %d, region %d, %s, FM chip %s, sample rate %d, renderer %d)", current_game_stem,
-               console_model, region_bits, pal_mode ? "PAL" : "NTSC", core_config.ym3438 ? "Nuked" : "YM2612",
+               console_model, region_bits, pal_mode ? "PAL" : "NTSC", settings_choice_name(fm_chip_current()),
                core_audio_state.sample_rate, app_settings.renderer);
 }
 

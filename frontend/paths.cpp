@@ -13,6 +13,7 @@
 #include "file_layer.h"
 #include "notify.h"
 #include "text_nocase.h"
+#include "ui/data_folders.h"
 
 
 char program_folder[512];
@@ -24,11 +25,7 @@ namespace {
 bool base_chosen;
 std::mutex base_lock;
 
-// The folders that [directories] can move, in the order of AppSettings::directories.
-const char *const movable_folders[SETTINGS_DIRECTORY_COUNT] = {
-    "BIOS", "Cheats", "Images", "Languages", "Profiles",
-    "Recordings", "Saves", "Screenshots", "Shaders", "States",
-};
+static_assert(DATA_FOLDER_COUNT == SETTINGS_DIRECTORY_COUNT, "the folders [directories] can move");
 
 // Shipped beside the program; looked for there when the base is elsewhere.
 const char *const resource_folders[] = {
@@ -96,7 +93,10 @@ void base_folder_choose_for(const char *program)
     base_chosen = true;
 }
 
-const char *path_resolve(const char *name)
+namespace {
+
+// path_resolve, with or without the [directories] overrides.
+const char *resolve(const char *name, bool overrides)
 {
     // Four results per thread, used in turn, so other threads never overwrite them.
     static thread_local char results[4][512];
@@ -111,8 +111,8 @@ const char *path_resolve(const char *name)
     const char *slash = std::strchr(name, '\\');
     size_t first = slash ? (size_t)(slash - name) : std::strlen(name);
     const char *rest = name + first;
-    for (int i = 0; i < SETTINGS_DIRECTORY_COUNT; i++) {
-        const char *folder = movable_folders[i];
+    for (int i = 0; overrides && i < SETTINGS_DIRECTORY_COUNT; i++) {
+        const char *folder = data_folder_names[i];
         const char *override_path = app_settings.directories[i];
         if (std::strlen(folder) != first || !same_nocase_n(folder, name, first) || !override_path[0])
             continue;
@@ -136,6 +136,20 @@ const char *path_resolve(const char *name)
     }
     std::snprintf(out, 512, "%s\\%s", base_folder, name);
     return out;
+}
+
+}  // namespace
+
+const char *path_resolve(const char *name)
+{
+    return resolve(name, true);
+}
+
+void folder_default_path(int folder, char out[512])
+{
+    out[0] = 0;
+    // The overrides are skipped, not cleared: other threads resolve paths meanwhile.
+    if (folder >= 0 && folder < SETTINGS_DIRECTORY_COUNT) copy_text(out, 512, resolve(data_folder_names[folder], false));
 }
 
 char *format_to_buffer(char *out, int size, const char *format, ...)

@@ -23,6 +23,9 @@ void base_folder_choose_for(const char *program);
 // [directories] overrides. The result lives in one of four rotating buffers of the calling
 // thread: copy it before four more calls.
 
+// The full path folder (0-9, the [directories] order) has without an override.
+void folder_default_path(int folder, char out[512]);
+
 // Formats with the translated format (notify_hooks.translate), then copies at most size-1 characters into out.
 char *format_to_buffer(char *out, int size, const char *format, ...);
 

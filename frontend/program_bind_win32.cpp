@@ -24,6 +24,8 @@
 #include "notify.h"
 #include "menus.h"
 #include "stubs/debugger.h"
+#include "paths.h"
+#include "ui/data_folders_win32.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
@@ -44,6 +46,11 @@ static void tool_windows_enable(int enable)
     debugger_enable_all(enable);
 }
 static void status_notify(const char *english) { notify("%s", tr(english)); }
+
+static int pick_data_folder(HWND owner, const char *title, char *path, int size)
+{
+    return browser_pick_scan_folder(owner, title, path, size);
+}
 
 static struct Bind {
     Bind()
@@ -78,6 +85,7 @@ static struct Bind {
         toast_host = {&main_window, &ui_dpi, &s.large_ui, browser_is_shown};
         toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, ui_font};
         theme_menu_ui_font = ui_font;
+        data_folders_host = {s.directories, settings_save, folder_default_path, pick_data_folder};
         dialog_host = {session_running, modal_pump_enable, tool_windows_enable, log_window_geometry, status_notify};
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;

@@ -20,6 +20,8 @@ int browser_on_list_notify(void *notify, long long *result);   // 1 when answere
 void browser_redraw_items(void);
 void browser_relayout(void);
 int toolbar_paint_button(void *draw_item);
+// The folder picker of the scan folders; 1 when a folder was chosen.
+int browser_pick_scan_folder(void *owner, const char *title, char *path, int size);
 
 // Binds the showing of the list area (history_ops.show).
 void browser_stand_in_bind(void);

@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "ops/history_ops.h"
 #include "stubs/browser.h"
+#include "ui/dialogs_win32.h"
 
 void browser_create(void *) {}
 void browser_show(int) {}
@@ -25,6 +26,10 @@ int browser_on_list_notify(void *, long long *) { return 0; }
 void browser_redraw_items(void) {}
 void browser_relayout(void) {}
 int toolbar_paint_button(void *) { return 0; }
+int browser_pick_scan_folder(void *owner, const char *title, char *path, int size)
+{
+    return pick_folder_dialog((HWND)owner, title, path, size) == 1;
+}
 
 static void show_browser(int show)
 {

@@ -33,6 +33,21 @@ TEST_F(PathsTest, OverridesMoveWholeFirstComponents)
     }
 }
 
+TEST_F(PathsTest, DefaultPlaceIgnoresTheOverridesAndKeepsThem)
+{
+    const std::string base = win(folder);
+    std::snprintf(app_settings.directories[DIR_SAVES], 512, "D:\\Games\\Saves");
+    char out[512];
+    folder_default_path(DIR_SAVES, out);
+    EXPECT_EQ(std::string(out), base + "\\Saves");
+    EXPECT_STREQ(app_settings.directories[DIR_SAVES], "D:\\Games\\Saves");
+    folder_default_path(DIR_STATES, out);
+    EXPECT_EQ(std::string(out), base + "\\States");
+    folder_default_path(10, out);
+    EXPECT_STREQ(out, "");
+    app_settings.directories[DIR_SAVES][0] = 0;
+}
+
 TEST_F(PathsTest, ResultsRotateThroughFourBuffersPerThread)
 {
     const char *first = path_resolve("ROMs");
