@@ -16,8 +16,13 @@
 
 namespace {
 
+// The name the saves of the open game go by; empty: the game's own name.
+char save_name_text[300];
+
 const char *game_stem_now(void)
 {
+    if (save_name_text[0])
+        return save_name_text;
     const char *s = path_hooks.game_stem ? path_hooks.game_stem() : nullptr;
     return s ? s : "";
 }
@@ -139,7 +144,7 @@ int file_write_atomic(const char *path, const void *data, size_t length)
     if (!f)
         return 0;
     bool ok = length == 0 || std::fwrite(data, 1, length, f) == length;
-    if (std::fflush(f) != 0)
+    if (std::fflush(f) != 0 || !platform_file_flush(f))
         ok = false;
     if (file_close(f) != 0)
         ok = false;
@@ -174,6 +179,16 @@ uint8_t *file_read_all(const char *path, size_t *size)
     if (data && size)
         *size = (size_t)length;
     return data;
+}
+
+void save_name_set(const char *name)
+{
+    copy_text(save_name_text, sizeof save_name_text, name);
+}
+
+const char *save_name(void)
+{
+    return game_stem_now();
 }
 
 const char *console_folder_from_name(const char *name)

@@ -29,6 +29,11 @@ const char *console_folder_from_name(const char *name);
 // The running game's console folder, "Other" without one.
 const char *save_console_folder(void);
 
+// The name the open game's saves go by instead of its own (null or "": its own name),
+// and the name in use.
+void save_name_set(const char *name);
+const char *save_name(void);
+
 // {Folder}\{console}\{game}\{game}{ext} of the running game; with search set and no file
 // there, the first existing one under the other console folders (else the first path).
 void save_path(const char *folder, const char *ext, int search, char *out, int max);

@@ -252,20 +252,70 @@ int state_slot_save(int slot)
     return 1;
 }
 
+namespace {
+
+// The ROM checksum kept in a .crc file; 0 when missing or unreadable.
+unsigned long crc_file_value(const char *crc_path)
+{
+    FILE *f = file_open(crc_path, "rb");
+    if (!f)
+        return 0;
+    char text[32] = {0};
+    size_t n = file_read(text, 1, sizeof text - 1, f);
+    file_close(f);
+    text[n] = 0;
+    return std::strtoul(text, nullptr, 16);
+}
+
+}  // namespace
+
+int state_save_name_choose(char *notice, int size)
+{
+    if (notice && size > 0)
+        notice[0] = 0;
+    save_name_set(nullptr);
+    if (state_machine.is_megacd() || state_machine.is_32x() || !state_machine.rom_loaded())
+        return 0;
+    unsigned long running = state_machine.rom_crc32();
+    int other = -1;
+    unsigned long theirs = 0;
+    for (int slot = 0; slot <= STATE_SLOT_RESUME && other < 0; slot++) {
+        char path[1100];
+        slot_file(slot, ".crc", 1, path, sizeof path);
+        unsigned long saved = crc_file_value(path);
+        if (saved != 0 && saved != running) {
+            other = slot;
+            theirs = saved;
+        }
+    }
+    if (other < 0)
+        return 0;
+    // Another ROM of the same file name owns these saves: this one keeps its own.
+    char own[300], name[300];
+    std::snprintf(own, sizeof own, "%s", save_name());
+    std::snprintf(name, sizeof name, "%s [%08lX]", own, running);
+    save_name_set(name);
+    log_printf("The saves named %s belong to another ROM (checksum %08lX; this one has %08lX): they are kept, "
+               "and this game saves as %s",
+               own, theirs, running, name);
+    if (notice && size > 0)
+        format_to_buffer(notice, size, "Another game named %s has saves here; they are kept, and this game saves as %s",
+                         own, name);
+    return 1;
+}
+
+void state_save_name_forget(void)
+{
+    save_name_set(nullptr);
+}
+
 int state_crc_check(const char *path, int slot)
 {
     if (state_machine.is_megacd() || state_machine.is_32x() || !state_machine.rom_loaded())
         return 1;
     char crc_path[1100];
     std::snprintf(crc_path, sizeof crc_path, "%s.crc", path);
-    FILE *f = file_open(crc_path, "rb");
-    if (!f)
-        return 1;
-    char text[32] = {0};
-    size_t n = file_read(text, 1, sizeof text - 1, f);
-    file_close(f);
-    text[n] = 0;
-    unsigned long saved = std::strtoul(text, nullptr, 16);
+    unsigned long saved = crc_file_value(crc_path);
     unsigned long running = state_machine.rom_crc32();
     if (saved == 0 || saved == running)
         return 1;

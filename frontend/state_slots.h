@@ -67,6 +67,12 @@ int state_save_to_file(const char *path);
 // asked, except for the resume point, which fails).
 int state_crc_check(const char *path, int slot);
 void state_slot_delete(int slot);
+// Run when a game opens, before its battery saves are read: when a state of the same
+// name holds another ROM's checksum, the saves of this game go by "<name> [<CRC32>]"
+// so that the other game's files are never read or replaced. 1 then, with the
+// user's notice. Forgotten when the game closes.
+int state_save_name_choose(char *notice, int size);
+void state_save_name_forget(void);
 
 int state_undo_save_possible(void);
 int state_undo_load_possible(void);

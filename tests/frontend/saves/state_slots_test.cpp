@@ -215,6 +215,70 @@ TEST_F(Slots, StateOfAnotherRomAsksExceptForTheResumePoint)
     EXPECT_EQ(std::vector<uint8_t>(3000, 1), fake.machine);
 }
 
+namespace {
+std::vector<uint8_t> *cart_ram_of_test;
+uint8_t *test_cart_ram(void) { return cart_ram_of_test->data(); }
+}  // namespace
+
+// Two ROMs with one file name: the second one's saves go by a name with its CRC32, the
+// first one's states, resume point and battery save stay byte for byte, and each
+// finds its own again.
+TEST_F(Slots, ASameNamedOtherRomNeverTouchesTheFirstOnesSaves)
+{
+    std::vector<uint8_t> cart(BATTERY_CART_BYTES, 0x11);
+    cart_ram_of_test = &cart;
+    BatteryMachine saved_battery = battery_machine;
+    battery_machine.game_running = fake_running;
+    battery_machine.cart_ram = test_cart_ram;
+    char notice[400];
+    ASSERT_EQ(0, state_save_name_choose(notice, sizeof notice));  // nothing saved yet
+    EXPECT_STREQ("", notice);
+    ASSERT_EQ(1, state_slot_save(3));
+    ASSERT_EQ(1, state_slot_save(STATE_SLOT_RESUME));
+    ASSERT_EQ(1, battery_ram_save(1));
+    const char *kept[] = {".vn3", ".vn3.crc", ".vn3.bmp", ".vn10", ".vn10.crc", ".vn10.bmp"};
+    std::vector<std::vector<uint8_t>> before;
+    for (const char *ext : kept)
+        before.push_back(read_bytes(game_file("States", ext)));
+    std::vector<uint8_t> srm = read_bytes(game_file("Saves", ".srm"));
+    ASSERT_EQ(cart, srm);
+
+    // The other game opens: its battery RAM is not filled from the first one's file.
+    state_save_name_forget();
+    fake.crc = 0x12345678;
+    fake.machine.assign(3000, 9);
+    cart.assign(BATTERY_CART_BYTES, 0x22);
+    ASSERT_EQ(1, state_save_name_choose(notice, sizeof notice));
+    EXPECT_STREQ("Another game named Sonic has saves here; they are kept, and this game saves as Sonic [12345678]",
+                 notice);
+    battery_ram_load();
+    EXPECT_EQ(std::vector<uint8_t>(BATTERY_CART_BYTES, 0x22), cart);
+    ASSERT_EQ(1, state_slot_save(3));
+    ASSERT_EQ(1, state_slot_save(STATE_SLOT_RESUME));
+    ASSERT_EQ(1, battery_ram_save(1));
+    for (size_t i = 0; i < before.size(); i++)
+        EXPECT_EQ(before[i], read_bytes(game_file("States", kept[i]))) << kept[i];
+    EXPECT_EQ(srm, read_bytes(game_file("Saves", ".srm")));
+    std::string apart = folder + "/States/MegaDrive/Sonic [12345678]/Sonic [12345678].vn10";
+    EXPECT_TRUE(exists(apart));
+    EXPECT_EQ(std::vector<uint8_t>(BATTERY_CART_BYTES, 0x22),
+              read_bytes(folder + "/Saves/MegaDrive/Sonic [12345678]/Sonic [12345678].srm"));
+
+    // Each finds its own saves the next time.
+    state_save_name_forget();
+    fake.machine.assign(3000, 0);
+    ASSERT_EQ(1, state_save_name_choose(notice, sizeof notice));
+    EXPECT_EQ(1, state_slot_load(STATE_SLOT_RESUME));
+    EXPECT_EQ(std::vector<uint8_t>(3000, 9), fake.machine);
+    state_save_name_forget();
+    fake.crc = 0x00ABCDEF;
+    ASSERT_EQ(0, state_save_name_choose(notice, sizeof notice));
+    EXPECT_EQ(1, state_slot_load(STATE_SLOT_RESUME));
+    EXPECT_EQ(std::vector<uint8_t>(3000, 1), fake.machine);
+    EXPECT_TRUE(fake.questions.empty());
+    battery_machine = saved_battery;
+}
+
 TEST_F(Slots, CrcFilesThatPassWithoutAQuestion)
 {
     ASSERT_EQ(1, state_slot_save(2));
