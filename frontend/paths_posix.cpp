@@ -124,6 +124,11 @@ int platform_move_replace(const char *from, const char *to)
     return rename(a, b) == 0;
 }
 
+int platform_file_flush(FILE *file)
+{
+    return file && fsync(fileno(file)) == 0;
+}
+
 unsigned long platform_process_id(void)
 {
     return (unsigned long)getpid();

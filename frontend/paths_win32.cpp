@@ -1,6 +1,7 @@
 // The file-system platform layer on Windows (ANSI paths).
 #include <windows.h>
 #include <shlobj.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,12 @@ int platform_delete_file(const char *path)
 int platform_move_replace(const char *from, const char *to)
 {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+int platform_file_flush(FILE *file)
+{
+    HANDLE h = file ? (HANDLE)_get_osfhandle(_fileno(file)) : INVALID_HANDLE_VALUE;
+    return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;
 }
 
 unsigned long platform_process_id(void)
