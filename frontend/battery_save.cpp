@@ -100,6 +100,20 @@ void search_other_consoles(const char *folder, const char *console, const char *
     }
 }
 
+// Save files larger than the memory they were read into: each is copied to
+// "<file>.bak" before the game's first write replaces it.
+enum { OVERSIZED_MAX = 4 };
+char oversized[OVERSIZED_MAX][1024];
+
+void oversized_add(const char *path)
+{
+    for (auto &slot : oversized)
+        if (!slot[0] || !std::strcmp(slot, path)) {
+            copy_text(slot, sizeof slot, path);
+            return;
+        }
+}
+
 // Reads a file into a memory of fixed size; a short file fills what it has.
 void read_into(const char *path, uint8_t *ram, uint32_t size)
 {
@@ -108,15 +122,46 @@ void read_into(const char *path, uint8_t *ram, uint32_t size)
     FILE *f = file_open(path, "rb");
     if (!f)
         return;
+    long length = file_seek(f, 0, SEEK_END) == 0 ? file_tell(f) : -1;
+    file_seek(f, 0, SEEK_SET);
     size_t got = file_read(ram, 1, size, f);
     file_close(f);
     if (got < size)
         log_printf("The save file %s holds %u of %u bytes", path, (unsigned)got, (unsigned)size);
+    if (length > (long)size) {
+        oversized_add(path);
+        log_printf("The save file %s holds %ld bytes, more than the game's %u: it is kept as %s.bak before the "
+                   "game saves",
+                   path, length, (unsigned)size, path);
+    }
+}
+
+// An oversized file is copied whole to "<file>.bak" first; false when that fails.
+bool backup_if_oversized(const char *path)
+{
+    for (auto &slot : oversized) {
+        if (!slot[0] || std::strcmp(slot, path))
+            continue;
+        size_t n = 0;
+        uint8_t *old = file_read_all(path, &n);
+        char backup[1100];
+        std::snprintf(backup, sizeof backup, "%s.bak", path);
+        bool ok = !old || file_write_atomic(backup, old, n);
+        std::free(old);
+        if (!ok) {
+            log_printf("The save file %s is not replaced: its backup %s could not be written", path, backup);
+            return false;
+        }
+        if (old)
+            notify("The save file was larger than this game's save memory; the old file is kept as %s", backup);
+        slot[0] = 0;
+    }
+    return true;
 }
 
 bool write_one(const char *path, const uint8_t *data, uint32_t size)
 {
-    if (file_write_atomic(path, data, size))
+    if (backup_if_oversized(path) && file_write_atomic(path, data, size))
         return true;
     log_printf("The save file %s could not be written", path);
     return false;
@@ -336,6 +381,8 @@ uint32_t battery_ram_checksum(void)
 
 void battery_ram_load(void)
 {
+    for (auto &slot : oversized)
+        slot[0] = 0;
     char path[1024];
     if (battery_machine.is_32x()) {
         uint32_t size = 0;

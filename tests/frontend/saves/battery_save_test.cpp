@@ -137,6 +137,33 @@ TEST_F(Battery, ShortAndMissingFilesLeaveTheRestOfTheMemory)
     EXPECT_NE(std::string::npos, log_text().find("holds 1000 of 65536 bytes"));
 }
 
+// A save file larger than the game's memory (another program's, or another kind) is
+// copied whole to ".bak" before the first write, once.
+TEST_F(Battery, AnOversizedSaveFileIsKeptAsABackupBeforeTheFirstWrite)
+{
+    std::string srm = game_file("Saves", ".srm");
+    std::vector<uint8_t> big = pattern(1024 * 1024 + 5, 9);
+    write_bytes(srm, big);
+    memories.cart.assign(BATTERY_CART_BYTES, 0);
+    battery_ram_load();
+    EXPECT_EQ(std::vector<uint8_t>(big.begin(), big.begin() + BATTERY_CART_BYTES), memories.cart);
+    EXPECT_NE(std::string::npos, log_text().find("holds 1048581 bytes, more than the game's 65536"));
+    EXPECT_FALSE(exists(srm + ".bak"));  // nothing happens before the game saves
+
+    memories.cart[0] ^= 0xFF;
+    ASSERT_EQ(1, battery_ram_save(0));
+    EXPECT_EQ(big, read_bytes(srm + ".bak"));
+    EXPECT_EQ(memories.cart, read_bytes(srm));
+    ASSERT_FALSE(game.notices.empty());
+    EXPECT_EQ(game.notices.back().rfind("The save file was larger than this game's save memory; the old file is kept as ",
+                                        0),
+              0u);
+    // Later writes leave the backup alone.
+    memories.cart[1] ^= 0xFF;
+    ASSERT_EQ(1, battery_ram_save(0));
+    EXPECT_EQ(big, read_bytes(srm + ".bak"));
+}
+
 TEST_F(Battery, OlderConsoleFolderIsFoundAndNewFilesGoToTheCurrentOne)
 {
     std::vector<uint8_t> old = pattern(BATTERY_CART_BYTES, 9);
