@@ -491,6 +491,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         show_message_box(main_window, text, "Folder Not Writable", MB_OK | MB_ICONWARNING);
     }
 
+    if (settings_load_problem()[0]) {
+        show_message_box(main_window, settings_load_problem(), "Vantrel", MB_OK | MB_ICONWARNING);
+        settings_load_problem_forget();
+    }
+
     SendMessageA(main_window, WM_SIZE, 0, 0);
     if (app_settings.large_ui) {
         RECT wr;
