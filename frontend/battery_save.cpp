@@ -236,6 +236,55 @@ const char *save_name(void)
     return game_stem_now();
 }
 
+unsigned long temporary_file_owner(const char *name)
+{
+    // "<file>.<digits>.tmp" with a file name before it.
+    size_t n = name ? std::strlen(name) : 0;
+    if (n < 7 || std::strcmp(name + n - 4, ".tmp") != 0)
+        return 0;
+    size_t end = n - 4, start = end;
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9')
+        start--;
+    if (start == end || end - start > 10 || start < 2 || name[start - 1] != '.')
+        return 0;
+    unsigned long id = 0;
+    for (size_t i = start; i < end; i++)
+        id = id * 10 + (unsigned long)(name[i] - '0');
+    return id;
+}
+
+namespace {
+
+struct StaleSweep {
+    const char *folder;
+    int removed;
+};
+
+void sweep_entry(void *context, const char *name, int is_folder)
+{
+    StaleSweep *s = (StaleSweep *)context;
+    unsigned long owner = is_folder ? 0 : temporary_file_owner(name);
+    if (!owner || owner == platform_process_id() || platform_process_running(owner))
+        return;
+    char path[1400];
+    std::snprintf(path, sizeof path, "%s\\%s", s->folder, name);
+    if (platform_delete_file(path)) {
+        log_printf("Removed %s, left by a copy of the program that no longer runs", path);
+        s->removed++;
+    }
+}
+
+}  // namespace
+
+int temporary_files_remove_stale(const char *folder)
+{
+    if (!folder || !*folder)
+        return 0;
+    StaleSweep s = {folder, 0};
+    platform_list_folder(folder, sweep_entry, &s);
+    return s.removed;
+}
+
 const char *console_folder_from_name(const char *name)
 {
     static const char *const names[][2] = {
@@ -384,6 +433,16 @@ void battery_ram_load(void)
     for (auto &slot : oversized)
         slot[0] = 0;
     char path[1024];
+    // Writes of this game that a killed copy of the program left half-done.
+    static const char *const game_folders[] = {"Saves", "States"};
+    for (const char *folder : game_folders) {
+        save_path(folder, "", 0, path, sizeof path);
+        char *slash = std::strrchr(path, '\\');
+        if (slash && game_stem_now()[0]) {
+            *slash = 0;
+            temporary_files_remove_stale(path);
+        }
+    }
     if (battery_machine.is_32x()) {
         uint32_t size = 0;
         uint8_t *sram = battery_machine.save_ram_32x(&size);

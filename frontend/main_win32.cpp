@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_settings.h"
+#include "battery_save.h"
 #include "boot_rom_setup.h"
 #include "browser/browser_system.h"
 #include "browser/game_list.h"
@@ -337,6 +338,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 
     settings_set_command_line((int)argv.size(), argv.data());
     settings_load();
+    {
+        // Settings writes that a killed copy of the program left behind.
+        char folder[600];
+        std::snprintf(folder, sizeof folder, "%s", settings_ini_path());
+        char *slash = std::strrchr(folder, '\\');
+        if (slash) {
+            *slash = 0;
+            temporary_files_remove_stale(folder);
+        }
+    }
     load_language(app_settings.language);
 
     if (single_instance_guard(app_settings.single_instance)) return 0;

@@ -97,6 +97,16 @@ unsigned long platform_process_id(void)
     return GetCurrentProcessId();
 }
 
+int platform_process_running(unsigned long id)
+{
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD)id);
+    if (!h) return GetLastError() == ERROR_INVALID_PARAMETER ? 0 : 1;
+    DWORD code = 0;
+    int running = !GetExitCodeProcess(h, &code) || code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
+}
+
 int platform_full_path(const char *path, char *out, int size)
 {
     DWORD n = GetFullPathNameA(path, (DWORD)size, out, nullptr);

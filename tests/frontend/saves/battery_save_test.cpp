@@ -164,6 +164,39 @@ TEST_F(Battery, AnOversizedSaveFileIsKeptAsABackupBeforeTheFirstWrite)
     EXPECT_EQ(big, read_bytes(srm + ".bak"));
 }
 
+TEST(TemporaryFiles, NamesThatCarryAProcess)
+{
+    const struct {
+        const char *name;
+        unsigned long owner;
+    } cases[] = {
+        {"vantrel.ini.4242.tmp", 4242}, {"Sonic.srm.7.tmp", 7}, {"Sonic.srm.tmp", 0},
+        {".12.tmp", 0},                 {"a.12x.tmp", 0},       {"a.12.TMP", 0},
+        {"a.12345678901.tmp", 0},       {"a.12.tmp.bak", 0},    {nullptr, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.owner, temporary_file_owner(c.name)) << (c.name ? c.name : "null");
+}
+
+// A write cut short by a kill leaves "<file>.<pid>.tmp"; opening the game removes the
+// ones whose process is gone, and nothing else.
+TEST_F(Battery, TemporaryFilesOfAGoneProcessAreRemovedWhenTheGameOpens)
+{
+    std::string srm = game_file("Saves", ".srm");
+    std::string gone = srm + ".2147483644.tmp";  // no such process
+    std::string mine = srm + "." + std::to_string(platform_process_id()) + ".tmp";
+    std::string other = game_file("Saves", ".srm.tmp");
+    std::string state = game_file("States", ".vn3.2147483644.tmp");
+    for (const std::string &p : {gone, mine, other, state})
+        write_bytes(p, {});
+    battery_ram_load();
+    EXPECT_FALSE(exists(gone));
+    EXPECT_FALSE(exists(state));
+    EXPECT_TRUE(exists(mine));
+    EXPECT_TRUE(exists(other));
+    EXPECT_NE(std::string::npos, log_text().find("left by a copy of the program that no longer runs"));
+}
+
 TEST_F(Battery, OlderConsoleFolderIsFoundAndNewFilesGoToTheCurrentOne)
 {
     std::vector<uint8_t> old = pattern(BATTERY_CART_BYTES, 9);
