@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app_settings.h"
 #include "battery_save.h"
 #include "core/byte_order.h"
 #include "file_layer.h"
@@ -449,6 +450,46 @@ void state_slot_delete(int slot)
             break;
         platform_delete_file(path);
     }
+}
+
+int state_slot_command(int id, void (*refresh)(void), void (*save_settings)(void))
+{
+    auto refreshed = [&] {
+        if (refresh)
+            refresh();
+    };
+    int slot = app_settings.state_slot >= 0 && app_settings.state_slot <= 9 ? app_settings.state_slot : 0;
+    if (id == 102 || id == 701) {
+        if (state_machine.game_running())
+            state_slot_load_path(slot);
+    } else if (id >= 2540 && id <= 2549) {
+        if (state_machine.game_running())
+            state_slot_load_path(id - 2540);
+    } else if (id == 103 || id == 700) {
+        state_slot_save(slot);
+    } else if (id >= 2550 && id <= 2559) {
+        state_slot_save(id - 2550);
+        refreshed();
+    } else if (id == 2560) {
+        state_undo_save_command();
+        refreshed();
+    } else if (id == 260) {
+        state_undo_load();
+        refreshed();
+    } else if (id >= 120 && id <= 129) {
+        app_settings.state_slot = id - 120;
+        refreshed();
+        notify("Slot %d selected", id - 120);
+        if (save_settings)
+            save_settings();
+    } else if (id == 702 || id == 703) {
+        app_settings.state_slot = (slot + (id == 702 ? 1 : 9)) % 10;
+        refreshed();
+        notify("Slot %d selected", app_settings.state_slot);
+    } else {
+        return 0;
+    }
+    return 1;
 }
 
 int state_undo_save_possible(void) { return undo_save.possible ? 1 : 0; }

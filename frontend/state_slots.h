@@ -138,6 +138,12 @@ void sms_border_apply(void);
 uint8_t region_version_register(uint8_t model, uint8_t region_bits, int bios);
 int region_vcounter_jump(int active_height, int pal);
 
+// The slot commands of the menus and hotkeys: load and save the selected slot (102,
+// 103, 700, 701) or slot 0-9 (2540-2549, 2550-2559), Undo Save (2560), Undo Load (260),
+// select slot 0-9 (120-129) and next or previous slot (702, 703). refresh redraws the
+// menu states, save_settings stores the chosen slot. 0 when the id is none of them.
+int state_slot_command(int id, void (*refresh)(void), void (*save_settings)(void));
+
 // The shortcut text of a slot's item (from the hotkey table); null: none.
 extern const char *(*state_slot_shortcut_text)(int first_id, int slot);
 // Windows only (state_slots_win32.cpp): labels the ten slot items of a menu from

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/byte_order.h"
+#include "frontend/app_settings.h"
 #include "frontend/battery_save.h"
 #include "saves_support.h"
 
@@ -541,4 +542,55 @@ TEST_F(Slots, CheatListOfTheOpenGameIsSavedAndReloadedByItsName)
     cheats_save_current();
     cheats_reload_current();
     EXPECT_EQ((std::vector<std::string>{"save Sonic", "reload Sonic"}), calls);
+}
+
+namespace {
+int refreshes, settings_saves;
+void count_refresh(void) { refreshes++; }
+void count_settings_save(void) { settings_saves++; }
+}  // namespace
+
+// The menu and hotkey commands of the slots reach the slot functions with the right slot.
+TEST_F(Slots, SlotCommandsSaveLoadSelectAndUndo)
+{
+    refreshes = settings_saves = 0;
+    auto run = [](int id) { return state_slot_command(id, count_refresh, count_settings_save); };
+    EXPECT_EQ(1, run(123));  // Select State Slot: Slot 3
+    EXPECT_EQ(3, app_settings.state_slot);
+    EXPECT_TRUE(noticed("Slot 3 selected"));
+    EXPECT_EQ(1, settings_saves);
+    EXPECT_EQ(1, run(103));  // Save State to Selected Slot
+    EXPECT_TRUE(exists(slot_file(3)));
+    fake.machine.assign(3000, 4);
+    EXPECT_EQ(1, run(102));  // Load State from Selected Slot
+    EXPECT_EQ(std::vector<uint8_t>(3000, 1), fake.machine);
+    EXPECT_EQ(1, run(260));  // Undo Load State
+    EXPECT_EQ(std::vector<uint8_t>(3000, 4), fake.machine);
+
+    EXPECT_EQ(1, run(2555));  // Save State to Slot 5
+    EXPECT_TRUE(exists(slot_file(5)));
+    fake.machine.assign(3000, 6);
+    EXPECT_EQ(1, run(2545));  // Load State from Slot 5
+    EXPECT_EQ(std::vector<uint8_t>(3000, 4), fake.machine);
+    EXPECT_EQ(1, run(2560));  // Undo Save State: slot 5 was empty
+    EXPECT_FALSE(exists(slot_file(5)));
+
+    // Next and previous wrap around and are not stored.
+    int saves = settings_saves;
+    app_settings.state_slot = 9;
+    EXPECT_EQ(1, run(702));
+    EXPECT_EQ(0, app_settings.state_slot);
+    EXPECT_EQ(1, run(703));
+    EXPECT_EQ(9, app_settings.state_slot);
+    EXPECT_EQ(saves, settings_saves);
+    EXPECT_GE(refreshes, 6);
+
+    // Without a game nothing loads or saves; other ids are not slot commands.
+    game.running = 0;
+    fake.loads = 0;
+    EXPECT_EQ(1, run(2543));
+    EXPECT_EQ(1, run(2553));
+    EXPECT_EQ(0, fake.loads);
+    EXPECT_EQ(0, run(104));
+    EXPECT_EQ(0, run(2561));
 }
