@@ -127,6 +127,25 @@ void refusal_reason_notice(void)
         notify("%s", notify_hooks.translate ? notify_hooks.translate(why) : why);
 }
 
+// What a refused state is: damaged, of another version, of another game, or cut short.
+void refusal_notice(int slot)
+{
+    int kind = CORE_STATE_OTHER_VERSION;
+    if (!state_machine.is_32x() && state_machine.core_state_error_kind)
+        kind = state_machine.core_state_error_kind();
+    bool file = slot == STATE_SLOT_FILE;
+    if (kind == CORE_STATE_DAMAGED)
+        file ? notify("That state file is damaged or is not a state") : notify("Slot %d is damaged", slot);
+    else if (kind == CORE_STATE_OTHER_GAME)
+        file ? notify("That state file was saved by another game") : notify("Slot %d was saved by another game", slot);
+    else if (kind == CORE_STATE_CUT_SHORT)
+        file ? notify("That state file is cut short or was saved by another game")
+             : notify("Slot %d is cut short or was saved by another game", slot);
+    else
+        file ? notify("That state file was saved by a different version or another game")
+             : notify("Slot %d was saved by a different version", slot);
+}
+
 void native_copy(const char *path, char *out, size_t size)
 {
     std::snprintf(out, size, "%s", path);
@@ -142,7 +161,7 @@ void native_copy(const char *path, char *out, size_t size)
 StateMachine state_machine = {no,      no,      no,      no,      no,      no_crc,  no_save,
                               no_load, no_save, no_load, no,      no_save_capacity,
                               no_load, no,      nothing, no_path, no_path, nothing, no_tick, nullptr, nullptr,
-                              nullptr};
+                              nullptr, nullptr};
 
 const char *(*state_slot_shortcut_text)(int first_id, int slot) = nullptr;
 
@@ -371,10 +390,7 @@ int state_load_file(const char *path, int slot)
         // The core library may be left half-loaded: put the running game back.
         if (state_machine.is_32x() && undo)
             state_from_buffer(undo_load.buffer, undo_load.size);
-        if (slot == STATE_SLOT_FILE)
-            notify("That state file was saved by a different version or another game");
-        else
-            notify("Slot %d was saved by a different version", slot);
+        refusal_notice(slot);
         refusal_reason_notice();
         return 0;
     }

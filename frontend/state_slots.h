@@ -43,6 +43,7 @@ struct StateMachine {
     void (*cheats_save_for_game)(const char *stem);      // null: no cheat list
     void (*cheats_reload_if_changed)(const char *stem);
     const char *(*core_state_error)(void);  // why core_state_load refused; null or "": no reason
+    int (*core_state_error_kind)(void);     // CORE_STATE_DAMAGED...; null: not known
 };
 extern StateMachine state_machine;
 

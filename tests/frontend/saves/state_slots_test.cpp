@@ -104,7 +104,7 @@ protected:
         state_machine = {fake_running, fake_32x,     fake_megacd,   fake_pico,     fake_rom,    fake_crc,
                          fake_save,    fake_load,    fake_pcm_save, fake_pcm_load, fake_bound32, fake_save32,
                          fake_load32,  no,           field_reset,   thumb,         ask,         after_load,
-                         tick,         nullptr,      nullptr,       fake_error};
+                         tick,         nullptr,      nullptr,       fake_error,   nullptr};
         state_undo_save_forget();
         state_undo_load_forget();
     }
@@ -426,6 +426,35 @@ TEST_F(Slots, ARefusedStateShowsTheCoresReasonUnderTheNotice)
     write_bytes(slot_file(5), foreign);
     EXPECT_EQ(0, state_load_file(slot_file(5).c_str(), 5));
     EXPECT_EQ(std::vector<std::string>{"Slot 5 was saved by a different version"}, game.notices);
+}
+
+// The notice names what is wrong with a refused state.
+TEST_F(Slots, ARefusedStateIsCalledDamagedOfAnotherVersionOrOfAnotherGame)
+{
+    static int kind;
+    state_machine.core_state_error_kind = [] { return kind; };
+    fake.refusal = "";
+    const struct {
+        int kind;
+        const char *slot_notice, *file_notice;
+    } cases[] = {
+        {CORE_STATE_DAMAGED, "Slot 5 is damaged", "That state file is damaged or is not a state"},
+        {CORE_STATE_OTHER_VERSION, "Slot 5 was saved by a different version",
+         "That state file was saved by a different version or another game"},
+        {CORE_STATE_OTHER_GAME, "Slot 5 was saved by another game", "That state file was saved by another game"},
+        {CORE_STATE_CUT_SHORT, "Slot 5 is cut short or was saved by another game",
+         "That state file is cut short or was saved by another game"},
+    };
+    std::vector<uint8_t> refused(40, 'x');
+    write_bytes(slot_file(5), refused);
+    write_bytes(folder + "/chosen.vnstate", refused);
+    for (const auto &c : cases) {
+        kind = c.kind;
+        game.notices.clear();
+        EXPECT_EQ(0, state_load_file(slot_file(5).c_str(), 5));
+        EXPECT_EQ(0, state_load_file((folder + "/chosen.vnstate").c_str(), STATE_SLOT_FILE));
+        EXPECT_EQ((std::vector<std::string>{c.slot_notice, c.file_notice}), game.notices) << c.kind;
+    }
 }
 
 TEST_F(Slots, RefusedThirtyTwoXLoadPutsTheRunningGameBack)
