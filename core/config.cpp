@@ -39,6 +39,7 @@ namespace {
 struct KeyReader {
     CoreConfigKeyReader read;
     void* context;
+    CoreConfigRangeNote note;
 
     // The key's value clamped into lo..hi, or fallback when the key is absent.
     long get(const char* section, const char* key, long lo, long hi, long fallback) const
@@ -46,6 +47,8 @@ struct KeyReader {
         long v;
         if (!read || !read(context, section, key, &v))
             return fallback;
+        if ((v < lo || v > hi) && note)
+            note(context, section, key, v, lo, hi);
         if (v < lo)
             return lo;
         if (v > hi)
@@ -63,7 +66,12 @@ struct KeyReader {
 
 void core_config_read(CoreConfig* c, CoreConfigKeyReader reader, void* context)
 {
-    KeyReader k{reader, context};
+    core_config_read_noting(c, reader, context, nullptr);
+}
+
+void core_config_read_noting(CoreConfig* c, CoreConfigKeyReader reader, void* context, CoreConfigRangeNote note)
+{
+    KeyReader k{reader, context, note};
     CoreConfig d;
     core_config_set_defaults(&d);
     core_config_set_defaults(c);

@@ -62,3 +62,8 @@ void core_config_set_defaults(CoreConfig* config);
 // Fills every field from the settings file through reader: absent keys take their defaults,
 // present ones are clamped and converted, then the file-revision migrations are applied.
 void core_config_read(CoreConfig* config, CoreConfigKeyReader reader, void* context);
+// The same, telling note of every value outside its range before it is clamped.
+typedef void (*CoreConfigRangeNote)(void* context, const char* section, const char* key, long value, long lo,
+                                    long hi);
+void core_config_read_noting(CoreConfig* config, CoreConfigKeyReader reader, void* context,
+                             CoreConfigRangeNote note);

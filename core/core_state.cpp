@@ -214,6 +214,18 @@ int core_state_signature_ok(const uint8_t* b) {
 
 const char* core_state_error(void) { return load_error; }
 
+int core_state_error_kind(void) {
+    if (!load_error[0])
+        return CORE_STATE_TAKEN;
+    if (load_error == kVersion)
+        return CORE_STATE_OTHER_VERSION;
+    if (load_error == kNoMegaCd || load_error == kDiscRefused)
+        return CORE_STATE_OTHER_GAME;
+    if (load_error == kCutShort)
+        return CORE_STATE_CUT_SHORT;
+    return CORE_STATE_DAMAGED;
+}
+
 int32_t core_state_save(uint8_t* buffer) {
     uint8_t* p = buffer;
     std::memcpy(p, core_state_signature, CORE_STATE_SIGNATURE_SIZE);

@@ -29,6 +29,17 @@ int32_t core_state_load(const uint8_t* buffer, uint32_t length);
 // Why the last core_state_load refused its stream, for the shell's message; "" after a
 // stream that was taken.
 const char* core_state_error(void);
+// The kind of that refusal: a stream that is damaged or no state at all, one of another
+// version, or one of another game or disc (a cut-short stream may be either of the
+// first and last).
+enum {
+    CORE_STATE_TAKEN = 0,
+    CORE_STATE_DAMAGED = 1,
+    CORE_STATE_OTHER_VERSION = 2,
+    CORE_STATE_OTHER_GAME = 3,
+    CORE_STATE_CUT_SHORT = 4,
+};
+int core_state_error_kind(void);
 
 // 1 when the first 16 bytes are the product word and a version of 1.7.5 or later,
 // each of its three digits compared on its own.

@@ -16,8 +16,13 @@
 
 namespace {
 
+// The name the saves of the open game go by; empty: the game's own name.
+char save_name_text[300];
+
 const char *game_stem_now(void)
 {
+    if (save_name_text[0])
+        return save_name_text;
     const char *s = path_hooks.game_stem ? path_hooks.game_stem() : nullptr;
     return s ? s : "";
 }
@@ -95,6 +100,20 @@ void search_other_consoles(const char *folder, const char *console, const char *
     }
 }
 
+// Save files larger than the memory they were read into: each is copied to
+// "<file>.bak" before the game's first write replaces it.
+enum { OVERSIZED_MAX = 4 };
+char oversized[OVERSIZED_MAX][1024];
+
+void oversized_add(const char *path)
+{
+    for (auto &slot : oversized)
+        if (!slot[0] || !std::strcmp(slot, path)) {
+            copy_text(slot, sizeof slot, path);
+            return;
+        }
+}
+
 // Reads a file into a memory of fixed size; a short file fills what it has.
 void read_into(const char *path, uint8_t *ram, uint32_t size)
 {
@@ -103,15 +122,46 @@ void read_into(const char *path, uint8_t *ram, uint32_t size)
     FILE *f = file_open(path, "rb");
     if (!f)
         return;
+    long length = file_seek(f, 0, SEEK_END) == 0 ? file_tell(f) : -1;
+    file_seek(f, 0, SEEK_SET);
     size_t got = file_read(ram, 1, size, f);
     file_close(f);
     if (got < size)
         log_printf("The save file %s holds %u of %u bytes", path, (unsigned)got, (unsigned)size);
+    if (length > (long)size) {
+        oversized_add(path);
+        log_printf("The save file %s holds %ld bytes, more than the game's %u: it is kept as %s.bak before the "
+                   "game saves",
+                   path, length, (unsigned)size, path);
+    }
+}
+
+// An oversized file is copied whole to "<file>.bak" first; false when that fails.
+bool backup_if_oversized(const char *path)
+{
+    for (auto &slot : oversized) {
+        if (!slot[0] || std::strcmp(slot, path))
+            continue;
+        size_t n = 0;
+        uint8_t *old = file_read_all(path, &n);
+        char backup[1100];
+        std::snprintf(backup, sizeof backup, "%s.bak", path);
+        bool ok = !old || file_write_atomic(backup, old, n);
+        std::free(old);
+        if (!ok) {
+            log_printf("The save file %s is not replaced: its backup %s could not be written", path, backup);
+            return false;
+        }
+        if (old)
+            notify("The save file was larger than this game's save memory; the old file is kept as %s", backup);
+        slot[0] = 0;
+    }
+    return true;
 }
 
 bool write_one(const char *path, const uint8_t *data, uint32_t size)
 {
-    if (file_write_atomic(path, data, size))
+    if (backup_if_oversized(path) && file_write_atomic(path, data, size))
         return true;
     log_printf("The save file %s could not be written", path);
     return false;
@@ -139,7 +189,7 @@ int file_write_atomic(const char *path, const void *data, size_t length)
     if (!f)
         return 0;
     bool ok = length == 0 || std::fwrite(data, 1, length, f) == length;
-    if (std::fflush(f) != 0)
+    if (std::fflush(f) != 0 || !platform_file_flush(f))
         ok = false;
     if (file_close(f) != 0)
         ok = false;
@@ -174,6 +224,65 @@ uint8_t *file_read_all(const char *path, size_t *size)
     if (data && size)
         *size = (size_t)length;
     return data;
+}
+
+void save_name_set(const char *name)
+{
+    copy_text(save_name_text, sizeof save_name_text, name);
+}
+
+const char *save_name(void)
+{
+    return game_stem_now();
+}
+
+unsigned long temporary_file_owner(const char *name)
+{
+    // "<file>.<digits>.tmp" with a file name before it.
+    size_t n = name ? std::strlen(name) : 0;
+    if (n < 7 || std::strcmp(name + n - 4, ".tmp") != 0)
+        return 0;
+    size_t end = n - 4, start = end;
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9')
+        start--;
+    if (start == end || end - start > 10 || start < 2 || name[start - 1] != '.')
+        return 0;
+    unsigned long id = 0;
+    for (size_t i = start; i < end; i++)
+        id = id * 10 + (unsigned long)(name[i] - '0');
+    return id;
+}
+
+namespace {
+
+struct StaleSweep {
+    const char *folder;
+    int removed;
+};
+
+void sweep_entry(void *context, const char *name, int is_folder)
+{
+    StaleSweep *s = (StaleSweep *)context;
+    unsigned long owner = is_folder ? 0 : temporary_file_owner(name);
+    if (!owner || owner == platform_process_id() || platform_process_running(owner))
+        return;
+    char path[1400];
+    std::snprintf(path, sizeof path, "%s\\%s", s->folder, name);
+    if (platform_delete_file(path)) {
+        log_printf("Removed %s, left by a copy of the program that no longer runs", path);
+        s->removed++;
+    }
+}
+
+}  // namespace
+
+int temporary_files_remove_stale(const char *folder)
+{
+    if (!folder || !*folder)
+        return 0;
+    StaleSweep s = {folder, 0};
+    platform_list_folder(folder, sweep_entry, &s);
+    return s.removed;
 }
 
 const char *console_folder_from_name(const char *name)
@@ -321,7 +430,19 @@ uint32_t battery_ram_checksum(void)
 
 void battery_ram_load(void)
 {
+    for (auto &slot : oversized)
+        slot[0] = 0;
     char path[1024];
+    // Writes of this game that a killed copy of the program left half-done.
+    static const char *const game_folders[] = {"Saves", "States"};
+    for (const char *folder : game_folders) {
+        save_path(folder, "", 0, path, sizeof path);
+        char *slash = std::strrchr(path, '\\');
+        if (slash && game_stem_now()[0]) {
+            *slash = 0;
+            temporary_files_remove_stale(path);
+        }
+    }
     if (battery_machine.is_32x()) {
         uint32_t size = 0;
         uint8_t *sram = battery_machine.save_ram_32x(&size);

@@ -20,6 +20,12 @@ int file_write_atomic(const char *path, const void *data, size_t length);
 // The whole file in a new malloc'd buffer; null and size 0 when missing, empty or short.
 uint8_t *file_read_all(const char *path, size_t *size);
 
+// The process id in a temporary name "<file>.<pid>.tmp"; 0 when the name is not one.
+unsigned long temporary_file_owner(const char *name);
+// Deletes the temporary files of a folder whose process no longer runs (a write cut
+// short by a kill or a crash); the number removed.
+int temporary_files_remove_stale(const char *folder);
+
 // Called after the temporary file is complete and before it replaces the target (tests).
 extern void (*file_write_atomic_before_move)(const char *temporary, const char *path);
 
@@ -28,6 +34,11 @@ extern const char *const save_console_folders[SAVE_CONSOLE_FOLDERS];
 const char *console_folder_from_name(const char *name);
 // The running game's console folder, "Other" without one.
 const char *save_console_folder(void);
+
+// The name the open game's saves go by instead of its own (null or "": its own name),
+// and the name in use.
+void save_name_set(const char *name);
+const char *save_name(void);
 
 // {Folder}\{console}\{game}\{game}{ext} of the running game; with search set and no file
 // there, the first existing one under the other console folders (else the first path).

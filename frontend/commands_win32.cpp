@@ -263,6 +263,28 @@ static void early_command(int id)
     }
 }
 
+// File > Load State from File and Save State to File.
+static void state_file_command(int id)
+{
+    if (!game_is_running()) return;
+    char file[MAX_PATH] = "";
+    if (id == 2600) {
+        if (choose_file(OPEN_FILE_OTHER,
+                        "Vantrel State\0*.vnstate;*.vn0;*.vn1;*.vn2;*.vn3;*.vn4;*.vn5;*.vn6;*.vn7;*.vn8;*.vn9\0"
+                        "All Files\0*.*\0",
+                        "", "Load State from File", file) &&
+            game_is_running())
+            state_load_file(file, STATE_SLOT_FILE);
+        return;
+    }
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%s.vnstate", game_stem());
+    if (run_save_file_dialog(main_window, "Save State to File", "Vantrel State\0*.vnstate\0", "vnstate", name, file,
+                             MAX_PATH) &&
+        game_is_running())
+        state_to_file_notice(file);
+}
+
 static void warn_box(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONWARNING); }
 
 static void command_action(int id)
@@ -275,6 +297,11 @@ static void command_action(int id)
     }
     if (id == 3724) {
         color_icons_command();
+        return;
+    }
+    if (state_slot_command(id, menu_refresh_state, settings_save)) return;
+    if (id == 2600 || id == 2601) {
+        state_file_command(id);
         return;
     }
     if (id == 104) {

@@ -56,6 +56,7 @@ int open_without_history;
 int resume_point_discard;
 int game_open_no_resume;
 int resume_point_skip_once;
+int resume_point_keep;
 
 // ---- Small helpers -------------------------------------------------------------
 
@@ -285,11 +286,14 @@ static int resume_point(void)
     char marker[GAME_PATH_MAX + 16];
     std::snprintf(marker, sizeof marker, "%s.resuming", slot);
     if (platform_ops.path_kind(marker) == 1) {
-        // The program ended right after the last resume: the point may be what broke it.
+        // The program ended right after the last resume: the point may be what broke it,
+        // so it is passed over once, and kept for the next start.
         platform_ops.delete_file(marker);
-        state_slot_ops.remove(10);
-        say("The resume point of this game was dropped: the program ended right after using it last time");
-        notice_ops.notify("The saved resume point was dropped (the program ended right after using it last time)");
+        resume_point_keep = 1;
+        say("The resume point of this game was not loaded: the program ended right after loading it last time. "
+            "It is kept for the next start");
+        notice_ops.notify("The resume point was not loaded (the program ended right after loading it last time); "
+                          "it is kept for the next start");
         return 0;
     }
     int choice = app_settings.resume_choice;
@@ -308,7 +312,12 @@ static int resume_point(void)
     if (std::strlen(marker) < sizeof resume_marker_path && platform_ops.write_file(marker, "1", 1))
         std::snprintf(resume_marker_path, sizeof resume_marker_path, "%s", marker);
     resume_marker_frames = 0;
-    state_slot_ops.load(10);
+    if (!state_slot_ops.load(10)) {
+        // A refused resume point stays as it is; this session does not replace it.
+        resume_point_keep = 1;
+        say("The resume point could not be loaded; it is kept and this session does not replace it");
+        notice_ops.notify("The resume point could not be loaded; it is kept (this session is not saved over it)");
+    }
     return 1;
 }
 
@@ -641,6 +650,9 @@ int game_open(const char *path)
                                                                 : 0;
     core_binding_ops.audio_init(rate);
     core_binding_ops.system_init();
+    resume_point_keep = 0;
+    char apart[GAME_PATH_MAX + 160];
+    if (!state_slot_ops.save_name_choose(apart, sizeof apart)) apart[0] = 0;
     battery_ops.load();
     game_running = 1;
     game_paused = 0;
@@ -670,6 +682,7 @@ int game_open(const char *path)
         notice_ops.notify(open_notice);
         open_notice[0] = 0;
     }
+    if (apart[0]) notice_ops.notify(apart);
     video_ops.fullscreen_after_open();
     runloop_ops.reset_deadline();
 
@@ -700,10 +713,11 @@ void game_close(void)
     platform_ops.keep_awake_release();
     if (game_running && app_settings.autosave && !netplay_ops.active()) {
         if (resume_point_discard || resume_point_skip_once) state_slot_ops.remove(10);
-        else state_slot_ops.save(10);
+        else if (!resume_point_keep) state_slot_ops.save(10);
     }
     resume_point_discard = 0;
     resume_point_skip_once = 0;
+    resume_point_keep = 0;
     if (resume_marker_path[0]) {
         platform_ops.delete_file(resume_marker_path);
         resume_marker_path[0] = 0;
@@ -714,6 +728,7 @@ void game_close(void)
     if (current_game_stem[0]) cheat_ops.save(current_game_stem);
     cheat_ops.close();
     if (game_running) battery_ops.save(1);
+    state_slot_ops.save_name_forget();
     core_binding_ops.release_cartridge();
     lib32x_ops.close();
     core_binding_ops.audio_free();

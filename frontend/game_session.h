@@ -27,6 +27,7 @@ extern int open_without_history;
 extern int resume_point_discard;
 extern int game_open_no_resume;     // -s N on the command line: no resume point, no intro skip
 extern int resume_point_skip_once;  // the exit question's "resume next time" was unticked
+extern int resume_point_keep;       // the resume point was passed over or refused: left as it is
 
 int game_open(const char *path);
 void game_close(void);

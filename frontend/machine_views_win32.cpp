@@ -160,6 +160,7 @@ void machine_views_bind(void)
     state_machine.pico_pcm_save = pico_save;
     state_machine.pico_pcm_load = pico_load;
     state_machine.core_state_error = core_state_error;
+    state_machine.core_state_error_kind = core_state_error_kind;
     state_machine.thumbnail_write = state_thumbnail_write;
     state_machine.video_reset_field_history = video_reset_field_history;
     state_machine.ask_yes_no = yes_no;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_settings.h"
+#include "battery_save.h"
 #include "boot_rom_setup.h"
 #include "browser/browser_system.h"
 #include "browser/game_list.h"
@@ -347,6 +348,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 
     settings_set_command_line((int)argv.size(), argv.data());
     settings_load();
+    {
+        // Settings writes that a killed copy of the program left behind.
+        char folder[600];
+        std::snprintf(folder, sizeof folder, "%s", settings_ini_path());
+        char *slash = std::strrchr(folder, '\\');
+        if (slash) {
+            *slash = 0;
+            temporary_files_remove_stale(folder);
+        }
+    }
     load_language(app_settings.language);
 
     if (single_instance_guard(app_settings.single_instance)) return 0;
@@ -499,6 +510,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
                       "as Documents or the Desktop (not Program Files), and start it from there.",
                       base_folder);
         show_message_box(main_window, text, "Folder Not Writable", MB_OK | MB_ICONWARNING);
+    }
+
+    if (settings_load_problem()[0]) {
+        show_message_box(main_window, settings_load_problem(), "Vantrel", MB_OK | MB_ICONWARNING);
+        settings_load_problem_forget();
     }
 
     SendMessageA(main_window, WM_SIZE, 0, 0);

@@ -78,7 +78,11 @@ int platform_make_folder(const char *path);         // 1 when made or already th
 int platform_remove_folder(const char *path);
 int platform_delete_file(const char *path);
 int platform_move_replace(const char *from, const char *to);  // 1 on success
+// Hands a written stream's data to the disk (FlushFileBuffers, fsync) after fflush; 1 done.
+int platform_file_flush(std::FILE *file);
 unsigned long platform_process_id(void);
+// 1 while a process of that id runs (or cannot be asked), 0 when none does.
+int platform_process_running(unsigned long id);
 // The temporary folder with its trailing separator (Windows: GetTempPathA); 0 when none.
 int platform_temp_folder(char *out, int size);
 // A NUL-ended UTF-16 text in the ANSI code page (Windows) or UTF-8, cut to size; 0 when

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,9 +125,21 @@ int platform_move_replace(const char *from, const char *to)
     return rename(a, b) == 0;
 }
 
+int platform_file_flush(FILE *file)
+{
+    return file && fsync(fileno(file)) == 0;
+}
+
 unsigned long platform_process_id(void)
 {
     return (unsigned long)getpid();
+}
+
+int platform_process_running(unsigned long id)
+{
+    if (id == 0 || id > 0x7FFFFFFFul)
+        return 0;
+    return kill((pid_t)id, 0) == 0 || errno == EPERM;
 }
 
 int platform_full_path(const char *path, char *out, int size)

@@ -1,6 +1,7 @@
 // The file-system platform layer on Windows (ANSI paths).
 #include <windows.h>
 #include <shlobj.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,9 +86,25 @@ int platform_move_replace(const char *from, const char *to)
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+int platform_file_flush(FILE *file)
+{
+    HANDLE h = file ? (HANDLE)_get_osfhandle(_fileno(file)) : INVALID_HANDLE_VALUE;
+    return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;
+}
+
 unsigned long platform_process_id(void)
 {
     return GetCurrentProcessId();
+}
+
+int platform_process_running(unsigned long id)
+{
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, (DWORD)id);
+    if (!h) return GetLastError() == ERROR_INVALID_PARAMETER ? 0 : 1;
+    DWORD code = 0;
+    int running = !GetExitCodeProcess(h, &code) || code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
 }
 
 int platform_full_path(const char *path, char *out, int size)

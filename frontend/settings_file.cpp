@@ -464,7 +464,7 @@ void settings_write_file(const SettingsQueueEntry *entries, int count)
         return;
     std::string text = format_text(entries, count);
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
+    ok = std::fflush(f) == 0 && platform_file_flush(f) && ok;
     if (settings_write_hook && !settings_write_hook(temporary)) {
         file_close(f);
         return;

@@ -28,6 +28,10 @@ void settings_set_ini_path(const char *path);
 
 // Defaults, then the whole file; a missing file is written with the defaults.
 void settings_load(void);
+// What the user must hear about the file the last load read ("" nothing): one that could
+// not be read whole is kept as "<file>.bak" first. Told once, then forgotten.
+const char *settings_load_problem(void);
+void settings_load_problem_forget(void);
 // Queues every setting and hands the list to the writer, unless a factory reset is pending.
 void settings_save(void);
 void settings_queue_all(void);

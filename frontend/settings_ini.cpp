@@ -26,7 +26,61 @@ std::string trimmed(const char *begin, const char *end)
     return std::string(begin, end);
 }
 
+void put_utf8(std::string &out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += (char)c;
+    } else if (c < 0x800) {
+        out += (char)(0xC0 | c >> 6);
+        out += (char)(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += (char)(0xE0 | c >> 12);
+        out += (char)(0x80 | ((c >> 6) & 0x3F));
+        out += (char)(0x80 | (c & 0x3F));
+    } else {
+        out += (char)(0xF0 | c >> 18);
+        out += (char)(0x80 | ((c >> 12) & 0x3F));
+        out += (char)(0x80 | ((c >> 6) & 0x3F));
+        out += (char)(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 text (either byte order, no byte-order mark) as UTF-8; a lone surrogate
+// becomes U+FFFD.
+std::string utf8_of_utf16(const unsigned char *p, size_t bytes, bool big_endian)
+{
+    std::string out;
+    out.reserve(bytes / 2);
+    size_t units = bytes / 2;
+    auto unit = [&](size_t i) -> uint32_t {
+        return big_endian ? (uint32_t)(p[2 * i] << 8 | p[2 * i + 1]) : (uint32_t)(p[2 * i + 1] << 8 | p[2 * i]);
+    };
+    for (size_t i = 0; i < units; i++) {
+        uint32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
+            i++;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        put_utf8(out, c);
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string ini_text_decode(const char *data, size_t length)
+{
+    const unsigned char *p = (const unsigned char *)data;
+    if (length >= 2 && p[0] == 0xFF && p[1] == 0xFE)
+        return utf8_of_utf16(p + 2, length - 2, false);
+    if (length >= 2 && p[0] == 0xFE && p[1] == 0xFF)
+        return utf8_of_utf16(p + 2, length - 2, true);
+    if (length >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return std::string(data + 3, length - 3);
+    return std::string(data, length);
+}
 
 void ini_parse(IniFile *ini, const char *text, size_t length)
 {
@@ -35,9 +89,10 @@ void ini_parse(IniFile *ini, const char *text, size_t length)
     const char *p = text;
     const char *end = text + length;
     while (p < end) {
-        const char *line_end = (const char *)std::memchr(p, '\n', (size_t)(end - p));
-        if (!line_end)
-            line_end = end;
+        // Lines end with LF, CR LF or a lone CR.
+        const char *line_end = p;
+        while (line_end < end && *line_end != '\n' && *line_end != '\r')
+            line_end++;
         std::string line = trimmed(p, line_end);
         p = line_end < end ? line_end + 1 : end;
         if (line.empty() || line[0] == ';')
@@ -78,7 +133,30 @@ int ini_load(IniFile *ini, const char *path)
     while ((n = file_read(buffer, 1, sizeof(buffer), f)) > 0)
         text.append(buffer, n);
     file_close(f);
-    ini_parse(ini, text.data(), text.size());
+    std::string decoded = ini_text_decode(text.data(), text.size());
+    ini_parse(ini, decoded.data(), decoded.size());
+    return 1;
+}
+
+int ini_lists_whole(const IniFile *ini)
+{
+    // Each list the program writes: its section, count key and entry name.
+    static const char *const lists[][3] = {
+        {"folders", "count", "dir%d"},       {"folders", "exclude_count", "exclude%d"},
+        {"favorites", "count", "game%d"},    {"history", "count", "game%d"},
+        {"cd32x", "count", "disc%d"},        {"cd32x", "plain_count", "plain%d"},
+    };
+    for (const auto &l : lists) {
+        int32_t count = ini_int(ini, l[0], l[1], 0);
+        if (count > 1000)
+            count = 1000;
+        for (int32_t i = 0; i < count; i++) {
+            char key[24];
+            std::snprintf(key, sizeof key, l[2], (int)i);
+            if (!ini_find(ini, l[0], key))
+                return 0;
+        }
+    }
     return 1;
 }
 

@@ -16,6 +16,11 @@ struct IniFile {
 };
 
 void ini_parse(IniFile *ini, const char *text, size_t length);
+// The file's bytes as UTF-8 text: a UTF-16 file (with its byte-order mark, as Notepad's
+// "Unicode" saves it) is converted, a UTF-8 byte-order mark dropped.
+std::string ini_text_decode(const char *data, size_t length);
+// 0 when a list section announces more entries than it holds (a file cut short).
+int ini_lists_whole(const IniFile *ini);
 // Reads a whole file; 0 when it cannot be opened.
 int ini_load(IniFile *ini, const char *path);
 // The value of a key, or NULL when the key (or its section) is not there.

@@ -1,12 +1,15 @@
 // Reading vantrel.ini into the settings record, the core's options, the bindings and the
 // hotkey tables, with the range checks and the migrations of older files.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app_settings.h"
+#include "battery_save.h"
 #include "core/config.h"
 #include "devices/input_devices.h"
 #include "file_layer.h"
+#include "log.h"
 #include "paths.h"
 #include "settings_file.h"
 #include "settings_ini.h"
@@ -512,10 +515,51 @@ void read_special(const Reader &r)
     }
 }
 
+char load_problem[700];
+
+// A file that holds no section or is cut short is copied whole to "<file>.bak" before
+// defaults or a new save replace what could not be read.
+void settings_keep_damaged(const char *path, const IniFile &ini)
+{
+    size_t size = 0;
+    uint8_t *bytes = file_read_all(path, &size);
+    if (!bytes)
+        return;
+    if (ini_lists_whole(&ini) && !ini.sections.empty()) {
+        std::free(bytes);
+        return;
+    }
+    char backup[600];
+    std::snprintf(backup, sizeof backup, "%s.bak", path);
+    int kept = file_write_atomic(backup, bytes, size);
+    std::free(bytes);
+    if (kept)
+        std::snprintf(load_problem, sizeof load_problem,
+                      "The settings file could not be read whole; a copy of it is kept as %s. Settings it did not "
+                      "hold are back to their defaults.",
+                      backup);
+    else
+        std::snprintf(load_problem, sizeof load_problem,
+                      "The settings file could not be read whole, and no copy of it could be kept. Settings it did "
+                      "not hold are back to their defaults.");
+    log_printf("%s", load_problem);
+}
+
 }  // namespace
+
+const char *settings_load_problem(void)
+{
+    return load_problem;
+}
+
+void settings_load_problem_forget(void)
+{
+    load_problem[0] = 0;
+}
 
 void settings_load(void)
 {
+    load_problem[0] = 0;
     settings_defaults();
     const char *path = settings_ini_path();
     if (!platform_file_exists(path)) {
@@ -525,6 +569,7 @@ void settings_load(void)
     }
     IniFile ini;
     ini_load(&ini, path);
+    settings_keep_damaged(path, ini);
     Reader r{&ini};
     read_table(r);
     core_config_read(&core_config, core_key_reader, &r);

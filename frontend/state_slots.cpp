@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app_settings.h"
 #include "battery_save.h"
 #include "core/byte_order.h"
 #include "file_layer.h"
@@ -126,6 +127,25 @@ void refusal_reason_notice(void)
         notify("%s", notify_hooks.translate ? notify_hooks.translate(why) : why);
 }
 
+// What a refused state is: damaged, of another version, of another game, or cut short.
+void refusal_notice(int slot)
+{
+    int kind = CORE_STATE_OTHER_VERSION;
+    if (!state_machine.is_32x() && state_machine.core_state_error_kind)
+        kind = state_machine.core_state_error_kind();
+    bool file = slot == STATE_SLOT_FILE;
+    if (kind == CORE_STATE_DAMAGED)
+        file ? notify("That state file is damaged or is not a state") : notify("Slot %d is damaged", slot);
+    else if (kind == CORE_STATE_OTHER_GAME)
+        file ? notify("That state file was saved by another game") : notify("Slot %d was saved by another game", slot);
+    else if (kind == CORE_STATE_CUT_SHORT)
+        file ? notify("That state file is cut short or was saved by another game")
+             : notify("Slot %d is cut short or was saved by another game", slot);
+    else
+        file ? notify("That state file was saved by a different version or another game")
+             : notify("Slot %d was saved by a different version", slot);
+}
+
 void native_copy(const char *path, char *out, size_t size)
 {
     std::snprintf(out, size, "%s", path);
@@ -141,7 +161,7 @@ void native_copy(const char *path, char *out, size_t size)
 StateMachine state_machine = {no,      no,      no,      no,      no,      no_crc,  no_save,
                               no_load, no_save, no_load, no,      no_save_capacity,
                               no_load, no,      nothing, no_path, no_path, nothing, no_tick, nullptr, nullptr,
-                              nullptr};
+                              nullptr, nullptr};
 
 const char *(*state_slot_shortcut_text)(int first_id, int slot) = nullptr;
 
@@ -252,20 +272,70 @@ int state_slot_save(int slot)
     return 1;
 }
 
+namespace {
+
+// The ROM checksum kept in a .crc file; 0 when missing or unreadable.
+unsigned long crc_file_value(const char *crc_path)
+{
+    FILE *f = file_open(crc_path, "rb");
+    if (!f)
+        return 0;
+    char text[32] = {0};
+    size_t n = file_read(text, 1, sizeof text - 1, f);
+    file_close(f);
+    text[n] = 0;
+    return std::strtoul(text, nullptr, 16);
+}
+
+}  // namespace
+
+int state_save_name_choose(char *notice, int size)
+{
+    if (notice && size > 0)
+        notice[0] = 0;
+    save_name_set(nullptr);
+    if (state_machine.is_megacd() || state_machine.is_32x() || !state_machine.rom_loaded())
+        return 0;
+    unsigned long running = state_machine.rom_crc32();
+    int other = -1;
+    unsigned long theirs = 0;
+    for (int slot = 0; slot <= STATE_SLOT_RESUME && other < 0; slot++) {
+        char path[1100];
+        slot_file(slot, ".crc", 1, path, sizeof path);
+        unsigned long saved = crc_file_value(path);
+        if (saved != 0 && saved != running) {
+            other = slot;
+            theirs = saved;
+        }
+    }
+    if (other < 0)
+        return 0;
+    // Another ROM of the same file name owns these saves: this one keeps its own.
+    char own[300], name[300];
+    std::snprintf(own, sizeof own, "%s", save_name());
+    std::snprintf(name, sizeof name, "%s [%08lX]", own, running);
+    save_name_set(name);
+    log_printf("The saves named %s belong to another ROM (checksum %08lX; this one has %08lX): they are kept, "
+               "and this game saves as %s",
+               own, theirs, running, name);
+    if (notice && size > 0)
+        format_to_buffer(notice, size, "Another game named %s has saves here; they are kept, and this game saves as %s",
+                         own, name);
+    return 1;
+}
+
+void state_save_name_forget(void)
+{
+    save_name_set(nullptr);
+}
+
 int state_crc_check(const char *path, int slot)
 {
     if (state_machine.is_megacd() || state_machine.is_32x() || !state_machine.rom_loaded())
         return 1;
     char crc_path[1100];
     std::snprintf(crc_path, sizeof crc_path, "%s.crc", path);
-    FILE *f = file_open(crc_path, "rb");
-    if (!f)
-        return 1;
-    char text[32] = {0};
-    size_t n = file_read(text, 1, sizeof text - 1, f);
-    file_close(f);
-    text[n] = 0;
-    unsigned long saved = std::strtoul(text, nullptr, 16);
+    unsigned long saved = crc_file_value(crc_path);
     unsigned long running = state_machine.rom_crc32();
     if (saved == 0 || saved == running)
         return 1;
@@ -320,10 +390,7 @@ int state_load_file(const char *path, int slot)
         // The core library may be left half-loaded: put the running game back.
         if (state_machine.is_32x() && undo)
             state_from_buffer(undo_load.buffer, undo_load.size);
-        if (slot == STATE_SLOT_FILE)
-            notify("That state file was saved by a different version or another game");
-        else
-            notify("Slot %d was saved by a different version", slot);
+        refusal_notice(slot);
         refusal_reason_notice();
         return 0;
     }
@@ -399,6 +466,46 @@ void state_slot_delete(int slot)
             break;
         platform_delete_file(path);
     }
+}
+
+int state_slot_command(int id, void (*refresh)(void), void (*save_settings)(void))
+{
+    auto refreshed = [&] {
+        if (refresh)
+            refresh();
+    };
+    int slot = app_settings.state_slot >= 0 && app_settings.state_slot <= 9 ? app_settings.state_slot : 0;
+    if (id == 102 || id == 701) {
+        if (state_machine.game_running())
+            state_slot_load_path(slot);
+    } else if (id >= 2540 && id <= 2549) {
+        if (state_machine.game_running())
+            state_slot_load_path(id - 2540);
+    } else if (id == 103 || id == 700) {
+        state_slot_save(slot);
+    } else if (id >= 2550 && id <= 2559) {
+        state_slot_save(id - 2550);
+        refreshed();
+    } else if (id == 2560) {
+        state_undo_save_command();
+        refreshed();
+    } else if (id == 260) {
+        state_undo_load();
+        refreshed();
+    } else if (id >= 120 && id <= 129) {
+        app_settings.state_slot = id - 120;
+        refreshed();
+        notify("Slot %d selected", id - 120);
+        if (save_settings)
+            save_settings();
+    } else if (id == 702 || id == 703) {
+        app_settings.state_slot = (slot + (id == 702 ? 1 : 9)) % 10;
+        refreshed();
+        notify("Slot %d selected", app_settings.state_slot);
+    } else {
+        return 0;
+    }
+    return 1;
 }
 
 int state_undo_save_possible(void) { return undo_save.possible ? 1 : 0; }

@@ -43,6 +43,7 @@ struct StateMachine {
     void (*cheats_save_for_game)(const char *stem);      // null: no cheat list
     void (*cheats_reload_if_changed)(const char *stem);
     const char *(*core_state_error)(void);  // why core_state_load refused; null or "": no reason
+    int (*core_state_error_kind)(void);     // CORE_STATE_DAMAGED...; null: not known
 };
 extern StateMachine state_machine;
 
@@ -67,6 +68,12 @@ int state_save_to_file(const char *path);
 // asked, except for the resume point, which fails).
 int state_crc_check(const char *path, int slot);
 void state_slot_delete(int slot);
+// Run when a game opens, before its battery saves are read: when a state of the same
+// name holds another ROM's checksum, the saves of this game go by "<name> [<CRC32>]"
+// so that the other game's files are never read or replaced. 1 then, with the
+// user's notice. Forgotten when the game closes.
+int state_save_name_choose(char *notice, int size);
+void state_save_name_forget(void);
 
 int state_undo_save_possible(void);
 int state_undo_load_possible(void);
@@ -131,6 +138,12 @@ void sms_border_apply(void);
 // The I/O version register and the vertical-counter jump line for a region.
 uint8_t region_version_register(uint8_t model, uint8_t region_bits, int bios);
 int region_vcounter_jump(int active_height, int pal);
+
+// The slot commands of the menus and hotkeys: load and save the selected slot (102,
+// 103, 700, 701) or slot 0-9 (2540-2549, 2550-2559), Undo Save (2560), Undo Load (260),
+// select slot 0-9 (120-129) and next or previous slot (702, 703). refresh redraws the
+// menu states, save_settings stores the chosen slot. 0 when the id is none of them.
+int state_slot_command(int id, void (*refresh)(void), void (*save_settings)(void));
 
 // The shortcut text of a slot's item (from the hotkey table); null: none.
 extern const char *(*state_slot_shortcut_text)(int first_id, int slot);

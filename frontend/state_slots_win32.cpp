@@ -150,4 +150,6 @@ void state_slot_ops_bind(void)
     o.undo_forget = undo_forget;
     o.backup_write = backup_write;
     o.border_apply = sms_border_apply;
+    o.save_name_choose = state_save_name_choose;
+    o.save_name_forget = state_save_name_forget;
 }

@@ -12,6 +12,9 @@ struct StateSlotOps {
     void (*undo_forget)(void);                      // Undo Save and Undo Load unavailable
     int (*backup_write)(void);                      // rotates and writes {game}.bk1; 1 written, -1 nothing to save
     void (*border_apply)(void);                     // Master System side border
+    // Saves named apart when a same-named other ROM owns the states; 1 with a notice.
+    int (*save_name_choose)(char *notice, int size);
+    void (*save_name_forget)(void);
 };
 extern StateSlotOps state_slot_ops;
 void state_slot_ops_reset(void);

@@ -7,6 +7,11 @@ namespace {
 int no_resume_file(char *, int) { return 0; }
 int ask_fresh(int *) { return 0; }
 int nothing_to_save(void) { return -1; }
+int own_name(char *notice, int size)
+{
+    if (notice && size > 0) notice[0] = 0;
+    return 0;
+}
 
 constexpr StateSlotOps absent(void)
 {
@@ -19,6 +24,8 @@ constexpr StateSlotOps absent(void)
     o.undo_forget = absent_nothing;
     o.backup_write = nothing_to_save;
     o.border_apply = absent_nothing;
+    o.save_name_choose = own_name;
+    o.save_name_forget = absent_nothing;
     return o;
 }
 

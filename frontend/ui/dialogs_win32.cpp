@@ -377,6 +377,8 @@ int show_message_box(HWND owner, const char *text, const char *caption, UINT fla
     char line[MESSAGE_BOX_LOG_TEXT + 1];
     message_box_log_text(text, line, sizeof line);
     log_printf("Message box \"%s\": %s", caption ? caption : "", line);
+    // A box owned by a window that is gone (the main window at exit) would not show.
+    if (owner && !IsWindow(owner)) owner = nullptr;
     HHOOK saved_hook = box_hook;
     HWND saved_owner = box_owner;
     box_owner = dialog_owner_popup(owner);

@@ -50,6 +50,19 @@ int settings_reader(void* context, const char* section, const char* key, long* v
     return found;
 }
 
+// The first value the core would have clamped: refused, not changed without a word.
+struct RangeRefusal {
+    char message[200];
+};
+
+void note_out_of_range(void* context, const char* section, const char* key, long value, long lo, long hi)
+{
+    RangeRefusal* r = (RangeRefusal*)context;
+    if (!r->message[0])
+        std::snprintf(r->message, sizeof r->message, "%s.%s=%ld is out of range (%ld to %ld)", section, key, value, lo,
+                      hi);
+}
+
 bool parse_integer(const char* text, long* out)
 {
     if (!*text)
@@ -114,7 +127,12 @@ int headless_settings_apply(char* error, size_t error_size)
     HeadlessSettings& s = headless_settings;
     for (int i = 0; i < s.count; i++)
         s.used[i] = 0;
-    core_config_read(&core_config, settings_reader, nullptr);
+    RangeRefusal refusal{};
+    core_config_read_noting(&core_config, settings_reader, &refusal, note_out_of_range);
+    if (refusal.message[0]) {
+        put_error(error, error_size, refusal.message);
+        return 0;
+    }
     for (int i = 0; i < s.count; i++) {
         if (s.used[i])
             continue;

@@ -52,17 +52,18 @@ TEST(HeadlessSettings, KeysReachTheCoreConfigReader)
 {
     struct Case {
         std::vector<const char*> assignments;
-        int ok;
+        const char* error;  // null: taken
         uint8_t console, region, no_lock_ups;
     } cases[] = {
-        {{"console=32"}, 1, 32, 0, 0},
-        {{"system.region=2"}, 1, 0, 2, 0},
-        {{"region=0x03"}, 1, 0, 3, 0},
-        {{"region=9"}, 1, 0, 4, 0},           // the reader clamps
-        {{"lock_ups=0"}, 1, 0, 0, 1},         // stored inverted
-        {{"region=1", "region=2"}, 1, 0, 2, 0},  // the last one wins
-        {{"audio.region=2"}, 0, 0, 0, 0},     // wrong section
-        {{"no_such_key=1"}, 0, 0, 0, 0},
+        {{"console=32"}, nullptr, 32, 0, 0},
+        {{"system.region=2"}, nullptr, 0, 2, 0},
+        {{"region=0x03"}, nullptr, 0, 3, 0},
+        {{"lock_ups=0"}, nullptr, 0, 0, 1},         // stored inverted
+        {{"region=1", "region=2"}, nullptr, 0, 2, 0},  // the last one wins
+        {{"region=9"}, "system.region=9 is out of range (0 to 4)", 0, 0, 0},  // refused, not clamped
+        {{"region=-1"}, "system.region=-1 is out of range (0 to 4)", 0, 0, 0},
+        {{"audio.region=2"}, "not a core setting", 0, 0, 0},     // wrong section
+        {{"no_such_key=1"}, "not a core setting", 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.assignments[0]);
@@ -70,9 +71,9 @@ TEST(HeadlessSettings, KeysReachTheCoreConfigReader)
         headless_settings_clear();
         for (const char* a : c.assignments)
             ASSERT_EQ(headless_settings_add(a, error, sizeof error), 1) << error;
-        EXPECT_EQ(headless_settings_apply(error, sizeof error), c.ok);
-        if (!c.ok) {
-            EXPECT_NE(std::strstr(error, "not a core setting"), nullptr) << error;
+        EXPECT_EQ(headless_settings_apply(error, sizeof error), c.error ? 0 : 1);
+        if (c.error) {
+            EXPECT_NE(std::strstr(error, c.error), nullptr) << error;
             continue;
         }
         EXPECT_EQ(core_config.console, c.console);

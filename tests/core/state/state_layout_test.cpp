@@ -168,26 +168,27 @@ TEST_F(StateLayout, ARefusedStreamCarriesItsReason) {
         const char* name;
         void (*damage)(std::vector<uint8_t>& s, const Offsets& o);
         const char* reason;
+        int kind;
     };
     const Case cases[] = {
         {"empty", [](std::vector<uint8_t>& s, const Offsets&) { s.clear(); },
-         "The file is too short to be a save state."},
+         "The file is too short to be a save state.", CORE_STATE_DAMAGED},
         {"shorter than the signature", [](std::vector<uint8_t>& s, const Offsets&) { s.resize(15); },
-         "The file is too short to be a save state."},
+         "The file is too short to be a save state.", CORE_STATE_DAMAGED},
         {"another product", [](std::vector<uint8_t>& s, const Offsets&) { std::memcpy(s.data(), "CALDRTH-QY", 10); },
-         "The file is not a save state of this program."},
+         "The file is not a save state of this program.", CORE_STATE_DAMAGED},
         {"an older version", [](std::vector<uint8_t>& s, const Offsets&) { s[15] = '4'; },
-         "The state was saved by a version this program cannot read."},
+         "The state was saved by a version this program cannot read.", CORE_STATE_OTHER_VERSION},
         {"cut inside the prefix", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.vdp - 1); },
-         "The state ends before its last block."},
+         "The state ends before its last block.", CORE_STATE_CUT_SHORT},
         {"cut inside the video chip's block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.sound - 1); },
-         "The state ends before its last block."},
+         "The state ends before its last block.", CORE_STATE_CUT_SHORT},
         {"cut before the sound block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.sound); },
-         "The state ends before its last block."},
+         "The state ends before its last block.", CORE_STATE_CUT_SHORT},
         {"cut before the cartridge block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.tail); },
-         "The state ends before its last block."},
+         "The state ends before its last block.", CORE_STATE_CUT_SHORT},
         {"a sound block of no FM core", [](std::vector<uint8_t>& s, const Offsets& o) { s[o.sound] = 2; },
-         "The state's sound block names no FM core."},
+         "The state's sound block names no FM core.", CORE_STATE_DAMAGED},
     };
     load_md();
     const std::vector<uint8_t> good = state_machine_save();
@@ -198,11 +199,13 @@ TEST_F(StateLayout, ARefusedStreamCarriesItsReason) {
         c.damage(s, o);
         expect_refused(s);
         EXPECT_STREQ(core_state_error(), c.reason);
+        EXPECT_EQ(core_state_error_kind(), c.kind);
     }
     EXPECT_EQ(core_state_load(nullptr, 100), 0);
     EXPECT_STREQ(core_state_error(), "The file is too short to be a save state.");
     ASSERT_EQ(core_state_load(good.data(), (uint32_t)good.size()), (int32_t)good.size());
     EXPECT_STREQ(core_state_error(), "");
+    EXPECT_EQ(core_state_error_kind(), CORE_STATE_TAKEN);
 }
 
 TEST_F(StateLayout, LongerStreamsReadOnlyTheirOwnBlocks) {

@@ -137,6 +137,66 @@ TEST_F(Battery, ShortAndMissingFilesLeaveTheRestOfTheMemory)
     EXPECT_NE(std::string::npos, log_text().find("holds 1000 of 65536 bytes"));
 }
 
+// A save file larger than the game's memory (another program's, or another kind) is
+// copied whole to ".bak" before the first write, once.
+TEST_F(Battery, AnOversizedSaveFileIsKeptAsABackupBeforeTheFirstWrite)
+{
+    std::string srm = game_file("Saves", ".srm");
+    std::vector<uint8_t> big = pattern(1024 * 1024 + 5, 9);
+    write_bytes(srm, big);
+    memories.cart.assign(BATTERY_CART_BYTES, 0);
+    battery_ram_load();
+    EXPECT_EQ(std::vector<uint8_t>(big.begin(), big.begin() + BATTERY_CART_BYTES), memories.cart);
+    EXPECT_NE(std::string::npos, log_text().find("holds 1048581 bytes, more than the game's 65536"));
+    EXPECT_FALSE(exists(srm + ".bak"));  // nothing happens before the game saves
+
+    memories.cart[0] ^= 0xFF;
+    ASSERT_EQ(1, battery_ram_save(0));
+    EXPECT_EQ(big, read_bytes(srm + ".bak"));
+    EXPECT_EQ(memories.cart, read_bytes(srm));
+    ASSERT_FALSE(game.notices.empty());
+    EXPECT_EQ(game.notices.back().rfind("The save file was larger than this game's save memory; the old file is kept as ",
+                                        0),
+              0u);
+    // Later writes leave the backup alone.
+    memories.cart[1] ^= 0xFF;
+    ASSERT_EQ(1, battery_ram_save(0));
+    EXPECT_EQ(big, read_bytes(srm + ".bak"));
+}
+
+TEST(TemporaryFiles, NamesThatCarryAProcess)
+{
+    const struct {
+        const char *name;
+        unsigned long owner;
+    } cases[] = {
+        {"vantrel.ini.4242.tmp", 4242}, {"Sonic.srm.7.tmp", 7}, {"Sonic.srm.tmp", 0},
+        {".12.tmp", 0},                 {"a.12x.tmp", 0},       {"a.12.TMP", 0},
+        {"a.12345678901.tmp", 0},       {"a.12.tmp.bak", 0},    {nullptr, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.owner, temporary_file_owner(c.name)) << (c.name ? c.name : "null");
+}
+
+// A write cut short by a kill leaves "<file>.<pid>.tmp"; opening the game removes the
+// ones whose process is gone, and nothing else.
+TEST_F(Battery, TemporaryFilesOfAGoneProcessAreRemovedWhenTheGameOpens)
+{
+    std::string srm = game_file("Saves", ".srm");
+    std::string gone = srm + ".2147483644.tmp";  // no such process
+    std::string mine = srm + "." + std::to_string(platform_process_id()) + ".tmp";
+    std::string other = game_file("Saves", ".srm.tmp");
+    std::string state = game_file("States", ".vn3.2147483644.tmp");
+    for (const std::string &p : {gone, mine, other, state})
+        write_bytes(p, {});
+    battery_ram_load();
+    EXPECT_FALSE(exists(gone));
+    EXPECT_FALSE(exists(state));
+    EXPECT_TRUE(exists(mine));
+    EXPECT_TRUE(exists(other));
+    EXPECT_NE(std::string::npos, log_text().find("left by a copy of the program that no longer runs"));
+}
+
 TEST_F(Battery, OlderConsoleFolderIsFoundAndNewFilesGoToTheCurrentOne)
 {
     std::vector<uint8_t> old = pattern(BATTERY_CART_BYTES, 9);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "frontend/app_settings.h"
+#include "frontend/battery_save.h"
 #include "frontend/log.h"
 #include "frontend/notify.h"
 #include "frontend/paths.h"
@@ -101,6 +102,7 @@ void SavesTest::SetUp()
     app_settings.osd = 0;
     log_set_path(win(log).c_str());
     save_game = &game;
+    save_name_set(nullptr);
     path_hooks = {hook_path, hook_stem, hook_console};
     notify_hooks.status_bar_text = hook_status;
     notify_hooks.warning_box = hook_box;
@@ -109,6 +111,7 @@ void SavesTest::SetUp()
 void SavesTest::TearDown()
 {
     save_game = nullptr;
+    save_name_set(nullptr);
     path_hooks = {nullptr, nullptr, nullptr};
     notify_hooks.status_bar_text = nullptr;
     notify_hooks.warning_box = nullptr;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/byte_order.h"
+#include "frontend/app_settings.h"
 #include "frontend/battery_save.h"
 #include "saves_support.h"
 
@@ -103,7 +104,7 @@ protected:
         state_machine = {fake_running, fake_32x,     fake_megacd,   fake_pico,     fake_rom,    fake_crc,
                          fake_save,    fake_load,    fake_pcm_save, fake_pcm_load, fake_bound32, fake_save32,
                          fake_load32,  no,           field_reset,   thumb,         ask,         after_load,
-                         tick,         nullptr,      nullptr,       fake_error};
+                         tick,         nullptr,      nullptr,       fake_error,   nullptr};
         state_undo_save_forget();
         state_undo_load_forget();
     }
@@ -213,6 +214,70 @@ TEST_F(Slots, StateOfAnotherRomAsksExceptForTheResumePoint)
     fake.answer = 1;
     EXPECT_EQ(1, state_slot_load(3));
     EXPECT_EQ(std::vector<uint8_t>(3000, 1), fake.machine);
+}
+
+namespace {
+std::vector<uint8_t> *cart_ram_of_test;
+uint8_t *test_cart_ram(void) { return cart_ram_of_test->data(); }
+}  // namespace
+
+// Two ROMs with one file name: the second one's saves go by a name with its CRC32, the
+// first one's states, resume point and battery save stay byte for byte, and each
+// finds its own again.
+TEST_F(Slots, ASameNamedOtherRomNeverTouchesTheFirstOnesSaves)
+{
+    std::vector<uint8_t> cart(BATTERY_CART_BYTES, 0x11);
+    cart_ram_of_test = &cart;
+    BatteryMachine saved_battery = battery_machine;
+    battery_machine.game_running = fake_running;
+    battery_machine.cart_ram = test_cart_ram;
+    char notice[400];
+    ASSERT_EQ(0, state_save_name_choose(notice, sizeof notice));  // nothing saved yet
+    EXPECT_STREQ("", notice);
+    ASSERT_EQ(1, state_slot_save(3));
+    ASSERT_EQ(1, state_slot_save(STATE_SLOT_RESUME));
+    ASSERT_EQ(1, battery_ram_save(1));
+    const char *kept[] = {".vn3", ".vn3.crc", ".vn3.bmp", ".vn10", ".vn10.crc", ".vn10.bmp"};
+    std::vector<std::vector<uint8_t>> before;
+    for (const char *ext : kept)
+        before.push_back(read_bytes(game_file("States", ext)));
+    std::vector<uint8_t> srm = read_bytes(game_file("Saves", ".srm"));
+    ASSERT_EQ(cart, srm);
+
+    // The other game opens: its battery RAM is not filled from the first one's file.
+    state_save_name_forget();
+    fake.crc = 0x12345678;
+    fake.machine.assign(3000, 9);
+    cart.assign(BATTERY_CART_BYTES, 0x22);
+    ASSERT_EQ(1, state_save_name_choose(notice, sizeof notice));
+    EXPECT_STREQ("Another game named Sonic has saves here; they are kept, and this game saves as Sonic [12345678]",
+                 notice);
+    battery_ram_load();
+    EXPECT_EQ(std::vector<uint8_t>(BATTERY_CART_BYTES, 0x22), cart);
+    ASSERT_EQ(1, state_slot_save(3));
+    ASSERT_EQ(1, state_slot_save(STATE_SLOT_RESUME));
+    ASSERT_EQ(1, battery_ram_save(1));
+    for (size_t i = 0; i < before.size(); i++)
+        EXPECT_EQ(before[i], read_bytes(game_file("States", kept[i]))) << kept[i];
+    EXPECT_EQ(srm, read_bytes(game_file("Saves", ".srm")));
+    std::string apart = folder + "/States/MegaDrive/Sonic [12345678]/Sonic [12345678].vn10";
+    EXPECT_TRUE(exists(apart));
+    EXPECT_EQ(std::vector<uint8_t>(BATTERY_CART_BYTES, 0x22),
+              read_bytes(folder + "/Saves/MegaDrive/Sonic [12345678]/Sonic [12345678].srm"));
+
+    // Each finds its own saves the next time.
+    state_save_name_forget();
+    fake.machine.assign(3000, 0);
+    ASSERT_EQ(1, state_save_name_choose(notice, sizeof notice));
+    EXPECT_EQ(1, state_slot_load(STATE_SLOT_RESUME));
+    EXPECT_EQ(std::vector<uint8_t>(3000, 9), fake.machine);
+    state_save_name_forget();
+    fake.crc = 0x00ABCDEF;
+    ASSERT_EQ(0, state_save_name_choose(notice, sizeof notice));
+    EXPECT_EQ(1, state_slot_load(STATE_SLOT_RESUME));
+    EXPECT_EQ(std::vector<uint8_t>(3000, 1), fake.machine);
+    EXPECT_TRUE(fake.questions.empty());
+    battery_machine = saved_battery;
 }
 
 TEST_F(Slots, CrcFilesThatPassWithoutAQuestion)
@@ -363,6 +428,35 @@ TEST_F(Slots, ARefusedStateShowsTheCoresReasonUnderTheNotice)
     EXPECT_EQ(std::vector<std::string>{"Slot 5 was saved by a different version"}, game.notices);
 }
 
+// The notice names what is wrong with a refused state.
+TEST_F(Slots, ARefusedStateIsCalledDamagedOfAnotherVersionOrOfAnotherGame)
+{
+    static int kind;
+    state_machine.core_state_error_kind = [] { return kind; };
+    fake.refusal = "";
+    const struct {
+        int kind;
+        const char *slot_notice, *file_notice;
+    } cases[] = {
+        {CORE_STATE_DAMAGED, "Slot 5 is damaged", "That state file is damaged or is not a state"},
+        {CORE_STATE_OTHER_VERSION, "Slot 5 was saved by a different version",
+         "That state file was saved by a different version or another game"},
+        {CORE_STATE_OTHER_GAME, "Slot 5 was saved by another game", "That state file was saved by another game"},
+        {CORE_STATE_CUT_SHORT, "Slot 5 is cut short or was saved by another game",
+         "That state file is cut short or was saved by another game"},
+    };
+    std::vector<uint8_t> refused(40, 'x');
+    write_bytes(slot_file(5), refused);
+    write_bytes(folder + "/chosen.vnstate", refused);
+    for (const auto &c : cases) {
+        kind = c.kind;
+        game.notices.clear();
+        EXPECT_EQ(0, state_load_file(slot_file(5).c_str(), 5));
+        EXPECT_EQ(0, state_load_file((folder + "/chosen.vnstate").c_str(), STATE_SLOT_FILE));
+        EXPECT_EQ((std::vector<std::string>{c.slot_notice, c.file_notice}), game.notices) << c.kind;
+    }
+}
+
 TEST_F(Slots, RefusedThirtyTwoXLoadPutsTheRunningGameBack)
 {
     fake.is32x = 1;
@@ -477,4 +571,55 @@ TEST_F(Slots, CheatListOfTheOpenGameIsSavedAndReloadedByItsName)
     cheats_save_current();
     cheats_reload_current();
     EXPECT_EQ((std::vector<std::string>{"save Sonic", "reload Sonic"}), calls);
+}
+
+namespace {
+int refreshes, settings_saves;
+void count_refresh(void) { refreshes++; }
+void count_settings_save(void) { settings_saves++; }
+}  // namespace
+
+// The menu and hotkey commands of the slots reach the slot functions with the right slot.
+TEST_F(Slots, SlotCommandsSaveLoadSelectAndUndo)
+{
+    refreshes = settings_saves = 0;
+    auto run = [](int id) { return state_slot_command(id, count_refresh, count_settings_save); };
+    EXPECT_EQ(1, run(123));  // Select State Slot: Slot 3
+    EXPECT_EQ(3, app_settings.state_slot);
+    EXPECT_TRUE(noticed("Slot 3 selected"));
+    EXPECT_EQ(1, settings_saves);
+    EXPECT_EQ(1, run(103));  // Save State to Selected Slot
+    EXPECT_TRUE(exists(slot_file(3)));
+    fake.machine.assign(3000, 4);
+    EXPECT_EQ(1, run(102));  // Load State from Selected Slot
+    EXPECT_EQ(std::vector<uint8_t>(3000, 1), fake.machine);
+    EXPECT_EQ(1, run(260));  // Undo Load State
+    EXPECT_EQ(std::vector<uint8_t>(3000, 4), fake.machine);
+
+    EXPECT_EQ(1, run(2555));  // Save State to Slot 5
+    EXPECT_TRUE(exists(slot_file(5)));
+    fake.machine.assign(3000, 6);
+    EXPECT_EQ(1, run(2545));  // Load State from Slot 5
+    EXPECT_EQ(std::vector<uint8_t>(3000, 4), fake.machine);
+    EXPECT_EQ(1, run(2560));  // Undo Save State: slot 5 was empty
+    EXPECT_FALSE(exists(slot_file(5)));
+
+    // Next and previous wrap around and are not stored.
+    int saves = settings_saves;
+    app_settings.state_slot = 9;
+    EXPECT_EQ(1, run(702));
+    EXPECT_EQ(0, app_settings.state_slot);
+    EXPECT_EQ(1, run(703));
+    EXPECT_EQ(9, app_settings.state_slot);
+    EXPECT_EQ(saves, settings_saves);
+    EXPECT_GE(refreshes, 6);
+
+    // Without a game nothing loads or saves; other ids are not slot commands.
+    game.running = 0;
+    fake.loads = 0;
+    EXPECT_EQ(1, run(2543));
+    EXPECT_EQ(1, run(2553));
+    EXPECT_EQ(0, fake.loads);
+    EXPECT_EQ(0, run(104));
+    EXPECT_EQ(0, run(2561));
 }

@@ -46,6 +46,7 @@ struct Fake {
     int resume_exists = 0;
     int ask_answer = 0, ask_never_again = 0, asked = 0;
     int slot_loaded = -1, slot_saved = -1, slot_deleted = -1;
+    int slot_load_result = 1;
 };
 Fake *fake;
 
@@ -110,7 +111,7 @@ int resume_path(char *out, int size)
 int slot_load(int s)
 {
     fake->slot_loaded = s;
-    return 1;
+    return fake->slot_load_result;
 }
 int slot_save(int s)
 {
@@ -376,18 +377,66 @@ TEST_F(GameOpen, OpeningAnotherGameClosesTheRunningOne)
 
 // ---- Resume point -----------------------------------------------------------------
 
-TEST_F(GameOpen, ResumeMarkerLeftFromAnEarlierRunDropsThePoint)
+// A marker left by a run that ended right after resuming: that start passes the point
+// over, and neither it nor the close touches the file; the start after asks again.
+TEST_F(GameOpen, ResumeMarkerLeftFromAnEarlierRunKeepsThePointForTheNextStart)
 {
     f.paths["g.md"] = 1;
     f.resume_exists = 1;
     f.paths["States\\MegaDrive\\game\\game.vn10.resuming"] = 1;
     ASSERT_EQ(game_open("g.md"), 1);
     EXPECT_EQ(f.asked, 0);
-    EXPECT_EQ(f.slot_deleted, 10);
     EXPECT_EQ(f.slot_loaded, -1);
     EXPECT_EQ(path_kind("States\\MegaDrive\\game\\game.vn10.resuming"), 0);
     ASSERT_EQ(f.notices.size(), 1u);
-    EXPECT_EQ(f.notices[0], "The saved resume point was dropped (the program ended right after using it last time)");
+    EXPECT_EQ(f.notices[0], "The resume point was not loaded (the program ended right after loading it last time); "
+                            "it is kept for the next start");
+    game_close();
+    EXPECT_EQ(f.slot_deleted, -1);
+    EXPECT_EQ(f.slot_saved, -1);
+    ASSERT_EQ(game_open("g.md"), 1);
+    EXPECT_EQ(f.asked, 1);
+}
+
+// Resume was chosen but the point was refused: the file stays for a later try.
+TEST_F(GameOpen, ARefusedResumePointIsNotSavedOver)
+{
+    f.paths["g.md"] = 1;
+    f.resume_exists = 1;
+    app_settings.resume_choice = 1;
+    f.slot_load_result = 0;
+    ASSERT_EQ(game_open("g.md"), 1);
+    EXPECT_EQ(f.slot_loaded, 10);
+    ASSERT_FALSE(f.notices.empty());
+    EXPECT_EQ(f.notices.back(), "The resume point could not be loaded; it is kept (this session is not saved over it)");
+    game_close();
+    EXPECT_EQ(f.slot_saved, -1);
+    EXPECT_EQ(f.slot_deleted, -1);
+    f.slot_load_result = 1;
+    ASSERT_EQ(game_open("g.md"), 1);
+    game_close();
+    EXPECT_EQ(f.slot_saved, 10);
+}
+
+// The states of a same-named other ROM: this game's saves are named apart, and the
+// user is told after the open's own status text.
+TEST_F(GameOpen, SavesNamedApartAreToldAfterTheRunningText)
+{
+    static int forgotten;
+    forgotten = 0;
+    state_slot_ops.save_name_choose = [](char *notice, int size) {
+        std::snprintf(notice, (size_t)size, "%s", "apart");
+        return 1;
+    };
+    state_slot_ops.save_name_forget = [] { forgotten++; };
+    f.paths["g.md"] = 1;
+    ASSERT_EQ(game_open("g.md"), 1);
+    ASSERT_FALSE(f.notices.empty());
+    EXPECT_EQ(f.notices.back(), "apart");
+    ASSERT_FALSE(f.status.empty());
+    EXPECT_EQ(f.status.back(), "Running g");
+    game_close();
+    EXPECT_EQ(forgotten, 1);
 }
 
 TEST_F(GameOpen, ResumeChoices)

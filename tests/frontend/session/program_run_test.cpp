@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 static std::string own_folder(void)
 {
@@ -229,4 +231,114 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
         // The marker goes once the resumed game has run its frames.
         EXPECT_EQ(GetFileAttributesA((resume + ".resuming").c_str()), INVALID_FILE_ATTRIBUTES) << run;
     }
+}
+
+// One run of the program in its folder: started with the arguments, a box titled
+// "Vantrel" closed when close_box is set, at least `frames` frames run, the commands
+// posted, then closed. The log of the run.
+static std::string run_once(const std::string &dir, const std::string &args, bool close_box, unsigned long frames,
+                            const std::vector<int> &commands)
+{
+    std::string exe = dir + VANTREL_EXE;
+    std::string cmd = "\"" + exe + "\" " + args;
+    std::string log_path = dir + "Logs\\vantrel.log";
+    DeleteFileA(log_path.c_str());
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return "";
+    if (close_box) {
+        HWND box = nullptr;
+        for (int i = 0; i < 6 && !box; i++) box = wait_for_dialog(pi.dwProcessId);
+        EXPECT_NE(box, nullptr) << "no box";
+        if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    HWND hwnd = nullptr;
+    for (int i = 0; i < 200 && !hwnd; i++) {
+        hwnd = find_main_window(pi.dwProcessId);
+        if (!hwnd) Sleep(50);
+    }
+    run_for_frames(log_path, frames);
+    for (int id : commands) SendMessageA(hwnd, WM_COMMAND, (WPARAM)id, 0);
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return read_file(log_path);
+}
+
+static void write_bytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+static bool file_there(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Saves across runs: a same-named other game's states, resume point and battery save stay
+// byte for byte; a settings file in UTF-16 or with CR-only line ends keeps its values, a
+// cut one is kept as .bak; a stale temporary file goes; slot 3 saved from the menu comes
+// back with -s 3; a resume marker left by a killed run keeps the resume point.
+TEST(ProgramRun, SavesAndSettingsSurviveOtherGamesDamagedFilesAndKills)
+{
+    std::string rom = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
+    std::string win_rom = "Z:" + rom;
+    for (char &c : win_rom)
+        if (c == '/') c = '\\';
+    std::string dir = private_copy("session_saves");
+    for (const char *sub : {"States", "States\\MegaDrive", "States\\MegaDrive\\sega-logo", "Saves", "Saves\\MegaDrive",
+                            "Saves\\MegaDrive\\sega-logo"})
+        CreateDirectoryA((dir + sub).c_str(), nullptr);
+    // Another ROM's saves under the same name.
+    std::string other = dir + "States\\MegaDrive\\sega-logo\\sega-logo";
+    std::string other_srm = dir + "Saves\\MegaDrive\\sega-logo\\sega-logo.srm";
+    const std::pair<std::string, std::string> theirs[] = {
+        {other + ".vn3", "their slot 3"}, {other + ".vn3.crc", "DEADBEEF\n"},
+        {other + ".vn10", "their resume point"}, {other + ".vn10.crc", "DEADBEEF\n"},
+        {other_srm, std::string(65536, '\x5A')},
+    };
+    for (const auto &f : theirs) write_bytes(f.first, f.second);
+    std::string stale = dir + "vantrel.ini.2147483644.tmp";
+    write_bytes(stale, "");
+    // Notepad's "Unicode": UTF-16 with its mark.
+    std::string ini_text = std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=1\r\n") + gdi_renderer +
+                           "scale=2\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : ini_text) utf16 += std::string(1, c) + '\0';
+    write_bytes(dir + "vantrel.ini", utf16);
+
+    // Run 1: slot 3 saved from the menu; the saves go under the game's own CRC32 name.
+    std::string log = run_once(dir, "-x \"" + win_rom + "\"", false, 60, {2553});
+    EXPECT_FALSE(file_there(stale));
+    size_t named = log.find("this game saves as sega-logo [");
+    ASSERT_NE(named, std::string::npos) << log;
+    std::string name = log.substr(named + 19, 20);  // "sega-logo [XXXXXXXX]"
+    std::string own = dir + "States\\MegaDrive\\" + name + "\\" + name;
+    EXPECT_TRUE(file_there(own + ".vn3")) << log;
+    EXPECT_TRUE(file_there(own + ".vn10")) << log;
+    for (const auto &f : theirs) EXPECT_EQ(read_file(f.first), f.second) << f.first;
+    std::string ini = read_file(dir + "vantrel.ini");
+    EXPECT_NE(ini.find("\r\nscale=2\r\n"), std::string::npos) << ini;
+
+    // Run 2: a settings file with CR-only line ends, cut in its favourites; -s 3.
+    std::string cut = std::string("[general]\rlog=1\rautosave=1\rresume_choice=1\r[video]\rrenderer=0\rscale=4\r") +
+                      "[favorites]\rcount=2\rgame0=C:\\a.md\r";
+    write_bytes(dir + "vantrel.ini", cut);
+    log = run_once(dir, "-s 3 -x \"" + win_rom + "\"", true, 30, {});
+    EXPECT_EQ(read_file(dir + "vantrel.ini.bak"), cut);
+    EXPECT_NE(log.find("The settings file could not be read whole"), std::string::npos) << log;
+    EXPECT_NE(log.find("State loaded: slot 3"), std::string::npos) << log;
+    ini = read_file(dir + "vantrel.ini");
+    EXPECT_NE(ini.find("\r\nscale=4\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("\r\ngame0=C:\\a.md\r\n"), std::string::npos) << ini;
+
+    // Run 3: the marker of a run killed right after resuming: the point is kept.
+    std::string resume = read_file(own + ".vn10");
+    ASSERT_FALSE(resume.empty());
+    write_bytes(own + ".vn10.resuming", "1");
+    log = run_once(dir, "-x \"" + win_rom + "\"", false, 30, {});
+    EXPECT_NE(log.find("The resume point of this game was not loaded"), std::string::npos) << log;
+    EXPECT_FALSE(file_there(own + ".vn10.resuming"));
+    EXPECT_EQ(read_file(own + ".vn10"), resume);
+    for (const auto &f : theirs) EXPECT_EQ(read_file(f.first), f.second) << f.first;
 }

@@ -239,6 +239,87 @@ TEST_F(SettingsFileTest, OnlyTheNewestPendingListIsWritten)
     EXPECT_NE(read_file(ini).find("\r\nscale=6\r\n"), std::string::npos);
 }
 
+namespace {
+
+std::string utf16_of(const std::string &ascii, bool big_endian)
+{
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+std::string with_line_ends(const std::string &crlf_text, const char *end)
+{
+    std::string out;
+    for (size_t at = 0; at < crlf_text.size();) {
+        size_t next = crlf_text.find("\r\n", at);
+        out += crlf_text.substr(at, next - at) + end;
+        at = next + 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The same settings saved by an editor in other encodings and line ends read the same,
+// and leave no backup or notice.
+TEST_F(SettingsFileTest, OtherEncodingsAndLineEndsKeepEveryValue)
+{
+    const std::string text = "[video]\r\nscale=3\r\n[folders]\r\ncount=1\r\ndir0=C:\\Games\r\n"
+                             "[favorites]\r\ncount=1\r\ngame0=C:\\Games\\sonic.md\r\n";
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"CR LF", text},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + text},
+        {"UTF-16 little-endian", utf16_of(text, false)},
+        {"UTF-16 big-endian", utf16_of(text, true)},
+        {"CR only", with_line_ends(text, "\r")},
+        {"LF only", with_line_ends(text, "\n")},
+    };
+    for (const auto &c : cases) {
+        write_file(ini, c.bytes);
+        settings_load();
+        EXPECT_EQ(app_settings.scale, 3) << c.name;
+        EXPECT_EQ(app_settings.game_folder_count, 1) << c.name;
+        EXPECT_STREQ(app_settings.game_folders[0], "C:\\Games") << c.name;
+        EXPECT_TRUE(favorites_contains("C:\\Games\\sonic.md")) << c.name;
+        EXPECT_STREQ(settings_load_problem(), "") << c.name;
+        EXPECT_FALSE(file_exists(ini + ".bak")) << c.name;
+        while (favorites_count())
+            favorites_set(favorites_item(0), 0);
+    }
+}
+
+// A file cut short or unreadable as text is copied whole before anything replaces it.
+TEST_F(SettingsFileTest, AFileThatCannotBeReadWholeIsKeptAsABackup)
+{
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"cut in a list", "[video]\r\nscale=3\r\n[favorites]\r\ncount=3\r\ngame0=C:\\a.md\r\ngame1=C:\\b"},
+        {"no section at all", std::string("\x00\x01garbage\x02", 10)},
+    };
+    for (const auto &c : cases) {
+        write_file(ini, c.bytes);
+        std::remove((ini + ".bak").c_str());
+        settings_load();
+        EXPECT_EQ(read_file(ini + ".bak"), c.bytes) << c.name;
+        EXPECT_NE(std::string(settings_load_problem()).find("could not be read whole; a copy of it is kept as "),
+                  std::string::npos)
+            << c.name;
+        settings_load_problem_forget();
+        EXPECT_STREQ(settings_load_problem(), "");
+        while (favorites_count())
+            favorites_set(favorites_item(0), 0);
+    }
+}
+
 TEST_F(SettingsFileTest, ListsReadBackWithTheirLimits)
 {
     std::string text = "[favorites]\r\ncount=402\r\n";
