@@ -338,11 +338,6 @@ static void command_action(int id)
     } else if (id >= 300 && id <= 309) {
         window_size_command(id - 299);
         refresh_and_save();
-    } else if (id >= 2540 && id <= 2549) {
-        if (game_is_running()) state_slot_load_path(id - 2540);
-    } else if (id >= 2550 && id <= 2559) {
-        state_slot_save(id - 2550);
-        menu_refresh_state();
     } else if (id == 2523) {
         hotkey_open_dialog(main_window);
     } else if (id == 277) {
