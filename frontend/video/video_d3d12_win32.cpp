@@ -91,12 +91,6 @@ template <class T> void release(T *&p)
 
 int toolbar_height() { return video_window_hooks.toolbar_visible_height ? video_window_hooks.toolbar_visible_height() : 0; }
 
-LRESULT CALLBACK child_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_ERASEBKGND) return 1;
-    return DefWindowProcA(w, m, wp, lp);
-}
-
 int load_modules()
 {
     if (refuse_module) return 0;
@@ -246,21 +240,7 @@ void barrier(ID3D12Resource *r, D3D12_RESOURCE_STATES from, D3D12_RESOURCE_STATE
 
 ID3DBlob *compile(const char *source, const char *entry, const char *target)
 {
-    pD3DCompile fn = d3d_compiler();
-    if (!fn) return nullptr;
-    ID3DBlob *code = nullptr, *errors = nullptr;
-    HRESULT hr = fn(source, strlen(source), nullptr, nullptr, nullptr, entry, target, 0, 0, &code, &errors);
-    if (FAILED(hr) || !code) {
-        if (errors && errors->GetBufferSize())
-            d3d_log("Direct3D 12: the shader %s did not compile: %.300s", entry, (const char *)errors->GetBufferPointer());
-        else
-            d3d_log("Direct3D 12: the shader %s did not compile (0x%08lX)", entry, (unsigned long)hr);
-        release(errors);
-        release(code);
-        return nullptr;
-    }
-    release(errors);
-    return code;
+    return d3d_compile("Direct3D 12", source, entry, target);
 }
 
 int make_root()
@@ -596,17 +576,7 @@ int d3d12_create(void *main_window)
         return 0;
     }
     HINSTANCE inst = GetModuleHandleA(nullptr);
-    if (!st.class_registered) {
-        WNDCLASSA wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = child_proc;
-        wc.hInstance = inst;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
-        wc.lpszClassName = CHILD_CLASS;
-        if (RegisterClassA(&wc)) st.class_registered = 1;
-        if (video_window_hooks.own_class_name) video_window_hooks.own_class_name(CHILD_CLASS);
-    }
+    if (!st.class_registered) st.class_registered = d3d_register_surface_class(CHILD_CLASS);
     RECT r = st.child_rect_valid ? st.child_rect : RECT{0, 0, 1, 1};
     st.child = CreateWindowExA(0, CHILD_CLASS, "", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
                                r.bottom - r.top, st.main, nullptr, inst, nullptr);
