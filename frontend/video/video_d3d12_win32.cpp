@@ -1,5 +1,9 @@
 // The Direct3D 12 renderer.
 #include <windows.h>
+// Methods that return a structure (descriptor handles, resource descriptions) return it
+// through a hidden pointer in the Windows C++ ABI; without this the headers' C++ methods
+// expect it in a register, and the handles read back as garbage.
+#define WIDL_EXPLICIT_AGGREGATE_RETURNS
 #include <d3d12.h>
 #include <dxgi1_5.h>
 
