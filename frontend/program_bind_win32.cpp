@@ -35,6 +35,7 @@
 #include "toasts_win32.h"
 #include "video/sound_shadow.h"
 #include "video/video_d3d11.h"
+#include "video/video_d3d12.h"
 #include "video/video_d3d9.h"
 #include "video/vgm_log.h"
 
@@ -78,6 +79,7 @@ static struct Bind {
         sound_shadow_ops_bind();    // video/sound_shadow.cpp: the replay after an FM core change
         d3d9_bind();                // video/video_d3d9_win32.cpp: renderer 1
         d3d11_bind();               // video/video_d3d11_win32.cpp: renderer 2
+        d3d12_bind();               // video/video_d3d12_win32.cpp: renderer 3
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};

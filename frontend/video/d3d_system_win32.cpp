@@ -88,3 +88,43 @@ int d3d_list_adapters(char (*names)[96], int count)
     f->Release();
     return n;
 }
+
+ID3DBlob *d3d_compile(const char *who, const char *source, const char *entry, const char *target)
+{
+    pD3DCompile fn = d3d_compiler();
+    if (!fn) return nullptr;
+    ID3DBlob *code = nullptr, *errors = nullptr;
+    HRESULT hr = fn(source, strlen(source), nullptr, nullptr, nullptr, entry, target, 0, 0, &code, &errors);
+    if (FAILED(hr) || !code) {
+        if (errors && errors->GetBufferSize())
+            d3d_log("%s: the shader %s did not compile: %.300s", who, entry, (const char *)errors->GetBufferPointer());
+        else
+            d3d_log("%s: the shader %s did not compile (0x%08lX)", who, entry, (unsigned long)hr);
+        if (code) code->Release();
+        code = nullptr;
+    }
+    if (errors) errors->Release();
+    return code;
+}
+
+namespace {
+LRESULT CALLBACK surface_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_ERASEBKGND) return 1;
+    return DefWindowProcA(w, m, wp, lp);
+}
+}  // namespace
+
+int d3d_register_surface_class(const char *name)
+{
+    WNDCLASSA wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = surface_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
+    wc.lpszClassName = name;
+    int ok = RegisterClassA(&wc) != 0;
+    if (video_window_hooks.own_class_name) video_window_hooks.own_class_name(name);
+    return ok;
+}

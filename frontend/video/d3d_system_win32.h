@@ -23,3 +23,11 @@ IDXGIAdapter1 *d3d_adapter_by_name(IDXGIFactory1 *factory, const char *name);
 
 // Up to count adapter names of 96 bytes each; how many were written.
 int d3d_list_adapters(char (*names)[96], int count);
+
+// D3DCompile of source with no macros, no include handler and flags 0; a failure logs
+// "<who>: the shader <entry> did not compile..." and gives null.
+ID3DBlob *d3d_compile(const char *who, const char *source, const char *entry, const char *target);
+
+// Registers the class of a back end's child surface window once (no erase, arrow cursor,
+// black background) and hands its name to the shell; 1 when registered.
+int d3d_register_surface_class(const char *name);

@@ -61,12 +61,6 @@ template <class T> void release(T *&p)
 
 int toolbar_height() { return video_window_hooks.toolbar_visible_height ? video_window_hooks.toolbar_visible_height() : 0; }
 
-LRESULT CALLBACK child_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_ERASEBKGND) return 1;
-    return DefWindowProcA(w, m, wp, lp);
-}
-
 void release_slot(Slot &s)
 {
     release(s.view);
@@ -116,21 +110,7 @@ void check_removed()
 
 ID3DBlob *compile(const char *source, const char *entry, const char *target)
 {
-    pD3DCompile fn = d3d_compiler();
-    if (!fn) return nullptr;
-    ID3DBlob *code = nullptr, *errors = nullptr;
-    HRESULT hr = fn(source, strlen(source), nullptr, nullptr, nullptr, entry, target, 0, 0, &code, &errors);
-    if (FAILED(hr) || !code) {
-        if (errors && errors->GetBufferSize())
-            d3d_log("Direct3D 11: the shader %s did not compile: %.300s", entry, (const char *)errors->GetBufferPointer());
-        else
-            d3d_log("Direct3D 11: the shader %s did not compile (0x%08lX)", entry, (unsigned long)hr);
-        release(errors);
-        release(code);
-        return nullptr;
-    }
-    release(errors);
-    return code;
+    return d3d_compile("Direct3D 11", source, entry, target);
 }
 
 int make_target()
@@ -353,17 +333,7 @@ int d3d11_create(void *main_window)
     destroy_child();
     st.main = (HWND)main_window;
     HINSTANCE inst = GetModuleHandleA(nullptr);
-    if (!st.class_registered) {
-        WNDCLASSA wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = child_proc;
-        wc.hInstance = inst;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
-        wc.lpszClassName = CHILD_CLASS;
-        if (RegisterClassA(&wc)) st.class_registered = 1;
-        if (video_window_hooks.own_class_name) video_window_hooks.own_class_name(CHILD_CLASS);
-    }
+    if (!st.class_registered) st.class_registered = d3d_register_surface_class(CHILD_CLASS);
     st.child = CreateWindowExA(0, CHILD_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, st.main, nullptr, inst, nullptr);
     st.toolbar_offset = -1;
     if (!st.child) return 0;

@@ -19,6 +19,7 @@
 #include "test_cases.h"
 #include "video_backends.h"
 #include "video_d3d11.h"
+#include "video_d3d12.h"
 #include "video_d3d9.h"
 #include "video_fullscreen.h"
 #include "video_fullscreen_win32.h"
@@ -29,7 +30,7 @@ int fake_vdp_interlaced(void);
 
 namespace {
 
-HWND window;
+HWND window, d3d12_surface;
 int toolbar_px;
 std::vector<std::string> log_lines;
 
@@ -42,6 +43,13 @@ int running_hook() { return 1; }
 
 constexpr int SURF_W = 760, SURF_H = 520;
 constexpr int L = 60, T = 36, R = L + 640, B = T + 448;  // the card at 2x with bars
+
+std::string log_text()
+{
+    std::string t;
+    for (auto &l : log_lines) t += l + "\n";
+    return t;
+}
 
 bool logged(const char *start)
 {
@@ -115,8 +123,19 @@ protected:
         AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
         window = CreateWindowA("VantrelD3dTest", "video", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left,
                                r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+        // Wine 8 makes no Vulkan surface on a child window: Direct3D 12 presents to a
+        // top-level window of the surface's size here.
+        d3d12_surface = CreateWindowA("VantrelD3dTest", "d3d12", WS_POPUP | WS_VISIBLE, 0, 0, SURF_W, SURF_H, nullptr,
+                                      nullptr, wc.hInstance, nullptr);
+        d3d12_test_swap_chain_window(d3d12_surface);
     }
-    static void TearDownTestSuite() { DestroyWindow(window); }
+    static void TearDownTestSuite()
+    {
+        d3d12_destroy();
+        d3d12_test_swap_chain_window(nullptr);
+        DestroyWindow(d3d12_surface);
+        DestroyWindow(window);
+    }
 
     void SetUp() override
     {
@@ -147,11 +166,18 @@ protected:
         d3d11_test_force_converted_upload(0);
         d3d11_set_tearing_wish(0);
         d3d11_set_adapter(nullptr);
+        if (remake) d3d12_destroy();
+        d3d12_test_refuse_module(0);
+        d3d12_test_refuse_device(0);
+        d3d12_set_tearing_wish(0);
+        d3d12_set_sync_interval(0);
+        d3d12_set_adapter(nullptr);
         toolbar_px = 0;
     }
     // The device is made once and shared by the tests that draw with the usual settings
     // (each device costs seconds under a software rasteriser).
     static bool d3d11_device() { return d3d11_is_ready() || d3d11_create(window) == 1; }
+    static bool d3d12_device() { return d3d12_is_ready() || d3d12_create(window) == 1; }
     static bool d3d9_device() { return d3d9_is_ready() || d3d9_create(window) == 1; }
 
     bool remake = false;
@@ -393,6 +419,165 @@ TEST_F(Direct3D, D3d11LostDeviceDropsToGdiAndComesBack)
     video_shutdown();
     app_settings.renderer = 0;
     video_backends[2] = nullptr;
+}
+
+// ---- Direct3D 12 ------------------------------------------------------------------------
+
+// The frame is recorded, cleared to the border colour and read back. (The picture itself
+// is not compared yet: vkd3d 1.2 here refuses the shader-resource table.)
+TEST_F(Direct3D, D3d12DrawsTheBorderColourAndHasItsShaders)
+{
+    ASSERT_TRUE(d3d12_device()) << log_text();
+    for (int f : {1, 3, 4}) EXPECT_EQ(d3d12_scaling_shader_ready(f), 1) << f;
+    EXPECT_EQ(d3d12_scaling_shader_ready(2), 0);
+    ASSERT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    std::vector<uint32_t> got = read_back(d3d12_read_back);
+    d3d12_present();
+    uint32_t border = video_border_rgb();
+    EXPECT_EQ(got[0], border);
+    EXPECT_EQ(got[(size_t)(SURF_H - 1) * SURF_W + SURF_W - 1], border);
+    EXPECT_EQ(d3d12_is_ready(), 1);
+}
+
+TEST_F(Direct3D, D3d12SeventeenthOverlayIsRefusedAndABigOneGetsItsOwnBuffer)
+{
+    ASSERT_TRUE(d3d12_device());
+    std::vector<uint32_t> small(8 * 8, 0x80FF0000);
+    EXPECT_EQ(d3d12_draw_overlay(small.data(), 8 * 4, 8, 8, 0, 0, 8, 8), 0);  // no open frame
+    ASSERT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    for (int i = 0; i < 16; i++) EXPECT_EQ(d3d12_draw_overlay(small.data(), 8 * 4, 8, 8, 0, 0, 8, 8), 1) << i;
+    EXPECT_EQ(d3d12_draw_overlay(small.data(), 8 * 4, 8, 8, 0, 0, 8, 8), 0);
+    d3d12_present();
+    // 4096 x 4096 at 4 bytes needs 64 MiB: one buffer of exactly that size beside the
+    // slot's first 16 MiB one.
+    ASSERT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    std::vector<uint32_t> big((size_t)4096 * 4096, 0x40000000);
+    ASSERT_EQ(d3d12_draw_overlay(big.data(), 4096 * 4, 4096, 4096, 0, 0, SURF_W, SURF_H), 1);
+    uint64_t caps[6] = {};
+    ASSERT_EQ(d3d12_test_upload_buffers(caps, 6), 2);
+    EXPECT_EQ(caps[0], 16ull << 20);
+    EXPECT_EQ(caps[1], 64ull << 20);
+    d3d12_present();
+    EXPECT_EQ(d3d12_is_ready(), 1);
+}
+
+TEST_F(Direct3D, D3d12WaitsForTheWaitableObjectOnlyWithSync)
+{
+    ASSERT_TRUE(d3d12_device());
+    int before = d3d12_test_waits();
+    d3d12_set_sync_interval(0);
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+        d3d12_present();
+    }
+    EXPECT_EQ(d3d12_test_waits(), before);
+    d3d12_set_sync_interval(1);
+    ASSERT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    d3d12_present();
+    EXPECT_EQ(d3d12_test_waits(), before + 1);
+}
+
+TEST_F(Direct3D, D3d12SwapChainRemakeAndTrueExclusive)
+{
+    ASSERT_TRUE(d3d12_device());
+    EXPECT_EQ(d3d12_tearing_active(), 0);  // made without a tearing wish
+    EXPECT_EQ(d3d12_remake_swap_chain(), 1);
+    ASSERT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    d3d12_present();
+    HWND popup = CreateWindowExA(WS_EX_TOPMOST, "VantrelD3dTest", "Vantrel", WS_POPUP | WS_VISIBLE, 0, 0, 1280, 1024,
+                                 window, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(d3d12_enter_true_exclusive(nullptr, 1280, 1024, 60, 1), (long)E_FAIL);
+    long hr = d3d12_enter_true_exclusive(popup, 1280, 1024, 60, 1);
+    if (hr == 0) {
+        EXPECT_EQ(d3d12_in_true_exclusive(), 1);
+        EXPECT_EQ(d3d12_remake_swap_chain(), 0);
+        int w = 0, h = 0;
+        EXPECT_EQ(d3d12_true_exclusive_size(&w, &h), 1);
+        EXPECT_EQ(w, 1280);
+        ASSERT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 0, 0, 640, 448, 10, 10, 0), 1);
+        d3d12_present();
+        d3d12_leave_true_exclusive();
+    }
+    EXPECT_EQ(d3d12_in_true_exclusive(), 0);
+    EXPECT_EQ(d3d12_is_ready(), 1);
+    EXPECT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    d3d12_present();
+    DestroyWindow(popup);
+}
+
+struct D3d12FailureCase {
+    const char *name;
+    void (*arrange)(int);
+    const char *line;
+};
+VANTREL_PRINT_CASE_BY_NAME(D3d12FailureCase)
+const D3d12FailureCase d3d12_failures[] = {
+    {"no_module", d3d12_test_refuse_module, "Direct3D 12: d3d12.dll is not here (it needs Windows 10)"},
+    {"no_device", d3d12_test_refuse_device, "Direct3D 12: no device (0x80004005)"},
+};
+
+class D3d12Failure : public Direct3D, public ::testing::WithParamInterface<D3d12FailureCase> {};
+
+TEST_P(D3d12Failure, IsOneLineAndNoRenderer)
+{
+    remake = true;
+    GetParam().arrange(1);
+    EXPECT_EQ(d3d12_create(window), 0);
+    EXPECT_EQ(log_lines, std::vector<std::string>{GetParam().line});
+    EXPECT_EQ(d3d12_is_ready(), 0);
+    EXPECT_EQ(d3d12_test_child_window(), nullptr);
+    EXPECT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 0);
+    GetParam().arrange(0);
+}
+INSTANTIATE_TEST_SUITE_P(All, D3d12Failure, ::testing::ValuesIn(d3d12_failures), case_name<D3d12FailureCase>);
+
+// A fence that does not come in time is a hung device: the back end gives it up and the
+// frame is left to GDI; a new device is made as after a loss.
+TEST_F(Direct3D, D3d12FenceTimeoutGivesTheDeviceUp)
+{
+    remake = true;
+    ASSERT_EQ(d3d12_create(window), 1);
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+        d3d12_present();
+    }
+    d3d12_test_fence_timeout();
+    EXPECT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 0);
+    EXPECT_EQ(d3d12_is_ready(), 0);
+    EXPECT_TRUE(logged("Direct3D 12: the graphics processor did not finish a frame within 5000 ms"));
+    d3d12_present();  // nothing to present
+    ASSERT_EQ(d3d12_create(window), 1);
+    EXPECT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    d3d12_present();
+}
+
+TEST_F(Direct3D, D3d12LostDeviceDropsToGdiAndComesBack)
+{
+    remake = true;
+    d3d12_bind();
+    app_settings.renderer = 3;
+    app_settings.aspect = 1;
+    app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
+    console_model = 0x80;
+    vdp.regs[12] = 0x81;
+    ASSERT_EQ(video_init(), 1);
+    ASSERT_EQ(d3d12_is_ready(), 1);
+    frame_bitmap.viewport.w = 320;
+    frame_bitmap.viewport.h = 224;
+    HDC dc = GetDC(window);
+    video_draw(dc);
+    EXPECT_EQ(renderer_is_ready(), 1);
+    d3d12_test_lose_device();
+    video_draw(dc);
+    EXPECT_EQ(d3d12_is_ready(), 0);
+    video_draw(dc);
+    EXPECT_EQ(d3d12_is_ready(), 1);
+    EXPECT_TRUE(logged("The graphics device was lost: trying to bring it back (1) -- done"));
+    ReleaseDC(window, dc);
+    video_shutdown();
+    app_settings.renderer = 0;
+    video_backends[3] = nullptr;
 }
 
 // ---- fullscreen ---------------------------------------------------------------------------
