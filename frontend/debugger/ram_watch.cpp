@@ -325,3 +325,58 @@ bool watch_write_value(const WatchEntry &e, uint32_t value)
     }
     return true;
 }
+
+void watch_editor_start(bool editing, int selected, char address[16], int *size, int *display, char note[WATCH_NOTE_SIZE])
+{
+    WatchEntry e = watch_new_entry();
+    bool listed = selected >= 0 && selected < W.count;
+    if (editing && listed) {
+        e = W.entries[selected];
+    } else if (listed && !watch_is_separator(W.entries[selected])) {
+        e.address = W.entries[selected].address;
+        e.size = W.entries[selected].size;
+        e.display = W.entries[selected].display;
+    }
+    address[0] = '\0';
+    if (editing || e.address != 0) std::snprintf(address, 16, "%X", (unsigned)e.address);
+    *size = e.size == 'd' ? 2 : e.size == 'w' ? 1 : 0;
+    *display = e.display == 'h' ? 2 : e.display == 'u' ? 1 : 0;
+    std::snprintf(note, WATCH_NOTE_SIZE, "%s", e.note);
+}
+
+int watch_editor_accept(const WatchEditorFields &f, bool editing, int selected, int *select)
+{
+    char address[64];
+    std::snprintf(address, sizeof address, "%s", f.address ? f.address : "");
+    if (!address[0]) {
+        notice_ops.notify("Type the address in hex");
+        return WATCH_EDIT_STAY;
+    }
+    char set_value[24];
+    std::snprintf(set_value, sizeof set_value, "%s", f.set_value ? f.set_value : "");
+    WatchEntry e = watch_new_entry();
+    e.address = watch_address_intake(leading_hex(address));
+    e.size = f.size == 2 ? 'd' : f.size == 1 ? 'w' : 'b';
+    e.display = f.display == 2 ? 'h' : f.display == 1 ? 'u' : 's';
+    std::snprintf(e.note, sizeof e.note, "%s", f.note ? f.note : "");
+    uint32_t value = 0;
+    bool write = watch_parse_set_value(set_value, e.display, &value);
+    int line;
+    if (editing && selected >= 0 && selected < W.count) {
+        WatchEntry &old = W.entries[selected];
+        e.highlight = old.highlight;
+        old = e;
+        refresh(old);
+        line = selected;
+    } else {
+        line = (selected >= 0 && selected < W.count) ? selected + 1 : W.count;
+        if (!watch_insert(e, line)) {
+            notice_ops.notify("That watch is in the list already");
+            return WATCH_EDIT_REFUSED;
+        }
+    }
+    // Read before the write, so that the next tick shows the new value in red.
+    if (write) watch_write_value(W.entries[line], value);
+    *select = line;
+    return WATCH_EDIT_DONE;
+}

@@ -62,6 +62,25 @@ void watch_parse_wch(const char *text, size_t length, bool replace);
 // The list as a .wch text (CR LF lines) in a new heap buffer, or null.
 char *watch_build_wch(size_t *length);
 
+// The watch editor's fields. size: 0 Byte, 1 Word, 2 Long; display: 0 Signed,
+// 1 Unsigned, 2 Hex, as the drop-down lists order them.
+struct WatchEditorFields {
+    const char *address;
+    int size;
+    int display;
+    const char *note;
+    const char *set_value;
+};
+// The editor's starting fields for the selected line (a new watch copies the address,
+// size and display of a selected watch, with an empty note).
+void watch_editor_start(bool editing, int selected, char address[16], int *size, int *display, char note[WATCH_NOTE_SIZE]);
+// OK in the editor: WATCH_EDIT_STAY with "Type the address in hex" when the address is
+// empty; else the watch is changed (editing) or inserted below the selection, its set
+// value written, and WATCH_EDIT_DONE given with the line to select. A new watch that is
+// listed already gives "That watch is in the list already" and WATCH_EDIT_REFUSED.
+enum : int { WATCH_EDIT_DONE = 0, WATCH_EDIT_STAY = 1, WATCH_EDIT_REFUSED = 2 };
+int watch_editor_accept(const WatchEditorFields &f, bool editing, int selected, int *select);
+
 // The editor's set-value text: a leading '-' negates, "0x" means hex, else hex when the
 // display is 'h' and decimal otherwise. False when empty.
 bool watch_parse_set_value(const char *text, char display, uint32_t *value);

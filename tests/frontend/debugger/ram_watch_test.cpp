@@ -295,4 +295,51 @@ TEST_F(RamWatch, ListEditsKeepASensibleSelection)
     EXPECT_EQ(-1, watch_remove(0));
 }
 
+TEST_F(RamWatch, TheEditorAddsChangesAndWrites)
+{
+    int select = -1;
+    WatchEditorFields f{"", 0, 2, "", ""};
+    EXPECT_EQ(WATCH_EDIT_STAY, watch_editor_accept(f, false, -1, &select));
+    EXPECT_EQ(std::vector<std::string>{"Type the address in hex"}, notices);
+    notices.clear();
+    f = {"0xFFFF0010", 1, 0, "hp", "-1"};
+    ASSERT_EQ(WATCH_EDIT_DONE, watch_editor_accept(f, false, -1, &select));
+    EXPECT_EQ(0, select);
+    EXPECT_EQ("FF0010 w s hp|", lines());
+    EXPECT_EQ(0xFF, work_ram[0x10 ^ 1]);
+    EXPECT_EQ(0xFF, work_ram[0x11 ^ 1]);
+    uint8_t changed[WATCH_MAX];
+    watch_tick(nullptr, changed);
+    EXPECT_EQ(1, changed[0]);  // the written value turns red
+    EXPECT_EQ(6u, ram_watch_list.entries[0].highlight);
+
+    f = {"ff0010", 1, 0, "again", ""};
+    EXPECT_EQ(WATCH_EDIT_REFUSED, watch_editor_accept(f, false, 0, &select));
+    EXPECT_EQ(std::vector<std::string>{"That watch is in the list already"}, notices);
+    watch_insert(watch(0xFF0020, 'b', 'h'), -1);
+    f = {"FF0020", 0, 2, "", "5"};
+    EXPECT_EQ(WATCH_EDIT_REFUSED, watch_editor_accept(f, false, -1, &select));
+    EXPECT_EQ(0, work_ram[0x20 ^ 1]);  // a refused watch writes nothing
+
+    // Editing keeps the highlight and makes no duplicate test.
+    f = {"FF0020", 0, 2, "edited", "0x1234"};
+    ASSERT_EQ(WATCH_EDIT_DONE, watch_editor_accept(f, true, 0, &select));
+    EXPECT_EQ(0, select);
+    EXPECT_EQ("FF0020 b h edited|FF0020 b h |", lines());
+    EXPECT_EQ(6u, ram_watch_list.entries[0].highlight);
+    EXPECT_EQ(0x34, work_ram[0x20 ^ 1]);
+
+    char address[16], note[WATCH_NOTE_SIZE];
+    int size, display;
+    watch_editor_start(false, 0, address, &size, &display, note);
+    EXPECT_STREQ("FF0020", address);
+    EXPECT_EQ(0, size);
+    EXPECT_EQ(2, display);
+    EXPECT_STREQ("", note);
+    watch_editor_start(true, 0, address, &size, &display, note);
+    EXPECT_STREQ("edited", note);
+    watch_editor_start(false, -1, address, &size, &display, note);
+    EXPECT_STREQ("", address);
+}
+
 }  // namespace
