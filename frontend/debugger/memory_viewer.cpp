@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "cd_hw/megacd_hw.h"
+#include "debugger_shared.h"
 #include "machine.h"
 #include "megacd.h"
 #include "memory_spaces.h"
@@ -383,4 +384,61 @@ int memview_tick(const char *game_path)
         return MEMVIEW_TICK_REBUILT;
     }
     return memview_track_changes() ? MEMVIEW_TICK_REPAINT : 0;
+}
+
+int memview_key(int key, bool shift)
+{
+    if (memview_kind() < 0) return 0;
+    int64_t v = M.visible_rows;
+    switch (key) {
+    case MEMVIEW_KEY_ESCAPE:
+        if (M.cursor < 0) return 0;
+        return memview_escape() ? MEMVIEW_KEY_REPAINT : MEMVIEW_KEY_CLOSE;
+    case MEMVIEW_KEY_PAGE_UP: M.top_row -= v - 1; break;
+    case MEMVIEW_KEY_PAGE_DOWN: M.top_row += v - 1; break;
+    case MEMVIEW_KEY_HOME: M.top_row = 0; break;
+    case MEMVIEW_KEY_END: M.top_row = memview_row_count(); break;
+    case MEMVIEW_KEY_LEFT:
+    case MEMVIEW_KEY_RIGHT:
+    case MEMVIEW_KEY_UP:
+    case MEMVIEW_KEY_DOWN: {
+        if (M.cursor < 0) {
+            M.anchor = -1;
+            return (memview_set_cursor(M.top_row * 16, false) ? MEMVIEW_KEY_SCROLLED : 0) | MEMVIEW_KEY_REPAINT;
+        }
+        int64_t step = key == MEMVIEW_KEY_LEFT ? -1 : key == MEMVIEW_KEY_RIGHT ? 1 : key == MEMVIEW_KEY_UP ? -16 : 16;
+        return (memview_set_cursor(M.cursor + step, shift) ? MEMVIEW_KEY_SCROLLED : 0) | MEMVIEW_KEY_REPAINT;
+    }
+    default: return 0;
+    }
+    memview_clamp_top();
+    M.snapshot_top = -1;
+    return MEMVIEW_KEY_SCROLLED | MEMVIEW_KEY_REPAINT;
+}
+
+int64_t memview_hit_test(int x, int y, int char_width, int row_height)
+{
+    int kind = memview_kind();
+    int band = debugger_scale(38);
+    if (kind < 0 || y < band || char_width <= 0 || row_height <= 0) return -1;
+    int column = (x - debugger_scale(8)) / char_width;
+    if (x < debugger_scale(8)) return -1;
+    int row = (y - band) / row_height;
+    int d = memview_address_digits();
+    for (int k = 0; k < 16; k++) {
+        int hex = d + 2 + 3 * k + (k > 7 ? 1 : 0);
+        if (column == hex || column == hex + 1 || column == d + 53 + k) {
+            int64_t offset = 16 * (M.top_row + row) + k;
+            return memory_space_read(kind, offset) >= 0 ? offset : -1;
+        }
+    }
+    return -1;
+}
+
+void memview_context_point(int64_t offset)
+{
+    if (offset < 0) return;
+    int64_t start = 0, end = -1;
+    if (M.cursor >= 0) selection(&start, &end);
+    if (offset < start || offset > end) memview_set_cursor(offset, false);
 }

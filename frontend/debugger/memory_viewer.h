@@ -64,6 +64,22 @@ void memview_dump_range(int64_t *start, uint32_t *length);
 void memview_status(char out[MEMVIEW_STATUS_SIZE]);
 // Compares the shown bytes with the snapshot; true when the rows must be repainted.
 bool memview_track_changes(void);
+// The viewer's keys. Without a cursor only the page keys act, and an arrow puts the
+// cursor on the first byte of the top row. Result bits: MEMVIEW_KEY_CLOSE (Esc with no
+// digit pending: the Debugger window closes), MEMVIEW_KEY_SCROLLED (scroll bar and
+// snapshot), MEMVIEW_KEY_REPAINT.
+enum MemviewKey : int {
+    MEMVIEW_KEY_ESCAPE, MEMVIEW_KEY_PAGE_UP, MEMVIEW_KEY_PAGE_DOWN, MEMVIEW_KEY_HOME, MEMVIEW_KEY_END,
+    MEMVIEW_KEY_LEFT, MEMVIEW_KEY_RIGHT, MEMVIEW_KEY_UP, MEMVIEW_KEY_DOWN,
+};
+enum : int { MEMVIEW_KEY_CLOSE = 1, MEMVIEW_KEY_SCROLLED = 2, MEMVIEW_KEY_REPAINT = 4 };
+int memview_key(int key, bool shift);
+// The readable byte under a point of the rows area (pixels; the band is 38 units high and
+// the text starts 8 units in), or -1.
+int64_t memview_hit_test(int x, int y, int char_width, int row_height);
+// A right click on offset: outside the selection the cursor moves there first.
+void memview_context_point(int64_t offset);
+
 // The timer: a new game path rebuilds the kind list (keeping the kind when the new list
 // has it); else the change marks are brought up to date.
 enum : int { MEMVIEW_TICK_REBUILT = 1, MEMVIEW_TICK_REPAINT = 2 };

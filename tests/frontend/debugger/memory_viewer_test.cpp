@@ -248,4 +248,59 @@ TEST_F(MemoryViewer, ANewGameRebuildsTheKindList)
     EXPECT_EQ(MEM_RAM, memview_kind());
 }
 
+TEST_F(MemoryViewer, KeysMoveTheCursorAndScroll)
+{
+    EXPECT_EQ(MEMVIEW_KEY_SCROLLED | MEMVIEW_KEY_REPAINT, memview_key(MEMVIEW_KEY_PAGE_DOWN, false));
+    EXPECT_EQ(23, memview_model.top_row);
+    EXPECT_EQ(-1, memview_model.cursor);
+    EXPECT_EQ(0, memview_key(MEMVIEW_KEY_ESCAPE, false));  // no cursor: nothing
+    memview_key(MEMVIEW_KEY_DOWN, false);
+    EXPECT_EQ(23 * 16, memview_model.cursor);
+    memview_key(MEMVIEW_KEY_RIGHT, true);
+    memview_key(MEMVIEW_KEY_DOWN, true);
+    EXPECT_EQ(23 * 16, memview_model.anchor);
+    EXPECT_EQ(23 * 16 + 17, memview_model.cursor);
+    memview_key(MEMVIEW_KEY_END, false);
+    EXPECT_EQ(4096 - 24, memview_model.top_row);
+    memview_key(MEMVIEW_KEY_HOME, false);
+    EXPECT_EQ(0, memview_model.top_row);
+    EXPECT_EQ(23 * 16 + 17, memview_model.cursor);  // page keys leave the cursor
+    memview_set_cursor(0, false);
+    EXPECT_EQ(0, memview_key(MEMVIEW_KEY_UP, false) & MEMVIEW_KEY_SCROLLED);
+    EXPECT_EQ(0, memview_model.cursor);
+    memview_type('4');
+    EXPECT_EQ(MEMVIEW_KEY_REPAINT, memview_key(MEMVIEW_KEY_ESCAPE, false));
+    EXPECT_EQ(MEMVIEW_KEY_CLOSE, memview_key(MEMVIEW_KEY_ESCAPE, false));
+    memview_set_cursor(23 * 16, false);  // below the shown rows: the top row follows
+    EXPECT_EQ(MEMVIEW_KEY_SCROLLED | MEMVIEW_KEY_REPAINT, memview_key(MEMVIEW_KEY_DOWN, false));
+    EXPECT_EQ(1, memview_model.top_row);
+}
+
+TEST_F(MemoryViewer, PointsHitHexPairsAndCharacters)
+{
+    // 7 address digits, characters 10 wide, rows 20 high; the rows start at y 38.
+    struct Row { int x, y; int64_t offset; };
+    const Row rows[] = {{8 + 10 * 9, 38, 0},       {8 + 10 * 10 + 9, 57, 0},  {8 + 10 * 11, 38, -1},
+                        {8 + 10 * 12, 58, 17},     {8 + 10 * 34, 38, 8},      {8 + 10 * 60, 38, 0},
+                        {8 + 10 * 75, 38, 15},     {8 + 10 * 76, 38, -1},     {8 + 10 * 9, 37, -1},
+                        {3, 40, -1}};
+    for (const Row &r : rows) EXPECT_EQ(r.offset, memview_hit_test(r.x, r.y, 10, 20)) << r.x << "," << r.y;
+    choose(MEM_Z80_REGS);
+    // 4 digits; on the second row byte 13 (offset 29) is the last of the 30.
+    EXPECT_EQ(29, memview_hit_test(8 + 10 * 46, 38 + 20, 10, 20));
+    EXPECT_EQ(-1, memview_hit_test(8 + 10 * 49, 38 + 20, 10, 20));
+}
+
+TEST_F(MemoryViewer, RightClickKeepsTheSelectionItLandsIn)
+{
+    memview_set_cursor(0x10, false);
+    memview_set_cursor(0x20, true);
+    memview_context_point(0x18);
+    EXPECT_EQ(0x10, memview_model.anchor);
+    EXPECT_EQ(0x20, memview_model.cursor);
+    memview_context_point(0x30);
+    EXPECT_EQ(0x30, memview_model.anchor);
+    EXPECT_EQ(0x30, memview_model.cursor);
+}
+
 }  // namespace
