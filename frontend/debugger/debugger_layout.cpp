@@ -39,3 +39,19 @@ int debugger_split_for_pointer(int y)
     int split = y - bar() - 3;
     return split < minimum() ? minimum() : split;
 }
+
+bool debugger_view_choice(int item, int *pane, int *page)
+{
+    *page = -1;
+    switch (item) {
+    case VIEW_MENU_MEMORY: *pane = PANE_MEMORY; return true;
+    case VIEW_MENU_RAM_SEARCH: *pane = PANE_RAM_SEARCH; return true;
+    case VIEW_MENU_RAM_WATCH: *pane = PANE_RAM_WATCH; return true;
+    default: break;
+    }
+    if (item < VIEW_MENU_PAGES || item >= VIEW_MENU_PAGES + 300) return false;
+    int view = (item - VIEW_MENU_PAGES) / 100;
+    *pane = PANE_VDP + view;
+    *page = item - VIEW_MENU_PAGES - 100 * view;
+    return true;
+}

@@ -33,3 +33,11 @@ DebuggerLayout debugger_layout_compute(int client_w, int client_h, bool cpu_pane
 // The split height a drag to pointer y asks for, at least the 180 units the pane keeps
 // (the layout applies the other limits).
 int debugger_split_for_pointer(int y);
+
+// The View menu's items: Memory 101, RAM Search 102, RAM Watch 103, and the pages of the
+// VDP, Sound and CPU views from 200, 300 and 400 on.
+enum : int { VIEW_MENU_MEMORY = 101, VIEW_MENU_RAM_SEARCH = 102, VIEW_MENU_RAM_WATCH = 103, VIEW_MENU_PAGES = 200 };
+inline int debugger_view_page_item(int view, int page) { return VIEW_MENU_PAGES + 100 * view + page; }
+// The pane a chosen item shows and the chip-view page to select there (-1 none); false for
+// an item of no pane.
+bool debugger_view_choice(int item, int *pane, int *page);

@@ -57,4 +57,20 @@ TEST_F(DebuggerLayoutTest, LengthsFollowTheFontUnit)
     EXPECT_EQ(60 + l.split_height + 12, l.tabs.y);
 }
 
+TEST_F(DebuggerLayoutTest, ViewMenuItemsNameAPaneAndPage)
+{
+    struct Row { int item; bool taken; int pane, page; };
+    const Row rows[] = {{101, true, PANE_MEMORY, -1},  {102, true, PANE_RAM_SEARCH, -1}, {103, true, PANE_RAM_WATCH, -1},
+                        {200, true, PANE_VDP, 0},      {207, true, PANE_VDP, 7},         {300, true, PANE_SOUND, 0},
+                        {499, true, PANE_CPU_VIEW, 99}, {500, false, 0, -1},             {104, false, 0, -1},
+                        {0, false, 0, -1}};
+    for (const Row &r : rows) {
+        int pane = 0, page = 0;
+        EXPECT_EQ(r.taken, debugger_view_choice(r.item, &pane, &page)) << r.item;
+        EXPECT_EQ(r.pane, pane) << r.item;
+        EXPECT_EQ(r.page, page) << r.item;
+    }
+    EXPECT_EQ(305, debugger_view_page_item(1, 5));
+}
+
 }  // namespace
