@@ -38,6 +38,14 @@ RamSearchSettings settings(int size, int mode, int compare, int op)
     return s;
 }
 
+// "Equal" to a Specific Value of one byte.
+RamSearchSettings equal_to(int mode, const char *value)
+{
+    RamSearchSettings s = settings(1, mode, RAM_SEARCH_SPECIFIC_VALUE, RAM_SEARCH_EQUAL);
+    s.value_text = value;
+    return s;
+}
+
 struct EdgeCase {
     const char *name;
     void (*run)(void);
@@ -103,8 +111,7 @@ const EdgeCase edge_cases[] = {
          EXPECT_EQ(-1, ram_search_parse_number("-1", 1, RAM_SEARCH_SIGNED));
          EXPECT_EQ(-1, ram_search_parse_number("-1", 4, RAM_SEARCH_SIGNED));
          EXPECT_EQ(0xFFFFFFFF, ram_search_parse_number("-1", 4, RAM_SEARCH_UNSIGNED));
-         RamSearchSettings s = settings(1, RAM_SEARCH_SIGNED, RAM_SEARCH_SPECIFIC_VALUE, RAM_SEARCH_EQUAL);
-         s.value_text = "-1";
+         RamSearchSettings s = equal_to(RAM_SEARCH_SIGNED, "-1");
          start(1, s);
          z80_ram[7] = 0xFF;
          ram_search_run(s);
@@ -200,8 +207,7 @@ const EdgeCase edge_cases[] = {
          EXPECT_EQ(std::vector<std::string>{"Pick results in the list first"}, notices);
      }},
     {"one undo level", [] {
-         RamSearchSettings s = settings(1, RAM_SEARCH_UNSIGNED, RAM_SEARCH_SPECIFIC_VALUE, RAM_SEARCH_EQUAL);
-         s.value_text = "7";
+         RamSearchSettings s = equal_to(RAM_SEARCH_UNSIGNED, "7");
          start(1, s);
          z80_ram[2] = 7;
          ram_search_run(s);
@@ -249,8 +255,7 @@ const EdgeCase edge_cases[] = {
          EXPECT_STREQ("52", text);
      }},
     {"a new game resets the search", [] {
-         RamSearchSettings s = settings(1, RAM_SEARCH_UNSIGNED, RAM_SEARCH_SPECIFIC_VALUE, RAM_SEARCH_EQUAL);
-         s.value_text = "1";
+         RamSearchSettings s = equal_to(RAM_SEARCH_UNSIGNED, "1");
          start(1, s);
          ram_search_run(s);
          EXPECT_EQ(0, ram_search.result_count);
