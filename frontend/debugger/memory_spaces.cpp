@@ -18,7 +18,7 @@ namespace {
 // Kinds 11 and 12: one buffer, overwritten by each lookup.
 uint8_t register_snapshot[72];
 
-bool game_32x(void) { return lib32x_ops.active() != 0; }
+bool game_32x(void) { return memory_game_32x(); }
 bool md_family(void) { return model_is_md_family(console_model); }
 
 MemorySpace space(uint8_t *base, uint32_t size, bool swapped, bool writable)
@@ -135,6 +135,9 @@ void write_video_md(int kind, int64_t offset, int value)
 
 }  // namespace
 
+bool memory_game_32x(void) { return lib32x_ops.active() != 0; }
+bool memory_big_endian(void) { return memory_game_32x() || md_family(); }
+
 MemorySpace memory_space_get(int kind)
 {
     bool md = md_family() || game_32x();
@@ -175,10 +178,7 @@ MemorySpace memory_space_get(int kind)
     case MEM_Z80_REGS:
         return register_space(REGS_CPU_Z80);
     case MEM_VDP_REGS:
-        if (game_32x()) {
-            MemorySpace s = library_space(LIB32X_REGION_VDP_REGS, false, 0xFFFFFFFF);
-            return s;
-        }
+        if (game_32x()) return library_space(LIB32X_REGION_VDP_REGS, false, 0xFFFFFFFF);
         return space(vdp.regs, sizeof vdp.regs, false, true);
     default:
         break;

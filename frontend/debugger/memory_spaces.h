@@ -31,6 +31,11 @@ struct MemorySpace {
     uint8_t writable;
 };
 
+// A 32X game runs in the 32X core library (the main core idles).
+bool memory_game_32x(void);
+// Values of several bytes are big-endian: the Mega Drive family and 32X games.
+bool memory_big_endian(void);
+
 MemorySpace memory_space_get(int kind);
 // The byte at offset, or -1 when the kind is absent or the offset out of range.
 int memory_space_read(int kind, int64_t offset);

@@ -10,7 +10,6 @@
 #include "machine.h"
 #include "megacd.h"
 #include "memory_spaces.h"
-#include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
 #include "ui/translation.h"
@@ -21,8 +20,6 @@ namespace {
 
 MemoryViewerModel &M = memview_model;
 
-bool game_32x(void) { return lib32x_ops.active() != 0; }
-bool big_endian(void) { return game_32x() || model_is_md_family(console_model); }
 
 int64_t kind_size(void)
 {
@@ -70,7 +67,7 @@ void memview_build_kind_list(const char *game_path)
 {
     int remembered = memview_kind();
     M.kind_count = 0;
-    if (game_32x()) {
+    if (memory_game_32x()) {
         add_kind(MEM_32X_RAM);
         add_kind(MEM_32X_ROM);
         if (memory_space_size(MEM_32X_SDRAM) > 0) add_kind(MEM_32X_SDRAM);
@@ -339,7 +336,7 @@ void memview_status(char out[MEMVIEW_STATUS_SIZE])
     }
     int next = memory_space_read(kind, M.cursor + 1);
     if (next < 0) next = 0;
-    int word = big_endian() ? (b << 8) | next : (next << 8) | b;
+    int word = memory_big_endian() ? (b << 8) | next : (next << 8) | b;
     format_string(out, MEMVIEW_STATUS_SIZE, "%s: %02X (%d)   Word %04X%s", address, b, b, word, memview_is_writable() ? "" : "   Read only");
 }
 

@@ -6,7 +6,6 @@
 
 #include "machine.h"
 #include "memory_spaces.h"
-#include "ops/lib32x_ops.h"
 #include "ops/notice_ops.h"
 #include "ui/translation.h"
 
@@ -16,8 +15,6 @@ namespace {
 
 RamSearch &R = ram_search;
 
-bool game_32x(void) { return lib32x_ops.active() != 0; }
-bool big_endian(void) { return game_32x() || model_is_md_family(console_model); }
 
 uint32_t mask_of(int n) { return n >= 4 ? 0xFFFFFFFFu : n == 2 ? 0xFFFFu : 0xFFu; }
 
@@ -69,7 +66,7 @@ RamSearchSettings ram_search_defaults(void)
 void ram_search_init_memories(const char *game_path)
 {
     R.memory_count = 0;
-    if (game_32x()) {
+    if (memory_game_32x()) {
         R.memories[R.memory_count++] = {"68000 RAM", MEM_32X_RAM, 0xFF0000};
         if (memory_space_size(MEM_32X_SDRAM) > 0) R.memories[R.memory_count++] = {"32X SDRAM (SH-2)", MEM_32X_SDRAM, 0x6000000};
     } else if (model_is_md_family(console_model)) {
@@ -91,7 +88,7 @@ void ram_search_choose_memory(int index)
 
 uint32_t ram_search_read_value(int64_t offset, int n)
 {
-    bool be = big_endian();
+    bool be = memory_big_endian();
     int kind = R.memories[R.memory].kind;
     uint32_t v = 0;
     for (int i = 0; i < n; i++) {

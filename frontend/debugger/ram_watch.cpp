@@ -6,7 +6,6 @@
 
 #include "machine.h"
 #include "memory_spaces.h"
-#include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
 #include "ui/translation.h"
@@ -18,8 +17,6 @@ namespace {
 WatchList &W = ram_watch_list;
 const char SEPARATOR_DASHES[] = "----------------------------";
 
-bool game_32x(void) { return lib32x_ops.active() != 0; }
-bool big_endian(void) { return game_32x() || model_is_md_family(console_model); }
 bool sdram_window(uint32_t address) { return address >= 0x6000000 && address < 0x6040000; }
 
 bool same_watch(const WatchEntry &a, const WatchEntry &b)
@@ -82,7 +79,7 @@ uint32_t watch_address_intake(uint32_t address) { return sdram_window(address) ?
 
 bool watch_resolve_address(uint32_t a, int *kind, int64_t *offset)
 {
-    if (game_32x()) {
+    if (memory_game_32x()) {
         if (a <= 0x3FFFFF) return *kind = MEM_32X_ROM, *offset = a, true;
         if (sdram_window(a)) return *kind = MEM_32X_SDRAM, *offset = a - 0x6000000, true;
         if (a >= 0xE00000 && a <= 0xFFFFFF) return *kind = MEM_32X_RAM, *offset = a & 0xFFFF, true;
@@ -101,7 +98,7 @@ void watch_read_value(const WatchEntry &e, uint32_t *value, uint32_t *valid)
     *value = 0;
     *valid = 0;
     int n = watch_size_bytes(e.size);
-    bool be = big_endian();
+    bool be = memory_big_endian();
     uint32_t v = 0;
     for (int i = 0; i < n; i++) {
         int kind;
@@ -222,7 +219,7 @@ int watch_tick(const char *game_path, uint8_t changed[WATCH_MAX])
 
 int watch_console_kind(void)
 {
-    if (game_32x()) return 2;
+    if (memory_game_32x()) return 2;
     return console_model == MODEL_MEGA_CD ? 1 : 0;
 }
 
@@ -234,9 +231,9 @@ void watch_parse_wch(const char *text, size_t length, bool replace)
     at = next_line(text, length, at, line);
     long count = leading_decimal(line);
     if (replace) W.count = 0;
-    bool mega_cd = !game_32x() && console_model == MODEL_MEGA_CD;
+    bool mega_cd = !memory_game_32x() && console_model == MODEL_MEGA_CD;
     const char *other = nullptr;
-    if (kind == 2 && (!game_32x() || console_model == MODEL_MEGA_CD)) other = "32X";
+    if (kind == 2 && (!memory_game_32x() || console_model == MODEL_MEGA_CD)) other = "32X";
     if (kind == 1 && !mega_cd) other = "Mega CD";
     if (other) {
         char message[160];
@@ -312,7 +309,7 @@ bool watch_write_value(const WatchEntry &e, uint32_t value)
         return false;
     }
     int n = watch_size_bytes(e.size);
-    bool be = big_endian();
+    bool be = memory_big_endian();
     for (int i = 0; i < n; i++) {
         int kind;
         int64_t offset;
