@@ -23,7 +23,22 @@ struct Lib32xOps {
     // such export.
     int (*set_sound_log)(Lib32xSoundLog log);
     double (*frame_rate)(void);  // frames per second of the running game
+    // The debugger's reach into the game: a byte written to the video memories (region 3,
+    // 4 or 5) with the chip's effects, 0 without that export; the registers of processor
+    // cpu (0 68000, 1 Z80, 2 and 3 the SH-2s) into out, the count or -1; a video-register
+    // write, 0 without that export.
+    int (*poke_vdp)(int region, uint32_t offset, uint8_t value);
+    int (*registers)(int cpu, uint32_t *out, int room);
+    int (*set_vdp_register)(int reg, int value);
 };
-enum : int { LIB32X_REGION_ROM = 0, LIB32X_REGION_RAM = 1, LIB32X_REGION_SDRAM = 2 };
+enum : int {
+    LIB32X_REGION_ROM = 0,
+    LIB32X_REGION_RAM = 1,
+    LIB32X_REGION_SDRAM = 2,
+    LIB32X_REGION_VRAM = 3,
+    LIB32X_REGION_CRAM = 4,
+    LIB32X_REGION_VSRAM = 5,
+    LIB32X_REGION_VDP_REGS = 6,
+};
 extern Lib32xOps lib32x_ops;
 void lib32x_ops_reset(void);

@@ -22,6 +22,9 @@ uint8_t *no_memory(int, uint32_t *size)
 
 int no_sound_log(Lib32xSoundLog) { return 0; }
 double no_frame_rate(void) { return 60.0; }
+int no_poke(int, uint32_t, uint8_t) { return 0; }
+int no_registers(int, uint32_t *, int) { return -1; }
+int no_set_register(int, int) { return 0; }
 
 constexpr Lib32xOps absent(void)
 {
@@ -34,6 +37,9 @@ constexpr Lib32xOps absent(void)
     o.memory = no_memory;
     o.set_sound_log = no_sound_log;
     o.frame_rate = no_frame_rate;
+    o.poke_vdp = no_poke;
+    o.registers = no_registers;
+    o.set_vdp_register = no_set_register;
     return o;
 }
 

@@ -1,4 +1,4 @@
-// Stand-in until the debugger is built: no tool window is open.
+// Stand-in until the debugger's windows are built: no tool window is open.
 #include "stubs/debugger.h"
 
 int cheat_search_dialog_message(void *) { return 0; }

@@ -1,8 +1,10 @@
-// Fuzzes what reads cheat texts from outside: the code decoder with the Code Converter,
-// the own list reader, the RetroArch reader and the library files' head scan. The first
-// byte picks the reader, the second the console; the rest is the text. Every printed
-// converter row must decode again, and a list never holds more than it may.
+// Fuzzes what reads cheat and watch texts from outside: the code decoder with the Code
+// Converter, the own list reader, the RetroArch reader, the library files' head scan and
+// the .wch watch-list reader. The first byte picks the reader, the second the console; the
+// rest is the text. Every printed converter row must decode again, a list never holds more
+// than it may, and a watch list written out reads back whole.
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@
 #include "debugger/cheat_codes.h"
 #include "debugger/cheat_engine.h"
 #include "debugger/cheat_files.h"
+#include "debugger/ram_watch.h"
 #include "fuzz_corpus.h"
 #include "machine.h"
 #include "ops/lib32x_ops.h"
@@ -40,6 +43,35 @@ void check_list(void)
     }
 }
 
+void check_watches(void)
+{
+    const WatchList &w = ram_watch_list;
+    if (w.count < 0 || w.count > WATCH_MAX) __builtin_trap();
+    for (int i = 0; i < w.count; i++) {
+        const WatchEntry &e = w.entries[i];
+        if (!memchr(e.note, 0, sizeof e.note)) __builtin_trap();
+        for (int j = 0; j < i; j++)
+            if (!watch_is_separator(e) && w.entries[j].address == e.address && w.entries[j].size == e.size &&
+                w.entries[j].display == e.display)
+                __builtin_trap();
+    }
+}
+
+void read_watches(const uint8_t *text, size_t length)
+{
+    watch_parse_wch((const char *)text, length, true);
+    check_watches();
+    int count = ram_watch_list.count;
+    size_t written = 0;
+    char *again = watch_build_wch(&written);
+    if (!again) return;
+    watch_parse_wch(again, written, true);
+    std::free(again);
+    check_watches();
+    if (ram_watch_list.count != count) __builtin_trap();
+    ram_watch_clear();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -51,7 +83,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
                       seed(2, 3,
                            "cheats = 2\n\ncheat0_desc = \"A\"\ncheat0_code = \"C012:07+00C0-1203\"\n"
                            "cheat0_enable = true\n\ncheat1_code = FF0010:01\ncheat1_enable = false\n"),
-                      seed(3, 0, "# line\n# name\n# crc32 = 1234abcd\n1 FF0010:01\n")});
+                      seed(3, 0, "# line\n# name\n# crc32 = 1234abcd\n1 FF0010:01\n"),
+                      seed(4, 0, "0\r\n2\r\n00000\t00FF0000\tw\th\t0\tlives\r\n\r\n00001\t0\tS\tS\t0\t---\r\n"),
+                      seed(4, 8, "2\n1\n0\t6001234\td\tu\t0\ta\tb\n")});
     lib32x_ops.active = is_32x;
     return 0;
 }
@@ -59,7 +93,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2) return 0;
-    int mode = data[0] & 3;
+    int mode = data[0] & 7;
     uint8_t model = kModels[data[1] & 7];
     thirty_two_x = (data[1] & 8) != 0;
     const uint8_t *text = data + 2;
@@ -67,6 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     console_model = model;
     game_running = 1;
     cheats_clear();
+    if (mode >= 4) {
+        read_watches(data + 2, size - 2);
+        return 0;
+    }
     if (mode == 0) {
         std::string code((const char *)text, length < 64 ? length : 64);
         char normal[CHEAT_CODE_SIZE];
