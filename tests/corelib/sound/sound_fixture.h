@@ -14,6 +14,7 @@
 #include "lumo.h"
 #include "mix.h"
 #include "platform_log_capture.h"
+#include "lumo_bytes.h"
 #include "sound.h"
 
 class SoundTest : public ::testing::Test {
