@@ -8,6 +8,8 @@
 
 MixFilterState lfi2, rfi2;
 
+static constexpr double kPi = 3.14159265358979323846;
+
 static inline int16_t fold_one(MixFilterState& f, int16_t out, int32_t mix)
 {
     const int64_t x = (int64_t)out + mix;
@@ -125,7 +127,7 @@ Resampler* resampler_new(int taps, int interp, int decim, double cutoff, double 
     const double norm = 1.0 / bessel_i0(beta);
     for (int i = 0; i < n; i++) {
         const double x = 2.0 * i / n - 1.0;
-        const double a = taps * 0.5 * x * M_PI * cutoff;
+        const double a = taps * 0.5 * x * kPi * cutoff;
         const double sinc = std::fabs(a) < 1e-5 ? cutoff : std::sin(a) / a * cutoff;
         const double w = bessel_i0(beta * std::sqrt(1.0 - x * x));
         r->filter[(i % interp) * taps + i / interp] = (int16_t)(int32_t)(sinc * w * norm * 32767 + 0.5);

@@ -10,6 +10,8 @@
 #include "mix.h"
 
 Ym2612State ym2612;
+
+static constexpr double kPi = 3.14159265358979323846;
 uint8_t vtrl_ym_reg[512];
 uint8_t vtrl_ym_set[512];
 uint8_t vtrl_ym_keyon[8];
@@ -93,7 +95,7 @@ static int lfo_pitch_output(int b, int d, int s)
 static void build_tables(void)
 {
     for (int i = 0; i < 256; i++) {
-        double m = std::sin((2 * i + 1) * M_PI / 1024.0);
+        double m = std::sin((2 * i + 1) * kPi / 1024.0);
         double o = std::log(1.0 / m) * 8.0 / std::log(2.0) * 32.0;
         int n = (int)(2.0 * o);
         ym_sin_tab[i] = (uint16_t)((n >> 1) + (n & 1));
@@ -292,7 +294,7 @@ void OPNWriteReg(int r, int v)
         switch (k) {
         case 0: {
             uint32_t fn = (uint32_t)(v & 0xFF) | (uint32_t)(ym2612.fn_h & 7) << 8;
-            uint32_t blk = ym2612.fn_h >> 3;
+            uint32_t blk = (ym2612.fn_h >> 3) & 7;
             ch->block_fnum = blk << 11 | fn;
             ch->kcode = key_code(ch->block_fnum);
             ch->slot[0].incr = -1;
@@ -305,7 +307,7 @@ void OPNWriteReg(int r, int v)
             if (r < 0x100) {
                 int e = c;  // 0xA8 operator 3, 0xA9 operator 1, 0xAA operator 2
                 uint32_t fn = (uint32_t)(v & 0xFF) | (uint32_t)(ym2612.sl3_fn_h & 7) << 8;
-                ym2612.sl3_block_fnum[e] = (uint32_t)(ym2612.sl3_fn_h >> 3) << 11 | fn;
+                ym2612.sl3_block_fnum[e] = (uint32_t)((ym2612.sl3_fn_h >> 3) & 7) << 11 | fn;
                 ym2612.sl3_kcode[e] = key_code(ym2612.sl3_block_fnum[e]);
                 ym2612.ch[2].slot[0].incr = -1;
             }

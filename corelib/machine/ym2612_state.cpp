@@ -150,8 +150,8 @@ static bool walk3(const uint8_t* buf, int len, bool apply)
     ym2612.address = p[0];
     ym2612.status = p[1];
     ym2612.mode = p[2];
-    ym2612.fn_h = p[4];
-    ym2612.sl3_fn_h = p[5];
+    ym2612.fn_h = p[4] & 0x3F;
+    ym2612.sl3_fn_h = p[5] & 0x3F;
     for (int e = 0; e < 3; e++) {
         ym2612.sl3_kcode[e] = p[6 + 3 * e] & 0x1F;
         ym2612.sl3_block_fnum[e] = get16(p + 7 + 3 * e) & 0x3FFF;
@@ -256,17 +256,17 @@ int YM2612LumoStateLoad2(int* timer_a, int* timer_b, int* busy)
             if (c <= 2)
                 ym2612.sl3_fn_h = r[0x033 + 4 * c] & 0x3F;
         } else {
-            ym2612.fn_h = r[0x001 + 2 * c];
+            ym2612.fn_h = r[0x001 + 2 * c] & 0x3F;
             if (c <= 2)
-                ym2612.sl3_fn_h = r[0x00D + 2 * c];
+                ym2612.sl3_fn_h = r[0x00D + 2 * c] & 0x3F;
         }
         const int fr = c <= 2 ? 0xA0 + c : 0x1A0 + c - 3;
         OPNWriteReg(fr, r[fr]);
         if (c <= 2)
             OPNWriteReg(0xA8 + c, r[0xA8 + c]);
     }
-    ym2612.fn_h = r[0x01E];
-    ym2612.sl3_fn_h = r[0x01F];
+    ym2612.fn_h = r[0x01E] & 0x3F;
+    ym2612.sl3_fn_h = r[0x01F] & 0x3F;
     return 0;
 }
 

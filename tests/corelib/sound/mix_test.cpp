@@ -4,6 +4,8 @@
 #include "sound_fixture.h"
 #include "test_cases.h"
 
+static constexpr double kPi = 3.14159265358979323846;
+
 using Mix = SoundTest;
 
 TEST_F(Mix, FoldFiltersAndSaturates)
@@ -147,7 +149,7 @@ TEST_F(Mix, ResamplerDesign)
 static double sine_phase;
 static void sine_source(int32_t* buf, int n, int)
 {
-    for (int i = 0; i < n; i++, sine_phase += 2 * M_PI * 1000.0 / 53267.0)
+    for (int i = 0; i < n; i++, sine_phase += 2 * kPi * 1000.0 / 53267.0)
         buf[i] = (int32_t)(8000 * std::sin(sine_phase));
 }
 
