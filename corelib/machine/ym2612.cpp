@@ -453,7 +453,7 @@ void YM2612Write_(uint32_t a, uint32_t v)
         break;
     }
     case 0x2A:
-        ym2612.dacout = ((int)v - 0x80) << 6;
+        ym2612.dacout = ((int)v - 0x80) * 64;
         break;
     case 0x2B:
         ym2612.dacen = (int32_t)(v & 0x80);

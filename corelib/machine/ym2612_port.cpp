@@ -128,7 +128,7 @@ static void write_at(uint32_t a, uint32_t d, int32_t t)
     case 0x2A:
         if (ym2612.dacen)
             LsndDoDAC((uint32_t)t);
-        ym2612.dacout = ((int)d - 0x80) << 6;
+        ym2612.dacout = ((int)d - 0x80) * 64;
         break;
     case 0x2B:
         ym2612.dacen = (int32_t)(d & 0x80);

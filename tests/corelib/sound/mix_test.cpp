@@ -102,8 +102,9 @@ TEST_P(FirRatio, SearchAndLine)
     EXPECT_EQ(Lumo.snd.fir_num, c.num);
     EXPECT_EQ(Lumo.snd.fir_den, c.den);
     EXPECT_EQ(r->interp, c.num);
-    if (c.line)
+    if (c.line) {
         EXPECT_EQ(text, c.line);
+    }
     resampler_free(r);
 }
 const RatioCase ratio_cases[] = {
@@ -132,6 +133,7 @@ TEST_F(Mix, ResamplerDesign)
     Resampler* r = resampler_new(8, 24, 29, 0.85, 2.0, 53267 / 25, 1);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->taps, 9);
+    EXPECT_EQ(r->taps * r->interp, 216);
     EXPECT_EQ(r->buffer_size, 2603);
     EXPECT_EQ(r->step_int, 1);
     int sum = 0;
