@@ -52,21 +52,18 @@ void mix_16h_to_32(int32_t* dest, const int16_t* src, int count)
         dest[i] += (src[i] * 5) >> 3;
 }
 
-void mix_16h_to_32_s1(int32_t* dest, const int16_t* src, int count)
+// Every (stride / 2)-th source pair into count destination words.
+static void add_pairs(int32_t* dest, const int16_t* src, int count, int stride)
 {
     for (int i = 0; i < count / 2; i++) {
-        dest[2 * i] += (src[4 * i] * 5) >> 3;
-        dest[2 * i + 1] += (src[4 * i + 1] * 5) >> 3;
+        dest[2 * i] += (src[stride * i] * 5) >> 3;
+        dest[2 * i + 1] += (src[stride * i + 1] * 5) >> 3;
     }
 }
 
-void mix_16h_to_32_s2(int32_t* dest, const int16_t* src, int count)
-{
-    for (int i = 0; i < count / 2; i++) {
-        dest[2 * i] += (src[8 * i] * 5) >> 3;
-        dest[2 * i + 1] += (src[8 * i + 1] * 5) >> 3;
-    }
-}
+void mix_16h_to_32_s1(int32_t* dest, const int16_t* src, int count) { add_pairs(dest, src, count, 4); }
+
+void mix_16h_to_32_s2(int32_t* dest, const int16_t* src, int count) { add_pairs(dest, src, count, 8); }
 
 void mix_16h_to_32_resample_stereo(int32_t* dest, const int16_t* src, uint32_t count, uint32_t step)
 {
@@ -186,6 +183,11 @@ void resampler_update(Resampler* r, int32_t* out, int count, ResamplerSource sou
         int part = count;
         while (part > 1 && frames_needed(r, part) + r->taps >= r->buffer_size)
             part /= 2;
+        if (frames_needed(r, part) + r->taps >= r->buffer_size) {
+            // A buffer too small for one output: silence rather than a write past it.
+            std::memset(out, 0, sizeof(int32_t) * ((size_t)count << r->stereo));
+            return;
+        }
         update_block(r, out, part, source);
         out += (size_t)part << r->stereo;
         count -= part;
