@@ -199,13 +199,22 @@ struct LumoSram {
     uint32_t size;
 };
 
-// Sound positions the machine side moves.
+// The frame's sound: the sources' positions (samples in 12.20 fixed point), the frame's
+// length and the rate's steps.
 struct LumoSoundPos {
-    uint32_t psg_pos;        // the PSG's last sample position in the frame, 16.16
-    uint32_t z80_to_sample;  // sample position per Z80 cycle, 12.20
+    uint32_t psg_pos, dac_pos, fm_pos, fmu_pos, pcm_pos;
     uint32_t pico_pos;       // the Pico speech chip's last rendered position in the frame, 12.20
+    uint32_t z80_to_sample;  // samples per Z80 cycle, 12.20
     uint16_t len;            // samples per frame
-    uint16_t len_use;        // samples used this frame
+    uint16_t len_use;        // samples this frame: len, or len + 1 when the fraction overflows
+    int32_t frac_step;       // fraction of a sample per frame, 16.16
+    int32_t frac_acc;
+    int16_t dac_val;         // the DAC level latched at the last catch-up
+    int16_t dac_val2;        // the first sample of the next span
+    int32_t cdda_step;       // 44.1 kHz frames per output sample, 16.16
+    int32_t cdda_step_inv;
+    int32_t fir_num, fir_den;  // the FM resampler's ratio
+    uint8_t fm_unit_on;      // the Master System FM unit's address port has been written
 };
 
 // The render state; the renderers read the machine through these addresses.

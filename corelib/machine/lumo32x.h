@@ -23,3 +23,6 @@ void LumoFrame32x(void);
 void q32x_reset_sh2s(void);
 void q32x_reg_write16(uint32_t a, uint32_t d);
 void q32x_sync_sh2s(uint32_t m68k_target);
+// The PWM's output added into the 32-bit mix, and the declick of the mix.
+void q32x_pwm_update(int32_t* buffer, int length, int stereo);
+void q32x_pwm_declick_mix(int32_t* buffer, int length, int stereo);

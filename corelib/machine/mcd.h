@@ -22,3 +22,7 @@ void lmcd_prepare_frame(void); // the cycle bases of the frame
 void lmcd_run_cpus(int cycles);
 void lmcd_sync_s68k(uint32_t m68k_target);
 int lmcd_dma_window(uint32_t src_byte, uint32_t* source, const uint16_t** base, uint32_t* mask);
+// The PCM chip's output for the frame added into the 32-bit mix, and the CD-audio step
+// (it plays only while a track is open and the drive is not paused).
+void lmcd_pcm_update(int32_t* buffer, int length, int stereo);
+void lmcd_cdda_update(int32_t* buffer, int length, int stereo);

@@ -113,7 +113,7 @@ static uint32_t z80_area_read(uint32_t a)
     if (!(a & 0x4000))
         return LumoMem.zram[a & 0x1FFF];
     if ((a & 0x6000) == 0x4000)
-        return ym2612_read_local_68k(t) & 0xFF;
+        return ym2612_read_local_68k(a, t) & 0xFF;
     elprintf_access("68k bad read [%06x] @%06x\n", a, m68k_pc());
     return lumo_open_bus() & 0xFF;
 }
@@ -402,15 +402,7 @@ void lumo_psg_write(uint32_t z80_time, uint32_t d)
         int64_t when = (int64_t)(int32_t)z80_time * 65536 / (Lumo.m.pal ? 71364 : 59736);
         vtrl_snd_log(2, 0, (int)(d & 0xFF), (int)(when < 0 ? 0 : when > 0xFFFF ? 0xFFFF : when));
     }
-    if (LumoIn.sound_out) {
-        uint32_t pos = (uint32_t)(((uint64_t)z80_time * Lumo.snd.z80_to_sample + 0x80000) >> 20);
-        uint32_t old = Lumo.snd.psg_pos;
-        Lumo.snd.psg_pos = pos;
-        if (pos > old && (LumoIn.option_word & OPT_PSG)) {
-            int stereo = (LumoIn.option_word & OPT_STEREO) ? 1 : 0;
-            SN76496Update(LumoIn.sound_out + (old << stereo), (int)(pos - old), stereo);
-        }
-    }
+    LsndDoPSG(z80_time);
     SN76496Write(d & 0xFF);
 }
 

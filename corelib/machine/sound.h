@@ -1,33 +1,67 @@
-// The sound chips as the machine side reaches them: the YM2612's ports and timers, the
-// PSG and the mix's rates.
+// The library's sound: the frame's buffers and levels, the set-up for an output rate, the
+// catch-up of each source to a write's time and the frame's render and mix.
 #pragma once
 
 #include <cstdint>
 
-// The YM2612 fields the machine side clears.
-struct Ym2612State {
-    uint8_t status;       // bit 0 timer A overflow, bit 1 timer B overflow, bit 7 busy
-    uint8_t mode;         // register 0x27
-    uint8_t last_status;  // the byte the last status read returned
+#include "sn76496.h"
+#include "ym2612.h"
+#include "ym2612_port.h"
+
+enum {
+    LSND_BUFFER_WORDS = 2166,  // 1,083 stereo samples
+    LSND_OUT_SAMPLES = 1065,   // the host's output buffer
+    PWM_TMP_WORDS = 16384,
+    CDDA_BUFFER_BYTES = 4608,
+    YM_STATE3_SIZE = 683,
 };
-extern Ym2612State ym2612;
+
+typedef int (*LsndFMSource)(int32_t* buffer, int length, int stereo, int is_buf_empty);
+typedef void (*LsndFold)(int16_t* out, const int32_t* mix, int count);
+
+extern int32_t LsndBuffer[LSND_BUFFER_WORDS];
+extern LsndFMSource LsndFMUpdate;
+extern LsndFold LsndMix_32_to_16;
+extern int32_t vtrl_fm_pct, vtrl_psg_pct, vtrl_pwm_pct;
+extern int32_t pwm_tmp[PWM_TMP_WORDS];
+extern uint8_t cdda_out_buffer[CDDA_BUFFER_BYTES];
+extern struct Resampler* ym2413_resampler;
+extern int ymclock, ymrate, ymopts;
+
+struct Ym2413Unit {
+    int32_t clock, rate;
+};
+extern Ym2413Unit* opll;
 
 void LsndInit(void);
 void LsndExit(void);
-void LsndRerate(int keep_state);
-void YM2612ResetChip_(void);
-// The 68000's port write at the Z80 time of its present.
-int ym2612_write_local(uint32_t port, uint32_t value, int is_from_z80);
-// The Z80's port write and status read at the Z80's time now.
-void z80_md_ym2612_write(uint16_t a, uint8_t value);
-uint8_t ym2612_read_local_z80(uint16_t a);
-// The status read from the 68000 side at a Z80 time.
-uint32_t ym2612_read_local_68k(uint32_t z80_time);
-void SN76496Write(uint32_t value);
-void SN76496Update(int16_t* buffer, int length, int stereo);
-// The frame's sound: the sample count of the frame at its start; at its end the render, the
-// hand-over to the host's write-sound callback and the clear.
+void LsndRerate(int preserve_state);
+void LsndReset(void);
+void LsndClear(void);
 void LsndStartFrame(void);
+// Catch-ups to a Z80 time of the frame.
+void LsndDoPSG(uint32_t z80_cycles);
+void LsndDoDAC(uint32_t z80_cycles);
+void LsndDoFM(uint32_t z80_cycles);
+void LsndDoPCM(uint32_t z80_cycles);
+void LsndDoSMSFM(uint32_t z80_cycles);
+int LsndRender(int to);
 void LsndGetSamples(void);
-// The YM2612's timers brought to a Z80 time (x 256) across a mode change.
-void ym2612_sync_timers(int32_t z80_time, int old_mode, int new_mode);
+void LsndGetSamplesMS(void);
+
+Resampler* YMFM_setup_FIR(int inrate, int outrate, int stereo);
+int YM2413UpdateFIR(int32_t* buffer, int length, int stereo, int is_buf_empty);
+void YM2413_regWrite(uint32_t v);
+void YM2413_dataWrite(uint32_t v);
+int ym2413_pack_state(uint8_t* buf, int size);
+void ym2413_unpack_state(const uint8_t* buf, int size);
+
+// State format 3 of the YM2612 (683 bytes): nothing written (0) into a smaller buffer; a
+// broken record is logged and changes nothing.
+int YM2612LumoStateSave3(uint8_t* buf, int size);
+void YM2612LumoStateLoad3(const uint8_t* buf, int len);
+// Format 2: the chip prepared for the replay of an old register image, the internal state
+// taken from the image (-1 without "YMSA"), and the whole old-state restore.
+void YM2612LumoStateLoad_(void);
+int YM2612LumoStateLoad2(int* timer_a, int* timer_b, int* busy);
+void ym2612_unpack_state_old(void);

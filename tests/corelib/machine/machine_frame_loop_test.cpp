@@ -7,7 +7,7 @@
 #include "draw.h"
 #include "frame_loop.h"
 #include "machine_fixture.h"
-#include "sound_absent.h"
+#include "sound.h"
 #include "test_cases.h"
 #include "vdp.h"
 
@@ -45,7 +45,6 @@ struct Frame : MachineTest {
         seen.clear();
         on_line = nullptr;
         LumoLineHook = record_line;
-        sound_absent = SoundAbsent{};
         LumoCpuFM68k.sr_mask = 7;
     }
     void TearDown() override
@@ -157,12 +156,20 @@ TEST_F(Frame, SkippedFrameDrawsNothingAndSoundIsRenderedWithoutACallback)
     LumoIn.option_word |= OPT_FULL_FRAME;
     Lumo.est.rendstatus |= 1u << 16;
     LumoIn.write_sound = nullptr;
+    std::vector<int16_t> out(2 * LSND_OUT_SAMPLES, 0x1234);
+    LumoIn.sound_out = out.data();
+    ym2612.mode = YM_MODE_A_RUN | YM_MODE_A_FLAG;
+    Lumo.timer_a_next = 0;  // due: the frame's end notices the overflow
     LumoFrame();
+    LumoIn.sound_out = nullptr;
     EXPECT_EQ(draw_next_line, 0);  // no line drawn
     EXPECT_NE(Lumo.est.rendstatus & RENDER_SKIP, 0u);
-    EXPECT_EQ(sound_absent.renders, 1);
-    EXPECT_EQ(sound_absent.clears, 1);
-    EXPECT_EQ(sound_absent.timer_syncs, 1);
+    const int n = Lumo.snd.len + (Lumo.snd.frac_step ? 1 : 0);
+    for (int i = 0; i < 2 * n; i++)
+        ASSERT_EQ(out[(size_t)i], 0) << i;  // cleared for the next frame
+    EXPECT_EQ(out[(size_t)(2 * n)], 0x1234);
+    EXPECT_EQ(Lumo.snd.psg_pos, 0u);
+    EXPECT_EQ(ym2612.status & 1, 1);
 }
 
 TEST_F(Frame, FullFrameShowsOneBackdropForAMidFrameChange)

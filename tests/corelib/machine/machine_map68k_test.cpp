@@ -1,7 +1,7 @@
 // The main 68000's view of the Mega Drive: ROM, save RAM, open bus, the Z80 area, the
 // control area and the VDP pages.
 #include "machine_fixture.h"
-#include "sound_absent.h"
+#include "sound.h"
 #include "test_cases.h"
 
 namespace {
@@ -138,14 +138,13 @@ TEST_F(Map68k, VdpPagesAndThePsg)
 {
     make_image(0x10000);
     insert();
-    int before = sound_absent.psg_writes;
+    ono_sn.registers[1] = 0;
     m68k_write8(0xC10011, 0x9F);
-    EXPECT_EQ(sound_absent.psg_writes, before);
+    EXPECT_EQ(ono_sn.registers[1], 0);  // not a PSG page
     m68k_write8(0xC80011, 0x9F);
-    EXPECT_EQ(sound_absent.psg_writes, before + 1);
-    EXPECT_EQ(sound_absent.psg_value, 0x9Fu);
-    m68k_write16(0xD80010, 0x00BF);
-    EXPECT_EQ(sound_absent.psg_value, 0xBFu);
+    EXPECT_EQ(ono_sn.registers[1], 0xF);
+    m68k_write16(0xD80010, 0x00B5);
+    EXPECT_EQ(ono_sn.registers[3], 5);
 }
 
 TEST_F(Map68k, LongAccessesAtAPageEndTakeTheNextPage)

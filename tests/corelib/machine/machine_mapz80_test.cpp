@@ -1,6 +1,6 @@
 // The Mega Drive's Z80 map and the 68000's bus request and reset of the Z80.
 #include "machine_fixture.h"
-#include "sound_absent.h"
+#include "sound.h"
 
 namespace {
 
@@ -87,11 +87,11 @@ TEST_F(MapZ80, SecondBusRequestRunsNothing)
 
 TEST_F(MapZ80, VdpWritesAreDroppedAndThePsgIsServed)
 {
-    int psg = sound_absent.psg_writes;
+    ono_sn.registers[1] = 0xF;
     z80_write(0x7F00, 0x55);
     EXPECT_EQ(logged("z80 invalid w8 [007f00] 55"), LUMO_ACCESS_LOG ? 1 : 0);
-    z80_write(0x7F11, 0x9F);
-    EXPECT_EQ(sound_absent.psg_writes, psg + 1);
+    z80_write(0x7F11, 0x93);
+    EXPECT_EQ(ono_sn.registers[1], 3);
     EXPECT_EQ(z80_read(0x6100), 0xFF);
     EXPECT_EQ(logged("z80 invalid r8 [006100] ff"), LUMO_ACCESS_LOG ? 1 : 0);
 }
@@ -123,10 +123,10 @@ TEST_F(MapZ80, ReleasedResetRestartsAtZeroTwoCyclesOn)
     z80_runs();
     Cz80_Set_Reg(&CZ80, CZ80_PC, 0x1234);
     set_now(2000);
-    int resets = sound_absent.ym_resets;
+    ym2612.regs[0x27] = 0;
     m68k_write16(0xA11200, 0x000);  // assert
     EXPECT_EQ(Lumo.m.z80_reset_held, 1);
-    EXPECT_EQ(sound_absent.ym_resets, resets + 1);
+    EXPECT_EQ(ym2612.regs[0x27], 0x30);  // the YM2612 was reset
     set_now(4000);
     m68k_write16(0xA11200, 0x100);  // release
     EXPECT_EQ(Lumo.z80_cycles, lumo_z80_time_of(4000) + 2);
