@@ -298,6 +298,29 @@ Step wait_capture(int ticks)
     };
 }
 
+// Holds the script (buttons released) until the window has been in front for `ticks`
+// ticks: the capture reads the pad only while its window is in front, and another
+// program's window may have taken the front meanwhile.
+Step released_in_front(int ticks)
+{
+    return [ticks](HWND d) {
+        static int seen, tries;
+        if (++tries > 100) {
+            seen = tries = 0;
+            return;
+        }
+        if (GetForegroundWindow() != d) {
+            SetForegroundWindow(d);
+            seen = 0;
+            next_step--;
+        } else if (++seen < ticks) {
+            next_step--;
+        } else {
+            seen = tries = 0;
+        }
+    };
+}
+
 TEST_F(PadHotkeysWindow, HoldButtonTakenByAnActionIsClearedAndNamed)
 {
     hotkey_settings.hold_on = 1;
@@ -313,6 +336,7 @@ TEST_F(PadHotkeysWindow, HoldButtonTakenByAnActionIsClearedAndNamed)
             EXPECT_EQ(cell(d, PAD_LIST, 3, 1), "Press a button ...");
         },
         [](HWND) { script.xinput_connected[0] = true; },  // everything released first
+        released_in_front(3),
         [](HWND) { script.xinput[0].buttons = (uint16_t)LB; },
         wait_capture(40),
         [](HWND d) {
@@ -324,7 +348,7 @@ TEST_F(PadHotkeysWindow, HoldButtonTakenByAnActionIsClearedAndNamed)
             select_row(d, PAD_LIST, 7);  // Toggle Turbo
             command(d, ASSIGN);
         },
-        [](HWND) {},
+        released_in_front(3),
         [](HWND) { script.xinput[0].buttons = (uint16_t)RB; },
         wait_capture(40),
         [](HWND d) {
