@@ -253,11 +253,8 @@ static std::string run_once(const std::string &dir, const std::string &args, boo
         EXPECT_NE(box, nullptr) << "no box";
         if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
-    HWND hwnd = nullptr;
-    for (int i = 0; i < 200 && !hwnd; i++) {
-        hwnd = find_main_window(pi.dwProcessId);
-        if (!hwnd) Sleep(50);
-    }
+    HWND hwnd = wait_main_window(pi);
+    if (!hwnd) return "";
     run_for_frames(log_path, frames);
     for (int id : commands) SendMessageA(hwnd, WM_COMMAND, (WPARAM)id, 0);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
