@@ -2,11 +2,15 @@
 // the gem themes, accent-coloured glyphs in every look, and check-box width fitting.
 #include <windows.h>
 #include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
 
 #include <cstdlib>
 
 #include "theme_buttons_win32.h"
+#include "theme_paint.h"
 #include "theme_win32.h"
+#include "translation_win32.h"
 
 namespace {
 
@@ -293,4 +297,105 @@ void theme_fit_check_box_width(HWND button)
                                     pc.right, siblings.rects, siblings.count);
     if (width < 0) return;
     SetWindowPos(button, nullptr, 0, 0, width, br.bottom - br.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void theme_draw_push_button(const DRAWITEMSTRUCT *item)
+{
+    if (!item || !item->hDC) return;
+    HDC dc = item->hDC;
+    const RECT rc = item->rcItem;
+    const bool pressed = (item->itemState & ODS_SELECTED) != 0, disabled = (item->itemState & ODS_DISABLED) != 0,
+               focused = (item->itemState & ODS_FOCUS) != 0;
+    POINT cursor;
+    RECT window_rect;
+    const bool hot = GetCursorPos(&cursor) && GetWindowRect(item->hwndItem, &window_rect) &&
+                     PtInRect(&window_rect, cursor);
+    const ThemeLook look = theme_look();
+    const bool dark = theme_is_dark() != 0, high_contrast = look.high_contrast_active != 0;
+    const bool flat = !high_contrast && (look.ui_style == 1 || theme_look_is_gem(look));
+    COLORREF fill, border, text;
+    if (high_contrast) {
+        fill = GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNFACE);
+        border = GetSysColor(COLOR_BTNTEXT);
+        text = GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+    } else if (flat) {
+        ThemeButtonColors c = theme_button_colors(look, dark, hot, pressed, disabled, 0);
+        fill = c.fill;
+        border = c.border;
+        text = c.text;
+    } else {
+        ThemeDropButtonColors c = theme_drop_button_colors(look, dark, pressed, hot, disabled);
+        fill = c.fill;
+        border = c.border;
+        text = c.text;
+    }
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (flat) {
+        theme_fill_button_background(item->hwndItem, dc, &rc);
+        COLORREF back = GetPixel(dc, rc.left, rc.top);
+        if (back == CLR_INVALID) back = dark ? theme_tint_color(0x202020) : GetSysColor(COLOR_BTNFACE);
+        AaCanvas canvas;
+        if (theme_aa_begin(&canvas, dc, w, h, back)) {
+            const bool accent = focused && !disabled;
+            theme_aa_round_rect(&canvas, 0.5, 0.5, w - 1, h - 1, theme_scale(5), (long)fill,
+                                accent ? (long)theme_tab_accent_color() : (long)border, accent ? 2 : 1);
+            theme_aa_end(&canvas, dc, rc.left, rc.top);
+        }
+    } else {
+        HTHEME visual = high_contrast ? nullptr : OpenThemeData(item->hwndItem, L"BUTTON");
+        if (visual) {
+            const int state = disabled ? PBS_DISABLED : pressed ? PBS_PRESSED : hot ? PBS_HOT : PBS_NORMAL;
+            DrawThemeBackground(visual, dc, BP_PUSHBUTTON, state, &rc, nullptr);
+            CloseThemeData(visual);
+        } else {
+            HBRUSH brush = CreateSolidBrush(fill), frame = CreateSolidBrush(border);
+            if (brush) FillRect(dc, &rc, brush);
+            if (frame) FrameRect(dc, &rc, frame);
+            if (brush) DeleteObject(brush);
+            if (frame) DeleteObject(frame);
+        }
+    }
+    char label[81] = "";
+    GetWindowTextA(item->hwndItem, label, sizeof label);
+    HFONT font = (HFONT)SendMessageA(item->hwndItem, WM_GETFONT, 0, 0);
+    HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
+    RECT measure = {0, 0, 0, 0};
+    draw_text_tr(dc, label, -1, &measure, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    const int text_width = measure.right - measure.left;
+    ThemeDropButtonLayout layout = theme_drop_button_layout({(int)rc.left, (int)rc.top, (int)rc.right,
+                                                             (int)rc.bottom}, text_width, look.large_ui);
+    RECT text_rect = {layout.text_x, rc.top, layout.text_x + text_width, rc.bottom};
+    const int old_mode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF old_colour = SetTextColor(dc, text);
+    draw_text_tr(dc, label, -1, &text_rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP);
+    SetTextColor(dc, old_colour);
+    SetBkMode(dc, old_mode);
+    if (old_font) SelectObject(dc, old_font);
+    POINT arrow[3];
+    for (int i = 0; i < 3; i++) arrow[i] = {layout.arrow[i].x, layout.arrow[i].y};
+    HBRUSH arrow_brush = CreateSolidBrush(text);
+    HGDIOBJ null_pen = GetStockObject(NULL_PEN);
+    if (arrow_brush) {
+        HGDIOBJ old_brush = SelectObject(dc, arrow_brush), old_pen = SelectObject(dc, null_pen);
+        Polygon(dc, arrow, 3);
+        SelectObject(dc, old_pen);
+        SelectObject(dc, old_brush);
+        DeleteObject(arrow_brush);
+    }
+    if (!flat && focused) {
+        RECT f = rc;
+        InflateRect(&f, -layout.focus_inset, -layout.focus_inset);
+        DrawFocusRect(dc, &f);
+    }
+}
+
+void theme_draw_check_glyph(HDC dc, int x, int y, int size, int ticked, COLORREF background)
+{
+    if (!dc || size <= 0) return;
+    const int check = ticked ? 1 : 0;
+    ThemeCheckColors c = theme_check_colors(theme_look(), theme_is_dark(), 0, 1, 0, check);
+    AaCanvas canvas;
+    if (!theme_aa_begin(&canvas, dc, size, size, background)) return;
+    draw_check_shape(&canvas, size, check, false, c.tick, c.border);
+    theme_aa_end(&canvas, dc, x, y);
 }

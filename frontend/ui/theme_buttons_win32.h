@@ -11,3 +11,9 @@ void theme_button_follow_look(HWND button);
 LRESULT CALLBACK theme_button_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 // Narrows (Classic) or fits (Modern) a one-line check box or radio button to its text.
 void theme_fit_check_box_width(HWND button);
+// Paints an owner-drawn push button that carries a drop-down arrow (itemState: pressed,
+// disabled, focus), from its parent's WM_DRAWITEM.
+void theme_draw_push_button(const DRAWITEMSTRUCT *item);
+// A free-standing check-box glyph of size x size pixels at (x, y) over background, ticked
+// in the tab accent or an empty outlined box (where a list shows check boxes).
+void theme_draw_check_glyph(HDC dc, int x, int y, int size, int ticked, COLORREF background);

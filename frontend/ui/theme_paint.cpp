@@ -59,6 +59,37 @@ ThemeCheckColors theme_check_colors(const ThemeLook &l, int dark, int hot, int e
     return c;
 }
 
+ThemeDropButtonColors theme_drop_button_colors(const ThemeLook &l, int dark, int pressed, int hot, int disabled)
+{
+    auto t = [&](ThemeColor c) { return theme_look_tint(l, c); };
+    ThemeDropButtonColors c = {};
+    if (dark_look(l, dark)) {
+        c.fill = t(pressed ? 0x555555 : hot ? 0x4A4A4A : 0x383838);
+        c.border = t(0x6B6B6B);
+        c.text = disabled ? t(0x808080) : 0xF0F0F0;
+    } else {
+        c.fill = pressed ? 0xF7E4CC : hot ? 0xFBF1E5 : 0xE1E1E1;
+        c.border = hot ? 0xD77800 : t(0xADADAD);
+        c.text = disabled ? t(0x808080) : 0x000000;
+    }
+    return c;
+}
+
+ThemeDropButtonLayout theme_drop_button_layout(ThemeRect item, int text_width, int large_ui)
+{
+    const int arrow_w = large_ui ? 12 : 10, arrow_h = large_ui ? 7 : 6, gap = large_ui ? 9 : 8;
+    ThemeDropButtonLayout out = {};
+    const int width = item.right - item.left;
+    out.text_x = item.left + (width - gap - text_width - arrow_w) / 2;
+    const int middle = item.top + (item.bottom - item.top) / 2;
+    const int ax = out.text_x + text_width + gap, ay = middle - arrow_h / 2;
+    out.arrow[0] = {ax, ay};
+    out.arrow[1] = {ax + arrow_w, ay};
+    out.arrow[2] = {ax + arrow_w / 2, ay + arrow_h};
+    out.focus_inset = large_ui ? 4 : 3;
+    return out;
+}
+
 ThemeComboColors theme_combo_colors(const ThemeLook &l, int dark, int enabled, int hot, int focused)
 {
     auto t = [&](ThemeColor c) { return theme_look_tint(l, c); };

@@ -29,6 +29,22 @@ struct ThemeCheckColors {
 };
 ThemeCheckColors theme_check_colors(const ThemeLook &l, int dark, int hot, int enabled, int focused, int check);
 
+// The owner-drawn push button that carries a drop-down arrow, in the Classic style's
+// light and dark looks (Modern and the gem themes use theme_button_colors; high contrast
+// takes the system's colours on the Windows side).
+struct ThemeDropButtonColors {
+    ThemeColor fill, border, text;
+};
+ThemeDropButtonColors theme_drop_button_colors(const ThemeLook &l, int dark, int pressed, int hot, int disabled);
+// Its text and arrow as one centred group: where the text starts, the arrow's flat top
+// edge (points 0 and 1) and tip (point 2), and the focus rectangle's inset.
+struct ThemeDropButtonLayout {
+    int text_x;
+    ThemePoint arrow[3];
+    int focus_inset;
+};
+ThemeDropButtonLayout theme_drop_button_layout(ThemeRect item, int text_width, int large_ui);
+
 // Combo boxes; focused overrides the border with the tab accent.
 struct ThemeComboColors {
     ThemeColor fill, border, text, chevron;

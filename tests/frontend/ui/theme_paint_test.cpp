@@ -201,6 +201,58 @@ TEST(ThemeTrackbars, ThumbPentagonAndColours)
     EXPECT_EQ(theme_trackbar_channel_color(look(2)), 0x444444u);
 }
 
+TEST(ThemeDropButtons, ColoursPerLookAndState)
+{
+    struct Row {
+        ThemeLook l;
+        int dark, pressed, hot, disabled;
+        ThemeColor fill, border, text;
+    };
+    const Row rows[] = {
+        {look(1), 0, 0, 0, 0, 0xE1E1E1, 0xADADAD, 0x000000},
+        {look(1), 0, 0, 1, 0, 0xFBF1E5, 0xD77800, 0x000000},
+        {look(1), 0, 1, 1, 0, 0xF7E4CC, 0xD77800, 0x000000},
+        {look(1), 0, 0, 0, 1, 0xE1E1E1, 0xADADAD, 0x808080},
+        {look(2), 1, 0, 0, 0, 0x383838, 0x6B6B6B, 0xF0F0F0},
+        {look(2), 1, 0, 1, 0, 0x4A4A4A, 0x6B6B6B, 0xF0F0F0},
+        {look(2), 1, 1, 0, 1, 0x555555, 0x6B6B6B, 0x808080},
+        {look(2, 0, 0, 1), 1, 0, 0, 0, 0xE1E1E1, 0xADADAD, 0x000000},  // high contrast counts as light
+    };
+    for (const Row &r : rows) {
+        ThemeDropButtonColors c = theme_drop_button_colors(r.l, r.dark, r.pressed, r.hot, r.disabled);
+        EXPECT_EQ(c.fill, r.fill);
+        EXPECT_EQ(c.border, r.border);
+        EXPECT_EQ(c.text, r.text);
+    }
+    // A gem theme tints the dark greys but keeps the enabled text.
+    ThemeDropButtonColors gem = theme_drop_button_colors(look(3), 1, 0, 0, 0);
+    EXPECT_NE(gem.fill, 0x383838u);
+    EXPECT_EQ(gem.text, 0xF0F0F0u);
+}
+
+TEST(ThemeDropButtons, TextAndArrowCentredAsOneGroup)
+{
+    ThemeDropButtonLayout n = theme_drop_button_layout({10, 0, 110, 24}, 40, 0);
+    EXPECT_EQ(n.text_x, 31);  // 10 + (100 - 8 - 40 - 10) / 2
+    EXPECT_EQ(n.arrow[0].x, 79);
+    EXPECT_EQ(n.arrow[0].y, 9);
+    EXPECT_EQ(n.arrow[1].x, 89);
+    EXPECT_EQ(n.arrow[1].y, 9);
+    EXPECT_EQ(n.arrow[2].x, 84);
+    EXPECT_EQ(n.arrow[2].y, 15);
+    EXPECT_EQ(n.focus_inset, 3);
+    ThemeDropButtonLayout large = theme_drop_button_layout({0, 4, 100, 34}, 40, 1);
+    EXPECT_EQ(large.text_x, 19);  // (100 - 9 - 40 - 12) / 2
+    EXPECT_EQ(large.arrow[0].x, 68);
+    EXPECT_EQ(large.arrow[0].y, 16);  // middle 19, less 7 / 2
+    EXPECT_EQ(large.arrow[1].x, 80);
+    EXPECT_EQ(large.arrow[2].x, 74);
+    EXPECT_EQ(large.arrow[2].y, 23);
+    EXPECT_EQ(large.focus_inset, 4);
+    // Text wider than the button: the group starts left of the button, as centring gives.
+    EXPECT_EQ(theme_drop_button_layout({0, 0, 40, 20}, 60, 0).text_x, -19);
+}
+
 TEST(ThemeCombos, ColoursAndFocus)
 {
     ThemeComboColors hot = theme_combo_colors(look(2), 1, 1, 1, 0);

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "frontend/ui/scroll_overlay.h"
+#include "frontend/ui/theme_buttons_win32.h"
+#include "frontend/ui/theme_paint.h"
 #include "frontend/ui/theme_win32.h"
 #include "win32_folder.h"
 #include "win32_screenshot.h"
@@ -353,6 +356,92 @@ TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
                 at_end, GetTickCount() - started);
     EXPECT_LE(at_end, after_first);
     DestroyWindow(dialog);
+}
+
+// The drop-down push button and the free-standing check glyph, painted into a bitmap in
+// each style: the arrow in the text colour where the layout puts it, the flat looks' fill,
+// a label left of the arrow; the glyph's accent fill and its empty outline.
+TEST(ThemeWin32, DropDownPushButtonAndCheckGlyph)
+{
+    theme_settings = {&mode, &style, &large, &accent, &icons, &fullscreen};
+    theme_host = {&dialog, &dpi, &row_lines};
+    theme_init();
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 60, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+    HWND button = CreateWindowExA(0, "BUTTON", "", WS_CHILD | BS_OWNERDRAW, 0, 0, 160, 28, parent, (HMENU)1401,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(button, nullptr);
+    SendMessageA(button, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);
+    SetCursorPos(1000, 1000);  // not hot
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 160, 28);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+
+    struct Look {
+        const char *name;
+        int mode, style;
+    };
+    const Look looks[] = {{"light_classic", 1, 0}, {"dark_classic", 2, 0}, {"light_modern", 1, 1},
+                          {"dark_modern", 2, 1}};
+    for (const Look &l : looks) {
+        SCOPED_TRACE(l.name);
+        mode = l.mode;
+        style = l.style;
+        const bool dark = l.mode != 1, flat = l.style == 1;
+        DRAWITEMSTRUCT di = {};
+        di.CtlType = ODT_BUTTON;
+        di.CtlID = 1401;
+        di.itemAction = ODA_DRAWENTIRE;
+        di.hwndItem = button;
+        di.hDC = dc;
+        di.rcItem = {0, 0, 160, 28};
+        SetWindowTextA(button, "");
+        theme_draw_push_button(&di);
+        const ThemeLook now = theme_look();
+        const COLORREF text = flat ? theme_button_colors(now, dark, 0, 0, 0, 0).text
+                                   : theme_drop_button_colors(now, dark, 0, 0, 0).text;
+        ThemeDropButtonLayout at = theme_drop_button_layout({0, 0, 160, 28}, 0, 0);
+        EXPECT_EQ(GetPixel(dc, at.arrow[0].x + 5, at.arrow[0].y + 2), text);
+        EXPECT_NE(GetPixel(dc, at.arrow[0].x + 5, at.arrow[0].y - 2), text);  // above the flat edge
+        if (flat) {
+            EXPECT_TRUE(near_colour(GetPixel(dc, 20, 14), theme_button_colors(now, dark, 0, 0, 0, 0).fill));
+        }
+
+        SetWindowTextA(button, "Restore Defaults");
+        theme_draw_push_button(&di);
+        // Smoothed glyphs: count the pixels nearer the text colour than the fill beside them.
+        auto distance = [](COLORREF a, COLORREF b) {
+            int d = 0;
+            for (int shift = 0; shift < 24; shift += 8) d += std::abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF));
+            return d;
+        };
+        const COLORREF ground = GetPixel(dc, 6, 14);
+        int text_pixels = 0;
+        for (int x = 8; x < at.arrow[0].x - 8; x++)
+            for (int y = 4; y < 24; y++) {
+                COLORREF c = GetPixel(dc, x, y);
+                text_pixels += distance(c, text) < distance(c, ground);
+            }
+        EXPECT_GT(text_pixels, 20);
+    }
+
+    mode = 1;
+    style = 0;
+    RECT all = {0, 0, 160, 28};
+    FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    theme_draw_check_glyph(dc, 4, 4, 16, 1, RGB(255, 255, 255));
+    EXPECT_TRUE(near_colour(GetPixel(dc, 4 + 8, 4 + 3), theme_tab_accent_color()));
+    theme_draw_check_glyph(dc, 40, 4, 16, 0, RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 40 + 8, 4 + 8), RGB(255, 255, 255));
+    EXPECT_NE(GetPixel(dc, 40, 4 + 8), RGB(255, 255, 255));  // the outline
+
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DestroyWindow(parent);
 }
 
 }  // namespace
