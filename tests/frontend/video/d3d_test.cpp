@@ -730,11 +730,26 @@ TEST_F(FullscreenWindow, ExclusiveSizeTheScreenLacksIsLoggedAndNothingChanges)
     EXPECT_EQ(video_fullscreen_active(), 1);
 }
 
-TEST_F(FullscreenWindow, TrueExclusiveOnD3d11EntersOnceAndLeavesWhenDeactivated)
+struct ExclusiveCase {
+    const char *name;
+    int renderer;
+    void (*bind)(void);
+    int (*in_true_exclusive)(void);
+};
+VANTREL_PRINT_CASE_BY_NAME(ExclusiveCase)
+const ExclusiveCase exclusive_cases[] = {
+    {"d3d11", 2, d3d11_bind, d3d11_in_true_exclusive},
+    {"d3d12", 3, d3d12_bind, d3d12_in_true_exclusive},
+};
+
+class TrueExclusive : public FullscreenWindow, public ::testing::WithParamInterface<ExclusiveCase> {};
+
+TEST_P(TrueExclusive, EntersOnceAndLeavesWhenDeactivated)
 {
+    const ExclusiveCase &c = GetParam();
     remake = true;
-    d3d11_bind();
-    app_settings.renderer = 2;
+    c.bind();
+    app_settings.renderer = c.renderer;
     app_settings.aspect = 1;
     app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
     app_settings.fullscreen_exclusive = app_settings.fullscreen_true_exclusive = 1;
@@ -747,7 +762,7 @@ TEST_F(FullscreenWindow, TrueExclusiveOnD3d11EntersOnceAndLeavesWhenDeactivated)
     video_present_frame();
     ASSERT_TRUE(logged("True exclusive fullscreen: entered, ")) << (log_lines.empty() ? "" : log_lines.back());
     EXPECT_EQ(video_true_exclusive_active(), 1);
-    EXPECT_EQ(d3d11_in_true_exclusive(), 1);
+    EXPECT_EQ(c.in_true_exclusive(), 1);
     HWND ex = FindWindowA("VTRL_ExclusiveFS", nullptr);
     ASSERT_NE(ex, nullptr);
     EXPECT_EQ(video_is_exclusive_window(ex), 1);
@@ -761,7 +776,7 @@ TEST_F(FullscreenWindow, TrueExclusiveOnD3d11EntersOnceAndLeavesWhenDeactivated)
     video_leave_true_exclusive();  // as the main window answers it
     EXPECT_TRUE(logged("True exclusive fullscreen: left"));
     EXPECT_EQ(video_true_exclusive_active(), 0);
-    EXPECT_EQ(d3d11_in_true_exclusive(), 0);
+    EXPECT_EQ(c.in_true_exclusive(), 0);
     EXPECT_EQ(video_true_exclusive_pending(), 0);
     video_present_frame();  // not tried again until fullscreen is entered anew
     EXPECT_EQ(count_logged("True exclusive fullscreen: entered"), 1);
@@ -774,8 +789,9 @@ TEST_F(FullscreenWindow, TrueExclusiveOnD3d11EntersOnceAndLeavesWhenDeactivated)
     EXPECT_EQ(video_true_exclusive_active(), 0);
     EXPECT_STREQ(display_mode_changed_device(), "");
     app_settings.renderer = 0;
-    video_backends[2] = nullptr;
+    video_backends[c.renderer] = nullptr;
 }
+INSTANTIATE_TEST_SUITE_P(All, TrueExclusive, ::testing::ValuesIn(exclusive_cases), case_name<ExclusiveCase>);
 
 // ---- Direct3D 9 -------------------------------------------------------------------------
 
