@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -239,15 +240,18 @@ struct Renderer {
     int (*shader_ready)(int);
     void (*force_converted_upload)(int);
     int (*converted_upload)(void);
+    void (*set_overlay_blend)(int);
+    int (*draw_overlay)(const uint32_t *, int, int, int, int, int, int, int);
     int (*read_frame_texture)(uint32_t *, int, int);  // null where not offered
 };
 VANTREL_PRINT_CASE_BY_NAME(Renderer)
 const Renderer renderers[] = {
     {"d3d11", d3d11_create, d3d11_is_ready, d3d11_draw_frame, d3d11_read_back, d3d11_present,
-     d3d11_scaling_shader_ready, d3d11_test_force_converted_upload, d3d11_test_converted_upload, nullptr},
+     d3d11_scaling_shader_ready, d3d11_test_force_converted_upload, d3d11_test_converted_upload,
+     d3d11_set_overlay_blend, d3d11_draw_overlay, nullptr},
     {"d3d12", d3d12_create, d3d12_is_ready, d3d12_draw_frame, d3d12_read_back, d3d12_present,
      d3d12_scaling_shader_ready, d3d12_test_force_converted_upload, d3d12_test_converted_upload,
-     d3d12_test_read_frame_texture},
+     d3d12_set_overlay_blend, d3d12_draw_overlay, d3d12_test_read_frame_texture},
 };
 
 // Wine 8's Direct3D 12 on a Vulkan driver without descriptor indexing (lavapipe of Mesa
@@ -338,6 +342,36 @@ TEST_P(Picture, FilterTwoAndOutOfRangeValuesDrawLinearWithoutAShader)
     }
     GetParam().present();
     SKIP_WHERE_NOTHING_IS_SAMPLED(GetParam(), linear, 10, 7, 527, 410);
+}
+// Overlays of both layers, of different sizes in one frame, land over their rectangles:
+// opaque ones replace the frame, a half-transparent one blends with it.
+TEST_P(Picture, OverlaysLandOverTheirRectanglesAndBlend)
+{
+    ASSERT_TRUE(device()) << log_text();
+    const Renderer &g = GetParam();
+    ASSERT_EQ(g.draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    std::vector<uint32_t> red(20 * 10, 0xFFFF0000), blue(8 * 8, 0x800000FF), green(5 * 5, 0xFF00FF00);
+    g.set_overlay_blend(0);
+    EXPECT_EQ(g.draw_overlay(red.data(), 20 * 4, 20, 10, 100, 100, 140, 120), 1);
+    g.set_overlay_blend(1);
+    EXPECT_EQ(g.draw_overlay(blue.data(), 8 * 4, 8, 8, 300, 300, 316, 316), 1);
+    g.set_overlay_blend(0);
+    EXPECT_EQ(g.draw_overlay(green.data(), 5 * 4, 5, 5, 500, 60, 520, 80), 1);
+    std::vector<uint32_t> got = read_back(g.read_back);
+    g.present();
+    SKIP_WHERE_NOTHING_IS_SAMPLED(g, got, L, T, R, B);
+    EXPECT_EQ(got[(size_t)105 * SURF_W + 110], 0xFF0000u);
+    EXPECT_EQ(got[(size_t)119 * SURF_W + 139], 0xFF0000u);
+    EXPECT_EQ(got[(size_t)70 * SURF_W + 510], 0x00FF00u);
+    EXPECT_EQ(got[(size_t)T * SURF_W + L], 0xFFFFFFu);  // outside every overlay
+    uint32_t under = rgb565_to_bgra8(card[(size_t)((305 - T) / 2) * CARD_W + (305 - L) / 2]);
+    std::vector<uint32_t> want(1), seen(1, got[(size_t)305 * SURF_W + 305]);
+    double a = 128 / 255.0;
+    for (int sh = 0; sh <= 16; sh += 8) {
+        double src = sh == 0 ? 255 : 0, dst = (under >> sh) & 255;
+        want[0] |= (uint32_t)std::lround(src * a + dst * (1 - a)) << sh;
+    }
+    EXPECT_LE(max_channel_difference(seen, want), 2);
 }
 INSTANTIATE_TEST_SUITE_P(All, Picture, ::testing::ValuesIn(renderers), case_name<Renderer>);
 
