@@ -257,7 +257,7 @@ const Renderer renderers[] = {
 // Wine 8's Direct3D 12 on a Vulkan driver without descriptor indexing (lavapipe of Mesa
 // 22) refuses every shader-resource table ("Invalid heap for base descriptor"): the quad
 // is drawn over exactly its rectangle but samples nothing. There the picture is not
-// compared; the frame texture still proves the upload.
+// compared; the frame texture still proves the upload. (Lavapipe of Mesa 25 samples.)
 bool samples_nothing(const std::vector<uint32_t> &got, int l, int t, int r, int b)
 {
     uint32_t border = video_border_rgb();
