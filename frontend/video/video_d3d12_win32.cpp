@@ -995,9 +995,8 @@ int d3d12_read_back(uint32_t *out, int w, int h)
 int d3d12_test_read_frame_texture(uint32_t *out, int w, int h)
 {
     if (!st.ready || !st.frame_open || !st.frame || !out || w != st.frame_w || h != st.frame_h) return 0;
-    std::vector<uint16_t> rows;
     if (st.convert) return read_texture(st.frame, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, (uint8_t *)out, (size_t)w * 4);
-    rows.resize((size_t)w * h);
+    std::vector<uint16_t> rows((size_t)w * h);
     if (!read_texture(st.frame, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, (uint8_t *)rows.data(), (size_t)w * 2)) return 0;
     rgb565_row_to_bgra8(rows.data(), out, w * h);
     return 1;
