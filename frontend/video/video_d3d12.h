@@ -30,14 +30,19 @@ int d3d12_remake_swap_chain(void);
 void d3d12_bind(void);
 
 // For tests: the back buffer of the open frame as 0xAARRGGBB rows (1 when read; the frame
-// stays open); d3d12.dll counts as missing; the device cannot be made; the next present
-// reports a removed device; the next fence wait times out; the waits for the waitable
-// object; the upload buffers of the current frame slot (count, and each capacity); the
-// child window; a top-level window for the windowed swap chain instead of the child
-// (Wine 8 makes no Vulkan surface on a child window).
+// stays open); the frame texture of the open frame as 0xAARRGGBB rows of its own size;
+// d3d12.dll counts as missing; the device cannot be made; the converted upload forced on
+// the next create, and whether the frame is converted; the next present reports a removed
+// device; the next fence wait times out; the waits for the waitable object; the upload
+// buffers of the current frame slot (count, and each capacity); the child window; a
+// top-level window for the windowed swap chain instead of the child (Wine 8 makes no
+// Vulkan surface on a child window).
 int d3d12_read_back(uint32_t *out, int w, int h);
+int d3d12_test_read_frame_texture(uint32_t *out, int w, int h);
 void d3d12_test_refuse_module(int on);
 void d3d12_test_refuse_device(int on);
+void d3d12_test_force_converted_upload(int on);
+int d3d12_test_converted_upload(void);
 void d3d12_test_lose_device(void);
 void d3d12_test_fence_timeout(void);
 int d3d12_test_waits(void);

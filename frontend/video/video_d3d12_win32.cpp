@@ -8,6 +8,7 @@
 #include <dxgi1_5.h>
 
 #include <cstring>
+#include <vector>
 
 #include "d3d12_frames.h"
 #include "d3d_shared.h"
@@ -81,7 +82,7 @@ struct D3d12State {
 };
 
 D3d12State st;
-int refuse_module, refuse_device, lose_device, fence_timeout, waits;
+int refuse_module, refuse_device, lose_device, fence_timeout, waits, force_convert;
 HWND test_chain_window;
 
 // The window the windowed swap chain presents to: the child, or the test switch's.
@@ -638,7 +639,7 @@ int d3d12_create(void *main_window)
         D3D12_FEATURE_DATA_FORMAT_SUPPORT fs{DXGI_FORMAT_B5G6R5_UNORM, D3D12_FORMAT_SUPPORT1_NONE, D3D12_FORMAT_SUPPORT2_NONE};
         int direct = SUCCEEDED(st.device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &fs, sizeof fs)) &&
                      (fs.Support1 & D3D12_FORMAT_SUPPORT1_TEXTURE2D) && (fs.Support1 & D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE);
-        st.convert = !direct;
+        st.convert = force_convert || !direct;
     }
     if (!ok) {
         release_all();
@@ -932,14 +933,15 @@ int d3d12_remake_swap_chain(void)
     return make_windowed_chain();
 }
 
-int d3d12_read_back(uint32_t *out, int w, int h)
+namespace {
+// Copies a texture of the open frame (left in state `state`) into out, row_bytes per row;
+// the frame is executed, waited for and opened again on the same slot.
+int read_texture(ID3D12Resource *tex, D3D12_RESOURCE_STATES state, uint8_t *out, size_t row_bytes)
 {
-    if (!st.ready || !st.frame_open || !out || w != st.chain_w || h != st.chain_h) return 0;
-    ID3D12Resource *bb = st.bb[st.back_index];
-    D3D12_RESOURCE_DESC bd = bb->GetDesc();
+    D3D12_RESOURCE_DESC td = tex->GetDesc();
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp;
     UINT64 total = 0;
-    st.device->GetCopyableFootprints(&bd, 0, 1, 0, &fp, nullptr, nullptr, &total);
+    st.device->GetCopyableFootprints(&td, 0, 1, 0, &fp, nullptr, nullptr, &total);
     D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
     D3D12_RESOURCE_DESC d{};
     d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
@@ -952,15 +954,15 @@ int d3d12_read_back(uint32_t *out, int w, int h)
                                                   __uuidof(ID3D12Resource), (void **)&rb)) ||
         !rb)
         return 0;
-    barrier(bb, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    barrier(tex, state, D3D12_RESOURCE_STATE_COPY_SOURCE);
     D3D12_TEXTURE_COPY_LOCATION from{}, to{};
-    from.pResource = bb;
+    from.pResource = tex;
     from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
     to.pResource = rb;
     to.Type = D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT;
     to.PlacedFootprint = fp;
     st.list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
-    barrier(bb, D3D12_RESOURCE_STATE_COPY_SOURCE, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    barrier(tex, D3D12_RESOURCE_STATE_COPY_SOURCE, state);
     int ok = SUCCEEDED(st.list->Close());
     st.frame_open = 0;
     if (ok) {
@@ -970,8 +972,8 @@ int d3d12_read_back(uint32_t *out, int w, int h)
     }
     void *p = nullptr;
     if (ok && SUCCEEDED(rb->Map(0, nullptr, &p)) && p) {
-        for (int y = 0; y < h; y++)
-            memcpy(out + (size_t)y * w, (const uint8_t *)p + fp.Offset + (size_t)y * fp.Footprint.RowPitch, (size_t)w * 4);
+        for (UINT y = 0; y < td.Height; y++)
+            memcpy(out + y * row_bytes, (const uint8_t *)p + fp.Offset + (size_t)y * fp.Footprint.RowPitch, row_bytes);
         rb->Unmap(0, nullptr);
     } else {
         ok = 0;
@@ -982,10 +984,29 @@ int d3d12_read_back(uint32_t *out, int w, int h)
     if (ok && SUCCEEDED(s.alloc->Reset()) && SUCCEEDED(st.list->Reset(s.alloc, nullptr))) st.frame_open = 1;
     return ok;
 }
+}  // namespace
+
+int d3d12_read_back(uint32_t *out, int w, int h)
+{
+    if (!st.ready || !st.frame_open || !out || w != st.chain_w || h != st.chain_h) return 0;
+    return read_texture(st.bb[st.back_index], D3D12_RESOURCE_STATE_RENDER_TARGET, (uint8_t *)out, (size_t)w * 4);
+}
+
+int d3d12_test_read_frame_texture(uint32_t *out, int w, int h)
+{
+    if (!st.ready || !st.frame_open || !st.frame || !out || w != st.frame_w || h != st.frame_h) return 0;
+    if (st.convert) return read_texture(st.frame, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, (uint8_t *)out, (size_t)w * 4);
+    std::vector<uint16_t> rows((size_t)w * h);
+    if (!read_texture(st.frame, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, (uint8_t *)rows.data(), (size_t)w * 2)) return 0;
+    rgb565_row_to_bgra8(rows.data(), out, w * h);
+    return 1;
+}
 
 void d3d12_test_refuse_module(int on) { refuse_module = on; }
 void d3d12_test_swap_chain_window(void *window) { test_chain_window = (HWND)window; }
 void d3d12_test_refuse_device(int on) { refuse_device = on; }
+void d3d12_test_force_converted_upload(int on) { force_convert = on; }
+int d3d12_test_converted_upload(void) { return st.convert; }
 void d3d12_test_lose_device(void) { lose_device = 1; }
 void d3d12_test_fence_timeout(void) { fence_timeout = 1; }
 int d3d12_test_waits(void) { return waits; }

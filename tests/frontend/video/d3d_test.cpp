@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app_settings.h"
@@ -169,6 +171,7 @@ protected:
         if (remake) d3d12_destroy();
         d3d12_test_refuse_module(0);
         d3d12_test_refuse_device(0);
+        d3d12_test_force_converted_upload(0);
         d3d12_set_tearing_wish(0);
         d3d12_set_sync_interval(0);
         d3d12_set_adapter(nullptr);
@@ -222,25 +225,155 @@ TEST_P(ShaderSource, Compiles)
 }
 INSTANTIATE_TEST_SUITE_P(All, ShaderSource, ::testing::ValuesIn(shader_cases), case_name<ShaderCase>);
 
-// ---- Direct3D 11 ------------------------------------------------------------------------
+VANTREL_PRINT_CASE_BY_NAME(ShaderCase)
 
-TEST_F(Direct3D, D3d11NearestEqualsGdiAndTheBorderColour)
+// ---- Direct3D 11 and 12: the picture ----------------------------------------------------
+
+// The operations of the two back ends with scaling shaders that the picture checks use.
+struct Renderer {
+    const char *name;
+    int (*create)(void *);
+    int (*is_ready)(void);
+    int (*draw_frame)(const uint16_t *, int, int, int, int, int, int, int, int, int, int);
+    int (*read_back)(uint32_t *, int, int);
+    void (*present)(void);
+    int (*shader_ready)(int);
+    void (*force_converted_upload)(int);
+    int (*converted_upload)(void);
+    void (*set_overlay_blend)(int);
+    int (*draw_overlay)(const uint32_t *, int, int, int, int, int, int, int);
+    int (*read_frame_texture)(uint32_t *, int, int);  // null where not offered
+};
+VANTREL_PRINT_CASE_BY_NAME(Renderer)
+const Renderer renderers[] = {
+    {"d3d11", d3d11_create, d3d11_is_ready, d3d11_draw_frame, d3d11_read_back, d3d11_present,
+     d3d11_scaling_shader_ready, d3d11_test_force_converted_upload, d3d11_test_converted_upload,
+     d3d11_set_overlay_blend, d3d11_draw_overlay, nullptr},
+    {"d3d12", d3d12_create, d3d12_is_ready, d3d12_draw_frame, d3d12_read_back, d3d12_present,
+     d3d12_scaling_shader_ready, d3d12_test_force_converted_upload, d3d12_test_converted_upload,
+     d3d12_set_overlay_blend, d3d12_draw_overlay, d3d12_test_read_frame_texture},
+};
+
+// Wine 8's Direct3D 12 on a Vulkan driver without descriptor indexing (lavapipe of Mesa
+// 22) refuses every shader-resource table ("Invalid heap for base descriptor"): the quad
+// is drawn over exactly its rectangle but samples nothing. There the picture is not
+// compared; the frame texture still proves the upload. (Lavapipe of Mesa 25 samples.)
+bool samples_nothing(const std::vector<uint32_t> &got, int l, int t, int r, int b)
 {
-    ASSERT_TRUE(d3d11_device());
-    for (int f : {1, 3, 4}) EXPECT_EQ(d3d11_scaling_shader_ready(f), 1) << f;
-    EXPECT_EQ(d3d11_scaling_shader_ready(2), 0);
-    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
-    std::vector<uint32_t> got = read_back(d3d11_read_back);
-    d3d11_present();
+    uint32_t border = video_border_rgb();
+    for (int y = 0; y < SURF_H; y++)
+        for (int x = 0; x < SURF_W; x++) {
+            bool in = x >= l && x < r && y >= t && y < b;
+            if (got[(size_t)y * SURF_W + x] != (in ? 0u : border)) return false;
+        }
+    return true;
+}
+#define SKIP_WHERE_NOTHING_IS_SAMPLED(renderer, got, l, t, r, b)                                                  \
+    if ((renderer).read_frame_texture && samples_nothing(got, l, t, r, b))                                         \
+    GTEST_SKIP() << (renderer).name << ": the quad covers its rectangle but samples no texture on this system"
+
+// The frame texture holds the card as B8G8R8A8 with bit replication.
+void expect_frame_texture(const Renderer &g, const std::vector<uint16_t> &card)
+{
+    if (!g.read_frame_texture) return;
+    std::vector<uint32_t> tex(card.size());
+    ASSERT_EQ(g.read_frame_texture(tex.data(), CARD_W, CARD_H), 1);
+    size_t wrong = 0;
+    for (size_t i = 0; i < card.size(); i++) wrong += tex[i] != rgb565_to_bgra8(card[i]);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(tex[0], 0xFFFFFFFFu);  // 0xFFFF, the white bar
+}
+
+class Picture : public Direct3D, public ::testing::WithParamInterface<Renderer> {
+protected:
+    bool device() { return GetParam().is_ready() || GetParam().create(window) == 1; }
+    std::vector<uint32_t> draw(int l, int t, int r, int b, int filter)
+    {
+        EXPECT_EQ(GetParam().draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, l, t, r, b, SURF_W, SURF_H, filter), 1)
+            << log_text();
+        return read_back(GetParam().read_back);
+    }
+};
+
+TEST_P(Picture, NearestEqualsGdiAndTheBorderColour)
+{
+    ASSERT_TRUE(device()) << log_text();
+    for (int f : {1, 3, 4}) EXPECT_EQ(GetParam().shader_ready(f), 1) << f;
+    EXPECT_EQ(GetParam().shader_ready(2), 0);
+    ASSERT_EQ(GetParam().draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    expect_frame_texture(GetParam(), card);
+    std::vector<uint32_t> got = read_back(GetParam().read_back);
+    GetParam().present();
+    EXPECT_EQ(GetParam().is_ready(), 1);
     uint32_t border = video_border_rgb();
     ASSERT_NE(border, 0u);
     EXPECT_EQ(got[0], border);
     EXPECT_EQ(got[(size_t)(SURF_H - 1) * SURF_W + SURF_W - 1], border);
+    SKIP_WHERE_NOTHING_IS_SAMPLED(GetParam(), got, L, T, R, B);
     EXPECT_LE(max_channel_difference(got, gdi_frame(card, border)), 1);
     EXPECT_EQ(got[(size_t)T * SURF_W + L], 0xFFFFFFu);  // white bar
 }
 
-VANTREL_PRINT_CASE_BY_NAME(ShaderCase)
+TEST_P(Picture, ConvertedUploadShowsTheSamePicture)
+{
+    remake = true;
+    ASSERT_TRUE(device()) << log_text();
+    std::vector<uint32_t> direct = draw(L, T, R, B, 0);
+    GetParam().present();
+    GetParam().force_converted_upload(1);
+    ASSERT_EQ(GetParam().create(window), 1) << log_text();
+    EXPECT_EQ(GetParam().converted_upload(), 1);
+    ASSERT_EQ(GetParam().draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    expect_frame_texture(GetParam(), card);
+    std::vector<uint32_t> converted = read_back(GetParam().read_back);
+    GetParam().present();
+    SKIP_WHERE_NOTHING_IS_SAMPLED(GetParam(), converted, L, T, R, B);
+    EXPECT_LE(max_channel_difference(direct, converted), 1);
+    EXPECT_EQ(converted[(size_t)T * SURF_W + L], 0xFFFFFFu);
+}
+
+TEST_P(Picture, FilterTwoAndOutOfRangeValuesDrawLinearWithoutAShader)
+{
+    ASSERT_TRUE(device()) << log_text();
+    std::vector<uint32_t> linear = draw(10, 7, 527, 410, 2);
+    for (int f : {5, -1, 99}) {
+        EXPECT_EQ(max_channel_difference(draw(10, 7, 527, 410, f), linear), 0) << f;
+        EXPECT_EQ(GetParam().shader_ready(f), 0) << f;
+    }
+    GetParam().present();
+    SKIP_WHERE_NOTHING_IS_SAMPLED(GetParam(), linear, 10, 7, 527, 410);
+}
+// Overlays of both layers, of different sizes in one frame, land over their rectangles:
+// opaque ones replace the frame, a half-transparent one blends with it.
+TEST_P(Picture, OverlaysLandOverTheirRectanglesAndBlend)
+{
+    ASSERT_TRUE(device()) << log_text();
+    const Renderer &g = GetParam();
+    ASSERT_EQ(g.draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
+    std::vector<uint32_t> red(20 * 10, 0xFFFF0000), blue(8 * 8, 0x800000FF), green(5 * 5, 0xFF00FF00);
+    g.set_overlay_blend(0);
+    EXPECT_EQ(g.draw_overlay(red.data(), 20 * 4, 20, 10, 100, 100, 140, 120), 1);
+    g.set_overlay_blend(1);
+    EXPECT_EQ(g.draw_overlay(blue.data(), 8 * 4, 8, 8, 300, 300, 316, 316), 1);
+    g.set_overlay_blend(0);
+    EXPECT_EQ(g.draw_overlay(green.data(), 5 * 4, 5, 5, 500, 60, 520, 80), 1);
+    std::vector<uint32_t> got = read_back(g.read_back);
+    g.present();
+    SKIP_WHERE_NOTHING_IS_SAMPLED(g, got, L, T, R, B);
+    EXPECT_EQ(got[(size_t)105 * SURF_W + 110], 0xFF0000u);
+    EXPECT_EQ(got[(size_t)119 * SURF_W + 139], 0xFF0000u);
+    EXPECT_EQ(got[(size_t)70 * SURF_W + 510], 0x00FF00u);
+    EXPECT_EQ(got[(size_t)T * SURF_W + L], 0xFFFFFFu);  // outside every overlay
+    uint32_t under = rgb565_to_bgra8(card[(size_t)((305 - T) / 2) * CARD_W + (305 - L) / 2]);
+    std::vector<uint32_t> want(1), seen(1, got[(size_t)305 * SURF_W + 305]);
+    double a = 128 / 255.0;
+    for (int sh = 0; sh <= 16; sh += 8) {
+        double src = sh == 0 ? 255 : 0, dst = (under >> sh) & 255;
+        want[0] |= (uint32_t)std::lround(src * a + dst * (1 - a)) << sh;
+    }
+    EXPECT_LE(max_channel_difference(seen, want), 2);
+}
+INSTANTIATE_TEST_SUITE_P(All, Picture, ::testing::ValuesIn(renderers), case_name<Renderer>);
 
 struct FilterCase {
     const char *name;
@@ -260,46 +393,28 @@ const FilterCase filter_cases[] = {
 
 VANTREL_PRINT_CASE_BY_NAME(FilterCase)
 
-class D3d11Filter : public Direct3D, public ::testing::WithParamInterface<FilterCase> {};
+class Filter : public Direct3D, public ::testing::WithParamInterface<std::tuple<Renderer, FilterCase>> {};
 
-TEST_P(D3d11Filter, MatchesTheCpuModel)
+TEST_P(Filter, MatchesTheCpuModel)
 {
-    const FilterCase &c = GetParam();
-    ASSERT_TRUE(d3d11_device());
-    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, c.l, c.t, c.r, c.b, SURF_W, SURF_H, c.filter), 1);
-    std::vector<uint32_t> got = read_back(d3d11_read_back);
+    const Renderer &g = std::get<0>(GetParam());
+    const FilterCase &c = std::get<1>(GetParam());
+    ASSERT_TRUE(g.is_ready() || g.create(window) == 1) << log_text();
+    ASSERT_EQ(g.draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, c.l, c.t, c.r, c.b, SURF_W, SURF_H, c.filter), 1);
+    std::vector<uint32_t> got = read_back(g.read_back);
+    g.present();
+    SKIP_WHERE_NOTHING_IS_SAMPLED(g, got, c.l, c.t, c.r, c.b);
     std::vector<uint32_t> want = model_frame(card, CARD_W, CARD_H, SURF_W, SURF_H, c.l, c.t, c.r, c.b, c.filter,
                                              video_border_rgb());
     EXPECT_LE(max_channel_difference(got, want), c.tolerance);
 }
-INSTANTIATE_TEST_SUITE_P(All, D3d11Filter, ::testing::ValuesIn(filter_cases), case_name<FilterCase>);
+INSTANTIATE_TEST_SUITE_P(All, Filter, ::testing::Combine(::testing::ValuesIn(renderers), ::testing::ValuesIn(filter_cases)),
+                         [](const ::testing::TestParamInfo<std::tuple<Renderer, FilterCase>> &i) {
+                             return std::string(std::get<0>(i.param).name) + "_" +
+                                    test_name_of(std::get<1>(i.param).name);
+                         });
 
-TEST_F(Direct3D, D3d11ConvertedUploadShowsTheSamePicture)
-{
-    remake = true;
-    ASSERT_TRUE(d3d11_device());
-    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
-    std::vector<uint32_t> direct = read_back(d3d11_read_back);
-    d3d11_test_force_converted_upload(1);
-    ASSERT_EQ(d3d11_create(window), 1);
-    EXPECT_EQ(d3d11_test_converted_upload(), 1);
-    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
-    std::vector<uint32_t> converted = read_back(d3d11_read_back);
-    EXPECT_LE(max_channel_difference(direct, converted), 1);
-    EXPECT_EQ(converted[(size_t)T * SURF_W + L], 0xFFFFFFu);
-}
-
-TEST_F(Direct3D, D3d11FilterTwoAndOutOfRangeValuesDrawLinearWithoutAShader)
-{
-    ASSERT_TRUE(d3d11_device());
-    ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 10, 7, 527, 410, SURF_W, SURF_H, 2), 1);
-    std::vector<uint32_t> linear = read_back(d3d11_read_back);
-    for (int f : {5, -1, 99}) {
-        ASSERT_EQ(d3d11_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, 10, 7, 527, 410, SURF_W, SURF_H, f), 1);
-        EXPECT_EQ(max_channel_difference(read_back(d3d11_read_back), linear), 0) << f;
-        EXPECT_EQ(d3d11_scaling_shader_ready(f), 0) << f;
-    }
-}
+// ---- Direct3D 11 ------------------------------------------------------------------------
 
 TEST_F(Direct3D, D3d11ToolbarChangeMovesTheChildWithoutResizing)
 {
@@ -422,22 +537,6 @@ TEST_F(Direct3D, D3d11LostDeviceDropsToGdiAndComesBack)
 }
 
 // ---- Direct3D 12 ------------------------------------------------------------------------
-
-// The frame is recorded, cleared to the border colour and read back. (The picture itself
-// is not compared yet: vkd3d 1.2 here refuses the shader-resource table.)
-TEST_F(Direct3D, D3d12DrawsTheBorderColourAndHasItsShaders)
-{
-    ASSERT_TRUE(d3d12_device()) << log_text();
-    for (int f : {1, 3, 4}) EXPECT_EQ(d3d12_scaling_shader_ready(f), 1) << f;
-    EXPECT_EQ(d3d12_scaling_shader_ready(2), 0);
-    ASSERT_EQ(d3d12_draw_frame(card.data(), CARD_W * 2, CARD_W, CARD_H, L, T, R, B, SURF_W, SURF_H, 0), 1);
-    std::vector<uint32_t> got = read_back(d3d12_read_back);
-    d3d12_present();
-    uint32_t border = video_border_rgb();
-    EXPECT_EQ(got[0], border);
-    EXPECT_EQ(got[(size_t)(SURF_H - 1) * SURF_W + SURF_W - 1], border);
-    EXPECT_EQ(d3d12_is_ready(), 1);
-}
 
 TEST_F(Direct3D, D3d12SeventeenthOverlayIsRefusedAndABigOneGetsItsOwnBuffer)
 {
@@ -665,11 +764,26 @@ TEST_F(FullscreenWindow, ExclusiveSizeTheScreenLacksIsLoggedAndNothingChanges)
     EXPECT_EQ(video_fullscreen_active(), 1);
 }
 
-TEST_F(FullscreenWindow, TrueExclusiveOnD3d11EntersOnceAndLeavesWhenDeactivated)
+struct ExclusiveCase {
+    const char *name;
+    int renderer;
+    void (*bind)(void);
+    int (*in_true_exclusive)(void);
+};
+VANTREL_PRINT_CASE_BY_NAME(ExclusiveCase)
+const ExclusiveCase exclusive_cases[] = {
+    {"d3d11", 2, d3d11_bind, d3d11_in_true_exclusive},
+    {"d3d12", 3, d3d12_bind, d3d12_in_true_exclusive},
+};
+
+class TrueExclusive : public FullscreenWindow, public ::testing::WithParamInterface<ExclusiveCase> {};
+
+TEST_P(TrueExclusive, EntersOnceAndLeavesWhenDeactivated)
 {
+    const ExclusiveCase &c = GetParam();
     remake = true;
-    d3d11_bind();
-    app_settings.renderer = 2;
+    c.bind();
+    app_settings.renderer = c.renderer;
     app_settings.aspect = 1;
     app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
     app_settings.fullscreen_exclusive = app_settings.fullscreen_true_exclusive = 1;
@@ -682,7 +796,7 @@ TEST_F(FullscreenWindow, TrueExclusiveOnD3d11EntersOnceAndLeavesWhenDeactivated)
     video_present_frame();
     ASSERT_TRUE(logged("True exclusive fullscreen: entered, ")) << (log_lines.empty() ? "" : log_lines.back());
     EXPECT_EQ(video_true_exclusive_active(), 1);
-    EXPECT_EQ(d3d11_in_true_exclusive(), 1);
+    EXPECT_EQ(c.in_true_exclusive(), 1);
     HWND ex = FindWindowA("VTRL_ExclusiveFS", nullptr);
     ASSERT_NE(ex, nullptr);
     EXPECT_EQ(video_is_exclusive_window(ex), 1);
@@ -696,7 +810,7 @@ TEST_F(FullscreenWindow, TrueExclusiveOnD3d11EntersOnceAndLeavesWhenDeactivated)
     video_leave_true_exclusive();  // as the main window answers it
     EXPECT_TRUE(logged("True exclusive fullscreen: left"));
     EXPECT_EQ(video_true_exclusive_active(), 0);
-    EXPECT_EQ(d3d11_in_true_exclusive(), 0);
+    EXPECT_EQ(c.in_true_exclusive(), 0);
     EXPECT_EQ(video_true_exclusive_pending(), 0);
     video_present_frame();  // not tried again until fullscreen is entered anew
     EXPECT_EQ(count_logged("True exclusive fullscreen: entered"), 1);
@@ -709,8 +823,9 @@ TEST_F(FullscreenWindow, TrueExclusiveOnD3d11EntersOnceAndLeavesWhenDeactivated)
     EXPECT_EQ(video_true_exclusive_active(), 0);
     EXPECT_STREQ(display_mode_changed_device(), "");
     app_settings.renderer = 0;
-    video_backends[2] = nullptr;
+    video_backends[c.renderer] = nullptr;
 }
+INSTANTIATE_TEST_SUITE_P(All, TrueExclusive, ::testing::ValuesIn(exclusive_cases), case_name<ExclusiveCase>);
 
 // ---- Direct3D 9 -------------------------------------------------------------------------
 
