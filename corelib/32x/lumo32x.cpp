@@ -94,18 +94,25 @@ static void default_ratios(void)
 }
 
 // Start-up and shutdown ----------------------------------------------------------------------
+int lumo32x_mem_reserve(void)
+{
+    if (Lumo32xMem)
+        return 1;
+    void* p = plat_mmap(MEM_WANTED_ADDRESS, sizeof(Lumo32xMemory), 0, 0);
+    if (!p) {
+        // Without its block the 32X stays off and the game runs as a Mega Drive game.
+        elprintf("OOM\n");
+        return 0;
+    }
+    Lumo32xMem = static_cast<Lumo32xMemory*>(p);
+    return 1;
+}
+
 void Lumo32xStartup(void)
 {
     elprintf("32X startup\n");
-    if (!Lumo32xMem) {
-        void* p = plat_mmap(MEM_WANTED_ADDRESS, sizeof(Lumo32xMemory), 0, 0);
-        if (!p) {
-            // Without its block the 32X stays off and the game runs as a Mega Drive game.
-            elprintf("OOM\n");
-            return;
-        }
-        Lumo32xMem = static_cast<Lumo32xMemory*>(p);
-    }
+    if (!lumo32x_mem_reserve())
+        return;
     LumoIn.hardware |= HW_32X;
     std::memset(Lumo32xMem, 0, sizeof *Lumo32xMem);
     sh2_init(&sh2s[0], 0, &sh2s[1]);

@@ -143,7 +143,9 @@ inline bool q32x_running(void)
     return (Lumo32x.regs[0] & (P32X_ADEN | P32X_RES)) == (P32X_ADEN | P32X_RES);
 }
 
-// Start-up, shutdown and the machine's steps.
+// Start-up, shutdown and the machine's steps. The memory block is made on first use
+// (lumo32x_mem_reserve: 0 when it cannot be, logged).
+int lumo32x_mem_reserve(void);
 void Lumo32xStartup(void);  // on failure (no memory) the 32X stays off
 void Lumo32xShutdown(void);
 void LumoUnload32x(void);
@@ -201,7 +203,8 @@ uint32_t q32x_chunk_size(int id);
 // Writes chunk id into out (q32x_chunk_size bytes); 0 when there is nothing to write.
 uint32_t q32x_chunk_save(int id, uint8_t* out);
 // Checks a chunk of len bytes without applying it: 0 when it would be refused (longer
-// than its destination, logged), else 1.
+// than its destination, logged; or no memory block can be made), else 1. A loader checks
+// every chunk of a stream before it applies any, so a refused stream changes nothing.
 int q32x_chunk_check(int id, uint32_t len);
 // Applies a checked chunk: a short one fills what it holds, the rest keeps its value.
 void q32x_chunk_load(int id, const uint8_t* data, uint32_t len);
