@@ -71,3 +71,48 @@ TEST_F(Program, BothSh2sFillTheHiddenBufferAndThe68000SwapsIt)
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t sdram_long(uint32_t a)
+{
+    return (uint32_t)Lumo32xMem->sdram[a >> 1] << 16 | Lumo32xMem->sdram[(a >> 1) + 1];
+}
+
+// The master enables H and V interrupts (H count 0: every line) and counts both in SDRAM
+// from handlers that clear their source.
+TEST_F(Program, MasterCountsHintEveryLineAndVintEveryFrame)
+{
+    make_32x_image(0x10000, 0x800, 0, 0x180);
+    put_long(0x3E8, 0x06000000);  // master VBR
+    put_words(0x800, {
+        0xE00C,  // mov #0x0c,r0: V and H enables
+        0xC001,  // mov.b r0,@(1,gbr)
+        0xE000,  // mov #0,r0
+        0x400E,  // ldc r0,sr
+        0xAFFE, 0x0009,
+    });
+    const std::vector<uint16_t> handler = {0xD103, 0x6212, 0x7201, 0x2122, 0, 0x002B, 0x0009, 0x0009};
+    std::vector<uint16_t> h = handler, v = handler;
+    h[4] = 0xC10C;  // mov.w r0,@(0x18,gbr): HINT clear
+    v[4] = 0xC10B;  // mov.w r0,@(0x16,gbr): VINT clear
+    put_words(0x800 + 0x140, h);
+    put_words(0x800 + 0x150, {0x2600, 0x1000});
+    put_words(0x800 + 0x160, v);
+    put_words(0x800 + 0x170, {0x2600, 0x1004});
+    put_long(0x800 + 0x114, 0x06000140);  // vector 69: HINT
+    put_long(0x800 + 0x118, 0x06000160);  // vector 70: VINT
+    start();
+    for (int i = 0; i < 3; i++)
+        LumoFrame();
+    const uint32_t h3 = sdram_long(0x1000), v3 = sdram_long(0x1004);
+    LumoFrame();
+    EXPECT_EQ(sdram_long(0x1004) - v3, 1u);
+    // Every line of the active display (the Mega Drive's VBLANK stops it while HEN is 0).
+    const uint32_t per_frame = sdram_long(0x1000) - h3;
+    EXPECT_GE(per_frame, 223u);
+    EXPECT_LE(per_frame, 226u);
+    EXPECT_GE(v3, 1u);
+}
+
+}  // namespace
