@@ -378,7 +378,8 @@ void sh2s_sync_on_read(Sh2Context* sh2, uint32_t t)
 // Polls ---------------------------------------------------------------------------------------
 void q32x_sh2_poll_detect(uint32_t a, Sh2Context* sh2, uint32_t flags, uint32_t threshold)
 {
-    const uint32_t done = to_sh2(sh2, (int32_t)sh2->m68k_time) + (sh2->slice_cycles - (uint32_t)sh2->cycles_left);
+    const uint32_t done = (uint32_t)(((uint64_t)sh2->m68k_time * sh2->m68k_to_sh2_ratio) >> 10) +
+                          (sh2->slice_cycles - (uint32_t)sh2->cycles_left);
     const uint32_t since = done - sh2->poll_time;
     if ((a & ~0x20000000u) - sh2->poll_address <= 3 && since <= 20) {
         if (!sh2->poll_suppress && since > 2) {

@@ -445,7 +445,8 @@ void q32x_reg_write8(uint32_t a, uint32_t d)
     default:
         break;
     }
-    if (o & 1)
+    // Odd bytes, and both bytes of the DREQ address and length registers, as words.
+    if ((o & 1) || (o >= 0x08 && o < 0x12))
         q32x_reg_write16(o & 0x3E, with_byte(r[o >> 1], o, d));
 }
 
