@@ -3,6 +3,7 @@
 // window, the poll FIFO and the DMA's bulk copy.
 #include "lumo32x_fixture.h"
 
+#include "cz80.h"
 #include "platform_log_capture.h"
 
 namespace {
@@ -253,6 +254,18 @@ TEST_F(Memory, ByteCopyIntoTheFrameBufferIsTransparent)
     EXPECT_EQ(q32x_sh2_memcpy(0x04000000, 0x06000000, 4, 1, &sh2s[0]), 4u);
     EXPECT_EQ(fb[0], 0xAA12u);
     EXPECT_EQ(fb[1], 0x34BBu);
+}
+
+// The Z80 reaches the 32X page through its bank window; the frame loop then keeps it in
+// step line by line.
+TEST_F(Memory, Z80WindowWriteIntoTheRegisterPageIsMarked)
+{
+    Lumo.m.z80_bank = 0xA15000 >> 15;
+    const LumoMapEntry e = z80_write_map[0xD120 >> 10];
+    ASSERT_TRUE(lumo_map_is_handler(e));
+    reinterpret_cast<void (*)(uint16_t, uint8_t)>(lumo_map_base(e))(0xD120, 0x12);
+    EXPECT_EQ(Lumo32x.regs[16] >> 8, 0x12u);
+    EXPECT_TRUE(Lumo32x.emu_flags & P32X_EMU_Z80_WROTE);
 }
 
 // The "wwfraw_hack" writes: 0x3E0000-0x3FFFFF only, and only inside the cartridge block.

@@ -3,6 +3,7 @@
 #include "lumo32x_fixture.h"
 
 #include "fm68k.h"
+#include "sh2_peri.h"
 
 namespace {
 
@@ -116,6 +117,30 @@ TEST_F(Schedule, TiedEventsRunInSlotOrder)
     EXPECT_EQ(sh2s[0].state_flags & SH2_STATE_VPOLL, 0u);
     EXPECT_EQ(q32x_event_times[P32X_EVENT_FILLEND], 0u);
     EXPECT_EQ(event_time_next, q32x_event_times[P32X_EVENT_HINT]);
+}
+
+// A watchdog overflow with a priority raises the on-chip interrupt and comes again 256
+// ticks later; without one it only sets OVF.
+TEST_F(Schedule, WatchdogOverflowEvent)
+{
+    Sh2Context* sh = &sh2s[1];
+    sh2_peri_byte(sh, 0x80) = 0x20;  // TME
+    sh2_peri_byte(sh, 0x81) = 0x99;
+    sh2_peri_byte(sh, 0xE3) = 0x50;  // priority 5
+    sh2_peri_byte(sh, 0xE4) = 0x44;  // vector
+    timer_tick_shift[1] = 13;
+    q32x_event_schedule(P32X_EVENT_S_WDT, 3000, 0);
+    q32x_run_events(3001);
+    EXPECT_EQ(sh2_peri_byte(sh, 0x80), 0xA0);
+    EXPECT_EQ(sh2_peri_byte(sh, 0x81), 0);
+    EXPECT_EQ(sh->int_irq_level, 5);
+    EXPECT_EQ(sh->int_irq_vector, 0x44);
+    EXPECT_EQ(timer_last_cycle[1], 3001u);
+    EXPECT_EQ(q32x_event_times[P32X_EVENT_S_WDT], (sh->m68k_time + (256u << 13) / 3) | 1);
+    // No priority: not rescheduled.
+    sh2_peri_byte(sh, 0xE3) = 0;
+    q32x_run_events(q32x_event_times[P32X_EVENT_S_WDT]);
+    EXPECT_EQ(q32x_event_times[P32X_EVENT_S_WDT], 0u);
 }
 
 // SH-2 poll detection: the same long word read again and again.
