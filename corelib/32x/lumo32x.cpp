@@ -504,15 +504,6 @@ void q32x_update_cmd_irq(Sh2Context* sh2, uint32_t t)
         q32x_update_irls(sh2, t);
 }
 
-int32_t sh2_irq_cb(Sh2Context* sh2, int32_t)
-{
-    if (sh2->ext_irq_level > sh2->int_irq_level)
-        return 64 + sh2->ext_irq_level / 2;
-    sh2->irq_level = sh2->ext_irq_level;
-    sh2->int_irq_level = 0;
-    return sh2->int_irq_vector;
-}
-
 // HINT, fill end and the watchdogs --------------------------------------------------------------
 static bool hint_enabled(void)
 {

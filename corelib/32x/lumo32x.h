@@ -180,7 +180,6 @@ void q32x_m68k_poll_event(uint32_t a, uint32_t flags);
 void q32x_update_irls(Sh2Context* sh2, uint32_t m68k_time);
 void q32x_trigger_irq(Sh2Context* sh2, uint32_t m68k_time, uint32_t source_bits);
 void q32x_update_cmd_irq(Sh2Context* sh2, uint32_t m68k_time);
-int32_t sh2_irq_cb(Sh2Context* sh2, int32_t level);
 
 // The watchdogs counted up to the frame's end (3 SH-2 cycles per 68000 cycle).
 void q32x_count_watchdogs(uint32_t frame_end);

@@ -61,62 +61,32 @@ static void wake_vdp_pollers(uint32_t t)
 
 void LumoFrame32x(void)
 {
-    LumoVideo& v = Lumo.video;
-    const bool mcd = mcd_present();
-    if (mcd)
+    if (mcd_present())
         lmcd_prepare_frame();
     LumoFrameStart();
     Lumo32x.rendered_lines = 0;
     Lumo32xDrawFrameStart();
 
-    bool drawn = LumoIn.skip_frame != 0;
-    LsndStartFrame();
-    Lumo.m68k_frame_start = Lumo.m68k_target;
-    LumoPortUpdate();
-    v.status |= VDP_ST_IN_DISPLAY;
-    uint8_t hint = v.hint_cnt;
+    bool drawn = lumo_frame_begin();
+    uint8_t hint = Lumo.video.hint_cnt;
     const int lines = Lumo.m.pal ? 313 : 262;
 
     // Active lines.
     int y = 0;
-    for (;;) {
-        Lumo.m.scanline = (uint16_t)y;
-        lumo_frame_vcounter(y, false);
-        lumo_frame_light_gun(y);
-        lumo_frame_hint_step(hint);
-        if ((LumoIn.option_word & OPT_FULL_FRAME) && !drawn && (vdp_display_on(v) || y > 100)) {
-            if (Lumo.est.rendstatus & RENDER_FRAME_AGAIN)
-                LumoFrameFull();
-            Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
-            drawn = true;
-        }
+    do {
+        lumo_frame_active_start(y, hint, drawn);
         run_line(488);
         y++;
-        if (y == 240 || (y == 224 && !(v.reg[1] & VDP_R1_V30)))
-            break;
-    }
+    } while (!lumo_frame_active_done(y));
     const int vblank_line = y;
 
-    // The first blanking line.
+    // The first blanking line: the 32X's VBLANK, the swap asked for, VINT.
     catch_up_all();
-    if (!drawn) {
-        if (draw_next_line < vblank_line)
-            LumoVideoSync(-1);
-        Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
-        if (Lumo32xDrawMode)
-            Lumo32xRenderSync(vblank_line - 1);
-    }
+    if (!drawn && Lumo32xDrawMode)
+        Lumo32xRenderSync(vblank_line - 1);
+    lumo_frame_picture_end(vblank_line, drawn);
     Lumo32x.rendered_lines = (uint32_t)vblank_line;
-    if ((vblank_line == 240) == ((v.reg[1] & VDP_R1_V30) != 0))
-        v.status &= ~VDP_ST_IN_DISPLAY;
-
-    Lumo.m.scanline = (uint16_t)vblank_line;
-    lumo_frame_vcounter(vblank_line, false);
-    for (int i = 0; i < 4; i++)
-        LumoIn.latched_pads[i] = LumoIn.pads[i];
-    lumo_frame_light_gun(vblank_line);
-    lumo_frame_hint_step(hint);
-    v.status |= VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK;
+    lumo_frame_vblank_start(vblank_line, hint);
 
     const uint32_t aim = Lumo.m68k_target;
     uint16_t& fbcr = Lumo32x.vdp_regs[5];
@@ -134,7 +104,7 @@ void LumoFrame32x(void)
     wake_vdp_pollers(aim);
 
     Lumo.m68k_line_start = Lumo.m68k_target;
-    LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
+    lumo_frame_fifo_mode();
     do_timing_hacks_start();
     run_cpus(112);
     after_run();
@@ -149,23 +119,15 @@ void LumoFrame32x(void)
 
     // The rest of the blanking.
     for (y = vblank_line + 1; y < lines - 1; y++) {
-        Lumo.m.scanline = (uint16_t)y;
-        lumo_frame_vcounter(y, true);
-        lumo_frame_light_gun(y);
-        if (v.status & VDP_ST_IN_DISPLAY)
-            lumo_frame_hint_step(hint);
+        lumo_frame_blank_start(y, hint);
         run_line(488);
     }
 
     lumo_frame_overclock(lines);
 
-    // The last line.
+    // The last line: the 32X's VBLANK ends and HINT is armed for the next frame.
     catch_up_all();
-    y = lines - 1;
-    Lumo.m.scanline = (uint16_t)y;
-    v.status &= ~(VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK);
-    if (!vdp_display_on(v))
-        v.status |= VDP_ST_VBLANK;
+    lumo_frame_last_start(lines - 1, hint);
     fbcr &= (uint16_t)~P32X_FB_VBLK;
     if (Lumo32x.vdp_regs[0] & P32X_VDP_MODE)
         fbcr &= (uint16_t)~P32X_FB_PEN;
@@ -174,14 +136,7 @@ void LumoFrame32x(void)
         q32x_schedule_hint(nullptr, Lumo.m68k_target);
     }
     wake_vdp_pollers(Lumo.m68k_target);
-
-    v.v_counter = 0xFF;
-    lumo_frame_light_gun(y);
-    if (v.status & VDP_ST_IN_DISPLAY)
-        lumo_frame_hint_step(hint);
-    else
-        hint = v.reg[10];
-    LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
+    lumo_frame_fifo_mode();
     run_line(488);
     catch_up_all();
 

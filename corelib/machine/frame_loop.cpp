@@ -68,7 +68,7 @@ void lumo_frame_z80_only(void)
         LumoSyncZ80(Lumo.m68k_target);
 }
 
-void lumo_frame_vcounter(int y, bool wrap)
+static void lumo_frame_vcounter(int y, bool wrap)
 {
     if (wrap && y >= Lumo.vcount_wrap)
         y -= Lumo.vcount_adjust;
@@ -78,13 +78,13 @@ void lumo_frame_vcounter(int y, bool wrap)
     Lumo.video.v_counter = (uint16_t)(v & 0xFF);
 }
 
-void lumo_frame_light_gun(int y)
+static void lumo_frame_light_gun(int y)
 {
     if (port_lightgun && LumoIn.latched_y + LumoIn.gun_offset_y == y)
         LumoPortTrigger();
 }
 
-void lumo_frame_hint_step(uint8_t& cnt)
+static void lumo_frame_hint_step(uint8_t& cnt)
 {
     LumoVideo& v = Lumo.video;
     if (cnt == 0) {
@@ -192,41 +192,38 @@ void lumo_frame_end(uint8_t hint)
     v.hint_cnt = hint;
 }
 
-static void frame_hints(bool mcd)
+bool lumo_frame_begin(void)
 {
-    LumoVideo& v = Lumo.video;
-    bool drawn = LumoIn.skip_frame != 0;
     LsndStartFrame();
     Lumo.m68k_frame_start = Lumo.m68k_target;
     LumoPortUpdate();
-    v.status |= VDP_ST_IN_DISPLAY;
-    uint8_t hint = v.hint_cnt;
-    const int lines = Lumo.m.pal ? 313 : 262;
+    Lumo.video.status |= VDP_ST_IN_DISPLAY;
+    return LumoIn.skip_frame != 0;
+}
 
-    // Active lines.
-    int y = 0;
-    for (;;) {
-        start_line(y);
-        lumo_frame_vcounter(y, false);
-        lumo_frame_light_gun(y);
-        lumo_frame_hint_step(hint);
-        if ((LumoIn.option_word & OPT_FULL_FRAME) && !drawn && (vdp_display_on(v) || y > 100)) {
-            if (Lumo.est.rendstatus & RENDER_FRAME_AGAIN)
-                LumoFrameFull();
-            Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
-            drawn = true;
-        }
-        Lumo.m68k_line_start = Lumo.m68k_target;
-        do_timing_hacks_start();
-        run_segment(mcd, 488);
-        lumo_frame_line_end();
-        y++;
-        if (y == 240 || (y == 224 && !(v.reg[1] & VDP_R1_V30)))
-            break;
+void lumo_frame_active_start(int y, uint8_t& hint, bool& drawn)
+{
+    const LumoVideo& v = Lumo.video;
+    start_line(y);
+    lumo_frame_vcounter(y, false);
+    lumo_frame_light_gun(y);
+    lumo_frame_hint_step(hint);
+    if ((LumoIn.option_word & OPT_FULL_FRAME) && !drawn && (vdp_display_on(v) || y > 100)) {
+        if (Lumo.est.rendstatus & RENDER_FRAME_AGAIN)
+            LumoFrameFull();
+        Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
+        drawn = true;
     }
-    const int vblank_line = y;
+}
 
-    lumo_frame_z80_catch_up(mcd);
+bool lumo_frame_active_done(int y)
+{
+    return y == 240 || (y == 224 && !(Lumo.video.reg[1] & VDP_R1_V30));
+}
+
+void lumo_frame_picture_end(int vblank_line, bool drawn)
+{
+    LumoVideo& v = Lumo.video;
     if (!drawn) {
         if (draw_next_line < vblank_line)
             LumoVideoSync(-1);
@@ -234,17 +231,75 @@ static void frame_hints(bool mcd)
     }
     if ((vblank_line == 240) == ((v.reg[1] & VDP_R1_V30) != 0))
         v.status &= ~VDP_ST_IN_DISPLAY;
+}
 
-    // The first blanking line, with the frame interrupt 112 cycles in.
-    start_line(vblank_line);
-    lumo_frame_vcounter(vblank_line, false);
+void lumo_frame_vblank_start(int y, uint8_t& hint)
+{
+    LumoVideo& v = Lumo.video;
+    start_line(y);
+    lumo_frame_vcounter(y, false);
     for (int i = 0; i < 4; i++)
         LumoIn.latched_pads[i] = LumoIn.pads[i];
-    lumo_frame_light_gun(vblank_line);
+    lumo_frame_light_gun(y);
     lumo_frame_hint_step(hint);
     v.status |= VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK;
-    Lumo.m68k_line_start = Lumo.m68k_target;
+}
+
+void lumo_frame_blank_start(int y, uint8_t& hint)
+{
+    start_line(y);
+    lumo_frame_vcounter(y, true);
+    lumo_frame_light_gun(y);
+    if (Lumo.video.status & VDP_ST_IN_DISPLAY)
+        lumo_frame_hint_step(hint);
+}
+
+void lumo_frame_last_start(int y, uint8_t& hint)
+{
+    LumoVideo& v = Lumo.video;
+    start_line(y);
+    v.status &= ~(VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK);
+    if (!vdp_display_on(v))
+        v.status |= VDP_ST_VBLANK;
+    v.v_counter = 0xFF;
+    lumo_frame_light_gun(y);
+    if (v.status & VDP_ST_IN_DISPLAY)
+        lumo_frame_hint_step(hint);
+    else
+        hint = v.reg[10];
+}
+
+void lumo_frame_fifo_mode(void)
+{
+    const LumoVideo& v = Lumo.video;
     LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
+}
+
+static void frame_hints(bool mcd)
+{
+    bool drawn = lumo_frame_begin();
+    uint8_t hint = Lumo.video.hint_cnt;
+    const int lines = Lumo.m.pal ? 313 : 262;
+
+    // Active lines.
+    int y = 0;
+    do {
+        lumo_frame_active_start(y, hint, drawn);
+        Lumo.m68k_line_start = Lumo.m68k_target;
+        do_timing_hacks_start();
+        run_segment(mcd, 488);
+        lumo_frame_line_end();
+        y++;
+    } while (!lumo_frame_active_done(y));
+    const int vblank_line = y;
+
+    lumo_frame_z80_catch_up(mcd);
+    lumo_frame_picture_end(vblank_line, drawn);
+
+    // The first blanking line, with the frame interrupt 112 cycles in.
+    lumo_frame_vblank_start(vblank_line, hint);
+    Lumo.m68k_line_start = Lumo.m68k_target;
+    lumo_frame_fifo_mode();
     do_timing_hacks_start();
     run_segment(mcd, 112);
     lumo_frame_z80_catch_up(mcd);
@@ -258,11 +313,7 @@ static void frame_hints(bool mcd)
 
     // The rest of the blanking.
     for (y = vblank_line + 1; y < lines - 1; y++) {
-        start_line(y);
-        lumo_frame_vcounter(y, true);
-        lumo_frame_light_gun(y);
-        if (v.status & VDP_ST_IN_DISPLAY)
-            lumo_frame_hint_step(hint);
+        lumo_frame_blank_start(y, hint);
         Lumo.m68k_line_start = Lumo.m68k_target;
         do_timing_hacks_start();
         run_segment(mcd, 488);
@@ -273,19 +324,9 @@ static void frame_hints(bool mcd)
     lumo_frame_z80_catch_up(mcd);
 
     // The last line: the next frame's first line kind.
-    y = lines - 1;
-    start_line(y);
-    v.status &= ~(VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK);
-    if (!vdp_display_on(v))
-        v.status |= VDP_ST_VBLANK;
-    v.v_counter = 0xFF;
-    lumo_frame_light_gun(y);
-    if (v.status & VDP_ST_IN_DISPLAY)
-        lumo_frame_hint_step(hint);
-    else
-        hint = v.reg[10];
+    lumo_frame_last_start(lines - 1, hint);
     Lumo.m68k_line_start = Lumo.m68k_target;
-    LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
+    lumo_frame_fifo_mode();
     do_timing_hacks_start();
     run_segment(mcd, 488);
     lumo_frame_line_end();
