@@ -162,7 +162,7 @@ void Lumo32xPrepare(void)
 
 void LumoPower32x(void)
 {
-    q32x_pwm_power();
+    q32x_pwm_declick_reset();
     std::memset(&Lumo32x, 0, sizeof Lumo32x);
     Lumo32x.vdp_regs[5] = P32X_FB_VBLK | P32X_FB_PEN;
     Lumo32x.regs[8] = 0xFFFF;

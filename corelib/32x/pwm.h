@@ -13,8 +13,8 @@ void q32x_pwm_ctl_changed(void);
 void q32x_pwm_schedule_sh2(Sh2Context* sh2);
 // The handler of the PWM interrupt event slot.
 void q32x_pwm_irq_event(uint32_t m68k_time);
-// Power-on: the declick filter's state.
-void q32x_pwm_power(void);
+// Power-on and reset: the declick filter's state.
+void q32x_pwm_declick_reset(void);
 // After a state load: the timing redone, the clock position checked against the frame.
 void q32x_pwm_state_loaded(void);
 // The PWM's output added into the 32-bit mix, and the declick of the mix.

@@ -16,7 +16,7 @@ uint32_t q32x_pwm_read16(uint32_t a, Sh2Context*, uint32_t)
 void q32x_pwm_ctl_changed(void) {}
 void q32x_pwm_schedule_sh2(Sh2Context*) {}
 void q32x_pwm_irq_event(uint32_t) {}
-void q32x_pwm_power(void) {}
+void q32x_pwm_declick_reset(void) {}
 void q32x_pwm_state_loaded(void) {}
 void q32x_pwm_update(int32_t*, int, int) {}
 void q32x_pwm_declick_mix(int32_t*, int, int) {}
