@@ -168,6 +168,66 @@ TEST_F(Memory, Sh2SeesItsOwnMaskAndTheSharedBits)
     EXPECT_EQ(sh2_read16(0, 0x20004006) & 0x4000, 0x4000u);
 }
 
+// The writable bits of the 68000's system registers.
+struct RegCase {
+    const char* name;
+    uint32_t address;
+    int width;
+    uint32_t value;
+    int reg;
+    uint16_t want;
+};
+
+const RegCase reg_cases[] = {
+    {"int_control", 0xA15102, 2, 0xFFFF, 1, 0x0003},
+    {"int_control_high_byte", 0xA15102, 1, 0xFF, 1, 0x0000},
+    {"int_control_low_byte", 0xA15103, 1, 0xFF, 1, 0x0003},
+    {"bank", 0xA15104, 2, 0xFFFF, 2, 0x0003},
+    {"dreq_control", 0xA15106, 2, 0xFFFF, 3, 0x0007},
+    {"dreq_source_high", 0xA15108, 2, 0xFFFF, 4, 0x00FF},
+    {"dreq_source_low", 0xA1510A, 2, 0xFFFF, 5, 0xFFFE},
+    {"dreq_source_low_high_byte", 0xA1510A, 1, 0xFF, 5, 0xFF00},
+    {"dreq_dest_high", 0xA1510C, 2, 0xFFFF, 6, 0x00FF},
+    {"dreq_dest_low", 0xA1510E, 2, 0xFFFF, 7, 0xFFFF},
+    {"dreq_length", 0xA15110, 2, 0xFFFF, 8, 0xFFFC},
+    {"word_1a", 0xA1511A, 2, 0xFFFF, 13, 0x0101},
+    {"byte_1b", 0xA1511B, 1, 0xFF, 13, 0x0001},
+    {"comm_low_byte", 0xA15121, 1, 0x5A, 16, 0x005A},
+    {"unused", 0xA15114, 2, 0xFFFF, 10, 0x0000},
+};
+
+class Registers : public Memory, public ::testing::WithParamInterface<RegCase> {};
+
+TEST_P(Registers, KeepOnlyTheirWritableBits)
+{
+    const RegCase& c = GetParam();
+    Lumo32x.regs[c.reg] = 0;
+    if (c.width == 1)
+        m68k_write8(c.address, (uint8_t)c.value);
+    else
+        m68k_write16(c.address, (uint16_t)c.value);
+    EXPECT_EQ(Lumo32x.regs[c.reg], c.want);
+    EXPECT_EQ(m68k_read16(0xA15100 + 2 * (uint32_t)c.reg), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumo32x, Registers, ::testing::ValuesIn(reg_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ADEN alone starts the 32X with the SH-2s held; RES then resets them.
+TEST_F(Lumo32xTest, AdenAloneHoldsTheSh2sUntilRes)
+{
+    make_32x_image(0x10000);
+    insert();
+    LumoLoopPrepare();
+    m68k_write16(0xA15100, P32X_ADEN);
+    ASSERT_TRUE(LumoIn.hardware & HW_32X);
+    EXPECT_EQ(Lumo32x.regs[0] & (P32X_ADEN | P32X_RES), P32X_ADEN);
+    EXPECT_EQ(sh2s[0].pc, 0u);
+    m68k_write16(0xA15100, P32X_ADEN | P32X_RES);
+    EXPECT_EQ(sh2s[0].pc, 0x204u);
+    EXPECT_EQ(sh2s[1].pc, 0x204u);
+}
+
 // The poll FIFO: a lagging SH-2 sees the 68000's recent writes of a comm register once
 // each and in order.
 struct FifoCase {
