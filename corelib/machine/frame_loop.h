@@ -16,7 +16,7 @@ void do_timing_hacks_end(void);
 // Z80's bus accesses took.
 void lumo_run_m68k(int n);
 
-// Pieces of the frame loop that the 32X's copy of it shares: the 68000 run to the aim, the
+// Steps of the frame loop that the 32X's copy of it shares: the 68000 run to the aim, the
 // Z80 (and the Mega CD's sub 68000) caught up to the aim, the line's end, the frame
 // interrupt (the Z80's too), the overclocking slices and the frame's end (sound out,
 // YM2612 and Z80 times).
