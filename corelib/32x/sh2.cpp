@@ -169,19 +169,9 @@ void push_sr_pc(Sh2Context* sh2, uint32_t sr, uint32_t pc)
     write32(sh2, sh2->r[15], pc);
 }
 
-// What the 32X acknowledge answers, for a record that has none installed.
-int32_t ack_rule(Sh2Context* sh2, int32_t)
-{
-    if (sh2->ext_irq_level > sh2->int_irq_level)
-        return 64 + sh2->ext_irq_level / 2;
-    sh2->irq_level = sh2->ext_irq_level;
-    sh2->int_irq_level = 0;
-    return sh2->int_irq_vector;
-}
-
 inline int32_t acknowledge(Sh2Context* sh2, int32_t level)
 {
-    return sh2->irq_ack ? sh2->irq_ack(sh2, level) : ack_rule(sh2, level);
+    return sh2->irq_ack ? sh2->irq_ack(sh2, level) : sh2_irq_cb(sh2, level);
 }
 
 inline int32_t sr_mask(const Sh2Context* sh2) { return (int32_t)((sh2->sr & SH2_SR_IMASK) >> 4); }
@@ -988,4 +978,13 @@ void sh2_unpack(Sh2Context* sh2, const uint8_t* block)
     sh2->int_irq_level = (int32_t)get32(block + 96);
     sh2->int_irq_vector = (int32_t)get32(block + 100);
     sh2->irq_check = 1;
+}
+
+int32_t sh2_irq_cb(Sh2Context* sh2, int32_t)
+{
+    if (sh2->ext_irq_level > sh2->int_irq_level)
+        return 64 + sh2->ext_irq_level / 2;
+    sh2->irq_level = sh2->ext_irq_level;
+    sh2->int_irq_level = 0;
+    return sh2->int_irq_vector;
 }

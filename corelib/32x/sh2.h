@@ -119,6 +119,9 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles);
 int32_t sh2_irl_irq(Sh2Context* sh2, int32_t level, int32_t deferred);
 // An on-chip interrupt request (one slot: the newest request replaces an older one).
 void sh2_internal_irq(Sh2Context* sh2, int32_t level, int32_t vector);
+// The 32X acknowledge (also used when a record has none installed): the 32X interrupt
+// when it is above the on-chip one, else the on-chip one, consumed; returns the vector.
+int32_t sh2_irq_cb(Sh2Context* sh2, int32_t level);
 // The interrupt entry: pushes SR (masked with 0x3F3) and PC, sets the mask to level,
 // jumps through VBR + vector x 4; 13 cycles.
 void sh2_do_irq(Sh2Context* sh2, int32_t level, int32_t vector);

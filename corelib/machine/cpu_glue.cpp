@@ -13,7 +13,6 @@
 #include "mcd.h"
 #include "memmap.h"
 #include "pico.h"
-#include "sh2.h"
 #include "draw.h"
 
 // Running ---------------------------------------------------------------------------------------
@@ -58,13 +57,7 @@ void LumoSyncZ80(uint32_t m68k_cycles)
 void LumoSyncVideo(int line, int blank_from, int blank_until)
 {
     if (LumoIn.hardware & HW_32X) {
-        uint32_t t = Lumo.m68k_frame_start + (uint32_t)(line * 977 / 2) - 1;
-        if ((Lumo32x.regs[0] & (P32X_ADEN | P32X_RES)) == (P32X_ADEN | P32X_RES)) {
-            q32x_sync_sh2s(t);
-        } else {
-            sh2s[0].m68k_time = t;
-            sh2s[1].m68k_time = t;
-        }
+        q32x_sync_sh2s(Lumo.m68k_frame_start + (uint32_t)(line * 977 / 2) - 1);
     }
     LumoDrawSync(line, blank_from, blank_until);
 }

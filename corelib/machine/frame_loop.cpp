@@ -23,7 +23,7 @@ enum : uint32_t {
 
 // The 68000 up to the aim in slices; what Z80 bus accesses took is paid off from each, at
 // most half of it.
-static void run_to_aim(void)
+void lumo_run_to_aim(void)
 {
     while ((int32_t)(Lumo.m68k_target - Lumo.m68k_cycles) > 0) {
         const int32_t remaining = (int32_t)(Lumo.m68k_target - Lumo.m68k_cycles);
@@ -43,7 +43,7 @@ void lumo_run_m68k(int n)
     Lumo.m68k_cycles += Lumo.lost_cycle_fraction >> 14;
     Lumo.lost_cycle_fraction &= 0x3FFF;
     Lumo.m68k_target += (uint32_t)n;
-    run_to_aim();
+    lumo_run_to_aim();
 }
 
 static void run_segment(bool mcd, int n)
@@ -54,7 +54,7 @@ static void run_segment(bool mcd, int n)
         lumo_run_m68k(n);
 }
 
-static void z80_catch_up(bool mcd)
+void lumo_frame_z80_catch_up(bool mcd)
 {
     if (Lumo.m.z80_run && !Lumo.m.z80_reset_held && (LumoIn.option_word & OPT_Z80))
         LumoSyncZ80(Lumo.m68k_target);
@@ -62,13 +62,13 @@ static void z80_catch_up(bool mcd)
         lmcd_sync_s68k(Lumo.m68k_target);
 }
 
-static void z80_catch_up_only(void)
+void lumo_frame_z80_only(void)
 {
     if (Lumo.m.z80_run && !Lumo.m.z80_reset_held && (LumoIn.option_word & OPT_Z80))
         LumoSyncZ80(Lumo.m68k_target);
 }
 
-static void set_vcounter(int y, bool wrap)
+static void lumo_frame_vcounter(int y, bool wrap)
 {
     if (wrap && y >= Lumo.vcount_wrap)
         y -= Lumo.vcount_adjust;
@@ -78,13 +78,13 @@ static void set_vcounter(int y, bool wrap)
     Lumo.video.v_counter = (uint16_t)(v & 0xFF);
 }
 
-static void light_gun(int y)
+static void lumo_frame_light_gun(int y)
 {
     if (port_lightgun && LumoIn.latched_y + LumoIn.gun_offset_y == y)
         LumoPortTrigger();
 }
 
-static void hint_step(uint8_t& cnt)
+static void lumo_frame_hint_step(uint8_t& cnt)
 {
     LumoVideo& v = Lumo.video;
     if (cnt == 0) {
@@ -119,10 +119,10 @@ void do_timing_hacks_end(void)
 {
     LumoVideoFIFOSync(VDP_LINE_CYCLES);
     if (Lumo.m.scanline & 1)
-        z80_catch_up_only();
+        lumo_frame_z80_only();
 }
 
-static void line_end(void)
+void lumo_frame_line_end(void)
 {
     do_timing_hacks_end();
     if (LumoLineHook)
@@ -134,63 +134,9 @@ static void start_line(int y)
     Lumo.m.scanline = (uint16_t)y;
 }
 
-static void frame_hints(bool mcd)
+void lumo_frame_vint(void)
 {
     LumoVideo& v = Lumo.video;
-    bool drawn = LumoIn.skip_frame != 0;
-    LsndStartFrame();
-    Lumo.m68k_frame_start = Lumo.m68k_target;
-    LumoPortUpdate();
-    v.status |= VDP_ST_IN_DISPLAY;
-    uint8_t hint = v.hint_cnt;
-    const int lines = Lumo.m.pal ? 313 : 262;
-
-    // Active lines.
-    int y = 0;
-    for (;;) {
-        start_line(y);
-        set_vcounter(y, false);
-        light_gun(y);
-        hint_step(hint);
-        if ((LumoIn.option_word & OPT_FULL_FRAME) && !drawn && (vdp_display_on(v) || y > 100)) {
-            if (Lumo.est.rendstatus & RENDER_FRAME_AGAIN)
-                LumoFrameFull();
-            Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
-            drawn = true;
-        }
-        Lumo.m68k_line_start = Lumo.m68k_target;
-        do_timing_hacks_start();
-        run_segment(mcd, 488);
-        line_end();
-        y++;
-        if (y == 240 || (y == 224 && !(v.reg[1] & VDP_R1_V30)))
-            break;
-    }
-    const int vblank_line = y;
-
-    z80_catch_up(mcd);
-    if (!drawn) {
-        if (draw_next_line < vblank_line)
-            LumoVideoSync(-1);
-        Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
-    }
-    if ((vblank_line == 240) == ((v.reg[1] & VDP_R1_V30) != 0))
-        v.status &= ~VDP_ST_IN_DISPLAY;
-
-    // The first blanking line, with the frame interrupt 112 cycles in.
-    start_line(vblank_line);
-    set_vcounter(vblank_line, false);
-    for (int i = 0; i < 4; i++)
-        LumoIn.latched_pads[i] = LumoIn.pads[i];
-    light_gun(vblank_line);
-    hint_step(hint);
-    v.status |= VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK;
-    Lumo.m68k_line_start = Lumo.m68k_target;
-    LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
-    do_timing_hacks_start();
-    run_segment(mcd, 112);
-    z80_catch_up(mcd);
-
     v.pending_ints |= VDP_PEND_VINT;
     v.status |= VDP_ST_VINT_HAPPENED;
     if (v.reg[1] & VDP_R1_VINT_ON) {
@@ -202,59 +148,27 @@ static void frame_hints(bool mcd)
         v.status ^= VDP_ST_ODD_FIELD;
     else
         v.status &= ~VDP_ST_ODD_FIELD;
-    const bool z80_irq = !Lumo.m.z80_reset_held && (LumoIn.option_word & OPT_Z80);
-    if (z80_irq)
+    if (!Lumo.m.z80_reset_held && (LumoIn.option_word & OPT_Z80))
         Cz80_Set_IRQ(&CZ80, 0, 1);
+}
 
-    run_segment(mcd, 376);
-    line_end();
-    z80_catch_up_only();
-    Cz80_Set_IRQ(&CZ80, 0, 0);
-
-    // The rest of the blanking.
-    for (y = vblank_line + 1; y < lines - 1; y++) {
-        start_line(y);
-        set_vcounter(y, true);
-        light_gun(y);
-        if (v.status & VDP_ST_IN_DISPLAY)
-            hint_step(hint);
-        Lumo.m68k_line_start = Lumo.m68k_target;
+// Overclocking: extra lines of the 68000 alone, on the last line run.
+void lumo_frame_overclock(int lines)
+{
+    if (!LumoIn.overclock_percent)
+        return;
+    const int n = lines * LumoIn.overclock_percent / 100;
+    for (int i = 0; i < n; i++) {
+        Lumo.m68k_cycles -= 488;
         do_timing_hacks_start();
-        run_segment(mcd, 488);
-        line_end();
+        lumo_run_to_aim();
+        do_timing_hacks_end();
     }
+}
 
-    // Overclocking: extra lines of the 68000 alone, on the last line run.
-    if (LumoIn.overclock_percent) {
-        const int n = lines * LumoIn.overclock_percent / 100;
-        for (int i = 0; i < n; i++) {
-            Lumo.m68k_cycles -= 488;
-            do_timing_hacks_start();
-            run_to_aim();
-            do_timing_hacks_end();
-        }
-    }
-    z80_catch_up(mcd);
-
-    // The last line: the next frame's first line kind.
-    y = lines - 1;
-    start_line(y);
-    v.status &= ~(VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK);
-    if (!vdp_display_on(v))
-        v.status |= VDP_ST_VBLANK;
-    v.v_counter = 0xFF;
-    light_gun(y);
-    if (v.status & VDP_ST_IN_DISPLAY)
-        hint_step(hint);
-    else
-        hint = v.reg[10];
-    Lumo.m68k_line_start = Lumo.m68k_target;
-    LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
-    do_timing_hacks_start();
-    run_segment(mcd, 488);
-    line_end();
-    z80_catch_up(mcd);
-
+void lumo_frame_end(uint8_t hint)
+{
+    LumoVideo& v = Lumo.video;
     LsndGetSamples();
 
     // The YM2612's and the Z80's times start again with the next frame.
@@ -276,6 +190,149 @@ static void frame_hints(bool mcd)
         Lumo.z80_cycles = 0;
     Lumo.z80_scanline = 0;
     v.hint_cnt = hint;
+}
+
+bool lumo_frame_begin(void)
+{
+    LsndStartFrame();
+    Lumo.m68k_frame_start = Lumo.m68k_target;
+    LumoPortUpdate();
+    Lumo.video.status |= VDP_ST_IN_DISPLAY;
+    return LumoIn.skip_frame != 0;
+}
+
+void lumo_frame_active_start(int y, uint8_t& hint, bool& drawn)
+{
+    const LumoVideo& v = Lumo.video;
+    start_line(y);
+    lumo_frame_vcounter(y, false);
+    lumo_frame_light_gun(y);
+    lumo_frame_hint_step(hint);
+    if ((LumoIn.option_word & OPT_FULL_FRAME) && !drawn && (vdp_display_on(v) || y > 100)) {
+        if (Lumo.est.rendstatus & RENDER_FRAME_AGAIN)
+            LumoFrameFull();
+        Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
+        drawn = true;
+    }
+}
+
+bool lumo_frame_active_done(int y)
+{
+    return y == 240 || (y == 224 && !(Lumo.video.reg[1] & VDP_R1_V30));
+}
+
+void lumo_frame_picture_end(int vblank_line, bool drawn)
+{
+    LumoVideo& v = Lumo.video;
+    if (!drawn) {
+        if (draw_next_line < vblank_line)
+            LumoVideoSync(-1);
+        Lumo.est.rendstatus &= ~RENDER_FRAME_AGAIN;
+    }
+    if ((vblank_line == 240) == ((v.reg[1] & VDP_R1_V30) != 0))
+        v.status &= ~VDP_ST_IN_DISPLAY;
+}
+
+void lumo_frame_vblank_start(int y, uint8_t& hint)
+{
+    LumoVideo& v = Lumo.video;
+    start_line(y);
+    lumo_frame_vcounter(y, false);
+    for (int i = 0; i < 4; i++)
+        LumoIn.latched_pads[i] = LumoIn.pads[i];
+    lumo_frame_light_gun(y);
+    lumo_frame_hint_step(hint);
+    v.status |= VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK;
+}
+
+void lumo_frame_blank_start(int y, uint8_t& hint)
+{
+    start_line(y);
+    lumo_frame_vcounter(y, true);
+    lumo_frame_light_gun(y);
+    if (Lumo.video.status & VDP_ST_IN_DISPLAY)
+        lumo_frame_hint_step(hint);
+}
+
+void lumo_frame_last_start(int y, uint8_t& hint)
+{
+    LumoVideo& v = Lumo.video;
+    start_line(y);
+    v.status &= ~(VDP_ST_VBLANK | VDP_ST_BEAM_VBLANK);
+    if (!vdp_display_on(v))
+        v.status |= VDP_ST_VBLANK;
+    v.v_counter = 0xFF;
+    lumo_frame_light_gun(y);
+    if (v.status & VDP_ST_IN_DISPLAY)
+        lumo_frame_hint_step(hint);
+    else
+        hint = v.reg[10];
+}
+
+void lumo_frame_fifo_mode(void)
+{
+    const LumoVideo& v = Lumo.video;
+    LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
+}
+
+static void frame_hints(bool mcd)
+{
+    bool drawn = lumo_frame_begin();
+    uint8_t hint = Lumo.video.hint_cnt;
+    const int lines = Lumo.m.pal ? 313 : 262;
+
+    // Active lines.
+    int y = 0;
+    do {
+        lumo_frame_active_start(y, hint, drawn);
+        Lumo.m68k_line_start = Lumo.m68k_target;
+        do_timing_hacks_start();
+        run_segment(mcd, 488);
+        lumo_frame_line_end();
+        y++;
+    } while (!lumo_frame_active_done(y));
+    const int vblank_line = y;
+
+    lumo_frame_z80_catch_up(mcd);
+    lumo_frame_picture_end(vblank_line, drawn);
+
+    // The first blanking line, with the frame interrupt 112 cycles in.
+    lumo_frame_vblank_start(vblank_line, hint);
+    Lumo.m68k_line_start = Lumo.m68k_target;
+    lumo_frame_fifo_mode();
+    do_timing_hacks_start();
+    run_segment(mcd, 112);
+    lumo_frame_z80_catch_up(mcd);
+
+    lumo_frame_vint();
+
+    run_segment(mcd, 376);
+    lumo_frame_line_end();
+    lumo_frame_z80_only();
+    Cz80_Set_IRQ(&CZ80, 0, 0);
+
+    // The rest of the blanking.
+    for (y = vblank_line + 1; y < lines - 1; y++) {
+        lumo_frame_blank_start(y, hint);
+        Lumo.m68k_line_start = Lumo.m68k_target;
+        do_timing_hacks_start();
+        run_segment(mcd, 488);
+        lumo_frame_line_end();
+    }
+
+    lumo_frame_overclock(lines);
+    lumo_frame_z80_catch_up(mcd);
+
+    // The last line: the next frame's first line kind.
+    lumo_frame_last_start(lines - 1, hint);
+    Lumo.m68k_line_start = Lumo.m68k_target;
+    lumo_frame_fifo_mode();
+    do_timing_hacks_start();
+    run_segment(mcd, 488);
+    lumo_frame_line_end();
+    lumo_frame_z80_catch_up(mcd);
+
+    lumo_frame_end(hint);
 }
 
 void LumoFrameHints(void) { frame_hints(false); }

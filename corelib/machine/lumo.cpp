@@ -13,7 +13,6 @@
 #include "io_chip.h"
 #include "lumo32x.h"
 #include "mcd.h"
-#include "sh2.h"
 #include "sms.h"
 #include "sound.h"
 #include "vdp.h"
@@ -274,15 +273,8 @@ void LumoLoopPrepare(void)
         mcd_s68k_cycle_mult = Lumo.m.pal ? 0x9BA8 : 0x9D17;
         mcd_m68k_cycle_mult = Lumo.m.pal ? 0x1A507 : 0x1A12F;
     }
-    if (LumoIn.hardware & HW_32X) {
-        for (Sh2Context& sh : sh2s) {
-            if (!sh.m68k_to_sh2_ratio || !sh.sh2_to_m68k_ratio) {
-                sh.m68k_to_sh2_ratio = 2457;
-                sh.sh2_to_m68k_ratio = 426;
-            }
-            sh.run_fn = sh2_execute_interpreter;
-        }
-    }
+    if (LumoIn.hardware & HW_32X)
+        Lumo32xPrepare();
     // The Master System's light-gun bit in the version register.
     if (LumoIn.hardware & HW_SMS) {
         Lumo.m.version &= ~0x40;

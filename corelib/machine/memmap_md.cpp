@@ -7,9 +7,9 @@
 #include "io_chip.h"
 #include "lumo.h"
 #include "lumo32x.h"
+#include "lumo32x_map.h"
 #include "lumo_host.h"
 #include "memmap.h"
-#include "sh2.h"
 #include "sound.h"
 #include "vdp.h"
 
@@ -222,38 +222,36 @@ static inline void set_sram_control(uint32_t d)
 }
 
 // The 32X system registers before the 32X runs -----------------------------------------------
-static void mars_start(void)
+// ADEN 0 to 1 starts the 32X with RES held at 0, so that ADEN and RES written together
+// reset the SH-2s; without its memory the 32X stays off.
+static bool mars_start(void)
 {
     Lumo32xStartup();
+    if (!(LumoIn.hardware & HW_32X))
+        return false;
+    Lumo32x.regs[0] = (uint16_t)((Lumo32x.regs[0] | P32X_ADEN) & ~P32X_RES);
+    m68k_poll.count = 0;
+    return true;
 }
 
 static void mars_adapter_write8(uint32_t d)
 {
-    uint16_t r0 = Lumo32x.regs[0];
-    if ((d & P32X_ADEN) && !(r0 & P32X_ADEN)) {
-        mars_start();
-        r0 = (uint16_t)((r0 | P32X_ADEN) & ~P32X_RES);
-        Lumo32x.m68k_poll_cnt = 0;
-        if (d & P32X_RES) {
-            uint32_t now = lumo_m68k_now();
-            sh2s[0].m68k_time = now;
-            sh2s[1].m68k_time = now;
-            q32x_reset_sh2s();
-        }
+    if ((d & P32X_ADEN) && !(Lumo32x.regs[0] & P32X_ADEN)) {
+        if (mars_start())
+            q32x_reg_write8(0xA15101, d);
+        return;
     }
-    Lumo32x.regs[0] = (uint16_t)((r0 & ~3u) | (d & 3));
+    Lumo32x.regs[0] = (uint16_t)((Lumo32x.regs[0] & ~3u) | (d & 3));
 }
 
 static void mars_adapter_write16(uint32_t d)
 {
-    uint16_t r0 = Lumo32x.regs[0];
-    if ((d & P32X_ADEN) && !(r0 & P32X_ADEN)) {
-        mars_start();
-        Lumo32x.regs[0] = (uint16_t)((r0 & ~0x8001u) | (d & 0x8001));
-        q32x_reg_write16(0xA15100, d);
+    if ((d & P32X_ADEN) && !(Lumo32x.regs[0] & P32X_ADEN)) {
+        if (mars_start())
+            q32x_reg_write16(0xA15100, d);
         return;
     }
-    Lumo32x.regs[0] = (uint16_t)((r0 & ~0x8003u) | (d & 0x8003));
+    Lumo32x.regs[0] = (uint16_t)((Lumo32x.regs[0] & ~0x8003u) | (d & 0x8003));
 }
 
 // Keeps the bits of a byte written to register byte o (0-0x3F).

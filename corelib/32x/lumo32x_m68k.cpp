@@ -1,0 +1,648 @@
+// The 32X as the 68000 sees it: the boot area, the cartridge moved to 0x880000 and its
+// bank window at 0x900000, the frame buffer with its overwrite image, the system and VDP
+// registers, the palette and the DREQ FIFO, and the Z80's bank window.
+#include "lumo32x.h"
+
+#include <cstring>
+
+#include "carthw_mappers.h"
+#include "cz80.h"
+#include "draw32x.h"
+#include "fm68k.h"
+#include "lumo.h"
+#include "lumo32x_map.h"
+#include "memmap.h"
+#include "pwm.h"
+#include "sh2_peri.h"
+
+// The built-in first 256 bytes of the 68000's boot area: vectors into the cartridge's jump
+// table at 0x880200 (the HINT vector 0 until written), then two small routines.
+static constexpr uint16_t boot_code[32] = {
+    0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x1280, 0x0239, 0x00FE, 0x00A1, 0x5107, 0x4E75, 0x48E7,
+    0x8040, 0x227C, 0x00A1, 0x30F1, 0x7007, 0x12D8, 0x5289, 0x51C8, 0xFFFA, 0x0239, 0x00FE,
+    0x00A1, 0x5107, 0x4CDF, 0x0201, 0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E75,
+};
+
+static constexpr uint8_t make_boot_byte(uint32_t i)
+{
+    if (i >= 0xC0)
+        return (uint8_t)(boot_code[(i - 0xC0) >> 1] >> ((i & 1) ? 0 : 8));
+    const uint32_t n = i >> 2;
+    const uint32_t v = (n == 0 || n == 28) ? 0 : 0x00880200 + 6 * (n - 1);
+    return (uint8_t)(v >> (8 * (3 - (i & 3))));
+}
+
+struct BootBytes {
+    uint8_t b[0x100];
+    constexpr BootBytes() : b()
+    {
+        for (uint32_t i = 0; i < 0x100; i++)
+            b[i] = make_boot_byte(i);
+    }
+};
+static constexpr BootBytes boot_bytes;
+
+const uint8_t* q32x_m68k_boot(void) { return boot_bytes.b; }
+
+static inline uint8_t* bytes_of(uint16_t* words) { return reinterpret_cast<uint8_t*>(words); }
+static inline bool cart_inserted(void) { return !Lumo.m.no_cartridge; }
+static inline uint32_t rom_pages_size(void) { return (Lumo.rom_size + 0xFFFF) & ~0xFFFFu; }
+
+// The comm and FIFO word latches of byte writes.
+static uint16_t fifo_latch;
+static uint8_t fifo_latched;
+static uint16_t pwm_latch;
+
+static void sync_now(void)
+{
+    q32x_sync_sh2s(lumo_m68k_now());
+}
+
+static bool ahead_of_master(int32_t cycles)
+{
+    return (int32_t)(lumo_m68k_now() - sh2s[0].m68k_time) > cycles;
+}
+
+// Boot area, cartridge and bank window --------------------------------------------------------
+static void write8_hint(uint32_t a, uint32_t d)
+{
+    if ((a & 0xFFFC) == 0x70)
+        bytes_of(Lumo32xMem->m68k_rom)[(a & 0xFFFF) ^ 1] = (uint8_t)d;
+}
+
+static void write16_hint(uint32_t a, uint32_t d)
+{
+    if ((a & 0xFFFC) == 0x70)
+        Lumo32xMem->m68k_rom[(a & 0xFFFF) >> 1] = (uint16_t)d;
+}
+
+static void write8_cart(uint32_t a, uint32_t d)
+{
+    a &= 0xFFFFF;
+    const LumoMapEntry e = m68k_write8_map[a >> 16];
+    if (lumo_map_is_handler(e))
+        reinterpret_cast<LumoWrite8Handler>(lumo_map_base(e))(a, d);
+    else
+        reinterpret_cast<uint8_t*>(lumo_map_base(e))[a ^ 1] = (uint8_t)d;
+}
+
+static void write16_cart(uint32_t a, uint32_t d)
+{
+    a &= 0xFFFFF;
+    const LumoMapEntry e = m68k_write16_map[a >> 16];
+    if (lumo_map_is_handler(e))
+        reinterpret_cast<LumoWrite16Handler>(lumo_map_base(e))(a, d);
+    else
+        *reinterpret_cast<uint16_t*>(lumo_map_base(e) + a) = (uint16_t)d;
+}
+
+static inline uint32_t bank_address(uint32_t a)
+{
+    return (uint32_t)(Lumo32x.regs[2] & 3) << 20 | (a & 0xFFFFF);
+}
+
+static uint32_t read8_bank(uint32_t a) { return m68k_read8(bank_address(a)); }
+static uint32_t read16_bank(uint32_t a) { return m68k_read16(bank_address(a)); }
+static void write8_bank(uint32_t a, uint32_t d) { m68k_write8(bank_address(a), (uint8_t)d); }
+static void write16_bank(uint32_t a, uint32_t d) { m68k_write16(bank_address(a), (uint16_t)d); }
+
+void bank_switch_rom_68k(int bank)
+{
+    const uint32_t base = (uint32_t)(bank & 3) << 20;
+    const uint32_t size = rom_pages_size();
+    const bool sram_here = (Lumo.m.sram_control & SRAM_CTL_MAPPED) && base == Lumo.sram.start;
+    if (sram_here || base >= size || !Lumo.rom) {
+        if (!sram_here)
+            elprintf_access("missing bank @ %06x\n", base);
+        cpu68k_map_read_funcs(0x900000, 0x9FFFFF, read8_bank, read16_bank, 0);
+        return;
+    }
+    uint8_t* rom = reinterpret_cast<uint8_t*>(Lumo.rom);
+    if (carthw_ssf2_active) {
+        for (uint32_t half = 0; half < 2; half++) {
+            const uint32_t off = (uint32_t)carthw_ssf2_banks[((base >> 19) + half) & 7] * 0x80000u;
+            const uint32_t start = 0x900000 + half * 0x80000;
+            if (off + 0x80000 <= size)
+                cpu68k_map_read_mem(start, start + 0x7FFFF, rom + off, 0);
+        }
+        return;
+    }
+    uint32_t len = size - base;
+    if (len > 0x100000)
+        len = 0x100000;
+    cpu68k_map_read_mem(0x900000, 0x900000 + len - 1, rom + base, 0);
+}
+
+// Frame buffer ---------------------------------------------------------------------------------
+template <int B>
+static void write8_dram_ow(uint32_t a, uint32_t d)
+{
+    if (d & 0xFF)
+        bytes_of(Lumo32xMem->dram[B])[(a & 0x1FFFF) ^ 1] = (uint8_t)d;
+}
+
+template <int B>
+static void write16_dram_ow(uint32_t a, uint32_t d)
+{
+    uint16_t& w = Lumo32xMem->dram[B][(a & 0x1FFFE) >> 1];
+    if (!(a & 0x20000)) {
+        w = (uint16_t)d;
+        return;
+    }
+    if (d & 0xFF00)
+        w = (uint16_t)((w & 0x00FF) | (d & 0xFF00));
+    if (d & 0x00FF)
+        w = (uint16_t)((w & 0xFF00) | (d & 0x00FF));
+}
+
+void Lumo32xSwapDRAM(int b)
+{
+    b &= 1;
+    uint16_t* buf = Lumo32xMem->dram[b];
+    cpu68k_map_read_mem(0x840000, 0x85FFFF, buf, 0);
+    cpu68k_map_read_mem(0x860000, 0x87FFFF, buf, 0);
+    cpu68k_map_set(m68k_write8_map, 0x840000, 0x87FFFF,
+                   (uintptr_t)(b ? write8_dram_ow<1> : write8_dram_ow<0>), MAP_FLAG_HANDLER);
+    cpu68k_map_set(m68k_write16_map, 0x840000, 0x87FFFF,
+                   (uintptr_t)(b ? write16_dram_ow<1> : write16_dram_ow<0>), MAP_FLAG_HANDLER);
+    lumo32x_sh2_map_dram(buf);
+}
+
+// VDP registers and palette ----------------------------------------------------------------------
+static void fb_control_write(uint32_t d)
+{
+    uint16_t* vr = Lumo32x.vdp_regs;
+    Lumo32x.fb_swap_pending = (uint8_t)(d & 1);
+    const bool now = (vr[5] & P32X_FB_VBLK) || (vr[0] & P32X_VDP_MODE) == 0;
+    if (now && (d & 1) != (vr[5] & P32X_FB_FS)) {
+        vr[5] ^= P32X_FB_FS;
+        Lumo32xSwapDRAM((vr[5] & P32X_FB_FS) ^ 1);
+    }
+}
+
+void q32x_vdp_write16(uint32_t a, uint32_t d, Sh2Context* sh2)
+{
+    uint16_t* vr = Lumo32x.vdp_regs;
+    d &= 0xFFFF;
+    switch ((a & 0xE) >> 1) {
+    case 0:
+        if ((vr[0] ^ d) & 0x83) {
+            Lumo32xDrawSync(sh2);
+            Lumo32x.pal_dirty = 1;
+        }
+        vr[0] = (uint16_t)((vr[0] & P32X_VDP_NOT_PAL) | (d & 0xFF));
+        break;
+    case 1:
+        if ((vr[1] ^ d) & 1)
+            Lumo32xDrawSync(sh2);
+        vr[1] = (uint16_t)(d & 1);
+        break;
+    case 2: vr[2] = (uint16_t)(d & 0xFF); break;
+    case 3: vr[3] = (uint16_t)d; break;
+    case 4: {
+        uint16_t* buf = Lumo32xMem->dram[(vr[5] & P32X_FB_FS) ^ 1];
+        uint32_t addr = vr[3];
+        for (uint32_t n = (uint32_t)vr[2] + 1; n > 0; n--) {
+            buf[addr] = (uint16_t)d;
+            addr = (addr & 0xFF00) | ((addr + 1) & 0xFF);
+        }
+        vr[3] = (uint16_t)addr;
+        vr[4] = (uint16_t)d;
+        if (sh2 && vr[2] > 7) {
+            vr[5] |= P32X_FB_FEN;
+            q32x_event_schedule_sh2(sh2, P32X_EVENT_FILLEND, (uint32_t)vr[2] + 4);
+        }
+        break;
+    }
+    case 5: fb_control_write(d); break;
+    default: break;
+    }
+}
+
+void q32x_vdp_write8(uint32_t a, uint32_t d, Sh2Context* sh2)
+{
+    const uint32_t r = a & 0xF;
+    if (r == 1 || r == 3 || r == 5 || r == 0xB)
+        q32x_vdp_write16(r & 0xE, (Lumo32x.vdp_regs[r >> 1] & 0xFF00) | (d & 0xFF), sh2);
+}
+
+uint32_t q32x_vdp_read16(uint32_t a)
+{
+    const uint32_t r = (a & 0xE) >> 1;
+    uint32_t v = Lumo32x.vdp_regs[r];
+    if (r == 5) {
+        const uint16_t n = ++Lumo32x.fbcr_read_count;
+        if (n & 4)
+            v |= P32X_FB_HBLK;
+        if ((n & 7) == 0)
+            v |= P32X_FB_FEN;
+    }
+    return v;
+}
+
+static inline bool m68k_owns_vdp(void) { return !(Lumo32x.regs[0] & P32X_FM); }
+
+static void pal_write8(uint32_t a, uint32_t d)
+{
+    elprintf_access("m68k 32x PAL w8  [%06x]   %02x @%06x\n", a, d & 0xFF, fm68k_get_pc(&LumoCpuFM68k));
+    bytes_of(Lumo32xMem->pal)[(a & 0x1FF) ^ 1] = (uint8_t)d;
+    Lumo32x.pal_dirty = 1;
+}
+
+static void pal_write16(uint32_t a, uint32_t d)
+{
+    Lumo32xMem->pal[(a >> 1) & 0xFF] = (uint16_t)d;
+    Lumo32x.pal_dirty = 1;
+}
+
+// System registers ---------------------------------------------------------------------------
+static void adapter_write(uint32_t d)
+{
+    uint16_t& r0 = Lumo32x.regs[0];
+    const uint16_t old = r0;
+    const uint16_t v = (uint16_t)((old & ~0x8003u) | (d & 0x8003));
+    if ((old & P32X_ADEN) && !(v & P32X_ADEN)) {
+        Lumo32xShutdown();
+        r0 = (uint16_t)((v & ~P32X_ADEN) | P32X_RES);
+        return;
+    }
+    if (!(old & P32X_RES) && (v & P32X_RES)) {
+        sync_now();
+        r0 = v;
+        q32x_reset_sh2s();
+        return;
+    }
+    r0 = v;
+}
+
+static void int_control_write(uint32_t d)
+{
+    d &= 3;
+    if ((Lumo32x.regs[1] & 3) == d)
+        return;
+    sync_now();
+    Lumo32x.regs[1] = (uint16_t)d;
+    q32x_update_cmd_irq(nullptr, lumo_m68k_now());
+}
+
+static void bank_write(uint32_t d)
+{
+    d &= 3;
+    if (Lumo32x.regs[2] == d)
+        return;
+    Lumo32x.regs[2] = (uint16_t)d;
+    if (cart_inserted())
+        bank_switch_rom_68k((int)d);
+}
+
+static void dreq_control_write(uint32_t d)
+{
+    uint16_t& r = Lumo32x.regs[3];
+    const uint16_t old = r;
+    r = (uint16_t)((old & ~7u) | (d & 7));
+    if ((old & P32X_DREQ_68S) && !(r & P32X_DREQ_68S)) {
+        r &= (uint16_t)~P32X_DREQ_FULL;
+        Lumo32x.dreq_fifo_count = 0;
+    }
+}
+
+static void comm_store(uint32_t o, uint16_t v)
+{
+    if (ahead_of_master(64))
+        sync_now();
+    uint16_t& r = Lumo32x.regs[o >> 1];
+    if (r == v)
+        return;
+    r = v;
+    const uint32_t now = lumo_m68k_now();
+    for (Sh2Context& sh : sh2s)
+        q32x_sh2_poll_event(0x4000 | o, &sh, SH2_STATE_CPOLL, now);
+    sh2_poll_write(o, v, now, nullptr);
+}
+
+void dreq0_write(uint32_t d)
+{
+    uint16_t& ctl = Lumo32x.regs[3];
+    if (!(ctl & P32X_DREQ_68S)) {
+        elprintf_access("DREQ FIFO w16 without 68S?\n");
+        return;
+    }
+    if (Lumo32x.dreq_fifo_count > 7) {
+        elprintf_access("DREQ FIFO overflow!\n");
+        return;
+    }
+    Lumo32x.dreq_fifo[Lumo32x.dreq_fifo_count++] = (uint16_t)d;
+    Lumo32x.regs[8]--;
+    if (Lumo32x.dreq_fifo_count == 8) {
+        ctl |= P32X_DREQ_FULL;
+        if (Lumo32x.regs[8] == 0)
+            ctl &= (uint16_t)~P32X_DREQ_68S;
+    } else {
+        if (Lumo32x.regs[8] == 0)
+            ctl &= (uint16_t)~P32X_DREQ_68S;
+        if (Lumo32x.dreq_fifo_count & 3)
+            return;
+    }
+    sync_now();
+    q32x_dreq0_trigger();
+}
+
+// A PWM register written from the 68000: the control register takes bits 0-3.
+static void pwm_write(uint32_t o, uint32_t d)
+{
+    if (o == 0x30)
+        d = (Lumo32x.regs[24] & ~0xFu) | (d & 0xF);
+    q32x_pwm_write16(o, d, nullptr, lumo_m68k_now());
+}
+
+void q32x_reg_write16(uint32_t a, uint32_t d)
+{
+    const uint32_t o = a & 0x3E;
+    d &= 0xFFFF;
+    m68k_poll.count = 0;
+    uint16_t* r = Lumo32x.regs;
+    if (o >= 0x20 && o < 0x30) {
+        comm_store(o, (uint16_t)d);
+        return;
+    }
+    if (o >= 0x30) {
+        pwm_write(o, d);
+        return;
+    }
+    switch (o) {
+    case 0x00: adapter_write(d); break;
+    case 0x02: int_control_write(d); break;
+    case 0x04: bank_write(d); break;
+    case 0x06: dreq_control_write(d); break;
+    case 0x08: r[4] = (uint16_t)(d & 0xFF); break;
+    case 0x0A: r[5] = (uint16_t)(d & ~1u); break;
+    case 0x0C: r[6] = (uint16_t)(d & 0xFF); break;
+    case 0x0E: r[7] = (uint16_t)d; break;
+    case 0x10: r[8] = (uint16_t)(d & ~3u); break;
+    case 0x12:
+        fifo_latched = 0;
+        dreq0_write(d);
+        break;
+    case 0x1A: r[13] = (uint16_t)(d & 0x101); break;
+    default: break;
+    }
+}
+
+static inline uint16_t with_byte(uint16_t w, uint32_t a, uint32_t d)
+{
+    return (a & 1) ? (uint16_t)((w & 0xFF00) | (d & 0xFF)) : (uint16_t)((w & 0x00FF) | (d & 0xFF) << 8);
+}
+
+void q32x_reg_write8(uint32_t a, uint32_t d)
+{
+    const uint32_t o = a & 0x3F;
+    d &= 0xFF;
+    uint16_t* r = Lumo32x.regs;
+    if (o >= 0x20 && o < 0x30) {
+        m68k_poll.count = 0;
+        comm_store(o & 0x3E, with_byte(r[o >> 1], o, d));
+        return;
+    }
+    if (o >= 0x30) {
+        m68k_poll.count = 0;
+        if (o == 0x32) {
+            pwm_write(o, (r[25] & 0xFF) | (d & 0xF) << 8);
+        } else if (o < 0x34) {
+            pwm_write(o & 0x3E, with_byte(r[o >> 1], o, d));
+        } else if (!(o & 1)) {
+            pwm_latch = (uint16_t)(d << 8);
+        } else {
+            pwm_write(o & 0x3E, pwm_latch | d);
+        }
+        return;
+    }
+    switch (o) {
+    case 0x00:
+        m68k_poll.count = 0;
+        adapter_write((r[0] & 0x7FFF) | (d & 0x80) << 8);
+        return;
+    case 0x12:
+        m68k_poll.count = 0;
+        fifo_latch = (uint16_t)(d << 8);
+        fifo_latched = 1;
+        return;
+    case 0x13:
+        m68k_poll.count = 0;
+        if (fifo_latched) {
+            fifo_latched = 0;
+            dreq0_write(fifo_latch | d);
+        }
+        return;
+    case 0x1A:
+        m68k_poll.count = 0;
+        elprintf_access("mystery w8 %02x %02x\n", o, d);
+        r[13] = (uint16_t)((r[13] & 0x00FF) | (d & 1) << 8);
+        return;
+    case 0x1B:
+        m68k_poll.count = 0;
+        r[13] = (uint16_t)((r[13] & 0xFF00) | (d & 1));
+        return;
+    default:
+        break;
+    }
+    // Odd bytes, and both bytes of the DREQ address and length registers, as words.
+    if ((o & 1) || (o >= 0x08 && o < 0x12))
+        q32x_reg_write16(o & 0x3E, with_byte(r[o >> 1], o, d));
+}
+
+uint32_t q32x_reg_read16(uint32_t a)
+{
+    const uint32_t o = a & 0x3E;
+    if (o == 0x02 && ahead_of_master(64))
+        sync_now();
+    if (o >= 0x20 && o < 0x30) {
+        if (ahead_of_master(244))
+            sync_now();
+        q32x_m68k_poll_detect(o);
+        return sh2_poll_read(o, Lumo32x.regs[o >> 1], lumo_m68k_now(), nullptr);
+    }
+    if (o >= 0x30)
+        return q32x_pwm_read16(o, nullptr, lumo_m68k_now());
+    return Lumo32x.regs[o >> 1];
+}
+
+// The 0xA1xxxx page -----------------------------------------------------------------------------
+static LumoWrite8Handler io_write8 = LumoWrite8_32x_on_io;
+static LumoWrite16Handler io_write16 = LumoWrite16_32x_on_io;
+
+static inline bool sys_reg(uint32_t o) { return o >= 0x5100 && o < 0x5140; }
+static inline bool vdp_reg(uint32_t o) { return o >= 0x5180 && o < 0x5190; }
+static inline bool pal_area(uint32_t o) { return o >= 0x5200 && o < 0x5400; }
+static inline bool mars_area(uint32_t o) { return o >= 0x5000 && o < 0x5400; }
+
+uint32_t LumoRead16_32x_on(uint32_t a)
+{
+    const uint32_t o = a & 0xFFFE;
+    if (sys_reg(o))
+        return q32x_reg_read16(o);
+    if (vdp_reg(o))
+        return q32x_vdp_read16(o);
+    if (pal_area(o))
+        return Lumo32xMem->pal[(o >> 1) & 0xFF];
+    if (mars_area(o))
+        return 0;
+    return LumoRead16_io(a);
+}
+
+uint32_t LumoRead8_32x_on(uint32_t a)
+{
+    const uint32_t o = a & 0xFFFF;
+    if (!mars_area(o))
+        return LumoRead8_io(a);
+    const uint32_t w = LumoRead16_32x_on(a & ~1u);
+    return (a & 1) ? w & 0xFF : w >> 8;
+}
+
+void LumoWrite8_32x_on(uint32_t a, uint32_t d)
+{
+    const uint32_t o = a & 0xFFFF;
+    if (sys_reg(o))
+        q32x_reg_write8(o, d);
+    else if (vdp_reg(o)) {
+        if (m68k_owns_vdp())
+            q32x_vdp_write8(o, d, nullptr);
+    } else if (pal_area(o)) {
+        if (m68k_owns_vdp())
+            pal_write8(a & 0xFFFFFF, d);
+    } else if (!mars_area(o))
+        io_write8(a, d);
+}
+
+void LumoWrite16_32x_on(uint32_t a, uint32_t d)
+{
+    const uint32_t o = a & 0xFFFE;
+    if (sys_reg(o))
+        q32x_reg_write16(o, d);
+    else if (vdp_reg(o)) {
+        if (m68k_owns_vdp())
+            q32x_vdp_write16(o, d, nullptr);
+    } else if (pal_area(o)) {
+        if (m68k_owns_vdp())
+            pal_write16(o, d);
+    } else if (!mars_area(o))
+        io_write16(a, d);
+}
+
+static void reapply_bank(void)
+{
+    if (cart_inserted())
+        bank_switch_rom_68k(Lumo32x.regs[2]);
+}
+
+void LumoWrite8_32x_on_io(uint32_t a, uint32_t d)
+{
+    LumoWrite8_io(a, d);
+    if ((a & 0xFFFF) == 0x30F1)
+        reapply_bank();
+}
+
+void LumoWrite16_32x_on_io(uint32_t a, uint32_t d)
+{
+    LumoWrite16_io(a, d);
+    if ((a & 0xFFFF) == 0x30F0)
+        reapply_bank();
+}
+
+void LumoWrite8_32x_on_io_ssf2(uint32_t a, uint32_t d)
+{
+    const uint32_t o = a & 0xFFFF;
+    if (o > 0x30F1 && o <= 0x30FF) {
+        carthw_ssf2_write8(a, d);
+        reapply_bank();
+        return;
+    }
+    LumoWrite8_32x_on_io(a, d);
+}
+
+void LumoWrite16_32x_on_io_ssf2(uint32_t a, uint32_t d)
+{
+    const uint32_t o = a & 0xFFFF;
+    if (o > 0x30F0 && o <= 0x30FE) {
+        carthw_ssf2_write16(a, d);
+        reapply_bank();
+        return;
+    }
+    LumoWrite16_32x_on_io(a, d);
+}
+
+// With the Mega CD: its gate array is reached through the machine's I/O handlers until
+// the Mega CD's own side is built; the SSF2 registers as above.
+void LumoWrite8_32x_on_io_cd(uint32_t a, uint32_t d)
+{
+    if (carthw_ssf2_active)
+        LumoWrite8_32x_on_io_ssf2(a, d);
+    else
+        LumoWrite8_32x_on_io(a, d);
+}
+
+void LumoWrite16_32x_on_io_cd(uint32_t a, uint32_t d)
+{
+    if (carthw_ssf2_active)
+        LumoWrite16_32x_on_io_ssf2(a, d);
+    else
+        LumoWrite16_32x_on_io(a, d);
+}
+
+// The Z80's bank window ----------------------------------------------------------------------------
+void z80_md_bank_write_32x(uint16_t a, uint8_t d)
+{
+    const uint32_t addr = ((uint32_t)Lumo.m.z80_bank << 15) + (a & 0x7FFFu);
+    if (addr >= 0xA15000 && addr < 0xA16000)
+        Lumo32x.emu_flags |= P32X_EMU_Z80_WROTE;
+    m68k_write8(addr, d);
+}
+
+// Map build -------------------------------------------------------------------------------------------
+void Lumo32xMemSetup(void)
+{
+    uint8_t* boot = bytes_of(Lumo32xMem->m68k_rom);
+    std::memset(boot, 0, sizeof Lumo32xMem->m68k_rom);
+    for (uint32_t i = 0; i < 0x100; i++)
+        boot[i ^ 1] = boot_bytes.b[i];
+    if (Lumo.rom && Lumo.rom_size > 0x100) {
+        const uint32_t n = Lumo.rom_size < 0x10000 ? Lumo.rom_size : 0x10000;
+        std::memcpy(boot + 0x100, reinterpret_cast<const uint8_t*>(Lumo.rom) + 0x100, (n - 0x100) & ~1u);
+    }
+
+    Lumo32xSh2MemSetup();
+
+    if (cart_inserted()) {
+        cpu68k_map_read_mem(0x000000, 0x00FFFF, Lumo32xMem->m68k_rom, 0);
+        cpu68k_map_set(m68k_write8_map, 0x000000, 0x00FFFF, (uintptr_t)write8_hint, MAP_FLAG_HANDLER);
+        cpu68k_map_set(m68k_write16_map, 0x000000, 0x00FFFF, (uintptr_t)write16_hint, MAP_FLAG_HANDLER);
+        uint32_t len = rom_pages_size();
+        if (len > 0x80000)
+            len = 0x80000;
+        if (len && Lumo.rom) {
+            cpu68k_map_read_mem(0x880000, 0x880000 + len - 1, Lumo.rom, 0);
+            cpu68k_map_set(m68k_write8_map, 0x880000, 0x880000 + len - 1, (uintptr_t)write8_cart, MAP_FLAG_HANDLER);
+            cpu68k_map_set(m68k_write16_map, 0x880000, 0x880000 + len - 1, (uintptr_t)write16_cart, MAP_FLAG_HANDLER);
+        }
+        bank_switch_rom_68k(Lumo32x.regs[2]);
+        cpu68k_map_set(m68k_write8_map, 0x900000, 0x9FFFFF, (uintptr_t)write8_bank, MAP_FLAG_HANDLER);
+        cpu68k_map_set(m68k_write16_map, 0x900000, 0x9FFFFF, (uintptr_t)write16_bank, MAP_FLAG_HANDLER);
+    }
+
+    cpu68k_map_all_funcs(0xA10000, 0xA1FFFF, LumoRead8_32x_on, LumoRead16_32x_on, LumoWrite8_32x_on,
+                         LumoWrite16_32x_on, 0);
+    if (LumoIn.hardware & HW_MCD) {
+        io_write8 = LumoWrite8_32x_on_io_cd;
+        io_write16 = LumoWrite16_32x_on_io_cd;
+    } else if (carthw_ssf2_active) {
+        io_write8 = LumoWrite8_32x_on_io_ssf2;
+        io_write16 = LumoWrite16_32x_on_io_ssf2;
+    } else {
+        io_write8 = LumoWrite8_32x_on_io;
+        io_write16 = LumoWrite16_32x_on_io;
+    }
+
+    Lumo32xSwapDRAM((Lumo32x.vdp_regs[5] & P32X_FB_FS) ^ 1);
+    sh2_poll_reset(1);
+    z80_map_set(z80_write_map, 0x8000, 0xFFFF, (uintptr_t)z80_md_bank_write_32x, 1);
+    fifo_latched = 0;
+}

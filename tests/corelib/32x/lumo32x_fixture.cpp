@@ -1,0 +1,66 @@
+#include "lumo32x_fixture.h"
+
+#include <cstring>
+
+void Lumo32xTest::SetUp()
+{
+    MachineTest::SetUp();
+    std::memset(&Lumo32x, 0, sizeof Lumo32x);
+    std::memset(q32x_event_times, 0, sizeof q32x_event_times);
+    std::memset(&m68k_poll, 0, sizeof m68k_poll);
+    event_time_next = 0;
+}
+
+void Lumo32xTest::TearDown()
+{
+    LumoUnload32x();
+    LumoIn.hardware = 0;
+    MachineTest::TearDown();
+}
+
+void Lumo32xTest::make_32x_image(uint32_t size, uint32_t src, uint32_t dst, uint32_t len)
+{
+    make_image(size);
+    put_text(0x100, "SEGA 32X        ");
+    put_words(0x18E, {0xBEEF});
+    put_long(0x3D4, src);
+    put_long(0x3D8, dst);
+    put_long(0x3DC, len);
+    put_long(0x3E0, 0x06000000 + dst);
+    put_long(0x3E4, 0x06000000 + dst + 0x20);
+    put_long(0x3E8, 0x06000400);
+    put_long(0x3EC, 0x06000500);
+    put_words(0x200, {0x60FE});  // the 68000 waits
+    // Both SH-2 entries: an endless loop.
+    put_words(src, {0xAFFE, 0x0009});
+    put_words(src + 0x20, {0xAFFE, 0x0009});
+}
+
+void Lumo32xTest::start()
+{
+    insert();
+    LumoLoopPrepare();
+    m68k_write16(0xA15100, P32X_ADEN | P32X_RES);
+}
+
+uint32_t Lumo32xTest::sh2_read16(int cpu, uint32_t a)
+{
+    const Sh2MapEntry& e = sh2s[cpu].read16_map[a >> 25];
+    if (lumo_map_is_handler(e.base))
+        return ((Sh2ReadHandler)lumo_map_base(e.base))(a, &sh2s[cpu]) & 0xFFFF;
+    uint16_t v;
+    std::memcpy(&v, (const uint8_t*)lumo_map_base(e.base) + (a & e.mask), 2);
+    return v;
+}
+
+uint32_t Lumo32xTest::sh2_read32(int cpu, uint32_t a)
+{
+    const Sh2MapEntry& e = sh2s[cpu].read32_map[a >> 25];
+    if (lumo_map_is_handler(e.base))
+        return ((Sh2ReadHandler)lumo_map_base(e.base))(a, &sh2s[cpu]);
+    const uint8_t* p = (const uint8_t*)lumo_map_base(e.base) + (a & e.mask);
+    uint16_t hi, lo;
+    std::memcpy(&hi, p, 2);
+    std::memcpy(&lo, p + 2, 2);
+    return (uint32_t)hi << 16 | lo;
+}

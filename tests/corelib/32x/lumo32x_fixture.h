@@ -1,0 +1,28 @@
+// The library's machine with the 32X adapter: a cartridge with a "SEGA 32X" header and the
+// SH-2 copy fields, started as the 68000 starts it (ADEN and RES written).
+#pragma once
+
+#include "machine_fixture.h"
+
+#include "lumo32x.h"
+#include "lumo32x_map.h"
+
+class Lumo32xTest : public MachineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An image of size bytes with the 32X header: SH-2 code copied from ROM src to SDRAM
+    // dst, len bytes; entries and VBRs.
+    void make_32x_image(uint32_t size, uint32_t src = 0x800, uint32_t dst = 0, uint32_t len = 0x40);
+    // Inserts the image and starts the 32X through the adapter register (ADEN, RES).
+    void start();
+    // Both SH-2s stopped: the scheduler moves only their clocks.
+    void hold_sh2s() { Lumo32x.regs[0] &= (uint16_t)~P32X_RES; }
+
+    static uint32_t sh2_read16(int cpu, uint32_t a);
+    static uint32_t sh2_read32(int cpu, uint32_t a);
+    static void sh2_write8(int cpu, uint32_t a, uint32_t v) { sh2s[cpu].write8_map[a >> 25](a, v, &sh2s[cpu]); }
+    static void sh2_write16(int cpu, uint32_t a, uint32_t v) { sh2s[cpu].write16_map[a >> 25](a, v, &sh2s[cpu]); }
+    static void sh2_write32(int cpu, uint32_t a, uint32_t v) { sh2s[cpu].write32_map[a >> 25](a, v, &sh2s[cpu]); }
+};
