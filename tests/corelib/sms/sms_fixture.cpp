@@ -54,7 +54,7 @@ void SmsTest::make_banked(uint32_t size)
 {
     image.assign(size, 0);
     for (uint32_t i = 0; i < size; i++)
-        image[i] = (uint8_t)(i >> 14);
+        image[i] = (uint8_t)(i >> 13);
 }
 
 void SmsTest::put(uint32_t offset, const std::vector<uint8_t>& bytes)
@@ -122,6 +122,15 @@ uint8_t SmsTest::peek(uint16_t a)
     if (lumo_map_is_handler(e))
         return reinterpret_cast<Cz80ReadHandler>(lumo_map_base(e))(a);
     return *reinterpret_cast<const uint8_t*>(lumo_map_base(e) + a);
+}
+
+void SmsTest::poke(uint16_t a, uint8_t v)
+{
+    LumoMapEntry e = z80_write_map[a >> 10];
+    if (lumo_map_is_handler(e))
+        reinterpret_cast<Cz80WriteHandler>(lumo_map_base(e))(a, v);
+    else
+        *reinterpret_cast<uint8_t*>(lumo_map_base(e) + a) = v;
 }
 
 void SmsTest::run(int32_t cycles)

@@ -21,7 +21,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // size bytes; each 16 KB bank's bytes hold the bank's number (banked tests).
+    // size bytes; every byte holds the number of its 8 KB bank (16 KB bank b: 2b, 2b + 1).
     void make_banked(uint32_t size);
     void put(uint32_t offset, const std::vector<uint8_t>& bytes);
     // The 16-byte header at at; the product word's top nibble is the region code.
@@ -34,6 +34,8 @@ protected:
 
     // What the Z80 reads at an address now.
     static uint8_t peek(uint16_t a);
+    // A Z80 store through the write map.
+    static void poke(uint16_t a, uint8_t v);
     // Runs the Z80 from the current PC for a budget of cycles, the line time starting at 0.
     static void run(int32_t cycles);
     int logged(const std::string& text) const;
