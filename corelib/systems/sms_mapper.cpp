@@ -370,4 +370,6 @@ void LumoStateLoadedMS(void)
     replaying = false;
     std::memcpy(regs(), saved, 16);
     std::memcpy(LumoMem.zram + sizeof LumoMem.zram - 16, ram_top, 16);
+    // Code goes on through the rebuilt map.
+    Cz80_Set_Reg(&CZ80, CZ80_PC, Cz80_Get_Reg(&CZ80, CZ80_PC));
 }
