@@ -115,7 +115,7 @@ static LineShape line_shape(void)
     if (LumoIn.hardware & eight_bit) {
         if ((LumoIn.hardware & HW_GG) && (Lumo.m.version & 0x02))
             return {0, 160};
-        if ((LumoIn.hardware & HW_SMS) && (Lumo.video.reg[0] & 0x24) == 0x24)  // Mode 4, left column blanked
+        if ((LumoIn.hardware & HW_SMS) && (Lumo.video.reg[0] & 0x20))  // left column blanked
             return {8, 248};
         return {0, 256};
     }
