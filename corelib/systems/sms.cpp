@@ -34,8 +34,7 @@ static const uint32_t gg_products[11] = {
 static const uint32_t no_fm_products[3] = {0x40002070, 0x40017020, 0x4FFFE890};
 enum : uint32_t { NO_FM_CHECKSUM = 0x4FFFE890 };
 
-// SC-3000 keyboard: PS/2 set-2 make code -> (column << 4) | row.
-static uint8_t kbd_map[128];
+// SC-3000 keyboard: PS/2 set-2 make code -> (column << 4) | row; other codes column 0 row 0.
 static const uint8_t kbd_pairs[][2] = {
     {0x11, 0xB5}, {0x12, 0xB6}, {0x13, 0x40}, {0x15, 0x10}, {0x1A, 0x30}, {0x1B, 0x21},
     {0x1C, 0x20}, {0x1D, 0x11}, {0x1E, 0x01}, {0x21, 0x32}, {0x22, 0x31}, {0x23, 0x22},
@@ -49,6 +48,7 @@ static const uint8_t kbd_pairs[][2] = {
     {0x66, 0x43}, {0x67, 0x96}, {0x6A, 0x85}, {0x6B, 0x55}, {0x72, 0x54}, {0x74, 0x56},
     {0x75, 0x66}, {0x76, 0x86}, {0x7D, 0x01},
 };
+static uint8_t kbd_map[128];  // filled from the pairs at power-on
 static uint8_t kbd_matrix[12];
 
 // Serial printer on PPI port C bit 5.
@@ -130,6 +130,8 @@ void LumoPowerMS(void)
     LumoMem.ioports[2] = 0;
     ms().mapper_kind = LumoIn.sms_mapper < SMS_MAPPER_COUNT ? (uint8_t)LumoIn.sms_mapper : 0;
     printer_bits = -1;
+    for (const auto& p : kbd_pairs)
+        kbd_map[p[0]] = p[1];
     LumoReset();
 }
 
@@ -322,9 +324,6 @@ static bool keyboard_row_selected(void) { return is_sc() && (ms().ppi_c & 7) != 
 
 static void scan_keyboard(void)
 {
-    if (!kbd_map[0x11])
-        for (const auto& p : kbd_pairs)
-            kbd_map[p[0]] = p[1];
     std::memset(kbd_matrix, 0, sizeof kbd_matrix);
     for (int k : {LumoIn.keyboard & 0xFF, LumoIn.keyboard >> 8}) {
         if (!k)
