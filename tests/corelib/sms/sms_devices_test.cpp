@@ -107,24 +107,9 @@ TEST_F(SmsTest, LightPhaserSeesThePointerNearTheBeam)
     LumoIn.pointer_x = LumoIn.pointer_y = LumoIn.gun_offset_x = 0;
 }
 
-uint32_t picture_hash(void)
-{
-    uint32_t h = 2166136261u;
-    for (int row = 24; row < 216; row++)
-        for (int x = 8; x < 264; x++)
-            h = (h ^ LumoDraw2FB_[row * FRAME_STRIDE + x]) * 16777619u;
-    return h;
-}
-
 TEST_F(SmsTest, DrawOnlyFrameDrawsWithoutRunningTheZ80)
 {
-    load_program(SMS_DEMO);
-    std::vector<uint8_t> code(image.begin(), image.begin() + 0x400);
-    make_banked(0x10000);
-    put(0, code);
-    LumoIn.sms_mapper = SMS_MAPPER_SEGA;
-    insert();
-    LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
+    insert_demo(HW_SMS);
     for (int f = 0; f < 5; f++)
         LumoFrameMS();
     const uint32_t pc = Cz80_Get_Reg(&CZ80, CZ80_PC);
@@ -136,7 +121,6 @@ TEST_F(SmsTest, DrawOnlyFrameDrawsWithoutRunningTheZ80)
     EXPECT_EQ(LumoMem.zram[0], counter);
     LumoFrameMS();  // draws what the last frame interrupt set up
     EXPECT_EQ(picture_hash(), drawn);
-    LumoIn.sms_mapper = 0;
 }
 
 }  // namespace

@@ -116,6 +116,27 @@ void SmsTest::load_program(const char* path)
     ASSERT_GT(n, 0u);
 }
 
+void SmsTest::insert_demo(uint16_t hardware)
+{
+    load_program(SMS_DEMO);
+    std::vector<uint8_t> code(image.begin(), image.begin() + 0x400);
+    make_banked(0x10000);
+    put(0, code);
+    LumoIn.sms_mapper = SMS_MAPPER_SEGA;
+    insert(hardware);
+    LumoIn.sms_mapper = 0;
+    LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
+}
+
+uint32_t SmsTest::picture_hash(void)
+{
+    uint32_t h = 2166136261u;
+    for (int row = 24; row < 216; row++)
+        for (int x = 8; x < 264; x++)
+            h = (h ^ LumoDraw2FB_[row * FRAME_STRIDE + x]) * 16777619u;
+    return h;
+}
+
 uint8_t SmsTest::peek(uint16_t a)
 {
     LumoMapEntry e = z80_read_map[a >> 10];

@@ -32,6 +32,13 @@ protected:
     // Loads an assembled program from the build tree as the image.
     void load_program(const char* path);
 
+    // The moving-picture program in bank 0 of a 64 KB Sega-mapper cartridge of numbered
+    // banks, inserted on hardware, drawing into the internal frame buffer.
+    void insert_demo(uint16_t hardware);
+    // The picture of rows 24-215 of the internal frame buffer (the left margins left out:
+    // they keep what earlier lines left there).
+    static uint32_t picture_hash(void);
+
     // What the Z80 reads at an address now.
     static uint8_t peek(uint16_t a);
     // A Z80 store through the write map.

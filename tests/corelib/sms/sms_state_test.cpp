@@ -140,27 +140,11 @@ struct Snapshot {
     }
 };
 
-// The picture of rows 24-215 (the left margins left out: they keep what earlier lines left).
-uint32_t frame_hash(void)
-{
-    uint32_t h = 2166136261u;
-    for (int row = 24; row < 216; row++)
-        for (int x = 8; x < 264; x++)
-            h = (h ^ LumoDraw2FB_[row * FRAME_STRIDE + x]) * 16777619u;
-    return h;
-}
-
 class SmsResume : public SmsTest, public ::testing::WithParamInterface<uint16_t> {};
 
 TEST_P(SmsResume, RunAfterALoadMatchesTheUninterruptedRun)
 {
-    load_program(SMS_DEMO);
-    std::vector<uint8_t> code(image.begin(), image.begin() + 0x400);
-    make_banked(0x10000);
-    put(0, code);
-    LumoIn.sms_mapper = SMS_MAPPER_SEGA;
-    insert(GetParam());
-    LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
+    insert_demo(GetParam());
     for (int f = 0; f < 20; f++)
         LumoFrameMS();
     Snapshot s;
@@ -168,16 +152,14 @@ TEST_P(SmsResume, RunAfterALoadMatchesTheUninterruptedRun)
     std::vector<uint32_t> straight, resumed;
     for (int f = 0; f < 300; f++) {
         LumoFrameMS();
-        straight.push_back(frame_hash());
+        straight.push_back(picture_hash());
     }
-    insert(GetParam());
-    LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
+    insert_demo(GetParam());
     s.load();
     for (int f = 0; f < 300; f++) {
         LumoFrameMS();
-        resumed.push_back(frame_hash());
+        resumed.push_back(picture_hash());
     }
-    LumoIn.sms_mapper = 0;
     EXPECT_NE(straight.front(), straight.back());  // the picture moves
     EXPECT_EQ(straight, resumed);
 }
