@@ -235,7 +235,7 @@ void vdp_reg_write(uint8_t reg, uint8_t value)
     else if (reg == 1)
         set_irq_line((value & SMS_R1_FRAME_IRQ) && (v.pending_ints & SMS_PEND_FRAME));
     if (reg <= 1 && line_cycle() <= 214)
-        ms().vdp_sprmode = (uint8_t)((v.reg[1] & 3) | (v.reg[0] & 8));
+        ms().vdp_sprmode = sms_sprite_mode(v.reg);
     if (reg == 8 && line_cycle() <= 226)
         ms().vdp_hscroll = value;
 }
@@ -525,9 +525,9 @@ static void raise_irq(uint8_t bit, bool enabled)
 static int active_lines(void)
 {
     const uint8_t* r = Lumo.video.reg;
-    if ((r[0] & 6) == 6 && (r[1] & SMS_R1_M3))
+    if ((r[0] & SMS_R0_TALL) == SMS_R0_TALL && (r[1] & SMS_R1_M3))
         return 240;
-    if ((r[0] & 6) == 6 && (r[1] & SMS_R1_M1))
+    if ((r[0] & SMS_R0_TALL) == SMS_R0_TALL && (r[1] & SMS_R1_M1))
         return 224;
     return 192;
 }

@@ -48,6 +48,17 @@ enum : uint8_t {
     SMS_R1_FRAME_IRQ = 0x20,
     SMS_R1_DISPLAY = 0x40,
 };
+enum : uint8_t {
+    SMS_R0_TALL = SMS_R0_M2 | SMS_R0_MODE4,  // both: register 1 picks 224 or 240 lines
+    SMS_R1_HEIGHT = SMS_R1_M1 | SMS_R1_M3,
+};
+// Status bits: frame interrupt, too many sprites on a line, sprite collision.
+enum : uint8_t { SMS_ST_FRAME = 0x80, SMS_ST_OVERFLOW = 0x40, SMS_ST_COLLISION = 0x20 };
+// The sprite mode latched for the renderer: register 1 bits 0-1 and register 0 bit 3.
+inline uint8_t sms_sprite_mode(const uint8_t* reg)
+{
+    return (uint8_t)((reg[1] & (SMS_R1_MAG | SMS_R1_LARGE)) | (reg[0] & SMS_R0_SPRITE_SHIFT));
+}
 // Bits of Lumo.video.pending_ints on these machines.
 enum : uint8_t { SMS_PEND_FRAME = 0x01, SMS_PEND_LINE = 0x02 };
 

@@ -45,7 +45,7 @@ void LumoFrameStartSMS(void)
     uint32_t& rs = Lumo.est.rendstatus;
     screen_offset = 24;
     rs = RENDER_H32;
-    const uint8_t m = (uint8_t)((reg()[1] & 0x18) | (reg()[0] & 6));
+    const uint8_t m = (uint8_t)((reg()[1] & SMS_R1_HEIGHT) | (reg()[0] & SMS_R0_TALL));
     if (m != mode) {
         mode = m;
         Lumo.m.palette_dirty = 1;
@@ -112,7 +112,7 @@ static void background_m4(uint8_t* buf, int line)
     const uint8_t* r = reg();
     int y = r[9] + line;
     uint32_t nt;
-    if ((r[0] & 6) == 6 && (r[1] & 0x18)) {
+    if ((r[0] & SMS_R0_TALL) == SMS_R0_TALL && (r[1] & SMS_R1_HEIGHT)) {
         y &= 0xFF;
         nt = ((r[2] & 0x0C) << 10) + 0x700;
     } else {
@@ -149,7 +149,7 @@ static void sprites_m4(uint8_t* buf)
                 continue;
             for (int k = 0; k <= mag; k++) {
                 uint8_t& px = buf[sprites_x[i] + (p << mag) + k];
-                if ((px & 0x2F) <= 0x20)
+                if ((px & 0x2F) <= 0x20)  // not behind a priority pixel of a colour
                     px = (uint8_t)(0x10 | c);
             }
         }
@@ -273,7 +273,7 @@ void LumoParseSATSMS(int line)
     const int mag = Lumo.ms.vdp_sprmode & 1, large = (Lumo.ms.vdp_sprmode >> 1) & 1;
     const int height = (large ? 16 : 8) << mag;
     const bool no_limit = (LumoIn.option_word & OPT_NO_SPRITE_LIMIT) != 0;
-    bool test = (r[1] & SMS_R1_DISPLAY) && !(Lumo.video.status & 0x20) && !(Lumo.ms.sprite_status & 0x20);
+    const bool test = (r[1] & SMS_R1_DISPLAY) && !((Lumo.video.status | Lumo.ms.sprite_status) & SMS_ST_COLLISION);
     bool hit = false, over = false;
     const bool m4 = mode4();
     const int entries = m4 ? 64 : 32, per_line = m4 ? 8 : 4;
@@ -311,7 +311,7 @@ void LumoParseSATSMS(int line)
         }
         if (on_line == per_line) {
             if (line >= 0 && !over)
-                Lumo.ms.sprite_status |= (uint8_t)(0x40 | (m4 ? 0 : i));
+                Lumo.ms.sprite_status |= (uint8_t)(SMS_ST_OVERFLOW | (m4 ? 0 : i));
             over = true;
             if (!no_limit)
                 break;
@@ -335,7 +335,7 @@ void LumoParseSATSMS(int line)
         sprites++;
     }
     if (hit)
-        Lumo.ms.sprite_status |= 0x20;
+        Lumo.ms.sprite_status |= SMS_ST_COLLISION;
 }
 
 // Line -----------------------------------------------------------------------------------
@@ -363,7 +363,7 @@ void LumoLineSMS(int line)
             }
         }
         Lumo.ms.vdp_hscroll = r[8];
-        Lumo.ms.vdp_sprmode = (uint8_t)((r[1] & 3) | (r[0] & 8));
+        Lumo.ms.vdp_sprmode = sms_sprite_mode(r);
         if (FinalizeLineSMS)
             FinalizeLineSMS(line);
     }
