@@ -627,7 +627,8 @@ int sms_state_chunk_load(const uint8_t* data, uint32_t len)
         elprintf("load_state @ %x: failed.\n", SMS_STATE_CHUNK);
         return 0;
     }
-    std::memcpy(&Lumo.ms, data, len);
+    if (len)
+        std::memcpy(&Lumo.ms, data, len);
     if (Lumo.ms.mapper_kind >= SMS_MAPPER_COUNT) {
         elprintf("unknown mapper %i in state, taken as auto\n", (int)Lumo.ms.mapper_kind);
         Lumo.ms.mapper_kind = SMS_MAPPER_AUTO;

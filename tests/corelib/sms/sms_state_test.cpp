@@ -22,6 +22,14 @@ TEST_F(SmsTest, ChunksInTheirOrderWithTheFmChunkAfterUse)
     z80_sms_out(0xF0, 0x10);  // the FM unit's address port
     n = sms_state_chunks(ids);
     EXPECT_EQ(std::vector<int>(ids, ids + n), (std::vector<int>{25, 54, 10, 9, 4, 3, 5, 7, 58, 8}));
+    // Without the FM unit the port is not decoded; a state's chunk 54 marks the use.
+    LumoIn.option_word = OPT_DEFAULT;
+    insert();
+    z80_sms_out(0xF0, 0x10);
+    EXPECT_EQ(sms_state_chunks(ids), 9);
+    sms_fm_chunk_load();
+    EXPECT_EQ(sms_state_chunks(ids), 10);
+    EXPECT_EQ(ids[1], 54);
 }
 
 TEST_F(SmsTest, StateChunkOfOtherLengths)
