@@ -79,8 +79,9 @@ TEST_P(SmsMapper, SelectsAndBanks)
     EXPECT_EQ(Lumo.ms.mapper_kind, c.kind);
     for (const Access& r : c.reads)
         EXPECT_EQ(peek(r.address), r.value) << std::hex << r.address;
-    if (c.kind != SMS_MAPPER_AUTO && c.option == 0)
+    if (c.kind != SMS_MAPPER_AUTO && c.option == 0) {
         EXPECT_GE(logged(std::string("autodetected ") + mappers[c.kind] + " mapper"), 1);
+    }
 }
 
 VANTREL_PRINT_CASE_BY_NAME(MapperCase)

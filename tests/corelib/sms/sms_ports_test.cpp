@@ -263,8 +263,9 @@ TEST_P(SmsPortProgram, ReadsTheMachinesPorts)
     EXPECT_EQ(r[4], 0x11);
     EXPECT_EQ(r[5], 0x22);
     EXPECT_EQ(LumoMem.cram[0], c.cram0);
-    if (c.hardware & HW_GG)
+    if (c.hardware & HW_GG) {
         EXPECT_EQ(ono_sn.panning, 0x5A);
+    }
 }
 
 VANTREL_PRINT_CASE_BY_NAME(ProgramCase)
