@@ -371,6 +371,13 @@ TEST_F(SmsTms, FifthSpriteDroppedWithItsNumber)
     EXPECT_EQ(px[30], 2);
     EXPECT_EQ(px[40], 1);
     EXPECT_EQ(Lumo.ms.sprite_status & 0x5F, 0x44);
+    // Not on the next frame's top lines.
+    for (int i = 0; i < 5; i++)
+        tms_sprite(i, 0xF0, 10 * i, 0, 0x02);
+    Lumo.ms.sprite_status = 0;
+    LumoParseSATSMS(-10);
+    EXPECT_EQ(sprites, 4);
+    EXPECT_EQ(Lumo.ms.sprite_status, 0);
 }
 
 TEST_F(SmsTms, PaletteSetsByMachine)
