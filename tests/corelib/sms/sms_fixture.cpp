@@ -31,8 +31,9 @@ void SmsTest::TearDown()
 {
     std::free(Lumo.sram.data);
     std::memset(&Lumo.sram, 0, sizeof Lumo.sram);
+    LumoDrawSetOutFormat(OUT_FORMAT_8BIT, 0);  // the 8-bit machines' finaliser too
+    LumoDrawSetOutBuf(nullptr, 0);
     LumoIn.hardware = 0;
-    LumoDrawSetOutFormat(OUT_FORMAT_8BIT, 0);
     Lumo.rom = nullptr;
     Lumo.rom_size = 0;
     release();
