@@ -132,6 +132,7 @@ void LumoPowerMS(void)
     printer_bits = -1;
     for (const auto& p : kbd_pairs)
         kbd_map[p[0]] = p[1];
+    LumoDrawFollowFormatSMS();
     LumoReset();
 }
 

@@ -112,3 +112,6 @@ void FinalizeLine8bitSMS(int line);
 void FinalizeLineRGB555SMS(int line);
 void LumoDoHighPal555SMS(void);
 void LumoDrawSetOutputSMS(int which);
+// The finaliser of the output format in force, chosen before these machines were on: run
+// at power-on, buffers left as they are.
+void LumoDrawFollowFormatSMS(void);

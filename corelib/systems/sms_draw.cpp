@@ -415,3 +415,15 @@ void LumoDrawSetOutputSMS(int which)
     Lumo.est.rendstatus_old = -1;
     mode = 0xFF;
 }
+
+void LumoDrawFollowFormatSMS(void)
+{
+    if (FinalizeLine == FinalizeLine555)
+        FinalizeLineSMS = FinalizeLineRGB555SMS;
+    else if (FinalizeLine == FinalizeLine8bit)
+        FinalizeLineSMS = FinalizeLine8bitSMS;
+    else
+        FinalizeLineSMS = nullptr;
+    Lumo.est.rendstatus_old = -1;
+    mode = 0xFF;
+}

@@ -470,4 +470,20 @@ TEST_F(SmsDraw, DisplayDisabledLineShowsTheBackdropAndIsFinalised)
     EXPECT_EQ(out[24][255], 0xF800);
 }
 
+TEST_F(SmsTest, OutputFormatChosenBeforeTheCartridgeIsKept)
+{
+    uint16_t out[240][320] = {};
+    LumoIn.hardware = 0;
+    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+    LumoDrawSetOutBuf(out, 640);
+    make_banked(0x8000);
+    insert();
+    LumoMem.cram[0x10] = 0x0F0;
+    Lumo.video.reg[1] = 0x80;  // display off: the backdrop
+    Lumo.video.reg[7] = 0;
+    LumoFrameStartSMS();
+    LumoLineSMS(0);
+    EXPECT_EQ(out[24][0], 0x07E0);
+}
+
 }  // namespace
