@@ -4,6 +4,8 @@
 #include "sms_fixture.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "draw.h"
 #include "video_mode_absent.h"
@@ -45,6 +47,11 @@ protected:
             for (int b = 0; b < 4; b++)
                 vram[base + t * 32 + row * 4 + b] = (colour >> b & 1) ? 0xFF : 0x00;
     }
+    static void expect_pixels(const uint8_t* px, std::initializer_list<std::pair<int, int>> want)
+    {
+        for (const auto& w : want)
+            EXPECT_EQ(px[w.first], w.second) << "x " << w.first;
+    }
     void sprite(int i, int y, int x, int name)
     {
         vram[0x3F00 + i] = (uint8_t)y;
@@ -81,11 +88,7 @@ TEST_F(SmsDraw, FineScrollShowsTheBackdropAtTheLeft)
     entry(0, 0, 1);
     r[8] = 3;
     const uint8_t* px = draw(0);
-    EXPECT_EQ(px[0], 0x15);
-    EXPECT_EQ(px[2], 0x15);
-    EXPECT_EQ(px[3], 0x07);
-    EXPECT_EQ(px[10], 0x07);
-    EXPECT_EQ(px[11], 0x00);
+    expect_pixels(px, {{0, 0x15}, {2, 0x15}, {3, 0x07}, {10, 0x07}, {11, 0x00}});
 }
 
 TEST_F(SmsDraw, LeftColumnBlankCoversBackgroundAndSprites)
@@ -130,10 +133,7 @@ TEST_F(SmsDraw, RightColumnsIgnoreVerticalScroll)
     r[9] = 8;
     r[0] |= SMS_R0_LOCK_RIGHT;
     const uint8_t* px = draw(0);
-    EXPECT_EQ(px[0], 2);
-    EXPECT_EQ(px[191], 2);
-    EXPECT_EQ(px[192], 1);
-    EXPECT_EQ(px[255], 1);
+    expect_pixels(px, {{0, 2}, {191, 2}, {192, 1}, {255, 1}});
 }
 
 TEST_F(SmsDraw, TileFlipsAndPalette)
@@ -146,11 +146,7 @@ TEST_F(SmsDraw, TileFlipsAndPalette)
     entry(1, 0, 3 | 0x200 | 0x800);  // flipped horizontally, sprite palette
     entry(2, 0, 3 | 0x400);          // flipped vertically: row 7
     const uint8_t* px = draw(0);
-    EXPECT_EQ(px[0], 1);
-    EXPECT_EQ(px[7], 2);
-    EXPECT_EQ(px[8], 0x12);
-    EXPECT_EQ(px[15], 0x11);
-    EXPECT_EQ(px[16], 4);
+    expect_pixels(px, {{0, 1}, {7, 2}, {8, 0x12}, {15, 0x11}, {16, 4}});
 }
 
 TEST_F(SmsDraw, SpritePriorityOverPriorityTiles)
@@ -165,9 +161,7 @@ TEST_F(SmsDraw, SpritePriorityOverPriorityTiles)
     sprite(2, 7, 32, 1);
     sprite(3, 0xD0, 0, 0);
     const uint8_t* px = draw(8);
-    EXPECT_EQ(px[16], 0x19);
-    EXPECT_EQ(px[24], 0x23);
-    EXPECT_EQ(px[32], 0x19);
+    expect_pixels(px, {{16, 0x19}, {24, 0x23}, {32, 0x19}});
     EXPECT_EQ(sprites, 3);
 }
 
@@ -201,9 +195,7 @@ TEST_F(SmsDraw, MagnifiedSpritesDoubleEachPixel)
         EXPECT_EQ(px[18], 0x00);
     }
     const uint8_t* px = draw(11);
-    EXPECT_EQ(px[17], 0x00);
-    EXPECT_EQ(px[18], 0x11);
-    EXPECT_EQ(px[19], 0x11);
+    expect_pixels(px, {{17, 0x00}, {18, 0x11}, {19, 0x11}});
 }
 
 TEST_F(SmsDraw, NinthSpriteDroppedWithTheOverflowBit)
@@ -299,11 +291,7 @@ TEST_F(SmsTms, GraphicsOne)
     vram[0x2000] = 0x4A;  // names 0-7
     vram[0x2001] = 0x40;  // names 8-15: background colour 0 is transparent
     const uint8_t* px = draw(0);
-    EXPECT_EQ(px[0], 4);
-    EXPECT_EQ(px[3], 4);
-    EXPECT_EQ(px[4], 10);
-    EXPECT_EQ(px[8], 10);
-    EXPECT_EQ(px[16], 1);
+    expect_pixels(px, {{0, 4}, {3, 4}, {4, 10}, {8, 10}, {16, 1}});
 }
 
 TEST_F(SmsTms, GraphicsTwoByThird)
@@ -315,9 +303,7 @@ TEST_F(SmsTms, GraphicsTwoByThird)
     vram[0x0800 + 2 * 8] = 0xC0;
     vram[0x2800 + 2 * 8] = 0x5B;
     const uint8_t* px = draw(64);
-    EXPECT_EQ(px[0], 5);
-    EXPECT_EQ(px[1], 5);
-    EXPECT_EQ(px[2], 11);
+    expect_pixels(px, {{0, 5}, {1, 5}, {2, 11}});
 }
 
 TEST_F(SmsTms, Multicolour)
@@ -356,9 +342,7 @@ TEST_F(SmsTms, EarlyClockLargeSpriteShowsOnlyItsRightHalf)
     tms_sprite(0, 0xFF, 20, 0, 0x8F);  // x 20 - 32: left half off screen
     tms_sprite(1, 0xD0, 0, 0, 0);
     const uint8_t* px = draw(0);
-    EXPECT_EQ(px[0], 15);
-    EXPECT_EQ(px[3], 15);
-    EXPECT_EQ(px[4], 1);
+    expect_pixels(px, {{0, 15}, {3, 15}, {4, 1}});
 }
 
 TEST_F(SmsTms, FifthSpriteDroppedWithItsNumber)
