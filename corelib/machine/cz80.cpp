@@ -233,7 +233,7 @@ void Cz80_Set_IRQ(Cz80Context* cz, int32_t line, int32_t state)
 uint32_t Cz80_Get_Reg(Cz80Context* cz, int32_t number)
 {
     switch (number) {
-    case CZ80_PC: return cz80_pc(cz);
+    case CZ80_PC: return cz80_pc(cz) & 0xFFFF;  // past the top in the edge buffer
     case CZ80_SP: return cz->sp;
     case CZ80_AF: return cz->af;
     case CZ80_BC: return cz->bc;

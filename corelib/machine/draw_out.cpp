@@ -5,6 +5,7 @@
 
 #include "draw.h"
 #include "lumo.h"
+#include "sms.h"
 
 uint8_t DefHighCol[LINE_BUF_SIZE];
 uint16_t DefOutBuff[640];
@@ -81,7 +82,8 @@ void LumoDrawUpdateHighPal(void)
     int sh = (Lumo.video.reg[12] & VDP_R12_SHADOW) != 0;
     const int copies = (Lumo.est.rendstatus & RENDER_PAL_COPIES) ? HighPalCopies : 0;
     if (LumoIn.hardware & HW_SMS) {
-        return;  // the 8-bit machines convert their own palette
+        LumoDoHighPal555SMS();  // the 8-bit machines convert their own palette
+        return;
     } else if (FinalizeLine == FinalizeLine8bit) {
         for (int q = 0; q <= copies && q < 4; q++)
             convert_64(&HighPal[q * 0x40], HighPalSnap[q]);
@@ -354,6 +356,8 @@ void LumoDrawSetOutFormat(int which, int line_32x)
         HighColIncrement = FRAME_STRIDE;
         Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
     }
+    if (LumoIn.hardware & HW_SMS)
+        LumoDrawSetOutputSMS(which);
     line_pointers();
     Lumo.m.palette_dirty = 1;
     Lumo.est.rendstatus_old = -1;

@@ -275,12 +275,8 @@ void LumoLoopPrepare(void)
     }
     if (LumoIn.hardware & HW_32X)
         Lumo32xPrepare();
-    // The Master System's light-gun bit in the version register.
-    if (LumoIn.hardware & HW_SMS) {
-        Lumo.m.version &= ~0x40;
-        if (port_type[0] == PORT_MENACER || port_type[1] == PORT_MENACER)
-            Lumo.m.version |= 0x40;
-    }
+    if (LumoIn.hardware & HW_SMS)
+        LumoPrepareMS();
 }
 
 void LumoFrame(void)

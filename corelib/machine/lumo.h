@@ -217,6 +217,24 @@ struct LumoSoundPos {
     uint8_t fm_unit_on;      // the Master System FM unit's address port has been written
 };
 
+// The Master System family's state (96 bytes, saved whole).
+struct SmsState {
+    uint8_t bank_regs[16];   // mapper registers
+    uint8_t io_control;      // port 0x3F: bits 0-3 TR/TH A/B directions (1 input), 4-7 their levels
+    uint8_t pause_latch;     // pad 1 START at the previous frame
+    uint8_t mapper_kind;     // SMS_MAPPER_*
+    uint8_t fm_control;      // FM unit port 0xF2
+    uint8_t read_ahead;      // the video chip's read buffer, also the Game Gear palette latch
+    uint8_t hcount_latch;
+    uint8_t gg_regs[8];      // Game Gear ports 0x00-0x07
+    uint8_t detect_count;    // mapper writes examined while the kind is Auto
+    uint8_t ppi_c;           // SC-3000 PPI port C: 0-2 keyboard row, 4 cassette, 5-7 printer
+    uint8_t vdp_hscroll;     // latched for the line renderer
+    uint8_t vdp_sprmode;     // register 1 bits 0-1 and register 0 bit 3, latched likewise
+    uint8_t sprite_status;   // overflow and collision bits of the sprite parse
+    uint8_t reserved[61];
+};
+
 // The render state; the renderers read the machine through these addresses.
 struct LumoRenderState {
     struct LumoRecord* lumo;
@@ -253,7 +271,7 @@ struct LumoRecord {
     LumoSram sram;
     LumoSoundPos snd;
     LumoRenderState est;
-    uint8_t ms[0x60];       // the Master System family's state
+    SmsState ms;            // the Master System family's state
     uint16_t* rom;          // cartridge image, 16-bit words in host order
     uint32_t rom_size;
     uint32_t rom_alloc_size;  // bytes of the cartridge buffer (plat_mmap'd), 0 when not known
@@ -263,6 +281,7 @@ static_assert(sizeof(LumoVideo) == 64, "the VDP block is saved whole");
 static_assert(sizeof(LumoMisc) == 32, "the machine block is saved whole");
 static_assert(offsetof(LumoMisc, frame_count) == 28, "the machine block is saved whole");
 static_assert(offsetof(LumoRecord, m) == 64, "the VDP block comes first");
+static_assert(sizeof(SmsState) == 96 && offsetof(SmsState, sprite_status) == 34, "the 8-bit block is saved whole");
 
 // The machine's memories.
 struct LumoMemRecord {
