@@ -75,7 +75,7 @@ void LumoInit(void)
 
     clear_cpu(&LumoCpuFM68k, SekIntAckF68K);
     z80_init();
-    clear_cpu(&LumoCpuFS68k, SekIntAckFS68k);
+    LumoInitMCD();
 
     LsndInit();
     LumoVideoInit();
@@ -270,10 +270,8 @@ void LumoLoopPrepare(void)
     Lumo.m.palette_dirty = 1;
     Lumo.est.rendstatus_old = -1;
 
-    if (LumoIn.hardware & HW_MCD) {
-        mcd_s68k_cycle_mult = Lumo.m.pal ? 0x9BA8 : 0x9D17;
-        mcd_m68k_cycle_mult = Lumo.m.pal ? 0x1A507 : 0x1A12F;
-    }
+    if (LumoIn.hardware & HW_MCD)
+        LumoMCDPrepare();
     if (LumoIn.hardware & HW_32X) {
         for (Sh2Context& sh : sh2s) {
             if (!sh.m68k_to_sh2_ratio || !sh.sh2_to_m68k_ratio) {
