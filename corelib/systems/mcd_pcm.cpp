@@ -65,6 +65,9 @@ void lmcd_pcm_write(uint32_t reg, uint32_t value)
     McdPcm& pcm = Lumo_mcd->pcm;
     value &= 0xFF;
     lmcd_pcm_sync(lmcd_s68k_now());
+    // Switching the chip off keeps the play addresses; later writes while it is off make
+    // the next update reload them.
+    bool switching_off = reg == 7 && (pcm.control & 0x80) && !(value & 0x80);
     if (reg < 7) {
         pcm.ch[pcm.cur_ch & 7].regs[reg] = (uint8_t)value;
     } else if (reg == 7) {
@@ -76,7 +79,8 @@ void lmcd_pcm_write(uint32_t reg, uint32_t value)
     } else if (reg == 8) {
         pcm.enabled = (uint8_t)~value;
     }
-    Lumo_mcd->pcm_mix.regs_written = 1;
+    if (!switching_off)
+        Lumo_mcd->pcm_mix.regs_written = 1;
 }
 
 uint32_t lmcd_pcm_read(uint32_t reg)
