@@ -163,14 +163,17 @@ static void render_line(uint8_t* area, const uint8_t* r)
     int32_t dy = (int16_t)area_word(area, gfx.trace_off + 6);
     gfx.trace_off += 8;
 
-    // Steps of at most half a dot fetch again only when the position leaves its dot.
+    // Steps of at most half a dot fetch again only when the position enters another dot
+    // (the first dot of a line is always fetched).
     bool reuse = dx >= -1024 && dx <= 1024 && dy >= -1024 && dy <= 1024;
-    uint32_t ref = 0, dot = 0;
+    uint32_t last_x = 0, last_y = 0, dot = 0;
+    bool fetched = false;
     uint32_t q = gfx.buffer_start;
     for (uint32_t i = 0; i < w; i++) {
-        if (!reuse || ((x ^ y ^ ref) >> 11) != 0) {
+        if (!reuse || !fetched || (x >> 11) != last_x || (y >> 11) != last_y) {
             dot = fetch_dot(area, x, y, keep, outside, big);
-            ref = x ^ y;
+            last_x = x >> 11, last_y = y >> 11;
+            fetched = true;
         }
         if ((pm == 0 || dot != 0) && (q >> 1) < MCD_WRAM_AREA)
             set_nibble(area, q, gfx.prio_table[pm][nibble(area, q)][dot]);
