@@ -244,3 +244,32 @@ void lmcd_pcm_sync(uint32_t to);
 void lmcd_pcm_update(int32_t* buffer, int length, int stereo);
 // The CD-audio frame step (it plays only while a track is open and the drive is not paused).
 void lmcd_cdda_update(int32_t* buffer, int length, int stereo);
+
+// Save-state chunks of the Mega CD, for the library's state writer and reader.
+enum : uint32_t {
+    MCD_CONTEXT_LIMIT = 67936,  // the longest context chunk (19, 21, 51-53) a reader takes
+};
+struct McdChunkInfo {
+    uint8_t id;
+    const char* name;       // what the writer reports, NULL for the unnamed ones
+    uint32_t size;
+    const char* size_name;  // for the length message of a fixed-size chunk, else NULL
+};
+// The chunks in the order they are written (12-18, 23, 50-53, 57).
+extern const McdChunkInfo lmcd_chunks[13];
+// The chunk's data into out (its size from the table); returns the bytes written. Word RAM
+// goes out in the 2M layout whatever the mode.
+uint32_t lmcd_chunk_save(int id, uint8_t* out);
+// Before the first chunk of a load: both queues empty, no sub-CPU record kept.
+void lmcd_state_load_begin(void);
+// The whole-stream check: 1 a Mega CD chunk that can be read, 0 not the Mega CD's, -1 the
+// load must fail (logged).
+int lmcd_chunk_check(int id, uint32_t len, uint32_t offset);
+// Reads a chunk that passed the check; a short fixed-size chunk fills the start of its
+// area. The sub CPU's record is kept for lmcd_state_loaded.
+void lmcd_chunk_load(int id, const uint8_t* data, uint32_t len);
+// After the last chunk: the sub CPU's record, memories and maps, the mixing buffer, the
+// clocks and the events.
+void lmcd_state_loaded(void);
+uint32_t gfx_context_save(uint8_t* out);
+void gfx_context_load(const uint8_t* in);

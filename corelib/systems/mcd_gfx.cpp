@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lumo.h"
+#include "lumo_bytes.h"
 #include "mcd.h"
 
 McdGfx gfx;
@@ -12,6 +13,7 @@ enum : uint32_t {
     GFX_BUSY = 0x80,         // high byte of $FF8058
     GFX_STEP_CYCLES = 20000,
     GFX_DOT_CYCLES = 5,
+    TRACE_LIMIT = MCD_WRAM_SIZE - 8 + 255 * 8,  // the last vector of the longest operation
 };
 
 void gfx_init(void)
@@ -153,9 +155,9 @@ static void render_line(uint8_t* area, const uint8_t* r)
     int pm = (r[3] & MCD_MODE_PM) >> 3;
     uint32_t w = reg16(r, 0x62);
 
-    // Register values the sub CPU can write keep every access inside the area; larger ones
-    // from a loaded state stop at its end.
-    if (gfx.trace_off > MCD_WRAM_AREA - 8)
+    // Register values the sub CPU can write keep every access inside the area; a trace
+    // run past the longest operation's end draws nothing.
+    if (gfx.trace_off > TRACE_LIMIT)
         return;
     uint32_t x = area_word(area, gfx.trace_off) << 8;
     uint32_t y = area_word(area, gfx.trace_off + 2) << 8;
@@ -209,4 +211,37 @@ void gfx_update(uint32_t scheduled)
         for (uint32_t i = 0; i < n; i++)
             render_line(mcd->word_ram_area, r);
     }
+}
+
+// The context block: the running operation's parameters, its pointers as offsets.
+uint32_t gfx_context_save(uint8_t* out)
+{
+    std::memset(out, 0, MCD_GFX_CONTEXT_SIZE);
+    put32(out + 0, gfx.dot_mask);
+    out[4] = gfx.stamp_shift;
+    out[5] = gfx.map_shift;
+    put16(out + 6, gfx.buffer_offset);
+    put32(out + 8, gfx.buffer_start);
+    put32(out + 12, gfx.trace_off);
+    put32(out + 16, gfx.map_off);
+    put32(out + 20, gfx.lines_per_step);
+    put32(out + 24, gfx.stamp_mask);
+    return MCD_GFX_CONTEXT_SIZE;
+}
+
+void gfx_context_load(const uint8_t* in)
+{
+    gfx.dot_mask = get32(in + 0) & 0x7FFFFF;
+    gfx.stamp_shift = in[4] & 0x1F;
+    gfx.map_shift = in[5] & 0xF;
+    gfx.buffer_offset = (uint16_t)get16(in + 6);
+    gfx.buffer_start = get32(in + 8);
+    // Both pointers stay inside word RAM: the trace may run on by the lines of one
+    // operation, the map lies within the 256 KB.
+    gfx.trace_off = get32(in + 12);
+    if (gfx.trace_off > TRACE_LIMIT)
+        gfx.trace_off &= MCD_WRAM_SIZE - 8;
+    gfx.map_off = get32(in + 16) & (MCD_WRAM_SIZE - 2);
+    gfx.lines_per_step = get32(in + 20);
+    gfx.stamp_mask = get32(in + 24) & 0x7FF;
 }
