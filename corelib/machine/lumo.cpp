@@ -158,6 +158,8 @@ int LumoReset(void)
     if (LumoIn.hardware & HW_VGM)
         vgm_reset();
 
+    if (Lumo_mcd)
+        Lumo_mcd->pcm.bank = 0;
     if (LumoIn.hardware & HW_MCD) {
         if (Lumo.rom_size > 0)
             return 0;

@@ -320,3 +320,34 @@ TEST_F(McdTest, BlockMadeByTheMapBuilderHoldsSegaAt0x100)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(McdTest, VdpDmaSourcesInTheMegaCdWindows)
+{
+    const uint16_t* base = nullptr;
+    uint32_t mask = 0, source;
+    // The boot ROM as it is; the program-RAM window and word RAM one word early.
+    source = 0x100;
+    ASSERT_EQ(lmcd_dma_window(0x200, &source, &base, &mask), 1);
+    EXPECT_EQ(base, Lumo_mcd->bios_image);
+    EXPECT_EQ(mask, 0x1FFFFu);
+    EXPECT_EQ(source, 0x100u);
+    m68k_write8(0xA12003, 0x80);
+    source = 0x10000;
+    ASSERT_EQ(lmcd_dma_window(0x20000, &source, &base, &mask), 1);
+    EXPECT_EQ(base, Lumo_mcd->prg_ram + 2 * 0x10000);
+    EXPECT_EQ(source, 0xFFFFu);
+    source = 0x110000;
+    ASSERT_EQ(lmcd_dma_window(0x220000, &source, &base, &mask), 1);
+    EXPECT_EQ(base, Lumo_mcd->word_ram2M + 0x10000);
+    EXPECT_EQ(source, 0x10FFFFu);
+    s68k_write8(0xFF8003, MCD_MODE_1M | MCD_MODE_RET);
+    source = 0x100000;
+    ASSERT_EQ(lmcd_dma_window(0x200000, &source, &base, &mask), 1);
+    EXPECT_EQ(base, Lumo_mcd->word_ram1M[1]);
+    EXPECT_EQ(lmcd_dma_window(0x220000, &source, &base, &mask), 0);  // the cell view
+    EXPECT_EQ(lmcd_dma_window(0x400000, &source, &base, &mask), 0);
+}
+
+}  // namespace
