@@ -55,68 +55,45 @@ void wram_1M_to_2M(uint16_t* area)
     }
 }
 
-// Sub CPU access paths --------------------------------------------------------------------------
-static inline uint16_t sub_read16_in(LumoMapEntry e, uint32_t a)
-{
-    if (lumo_map_is_handler(e))
-        return (uint16_t)reinterpret_cast<LumoRead16Handler>(lumo_map_base(e))(a);
-    return *reinterpret_cast<const uint16_t*>(lumo_map_base(e) + a);
-}
-
-static inline void sub_write16_in(LumoMapEntry e, uint32_t a, uint16_t d)
-{
-    if (lumo_map_is_handler(e))
-        reinterpret_cast<LumoWrite16Handler>(lumo_map_base(e))(a, d);
-    else
-        *reinterpret_cast<uint16_t*>(lumo_map_base(e) + a) = d;
-}
-
+// Sub CPU access paths: a long access is two word accesses through the first word's page.
 uint8_t s68k_read8(uint32_t a)
 {
     a &= 0xFFFFFF;
-    LumoMapEntry e = s68k_read8_map[a >> 16];
-    if (lumo_map_is_handler(e))
-        return (uint8_t)reinterpret_cast<LumoRead8Handler>(lumo_map_base(e))(a);
-    return *reinterpret_cast<const uint8_t*>(lumo_map_base(e) + (a ^ 1));
+    return (uint8_t)cpu68k_entry_read8(s68k_read8_map[a >> 16], a);
 }
 
 uint16_t s68k_read16(uint32_t a)
 {
     a &= 0xFFFFFE;
-    return sub_read16_in(s68k_read16_map[a >> 16], a);
+    return cpu68k_entry_read16(s68k_read16_map[a >> 16], a);
 }
 
-// A long access is two word accesses through the first word's page.
 uint32_t s68k_read32(uint32_t a)
 {
     a &= 0xFFFFFE;
     LumoMapEntry e = s68k_read16_map[a >> 16];
-    uint32_t hi = sub_read16_in(e, a);
-    return hi << 16 | sub_read16_in(e, (a + 2) & 0xFFFFFE);
+    uint32_t hi = cpu68k_entry_read16(e, a);
+    return hi << 16 | cpu68k_entry_read16(e, (a + 2) & 0xFFFFFE);
 }
 
 void s68k_write8(uint32_t a, uint8_t d)
 {
     a &= 0xFFFFFF;
-    LumoMapEntry e = s68k_write8_map[a >> 16];
-    if (lumo_map_is_handler(e))
-        reinterpret_cast<LumoWrite8Handler>(lumo_map_base(e))(a, d);
-    else
-        *reinterpret_cast<uint8_t*>(lumo_map_base(e) + (a ^ 1)) = d;
+    cpu68k_entry_write8(s68k_write8_map[a >> 16], a, d);
 }
 
 void s68k_write16(uint32_t a, uint16_t d)
 {
     a &= 0xFFFFFE;
-    sub_write16_in(s68k_write16_map[a >> 16], a, d);
+    cpu68k_entry_write16(s68k_write16_map[a >> 16], a, d);
 }
 
 void s68k_write32(uint32_t a, uint32_t d)
 {
     a &= 0xFFFFFE;
     LumoMapEntry e = s68k_write16_map[a >> 16];
-    sub_write16_in(e, a, (uint16_t)(d >> 16));
-    sub_write16_in(e, (a + 2) & 0xFFFFFE, (uint16_t)d);
+    cpu68k_entry_write16(e, a, (uint16_t)(d >> 16));
+    cpu68k_entry_write16(e, (a + 2) & 0xFFFFFE, (uint16_t)d);
 }
 
 static uint32_t s68k_unmapped_read(uint32_t) { return 0; }
