@@ -433,8 +433,11 @@ void m68k_comm_check(uint32_t reg)
     }
     uint32_t since = now - m.main_poll_time;
     if (c->dbcc_seen || reg != m.main_poll_reg || since < 17 || since > 52) {
+        // A read that breaks the pattern also ends a wait, so that the main CPU is not
+        // skipped once it has gone on.
         m.main_poll_reg = (uint16_t)reg;
         m.main_poll_count = 0;
+        m.run_flags &= ~MCD_RUN_MAIN_POLL;
         c->dbcc_seen = 0;
     } else if (++m.main_poll_count >= MAIN_POLL_READS) {
         m.run_flags |= MCD_RUN_MAIN_POLL;

@@ -229,8 +229,12 @@ TEST_P(McdMainPollTest, SixteenReadsSeventeenToFiftyTwoCyclesApart)
     }
     EXPECT_EQ((misc().run_flags & MCD_RUN_MAIN_POLL) != 0, c.polling);
     EXPECT_EQ(LumoCpuFM68k.cycles_left, c.polling ? 8 : 100);
-    // A write by the main CPU itself ends the wait.
+    // A write by the main CPU itself ends the wait, and so does a read of another register.
     m68k_write8(0xA12011, 0);
+    EXPECT_FALSE(misc().run_flags & MCD_RUN_MAIN_POLL);
+    misc().run_flags |= MCD_RUN_MAIN_POLL;
+    main_at(t + 20);
+    m68k_read16(0xA12012);
     EXPECT_FALSE(misc().run_flags & MCD_RUN_MAIN_POLL);
 }
 
