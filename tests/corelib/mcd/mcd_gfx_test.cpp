@@ -151,8 +151,8 @@ TEST_P(McdGfxTest, DrawsTheDotsTheTraceReaches)
     uint32_t wrong = 0;
     for (uint32_t line = 0; line < H; line++) {
         for (uint32_t i = 0; i < W; i++) {
-            int64_t x = ((int64_t)c.x0 << 11) + (int64_t)i * c.dx;
-            int64_t y = ((int64_t)(c.y0 + (int32_t)line) << 11) + (int64_t)i * c.dy;
+            int64_t x = (int64_t)c.x0 * 2048 + (int64_t)i * c.dx;
+            int64_t y = (int64_t)(c.y0 + (int32_t)line) * 2048 + (int64_t)i * c.dy;
             uint32_t now = map_dot(c, x >> 11, y >> 11), was = old[line * W + i];
             uint32_t expect = now;
             if (c.pm == 1)
