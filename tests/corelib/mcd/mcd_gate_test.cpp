@@ -351,3 +351,63 @@ TEST_F(McdTest, VdpDmaSourcesInTheMegaCdWindows)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(McdTest, SubRegistersKeepTheirBits)
+{
+    s68k_write8(0xFF800A, 0x12);  // either half of the DMA address sets both
+    EXPECT_EQ(s68k_read16(0xFF800A), 0x1212);
+    s68k_write8(0xFF8004, 0xFF);  // the destination clears the DMA address
+    EXPECT_EQ(regs()[4], 7);
+    EXPECT_EQ(s68k_read16(0xFF800A), 0);
+    s68k_write8(0xFF8005, 0xFF);
+    EXPECT_EQ(s68k_read16(0xFF8004), 0x071F);
+    EXPECT_EQ(m68k_read16(0xA12004), 0x0700);
+    s68k_write8(0xFF8000, 0xFF);  // the LEDs
+    EXPECT_EQ(s68k_read16(0xFF8000), 0x0301);
+    s68k_write8(0xFF804A, 0x5A);
+    s68k_write8(0xFF804B, 0x77);  // the command's last byte runs the drive and reads 0
+    EXPECT_EQ(regs()[0x4A], 0x5A);
+    EXPECT_EQ(regs()[0x4B], 0);
+    // HOCK rising while level 4 is on raises it; turning level 4 on while HOCK is set too.
+    s68k_write8(0xFF8033, 1 << 4);
+    s68k_write8(0xFF8037, 0xFC);
+    EXPECT_EQ(regs()[0x37], 4);
+    EXPECT_EQ(misc().sub_irq_pending, 1 << 4);
+    SekIntAckFS68k(4);
+    s68k_write8(0xFF8033, 0);
+    s68k_write8(0xFF8033, 1 << 4);
+    EXPECT_EQ(misc().sub_irq_pending, 1 << 4);
+}
+
+TEST_F(McdTest, PeripheralResetLeavesTheSubCpuRunning)
+{
+    misc().sub_reset_busreq = 1;
+    misc().sub_irq_pending = 0x3E;
+    std::memset(regs() + 0x38, 0x55, 10);
+    sub_at(5000);
+    s68k_write8(0xFF8001, 0);
+    EXPECT_EQ(misc().sub_irq_pending, 0);
+    EXPECT_EQ(misc().sub_reset_busreq, 1);
+    EXPECT_EQ(regs()[0x36], 1);
+    for (uint32_t r = 0x38; r < 0x41; r++)
+        EXPECT_EQ(regs()[r], 0) << r;
+    EXPECT_EQ(regs()[0x41], 0x0F);
+    EXPECT_EQ(lmcd_event_times[MCD_EV_TICK], (5000u + 166666u) | 1);
+    s68k_write8(0xFF8001, 1);  // bit 0 set: nothing
+    EXPECT_EQ(lmcd_event_times[MCD_EV_TICK], (5000u + 166666u) | 1);
+}
+
+TEST_F(McdTest, IoPageOutsideTheGateArrayIsTheMegaDrives)
+{
+    EXPECT_EQ(m68k_read8(0xA10001), Lumo.m.version);
+    EXPECT_EQ(Lumo.m.version & 0x20, 0);  // the Mega CD is attached
+    m68k_write8(0xA11100, 1);  // the Z80 bus request
+    EXPECT_EQ(Lumo.m.z80_run, 0);
+    m68k_write16(0xA11100, 0x0000);
+    EXPECT_EQ(Lumo.m.z80_run, 1);
+    EXPECT_EQ(m68k_read16(0xA13000), 0);
+}
+
+}  // namespace
