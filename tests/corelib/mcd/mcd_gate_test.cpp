@@ -411,3 +411,30 @@ TEST_F(McdTest, IoPageOutsideTheGateArrayIsTheMegaDrives)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(McdTest, WithACartridgeTheWindowsStartAt0x400000)
+{
+    std::vector<uint16_t> cart(0x8000, 0x4E71);
+    Lumo.rom = cart.data();
+    Lumo.rom_size = 0x10000;
+    LumoMemSetupCD();
+    EXPECT_EQ(lmcd_base_address, 0x400000u);
+    EXPECT_EQ(m68k_read16(0x000000), 0x4E71);  // the cartridge
+    EXPECT_EQ(m68k_read16(0x400004), Lumo_mcd->bios_image[2]);
+    Lumo_mcd->prg_ram[1] = 0x2468;
+    EXPECT_EQ(m68k_read16(0x420002), 0x2468);
+    m68k_write16(0x600000, 0x1357);
+    EXPECT_EQ(Lumo_mcd->word_ram2M[0], 0x1357);
+    EXPECT_EQ(m68k_read16(0x200000), 0);
+    uint32_t source = 0x300000;
+    const uint16_t* base = nullptr;
+    uint32_t mask = 0;
+    EXPECT_EQ(lmcd_dma_window(0x600000, &source, &base, &mask), 1);
+    EXPECT_EQ(base, Lumo_mcd->word_ram2M);
+    Lumo.rom = nullptr;
+    Lumo.rom_size = 0;
+}
+
+}  // namespace
