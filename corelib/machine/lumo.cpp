@@ -74,7 +74,7 @@ void LumoInit(void)
 
     clear_cpu(&LumoCpuFM68k, SekIntAckF68K);
     z80_init();
-    clear_cpu(&LumoCpuFS68k, SekIntAckFS68k);
+    LumoInitMCD();
 
     LsndInit();
     LumoVideoInit();
@@ -157,6 +157,8 @@ int LumoReset(void)
     if (LumoIn.hardware & HW_VGM)
         vgm_reset();
 
+    if (Lumo_mcd)
+        Lumo_mcd->pcm.bank = 0;
     if (LumoIn.hardware & HW_MCD) {
         if (Lumo.rom_size > 0)
             return 0;
@@ -269,10 +271,8 @@ void LumoLoopPrepare(void)
     Lumo.m.palette_dirty = 1;
     Lumo.est.rendstatus_old = -1;
 
-    if (LumoIn.hardware & HW_MCD) {
-        mcd_s68k_cycle_mult = Lumo.m.pal ? 0x9BA8 : 0x9D17;
-        mcd_m68k_cycle_mult = Lumo.m.pal ? 0x1A507 : 0x1A12F;
-    }
+    if (LumoIn.hardware & HW_MCD)
+        LumoMCDPrepare();
     if (LumoIn.hardware & HW_32X)
         Lumo32xPrepare();
     if (LumoIn.hardware & HW_SMS)

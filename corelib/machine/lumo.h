@@ -19,7 +19,9 @@ enum : uint32_t {
     OPT_LOWPASS = 1u << 6,
     OPT_ACC_SPRITES = 1u << 7,
     OPT_H32_NO_CENTRE = 1u << 8,
+    OPT_PCM = 1u << 10,
     OPT_CD_AUDIO = 1u << 11,
+    OPT_CD_GFX = 1u << 12,  // the Mega CD's graphics ASIC writes its dots
     OPT_H32_SCALE = 1u << 14,
     OPT_RAM_CART = 1u << 15,
     OPT_NO_SPRITE_LIMIT = 1u << 18,

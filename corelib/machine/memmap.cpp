@@ -105,23 +105,13 @@ void z80_map_set(LumoMapEntry* map, uint32_t start, uint32_t end, uintptr_t valu
 uint8_t m68k_read8(uint32_t a)
 {
     a &= 0xFFFFFF;
-    LumoMapEntry e = m68k_read8_map[a >> 16];
-    if (lumo_map_is_handler(e))
-        return (uint8_t)reinterpret_cast<LumoRead8Handler>(lumo_map_base(e))(a);
-    return *reinterpret_cast<const uint8_t*>(lumo_map_base(e) + (a ^ 1));
-}
-
-static inline uint16_t read16_in(LumoMapEntry e, uint32_t a)
-{
-    if (lumo_map_is_handler(e))
-        return (uint16_t)reinterpret_cast<LumoRead16Handler>(lumo_map_base(e))(a);
-    return *reinterpret_cast<const uint16_t*>(lumo_map_base(e) + a);
+    return (uint8_t)cpu68k_entry_read8(m68k_read8_map[a >> 16], a);
 }
 
 uint16_t m68k_read16(uint32_t a)
 {
     a &= 0xFFFFFE;
-    return read16_in(m68k_read16_map[a >> 16], a);
+    return cpu68k_entry_read16(m68k_read16_map[a >> 16], a);
 }
 
 uint32_t m68k_read32(uint32_t a)
@@ -131,31 +121,19 @@ uint32_t m68k_read32(uint32_t a)
     uint32_t b = (a + 2) & 0xFFFFFE;
     // The last word of a page takes its second word through the next page's entry.
     LumoMapEntry e2 = (a & 0xFFFF) == 0xFFFE ? m68k_read16_map[b >> 16] : e;
-    return (uint32_t)read16_in(e, a) << 16 | read16_in(e2, b);
+    return (uint32_t)cpu68k_entry_read16(e, a) << 16 | cpu68k_entry_read16(e2, b);
 }
 
 void m68k_write8(uint32_t a, uint8_t d)
 {
     a &= 0xFFFFFF;
-    LumoMapEntry e = m68k_write8_map[a >> 16];
-    if (lumo_map_is_handler(e))
-        reinterpret_cast<LumoWrite8Handler>(lumo_map_base(e))(a, d);
-    else
-        *reinterpret_cast<uint8_t*>(lumo_map_base(e) + (a ^ 1)) = d;
-}
-
-static inline void write16_in(LumoMapEntry e, uint32_t a, uint16_t d)
-{
-    if (lumo_map_is_handler(e))
-        reinterpret_cast<LumoWrite16Handler>(lumo_map_base(e))(a, d);
-    else
-        *reinterpret_cast<uint16_t*>(lumo_map_base(e) + a) = d;
+    cpu68k_entry_write8(m68k_write8_map[a >> 16], a, d);
 }
 
 void m68k_write16(uint32_t a, uint16_t d)
 {
     a &= 0xFFFFFE;
-    write16_in(m68k_write16_map[a >> 16], a, d);
+    cpu68k_entry_write16(m68k_write16_map[a >> 16], a, d);
 }
 
 void m68k_write32(uint32_t a, uint32_t d)
@@ -164,8 +142,8 @@ void m68k_write32(uint32_t a, uint32_t d)
     LumoMapEntry e = m68k_write16_map[a >> 16];
     uint32_t b = (a + 2) & 0xFFFFFE;
     LumoMapEntry e2 = (a & 0xFFFF) == 0xFFFE ? m68k_write16_map[b >> 16] : e;
-    write16_in(e, a, (uint16_t)(d >> 16));
-    write16_in(e2, b, (uint16_t)d);
+    cpu68k_entry_write16(e, a, (uint16_t)(d >> 16));
+    cpu68k_entry_write16(e2, b, (uint16_t)d);
 }
 
 // Unmapped pages and the open bus -------------------------------------------------------------

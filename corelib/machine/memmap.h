@@ -18,6 +18,38 @@ enum : int {
     MAP_FLAG_SUB = 2,      // cpu68k_map_set: the sub 68000's fetch pages
 };
 
+// One access through a table entry: its handler, or the memory it maps (byte a of a page
+// of host-order words at host byte a ^ 1).
+inline uint32_t cpu68k_entry_read8(LumoMapEntry e, uint32_t a)
+{
+    if (lumo_map_is_handler(e))
+        return reinterpret_cast<LumoRead8Handler>(lumo_map_base(e))(a) & 0xFF;
+    return *reinterpret_cast<const uint8_t*>(lumo_map_base(e) + (a ^ 1));
+}
+
+inline uint16_t cpu68k_entry_read16(LumoMapEntry e, uint32_t a)
+{
+    if (lumo_map_is_handler(e))
+        return (uint16_t)reinterpret_cast<LumoRead16Handler>(lumo_map_base(e))(a);
+    return *reinterpret_cast<const uint16_t*>(lumo_map_base(e) + a);
+}
+
+inline void cpu68k_entry_write8(LumoMapEntry e, uint32_t a, uint8_t d)
+{
+    if (lumo_map_is_handler(e))
+        reinterpret_cast<LumoWrite8Handler>(lumo_map_base(e))(a, d);
+    else
+        *reinterpret_cast<uint8_t*>(lumo_map_base(e) + (a ^ 1)) = d;
+}
+
+inline void cpu68k_entry_write16(LumoMapEntry e, uint32_t a, uint16_t d)
+{
+    if (lumo_map_is_handler(e))
+        reinterpret_cast<LumoWrite16Handler>(lumo_map_base(e))(a, d);
+    else
+        *reinterpret_cast<uint16_t*>(lumo_map_base(e) + a) = d;
+}
+
 extern LumoMapEntry m68k_read8_map[256], m68k_read16_map[256];
 extern LumoMapEntry m68k_write8_map[256], m68k_write16_map[256];
 
