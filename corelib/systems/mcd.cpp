@@ -17,7 +17,7 @@ uint32_t mcd_m68k_cycle_mult, mcd_s68k_cycle_mult;
 uint32_t mcd_m68k_cycle_base, mcd_s68k_cycle_base;
 uint32_t SekCycleCntS68k, SekCycleAimS68k;
 uint32_t lmcd_event_times[MCD_EV_COUNT];
-uint32_t event_time_next;
+uint32_t lmcd_event_time_next;
 uint32_t lmcd_base_address;
 
 enum : uint32_t {
@@ -82,7 +82,7 @@ void LumoPowerMCD(void)
     SekResetS68k();
     SekCycleAimS68k = SekCycleCntS68k = 0;
     std::memset(lmcd_event_times, 0, sizeof lmcd_event_times);
-    event_time_next = 0;
+    lmcd_event_time_next = 0;
 
     std::memset(mcd->prg_ram, 0, sizeof mcd->prg_ram);
     std::memset(mcd->word_ram2M, 0, sizeof mcd->word_ram2M);
@@ -170,8 +170,8 @@ void lmcd_event_schedule(uint32_t now, int slot, uint32_t after)
 {
     uint32_t t = (now == 0 && after == 0) ? 0 : (now + after) | 1;
     lmcd_event_times[slot] = t;
-    if (t && (event_time_next == 0 || later(event_time_next, t)))
-        event_time_next = t;
+    if (t && (lmcd_event_time_next == 0 || later(lmcd_event_time_next, t)))
+        lmcd_event_time_next = t;
 }
 
 void lmcd_event_schedule_s68k(int slot, uint32_t after)
@@ -191,12 +191,12 @@ void lmcd_run_events(uint32_t until)
                 first = i;
         }
         if (first < 0) {
-            event_time_next = 0;
+            lmcd_event_time_next = 0;
             return;
         }
         uint32_t t = lmcd_event_times[first];
         if (later(t, until)) {
-            event_time_next = t;
+            lmcd_event_time_next = t;
             return;
         }
         lmcd_event_times[first] = 0;
@@ -215,11 +215,11 @@ static int32_t sync_s68k(uint32_t m68k_target, bool stop_on_wake)
         return 0;
     }
     while (later(target, SekCycleCntS68k)) {
-        if (event_time_next && !later(event_time_next, SekCycleCntS68k))
+        if (lmcd_event_time_next && !later(lmcd_event_time_next, SekCycleCntS68k))
             lmcd_run_events(SekCycleCntS68k);
         uint32_t end = target;
-        if (event_time_next && later(target, event_time_next))
-            end = event_time_next;
+        if (lmcd_event_time_next && later(target, lmcd_event_time_next))
+            end = lmcd_event_time_next;
         SekCycleAimS68k = end;
         if (m.run_flags & MCD_RUN_SUB_IDLE) {
             SekCycleCntS68k = end;

@@ -145,7 +145,7 @@ extern uint32_t mcd_m68k_cycle_mult, mcd_s68k_cycle_mult;  // 16.16 clock ratios
 extern uint32_t mcd_m68k_cycle_base, mcd_s68k_cycle_base;  // both CPUs' aims at the frame start
 extern uint32_t SekCycleCntS68k, SekCycleAimS68k;         // the sub 68000's count and aim
 extern uint32_t lmcd_event_times[MCD_EV_COUNT];           // 0 = empty; set times are odd
-extern uint32_t event_time_next;                          // the earliest, 0 when none
+extern uint32_t lmcd_event_time_next;  // the earliest, 0 when none
 extern uint32_t lmcd_base_address;  // the main CPU's Mega CD windows: 0, or 0x400000 with a cartridge
 
 // Life cycle. LumoCreateMCD maps and clears the block and copies at most 128 KB of the

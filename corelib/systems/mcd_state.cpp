@@ -102,7 +102,7 @@ uint32_t lmcd_chunk_save(int id, uint8_t* out)
 void lmcd_state_load_begin(void)
 {
     std::memset(lmcd_event_times, 0, sizeof lmcd_event_times);
-    event_time_next = 0;
+    lmcd_event_time_next = 0;
     have_s68k = false;
 }
 
@@ -200,6 +200,6 @@ void lmcd_state_loaded(void)
         mcd->m.run_flags |= MCD_RUN_SYNC;
         mcd->m.legacy_sync_flag = 0;
     }
-    event_time_next = 0;
+    lmcd_event_time_next = 0;
     lmcd_run_events(now);
 }

@@ -71,7 +71,7 @@ TEST_F(McdTest, TimerFiresEveryPeriodFromTheWriteAndStopsAtZero)
         EXPECT_EQ(lmcd_event_times[MCD_EV_TIMER], 0u);
         lmcd_event_times[MCD_EV_TICK] = 0;
         lmcd_run_events(first + 10 * period);
-        EXPECT_EQ(event_time_next, 0u);
+        EXPECT_EQ(lmcd_event_time_next, 0u);
     }
 }
 
@@ -80,7 +80,7 @@ TEST_F(McdTest, DriveTickComesEvery166666Cycles)
     EXPECT_EQ(lmcd_event_times[MCD_EV_TICK], 166667u);
     lmcd_run_events(166666);
     EXPECT_EQ(lmcd_event_times[MCD_EV_TICK], 166667u);
-    EXPECT_EQ(event_time_next, 166667u);
+    EXPECT_EQ(lmcd_event_time_next, 166667u);
     lmcd_run_events(166667);
     EXPECT_EQ(lmcd_event_times[MCD_EV_TICK], 333333u);
     // With HOCK set and level 4 enabled the tick raises it.
@@ -101,7 +101,7 @@ TEST_F(McdTest, EventsDueTogetherAllRunAndTheQueueKeepsTheNext)
     lmcd_event_schedule(1000, MCD_EV_TIMER, 0);
     lmcd_event_schedule(1000, MCD_EV_DMA, 0);
     EXPECT_EQ(lmcd_event_times[MCD_EV_TIMER], 1001u);
-    EXPECT_EQ(event_time_next, 1001u);
+    EXPECT_EQ(lmcd_event_time_next, 1001u);
     lmcd_run_events(1000);
     EXPECT_EQ(misc().sub_irq_pending, 0);
     lmcd_run_events(1001);
@@ -111,7 +111,7 @@ TEST_F(McdTest, EventsDueTogetherAllRunAndTheQueueKeepsTheNext)
     EXPECT_EQ(lmcd_event_times[MCD_EV_GFX], 0u);
     EXPECT_EQ(lmcd_event_times[MCD_EV_DMA], 0u);
     EXPECT_EQ(lmcd_event_times[MCD_EV_TIMER], (1001u + 768u) | 1);
-    EXPECT_EQ(event_time_next, (1001u + 768u) | 1);
+    EXPECT_EQ(lmcd_event_time_next, (1001u + 768u) | 1);
 }
 
 TEST_F(McdTest, HaltedSubCpuFollowsTheMainOneAndStillRunsEvents)
