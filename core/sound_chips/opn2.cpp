@@ -954,14 +954,15 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     return strobe;
 }
 
-// Whether the latched register write, which reaches its positions again every sample,
-// would change nothing: then no register moves while the bus stays quiet.
+// Whether the data latch holds the bus's byte and the latched register write, which
+// reaches its positions again every sample, would change nothing: then no register moves
+// while the bus stays quiet.
 [[gnu::noinline]] bool write_settled(const Opn2Chip *chip, uint32_t write_at)
 {
+    if (chip->write_fm_data && chip->data != (uint8_t)(chip->write_data & 0xFF))
+        return false;
     if (!write_at)
         return true;
-    if (chip->data != (uint8_t)(chip->write_data & 0xFF))
-        return false;
     Opn2Chip copy;
     memcpy(&copy, chip, sizeof copy);
     for (uint32_t c = 0; c < 24; c++)
