@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bandbuf.h"
@@ -297,36 +298,26 @@ TEST_F(Opn2, LiveContextSurvivesTheLoadFix)
 // the whole record must agree, whatever else the quiet chip is doing.
 TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
 {
+    // Register writes, then the case's own set-up; each leaves the chip on a sample's
+    // first cycle or not.
     struct Case {
         const char *name;
         int type;
-        void (*setup)(Opn2 &t);  // leaves the chip on a sample's first cycle or not
+        std::vector<std::pair<int, int>> writes;
+        void (*setup)(Opn2 &t);
+    };
+    auto none = [](Opn2 &) {};
+    auto stale_latch = [](Opn2 &t) {
+        t.run_to_cycle(0);
+        t.chip.data = 0x12;
     };
     const Case cases[] = {
-        {"after reset", OPN2_TYPE_YM2612, [](Opn2 &t) { t.clock(7); }},
-        {"DAC and pans", OPN2_TYPE_YM2612,
+        {"after reset", OPN2_TYPE_YM2612, {}, [](Opn2 &t) { t.clock(7); }},
+        {"DAC and pans", OPN2_TYPE_YM2612, {{0x2B, 0x80}, {0x2A, 0x37}, {0xB4, 0x80}, {0x1B5, 0x40}}, none},
+        {"DAC on the ASIC", OPN2_TYPE_YM3438, {{0x2B, 0x80}, {0x2A, 0xC1}, {0x1B6, 0x00}}, none},
+        {"timers running", OPN2_TYPE_YM2612, {{0x24, 0xFF}, {0x25, 0x02}, {0x26, 0xFD}, {0x27, 0x3F}}, none},
+        {"LFO with pitch depth", OPN2_TYPE_YM2612, {{0x22, 0x0F}},
          [](Opn2 &t) {
-             t.reg(0x2B, 0x80);
-             t.reg(0x2A, 0x37);
-             t.reg(0xB4, 0x80);
-             t.reg(0x1B5, 0x40);
-         }},
-        {"DAC on the ASIC", OPN2_TYPE_YM3438,
-         [](Opn2 &t) {
-             t.reg(0x2B, 0x80);
-             t.reg(0x2A, 0xC1);
-             t.reg(0x1B6, 0x00);
-         }},
-        {"timers running", OPN2_TYPE_YM2612,
-         [](Opn2 &t) {
-             t.reg(0x24, 0xFF);
-             t.reg(0x25, 0x02);
-             t.reg(0x26, 0xFD);
-             t.reg(0x27, 0x3F);
-         }},
-        {"LFO with pitch depth", OPN2_TYPE_YM2612,
-         [](Opn2 &t) {
-             t.reg(0x22, 0x0F);
              for (int ch = 0; ch < 6; ch++) {
                  int port = ch >= 3 ? 0x100 : 0;
                  t.reg(port | (0xB4 + ch % 3), 0xC0 | (ch + 2));
@@ -341,27 +332,11 @@ TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
              t.reg(0x84, 0x5F);
          }},
         {"third channel's own frequencies", OPN2_TYPE_YM2612,
-         [](Opn2 &t) {
-             t.reg(0x27, 0x40);
-             t.reg(0xAD, 0x2A);
-             t.reg(0xA9, 0x11);
-             t.reg(0xAE, 0x13);
-             t.reg(0xAA, 0x99);
-         }},
-        {"status held after a read", OPN2_TYPE_YM2612, [](Opn2 &t) { opn2_read(&t.chip, 0); }},
-        {"data latch behind the bus", OPN2_TYPE_YM2612,
-         [](Opn2 &t) {
-             t.reg(0x40, 0x10);
-             t.run_to_cycle(0);
-             t.chip.data = 0x12;
-         }},
-        {"data latch behind the bus after a mode register", OPN2_TYPE_YM2612,
-         [](Opn2 &t) {
-             t.reg(0x2B, 0x00);
-             t.run_to_cycle(0);
-             t.chip.data = 0x12;
-         }},
-        {"after a released note", OPN2_TYPE_YM2612,
+         {{0x27, 0x40}, {0xAD, 0x2A}, {0xA9, 0x11}, {0xAE, 0x13}, {0xAA, 0x99}}, none},
+        {"status held after a read", OPN2_TYPE_YM2612, {}, [](Opn2 &t) { opn2_read(&t.chip, 0); }},
+        {"data latch behind the bus", OPN2_TYPE_YM2612, {{0x40, 0x10}}, stale_latch},
+        {"data latch behind the bus after a mode register", OPN2_TYPE_YM2612, {{0x2B, 0x00}}, stale_latch},
+        {"after a released note", OPN2_TYPE_YM2612, {},
          [](Opn2 &t) {
              t.sine_note(600, 4, 2);
              t.clock(3000);
@@ -376,6 +351,8 @@ TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
         for (uint32_t n : {24 * 208, 24 * 209, 24 * 210}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " cycles");
             start(c.type);
+            for (const auto &w : c.writes)
+                reg(w.first, w.second);
             c.setup(*this);
             Opn2Chip by_clock = chip;
             opn2_run(&chip, run_out, n);
