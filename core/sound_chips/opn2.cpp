@@ -639,6 +639,19 @@ inline uint32_t timers_pending(const Opn2Chip *chip)
            chip->timer_b_load_latch | chip->timer_b_reset | test_bit<P>(chip->mode_test_21[2]);
 }
 
+// The envelope timer's shift is the first set bit the cycle counter reaches.
+template <bool P>
+[[gnu::always_inline]] inline void eg_shift_check(Opn2Chip *__restrict chip)
+{
+    if (uint32_t stop = chip->eg_cycle_stop) {
+        uint32_t custom = test_bit<P>(chip->pin_test_in & chip->eg_custom_timer);
+        if ((((uint32_t)chip->eg_timer >> chip->eg_cycle) | custom) & stop) {
+            chip->eg_shift = chip->eg_cycle;
+            chip->eg_cycle_stop = 0;
+        }
+    }
+}
+
 // Values worked out from fields that change only with a strobe or inside the loop's
 // own calls; kept by the run loop.
 struct RunCache {
@@ -688,6 +701,79 @@ bool chip_silent(const Opn2Chip *chip)
     return (any | wide | bytes | sums) == 0;
 }
 
+// Frequency of the next slot; channel 3's special mode gives S1, S3 and S2 their own.
+[[gnu::always_inline]] inline void frequency_select(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch)
+{
+    uint32_t next = ch + 1 == 6 ? 0 : ch + 1;
+    uint32_t set = 3;
+    if (chip->mode_ch3) {
+        if (c == 1)
+            set = 1;
+        else if (c == 7)
+            set = 0;
+        else if (c == 13)
+            set = 2;
+    }
+    if (set < 3) {
+        chip->pg_fnum = chip->fnum_3ch[set];
+        chip->pg_block = chip->block_3ch[set];
+        chip->pg_kcode = chip->kcode_3ch[set];
+    } else {
+        chip->pg_fnum = chip->fnum[next];
+        chip->pg_block = chip->block[next];
+        chip->pg_kcode = chip->kcode[next];
+    }
+}
+
+// The LFO divider and counter.
+[[gnu::always_inline]] inline void lfo_step(Opn2Chip *__restrict chip)
+{
+    uint32_t mask = lfo_cycles[chip->lfo_freq];
+    if ((chip->lfo_quotient & mask) == mask) {
+        chip->lfo_quotient = 0;
+        chip->lfo_cnt++;
+    } else {
+        chip->lfo_quotient = (uint8_t)(chip->lfo_quotient + chip->lfo_inc);
+    }
+    chip->lfo_cnt &= chip->lfo_en;
+}
+
+// The output multiplexer and DAC of position c.
+template <int T>
+[[gnu::always_inline]] inline void output_stage(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, uint32_t test_out)
+{
+    chip->ch_read = chip->ch_lock;
+    if ((c & 3) == 0) {
+        // The multiplexer visits one channel per four cycles.
+        uint32_t lock_ch = c < 12 ? ch + 1 : ch;
+        if (!test_out)
+            chip->ch_lock = chip->ch_out[lock_ch];
+        chip->ch_lock_l = chip->pan_l[lock_ch];
+        chip->ch_lock_r = chip->pan_r[lock_ch];
+    }
+    int32_t o;
+    if ((((c >> 2) == 1) && chip->dacen) || test_out)
+        o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
+    else
+        o = chip->ch_lock;
+    if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
+        // The discrete chip's DAC: a channel sounds one cycle in four; in the other
+        // three, and while panned off, the ladder sits at the sign level.
+        uint32_t enable = ((c & 3) == 3) || test_out;
+        int32_t sign = o >> 8;
+        if (o >= 0) {
+            o++;
+            sign++;
+        }
+        chip->mol = (int16_t)((chip->ch_lock_l && enable ? o : sign) * 3);
+        chip->mor = (int16_t)((chip->ch_lock_r && enable ? o : sign) * 3);
+    } else {
+        uint32_t enable = ((c & 3) != 0) || test_out;
+        chip->mol = (int16_t)(chip->ch_lock_l && enable ? o : 0);
+        chip->mor = (int16_t)(chip->ch_lock_r && enable ? o : 0);
+    }
+}
+
 // One cycle on chip type T; returns true when a strobe was taken. With S (silent, only
 // with P) the chip_silent state holds and the stages it leaves unchanged are skipped.
 template <int T, bool P, bool S>
@@ -705,13 +791,7 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         position_events(chip, c);
     if (test_bit<P>(chip->mode_test_21[5]))
         chip->eg_timer &= (uint16_t)~(1u << chip->eg_cycle);
-    if (uint32_t stop = chip->eg_cycle_stop) {
-        uint32_t custom = test_bit<P>(chip->pin_test_in & chip->eg_custom_timer);
-        if ((((uint32_t)chip->eg_timer >> chip->eg_cycle) | custom) & stop) {
-            chip->eg_shift = chip->eg_cycle;
-            chip->eg_cycle_stop = 0;
-        }
-    }
+    eg_shift_check<P>(chip);
 
     // With no strobe in the pipe and no busy time left the bus only clears busy.
     uint32_t strobes;
@@ -746,38 +826,7 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
 
     // Channel output.
     const uint32_t test_out = test_bit<P>(chip->mode_test_2c[5]);
-    {
-        chip->ch_read = chip->ch_lock;
-        if ((c & 3) == 0) {
-            // The multiplexer visits one channel per four cycles.
-            uint32_t lock_ch = c < 12 ? ch + 1 : ch;
-            if (!test_out)
-                chip->ch_lock = chip->ch_out[lock_ch];
-            chip->ch_lock_l = chip->pan_l[lock_ch];
-            chip->ch_lock_r = chip->pan_r[lock_ch];
-        }
-        int32_t o;
-        if ((((c >> 2) == 1) && chip->dacen) || test_out)
-            o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
-        else
-            o = chip->ch_lock;
-        if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
-            // The discrete chip's DAC: a channel sounds one cycle in four; in the other
-            // three, and while panned off, the ladder sits at the sign level.
-            uint32_t enable = ((c & 3) == 3) || test_out;
-            int32_t sign = o >> 8;
-            if (o >= 0) {
-                o++;
-                sign++;
-            }
-            chip->mol = (int16_t)((chip->ch_lock_l && enable ? o : sign) * 3);
-            chip->mor = (int16_t)((chip->ch_lock_r && enable ? o : sign) * 3);
-        } else {
-            uint32_t enable = ((c & 3) != 0) || test_out;
-            chip->mol = (int16_t)(chip->ch_lock_l && enable ? o : 0);
-            chip->mor = (int16_t)(chip->ch_lock_r && enable ? o : 0);
-        }
-    }
+    output_stage<T>(chip, c, ch, test_out);
 
     if constexpr (!S) {
         const uint32_t alg = chip->connect[ch];
@@ -887,40 +936,9 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         ssg_eg(chip, c);
     envelope_rate<S>(chip, c, ch);
 
-    // Frequency of the next slot; channel 3's special mode gives S1, S3 and S2 their own.
-    {
-        uint32_t next = ch + 1 == 6 ? 0 : ch + 1;
-        uint32_t set = 3;
-        if (chip->mode_ch3) {
-            if (c == 1)
-                set = 1;
-            else if (c == 7)
-                set = 0;
-            else if (c == 13)
-                set = 2;
-        }
-        if (set < 3) {
-            chip->pg_fnum = chip->fnum_3ch[set];
-            chip->pg_block = chip->block_3ch[set];
-            chip->pg_kcode = chip->kcode_3ch[set];
-        } else {
-            chip->pg_fnum = chip->fnum[next];
-            chip->pg_block = chip->block[next];
-            chip->pg_kcode = chip->kcode[next];
-        }
-    }
+    frequency_select(chip, c, ch);
 
-    // LFO.
-    {
-        uint32_t mask = lfo_cycles[chip->lfo_freq];
-        if ((chip->lfo_quotient & mask) == mask) {
-            chip->lfo_quotient = 0;
-            chip->lfo_cnt++;
-        } else {
-            chip->lfo_quotient = (uint8_t)(chip->lfo_quotient + chip->lfo_inc);
-        }
-        chip->lfo_cnt &= chip->lfo_en;
-    }
+    lfo_step(chip);
 
     if ((run.write_at >> c) & 1) {
         register_write_at(chip, c, ch);
@@ -934,6 +952,111 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     if (chip->status_time)
         chip->status_time--;
     return strobe;
+}
+
+// Whether the data latch holds the bus's byte and the latched register write, which
+// reaches its positions again every sample, would change nothing: then no register moves
+// while the bus stays quiet.
+[[gnu::noinline]] bool write_settled(const Opn2Chip *chip, uint32_t write_at)
+{
+    if (chip->write_fm_data && chip->data != (uint8_t)(chip->write_data & 0xFF))
+        return false;
+    if (!write_at)
+        return true;
+    Opn2Chip copy;
+    memcpy(&copy, chip, sizeof copy);
+    for (uint32_t c = 0; c < 24; c++)
+        if ((write_at >> c) & 1)
+            register_write_at(&copy, c, c % 6);
+    return memcmp(&copy, chip, sizeof copy) == 0;
+}
+
+// No strobe in the pipe and no busy time left.
+bool bus_quiet(const Opn2Chip *chip)
+{
+    uint32_t strobes;
+    memcpy(&strobes, &chip->write_a, 4);
+    return (strobes | chip->write_busy) == 0;
+}
+
+// n whole samples of a silent, plain chip from position 0 with a quiet bus and a settled
+// write. Only the phases, the LFO, the envelope counter, the timers and the status hold
+// move; the output multiplexer repeats one pattern; the envelope rate stage is seen only
+// through its last few slots, worked out once at the end.
+template <int T>
+[[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t n)
+{
+    int16_t pattern[24][2];
+    for (uint32_t c = 0; c < 24; c++) {
+        output_stage<T>(chip, c, c % 6, 0);
+        pattern[c][0] = chip->mol;
+        pattern[c][1] = chip->mor;
+    }
+    chip->busy = 0;
+    // Timers neither loaded nor with anything in the pipe stay so: only timer B's sample
+    // divider moves.
+    const bool timers_idle = !(timers_pending<true>(chip) | chip->timer_a_load | chip->timer_a_load_lock |
+                               chip->timer_b_load | chip->timer_b_load_lock);
+    if (timers_idle)
+        chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + n) & 0x0F);
+    uint32_t last_pm = 0x100;
+    for (uint32_t k = 0; k < n; k++, out += 24) {
+        memcpy(out, pattern, sizeof pattern);
+
+        // Position 0 latches the LFO and looks at the envelope timer's next bit; position
+        // 1 steps the timer, and position 13 again, after which the counter scans bits
+        // 0-10 of it.
+        chip->eg_cycle++;
+        position_events(chip, 0);
+        eg_shift_check<true>(chip);
+        chip->eg_cycle++;
+        position_events(chip, 1);
+        eg_timer_step(chip);
+        uint32_t low = chip->eg_timer & 0x7FF;
+        chip->eg_shift = low ? (uint8_t)__builtin_ctz(low) : 0;
+        chip->eg_cycle_stop = low ? 0 : 1;
+        chip->eg_cycle = 10;
+        // The test word's shift registers run empty within a sample.
+        chip->pg_read = 0;
+        chip->eg_read[1] = 0;
+
+        uint32_t pending = timers_pending<true>(chip);
+        for (uint32_t c = 0; c < 24 && !timers_idle; c++) {
+            if (c - 1 < 2 || pending) {
+                timers_step(chip, c);
+                pending = timers_pending<true>(chip);
+            } else if (c > 2) {
+                break;
+            }
+        }
+        chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
+
+        // The LFO's divider moves only at position 23; at 0 it may wrap.
+        chip->lfo_inc = 0;
+        lfo_step(chip);
+        position_events(chip, 23);
+        lfo_step(chip);
+
+        // Positions 0-4 move slots 19-23 by last sample's increments; the rest use this
+        // sample's, which change only with the LFO's pitch step.
+        for (uint32_t s = 19; s < 24; s++)
+            chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+        if (k < 2 || chip->lfo_pm != last_pm) {
+            last_pm = chip->lfo_pm;
+            for (uint32_t c = 0; c < 24; c++) {
+                phase_increment(chip, c, c % 6);
+                frequency_select(chip, c, c % 6);
+            }
+        }
+        for (uint32_t s = 0; s < 19; s++)
+            chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+    }
+    for (uint32_t c = 20; c < 24; c++) {
+        frequency_select(chip, c - 1, (c - 1) % 6);
+        envelope_read_step(chip);
+        envelope_rate<true>(chip, c, c % 6);
+    }
+    frequency_select(chip, 23, 5);
 }
 
 }  // namespace
@@ -1004,7 +1127,23 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
             run.timers = timers_pending<true>(chip);
             if (chip_silent(chip)) {
                 bool strobe = false;
+                int settled = -1;
+                uint32_t recheck = 0;
                 while (i < count && !run.sounding && !strobe) {
+                    if (c == 0 && count - i >= 24 && bus_quiet(chip)) {
+                        // A write not yet taken by every position is looked at again a sample later.
+                        if (settled <= 0 && i >= recheck) {
+                            settled = write_settled(chip, run.write_at);
+                            recheck = i + 24;
+                        }
+                        if (settled > 0) {
+                            uint32_t n = (count - i) / 24;
+                            silent_samples<T>(chip, out + i, n);
+                            i += 24 * n;
+                            run.timers = timers_pending<true>(chip);
+                            continue;
+                        }
+                    }
                     strobe = clock_cycle<T, true, true>(chip, c, ch, out[i++], run);
                     c = c + 1 == 24 ? 0 : c + 1;
                     ch = ch + 1 == 6 ? 0 : ch + 1;

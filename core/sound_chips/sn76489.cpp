@@ -50,6 +50,13 @@ void run(uint32_t t)
     int32_t end = (int32_t)t;
     for (int i = 0; i < 3; i++) {
         flush_delta(i);
+        // A silent tone channel only flips its polarity: all its toggles at once.
+        if (!ps.chan_out[i][0] && !ps.chan_out[i][1] && ps.freq_inc[i] > 0 && ps.freq_counter[i] < end) {
+            int64_t toggles = ((int64_t)end - ps.freq_counter[i] + ps.freq_inc[i] - 1) / ps.freq_inc[i];
+            if (toggles & 1)
+                ps.polarity[i] = -ps.polarity[i];
+            ps.freq_counter[i] = (int32_t)(ps.freq_counter[i] + toggles * ps.freq_inc[i]);
+        }
         while (ps.freq_counter[i] < end) {
             ps.polarity[i] = -ps.polarity[i];
             step(ps.freq_counter[i], ps.chan_out[i][0] * ps.polarity[i], ps.chan_out[i][1] * ps.polarity[i]);

@@ -411,13 +411,36 @@ int32_t soundchips_run_frame(uint32_t end)
             int32_t raw_left = entries[0][0], raw_right = entries[0][1];
             step_to(raw_left, raw_right);
             t += step;
-            for (int32_t i = 1; i < count && (uint32_t)t < end; i++) {
-                if (entries[i][0] != raw_left || entries[i][1] != raw_right) {
+            int32_t i = 1;
+            while (i < count && (uint32_t)t < end) {
+                // The entries that start before the frame's end; runs equal to the last
+                // entry are skipped four at a time.
+                int32_t last = count;
+                if (step > 0) {
+                    int64_t room = ((int64_t)end - (int64_t)(uint32_t)t + step - 1) / step;
+                    if (room < count - i)
+                        last = i + (int32_t)room;
+                }
+                int32_t j = i;
+                while (j + 4 <= last) {
+                    const int32_t *e = &entries[0][0] + 2 * (size_t)j;
+                    int32_t d = (e[0] ^ raw_left) | (e[1] ^ raw_right) | (e[2] ^ raw_left) | (e[3] ^ raw_right) |
+                                (e[4] ^ raw_left) | (e[5] ^ raw_right) | (e[6] ^ raw_left) | (e[7] ^ raw_right);
+                    if (d)
+                        break;
+                    j += 4;
+                }
+                while (j < last && entries[j][0] == raw_left && entries[j][1] == raw_right)
+                    j++;
+                t += (j - i) * step;
+                i = j;
+                if (i < last) {
                     raw_left = entries[i][0];
                     raw_right = entries[i][1];
                     step_to(raw_left, raw_right);
+                    t += step;
+                    i++;
                 }
-                t += step;
             }
         }
         g.write_pos = 0;

@@ -57,21 +57,26 @@ uint32_t opn2_random_register(std::mt19937 &rng)
     return bank | (0x30 + rng() % 0x70);  // operator registers
 }
 
-// quiet: key-ons are rare and releases fast, so that the chip falls silent between notes
-// (the test registers then stay clear).
-uint32_t opn2_random_data(std::mt19937 &rng, uint32_t reg, bool quiet)
+// LOUD: any traffic. QUIET: key-ons are rare and releases fast, so that the chip falls
+// silent between notes (the test registers then stay clear). SILENCES: quiet, and every
+// other stretch all keys are released and none pressed, with no SSG-EG or CSM, while the
+// other registers go on being written.
+enum Traffic { LOUD, QUIET, SILENCES };
+
+uint32_t opn2_random_data(std::mt19937 &rng, uint32_t reg, Traffic traffic, bool keys_off)
 {
     uint32_t v = rng() & 0xFF;
-    if (quiet) {
+    if (traffic != LOUD) {
         if (reg == 0x21 || reg == 0x2C)
             return 0;
-        if (reg == 0x28 && rng() % 4)
+        if (reg == 0x28 && (rng() % 4 || keys_off))
             return v & 0x07;
+        // Released keys are soon at the bottom; then slower release rates may follow.
         if ((reg & 0xF0) == 0x80)
-            return v | 0x0F;
+            return v | (keys_off ? 0x08 : 0x0F);
         if ((reg & 0xF0) == 0x50)
             return v | 0x18;
-        if ((reg & 0xF0) == 0x90 && rng() % 32)
+        if ((reg & 0xF0) == 0x90 && (rng() % 32 || traffic == SILENCES))
             return v & 0x07;
     }
     // Test bits that freeze the chip are kept rare so that the run keeps sounding.
@@ -79,10 +84,13 @@ uint32_t opn2_random_data(std::mt19937 &rng, uint32_t reg, bool quiet)
         v = 0;
     if (reg == 0x27 && (rng() % 2))
         v = (v & 0xC0) | 0x3F;  // timers loaded, enabled and reset
+    if (reg == 0x27 && traffic == SILENCES)
+        v &= 0x7F;
     return v;
 }
 
-Checksums opn2_random_run(int type, bool batched, bool quiet, uint32_t seed, uint32_t cycles)
+Checksums opn2_random_run(int type, uint32_t run_length, Traffic traffic, uint32_t seed, uint32_t cycles,
+                          uint32_t context_every)
 {
     opn2_cycle_set_chip_type(type);
     static Opn2Chip chip;
@@ -97,10 +105,10 @@ Checksums opn2_random_run(int type, bool batched, bool quiet, uint32_t seed, uin
     // Cycle by cycle, or in runs that end where a context is taken.
     auto run = [&](uint32_t n) {
         while (n && done < cycles) {
-            int16_t out[64][2];
+            static int16_t out[4096][2];
             uint32_t k = 1;
-            if (batched) {
-                k = n < 64 ? n : 64;
+            if (run_length > 1) {
+                k = n < run_length ? n : run_length;
                 k = k < cycles - done ? k : cycles - done;
                 k = k < next_context - done + 1 ? k : next_context - done + 1;
                 opn2_run(&chip, out, k);
@@ -121,19 +129,32 @@ Checksums opn2_random_run(int type, bool batched, bool quiet, uint32_t seed, uin
             done += k;
             if (done - 1 == next_context) {
                 contexts.add(&chip, sizeof chip);
-                next_context += 65521;
+                next_context += context_every;
             }
         }
     };
+    bool keys_off = false;
     while (done < cycles) {
-        run(random_gap(rng) * (quiet ? 3 : 1));
+        // Back-to-back writes overtake each other in the bus latch and may press keys:
+        // SILENCES leaves a few cycles between them.
+        const uint32_t apart = traffic == SILENCES ? 4 : 0;
+        run(random_gap(rng) * (traffic != LOUD ? 3 : 1) + apart);
+        if (traffic == SILENCES && keys_off != ((done / 150000) % 2 == 1)) {
+            keys_off = !keys_off;
+            for (uint32_t ch = 0; keys_off && ch < 7; ch++) {
+                opn2_write(&chip, 0, 0x28);
+                run(4);
+                opn2_write(&chip, 1, (uint8_t)ch);
+                run(40);
+            }
+        }
         uint32_t reg = opn2_random_register(rng);
         uint32_t port = reg & 0x100 ? 2 : 0;
         opn2_write(&chip, port, (uint8_t)reg);
-        run(rng() % 6);
-        opn2_write(&chip, port | 1, (uint8_t)opn2_random_data(rng, reg, quiet));
+        run(rng() % 6 + apart);
+        opn2_write(&chip, port | 1, (uint8_t)opn2_random_data(rng, reg, traffic, keys_off));
         if (rng() % 8 == 0) {
-            run(rng() % 40);
+            run(rng() % 40 + apart);
             uint8_t status = (uint8_t)opn2_read(&chip, rng() % 4);
             contexts.add(&status, 1);
         }
@@ -211,8 +232,9 @@ Checksums opll_random_run(uint32_t seed, uint32_t steps)
 struct Opn2Case {
     const char *name;
     int type;
-    bool batched;  // opn2_run rather than opn2_clock
-    bool quiet;    // silences between rare notes
+    uint32_t run_length;  // cycles per opn2_run at most; 1 for opn2_clock
+    Traffic traffic;
+    uint32_t context_every;
     uint32_t seed;
     uint32_t samples, contexts;  // as recorded
 };
@@ -228,7 +250,7 @@ class Opn2RandomWrites : public ::testing::TestWithParam<Opn2Case> {};
 TEST_P(Opn2RandomWrites, OutputAndContextsAsRecorded)
 {
     const Opn2Case &c = GetParam();
-    Checksums got = opn2_random_run(c.type, c.batched, c.quiet, c.seed, kOpn2Cycles);
+    Checksums got = opn2_random_run(c.type, c.run_length, c.traffic, c.seed, kOpn2Cycles, c.context_every);
     EXPECT_EQ(got.samples, c.samples) << std::hex << got.samples;
     EXPECT_EQ(got.contexts, c.contexts) << std::hex << got.contexts;
     EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
@@ -236,12 +258,15 @@ TEST_P(Opn2RandomWrites, OutputAndContextsAsRecorded)
 
 INSTANTIATE_TEST_SUITE_P(Chips, Opn2RandomWrites,
                          ::testing::Values(
-                             Opn2Case{"YM2612", OPN2_TYPE_YM2612, false, false, 2612, 0x71E5DCEBu, 0x36F2A253u},
-                             Opn2Case{"YM3438", OPN2_TYPE_YM3438, false, false, 3438, 0x9D26A688u, 0x37F7222Fu},
-                             Opn2Case{"YM2612 in runs", OPN2_TYPE_YM2612, true, false, 2612, 0x71E5DCEBu, 0x36F2A253u},
-                             Opn2Case{"YM3438 in runs", OPN2_TYPE_YM3438, true, false, 3438, 0x9D26A688u, 0x37F7222Fu},
-                             Opn2Case{"YM2612 quiet in runs", OPN2_TYPE_YM2612, true, true, 2613, 0xF659DFD9u, 0xC85BC9DBu},
-                             Opn2Case{"YM3438 quiet in runs", OPN2_TYPE_YM3438, true, true, 3439, 0x089634FBu, 0xF38F01AEu}),
+                             Opn2Case{"YM2612", OPN2_TYPE_YM2612, 1, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
+                             Opn2Case{"YM3438", OPN2_TYPE_YM3438, 1, LOUD, 65521, 3438, 0x9D26A688u, 0x37F7222Fu},
+                             Opn2Case{"YM2612 in runs", OPN2_TYPE_YM2612, 64, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
+                             Opn2Case{"YM3438 in runs", OPN2_TYPE_YM3438, 64, LOUD, 65521, 3438, 0x9D26A688u, 0x37F7222Fu},
+                             Opn2Case{"YM2612 quiet in runs", OPN2_TYPE_YM2612, 64, QUIET, 65521, 2613, 0xF659DFD9u, 0xC85BC9DBu},
+                             Opn2Case{"YM3438 quiet in runs", OPN2_TYPE_YM3438, 64, QUIET, 65521, 3439, 0x089634FBu, 0xF38F01AEu},
+                             // Long silences in long runs, the chip record taken at every position.
+                             Opn2Case{"YM2612 silences in long runs", OPN2_TYPE_YM2612, 4096, SILENCES, 4099, 2614, 0xAED62083u, 0x7F296EF2u},
+                             Opn2Case{"YM3438 silences in long runs", OPN2_TYPE_YM3438, 4096, SILENCES, 4099, 3440, 0x71CF9A07u, 0xB8D6B7BCu}),
                          case_name<Opn2Case>);
 
 TEST(OpllRandomWrites, OutputAndContextsAsRecorded)

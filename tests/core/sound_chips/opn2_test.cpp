@@ -1,11 +1,13 @@
 // Cycle-exact OPN2: ROM tables, bus timing, status ports, key-on, output stage, CSM,
-// damaged contexts and the pitch of a sine note on both chip types.
+// long silent runs, damaged contexts and the pitch of a sine note on both chip types.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bandbuf.h"
@@ -17,7 +19,7 @@ namespace {
 const double kPi = 3.14159265358979323846;
 
 class Opn2 : public ::testing::Test {
-protected:
+public:
     Opn2Chip chip;
     int16_t out[2];
 
@@ -289,6 +291,76 @@ TEST_F(Opn2, LiveContextSurvivesTheLoadFix)
         Opn2Chip copy = chip;
         opn2_fix_after_load(&copy);
         ASSERT_EQ(memcmp(&copy, &chip, sizeof chip), 0) << "after write " << i;
+    }
+}
+
+// A silent chip in one long run against the same cycles one at a time: the output and
+// the whole record must agree, whatever else the quiet chip is doing.
+TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
+{
+    // Register writes, then the case's own set-up; each leaves the chip on a sample's
+    // first cycle or not.
+    struct Case {
+        const char *name;
+        int type;
+        std::vector<std::pair<int, int>> writes;
+        void (*setup)(Opn2 &t);
+    };
+    auto none = [](Opn2 &) {};
+    auto stale_latch = [](Opn2 &t) {
+        t.run_to_cycle(0);
+        t.chip.data = 0x12;
+    };
+    const Case cases[] = {
+        {"after reset", OPN2_TYPE_YM2612, {}, [](Opn2 &t) { t.clock(7); }},
+        {"DAC and pans", OPN2_TYPE_YM2612, {{0x2B, 0x80}, {0x2A, 0x37}, {0xB4, 0x80}, {0x1B5, 0x40}}, none},
+        {"DAC on the ASIC", OPN2_TYPE_YM3438, {{0x2B, 0x80}, {0x2A, 0xC1}, {0x1B6, 0x00}}, none},
+        {"timers running", OPN2_TYPE_YM2612, {{0x24, 0xFF}, {0x25, 0x02}, {0x26, 0xFD}, {0x27, 0x3F}}, none},
+        {"LFO with pitch depth", OPN2_TYPE_YM2612, {{0x22, 0x0F}},
+         [](Opn2 &t) {
+             for (int ch = 0; ch < 6; ch++) {
+                 int port = ch >= 3 ? 0x100 : 0;
+                 t.reg(port | (0xB4 + ch % 3), 0xC0 | (ch + 2));
+                 t.reg(port | (0x30 + ch % 3 + 4 * (ch & 3)), 0x17 + 0x11 * ch);
+                 t.reg(port | (0xA4 + ch % 3), 0x0A + ch);
+                 t.reg(port | (0xA0 + ch % 3), 0x55 + 0x21 * ch);
+                 for (int op = 0; op < 4; op++) {
+                     t.reg(port | (0x50 + ch % 3 + 4 * op), 0x40 * ((ch + op) & 3));
+                     t.reg(port | (0x80 + ch % 3 + 4 * op), (ch * 7 + op * 5) & 0x0F);
+                 }
+             }
+             t.reg(0x84, 0x5F);
+         }},
+        {"third channel's own frequencies", OPN2_TYPE_YM2612,
+         {{0x27, 0x40}, {0xAD, 0x2A}, {0xA9, 0x11}, {0xAE, 0x13}, {0xAA, 0x99}}, none},
+        {"status held after a read", OPN2_TYPE_YM2612, {}, [](Opn2 &t) { opn2_read(&t.chip, 0); }},
+        {"data latch behind the bus", OPN2_TYPE_YM2612, {{0x40, 0x10}}, stale_latch},
+        {"data latch behind the bus after a mode register", OPN2_TYPE_YM2612, {{0x2B, 0x00}}, stale_latch},
+        {"after a released note", OPN2_TYPE_YM2612, {},
+         [](Opn2 &t) {
+             t.sine_note(600, 4, 2);
+             t.clock(3000);
+             t.reg(0x28, 0x00);
+             t.clock(20000);
+         }},
+    };
+    // Whole samples, three lengths so that the run ends at each step of the envelope
+    // timer's divider by three.
+    static int16_t run_out[24 * 210][2], clock_out[24 * 210][2];
+    for (const Case &c : cases) {
+        for (uint32_t n : {24 * 208, 24 * 209, 24 * 210}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " cycles");
+            start(c.type);
+            for (const auto &w : c.writes)
+                reg(w.first, w.second);
+            c.setup(*this);
+            Opn2Chip by_clock = chip;
+            opn2_run(&chip, run_out, n);
+            for (uint32_t i = 0; i < n; i++)
+                opn2_clock(&by_clock, clock_out[i]);
+            EXPECT_EQ(memcmp(run_out, clock_out, n * sizeof run_out[0]), 0);
+            EXPECT_EQ(memcmp(&chip, &by_clock, sizeof chip), 0);
+        }
     }
 }
 
