@@ -16,6 +16,7 @@
 #include "flash.h"
 #include "host.h"
 #include "machine.h"
+#include "megasd.h"
 #include "svp.h"
 
 MdCartridge md_cart;
@@ -215,6 +216,12 @@ void header_tests(void) {
         hw.remap_on_reset = 1;
     } else if (contains(hi.console, "SEGA MEGASD") && s <= 0x400000) {
         md_cart.special |= CART_SPECIAL_MEGASD;
+        hw.time_write = megasd_rom_write_enable;
+    } else if (contains(hi.console, "SEGA MEGASD") && s <= 0x800000) {
+        // Larger MegaSD images bank their ROM through the add-on's own mapper.
+        md_cart.special |= CART_SPECIAL_MEGASD;
+        hw.time_write = megasd_mapper_write;
+        hw.remap_on_reset = 1;
     } else if (contains(hi.domestic_name, "SUPER STREET FIGHTER2")) {
         hw.time_write = mapper_ssf2_write;
         hw.remap_on_reset = 1;
@@ -412,6 +419,8 @@ void mdcart_hw_reset(int hard) {
     } else if (hw.remap_on_reset) {
         map_rom_linear();
     }
+    if (md_cart.special & CART_SPECIAL_MEGASD)
+        megasd_reset();
     if (svp_record)
         svp_reset();
     switch (core_config.lock_on) {
@@ -435,6 +444,8 @@ uint32_t mdcart_hw_state_size(void) {
     uint32_t size = MDCART_BANK_BYTES;
     if (svp())
         size += SVP_STATE_BYTES;
+    if (md_cart.special & CART_SPECIAL_MEGASD)
+        size += megasd_state_size();
     if (map()[0].read8 == flash_bus_read8)
         size += flash_state_size();
     return size;
@@ -458,6 +469,8 @@ uint32_t mdcart_hw_save_state(uint8_t* buffer) {
         std::memcpy(buffer + size + SVP_IRAM_BYTES + sizeof chip->dram, &chip->ssp, sizeof chip->ssp);
         size += SVP_STATE_BYTES;
     }
+    if (md_cart.special & CART_SPECIAL_MEGASD)
+        size += megasd_save_state(buffer + size);
     if (map()[0].read8 == flash_bus_read8)
         size += flash_save_state(buffer + size);
     return size;
@@ -465,6 +478,9 @@ uint32_t mdcart_hw_save_state(uint8_t* buffer) {
 
 uint32_t mdcart_hw_load_state(const uint8_t* buffer, uint32_t length) {
     if (!buffer || length < mdcart_hw_state_size())
+        return 0;
+    const uint32_t megasd_at = MDCART_BANK_BYTES + (svp() ? SVP_STATE_BYTES : 0);
+    if ((md_cart.special & CART_SPECIAL_MEGASD) && !megasd_state_fits(buffer + megasd_at, length - megasd_at))
         return 0;
     for (uint32_t bank = 0; bank < 0x40; ++bank) {
         const uint8_t id = buffer[bank];
@@ -491,6 +507,8 @@ uint32_t mdcart_hw_load_state(const uint8_t* buffer, uint32_t length) {
         std::memcpy(&chip->ssp, buffer + size + SVP_IRAM_BYTES + sizeof chip->dram, sizeof chip->ssp);
         size += SVP_STATE_BYTES;
     }
+    if (md_cart.special & CART_SPECIAL_MEGASD)
+        size += megasd_load_state(buffer + size, length - size);
     if (map()[0].read8 == flash_bus_read8)
         size += flash_load_state(buffer + size, length - size);
     return size;

@@ -9,6 +9,8 @@
 #include "audio_mix.h"
 #include "bandbuf.h"
 #include "byte_order.h"
+#include "cartridge/md_cart.h"
+#include "cartridge/megasd.h"
 #include "cd_controller.h"
 #include "config.h"
 #include "disc_image.h"
@@ -445,7 +447,11 @@ void cd_drive_update_audio(int samples) {
     BandLimitedBuffer* buffer = core_audio_state.buffers[2];
     if (!buffer || samples <= 0)
         return;
-    cd_drive_read_audio(bandbuf_clocks_for(buffer, samples));
+    const uint32_t n = bandbuf_clocks_for(buffer, samples);
+    if (md_cart.special & CART_SPECIAL_MEGASD)
+        megasd_update_audio((int)n);
+    else
+        cd_drive_read_audio(n);
 }
 
 uint32_t cd_drive_save_state(uint8_t* b) {

@@ -22,14 +22,18 @@ uint8_t megacd_boot_cartridge(void) { return megacd_hw.cd_area_bank; }
 void megacd_set_bios_kind(uint8_t kind) { megacd_hw.model = kind; }
 uint8_t* megacd_backup_ram(void) { return megacd_hw.backup_ram; }
 
+void megacd_line_clock_init(void) {
+    const float clock = system_clock_hz ? (float)system_clock_hz : (float)MASTER_CLOCK_NTSC;
+    megacd_hw.cycles_per_line = (int32_t)((float)MEGACD_UNITS_PER_SECOND / clock * (float)MCLOCKS_PER_LINE);
+}
+
 void megacd_init(void) {
     MegaCdHardware& hw = megacd_hw;
     mcd_cart_port_init();
     mcd_maps_init();
     cdc_init();
     gfx_init();
-    const float clock = system_clock_hz ? (float)system_clock_hz : (float)MASTER_CLOCK_NTSC;
-    hw.cycles_per_line = (int32_t)((float)MEGACD_UNITS_PER_SECOND / clock * (float)MCLOCKS_PER_LINE);
+    megacd_line_clock_init();
     std::memset(hw.prg_ram, 0, sizeof hw.prg_ram);
     std::memset(hw.word_ram_1m, 0, sizeof hw.word_ram_1m);
     std::memset(hw.word_ram_2m, 0, sizeof hw.word_ram_2m);

@@ -49,6 +49,9 @@ struct MegaCdHardware {
 };
 
 extern MegaCdHardware megacd_hw;
+// The Mega CD units per line from the machine's master clock; the MegaSD times its PCM
+// chip by it on a cartridge-only machine too.
+void megacd_line_clock_init(void);
 
 // Register words by offset / 2, and the bits of them that are named.
 enum : uint32_t {

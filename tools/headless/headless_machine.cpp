@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "audio_mix.h"
+#include "cartridge/cart_entry.h"
 #include "config.h"
 #include "frame_loops.h"
 #include "host.h"
@@ -169,7 +170,8 @@ int headless_load(const char* path, char* error, size_t error_size)
         return 0;
     }
     core_init();
-    if (core_audio_init(HEADLESS_SAMPLE_RATE, 0) != 0) {
+    // As the program does: with the buffers of a cartridge's add-on sound.
+    if (addon_audio_init(HEADLESS_SAMPLE_RATE, 0) != 0) {
         put_error(error, error_size, "the sound buffers cannot be created");
         return 0;
     }

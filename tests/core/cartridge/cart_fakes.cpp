@@ -10,6 +10,9 @@
 #include "bus.h"
 #include "cartridge/md_cart.h"
 #include "cd_hw/cd_drive.h"
+#include "cd_hw/disc_image.h"
+#include "cd_hw/megacd_hw.h"
+#include "cd_hw/megacd_pcm.h"
 #include "config.h"
 #include "host.h"
 #include "input_devices.h"
@@ -91,6 +94,23 @@ int fake_bandbuf_created;
 CoreAudioState core_audio_state;
 
 int cd_drive_disc_loaded(void) { return fake_disc_loaded; }
+
+// The MegaSD's CD drive, disc and PCM chip: the cartridge tests only see it switched on.
+DiscImage disc_image;
+MegaCdHardware megacd_hw;
+void cd_drive_reset(void) {}
+void cd_drive_seek_audio(int, int32_t) {}
+void cd_drive_read_audio(uint32_t) {}
+int cd_drive_read_sector(uint8_t*, uint8_t*) { return 0; }
+uint32_t cd_drive_save_state(uint8_t*) { return CDD_STATE_SIZE; }
+bool cd_drive_state_fits(const uint8_t*) { return true; }
+uint32_t cd_drive_load_state(const uint8_t*, bool) { return CDD_STATE_SIZE; }
+void megacd_line_clock_init(void) {}
+void megacd_pcm_reset(void) {}
+uint32_t megacd_pcm_read(uint32_t, int32_t) { return 0; }
+void megacd_pcm_write(uint32_t, uint32_t, int32_t) {}
+uint32_t megacd_pcm_save_state(uint8_t*) { return PCM_STATE_SIZE; }
+uint32_t megacd_pcm_load_state(const uint8_t*) { return PCM_STATE_SIZE; }
 
 int core_audio_init(int32_t rate, double fps) {
     if (fake_audio_init_result >= 0) {
