@@ -25,6 +25,7 @@ double no_frame_rate(void) { return 60.0; }
 int no_poke(int, uint32_t, uint8_t) { return 0; }
 int no_registers(int, uint32_t *, int) { return -1; }
 int no_set_register(int, int) { return 0; }
+int no_cpu_hook(Lib32xCpuHook) { return 0; }
 
 constexpr Lib32xOps absent(void)
 {
@@ -40,6 +41,7 @@ constexpr Lib32xOps absent(void)
     o.poke_vdp = no_poke;
     o.registers = no_registers;
     o.set_vdp_register = no_set_register;
+    o.set_cpu_hook = no_cpu_hook;
     return o;
 }
 
