@@ -137,14 +137,18 @@ void execute_breakpoint_68000(uint32_t address) {
     }
 }
 
+// Puts the wrappers around the Z80 bus's memory handlers. A handler that is a wrapper
+// already is not saved: the wrapper would call itself.
+void wrap_z80(void) {
+    if (z80_bus.read_memory != cpu_debugger_z80_read) st.saved_z80_read = z80_bus.read_memory;
+    if (z80_bus.write_memory != cpu_debugger_z80_write) st.saved_z80_write = z80_bus.write_memory;
+    z80_bus.read_memory = cpu_debugger_z80_read;
+    z80_bus.write_memory = cpu_debugger_z80_write;
+}
+
 void instruction_68000(uint32_t address) {
     if (address != cpu68k_main_state.pc) return;
-    if (z80_bus.read_memory != cpu_debugger_z80_read) {
-        st.saved_z80_read = z80_bus.read_memory;
-        st.saved_z80_write = z80_bus.write_memory;
-        z80_bus.read_memory = cpu_debugger_z80_read;
-        z80_bus.write_memory = cpu_debugger_z80_write;
-    }
+    if (z80_bus.read_memory != cpu_debugger_z80_read) wrap_z80();
     st.pending_port_words = 0;
     st.dma_check_armed = 1;
     st.pc[st.shown_cpu] = address;
@@ -468,12 +472,7 @@ void cpu_debugger_attach(void *window) {
     }
     st.pc[0] = cpu68k_main_read_register(16);
     m68k_set_debug_hook(cpu_debugger_access_hook);
-    if (z80_bus.read_memory != cpu_debugger_z80_read) {
-        st.saved_z80_read = z80_bus.read_memory;
-        st.saved_z80_write = z80_bus.write_memory;
-        z80_bus.read_memory = cpu_debugger_z80_read;
-        z80_bus.write_memory = cpu_debugger_z80_write;
-    }
+    if (z80_bus.read_memory != cpu_debugger_z80_read) wrap_z80();
 }
 
 void cpu_debugger_detach(void) {
