@@ -36,6 +36,8 @@ struct Lib32xOps {
     // Installs (or with null removes) the CPU hook; 0 when the library cannot be debugged
     // (no hook or no disassembly export).
     int (*set_cpu_hook)(Lib32xCpuHook hook);
+    // One line of SH-2 code (opcode at pc) into out; an empty text without that export.
+    void (*disassemble_sh2)(char *out, int size, uint32_t pc, uint16_t opcode);
 };
 enum : int {
     LIB32X_REGION_ROM = 0,
