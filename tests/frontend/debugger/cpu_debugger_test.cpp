@@ -10,8 +10,10 @@
 
 #include "cpu_z80/z80.h"
 #include "debugger/cpu_debugger.h"
+#include "debugger/cpu_debugger_bind.h"
 #include "debugger_fixture.h"
 #include "machine.h"
+#include "ops/debugger_ops.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
 #include "test_cases.h"
@@ -412,6 +414,24 @@ TEST_F(CpuDebugger32x, CodeReadsOfTheSh2) {
         {0x02400000, 0}, {0x00000100, 0}, {0x023FFFFE, 0},
     };
     for (const Read &r : reads) EXPECT_EQ(r.word, debug_peek_word_sh2(r.address)) << std::hex << r.address;
+}
+
+}  // namespace
+
+namespace {
+
+// While a stop holds the game, the shell is told so (its ticks then run no frame, its
+// close requests and a second copy's hand-over are refused); afterwards it is not.
+TEST_F(CpuDebuggerEngine, TheShellSeesTheHold) {
+    cpu_debugger_bind();
+    open_main();
+    EXPECT_EQ(0, debugger_ops.holding());
+    std::vector<int> seen;
+    while_stopped = [&] { seen.push_back(debugger_ops.holding()); };
+    cpu_debugger_stop("Step");
+    EXPECT_EQ(std::vector<int>{1}, seen);
+    EXPECT_EQ(0, debugger_ops.holding());
+    debugger_ops_reset();
 }
 
 }  // namespace
