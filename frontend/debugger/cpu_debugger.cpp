@@ -53,11 +53,68 @@ bool overlaps(const Breakpoint &b, uint32_t address, uint32_t length) {
     return b.from < address + length && b.to >= address;
 }
 
-// First enabled breakpoint of a kind with one of the flags over [address, address + length).
-const Breakpoint *find_access(uint32_t kind, uint32_t flag, uint32_t address, uint32_t length) {
-    for (int i = 0; i < breakpoint_count; i++) {
+// The hooks run for every instruction and access: the enabled breakpoints are sorted
+// once per change into classes (kind and flag), each in list order with the span it
+// covers, so that an access outside every span costs two compares.
+enum : int {
+    CLASS_EXECUTE,      // kind 0, execute
+    CLASS_READ,         // kind 0, read
+    CLASS_WRITE,        // kind 0, write
+    CLASS_DMA,          // kind 0, CPU 0, read
+    CLASS_VIDEO_READ,   // + memory 0-2 (VRAM, CRAM, VSRAM), read
+    CLASS_VIDEO_WRITE = CLASS_VIDEO_READ + 3,
+    CLASS_Z80_READ = CLASS_VIDEO_WRITE + 3,
+    CLASS_Z80_WRITE,
+    CLASS_COUNT,
+};
+
+struct BreakClass {
+    uint32_t low, high;  // lowest from and highest to
+    int count;
+    uint8_t index[BREAKPOINT_LIMIT];
+};
+BreakClass classes[CLASS_COUNT];
+bool classes_stale = true;
+
+void class_add(int c, int i) {
+    BreakClass &k = classes[c];
+    const Breakpoint &b = breakpoints[i];
+    if (k.count == 0 || b.from < k.low) k.low = b.from;
+    if (k.count == 0 || b.to > k.high) k.high = b.to;
+    k.index[k.count++] = (uint8_t)i;
+}
+
+void classes_build(void) {
+    for (BreakClass &k : classes) k.count = 0;
+    int count = breakpoint_count < 0 ? 0 : breakpoint_count > BREAKPOINT_LIMIT ? BREAKPOINT_LIMIT : breakpoint_count;
+    for (int i = 0; i < count; i++) {
         const Breakpoint &b = breakpoints[i];
-        if (b.enabled && b.kind == kind && (b.flags & flag) && overlaps(b, address, length)) return &b;
+        if (!b.enabled) continue;
+        if (b.kind == BREAK_KIND_68000) {
+            if (b.flags & BREAK_EXECUTE) class_add(CLASS_EXECUTE, i);
+            if (b.flags & BREAK_READ) class_add(CLASS_READ, i);
+            if (b.flags & BREAK_WRITE) class_add(CLASS_WRITE, i);
+            if ((b.flags & BREAK_READ) && b.cpu == 0) class_add(CLASS_DMA, i);
+        } else if (b.kind == BREAK_KIND_Z80) {
+            if (b.flags & BREAK_READ) class_add(CLASS_Z80_READ, i);
+            if (b.flags & BREAK_WRITE) class_add(CLASS_Z80_WRITE, i);
+        } else if (b.kind <= BREAK_KIND_VSRAM) {
+            int memory = (int)(b.kind - BREAK_KIND_VRAM);
+            if (b.flags & BREAK_READ) class_add(CLASS_VIDEO_READ + memory, i);
+            if (b.flags & BREAK_WRITE) class_add(CLASS_VIDEO_WRITE + memory, i);
+        }
+    }
+    classes_stale = false;
+}
+
+// The first breakpoint of a class over [address, address + length), or null.
+const Breakpoint *find_in_class(int c, uint32_t address, uint32_t length) {
+    if (classes_stale) classes_build();
+    const BreakClass &k = classes[c];
+    if (k.count == 0 || address > k.high || address + length <= k.low) return nullptr;
+    for (int n = 0; n < k.count; n++) {
+        const Breakpoint &b = breakpoints[k.index[n]];
+        if (overlaps(b, address, length)) return &b;
     }
     return nullptr;
 }
@@ -127,10 +184,12 @@ bool same_pc(int cpu, uint32_t a, uint32_t b) {
 
 void execute_breakpoint_68000(uint32_t address) {
     uint32_t folded = cpu_debugger_fold(address);
-    for (int i = 0; i < breakpoint_count; i++) {
-        const Breakpoint &b = breakpoints[i];
-        if (b.enabled && b.kind == BREAK_KIND_68000 && (b.flags & BREAK_EXECUTE) && b.from == address &&
-            overlaps(b, folded, 2)) {
+    if (classes_stale) classes_build();
+    const BreakClass &k = classes[CLASS_EXECUTE];
+    if (k.count == 0 || folded > k.high || folded + 2 <= k.low) return;
+    for (int n = 0; n < k.count; n++) {
+        const Breakpoint &b = breakpoints[k.index[n]];
+        if (b.from == address && overlaps(b, folded, 2)) {
             stop_with("Breakpoint at $%X", address);
             return;
         }
@@ -175,8 +234,7 @@ void access_68000(uint32_t kind, uint32_t size, uint32_t address) {
     st.pending_port_words = 0;
     if (kind == CPU_DEBUG_WRITE && (address & 0xE700FC) == 0xC00000) st.pending_port_words = size == 4 ? 2 : 1;
     st.dma_check_armed = 1;
-    uint32_t flag = kind == CPU_DEBUG_READ ? BREAK_READ : BREAK_WRITE;
-    if (find_access(BREAK_KIND_68000, flag, cpu_debugger_fold(address), size))
+    if (find_in_class(kind == CPU_DEBUG_READ ? CLASS_READ : CLASS_WRITE, cpu_debugger_fold(address), size))
         stop_with("%s of $%X (%d byte%s) at $%X", kind == CPU_DEBUG_READ ? "Read" : "Write",
                   address & 0xFFFFFF, (int)size, size == 1 ? "" : "s", st.pc[st.shown_cpu]);
 }
@@ -186,16 +244,9 @@ void check_dma_source(void) {
     uint32_t source = ((uint32_t)vdp.regs[23] << 17) | ((uint32_t)vdp.regs[22] << 9) | ((uint32_t)vdp.regs[21] << 1);
     uint32_t length = vdp.regs[19] | ((uint32_t)vdp.regs[20] << 8);
     if (length == 0) length = 65536;
-    uint32_t folded = cpu_debugger_fold(source);
-    for (int i = 0; i < breakpoint_count; i++) {
-        const Breakpoint &b = breakpoints[i];
-        if (b.enabled && b.kind == BREAK_KIND_68000 && b.cpu == 0 && (b.flags & BREAK_READ) &&
-            overlaps(b, folded, 2 * length)) {
-            stop_with("DMA reads $%X (%u word%s) for the VDP (68000 at $%X)", source, length,
-                      length == 1 ? "" : "s", st.pc[st.shown_cpu]);
-            return;
-        }
-    }
+    if (find_in_class(CLASS_DMA, cpu_debugger_fold(source), 2 * length))
+        stop_with("DMA reads $%X (%u word%s) for the VDP (68000 at $%X)", source, length, length == 1 ? "" : "s",
+                  st.pc[st.shown_cpu]);
 }
 
 void access_video(uint32_t kind, uint32_t address) {
@@ -215,7 +266,7 @@ void access_video(uint32_t kind, uint32_t address) {
         }
     }
     address &= memory == 0 ? 0xFFFF : 0x7F;
-    if (find_access(BREAK_KIND_VRAM + memory, write ? BREAK_WRITE : BREAK_READ, address, 2))
+    if (find_in_class((write ? CLASS_VIDEO_WRITE : CLASS_VIDEO_READ) + (int)memory, address, 2))
         stop_with("%s %s of $%X%s (68000 at $%X)", names[memory], write ? "write" : "read", address,
                   by_dma ? " by DMA" : "", st.pc[st.shown_cpu]);
 }
@@ -223,19 +274,15 @@ void access_video(uint32_t kind, uint32_t address) {
 void z80_check(uint32_t write, uint32_t address) {
     if (!listening()) return;
     address &= 0xFFFF;
-    uint32_t flag = write ? BREAK_WRITE : BREAK_READ;
-    for (int i = 0; i < breakpoint_count; i++) {
-        const Breakpoint &b = breakpoints[i];
-        if (b.enabled && b.kind == BREAK_KIND_Z80 && (b.flags & flag) && b.from <= address && address <= b.to) {
-            stop_with("Z80 %s of $%X at Z80 $%X", write ? "write" : "read", address, z80_state.pc & 0xFFFF);
-            return;
-        }
-    }
+    if (find_in_class(write ? CLASS_Z80_WRITE : CLASS_Z80_READ, address, 1))
+        stop_with("Z80 %s of $%X at Z80 $%X", write ? "write" : "read", address, z80_state.pc & 0xFFFF);
 }
 
 }  // namespace
 
 CpuDebuggerUi cpu_debugger_ui = ui_default();
+
+void breakpoints_changed(void) { classes_stale = true; }
 void cpu_debugger_ui_reset(void) { cpu_debugger_ui = ui_default(); }
 
 uint32_t cpu_debugger_fold(uint32_t address) {
@@ -398,11 +445,13 @@ void breakpoint_toggle_execute(uint32_t address) {
         if (b.flags == BREAK_EXECUTE && b.cpu == st.shown_cpu && b.from == address) {
             std::memmove(&breakpoints[i], &breakpoints[i + 1], sizeof(Breakpoint) * (size_t)(breakpoint_count - i - 1));
             breakpoint_count--;
+            breakpoints_changed();
             return;
         }
     }
     if (breakpoint_count < BREAKPOINT_LIMIT)
         breakpoints[breakpoint_count++] = {address, address, BREAK_EXECUTE, 1, st.shown_cpu, BREAK_KIND_68000};
+    breakpoints_changed();
 }
 
 int breakpoint_add(const Breakpoint &b) {
@@ -410,6 +459,7 @@ int breakpoint_add(const Breakpoint &b) {
     breakpoints[breakpoint_count] = b;
     breakpoints[breakpoint_count].enabled = 1;
     breakpoint_selected = breakpoint_count++;
+    breakpoints_changed();
     return 1;
 }
 
@@ -419,11 +469,13 @@ void breakpoint_remove_selected(void) {
     std::memmove(&breakpoints[i], &breakpoints[i + 1], sizeof(Breakpoint) * (size_t)(breakpoint_count - i - 1));
     breakpoint_count--;
     breakpoint_selected = -1;
+    breakpoints_changed();
 }
 
 void breakpoint_flip_selected(void) {
     int i = breakpoint_selected;
     if (i >= 0 && i < breakpoint_count) breakpoints[i].enabled ^= 1;
+    breakpoints_changed();
 }
 
 int cpu_debugger_open_check(void) {
@@ -500,6 +552,7 @@ void cpu_debugger_reset(void) {
     }
     breakpoint_count = 0;
     breakpoint_selected = -1;
+    breakpoints_changed();
     cpu_debugger_picked = 0;
     std::memset(st.depth, 0, sizeof st.depth);
     st.shown_cpu = 0;

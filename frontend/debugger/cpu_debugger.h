@@ -133,6 +133,8 @@ void cpu_debugger_command(int command);
 // also says so in the status text, F5 does not.
 void cpu_debugger_request_break(int with_status);
 
+// The list changed other than through the operations below (they say so themselves).
+void breakpoints_changed(void);
 // Removes the execute-only breakpoint of the shown CPU at address, or adds one (not
 // beyond 64).
 void breakpoint_toggle_execute(uint32_t address);

@@ -42,7 +42,10 @@ void hold(void) {
         answers.pop_front();
     }
     // A stop that nothing answers any more lets the game run freely.
-    if (answers.empty() && stops.size() > 8) breakpoint_count = 0;
+    if (answers.empty() && stops.size() > 8) {
+        breakpoint_count = 0;
+        breakpoints_changed();
+    }
     cpu_debugger_command(command);
 }
 
