@@ -1,6 +1,6 @@
 // The Mega Drive benchmark's demo with the CPU Debugger's hooks installed as while its
 // window is open: every 68000 instruction and access and every video-memory access
-// reported, 64 breakpoints scanned that never match.
+// reported, with 64 breakpoints that never match.
 #include "debugger/cpu_debugger.h"
 #include "machine_run.h"
 

@@ -3,27 +3,17 @@
 // VRAM, run frame by frame, each stop answered with the next command.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cpu_68000/cpu68k.h"
 #include "debugger/cpu_debugger.h"
 #include "frame_runner.h"
-#include "game_session.h"
-#include "machine.h"
-#include "ops/shell_ops.h"
-#include "paths.h"
-#include "shell_road.h"
+#include "program_games.h"
 #include "test_cases.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-uint16_t pixels[720 * 576];
 
 struct Stop {
     std::string reason;
@@ -79,21 +69,9 @@ const ProgramCase program_cases[] = {
 
 class CpuDebuggerPrograms : public ::testing::TestWithParam<ProgramCase> {
 protected:
-    std::string folder;
+    ProgramGames games;
     void SetUp() override {
-        shell_road_prepare();
-        frame_bitmap.data = pixels;
-        frame_bitmap.width = 720;
-        frame_bitmap.height = 576;
-        frame_bitmap.pitch = 1440;
-        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = (fs::temp_directory_path() / (std::string("vantrel-cpu-debugger-") + info->name())).generic_string();
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        std::string w = folder;
-        for (char &c : w)
-            if (c == '/') c = '\\';
-        base_folder_choose_for(w.c_str());
+        games.begin("vantrel-cpu-debugger-");
         stops.clear();
         cpu_debugger_ui.hold = hold;
     }
@@ -101,18 +79,13 @@ protected:
         if (cpu_debugger_state.window) cpu_debugger_detach();
         cpu_debugger_reset();
         cpu_debugger_ui_reset();
-        if (game_running) game_close();
-        shell_ops_reset_all();
-        frame_bitmap.data = nullptr;
-        base_folder_reset();
-        fs::remove_all(folder);
+        games.end();
     }
 };
 
 TEST_P(CpuDebuggerPrograms, Stops) {
     const ProgramCase &c = GetParam();
-    std::string path = std::string(VANTREL_PROGRAMS) + "/md_debug.bin";
-    ASSERT_EQ(1, game_open(path.c_str()));
+    ASSERT_TRUE(games.open("md_debug.bin"));
     ASSERT_EQ(1, cpu_debugger_open_check());
     cpu_debugger_attach(&window_stand_in);
     for (const Breakpoint &b : c.breakpoints) breakpoint_add(b);
