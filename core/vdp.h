@@ -133,6 +133,7 @@ enum : uint8_t {
     VDP_R18_WINDOW_DOWN = 0x80,        // the window lies below the split
     VDP_WINDOW_SPLIT = 0x1F,           // field of registers 17 and 18: the split's position
     VDP_R23_SOURCE_HIGH = 0x7F,        // field of register 23: DMA source address bits 17-23
+    VDP_R23_DMA_NOT_68K = 0x80,        // fill or copy; clear for a transfer from 68000 memory
 };
 
 // The pending flags hold the value of their own enable bit, so that register & flag

@@ -19,6 +19,7 @@
 #include "main_window_logic.h"
 #include "menus.h"
 #include "notify.h"
+#include "ops/debugger_ops.h"
 #include "ops/window_ops.h"
 #include "settings_file.h"
 #include "state_slots.h"
@@ -135,7 +136,8 @@ void modal_pump_stop(void)
 
 void runloop_tick_nested(void)
 {
-    if (in_nested_tick) return;
+    // A game held by the CPU Debugger waits inside its frame: no frame may run meanwhile.
+    if (in_nested_tick || debugger_ops.holding()) return;
     nested_ticks++;
     in_nested_tick = 1;
     runloop_tick();
@@ -755,6 +757,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_CLOSE:
+        if (debugger_ops.holding()) return 0;  // the game waits inside a hook
         close_window(hwnd);
         return 0;
     case WM_QUERYENDSESSION:
@@ -803,6 +806,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (((wp & 0xFFF0) == SC_SCREENSAVE || (wp & 0xFFF0) == SC_MONITORPOWER) && game_is_running() && !game_paused)
             return 0;
         if ((wp & 0xFFF0) == SC_KEYMENU && GetMenu(hwnd)) menu_opened_by_keyboard = 1;
+        if ((wp & 0xFFF0) == SC_CLOSE && debugger_ops.holding()) return 0;
         break;
     case WM_TIMER:
         if (wp == TIMER_MENU_FRAMES) {

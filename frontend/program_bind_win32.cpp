@@ -4,6 +4,7 @@
 #include "app_settings.h"
 #include "archive/archive_unpack.h"
 #include "debugger/cheats_bind.h"
+#include "debugger/cpu_debugger_bind.h"
 #include "devices/devices_link.h"
 #include "game_session.h"
 #include "machine_views.h"
@@ -74,6 +75,7 @@ static struct Bind {
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
+        cpu_debugger_bind();        // debugger/cpu_debugger_bind.cpp: debugger_ops.holding
         toasts_bind();              // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
         vgm_log_ops_bind();         // video/vgm_log.cpp
         sound_shadow_ops_bind();    // video/sound_shadow.cpp: the replay after an FM core change

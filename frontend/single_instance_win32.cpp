@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "game_session.h"
 #include "main_window.h"
+#include "ops/debugger_ops.h"
 #include "settings_file.h"
 #include "single_instance.h"
 #include "stubs/dropped_files.h"
@@ -74,7 +75,7 @@ int single_instance_guard(int enabled)
 LRESULT handover_receive(WPARAM wp, LPARAM lp)
 {
     const COPYDATASTRUCT *cds = (const COPYDATASTRUCT *)lp;
-    if (!cds) return FALSE;
+    if (!cds || debugger_ops.holding()) return FALSE;  // a held game cannot be closed for another
     char self[MAX_PATH + 1], sender_path[MAX_PATH + 1];
     const char *sender = nullptr;
     DWORD pid = 0;

@@ -8,6 +8,7 @@ constexpr DebuggerOps absent(void)
 {
     DebuggerOps o{};
     o.close_tool_windows = absent_nothing;
+    o.holding = absent_zero;
     return o;
 }
 

@@ -9,6 +9,9 @@ extern const char LIB32X_ABSENT[];
 // The library's sound-log callback: chip (1 FM, 2 PSG, 3 PWM), port or register, value and
 // time within the frame in 1/65536 of it.
 typedef void (*Lib32xSoundLog)(int chip, int reg, int value, int when);
+// The library's CPU hook: before every instruction of CPU 0 (68000), 1 and 2 (the
+// master and slave SH-2), with its program counter.
+typedef void (*Lib32xCpuHook)(int cpu, uint32_t pc);
 
 struct Lib32xOps {
     int (*load_game)(const char *path, char *error, int size);  // 1 started
@@ -30,6 +33,11 @@ struct Lib32xOps {
     int (*poke_vdp)(int region, uint32_t offset, uint8_t value);
     int (*registers)(int cpu, uint32_t *out, int room);
     int (*set_vdp_register)(int reg, int value);
+    // Installs (or with null removes) the CPU hook; 0 when the library cannot be debugged
+    // (no hook or no disassembly export).
+    int (*set_cpu_hook)(Lib32xCpuHook hook);
+    // One line of SH-2 code (opcode at pc) into out; an empty text without that export.
+    void (*disassemble_sh2)(char *out, int size, uint32_t pc, uint16_t opcode);
 };
 enum : int {
     LIB32X_REGION_ROM = 0,

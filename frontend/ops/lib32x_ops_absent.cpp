@@ -25,6 +25,11 @@ double no_frame_rate(void) { return 60.0; }
 int no_poke(int, uint32_t, uint8_t) { return 0; }
 int no_registers(int, uint32_t *, int) { return -1; }
 int no_set_register(int, int) { return 0; }
+int no_cpu_hook(Lib32xCpuHook) { return 0; }
+void no_disassembly(char *out, int size, uint32_t, uint16_t)
+{
+    if (out && size > 0) out[0] = 0;
+}
 
 constexpr Lib32xOps absent(void)
 {
@@ -40,6 +45,8 @@ constexpr Lib32xOps absent(void)
     o.poke_vdp = no_poke;
     o.registers = no_registers;
     o.set_vdp_register = no_set_register;
+    o.set_cpu_hook = no_cpu_hook;
+    o.disassemble_sh2 = no_disassembly;
     return o;
 }
 

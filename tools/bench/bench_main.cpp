@@ -30,6 +30,7 @@ static const struct {
     {"bench_mega_drive", "Mega Drive"},
     {"bench_mega_drive_table_fm", "Mega Drive table FM"},
     {"bench_mega_drive_run_ahead", "Mega Drive run-ahead 2"},
+    {"bench_mega_drive_debugger_hooks", "Mega Drive, CPU Debugger hooks"},
     {"bench_mega_cd", "Mega CD"},
     {"bench_master_system", "Master System"},
     {"bench_filters_scanlines", "Filters Scanlines, LCD and CRT masks"},

@@ -17,6 +17,7 @@
 #include "cartridge/sms_mappers.h"
 #include "debugger/cheat_engine.h"
 #include "debugger/cheats_bind.h"
+#include "program_games.h"
 #include "frame_runner.h"
 #include "game_session.h"
 #include "machine.h"
@@ -28,43 +29,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint16_t pixels[720 * 576];
 class CheatPrograms : public ::testing::Test {
 protected:
-    std::string folder;
+    ProgramGames games;
     void SetUp() override
     {
-        shell_road_prepare();
+        games.begin("vantrel-cheat-programs-");
         cheats_bind();
         app_settings.cheats_enabled = 1;
-        frame_bitmap.data = pixels;
-        frame_bitmap.width = 720;
-        frame_bitmap.height = 576;
-        frame_bitmap.pitch = 1440;
-        // A folder of each case's own: CTest runs the cases in parallel processes.
-        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = (fs::temp_directory_path() / (std::string("vantrel-cheat-programs-") + info->name())).generic_string();
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        std::string w = folder;
-        for (char &c : w)
-            if (c == '/') c = '\\';
-        base_folder_choose_for(w.c_str());
     }
     void TearDown() override
     {
-        if (game_running) game_close();
-        shell_ops_reset_all();
+        games.end();
         eightbit_hooks.pages_changed = nullptr;
-        frame_bitmap.data = nullptr;
-        base_folder_reset();
-        fs::remove_all(folder);
     }
-    bool open(const char *program)
-    {
-        std::string path = std::string(VANTREL_PROGRAMS) + "/" + program;
-        return game_open(path.c_str()) == 1;
-    }
+    bool open(const char *program) { return games.open(program); }
     // The wait before ROM codes is its own test; here they go in at once.
     void rom_codes_now()
     {

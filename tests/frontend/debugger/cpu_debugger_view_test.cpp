@@ -1,0 +1,149 @@
+// The CPU Debugger window's rules: the code pane's start and lines, the address box,
+// the breakpoint list's rows and texts, closing, and the New Breakpoint dialog.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "debugger/cpu_debugger_view.h"
+#include "debugger_fixture.h"
+#include "ops/notice_ops.h"
+
+namespace {
+
+std::vector<std::string> notices;
+
+class CpuDebuggerView : public ::testing::Test {
+protected:
+    DebugMemory memory;
+    void SetUp() override {
+        notices.clear();
+        notice_ops.notify = [](const char *t) { notices.push_back(t); };
+        cpu_debugger_reset();
+    }
+    void TearDown() override {
+        cpu_debugger_reset();
+        notice_ops_reset();
+    }
+};
+
+TEST_F(CpuDebuggerView, FindStartTriesNothingBelowZero) {
+    // Zeroed memory is ori.b #$0,d0, four bytes each: from 0 four of them end at 0x10.
+    EXPECT_EQ(0u, cpu_debugger_find_start(0x10));
+    EXPECT_EQ(0u, cpu_debugger_find_start(0x8));
+    EXPECT_EQ(0x4u, cpu_debugger_find_start(0x4));  // one instruction only: pc itself
+    EXPECT_EQ(0u, cpu_debugger_find_start(0));
+}
+
+TEST_F(CpuDebuggerView, FindStartLandsOnInstructionsEndingAtPc) {
+    // 0x100: move.l $10002.l,$FF0004.l (10 bytes), then nops up to pc 0x112.
+    memory.place(0x100, {0x23F9, 0x0001, 0x0002, 0x00FF, 0x0004, 0x4E71, 0x4E71, 0x4E71, 0x4E71});
+    memory.place(0xF8, {0x4E71, 0x4E71, 0x4E71, 0x4E71});
+    EXPECT_EQ(0xFAu, cpu_debugger_find_start(0x112));  // 24 bytes back: nops, the move, nops
+    // pc in the middle of the move's words: the earliest start from which two
+    // instructions end exactly there.
+    uint32_t top = cpu_debugger_find_start(0x108);
+    EXPECT_GE(top, 0x108u - 24);
+    EXPECT_LT(top, 0x108u);
+}
+
+TEST_F(CpuDebuggerView, CodeLineShowsAtMostFourWords) {
+    memory.place(0x100, {0x23F9, 0x0001, 0x0002, 0x00FF, 0x0004, 0x4E71});
+    char line[128];
+    EXPECT_EQ(10u, cpu_debugger_code_line(0x100, line, sizeof line));
+    EXPECT_STREQ("000100  23F9 0001 0002 00FF move.l  $10002.l,$FF0004.l", line);
+    EXPECT_EQ(2u, cpu_debugger_code_line(0x10A, line, sizeof line));
+    EXPECT_STREQ("00010A  4E71                nop", line);
+}
+
+TEST_F(CpuDebuggerView, GoShowsAndPicksTheTypedAddress) {
+    struct Typed { const char *text; int taken; uint32_t address; } typed[] = {
+        {"1235", 1, 0x1234}, {"ff0010zz", 1, 0xFF0010}, {"zz", 1, 0}, {"", 0, 0}, {"1FFFFFF", 1, 0xFFFFFE},
+    };
+    for (const Typed &t : typed) {
+        cpu_debugger_picked = 0;
+        cpu_debugger_top = 0x777;
+        cpu_debugger_go(t.text);
+        EXPECT_EQ(t.taken, cpu_debugger_picked) << t.text;
+        EXPECT_EQ(t.taken ? t.address : 0x777u, cpu_debugger_top) << t.text;
+        if (t.taken) {
+            EXPECT_EQ(t.address, cpu_debugger_picked_address) << t.text;
+        }
+    }
+}
+
+TEST_F(CpuDebuggerView, ClickBelowTheLastBreakpointClearsTheSelection) {
+    breakpoint_toggle_execute(0x200);
+    breakpoint_toggle_execute(0x300);
+    EXPECT_EQ(0, breakpoint_row_at(100, 100, 15));
+    EXPECT_EQ(1, breakpoint_row_at(129, 100, 15));
+    EXPECT_EQ(-1, breakpoint_row_at(130, 100, 15));
+    EXPECT_EQ(-1, breakpoint_row_at(99, 100, 15));
+    breakpoint_selected = breakpoint_row_at(130, 100, 15);
+    breakpoint_remove_selected();
+    breakpoint_flip_selected();
+    EXPECT_EQ(2, breakpoint_count);
+    EXPECT_EQ(1u, breakpoints[0].enabled);
+}
+
+TEST_F(CpuDebuggerView, BreakpointLines) {
+    struct Line { Breakpoint b; uint32_t game_32x; const char *text; } lines[] = {
+        {{0xFF0010, 0xFF0011, BREAK_READ | BREAK_WRITE, 1, 0, BREAK_KIND_68000}, 0, "* RW       FF0010 - FF0011"},
+        {{0x200, 0x200, BREAK_EXECUTE, 0, 0, BREAK_KIND_68000}, 0, "  X        000200"},
+        {{0x7F, 0x7F, BREAK_WRITE, 1, 0, BREAK_KIND_CRAM}, 0, "* CRAM W   007F"},
+        {{0x06000100, 0x06000100, BREAK_EXECUTE, 1, 2, BREAK_KIND_68000}, 1, "* SSH X    06000100"},
+        {{0x300, 0x300, BREAK_EXECUTE, 1, 0, BREAK_KIND_68000}, 1, "* 68K X    000300"},
+    };
+    for (const Line &l : lines) {
+        cpu_debugger_state.mode_32x = l.game_32x;
+        char text[64];
+        breakpoint_line_text(l.b, text, sizeof text);
+        EXPECT_STREQ(l.text, text);
+    }
+}
+
+TEST_F(CpuDebuggerView, ClosingWhileStoppedIsRefused) {
+    EXPECT_EQ(1, cpu_debugger_may_close());
+    cpu_debugger_state.stopped = 1;
+    EXPECT_EQ(0, cpu_debugger_may_close());
+    EXPECT_EQ(std::vector<std::string>{"Let the game go on first (Continue)"}, notices);
+    cpu_debugger_state.stopped = 0;
+}
+
+TEST_F(CpuDebuggerView, NewBreakpointDialog) {
+    struct Case {
+        BreakpointDialog d;
+        int accepted;
+        Breakpoint b;        // when accepted
+        const char *notice;  // when not
+    } cases[] = {
+        {{"1FF", "", 0, BREAK_KIND_CRAM, BREAK_EXECUTE, 0}, 0, {}, "Tick Read or Write"},
+        {{"1FF", "", 0, BREAK_KIND_CRAM, BREAK_EXECUTE | BREAK_WRITE, 0}, 1, {0x7F, 0x7F, BREAK_WRITE, 1, 0, 3}, ""},
+        {{"E0F000", "", 0, 0, BREAK_EXECUTE, 0}, 1, {0xFFF000, 0xFFF000, BREAK_EXECUTE, 1, 0, 0}, ""},
+        {{"E0F000", "E0F0FF", 0, 0, BREAK_READ, 0}, 1, {0xFFF000, 0xFFF0FF, BREAK_READ, 1, 0, 0}, ""},
+        {{"1000", "800", 0, 0, BREAK_READ, 0}, 1, {0x1000, 0x1000, BREAK_READ, 1, 0, 0}, ""},
+        {{"12345", "1234F", 0, BREAK_KIND_Z80, BREAK_READ, 0}, 1, {0x2345, 0x234F, BREAK_READ, 1, 0, 1}, ""},
+        {{"", "", 0, 0, BREAK_READ, 0}, 0, {}, "Type the address in hex"},
+        {{"200", "", 0, 0, 0, 0}, 0, {}, "Tick what should stop the game: Execute, Read or Write"},
+        {{"26000100", "", 1, 3, 0, 1}, 1, {0x26000100, 0x26000100, BREAK_EXECUTE, 1, 1, 0}, ""},
+        {{"1000200", "", 0, 0, 0, 1}, 1, {0x200, 0x200, BREAK_EXECUTE, 1, 0, 0}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.d.address) + " " + c.d.range);
+        notices.clear();
+        Breakpoint b{};
+        ASSERT_EQ(c.accepted, breakpoint_dialog_accept(c.d, &b));
+        if (!c.accepted) {
+            EXPECT_EQ(std::vector<std::string>{c.notice}, notices);
+            continue;
+        }
+        EXPECT_EQ(c.b.from, b.from);
+        EXPECT_EQ(c.b.to, b.to);
+        EXPECT_EQ(c.b.flags, b.flags);
+        EXPECT_EQ(c.b.cpu, b.cpu);
+        EXPECT_EQ(c.b.kind, b.kind);
+        EXPECT_EQ(1u, b.enabled);
+    }
+}
+
+}  // namespace
