@@ -19,6 +19,7 @@ extern Lumo32xState Lumo32x;
 void LumoPower32x(void);
 void LumoReset32x(void);
 void Lumo32xStartup(void);
+void Lumo32xShutdown(void);  // the 32X stops and its memory goes
 void LumoFrame32x(void);
 void q32x_reset_sh2s(void);
 void q32x_reg_write16(uint32_t a, uint32_t d);

@@ -7,6 +7,7 @@ Lumo32xState Lumo32x;
 void LumoPower32x(void) {}
 void LumoReset32x(void) {}
 void Lumo32xStartup(void) {}
+void Lumo32xShutdown(void) {}
 void LumoFrame32x(void) {}
 void q32x_reset_sh2s(void) {}
 void q32x_reg_write16(uint32_t, uint32_t) {}

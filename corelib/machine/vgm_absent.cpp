@@ -4,3 +4,4 @@
 void vgm_frame(void) {}
 void vgm_reset(void) {}
 void vgm_finish(void) {}
+int vgm_load(const char*) { return -1; }
