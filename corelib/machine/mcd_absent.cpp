@@ -1,7 +1,8 @@
 // Stand-in until the Mega CD lands: no block, an acknowledge that clears the level, silent
-// PCM and CD audio.
+// PCM; CD audio plays whatever stream the drive's fields hold.
 #include "mcd.h"
 
+#include "cdda.h"
 #include "fm68k.h"
 #include "frame_loop.h"
 
@@ -24,4 +25,4 @@ void lmcd_run_cpus(int cycles) { lumo_run_m68k(cycles); }  // no sub 68000 yet
 void lmcd_sync_s68k(uint32_t) {}
 int lmcd_dma_window(uint32_t, uint32_t*, const uint16_t**, uint32_t*) { return 0; }
 void lmcd_pcm_update(int32_t*, int, int) {}
-void lmcd_cdda_update(int32_t*, int, int) {}
+void lmcd_cdda_update(int32_t* buffer, int length, int stereo) { cdda_update(buffer, length, stereo); }
