@@ -16,3 +16,9 @@ void LumoMemSetupCD(void);
 void cdd_unload(void);
 int load_cd_image(const char* path, int type);
 void cdd_load(int sector_size);
+
+// The Mega CD PCM chip: its 64 KiB wave RAM and bank register (NULL without the Mega CD
+// block), and a register write.
+uint8_t* lmcd_pcm_ram(void);
+uint8_t* lmcd_pcm_bank(void);
+void lmcd_pcm_write(uint32_t a, uint32_t d);

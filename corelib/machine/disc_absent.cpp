@@ -10,3 +10,6 @@ void LumoMemSetupCD(void) { LumoMemSetup(); }
 void cdd_unload(void) {}
 int load_cd_image(const char*, int) { return -1; }
 void cdd_load(int) {}
+uint8_t* lmcd_pcm_ram(void) { return nullptr; }
+uint8_t* lmcd_pcm_bank(void) { return nullptr; }
+void lmcd_pcm_write(uint32_t, uint32_t) {}
