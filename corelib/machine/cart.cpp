@@ -230,14 +230,9 @@ int LumoCartInsert(uint8_t* image, uint32_t size, const char* carthw_cfg)
         LumoSVPStartup();
 
     if (LumoIn.hardware & HW_PICO) {
-        elprintf("Pico startup\n");
-        LumoLineHook = LumoLinePico;
-        LumoResetHook = LumoResetPico;
-        LumoIn.hardware = HW_PICO;
-        uint32_t pen[2] = {0x8000, 0x8000};
-        std::memset(&LumoPicohw, 0, sizeof LumoPicohw);
-        std::memcpy(&LumoPicohw, pen, sizeof pen);
-        LumoMemSetupPico();
+        // The Pico's hooks, with its map laid over the Mega Drive's as the cartridge's.
+        LumoInitPico();
+        LumoMemSetup();
     } else {
         uint16_t hw = LumoIn.hardware & (uint16_t)~(HW_GG | HW_SG | HW_SC);
         if (hw == 0 || hw == HW_SVP)

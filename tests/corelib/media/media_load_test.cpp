@@ -319,3 +319,28 @@ TEST_F(MediaLoadTest, UnloadReleasesTheImage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MediaLoadTest, APicoImageStartsThePico)
+{
+    std::vector<uint8_t> data = md_image(0x10000);
+    put_text(data, 0x100, "SEGA PICO       ");
+    ASSERT_EQ(LumoLoadMedia("p.bin", data.data(), (int)data.size(), nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(LumoIn.hardware, HW_PICO);
+    EXPECT_EQ(logged("Pico startup\n"), 1);
+    EXPECT_EQ(m68k_read16(0x100), 0x5345u);
+    fm68k_emulate(&LumoCpuFM68k, 100);
+}
+
+TEST_F(MediaLoadTest, AMegaCdBiosStartsAsAnEmptyCartridge)
+{
+    std::vector<uint8_t> data = md_image(0x20000);
+    put_text(data, 0x124, "BOOT");
+    ASSERT_EQ(LumoLoadMedia("bios.bin", data.data(), (int)data.size(), nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(LumoIn.hardware & HW_MCD, HW_MCD);
+    EXPECT_EQ(Lumo.rom_size, 0u);
+    fm68k_emulate(&LumoCpuFM68k, 100);
+}
+
+}  // namespace
