@@ -45,20 +45,6 @@ uint64_t block_size(uint64_t size, int is_sms)
 // A copier image: whole 16 KiB blocks after a 512-byte header.
 bool smd_sized(uint32_t n, uint32_t size) { return size >= 0x4200 && (((n + 3) % SMD_BLOCK) & ~3u) == SMD_HEADER; }
 
-// Cartridge byte n of an image in host word order, and its big-endian long at n.
-uint8_t cart_byte(const uint8_t* image, uint32_t n)
-{
-    uint16_t w;
-    std::memcpy(&w, image + (n & ~1u), 2);
-    return (uint8_t)((n & 1) ? w : w >> 8);
-}
-
-uint32_t cart_long(const uint8_t* image, uint32_t n)
-{
-    return (uint32_t)cart_byte(image, n) << 24 | (uint32_t)cart_byte(image, n + 1) << 16 |
-           (uint32_t)cart_byte(image, n + 2) << 8 | cart_byte(image, n + 3);
-}
-
 void put_word(uint8_t* p, uint16_t w) { std::memcpy(p, &w, 2); }
 
 // Each 16 KiB block holds the odd bytes in its first half, the even ones in its second.
@@ -101,6 +87,19 @@ uint32_t pow2_at_least(uint32_t n)
 }
 
 }  // namespace
+
+uint8_t cart_byte(const void* image, uint32_t n)
+{
+    uint16_t w;
+    std::memcpy(&w, static_cast<const uint8_t*>(image) + (n & ~1u), 2);
+    return (uint8_t)((n & 1) ? w : w >> 8);
+}
+
+uint32_t cart_long(const void* image, uint32_t n)
+{
+    return (uint32_t)cart_byte(image, n) << 24 | (uint32_t)cart_byte(image, n + 1) << 16 |
+           (uint32_t)cart_byte(image, n + 2) << 8 | cart_byte(image, n + 3);
+}
 
 uint8_t* LumoCartAlloc(int size, int is_sms)
 {

@@ -7,7 +7,12 @@
 
 struct LmFile;
 
-extern int LumoGameLoaded;  // 1 while a cartridge is inserted
+extern int LumoGameLoaded;
+
+// Cartridge byte n of an image kept as 16-bit words in host order, and the big-endian long
+// at n.
+uint8_t cart_byte(const void* image, uint32_t n);
+uint32_t cart_long(const void* image, uint32_t n);  // 1 while a cartridge is inserted
 
 // Reads the image from the handle, or from data when given, into a new block: 0 with the
 // image and its size, 1 nothing to read, 2 out of memory, 3 read failed. 8-bit images stay

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cart.h"
 #include "carthw.h"
 #include "lumo.h"
 
@@ -20,13 +21,6 @@ char* skip_space(char* p)
     while (is_space(*p))
         p++;
     return p;
-}
-
-// Cartridge byte n of an image kept as 16-bit words in host order.
-uint8_t rom_byte(const void* image, uint32_t n)
-{
-    uint16_t w = static_cast<const uint16_t*>(image)[n >> 1];
-    return (uint8_t)((n & 1) ? w : w >> 8);
 }
 
 // A number as strtoul reads it with base 0; false when there is none.
@@ -80,7 +74,7 @@ uint32_t image_crc(Crc& crc)
     for (uint32_t at = 0; at < n;) {
         uint32_t k = n - at < sizeof bytes ? n - at : (uint32_t)sizeof bytes;
         for (uint32_t i = 0; i < k; i++)
-            bytes[i] = rom_byte(Lumo.rom, at + i);
+            bytes[i] = cart_byte(Lumo.rom, at + i);
         c = crc32(c, bytes, k);
         at += k;
     }
@@ -121,7 +115,7 @@ Outcome check(char* p, int line_no, Crc& crc)
     if (is_expr("check_csum", &p)) {
         if (!read_number(&p, &v) || v > 0xFFFF)
             return UNRECOGNISED;
-        uint32_t sum = Lumo.rom_size >= 0x190 ? (uint32_t)rom_byte(Lumo.rom, 0x18E) << 8 | rom_byte(Lumo.rom, 0x18F) : 0;
+        uint32_t sum = Lumo.rom_size >= 0x190 ? (uint32_t)cart_byte(Lumo.rom, 0x18E) << 8 | cart_byte(Lumo.rom, 0x18F) : 0;
         return Lumo.rom_size >= 0x190 && sum == v ? PASSED : FAILED;
     }
     if (is_expr("check_crc32", &p)) {
@@ -282,7 +276,7 @@ int rom_strcmp(const void* image, int size, int offset, const char* text)
         return 0;
     }
     for (int i = 0; i < n; i++)
-        if (rom_byte(image, (uint32_t)(offset + i)) != (uint8_t)text[i])
+        if (cart_byte(image, (uint32_t)(offset + i)) != (uint8_t)text[i])
             return 1;
     return 0;
 }

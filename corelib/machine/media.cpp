@@ -62,7 +62,9 @@ struct LmChd {
 
 const char* const rom_exts[] = {"bin", "gen", "smd", "md", "32x", "pco", "iso", "sms", "gg", "sg", "sc"};
 
-bool same_text(const char* a, const char* b)
+}  // namespace
+
+bool lm_ext_equal(const char* a, const char* b)
 {
     for (;; a++, b++) {
         char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a;
@@ -74,10 +76,12 @@ bool same_text(const char* a, const char* b)
     }
 }
 
+namespace {
+
 bool is_rom_ext(const char* ext)
 {
     for (const char* e : rom_exts)
-        if (same_text(ext, e))
+        if (lm_ext_equal(ext, e))
             return true;
     return false;
 }
@@ -465,13 +469,13 @@ LmFile* lm_open(const char* path)
         return nullptr;
     char ext[4];
     lm_name_ext(path, ext);
-    if (same_text(ext, "zip")) {
+    if (lm_ext_equal(ext, "zip")) {
         ZipArchive* zip = openzip(path);
         if (zip)
             return open_zip(zip);
-    } else if (same_text(ext, "cso")) {
+    } else if (lm_ext_equal(ext, "cso")) {
         return open_cso(path);
-    } else if (same_text(ext, "chd")) {
+    } else if (lm_ext_equal(ext, "chd")) {
         return open_chd(path);
     }
     RFILE* f = rfopen(path, "rb");

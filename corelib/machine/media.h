@@ -24,6 +24,9 @@ struct LmFile {
 // The extension of a name by its last 2 or 3 characters after a "."; empty otherwise.
 void lm_name_ext(const char* name, char ext[4]);
 
+// Two extensions (or names) alike, case ignored.
+bool lm_ext_equal(const char* a, const char* b);
+
 // NULL for a null path or a file that cannot be used.
 LmFile* lm_open(const char* path);
 // Bytes delivered from the position (0 at the end or on a decompression error); -1 for a

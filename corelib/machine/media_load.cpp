@@ -27,12 +27,10 @@ bool same_text_n(const char* a, const char* b, size_t n)
     return true;
 }
 
-bool same_text(const char* a, const char* b) { return std::strlen(a) == std::strlen(b) && same_text_n(a, b, std::strlen(a)); }
-
 bool one_of(const char* ext, const char* const* list, int n)
 {
     for (int i = 0; i < n; i++)
-        if (same_text(ext, list[i]))
+        if (lm_ext_equal(ext, list[i]))
             return true;
     return false;
 }
@@ -62,14 +60,7 @@ int header_kind(const char* text)
 }
 
 // Cartridge byte n of a loaded image: 8-bit images in file order, others in host words.
-uint8_t image_byte(const uint8_t* image, uint32_t n, bool is_sms)
-{
-    if (is_sms)
-        return image[n];
-    uint16_t w;
-    std::memcpy(&w, image + (n & ~1u), 2);
-    return (uint8_t)((n & 1) ? w : w >> 8);
-}
+uint8_t image_byte(const uint8_t* image, uint32_t n, bool is_sms) { return is_sms ? image[n] : cart_byte(image, n); }
 
 bool image_text_at(const uint8_t* image, uint32_t size, uint32_t at, const char* text, bool is_sms)
 {
@@ -91,11 +82,11 @@ int detect_media(const char* path, const uint8_t* data, int data_size)
     static const uint32_t sms_offsets[] = {0x7FF0, 0x3FF0, 0x1FF0};
     char ext[8];
     path_ext(path, ext);
-    if (same_text(ext, "srm") || same_text(ext, "gz"))
+    if (lm_ext_equal(ext, "srm") || lm_ext_equal(ext, "gz"))
         return MEDIA_NONE;
-    if (same_text(ext, "cue") || same_text(ext, "chd"))
+    if (lm_ext_equal(ext, "cue") || lm_ext_equal(ext, "chd"))
         return MEDIA_CD;
-    if (same_text(ext, "vgm") || same_text(ext, "vgz"))
+    if (lm_ext_equal(ext, "vgm") || lm_ext_equal(ext, "vgz"))
         return MEDIA_VGM;
 
     uint8_t head[512];
@@ -162,7 +153,7 @@ int detect_media(const char* path, const uint8_t* data, int data_size)
             kind = MEDIA_MD;
         else if (one_of(handle_ext, sms_exts, 4))
             kind = MEDIA_SMS;
-        else if (same_text(handle_ext, "pco"))
+        else if (lm_ext_equal(handle_ext, "pco"))
             kind = MEDIA_PICO;
         else {
             // Judged as a 68000 program.
@@ -193,7 +184,7 @@ int LumoCdCheck(const char* path, int* region)
     for (int chd = 0; chd < 2 && !track; chd++) {
         if (cd_sheet_first_track(path, chd, &track, &type)) {
             open_path = track;
-        } else if (same_text(ext, chd ? "chd" : "cue")) {
+        } else if (lm_ext_equal(ext, chd ? "chd" : "cue")) {
             return -1;
         }
     }
@@ -344,13 +335,13 @@ int LumoLoadMedia(const char* path, const uint8_t* data, int data_size, const ch
                 } else {
                     path_ext(path, ext);
                 }
-                if (same_text(ext, "gg")) {
+                if (lm_ext_equal(ext, "gg")) {
                     LumoIn.hardware |= HW_GG;
                     lprintf("detected GG ROM\n");
-                } else if (same_text(ext, "sg")) {
+                } else if (lm_ext_equal(ext, "sg")) {
                     LumoIn.hardware |= HW_SG;
                     lprintf("detected SG-1000 ROM\n");
-                } else if (same_text(ext, "sc")) {
+                } else if (lm_ext_equal(ext, "sc")) {
                     LumoIn.hardware |= HW_SC;
                     lprintf("detected SC-3000 ROM\n");
                 } else {
