@@ -164,7 +164,8 @@ int LumoCartInsert(uint8_t* image, uint32_t size, const char* carthw_cfg)
 {
     if (image) {
         uint32_t end = (size + 1) & ~1u;
-        if (!Lumo.rom_alloc_size || (uint64_t)end + 4 <= Lumo.rom_alloc_size) {
+        // Only where the block is known to have room.
+        if ((uint64_t)end + 4 <= Lumo.rom_alloc_size) {
             put_word(image + end, 0x6000);
             put_word(image + end + 2, 0xFFFE);
         }
