@@ -116,15 +116,16 @@ uint8_t* LumoCartAlloc(int size, int is_sms)
 int LumoCartLoad(LmFile* f, const uint8_t* data, int data_size, uint8_t** image, uint32_t* size_out, int is_sms)
 {
     int64_t n = data ? data_size : f ? (int64_t)f->size : 0;
-    if ((!f && !data) || n <= 0 || n > 0x7FFFFFF0)
+    if ((!f && !data) || n <= 0)
         return 1;
-    uint32_t size = (uint32_t)((n + 3) & ~3);
-    uint64_t bytes = block_size(size, is_sms);
+    uint64_t size64 = (uint64_t)(n + 3) & ~(uint64_t)3;
+    uint64_t bytes = block_size(size64, is_sms);
     uint8_t* rom = bytes <= 0x7FFFFFFF ? (uint8_t*)plat_mmap(CART_WANTED_ADDRESS, (size_t)bytes, 0, 0) : nullptr;
     if (!rom) {
-        elprintf("out of memory (wanted %i)\n", (int)size);
+        elprintf("out of memory (wanted %i)\n", (int)size64);
         return 2;
     }
+    uint32_t size = (uint32_t)size64;
     Lumo.rom_alloc_size = (uint32_t)bytes;
     if (data) {
         std::memcpy(rom, data, (size_t)n);
