@@ -1,9 +1,12 @@
 // Fuzzes the core library's media file layer: the first byte picks ZIP, CSO or CHD, the
 // rest is the file, opened, read and sought at places taken from its own bytes.
+#include <chd_reader.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "chd_writer.h"
 #include "fuzz_corelib.h"
 #include "fuzz_corpus.h"
 #include "media.h"
@@ -58,11 +61,26 @@ std::vector<uint8_t> zip_seed()
     return v;
 }
 
+// A CHD image of 8 frames in two zlib hunks.
+std::vector<uint8_t> chd_seed()
+{
+    std::vector<uint8_t> frames(8 * 2448);
+    for (size_t i = 0; i < frames.size(); i++)
+        frames[i] = (uint8_t)(i * 7 + i / 2448);
+    ChdWriteOptions o;
+    o.codecs[0] = CHD_CODEC_ZLIB;
+    o.hunk_bytes = 4 * 2448;
+    std::vector<uint8_t> v = {2};
+    std::vector<uint8_t> image = chd_write_image(frames, o);
+    v.insert(v.end(), image.begin(), image.end());
+    return v;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz_seed_corpus(*argc, *argv, {zip_seed(), cso_seed()});
+    fuzz_seed_corpus(*argc, *argv, {zip_seed(), cso_seed(), chd_seed()});
     return 0;
 }
 
