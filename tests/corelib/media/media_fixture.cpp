@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -35,7 +36,15 @@ std::vector<uint8_t> raw_deflate(const std::vector<uint8_t>& data)
 
 }  // namespace
 
-std::string media_path(const std::string& name) { return ::testing::TempDir() + "corelib_media_" + name; }
+// Each test case its own names: natively the cases run as processes side by side.
+std::string media_path(const std::string& name)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string id = test ? std::string(test->test_suite_name()) + "." + test->name() : "";
+    char tag[20];
+    std::snprintf(tag, sizeof tag, "%08zx", std::hash<std::string>{}(id) & 0xFFFFFFFFu);
+    return ::testing::TempDir() + "corelib_media_" + tag + "_" + name;
+}
 
 bool media_write(const std::string& path, const std::vector<uint8_t>& bytes)
 {

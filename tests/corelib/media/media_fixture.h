@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// A path in the tests' temporary folder for name.
+// A path in the tests' temporary folder for name, of the running test case's own.
 std::string media_path(const std::string& name);
 bool media_write(const std::string& path, const std::vector<uint8_t>& bytes);
 // Bytes whose value depends on the offset and a seed, so that a misplaced copy shows.
