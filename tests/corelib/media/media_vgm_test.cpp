@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -30,8 +31,9 @@ struct VgmHeader {
 
 std::vector<uint8_t> vgm_bytes(const std::vector<uint8_t>& commands, const VgmHeader& h = VgmHeader{})
 {
-    std::vector<uint8_t> v(0x40, 0);
+    std::vector<uint8_t> v(0x40 + commands.size(), 0);
     std::memcpy(v.data(), "Vgm ", 4);
+    std::copy(commands.begin(), commands.end(), v.begin() + 0x40);
     auto put = [&v](uint32_t at, uint32_t x) {
         for (int i = 0; i < 4; i++)
             v[at + i] = (uint8_t)(x >> (8 * i));
@@ -40,7 +42,6 @@ std::vector<uint8_t> vgm_bytes(const std::vector<uint8_t>& commands, const VgmHe
     put(0x1C, h.loop ? h.loop - 0x1C : 0);
     put(0x24, h.rate);
     put(0x34, h.data_offset);
-    v.insert(v.end(), commands.begin(), commands.end());
     put(4, (uint32_t)v.size() - 4);
     return v;
 }
