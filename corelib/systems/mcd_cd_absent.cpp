@@ -2,6 +2,7 @@
 // and the MegaSD land: no disc, a drive that reports itself idle, a controller that
 // returns 0, silent CD audio.
 #include "mcd.h"
+#include "cdda.h"
 #include "mcd_cd.h"
 
 void cdd_update(void) {}
@@ -29,4 +30,4 @@ uint8_t cdc_reg_r(void) { return 0; }
 void cdc_reg_w(uint8_t) {}
 void cdc_dma_update(void) {}
 void msd_update(void) {}
-void lmcd_cdda_update(int32_t*, int, int) {}
+void lmcd_cdda_update(int32_t* buffer, int length, int stereo) { cdda_update(buffer, length, stereo); }

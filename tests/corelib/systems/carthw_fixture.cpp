@@ -20,9 +20,13 @@ void CartHwTest::TearDown()
 {
     carthw_clear_hooks();
     SekFinishIdleDet();
+    // The machine's shut-down takes out a cartridge a module moved; the fixture's own block
+    // (with its guard page) it frees itself.
+    if (Lumo.rom == block) {
+        Lumo.rom = nullptr;
+        Lumo.rom_alloc_size = 0;
+    }
     LumoExit();
-    if (Lumo.rom && Lumo.rom != block)
-        plat_munmap(Lumo.rom, Lumo.rom_alloc_size);  // moved by a module
     if (block)
         plat_munmap(block, block_size);
     block = nullptr;

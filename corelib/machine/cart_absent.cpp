@@ -1,4 +1,0 @@
-// Stand-in until cartridge insertion lands: the image belongs to whoever inserted it.
-#include "cart.h"
-
-void LumoCartUnload(void) {}

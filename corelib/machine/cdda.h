@@ -1,0 +1,31 @@
+// CD audio: a track of raw 2,352-byte sectors (in a BIN or CHD image, or a WAV file)
+// played into the frame's mix at 44.1 kHz.
+#pragma once
+
+#include <cstdint>
+
+struct LmFile;
+
+// Track kinds of the CD-audio stream.
+enum : int {
+    CT_AUDIO_BIN = 9,
+    CT_AUDIO_CHD = 10,
+    CT_MP3 = 11,
+    CT_WAV = 12,
+    CT_OGG = 13,
+};
+
+// The drive's CD-audio fields (kept with the Mega CD's state).
+struct LumoCdda {
+    LmFile* stream;     // the track's file; NULL while nothing plays
+    int32_t type;       // CT_*
+    int32_t sector_offset;  // stereo frames played of the current sector, 0-587
+    int32_t start_point;    // 44.1 kHz frames into the video frame where playback began
+};
+extern LumoCdda lumo_cdda;
+
+// Positions the stream at sector base + offset of its file (length: the track's sectors).
+void cdda_start_play(int base, int offset, int length);
+void cdda_stop_play(void);
+// The frame's CD audio (length output samples) added into the 32-bit mix.
+void cdda_update(int32_t* buffer, int length, int stereo);
