@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "cart.h"
-#include "disc.h"
+#include "mcd.h"
+#include "mcd_cd.h"
 #include "io_chip.h"
 #include "lumo.h"
 #include "mcd.h"
@@ -269,7 +270,8 @@ int LumoLoadMedia(const char* path, const uint8_t* data, int data_size, const ch
                 lm_close(bios_f);
                 return -2;
             }
-            LumoCreateMCD(image, image_size);
+            // A block that cannot be made leaves the plain Mega Drive map (LumoMemSetupCD).
+            (void)LumoCreateMCD(reinterpret_cast<const uint16_t*>(image), image_size);
             lm_close(bios_f);
         }
         LumoIn.hardware |= HW_MCD;
@@ -323,7 +325,7 @@ int LumoLoadMedia(const char* path, const uint8_t* data, int data_size, const ch
              (image_size >= 300 && image_text_at(image, image_size, 0x128, "BOOT", false)))) {
             // A Mega CD BIOS started as a cartridge.
             LumoIn.hardware |= HW_MCD;
-            LumoCreateMCD(image, image_size);
+            (void)LumoCreateMCD(reinterpret_cast<const uint16_t*>(image), image_size);
             empty_cart = true;
         } else if (kind != MEDIA_CD) {
             if (loaded_cb)

@@ -9,7 +9,8 @@
 
 #include "cart.h"
 #include "cz80.h"
-#include "disc.h"
+#include "mcd.h"
+#include "mcd_cd.h"
 #include "lumo.h"
 #include "lumo_bytes.h"
 #include "mcd.h"

@@ -239,6 +239,9 @@ void gfx_update(uint32_t scheduled);
 // The PCM chip: register write, play-address readback, catch-up, and the frame's output
 // added into the 32-bit mix.
 void lmcd_pcm_write(uint32_t reg, uint32_t value);
+// The wave RAM (64 KB) and the window's bank register, NULL without the block.
+uint8_t* lmcd_pcm_ram(void);
+uint8_t* lmcd_pcm_bank(void);
 uint32_t lmcd_pcm_read(uint32_t reg);
 void lmcd_pcm_sync(uint32_t to);
 void lmcd_pcm_update(int32_t* buffer, int length, int stereo);

@@ -19,3 +19,11 @@ void cdc_reg_w(uint8_t value);
 void cdc_dma_update(void);
 // The MegaSD's 75 Hz step.
 void msd_update(void);
+
+// The disc as the media loader opens it: the first track of the sheet at path (a cue
+// sheet, or with chd set a CHD's track list): 1 with its file (malloc'd; the caller frees
+// it) and its type, 0 when path is no sheet; an image opened (0, or -1); the drive started
+// with the image's sector size.
+int cd_sheet_first_track(const char* path, int chd, char** file, int* type);
+int load_cd_image(const char* path, int type);
+void cdd_load(int sector_size);

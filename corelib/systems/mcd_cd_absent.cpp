@@ -17,6 +17,9 @@ void cdd_reset(void)
 }
 
 void cdd_unload(void) {}
+int cd_sheet_first_track(const char*, int, char**, int*) { return 0; }
+int load_cd_image(const char*, int) { return -1; }
+void cdd_load(int) {}
 void cdc_init(void) {}
 
 void cdc_reset(void)

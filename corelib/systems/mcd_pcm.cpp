@@ -119,3 +119,6 @@ void lmcd_pcm_update(int32_t* buffer, int length, int stereo)
     mix.has_data = 0;
     mix.fill = 0;
 }
+
+uint8_t* lmcd_pcm_ram(void) { return Lumo_mcd ? Lumo_mcd->pcm_ram : nullptr; }
+uint8_t* lmcd_pcm_bank(void) { return Lumo_mcd ? &Lumo_mcd->pcm.bank : nullptr; }

@@ -14,6 +14,7 @@
 #include "lumo.h"
 #include "media_cart_fixture.h"
 #include "media_fixture.h"
+#include "mcd.h"
 #include "media_load.h"
 #include "sound.h"
 #include "test_cases.h"
@@ -317,16 +318,13 @@ VANTREL_PRINT_CASE_BY_NAME(PcmCase)
 const std::vector<PcmCase>& pcm_cases()
 {
     static const std::vector<PcmCase> cases = [] {
-        std::vector<uint8_t> fits = {0x00, 0xF0}, over = {0x00, 0xF0};
-        fits.resize(2 + 0x1000, 1);
+        std::vector<uint8_t> over = {0x00, 0xF0};
         over.resize(2 + 0x1001, 1);
         return std::vector<PcmCase>{
-            {"wave RAM block that fits", block(0xC1, fits), "no Mega CD for PCM RAM write"},
             {"wave RAM block one byte over", block(0xC1, over), "broken ram write 0->f000 l=1001/1001"},
             {"copy of size 0", cat({block(0, std::vector<uint8_t>(16, 1)), {0x68, 0x66, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
              "broken ram write 0->0 l=1000000/10"},
             {"copy of another type", {0x68, 0x66, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}, "unhandled pcm ram type 01"},
-            {"register write", {0xB1, 0x07, 0x80}, "no Mega CD for PCM write 07"},
         };
     }();
     return cases;
@@ -343,6 +341,21 @@ TEST_P(VgmPcm, StaysInsideTheWaveRam)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, VgmPcm, ::testing::ValuesIn(pcm_cases()), case_name<PcmCase>);
+
+// A VGM file plays on the Mega CD's map, whose block holds the PCM chip: a wave-RAM block
+// that fits lands at its offset, and a register write reaches the chip.
+TEST_F(VgmPlayer, PcmWritesReachTheMegaCdsChip)
+{
+    std::vector<uint8_t> fits = {0x00, 0xF0};
+    fits.resize(2 + 0x1000, 0x5A);
+    ASSERT_EQ(load(vgm_bytes(cat({block(0xC1, fits), {0xB1, 0x07, 0x80, 0x62, 0x66}}))), 5);
+    frames(1);
+    ASSERT_NE(lmcd_pcm_ram(), nullptr);
+    EXPECT_EQ(lmcd_pcm_ram()[0xF000], 0x5A);
+    EXPECT_EQ(lmcd_pcm_ram()[0xFFFF], 0x5A);
+    EXPECT_EQ(Lumo_mcd->pcm.control, 0x80);
+    EXPECT_EQ(logged("no Mega CD"), 0);
+}
 
 // Tone 0 at period 254 (3,579,545 / 32 / 254: 440 Hz), full volume.
 TEST_F(VgmPlayer, APsgTonePlaysAtItsPitch)
