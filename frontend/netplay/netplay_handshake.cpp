@@ -160,29 +160,34 @@ void netplay_proof(uint8_t tag, const uint8_t first[16], const uint8_t second[16
     hmac_sha256(s.code, std::strlen(s.code), message, sizeof message, out);
 }
 
+// The program's own file is hashed once per process; each session takes the result.
 void netplay_build_fingerprint(void)
 {
+    static uint8_t hash[32];
+    static bool done;
     NetplaySession &s = np();
     if (s.build_hash_done)
         return;
+    if (!done) {
+        done = true;
+        FILE *f = net_program_open();
+        if (f) {
+            Sha256Context c;
+            sha256_init(&c);
+            uint8_t chunk[16384];
+            size_t n;
+            while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+                sha256_update(&c, chunk, n);
+            bool failed = std::ferror(f) != 0;
+            std::fclose(f);
+            uint8_t digest[32];
+            sha256_final(&c, digest);
+            if (!failed)
+                std::memcpy(hash, digest, 32);
+        }
+    }
+    std::memcpy(s.build_hash, hash, 32);
     s.build_hash_done = 1;
-    std::memset(s.build_hash, 0, 32);
-    FILE *f = net_program_open();
-    if (!f)
-        return;
-    Sha256Context c;
-    sha256_init(&c);
-    uint8_t chunk[16384];
-    size_t n;
-    bool failed = false;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        sha256_update(&c, chunk, n);
-    failed = std::ferror(f) != 0;
-    std::fclose(f);
-    uint8_t digest[32];
-    sha256_final(&c, digest);
-    if (!failed)
-        std::memcpy(s.build_hash, digest, 32);
 }
 
 int netplay_build_info(uint8_t *out, int delay)
