@@ -24,7 +24,7 @@
 #include "runloop.h"
 #include "state_slots.h"
 #include "stubs/browser.h"
-#include "stubs/netplay.h"
+#include "netplay/netplay.h"
 #include "stubs/ui.h"
 #include "ui/data_folders_win32.h"
 #include "ui/dialogs_win32.h"

@@ -71,11 +71,12 @@ const char *const netplay_setting_names[NETPLAY_SHELL_ITEMS] = {
     "Pad Type, Player 2",
 };
 
-NetplayShell netplay_shell = {no,      no,      no_pad,  no,        no_hash, no_save, no_rom,
-                              nothing, nothing, no_sha, no_values, nothing, nullptr, no_box};
+NetplayShell netplay_shell = {no,      no,      no_pad,  no,        no_hash, no_save, no_rom,  nothing,
+                              nothing, no_sha,  no_values, nothing, nullptr, no_box, nothing, no,
+                              nothing, nothing};
 
 const NetplayCallbacks netplay_shell_callbacks = {
-    netplay_hook_can_start, netplay_hook_settings,   nullptr,
+    netplay_hook_can_start, netplay_hook_settings,   netplay_app_session_started,
     netplay_hook_ended,     netplay_hook_state_hash, netplay_hook_game_name,
     netplay_hook_message,   nullptr,
 };

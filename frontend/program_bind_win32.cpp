@@ -11,6 +11,7 @@
 #include "ops/battery_ops.h"
 #include "ops/core_binding_ops.h"
 #include "ops/history_ops.h"
+#include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
 #include "ops/platform_ops.h"
 #include "ops/rewind_ops.h"
@@ -74,6 +75,7 @@ static struct Bind {
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
+        netplay_ops_bind();         // netplay_bind.cpp
         toasts_bind();              // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
         vgm_log_ops_bind();         // video/vgm_log.cpp
         sound_shadow_ops_bind();    // video/sound_shadow.cpp: the replay after an FM core change
