@@ -304,6 +304,12 @@ static void command_action(int id)
         state_file_command(id);
         return;
     }
+    if (id == 186) {
+        netplay_stop("Netplay stopped");
+        menu_refresh_state();
+        status_bar_refresh();
+        return;
+    }
     if (id == 104) {
         screenshot_command();
     } else if (id == 100) {
