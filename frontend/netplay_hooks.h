@@ -72,6 +72,9 @@ void netplay_app_session_started(void);
 // check passes: the video chip's write FIFO, D0-D7/A0-A5/USP of the 68000 (Mega Drive
 // family) and the cycle-exact FM core's output phase.
 void netplay_start_corrections(void);
+// The machine's state image as both PCs make it: saved by save into buffer (zero-filled,
+// NETPLAY_HASH_BUFFER_BYTES) with the Z80 record's two host pointers left out. Its length.
+int netplay_state_image(int (*save)(uint8_t *buffer), uint8_t *buffer);
 // FNV-1a 32 of a buffer.
 uint32_t netplay_fnv1a32(const uint8_t *data, uint32_t size);
 // FNV-1a 64 of a buffer (the standard offset basis for 0 bytes).

@@ -10,7 +10,6 @@
 #include "core/byte_order.h"
 #include "core/core_state.h"
 #include "core/cpu_68000/cpu68k.h"
-#include "core/cpu_z80/z80.h"
 #include "core/host.h"
 #include "core/sound_chips/soundchips.h"
 #include "core/vdp.h"
@@ -50,6 +49,7 @@ uint32_t save_image(uint8_t *image)
 }
 
 uint32_t vdp_block_size(void) { return vdp_state_size(); }
+int core_save(uint8_t *buffer) { return core_state_save(buffer); }
 
 void clear_fifo(uint8_t *image, bool md)
 {
@@ -107,14 +107,8 @@ void log_fingerprints(void)
     uint8_t *image = image_buffer();
     if (!image)
         return;
-    // Host addresses differ between PCs; they stay out of the image, as in the state hash.
-    void *context = z80_state.context;
-    Z80IrqAck ack = z80_state.irq_ack;
-    z80_state.context = nullptr;
-    z80_state.irq_ack = nullptr;
-    uint32_t n = save_image(image);
-    z80_state.context = context;
-    z80_state.irq_ack = ack;
+    int32_t saved = netplay_state_image(core_save, image);
+    uint32_t n = saved > 0 ? (uint32_t)saved : 0;
     bool md = model_is_md_family(console_model);
     log_printf("Netplay start: state %u bytes, hardware %02X, region %d, cycles %d", (unsigned)n,
                (unsigned)console_model, (int)region_bits, (int)line_start_cycle);

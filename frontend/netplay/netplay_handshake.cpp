@@ -43,42 +43,28 @@ void host_hello(const uint8_t *payload, uint32_t length)
         netplay_fail(t, true);
         return;
     }
-    std::memcpy(s.guest_nonce, payload + 1, 16);
-    if (!netplay_make_nonce(s.host_nonce)) {
+    if (!netplay_answer_hello(payload)) {
         send_end(no_random_text);
         netplay_fail(no_random_text, true);
         return;
     }
-    uint8_t reply[48];
-    std::memcpy(reply, s.host_nonce, 16);
-    netplay_proof('H', s.guest_nonce, s.host_nonce, reply + 16);
-    netplay_send(NETPLAY_MSG_HOST_REPLY, reply, sizeof reply);
     s.step = 1;
 }
 
 void guest_host_reply(const uint8_t *payload)
 {
-    NetplaySession &s = np();
-    std::memcpy(s.host_nonce, payload, 16);
-    uint8_t expected[32];
-    netplay_proof('H', s.guest_nonce, s.host_nonce, expected);
-    if (!digest_equal(expected, payload + 16, 32)) {
+    if (!netplay_answer_host_reply(payload)) {
         send_end(wrong_code_text);
         netplay_fail("Wrong session code (the host's answer didn't match).", true);
         return;
     }
-    uint8_t proof[32];
-    netplay_proof('G', s.host_nonce, s.guest_nonce, proof);
-    netplay_send(NETPLAY_MSG_GUEST_PROOF, proof, sizeof proof);
-    s.step = 1;
+    np().step = 1;
 }
 
 void host_guest_proof(const uint8_t *payload)
 {
     NetplaySession &s = np();
-    uint8_t expected[32];
-    netplay_proof('G', s.host_nonce, s.guest_nonce, expected);
-    if (!digest_equal(expected, payload, 32)) {
+    if (!netplay_guest_proof_good(payload)) {
         send_end(wrong_code_text);
         netplay_fail("A player tried to join with the wrong session code.", true);
         return;
@@ -140,6 +126,41 @@ void host_info(const uint8_t *payload, uint32_t length)
 }
 
 }  // namespace
+
+bool netplay_answer_hello(const uint8_t *hello)
+{
+    NetplaySession &s = np();
+    std::memcpy(s.guest_nonce, hello + 1, 16);
+    if (!netplay_make_nonce(s.host_nonce))
+        return false;
+    uint8_t reply[48];
+    std::memcpy(reply, s.host_nonce, 16);
+    netplay_proof('H', s.guest_nonce, s.host_nonce, reply + 16);
+    netplay_send(NETPLAY_MSG_HOST_REPLY, reply, sizeof reply);
+    return true;
+}
+
+bool netplay_answer_host_reply(const uint8_t *reply)
+{
+    NetplaySession &s = np();
+    std::memcpy(s.host_nonce, reply, 16);
+    uint8_t expected[32];
+    netplay_proof('H', s.guest_nonce, s.host_nonce, expected);
+    if (!digest_equal(expected, reply + 16, 32))
+        return false;
+    uint8_t proof[32];
+    netplay_proof('G', s.host_nonce, s.guest_nonce, proof);
+    netplay_send(NETPLAY_MSG_GUEST_PROOF, proof, sizeof proof);
+    return true;
+}
+
+bool netplay_guest_proof_good(const uint8_t *proof)
+{
+    NetplaySession &s = np();
+    uint8_t expected[32];
+    netplay_proof('G', s.host_nonce, s.guest_nonce, expected);
+    return digest_equal(expected, proof, 32);
+}
 
 bool netplay_make_nonce(uint8_t out[16])
 {

@@ -5,7 +5,6 @@
 
 #include "core/byte_order.h"
 #include "netplay_session.h"
-#include "sha256.h"
 
 namespace {
 
@@ -67,13 +66,7 @@ void netplay_adopt_reconnect_peer(NetSocket sock)
 {
     NetplaySession &s = np();
     net_close(s.peer);
-    s.peer = sock;
-    net_set_nodelay(sock);
-    if (!s.event)
-        s.event = net_event_create();
-    if (s.event)
-        net_event_select(s.event, sock);
-    s.send_fill = s.receive_fill = 0;
+    netplay_attach_stream(sock);
     s.reconnect_step = 0;
     s.attempt_tick = netplay_clock();
 }
@@ -183,32 +176,19 @@ void netplay_reconnect_message(int type, const uint8_t *payload, uint32_t length
     }
     bool host = s.role == NETPLAY_ROLE_HOST;
     if (host && s.reconnect_step == 0 && type == NETPLAY_MSG_HELLO && length == 17 && payload[0] == 1) {
-        std::memcpy(s.guest_nonce, payload + 1, 16);
-        if (!netplay_make_nonce(s.host_nonce)) {
+        if (!netplay_answer_hello(payload)) {
             netplay_fail("Windows could not provide secure random numbers, so netplay cannot start.", true);
             return;
         }
-        uint8_t reply[48];
-        std::memcpy(reply, s.host_nonce, 16);
-        netplay_proof('H', s.guest_nonce, s.host_nonce, reply + 16);
-        netplay_send(NETPLAY_MSG_HOST_REPLY, reply, sizeof reply);
         s.reconnect_step = 1;
     } else if (!host && s.reconnect_step == 0 && type == NETPLAY_MSG_HOST_REPLY && length == 48) {
-        std::memcpy(s.host_nonce, payload, 16);
-        uint8_t expected[32];
-        netplay_proof('H', s.guest_nonce, s.host_nonce, expected);
-        if (!digest_equal(expected, payload + 16, 32)) {
+        if (!netplay_answer_host_reply(payload)) {
             drop_stream(netplay_clock());
             return;
         }
-        uint8_t proof[32];
-        netplay_proof('G', s.host_nonce, s.guest_nonce, proof);
-        netplay_send(NETPLAY_MSG_GUEST_PROOF, proof, sizeof proof);
         s.reconnect_step = 1;
     } else if (host && s.reconnect_step == 1 && type == NETPLAY_MSG_GUEST_PROOF && length == 32) {
-        uint8_t expected[32];
-        netplay_proof('G', s.host_nonce, s.guest_nonce, expected);
-        if (!digest_equal(expected, payload, 32)) {
+        if (!netplay_guest_proof_good(payload)) {
             static const char wrong[] = "Wrong session code.";
             netplay_send(NETPLAY_MSG_END, wrong, sizeof wrong - 1);
             netplay_flush();

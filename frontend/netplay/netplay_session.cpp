@@ -302,7 +302,7 @@ int netplay_join_poll(char *error, int error_size)
 
 void netplay_join_cancel(void) { netplay_context->connect.cancel.store(1); }
 
-void netplay_adopt_peer(NetSocket sock)
+void netplay_attach_stream(NetSocket sock)
 {
     NetplaySession &s = np();
     s.peer = sock;
@@ -313,6 +313,12 @@ void netplay_adopt_peer(NetSocket sock)
         net_event_select(s.event, sock);
     s.receive_fill = 0;
     s.send_fill = 0;
+}
+
+void netplay_adopt_peer(NetSocket sock)
+{
+    NetplaySession &s = np();
+    netplay_attach_stream(sock);
     s.step = 0;
     s.state = NETPLAY_HANDSHAKING;
     s.handshake_clock = netplay_clock();

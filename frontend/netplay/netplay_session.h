@@ -130,6 +130,9 @@ void netplay_fail(const char *text, bool is_error);
 void netplay_say(const char *text, bool is_error);
 void netplay_close_all(void);
 void netplay_adopt_peer(NetSocket s);
+// The stream becomes the session's: Nagle off, its events on the session's event, both
+// buffers empty.
+void netplay_attach_stream(NetSocket s);
 void netplay_host_backoff(void);
 
 // Wire
@@ -150,6 +153,12 @@ int netplay_build_info(uint8_t *out, int delay);
 bool netplay_check_info(const uint8_t *payload, uint32_t length, int *delay, char *reason);
 bool netplay_check_can_start(void);
 bool netplay_send_hello(void);
+// The proof exchange, shared by the handshake and reconnection: the host answers a Hello
+// with a fresh nonce and its proof (false: no random numbers); the guest checks the
+// host's proof and sends its own (false: wrong code); the host checks the guest's proof.
+bool netplay_answer_hello(const uint8_t *hello);
+bool netplay_answer_host_reply(const uint8_t *reply);
+bool netplay_guest_proof_good(const uint8_t *proof);
 void netplay_handshake_message(int type, const uint8_t *payload, uint32_t length);
 
 // Lockstep

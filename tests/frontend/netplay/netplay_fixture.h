@@ -75,6 +75,25 @@ void feed(Side &side, const std::vector<uint8_t> &bytes);
 // Hosts on a free port and joins from the guest; true once both run.
 bool connect_pair(Side &host, Side &guest, const char *code, int delay, int *port_out = nullptr,
                   const char *address = "127.0.0.1", int join_port = 0);
+// A host and a guest, set up afresh for each test and shut down after it.
+struct TwoSides : ::testing::Test {
+    Side host, guest;
+    void SetUp() override
+    {
+        logged.clear();
+        init_side(host);
+        init_side(guest);
+    }
+    void TearDown() override
+    {
+        use(guest);
+        netplay_shutdown();
+        use(host);
+        netplay_shutdown();
+        netplay_use(nullptr);
+    }
+};
+
 // One lockstep frame on a side when it may run; the pad word goes in, both players come out.
 bool run_frame(Side &side, uint16_t pad, uint16_t *p1, uint16_t *p2);
 

@@ -7,22 +7,7 @@
 
 namespace {
 
-struct Handshake : ::testing::Test {
-    Side host, guest;
-    void SetUp() override
-    {
-        logged.clear();
-        init_side(host);
-        init_side(guest);
-    }
-    void TearDown() override
-    {
-        use(guest);
-        netplay_shutdown();
-        use(host);
-        netplay_shutdown();
-        netplay_use(nullptr);
-    }
+struct Handshake : TwoSides {
     // Hosts and joins; polls until both run or the guest has given up.
     void meet(const char *host_code, const char *guest_code, int *port_out = nullptr)
     {

@@ -59,24 +59,9 @@ struct Relay {
     ~Relay() { drop(); }
 };
 
-struct Reconnect : ::testing::Test {
-    Side host, guest;
+struct Reconnect : TwoSides {
     Relay relay;
     std::vector<uint32_t> words[2];
-    void SetUp() override
-    {
-        logged.clear();
-        init_side(host);
-        init_side(guest);
-    }
-    void TearDown() override
-    {
-        use(guest);
-        netplay_shutdown();
-        use(host);
-        netplay_shutdown();
-        netplay_use(nullptr);
-    }
     // Hosts, then joins through the relay at the given address text.
     void meet_through_relay(const char *code, const char *relay_bind, const char *address)
     {
