@@ -75,11 +75,6 @@ NetplayShell netplay_shell = {no,      no,      no_pad,  no,        no_hash, no_
                               nothing, no_sha,  no_values, nothing, nullptr, no_box, nothing, no,
                               nothing, nothing};
 
-const NetplayCallbacks netplay_shell_callbacks = {
-    netplay_hook_can_start, netplay_hook_settings,   netplay_app_session_started,
-    netplay_hook_ended,     netplay_hook_state_hash, netplay_hook_game_name,
-    netplay_hook_message,   nullptr,
-};
 
 int netplay_hook_can_start(char *text, int size)
 {

@@ -29,6 +29,7 @@ struct NetplayCallbacks {
     void (*message)(const char *text, int as_box);
     void *unused;
 };
+// The program's table (netplay_start.cpp, beside the start of the machine).
 extern const NetplayCallbacks netplay_shell_callbacks;
 
 // The item names, in the order they are appended.

@@ -142,6 +142,12 @@ void log_fingerprints(void)
 
 }  // namespace
 
+const NetplayCallbacks netplay_shell_callbacks = {
+    netplay_hook_can_start, netplay_hook_settings,   netplay_app_session_started,
+    netplay_hook_ended,     netplay_hook_state_hash, netplay_hook_game_name,
+    netplay_hook_message,   nullptr,
+};
+
 uint32_t netplay_fnv1a32(const uint8_t *data, uint32_t size)
 {
     uint32_t h = 2166136261u;
