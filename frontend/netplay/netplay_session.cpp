@@ -300,7 +300,13 @@ int netplay_join_poll(char *error, int error_size)
     return 1;
 }
 
-void netplay_join_cancel(void) { netplay_context->connect.cancel.store(1); }
+// The thread never reads the code, so it is wiped at once.
+void netplay_join_cancel(void)
+{
+    NetplayConnect &c = netplay_context->connect;
+    c.cancel.store(1);
+    secure_wipe(c.code, sizeof c.code);
+}
 
 void netplay_attach_stream(NetSocket sock)
 {

@@ -92,17 +92,17 @@ TEST(Sha256, MatchesSha256sumAcrossBlockEdges)
         EXPECT_EQ(sha(generated((uint32_t)r.n + 7, r.n)), r.digest) << r.n << " bytes";
 }
 
-TEST(Sha256, PiecewiseUpdatesGiveTheOneShotDigest)
+TEST(Sha256, UpdatesInChunksGiveTheOneShotDigest)
 {
     std::vector<uint8_t> data = generated(5007, 5000);
-    for (size_t piece : {1u, 3u, 63u, 64u, 65u, 1000u}) {
+    for (size_t chunk : {1u, 3u, 63u, 64u, 65u, 1000u}) {
         Sha256Context c;
         sha256_init(&c);
-        for (size_t at = 0; at < data.size(); at += piece)
-            sha256_update(&c, data.data() + at, std::min(piece, data.size() - at));
+        for (size_t at = 0; at < data.size(); at += chunk)
+            sha256_update(&c, data.data() + at, std::min(chunk, data.size() - at));
         uint8_t d[32];
         sha256_final(&c, d);
-        EXPECT_EQ(hex(d, 32), sha(data)) << "pieces of " << piece;
+        EXPECT_EQ(hex(d, 32), sha(data)) << "chunks of " << chunk;
     }
 }
 
