@@ -24,7 +24,7 @@
 #include "runloop.h"
 #include "state_slots.h"
 #include "stubs/browser.h"
-#include "stubs/netplay.h"
+#include "netplay/netplay.h"
 #include "stubs/ui.h"
 #include "ui/data_folders_win32.h"
 #include "ui/dialogs_win32.h"
@@ -302,6 +302,12 @@ static void command_action(int id)
     if (state_slot_command(id, menu_refresh_state, settings_save)) return;
     if (id == 2600 || id == 2601) {
         state_file_command(id);
+        return;
+    }
+    if (id == 186) {
+        netplay_stop("Netplay stopped");
+        menu_refresh_state();
+        status_bar_refresh();
         return;
     }
     if (id == 104) {

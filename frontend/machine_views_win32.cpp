@@ -32,7 +32,9 @@
 #include "sound_chips/pico_pcm.h"
 #include "sound_output.h"
 #include "state_slots.h"
-#include "stubs/netplay.h"
+#include "netplay/netplay.h"
+#include "netplay/sha256.h"
+#include "devices/input_frame.h"
 #include "ui/dialogs_win32.h"
 #include "video/video_double_field.h"
 #include "video/video_output.h"
@@ -116,6 +118,13 @@ static void netplay_values(int32_t values[NETPLAY_SHELL_ITEMS])
     netplay_setting_values_build(core_config, s, values);
 }
 
+static const uint8_t *netplay_rom(uint32_t *size)
+{
+    *size = cart_rom_size();
+    return *size ? cart_rom_buffer() : nullptr;
+}
+static void netplay_sha256(const void *data, uint32_t size, uint8_t out[32]) { sha256_buffer(data, size, out); }
+
 static uint8_t model_now(void) { return console_model; }
 static uint8_t region_now(void) { return region_bits; }
 static int bios_setting(void) { return core_config.bios; }
@@ -186,4 +195,14 @@ void machine_views_bind(void)
     movie_machine.state_load_from_file = state_load_from_file;
     movie_machine.temp_folder = temp_folder;
     netplay_shell.setting_values = netplay_values;
+    netplay_shell.game_running = game_is_running;
+    netplay_shell.is_megacd = is_megacd;
+    netplay_shell.second_pad_index = input_second_pad_index;
+    netplay_shell.is_32x = lib32x_active;
+    netplay_shell.core_state_save = core_save;
+    netplay_shell.rom = netplay_rom;
+    netplay_shell.sha256 = netplay_sha256;
+    netplay_shell.menus_refresh = menu_refresh_state;
+    netplay_shell.status_bar_refresh = status_bar_refresh;
+    netplay_shell.clear_window_pauses = main_window_clear_auto_pauses;
 }

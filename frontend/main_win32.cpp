@@ -47,7 +47,7 @@
 #include "state_slots.h"
 #include "stubs/browser.h"
 #include "stubs/drive.h"
-#include "stubs/netplay.h"
+#include "netplay/netplay.h"
 #include "stubs/rewind_sizing.h"
 #include "stubs/ui.h"
 #include "ui/dialogs_win32.h"
@@ -280,6 +280,9 @@ static void connect_devices(void)
     devices_win32_setup(main_window, device_log_line);
     // The machine's controller slots and the bindings of the settings file.
     devices_fill_machine_host(devices_win32_input_host());
+    // During a session the pads of a frame are swapped with the other PC's.
+    devices_win32_input_host()->netplay_active = netplay_active;
+    devices_win32_input_host()->netplay_exchange_input = netplay_exchange_input;
     devices_apply_app_settings();
     InputDeviceHost *d = devices_win32_device_host();
     if (d) {
@@ -371,7 +374,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     audio_win32_install();  // the sound devices, for the environment lines
     log_environment();
     history_load();
-    netplay_init(nullptr);
+    netplay_init(&netplay_shell_callbacks);
     opn2_cycle_set_chip_type(app_settings.nuked_ym2612 ? OPN2_TYPE_YM2612 : OPN2_TYPE_YM3438);
     app_settings.fullscreen = 0;
     unpack_folders_remove_stale();

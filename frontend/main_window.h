@@ -37,6 +37,8 @@ void modal_pump_enable(int enable);
 void modal_pump_stop(void);
 void status_bar_layout(void);
 void status_bar_refresh(void);
+// Forgets that the game was paused by minimising the window or by losing the focus.
+void main_window_clear_auto_pauses(void);
 void status_bar_show_part0(const char *text);
 void status_bar_show_side(const char *text);
 void status_bar_show_progress(int permille);

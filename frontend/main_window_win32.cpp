@@ -32,7 +32,7 @@
 #include "stubs/drive.h"
 #include "stubs/dropped_files.h"
 #include "hotkey_menus.h"
-#include "stubs/netplay.h"
+#include "netplay/netplay.h"
 #include "stubs/slot_menus.h"
 #include "toasts_win32.h"
 #include "stubs/ui.h"
@@ -201,13 +201,19 @@ void status_bar_layout(void)
     SendMessageA(status_bar, SB_SETPARTS, 4, (LPARAM)edges);
 }
 
+void main_window_clear_auto_pauses(void)
+{
+    paused_by_focus_loss = 0;
+    paused_by_minimize = 0;
+}
+
 void status_bar_refresh(void)
 {
     if (!status_bar) return;
     char text[512];
     int n = 0;
     text[0] = 0;
-    if (netplay_active()) n += std::snprintf(text + n, sizeof text - n, "[%s] ", netplay_status_text());
+    if (netplay_state() != 0) n += std::snprintf(text + n, sizeof text - n, "[%s] ", netplay_status_text());
     if (recorder_active_type()) {
         unsigned s = (unsigned)recorder_seconds();
         if (s < 3600) n += std::snprintf(text + n, sizeof text - n, "[REC %02u:%02u] ", s / 60, s % 60);

@@ -21,7 +21,7 @@
 #include "runloop.h"
 #include "stubs/browser.h"
 #include "hotkey_menus.h"
-#include "stubs/netplay.h"
+#include "netplay/netplay.h"
 #include "stubs/slot_menus.h"
 #include "stubs/ui.h"
 #include "ui/theme_menus_win32.h"

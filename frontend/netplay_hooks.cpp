@@ -71,14 +71,10 @@ const char *const netplay_setting_names[NETPLAY_SHELL_ITEMS] = {
     "Pad Type, Player 2",
 };
 
-NetplayShell netplay_shell = {no,      no,      no_pad,  no,        no_hash, no_save, no_rom,
-                              nothing, nothing, no_sha, no_values, nothing, nullptr, no_box};
+NetplayShell netplay_shell = {no,      no,      no_pad,  no,        no_hash, no_save, no_rom,  nothing,
+                              nothing, no_sha,  no_values, nothing, nullptr, no_box, nothing, no,
+                              nothing, nothing};
 
-const NetplayCallbacks netplay_shell_callbacks = {
-    netplay_hook_can_start, netplay_hook_settings,   nullptr,
-    netplay_hook_ended,     netplay_hook_state_hash, netplay_hook_game_name,
-    netplay_hook_message,   nullptr,
-};
 
 int netplay_hook_can_start(char *text, int size)
 {
@@ -144,6 +140,20 @@ uint64_t netplay_fnv1a64(const uint8_t *data, int size)
     return h;
 }
 
+int netplay_state_image(int (*save)(uint8_t *buffer), uint8_t *buffer)
+{
+    std::memset(buffer, 0, NETPLAY_HASH_BUFFER_BYTES);
+    // Host addresses differ between PCs; they are kept out of the image.
+    void *context = z80_state.context;
+    Z80IrqAck ack = z80_state.irq_ack;
+    z80_state.context = nullptr;
+    z80_state.irq_ack = nullptr;
+    int n = save(buffer);
+    z80_state.context = context;
+    z80_state.irq_ack = ack;
+    return n;
+}
+
 uint64_t netplay_hook_state_hash(void)
 {
     if (netplay_shell.is_32x())
@@ -153,15 +163,7 @@ uint64_t netplay_hook_state_hash(void)
         if (!hash_buffer)
             return 0;
     }
-    std::memset(hash_buffer, 0, NETPLAY_HASH_BUFFER_BYTES);
-    // Host addresses differ between PCs; they are kept out of the hashed bytes.
-    void *context = z80_state.context;
-    Z80IrqAck ack = z80_state.irq_ack;
-    z80_state.context = nullptr;
-    z80_state.irq_ack = nullptr;
-    int n = netplay_shell.core_state_save(hash_buffer);
-    z80_state.context = context;
-    z80_state.irq_ack = ack;
+    int n = netplay_state_image(netplay_shell.core_state_save, hash_buffer);
     if (n < 0)
         n = 0;
     if (n > NETPLAY_HASH_BUFFER_BYTES)

@@ -22,13 +22,14 @@ struct NetplaySettingsList {
 struct NetplayCallbacks {
     int (*can_start)(char *text, int size);
     void (*settings_fingerprint)(NetplaySettingsList *list);
-    void (*session_started)(void);  // netplay's own
+    void (*session_started)(void);
     void (*session_ended)(void);
     uint64_t (*state_hash)(void);
     const char *(*game_name)(void);
     void (*message)(const char *text, int as_box);
     void *unused;
 };
+// The program's table (netplay_start.cpp, beside the start of the machine).
 extern const NetplayCallbacks netplay_shell_callbacks;
 
 // The item names, in the order they are appended.
@@ -51,6 +52,10 @@ struct NetplayShell {
     void (*menus_refresh)(void);
     void (*status_bar_refresh)(void);      // null while there is no status bar
     void (*show_box_next_tick)(const char *text);  // the run loop's pending message box
+    void (*cheats_delay_rom_codes)(void);
+    int (*restart_32x)(void);              // the 32X library reloaded and the game reopened; 1 done
+    void (*log_32x_chunks)(void);
+    void (*clear_window_pauses)(void);     // the pauses of a minimised or unfocused window
 };
 extern NetplayShell netplay_shell;
 
@@ -62,6 +67,17 @@ const char *netplay_hook_game_name(void);
 void netplay_hook_message(const char *text, int as_box);
 // A new game was opened: its hash is worked out again.
 void netplay_hook_game_changed(void);
+// The session_started hook: both PCs bring the machine to the same fresh state.
+void netplay_app_session_started(void);
+// The corrections of that start on the machine's state image, each made only when its
+// check passes: the video chip's write FIFO, D0-D7/A0-A5/USP of the 68000 (Mega Drive
+// family) and the cycle-exact FM core's output phase.
+void netplay_start_corrections(void);
+// The machine's state image as both PCs make it: saved by save into buffer (zero-filled,
+// NETPLAY_HASH_BUFFER_BYTES) with the Z80 record's two host pointers left out. Its length.
+int netplay_state_image(int (*save)(uint8_t *buffer), uint8_t *buffer);
+// FNV-1a 32 of a buffer.
+uint32_t netplay_fnv1a32(const uint8_t *data, uint32_t size);
 // FNV-1a 64 of a buffer (the standard offset basis for 0 bytes).
 uint64_t netplay_fnv1a64(const uint8_t *data, int size);
 

@@ -4,6 +4,7 @@
 
 #include "battery_save.h"
 #include "main_window.h"
+#include "netplay/netplay.h"
 #include "ops/platform_ops.h"
 #include "paths.h"
 #include "runloop.h"
@@ -39,11 +40,13 @@ static double now_seconds(void)
     return (double)c.QuadPart / (double)f.QuadPart;
 }
 
-static void wait_input(double seconds, int)
+static void wait_input(double seconds, int netplay_socket)
 {
     DWORD ms = (DWORD)(seconds * 1000 + 0.5);
     if (ms < 1) ms = 1;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
+    // Data from the other netplay PC ends the wait as an input message does.
+    HANDLE event = netplay_socket ? (HANDLE)netplay_socket_event() : nullptr;
+    MsgWaitForMultipleObjects(event ? 1 : 0, event ? &event : nullptr, FALSE, ms, QS_ALLINPUT);
 }
 
 static void keep_awake(void) { SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED); }

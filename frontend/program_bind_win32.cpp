@@ -12,6 +12,7 @@
 #include "ops/battery_ops.h"
 #include "ops/core_binding_ops.h"
 #include "ops/history_ops.h"
+#include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
 #include "ops/platform_ops.h"
 #include "ops/rewind_ops.h"
@@ -76,6 +77,7 @@ static struct Bind {
         machine_views_bind();       // what the save modules read of the machine
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
         cpu_debugger_bind();        // debugger/cpu_debugger_bind.cpp: debugger_ops.holding
+        netplay_ops_bind();         // netplay_bind.cpp
         toasts_bind();              // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
         vgm_log_ops_bind();         // video/vgm_log.cpp
         sound_shadow_ops_bind();    // video/sound_shadow.cpp: the replay after an FM core change

@@ -35,5 +35,6 @@ void cheats_bind(void)
     state_machine.cheats_reload_if_changed = cheats_reload_if_changed;
     netplay_shell.cheats_remove_patches = cheats_remove_patches;
     netplay_shell.cheats_rebuild = cheats_rebuild;
+    netplay_shell.cheats_delay_rom_codes = cheats_delay_rom_codes;
     eightbit_hooks.pages_changed = cheats_reapply_rom_patches;
 }

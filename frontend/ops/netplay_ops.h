@@ -1,6 +1,6 @@
 // Netplay as the shell paces and closes it: the session, the other side's input for
-// the next frame, the socket's work and the end of a session. Absent (until netplay
-// is built): never a session.
+// the next frame, the socket's work and the end of a session. Absent: never a session.
+// netplay_bind.cpp binds it (netplay_ops_bind).
 #pragma once
 
 struct NetplayOps {
@@ -13,3 +13,4 @@ struct NetplayOps {
 };
 extern NetplayOps netplay_ops;
 void netplay_ops_reset(void);
+void netplay_ops_bind(void);

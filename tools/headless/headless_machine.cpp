@@ -169,20 +169,30 @@ int headless_load(const char* path, char* error, size_t error_size)
         put_error(error, error_size, message);
         return 0;
     }
-    core_init();
-    // As the program does: with the buffers of a cartridge's add-on sound.
-    if (addon_audio_init(HEADLESS_SAMPLE_RATE, 0) != 0) {
+    if (!headless_restart()) {
         put_error(error, error_size, "the sound buffers cannot be created");
         return 0;
     }
-    core_reset();
     game_running = 1;
     return 1;
 }
 
-void headless_run_frame(uint16_t pad)
+int headless_restart(void)
 {
-    input_state.pad[0] = pad;
+    core_init();
+    // As the program does: with the buffers of a cartridge's add-on sound.
+    if (addon_audio_init(HEADLESS_SAMPLE_RATE, 0) != 0)
+        return 0;
+    core_reset();
+    return 1;
+}
+
+void headless_run_frame(uint16_t pad) { headless_run_frame_pads(pad, 0); }
+
+void headless_run_frame_pads(uint16_t player1, uint16_t player2)
+{
+    input_state.pad[0] = player1;
+    input_state.pad[4] = player2;  // port B's first slot
     test_machine_run_frame(0);
     frame_sound_frames = core_audio_mix_frame(frame_sound, SOUND_CAPACITY);
     if (frame_sound_frames < 0)

@@ -44,6 +44,10 @@ int headless_load(const char* path, char* error, size_t error_size);
 // Runs one frame with player 1's pad word (bits: 0 Up, 1 Down, 2 Left, 3 Right, 4 B,
 // 5 C, 6 A, 7 Start, 8 Z, 9 Y, 10 X, 11 Mode) and collects the frame's sound.
 void headless_run_frame(uint16_t pad);
+// The same with player 2's pad word on port B.
+void headless_run_frame_pads(uint16_t player1, uint16_t player2);
+// Builds and resets the machine again for the loaded game. 1 done.
+int headless_restart(void);
 
 // The visible picture of the last frame (borders included, both fields of a doubled
 // interlaced frame).

@@ -1,0 +1,175 @@
+// The session record and the parts of netplay that work on it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "net_platform.h"
+#include "netplay.h"
+
+enum NetplayMessageType {
+    NETPLAY_MSG_HELLO = 1,
+    NETPLAY_MSG_HOST_REPLY = 2,
+    NETPLAY_MSG_GUEST_PROOF = 3,
+    NETPLAY_MSG_INFO = 4,
+    NETPLAY_MSG_START = 5,
+    NETPLAY_MSG_INPUT = 6,
+    NETPLAY_MSG_STATE_HASH = 7,
+    NETPLAY_MSG_END = 8,
+    NETPLAY_MSG_DISCONNECT = 9,
+    NETPLAY_MSG_PING = 10,
+    NETPLAY_MSG_PONG = 11,
+    NETPLAY_MSG_RESUME = 12,
+};
+
+enum {
+    NETPLAY_PAYLOAD_MAX = 511,
+    NETPLAY_SEND_QUEUE = 65536,
+    NETPLAY_RECEIVE_BUFFER = 1024,
+    NETPLAY_END_TEXT_MAX = 200,
+    NETPLAY_REASON_MAX = 301,
+    NETPLAY_RING = 64,
+    NETPLAY_HASH_SLOTS = 4,
+    NETPLAY_STATUS_MAX = 160,
+    NETPLAY_INFO_MIN = 66,
+    NETPLAY_HANDSHAKE_MS = 15000,
+    NETPLAY_STALL_MS = 120000,
+    NETPLAY_RECONNECT_MS = 60000,
+    NETPLAY_BACKOFF_FIRST_MS = 1000,
+    NETPLAY_BACKOFF_MAX_MS = 60000,
+};
+
+struct NetplayHashSlot {
+    uint32_t local_frame, remote_frame;
+    uint64_t local_hash, remote_hash;
+    int local_valid, remote_valid;
+};
+
+struct NetplaySession {
+    NetplayCallbacks callbacks;
+    int has_callbacks;
+    int sockets_started;
+    int state;
+    int role;
+    int port;
+    int delay;
+    char code[NETPLAY_CODE_MAX + 1];
+
+    NetSocket listener, peer, pending;
+    void *event;
+
+    uint8_t receive[NETPLAY_RECEIVE_BUFFER];
+    uint32_t receive_fill;
+    uint8_t *send_queue;
+    uint32_t send_fill;
+
+    int step;
+    uint32_t handshake_clock;
+    uint8_t guest_nonce[16], host_nonce[16];
+    uint8_t build_hash[32];
+    int build_hash_done;
+
+    uint32_t frame;
+    int frame_begun, merged_done;
+    uint16_t local_ring[NETPLAY_RING], remote_ring[NETPLAY_RING];
+    uint32_t next_remote_frame;
+    uint32_t next_send_frame;
+    uint32_t merged;
+    uint32_t wait_start;
+    int waiting;
+    uint32_t last_ping;
+    uint32_t round_trip;
+
+    NetplayHashSlot slots[NETPLAY_HASH_SLOTS];
+    uint64_t start_hash_local, start_hash_remote;
+    int start_local_set, start_remote_set;
+
+    int reconnecting;
+    uint32_t reconnect_start, next_attempt, attempt_tick;
+    int reconnect_step;
+    char host_address[NETPLAY_ADDRESS_MAX + 1];
+    uint32_t guest_address;  // where the guest played from, for a code-less reconnection
+
+    // Online guessing of the code is slowed: after each failed proof (or a stream that
+    // ends before its proof) the host turns every connection away for a growing time.
+    uint32_t backoff_ms;
+    uint32_t backoff_until;
+
+    int upnp_wanted;
+    int upnp_seen;
+    char status[NETPLAY_STATUS_MAX];
+};
+
+// The connect thread's hand-over record.
+struct NetplayConnect {
+    std::atomic<int> thread_state;  // 0 idle, 1 connecting, 2 finished
+    std::atomic<int> cancel;
+    char host[NETPLAY_ADDRESS_MAX + 1];
+    char code[NETPLAY_CODE_MAX + 1];
+    int port;
+    NetSocket socket;
+    int connected;
+    char error[200];
+};
+
+// One netplay side. The program has one; tests run two in one process and switch.
+struct NetplayContext {
+    NetplaySession session;
+    NetplayConnect connect;  // not cleared with the session: a cancelled thread may still run
+};
+extern NetplayContext *netplay_context;
+void netplay_use(NetplayContext *context);
+inline NetplaySession &np(void) { return netplay_context->session; }
+
+// The tick and the random source; tests put their own in.
+extern uint32_t (*netplay_clock)(void);
+extern bool (*netplay_random_source)(void *out, size_t length);
+
+// Session
+void netplay_fail(const char *text, bool is_error);
+void netplay_say(const char *text, bool is_error);
+void netplay_close_all(void);
+void netplay_adopt_peer(NetSocket s);
+// The stream becomes the session's: Nagle off, its events on the session's event, both
+// buffers empty.
+void netplay_attach_stream(NetSocket s);
+void netplay_host_backoff(void);
+
+// Wire
+bool netplay_send(int type, const void *payload, uint32_t length);
+bool netplay_flush(void);
+bool netplay_queue_raw(int type, const void *payload, uint32_t length);  // no flush
+void netplay_parse_messages(void);
+void netplay_receive(void);
+// The other side's End text, safe to show: at most 200 characters, no control or
+// direction-override characters.
+void netplay_clean_end_text(const uint8_t *text, uint32_t length, char *out, int size);
+
+// Handshake
+bool netplay_make_nonce(uint8_t out[16]);
+void netplay_proof(uint8_t tag, const uint8_t first[16], const uint8_t second[16], uint8_t out[32]);
+void netplay_build_fingerprint(void);
+int netplay_build_info(uint8_t *out, int delay);
+bool netplay_check_info(const uint8_t *payload, uint32_t length, int *delay, char *reason);
+bool netplay_check_can_start(void);
+bool netplay_send_hello(void);
+// The proof exchange, shared by the handshake and reconnection: the host answers a Hello
+// with a fresh nonce and its proof (false: no random numbers); the guest checks the
+// host's proof and sends its own (false: wrong code); the host checks the guest's proof.
+bool netplay_answer_hello(const uint8_t *hello);
+bool netplay_answer_host_reply(const uint8_t *reply);
+bool netplay_guest_proof_good(const uint8_t *proof);
+void netplay_handshake_message(int type, const uint8_t *payload, uint32_t length);
+
+// Lockstep
+void netplay_start_session(int delay);
+void netplay_running_message(int type, const uint8_t *payload, uint32_t length);
+int netplay_suggested_delay(uint32_t round_trip);
+
+// Reconnection
+void netplay_connection_lost(void);
+void netplay_reconnect_step(uint32_t now);
+void netplay_adopt_reconnect_peer(NetSocket s);
+void netplay_reconnect_message(int type, const uint8_t *payload, uint32_t length);
+void netplay_send_resume(void);
+void netplay_resume(const uint8_t *payload);
