@@ -79,14 +79,6 @@ void blackthorne_patch(uint8_t* image, uint32_t size)
     }
 }
 
-uint32_t pow2_at_least(uint32_t n)
-{
-    uint32_t p = 1;
-    while (p < n && p < 0x80000000u)
-        p <<= 1;
-    return p;
-}
-
 }  // namespace
 
 uint8_t cart_byte(const void* image, uint32_t n)
