@@ -428,6 +428,8 @@ int channel_distance(COLORREF a, COLORREF b)
 TEST_F(DialogRunner, ToolbarButtonsShowTheCheckedStarAndDisabledButtonsWithoutHighlight)
 {
     int32_t style = 1, icons = 1, size = 0, labels = 0;
+    const ThemeSettingsFields saved_theme = theme_settings;
+    const auto saved_toolbar = toolbar_settings;
     theme_settings.ui_style = &style;
     theme_settings.color_icons = &icons;
     toolbar_settings.toolbar_size = &size;
@@ -481,8 +483,8 @@ TEST_F(DialogRunner, ToolbarButtonsShowTheCheckedStarAndDisabledButtonsWithoutHi
     DestroyWindow(star);
     DestroyWindow(play);
     DestroyWindow(sep);
-    theme_settings.ui_style = nullptr;
-    theme_settings.color_icons = nullptr;
+    theme_settings = saved_theme;
+    toolbar_settings = saved_toolbar;
 }
 
 // The 17 masks at three sizes in one picture (an artefact), and mirror symmetry where the
