@@ -9,6 +9,8 @@
 #include "sound_chips/sn76489.h"
 #include "vdp.h"
 
+namespace bus_z80_test {
+
 namespace {
 
 // Loads the bank register with nine writes from the Z80 side, A15 first.
@@ -536,3 +538,5 @@ TEST(FmUnitPorts, OtherModels)
 }
 
 }  // namespace
+
+}  // namespace bus_z80_test

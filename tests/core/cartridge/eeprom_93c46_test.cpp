@@ -6,6 +6,8 @@
 #include "backup_ram.h"
 #include "eeprom.h"
 
+namespace eeprom_93c46_test {
+
 namespace {
 
 // Data bits: 2 CS, 1 CLK, 0 DI.
@@ -110,3 +112,5 @@ TEST_F(Eeprom93c, ReadValueShowsChipSelect) {
 }
 
 }  // namespace
+
+}  // namespace eeprom_93c46_test

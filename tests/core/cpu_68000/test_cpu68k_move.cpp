@@ -5,6 +5,8 @@
 #include "cpu68k_fakes.h"
 #include "cpu68k_test_machine.h"
 
+namespace test_cpu68k_move {
+
 namespace {
 
 Cpu68kState &M = cpu68k_main_state;
@@ -316,3 +318,5 @@ TEST(Cpu68kDispatch, TablesCoverTheInstructionSet) {
 }
 
 }  // namespace
+
+}  // namespace test_cpu68k_move

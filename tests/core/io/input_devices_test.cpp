@@ -9,6 +9,8 @@
 #include "machine.h"
 #include "vdp.h"
 
+namespace input_devices_test {
+
 namespace {
 
 enum : uint16_t {
@@ -549,3 +551,5 @@ TEST(DeviceAssignment, UnwiredPortReads7F) {
 }
 
 }  // namespace
+
+}  // namespace input_devices_test

@@ -8,6 +8,8 @@
 #include "render_fakes.h"
 #include "vdp.h"
 
+namespace render_sprites_test {
+
 namespace {
 
 const uint32_t PLANE_B = 0xE000;
@@ -238,3 +240,5 @@ TEST(RenderSprites, ShadowHighlight) {
 }
 
 }  // namespace
+
+}  // namespace render_sprites_test

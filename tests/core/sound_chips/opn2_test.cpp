@@ -14,6 +14,8 @@
 #include "opn2.h"
 #include "peak_frequency.h"
 
+namespace opn2_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -433,3 +435,5 @@ TEST_F(Opn2, SineNoteFundamentalOnBothTypes)
         }
     }
 }
+
+}  // namespace opn2_test

@@ -11,6 +11,8 @@
 #include "ym_helpers.h"
 #include "peak_frequency.h"
 
+namespace pitch_test {
+
 static const double kPi = 3.14159265358979323846;
 
 namespace {
@@ -99,3 +101,5 @@ TEST(Spectrum, PsgToneFundamental)
         EXPECT_NEAR(got / expect, 1.0, 0.005) << "tone " << value << " expect " << expect;
     }
 }
+
+}  // namespace pitch_test

@@ -10,6 +10,8 @@
 #include "ym2413.h"
 #include "peak_frequency.h"
 
+namespace ym2413_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -218,3 +220,5 @@ TEST(Ym2413, LiveContextSurvivesTheLoadFix)
         ASSERT_EQ(at, sizeof live) << "after write " << i << " to " << r << ": byte " << at;
     }
 }
+
+}  // namespace ym2413_test

@@ -8,6 +8,8 @@
 #include "vdp.h"
 #include "vdp_fakes.h"
 
+namespace vdp_palette_test {
+
 namespace {
 
 struct Rgb {
@@ -356,3 +358,5 @@ TEST(VdpLineOutput, BlankLineSpanIsClamped) {
     render_blank_line(5, -100, 50);
     EXPECT_EQ(line_buffer[0][0], 0x07);
 }
+
+}  // namespace vdp_palette_test

@@ -9,6 +9,8 @@
 #include "vdp.h"
 #include "vdp_fakes.h"
 
+namespace vdp_ports_test {
+
 namespace {
 
 void command(uint32_t code, uint32_t address) {
@@ -439,3 +441,5 @@ TEST(VdpPorts, Z80ByteHalvesOfMode5Colours) {
     command(0x04, 0x0003);
     EXPECT_EQ(vdp.read_data_z80(), 0x02u);
 }
+
+}  // namespace vdp_ports_test

@@ -6,6 +6,8 @@
 #include "cz80.h"
 #include "platform_log_capture.h"
 
+namespace lumo32x_memory_test {
+
 namespace {
 
 class Memory : public Lumo32xTest {
@@ -418,3 +420,5 @@ TEST_F(Memory, DmaFromTheRomEndStopsAtTheBlock)
 }
 
 }  // namespace
+
+}  // namespace lumo32x_memory_test

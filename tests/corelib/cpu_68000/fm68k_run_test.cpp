@@ -7,6 +7,8 @@
 #include "fm68k_fixture.h"
 #include "test_cases.h"
 
+namespace fm68k_run_test {
+
 namespace {
 
 enum : uint16_t { NOP = 0x4E71 };
@@ -436,3 +438,5 @@ TEST_P(Fm68kTrap, EntersItsVectorWith34Clocks)
 INSTANTIATE_TEST_SUITE_P(Traps, Fm68kTrap, ::testing::ValuesIn(trap_cases), case_name<TrapCase>);
 
 }  // namespace
+
+}  // namespace fm68k_run_test

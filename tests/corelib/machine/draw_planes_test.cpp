@@ -5,6 +5,8 @@
 #include "draw_fixture.h"
 #include "test_cases.h"
 
+namespace draw_planes_test {
+
 namespace {
 
 // Plane A at 0x6000, plane B at 0x7000 (64 x 32), horizontal scroll table at 0x5E00.
@@ -228,3 +230,5 @@ TEST_F(Planes, ForcedLayerNeverRaisesAColourBit)
 }
 
 }  // namespace
+
+}  // namespace draw_planes_test

@@ -1,6 +1,8 @@
 // The line renderer's window passes and the sprites of interlace mode 2.
 #include "draw_fixture.h"
 
+namespace draw_window_test {
+
 namespace {
 
 constexpr uint32_t kWindow = 0x5000;  // register 3 = 0x28, rows of 64 in H40
@@ -119,3 +121,5 @@ TEST_F(Interlace, LinkLoopEnds)
 }
 
 }  // namespace
+
+}  // namespace draw_window_test

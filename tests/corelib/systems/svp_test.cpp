@@ -7,6 +7,8 @@
 #include "frame_loop.h"
 #include "svp.h"
 
+namespace svp_test {
+
 namespace {
 
 // SSP1601 words.
@@ -213,3 +215,5 @@ TEST_F(Svp, ChunksRestoreTheContextWithTheStackHeld)
 }
 
 }  // namespace
+
+}  // namespace svp_test

@@ -8,6 +8,8 @@
 #include "cover_test_support.h"
 #include "test_cases.h"
 
+namespace cover_files_test {
+
 namespace {
 
 const char *const GAME = "D:\\Games\\Sonic.md";
@@ -175,3 +177,5 @@ TEST_P(CoverFrame, FitsTheShapeInTheSquare)
 INSTANTIATE_TEST_SUITE_P(Shapes, CoverFrame, ::testing::ValuesIn(frame_cases), case_name<FrameCase>);
 
 }  // namespace
+
+}  // namespace cover_files_test

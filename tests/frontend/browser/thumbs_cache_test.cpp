@@ -22,6 +22,8 @@
 #include <windows.h>
 #endif
 
+namespace thumbs_cache_test {
+
 namespace {
 
 const char *const GAME = "D:\\Games\\Sonic.md";
@@ -506,3 +508,5 @@ TEST_F(ThumbsTest, BitmapIsATopDownPremultipliedBgraSection)
 #endif
 
 }  // namespace
+
+}  // namespace thumbs_cache_test

@@ -13,6 +13,8 @@
 #include "program_games.h"
 #include "test_cases.h"
 
+namespace cpu_debugger_programs_test {
+
 namespace {
 
 struct Stop {
@@ -103,3 +105,5 @@ TEST_P(CpuDebuggerPrograms, Stops) {
 INSTANTIATE_TEST_SUITE_P(MdDebug, CpuDebuggerPrograms, ::testing::ValuesIn(program_cases), case_name<ProgramCase>);
 
 }  // namespace
+
+}  // namespace cpu_debugger_programs_test

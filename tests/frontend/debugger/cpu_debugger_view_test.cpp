@@ -9,6 +9,8 @@
 #include "debugger_fixture.h"
 #include "ops/notice_ops.h"
 
+namespace cpu_debugger_view_test {
+
 namespace {
 
 std::vector<std::string> notices;
@@ -147,3 +149,5 @@ TEST_F(CpuDebuggerView, NewBreakpointDialog) {
 }
 
 }  // namespace
+
+}  // namespace cpu_debugger_view_test

@@ -15,6 +15,8 @@
 #include "ops/shell_ops.h"
 #include "paths.h"
 
+namespace debugger_shared_test {
+
 namespace {
 
 std::vector<std::string> notices;
@@ -104,3 +106,5 @@ TEST_F(DebuggerShared, FailedWriteLeavesTheOldFile)
 }
 
 }  // namespace
+
+}  // namespace debugger_shared_test

@@ -16,6 +16,8 @@
 #include "ops/shell_ops.h"
 #include "vdp.h"
 
+namespace memory_viewer_test {
+
 namespace {
 
 std::vector<std::string> notices;
@@ -304,3 +306,5 @@ TEST_F(MemoryViewer, RightClickKeepsTheSelectionItLandsIn)
 }
 
 }  // namespace
+
+}  // namespace memory_viewer_test

@@ -11,6 +11,8 @@
 #include "ops/shell_ops.h"
 #include "test_cases.h"
 
+namespace ram_search_test {
+
 namespace {
 
 std::vector<std::string> notices;
@@ -285,3 +287,5 @@ TEST_P(RamSearchCases, Hold) { GetParam().run(); }
 INSTANTIATE_TEST_SUITE_P(Search, RamSearchCases, ::testing::ValuesIn(edge_cases), case_name<EdgeCase>);
 
 }  // namespace
+
+}  // namespace ram_search_test

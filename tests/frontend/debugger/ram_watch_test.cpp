@@ -14,6 +14,8 @@
 #include "ops/shell_ops.h"
 #include "test_cases.h"
 
+namespace ram_watch_test {
+
 namespace {
 
 std::vector<std::string> notices;
@@ -343,3 +345,5 @@ TEST_F(RamWatch, TheEditorAddsChangesAndWrites)
 }
 
 }  // namespace
+
+}  // namespace ram_watch_test

@@ -2,6 +2,8 @@
 // pictures.
 #include "hqx_cells.h"
 
+namespace hq4x_test {
+
 class filters_hq4x : public Filters {
 };
 
@@ -196,3 +198,5 @@ TEST_F(filters_hq4x, TurnedOrMirroredPictureGivesTheTurnedOrMirroredResult)
 {
     expect_turns_with_the_picture("HQ4x");
 }
+
+}  // namespace hq4x_test

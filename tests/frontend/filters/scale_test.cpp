@@ -2,6 +2,8 @@
 // m is their mean.
 #include "filter_test_support.h"
 
+namespace scale_test {
+
 class filters_scale : public Filters {
 };
 
@@ -58,3 +60,5 @@ TEST_F(filters_scale, TopRowSeesItselfAbove)
     EXPECT_EQ(run_row("Scale2x", p({"WK", "KK"})), p({"WWKK", "WKKK", "KKKK", "KKKK"}));
     EXPECT_EQ(run_row("LQ2x", p({"WK", "KK"})), p({"WWKK", "WmKK", "KKKK", "KKKK"}));
 }
+
+}  // namespace scale_test

@@ -7,6 +7,8 @@
 #include "filter_test_support.h"
 #include "scalefx.h"
 
+namespace scalefx_test {
+
 class filters_scalefx : public Filters {
 };
 
@@ -249,3 +251,5 @@ TEST_F(filters_scalefx, RefusedAllocationsInOrderLeaveTheDestination)
             EXPECT_EQ(buffers[b]->data == nullptr, b == k - 1) << k << " buffer " << b;
     }
 }
+
+}  // namespace scalefx_test

@@ -17,6 +17,8 @@
 #include <windows.h>
 #endif
 
+namespace netplay_hooks_test {
+
 namespace {
 
 struct FakeNetGame {
@@ -305,3 +307,5 @@ TEST(NetplayValues, ItemsReadTheirSettings)
     netplay_setting_values_build(c, s, v);
     EXPECT_EQ(0, item("Low-Pass Filter"));
 }
+
+}  // namespace netplay_hooks_test

@@ -13,6 +13,8 @@
 #include "frontend/battery_save.h"
 #include "saves_support.h"
 
+namespace state_slots_test {
+
 namespace {
 
 const char SIGNATURE[] = "CALDRTH-QX 1.7.6";
@@ -623,3 +625,5 @@ TEST_F(Slots, SlotCommandsSaveLoadSelectAndUndo)
     EXPECT_EQ(0, run(104));
     EXPECT_EQ(0, run(2561));
 }
+
+}  // namespace state_slots_test

@@ -24,6 +24,8 @@
 #include "ops/video_ops.h"
 #include "runloop.h"
 
+namespace frame_runner_test {
+
 namespace {
 
 struct FakeMachine {
@@ -282,3 +284,5 @@ TEST_F(FrameRunner, FramesAreCounted)
 }
 
 }  // namespace
+
+}  // namespace frame_runner_test

@@ -23,6 +23,8 @@
 #include "ops/window_ops.h"
 #include "runloop.h"
 
+namespace runloop_tick_test {
+
 namespace {
 
 // Every group absent, a running game and the settings the run loop reads at their
@@ -523,3 +525,5 @@ TEST_F(Tick, SlotKeysAndPauseMenuMovesActOnlyOutsideNetplayAndMenus)
         EXPECT_EQ(calls, c.calls) << c.menu_loop << c.netplay;
     }
 }
+
+}  // namespace runloop_tick_test

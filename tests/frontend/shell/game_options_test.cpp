@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace game_options_test {
+
 namespace {
 std::vector<std::string> calls;
 bool running;
@@ -111,3 +113,5 @@ TEST(GameOptions, FailuresStopTheChainAndExitOnClose)
     EXPECT_EQ(apply({"-x", "-p", "-s", "1", "--state-file", "broken.vnstate", "g.md"}),
               (std::vector<std::string>{"open g.md no-resume", "state-file broken.vnstate", "close", "browser"}));
 }
+
+}  // namespace game_options_test

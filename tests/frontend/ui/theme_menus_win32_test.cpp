@@ -9,6 +9,8 @@
 #include "frontend/ui/theme_menus_win32.h"
 #include "frontend/ui/theme_win32.h"
 
+namespace theme_menus_win32_test {
+
 namespace {
 
 int32_t mode, style, large, accent, icons, fullscreen, row_lines;
@@ -295,3 +297,5 @@ TEST(ThemeMenusWin32, DrawnGlyphsTheirColoursTicksAndIconFreeSubmenus)
 }
 
 }  // namespace
+
+}  // namespace theme_menus_win32_test

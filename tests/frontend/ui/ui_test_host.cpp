@@ -12,7 +12,7 @@ namespace {
 
 std::vector<FakeFile> folder;
 std::string user_locale_name;
-std::vector<std::string> lines;
+std::vector<std::string> host_lines;
 
 int list(void (*visit)(void *, const char *, int), void *context)
 {
@@ -54,7 +54,7 @@ void fake_languages(const std::vector<FakeFile> &files, const char *locale_name)
 std::vector<std::string> logged_lines(void)
 {
     std::vector<std::string> out;
-    out.swap(lines);
+    out.swap(host_lines);
     return out;
 }
 
@@ -65,6 +65,6 @@ int log_printf(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    lines.push_back(text);
+    host_lines.push_back(text);
     return (int)std::strlen(text);
 }

@@ -18,8 +18,8 @@ int fake_vdp_interlaced(void);
 
 namespace {
 
-HWND window;
-int game_on;
+HWND backend_window;
+int backend_game_on;
 std::vector<std::string> log_lines;
 
 struct FakeBackend {
@@ -50,8 +50,8 @@ void fb_overlay(const uint32_t *, int, int, int, int, int, int, int) { fake.over
 VideoBackendOps fake_ops = {fb_create, fb_destroy, nullptr, nullptr, fb_ready, nullptr, nullptr, nullptr,
                             fb_draw,   fb_present, fb_blend, fb_overlay, nullptr, nullptr};
 
-void *main_window_hook() { return window; }
-int running_hook() { return game_on; }
+void *backend_main_window_hook() { return backend_window; }
+int backend_running_hook() { return backend_game_on; }
 void log_hook(const char *t) { log_lines.push_back(t); }
 
 class Backend : public ::testing::Test {
@@ -65,19 +65,19 @@ protected:
         RegisterClassA(&wc);
         RECT r{0, 0, 640, 480};
         AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-        window = CreateWindowA("VantrelBackendTest", "video", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+        backend_window = CreateWindowA("VantrelBackendTest", "video", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
     }
-    static void TearDownTestSuite() { DestroyWindow(window); }
+    static void TearDownTestSuite() { DestroyWindow(backend_window); }
 
     void SetUp() override
     {
-        ASSERT_NE(window, nullptr);
+        ASSERT_NE(backend_window, nullptr);
         video_window_hooks = VideoWindowHooks{};
-        video_window_hooks.main_window = main_window_hook;
+        video_window_hooks.main_window = backend_main_window_hook;
         video_window_hooks.log_line = log_hook;
         video_shell_hooks = VideoShellHooks{};
-        video_shell_hooks.game_running = running_hook;
+        video_shell_hooks.game_running = backend_running_hook;
         video_shell_hooks.vdp_wide_mode = fake_vdp_wide_mode;
         video_shell_hooks.vdp_interlaced = fake_vdp_interlaced;
         fake = FakeBackend{};
@@ -100,7 +100,7 @@ protected:
         frame_bitmap.viewport.h = 224;
         for (int y = 0; y < 224; y++)
             for (int x = 0; x < 320; x++) frame_bitmap.data[y * 720 + x] = 0xF800;
-        game_on = 1;
+        backend_game_on = 1;
     }
     void TearDown() override
     {
@@ -111,15 +111,15 @@ protected:
 
     static void draw()
     {
-        HDC dc = GetDC(window);
+        HDC dc = GetDC(backend_window);
         video_draw(dc);
-        ReleaseDC(window, dc);
+        ReleaseDC(backend_window, dc);
     }
     static COLORREF pixel(int x, int y)
     {
-        HDC dc = GetDC(window);
+        HDC dc = GetDC(backend_window);
         COLORREF c = GetPixel(dc, x, y);
-        ReleaseDC(window, dc);
+        ReleaseDC(backend_window, dc);
         return c;
     }
 };

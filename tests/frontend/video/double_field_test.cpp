@@ -9,6 +9,8 @@
 #include "stage_support.h"
 #include "video_double_field.h"
 
+namespace double_field_test {
+
 namespace {
 
 constexpr uint16_t NAVY = 0x0010, WHITE = 0xFFFF;
@@ -176,3 +178,5 @@ TEST_F(DoubleFieldProgram, DeinterlacingOrA32xGameClearsTheHistoryAndTouchesNoth
 }
 
 }  // namespace
+
+}  // namespace double_field_test
