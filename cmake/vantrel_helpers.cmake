@@ -17,9 +17,10 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
                     "the tests of this build are built but not registered")
   endif()
 endif()
-# A cross build and the sanitizer build register each program as one CTest entry: a process
-# start under the emulator costs, and a sanitized process's start and its leak scan at exit
-# cost more than most of its tests. In the plain native build each test is its own entry.
+# Each program is one CTest entry, in every build: a process start costs more than most of
+# its tests (under the emulator, and for a sanitized process with its leak scan at exit,
+# many times more). A program's tests therefore share a process, and each sets up the
+# globals it relies on; GoogleTest's own output names a failing case.
 function(vantrel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -36,6 +37,16 @@ function(vantrel_test name)
     target_link_libraries(${name} PRIVATE vantrel_test_children)
   endif()
   target_compile_options(${name} PRIVATE -fexceptions)
+  # A program's test files compile as one unit: the test framework's headers, the bulk of
+  # each file's compile time, are read once per program. Code under test that a program
+  # compiles itself stays in its own units.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
+  foreach(src ${T_SOURCES})
+    get_filename_component(src_path ${src} ABSOLUTE)
+    if(NOT src_path MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")
   # A test's own code is built for a quick compile: the code under test keeps the build's
   # optimisation. The sanitizers still check it at -O0; a 32-bit build keeps the build's
@@ -49,12 +60,8 @@ function(vantrel_test name)
   if(NOT VANTREL_EMULATOR_RUNS)
     return()
   endif()
-  if(CMAKE_CROSSCOMPILING OR VANTREL_SANITIZE)
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 900)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS "${T_LABELS}")
-  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 900)
 endfunction()
 
 # vantrel_link_machine(TARGET HOST hosts... [MACHINE library]) : links a program or a test
