@@ -128,6 +128,15 @@ const uint8_t* chunk_data(int id, uint8_t* work, uint32_t* length)
 {
     uint32_t n = 0;
     const uint8_t* p = work;
+    if (id == CHUNK_MISC) {
+        // A loaded state always has its palette rebuilt: the flag is stored as set, so that
+        // a state saved again after its load comes out the same.
+        LumoMisc m = Lumo.m;
+        m.palette_dirty = 1;
+        std::memcpy(work, &m, sizeof m);
+        *length = sizeof m;
+        return work;
+    }
     if (uint8_t* raw = raw_area(id)) {
         *length = fixed_chunk(id)->size;
         return raw;
