@@ -20,9 +20,11 @@ namespace {
 std::vector<uint8_t> own_state;
 std::vector<uint16_t> picture(320 * 240);
 
+size_t state_size;  // as counted once: the count takes a whole save
+
 std::vector<uint8_t> serialized(void)
 {
-    std::vector<uint8_t> s(retro_serialize_size());
+    std::vector<uint8_t> s(state_size);
     if (!retro_serialize(s.data(), s.size()))
         __builtin_trap();
     return s;
@@ -41,6 +43,7 @@ void start(void)
     LumoLoopPrepare();
     for (int i = 0; i < 60; i++)
         LumoFrame();
+    state_size = retro_serialize_size();
     own_state = serialized();
 }
 
