@@ -95,9 +95,16 @@ void vtrl_sound_dump(VtrlSoundLog cb)
         const int p = part << 8;
         for (int r = 0x30; r < 0xA0; r++)
             replay_register(cb, p | r);
-        // Each frequency's high byte before its low byte.
-        for (int r = 0xAF; r >= 0xA0; r--)
+        // The chip keeps one latch for the high bytes of all frequencies: each high byte
+        // goes just before its low byte, from the top register down.
+        for (int r = 0xAE; r >= 0xAC; r--) {
             replay_register(cb, p | r);
+            replay_register(cb, p | (r - 4));
+        }
+        for (int r = 0xA6; r >= 0xA4; r--) {
+            replay_register(cb, p | r);
+            replay_register(cb, p | (r - 4));
+        }
         for (int r = 0xB0; r < 0xC0; r++)
             replay_register(cb, p | r);
     }
