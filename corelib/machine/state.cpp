@@ -192,9 +192,11 @@ bool save_chunks(uint8_t* work, void* stream)
         int ids[10];
         return save_list(ids, sms_state_chunks(ids), work, stream);
     }
-    // No patched opcode goes into the state; detection starts again when it was on.
-    const bool idle_on = idle_patch_count >= 0;
-    SekFinishIdleDet();
+    // No patched opcode goes into the state: the patches are undone and detection starts
+    // again. With nothing patched there is nothing to undo, and detection keeps its start.
+    const bool patched = idle_patch_count > 0;
+    if (patched)
+        SekFinishIdleDet();
     static const int md[] = {CHUNK_M68K, CHUNK_RAM, CHUNK_VSRAM, CHUNK_IOPORTS, CHUNK_IO_BLOCK};
     static const int pico[] = {CHUNK_PICO_PCM, CHUNK_PICO_HW};
     static const int fm[] = {CHUNK_YM_STATE, CHUNK_YM_TIMERS};
@@ -203,7 +205,7 @@ bool save_chunks(uint8_t* work, void* stream)
         ok = save_list(pico, 2, work, stream);
     else if (ok)
         ok = save_list(fm, 2, work, stream);
-    if (idle_on && !(LumoIn.option_word & OPT_NO_IDLE_PATCH))
+    if (patched && !(LumoIn.option_word & OPT_NO_IDLE_PATCH))
         SekInitIdleDet();
     if (!ok)
         return false;

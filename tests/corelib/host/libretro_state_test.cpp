@@ -134,6 +134,21 @@ TEST_F(LibretroStateTest, AMegaDriveGameCountsThe32xBeforeItStarts)
     EXPECT_EQ(save().size(), before);
 }
 
+TEST_F(LibretroStateTest, The32xFollowsTheStatesChunks)
+{
+    const std::vector<uint8_t> plain = save();
+    Lumo32xStartup();
+    ASSERT_TRUE(LumoIn.hardware & HW_32X);
+    Lumo32x.regs[16] = 0x4D5F;  // comm 0
+    const std::vector<uint8_t> with_32x = save();
+    ASSERT_TRUE(load(plain));
+    EXPECT_FALSE(LumoIn.hardware & HW_32X);  // shut down: the state has no 32X chunk
+    Lumo32x.regs[16] = 0;
+    ASSERT_TRUE(load(with_32x));
+    EXPECT_TRUE(LumoIn.hardware & HW_32X);  // started for its chunks
+    EXPECT_EQ(Lumo32x.regs[16], 0x4D5Fu);
+}
+
 TEST_F(LibretroStateTest, ALoadRestoresTheMachineAndSavesTheSameBytes)
 {
     LumoMem.ram[0x100] = 0x1234;
