@@ -113,8 +113,19 @@ void vtrl_vdp_poke(int region, uint32_t address, int value)
 void vtrl_set_sound_log(VtrlSoundLog log)
 {
     vtrl_snd_log = log;
-    if (log)
-        vtrl_sound_dump(log);
+    if (!log)
+        return;
+    if (running_32x()) {
+        // The PWM's control and cycle registers, its outputs at their middle level.
+        const uint32_t control = Lumo32x.regs[24] & 0xFFF, cycle = Lumo32x.regs[25] & 0xFFF;
+        log(3, 0, (int)control, 0);
+        log(3, 1, (int)cycle, 0);
+        if (cycle) {
+            log(3, 2, (int)(cycle / 2), 0);
+            log(3, 3, (int)(cycle / 2), 0);
+        }
+    }
+    vtrl_sound_dump(log);
 }
 
 int vtrl_regs(int cpu, uint32_t* out, int capacity)

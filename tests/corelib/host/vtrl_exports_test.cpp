@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lumo.h"
+#include "lumo32x.h"
 #include "machine_fixture.h"
 #include "sn76496.h"
 #include "sound.h"
@@ -29,6 +30,9 @@ protected:
         vtrl_snd_log = nullptr;
         vtrl_cpu_hook = nullptr;
         vtrl_fm_pct = vtrl_psg_pct = vtrl_pwm_pct = 100;
+        if (LumoIn.hardware & HW_32X)
+            LumoUnload32x();
+        LumoIn.hardware = 0;
         MachineTest::TearDown();
     }
 };
@@ -230,4 +234,27 @@ TEST_F(VtrlExportsTest, TheLogStartsWithAReplayThatRecreatesTheChips)
     for (size_t i = 0; i < first.size(); i++)
         EXPECT_EQ(vtrl_exports_test::logged_writes[i], first[i]) << i;
     EXPECT_EQ(vtrl_snd_log, vtrl_exports_test::keep_write);
+}
+
+TEST_F(VtrlExportsTest, TheLogOfA32xGameStartsWithThePwm)
+{
+    using vtrl_exports_test::Write;
+    Lumo32xStartup();
+    ASSERT_TRUE(LumoIn.hardware & HW_32X);
+    Lumo32x.regs[24] = 0xF105;
+    Lumo32x.regs[25] = 0x0421;
+    vtrl_exports_test::logged_writes.clear();
+    vtrl_set_sound_log(vtrl_exports_test::keep_write);
+    ASSERT_GT(vtrl_exports_test::logged_writes.size(), 4u);
+    const std::vector<Write> pwm(vtrl_exports_test::logged_writes.begin(), vtrl_exports_test::logged_writes.begin() + 4);
+    EXPECT_EQ(pwm, (std::vector<Write>{{3, 0, 0x105, 0}, {3, 1, 0x421, 0}, {3, 2, 0x210, 0}, {3, 3, 0x210, 0}}));
+    EXPECT_EQ(vtrl_exports_test::logged_writes[4], (Write{1, 0, 0x30, 0}));
+    size_t size = 0;
+    EXPECT_EQ(vtrl_memory(2, &size), (void*)Lumo32xMem->sdram);
+    EXPECT_EQ(size, 0x40000u);
+    sh2s[1].r[3] = 0x06001234;
+    std::vector<uint32_t> out(23);
+    EXPECT_EQ(vtrl_regs(3, out.data(), 23), 23);
+    EXPECT_EQ(out[3], 0x06001234u);
+    EXPECT_EQ(vtrl_regs(4, out.data(), 1), 1);
 }
