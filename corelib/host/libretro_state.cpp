@@ -13,39 +13,36 @@
 
 static StateMemStream* mem_stream(void* stream) { return static_cast<StateMemStream*>(stream); }
 
-// The bytes a read or write of n may move at the position: n, or what is left (logged).
-static size_t bounded(const StateMemStream* s, size_t n)
+// The span a read or write of n bytes takes at the position: n, or what is left (logged);
+// the position moves past it.
+static size_t take_span(StateMemStream* s, size_t n)
 {
     const size_t left = s->pos < s->size ? s->size - s->pos : 0;
-    if (n <= left)
-        return n;
-    lprintf("savestate error: %u/%u\n", (unsigned)(s->pos + n), (unsigned)s->size);
-    return left;
+    if (n > left) {
+        lprintf("savestate error: %u/%u\n", (unsigned)(s->pos + n), (unsigned)s->size);
+        n = left;
+    }
+    s->pos += n;
+    return n;
 }
 
 size_t state_read(void* dest, size_t size, size_t count, void* stream)
 {
     StateMemStream* s = mem_stream(stream);
-    if (!s->load_buf)
-        return 0;
-    const size_t n = bounded(s, size * count);
-    if (!n)
-        return 0;
-    std::memcpy(dest, s->load_buf + s->pos, n);
-    s->pos += n;
+    const size_t at = s->pos;
+    const size_t n = s->load_buf ? take_span(s, size * count) : 0;
+    if (n)
+        std::memcpy(dest, s->load_buf + at, n);
     return n;
 }
 
 size_t state_write(const void* src, size_t size, size_t count, void* stream)
 {
     StateMemStream* s = mem_stream(stream);
-    if (!s->save_buf)
-        return 0;
-    const size_t n = bounded(s, size * count);
-    if (!n)
-        return 0;
-    std::memcpy(s->save_buf + s->pos, src, n);
-    s->pos += n;
+    const size_t at = s->pos;
+    const size_t n = s->save_buf ? take_span(s, size * count) : 0;
+    if (n)
+        std::memcpy(s->save_buf + at, src, n);
     return n;
 }
 

@@ -9,7 +9,7 @@
 
 #include "libretro_cheats.h"
 #include "lumo.h"
-#include "machine_fixture.h"
+#include "boundary_fixture.h"
 #include "memmap.h"
 #include "test_cases.h"
 
@@ -72,20 +72,18 @@ TEST_P(CheatDecode, GivesAddressValueAndCompare)
 
 INSTANTIATE_TEST_SUITE_P(Codes, CheatDecode, ::testing::ValuesIn(cheat_decode_cases), case_name<CheatDecodeCase>);
 
-class CheatApplyMd : public MachineTest {
+class CheatApplyMd : public BoundaryTest {
 protected:
     void SetUp() override
     {
-        MachineTest::SetUp();
-        make_image(0x10000);
-        put_words(0x1000, {0x1111, 0x2222});
-        put_words(0x200, {0x60FE});
-        insert();
+        BoundaryTest::SetUp();
+        Lumo.rom[0x1000 / 2] = 0x1111;
+        Lumo.rom[0x1002 / 2] = 0x2222;
     }
     void TearDown() override
     {
         retro_cheat_reset();
-        MachineTest::TearDown();
+        BoundaryTest::TearDown();
     }
 };
 

@@ -12,7 +12,7 @@
 #include "lumo.h"
 #include "lumo32x.h"
 #include "lumo_bytes.h"
-#include "machine_fixture.h"
+#include "boundary_fixture.h"
 #include "state.h"
 #include "test_cases.h"
 #include "vdp.h"
@@ -72,14 +72,11 @@ Record* find_record(std::vector<Record>& records, int id)
 
 }  // namespace libretro_state_test
 
-class LibretroStateTest : public MachineTest {
+class LibretroStateTest : public BoundaryTest {
 protected:
     void SetUp() override
     {
-        MachineTest::SetUp();
-        make_image(0x10000);
-        put_words(0x200, {0x60FE});
-        insert();
+        BoundaryTest::SetUp();
         LumoLoopPrepare();
     }
     void TearDown() override
@@ -87,7 +84,7 @@ protected:
         if (LumoIn.hardware & HW_32X)
             LumoUnload32x();
         LumoIn.hardware = 0;
-        MachineTest::TearDown();
+        BoundaryTest::TearDown();
     }
     static std::vector<uint8_t> save()
     {

@@ -9,22 +9,15 @@
 
 #include "lumo.h"
 #include "lumo32x.h"
-#include "machine_fixture.h"
+#include "boundary_fixture.h"
 #include "sn76496.h"
 #include "sound.h"
 #include "vdp.h"
 #include "vtrl_exports.h"
 #include "ym2612.h"
 
-class VtrlExportsTest : public MachineTest {
+class VtrlExportsTest : public BoundaryTest {
 protected:
-    void SetUp() override
-    {
-        MachineTest::SetUp();
-        make_image(0x10000);
-        put_words(0x200, {0x60FE});
-        insert();
-    }
     void TearDown() override
     {
         vtrl_snd_log = nullptr;
@@ -33,7 +26,7 @@ protected:
         if (LumoIn.hardware & HW_32X)
             LumoUnload32x();
         LumoIn.hardware = 0;
-        MachineTest::TearDown();
+        BoundaryTest::TearDown();
     }
 };
 
