@@ -78,6 +78,15 @@ int32_t state_fseek(void* stream, int32_t offset, int whence)
     return (int32_t)s->pos;
 }
 
+static void use_callbacks(StateAreaRead read, StateAreaWrite write, StateAreaEof eof)
+{
+    areaRead = read;
+    areaWrite = write;
+    areaEof = eof;
+    areaSeek = state_fseek;
+    areaClose = nullptr;
+}
+
 size_t retro_serialize_size(void)
 {
     // A Mega Drive game may start the 32X later: its chunks are always counted.
@@ -85,11 +94,7 @@ size_t retro_serialize_size(void)
     if (!(hardware & (HW_SMS | HW_PICO | HW_SVP)))
         LumoIn.hardware |= HW_32X;
     StateMemStream s = {nullptr, nullptr, 0, 0};
-    areaRead = nullptr;
-    areaWrite = state_skip;
-    areaEof = nullptr;
-    areaSeek = state_fseek;
-    areaClose = nullptr;
+    use_callbacks(nullptr, state_skip, nullptr);
     const int r = state_save(&s);
     LumoIn.hardware = hardware;
     return r == 0 ? s.pos : 0;
@@ -100,11 +105,7 @@ bool retro_serialize(void* data, size_t size)
     if (!data)
         return false;
     StateMemStream s = {nullptr, static_cast<uint8_t*>(data), size, 0};
-    areaRead = nullptr;
-    areaWrite = state_write;
-    areaEof = nullptr;
-    areaSeek = state_fseek;
-    areaClose = nullptr;
+    use_callbacks(nullptr, state_write, nullptr);
     return state_save(&s) == 0;
 }
 
@@ -113,11 +114,7 @@ bool retro_unserialize(const void* data, size_t size)
     if (!data)
         return false;
     StateMemStream s = {static_cast<const uint8_t*>(data), nullptr, size, 0};
-    areaRead = state_read;
-    areaWrite = nullptr;
-    areaEof = state_eof;
-    areaSeek = state_fseek;
-    areaClose = nullptr;
+    use_callbacks(state_read, nullptr, state_eof);
     return state_load(&s) == 0;
 }
 
