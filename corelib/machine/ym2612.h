@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "lumo_host.h"
+
 struct Ym2612Slot {
     uint8_t dt_sel;  // detune selector
     uint8_t ar, d1r, d2r, rr;  // 0, or 32 + 2 x rate (release 34 + 4 x RR)
@@ -152,3 +154,10 @@ int chan_render(int32_t* buffer, int length, int c, int flags);
 
 // The shadow cleared as at reset.
 void vtrl_ym_shadow_clear(void);
+// The shadow rebuilt from the chip's state: every operator, channel and global register
+// that gives it, marked as set, and the key-on masks of all six channels.
+void vtrl_ym_from_chip(void);
+// The sound chips' present state replayed through cb (when 0): the shadow rebuilt, the FM
+// registers in an order that recreates it, the key-ons, then the PSG's tones, volumes and
+// noise.
+void vtrl_sound_dump(VtrlSoundLog cb);

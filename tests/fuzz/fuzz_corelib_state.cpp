@@ -1,0 +1,88 @@
+// Fuzzes retro_unserialize of the core library on a running demo cartridge. The first byte
+// picks the form of the rest: even, the raw stream; odd, the machine's own state with byte
+// patches (24-bit offset, value) applied. A refused stream must leave the machine exactly
+// as it was; an accepted one must run a frame, and the own state must load again after it.
+#include <libretro.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "draw.h"
+#include "fuzz_corelib.h"
+#include "fuzz_corpus.h"
+#include "lumo.h"
+#include "media_load.h"
+
+namespace {
+
+std::vector<uint8_t> own_state;
+std::vector<uint16_t> picture(320 * 240);
+
+size_t state_size;  // as counted once: the count takes a whole save
+
+std::vector<uint8_t> serialized(void)
+{
+    std::vector<uint8_t> s(state_size);
+    if (!retro_serialize(s.data(), s.size()))
+        __builtin_trap();
+    return s;
+}
+
+void start(void)
+{
+    if (!own_state.empty())
+        return;
+    fuzz_corelib_start();
+    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+    LumoDrawSetOutBufMD(picture.data(), 320 * 2);
+    const std::string path = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
+    if (LumoLoadMedia(path.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr) != MEDIA_MD)
+        __builtin_trap();
+    LumoLoopPrepare();
+    for (int i = 0; i < 60; i++)
+        LumoFrame();
+    state_size = retro_serialize_size();
+    own_state = serialized();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    start();
+    std::vector<uint8_t> raw(1, 0);
+    raw.insert(raw.end(), own_state.begin(), own_state.end());
+    // Patches of the machine block, the VDP block and the I/O block's first bytes.
+    std::vector<uint8_t> patched = {1, 0x10, 0x00, 0x00, 0xFF, 0x00, 0x02, 0x00, 0x7F};
+    fuzz_seed_corpus(*argc, *argv, {raw, patched, {0}});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    start();
+    if (size == 0)
+        return 0;
+    std::vector<uint8_t> stream;
+    if (data[0] & 1) {
+        stream = own_state;
+        for (size_t i = 1; i + 4 <= size; i += 4) {
+            const uint32_t at = (uint32_t)data[i] | (uint32_t)data[i + 1] << 8 | (uint32_t)data[i + 2] << 16;
+            if (at < stream.size())
+                stream[at] = data[i + 3];
+        }
+    } else {
+        stream.assign(data + 1, data + size);
+    }
+    if (!retro_unserialize(stream.data(), stream.size())) {
+        if (serialized() != own_state)
+            __builtin_trap();  // a refused stream changed the machine
+        return 0;
+    }
+    LumoFrame();
+    if (!retro_unserialize(own_state.data(), own_state.size()))
+        __builtin_trap();
+    return 0;
+}
