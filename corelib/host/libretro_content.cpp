@@ -507,6 +507,10 @@ RETRO_API bool retro_load_game(const retro_game_info* info)
     if (!dir || !fit(carthw, sizeof carthw, "%s%c%s%s", dir, LIBRETRO_PATH_SEP, "carthw", ".cfg"))
         std::snprintf(carthw, sizeof carthw, "carthw.cfg");
 
+    // The NTSC native rate does not fit a 50 Hz frame: the media load's start-up would
+    // fall back to 44,100 Hz before the rate is snapped to the machine's below.
+    if (LumoIn.sound_rate > 52000 && LumoIn.sound_rate < 54000)
+        LumoIn.sound_rate = 52781;
     const int loaded = LumoLoadMedia(content_path, content_data, (int)content_size, carthw, find_bios, find_msu,
                                      nullptr);
     disk_current_index = start_index;

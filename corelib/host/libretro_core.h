@@ -88,6 +88,11 @@ extern uint16_t pico_events;
 extern int prev_rclick;
 
 int snd_write(int bytes);
+// The frame's input: the host's pads into the console's pad words, mouse, guns, Pico pen.
+void read_input(void);
+// The frame's picture to the host: converted, ghosted, with the Pico's pages and cursor;
+// NULL for a skipped frame.
+void output_frame(void);
 void init_frameskip(void);
 // The frame-skip and buffer-status state back to its start.
 void reset_frameskip(void);

@@ -255,13 +255,8 @@ void init_frameskip(void)
     update_audio_latency = true;
 }
 
-RETRO_API void retro_run(void)
+void read_input(void)
 {
-    LumoIn.skip_frame = 0;
-    bool changed = false;
-    if (env(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &changed) && changed)
-        update_variables(false);
-
     if (input_poll_cb)
         input_poll_cb();
     std::memset(LumoIn.pads, 0, sizeof LumoIn.pads);
@@ -282,7 +277,36 @@ RETRO_API void retro_run(void)
     }
     if (pico)
         read_pico(host_word0);
+}
 
+void output_frame(void)
+{
+    if (!video_cb)
+        return;
+    if (LumoIn.skip_frame || !vout_buf) {
+        video_cb(nullptr, (unsigned)vout_width, (unsigned)vout_height, (size_t)vout_width * 2);
+        return;
+    }
+    if (!vout_16bit)
+        convert_8bit();
+    uint16_t* frame = vout_buf + vout_offset / 2;
+    if (vout_ghosting && vout_height == 144 && ghosting_buffer_make(vout_width))
+        ghost(frame);
+    if (LumoIn.hardware == HW_PICO && pico_inp_mode != 0) {
+        emu_pico_overlay(frame, vout_width, vout_height, vout_width);
+        if (pico_inp_mode != 0)
+            pen_cursor(frame);
+    }
+    video_cb(frame, (unsigned)vout_width, (unsigned)vout_height, (size_t)vout_width * 2);
+}
+
+RETRO_API void retro_run(void)
+{
+    LumoIn.skip_frame = 0;
+    bool changed = false;
+    if (env(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &changed) && changed)
+        update_variables(false);
+    read_input();
     frameskip_decide();
     if (update_audio_latency) {
         env(RETRO_ENVIRONMENT_SET_MINIMUM_AUDIO_LATENCY, &audio_latency);
@@ -297,21 +321,5 @@ RETRO_API void retro_run(void)
         env(libretro_update_av_info ? RETRO_ENVIRONMENT_SET_SYSTEM_AV_INFO : RETRO_ENVIRONMENT_SET_GEOMETRY, &av);
         libretro_update_av_info = libretro_update_geometry = false;
     }
-    if (!video_cb)
-        return;
-    if (LumoIn.skip_frame || !vout_buf) {
-        video_cb(nullptr, (unsigned)vout_width, (unsigned)vout_height, (size_t)vout_width * 2);
-        return;
-    }
-    if (!vout_16bit)
-        convert_8bit();
-    uint16_t* frame = vout_buf + vout_offset / 2;
-    if (vout_ghosting && vout_height == 144 && ghosting_buffer_make(vout_width))
-        ghost(frame);
-    if (pico && pico_inp_mode != 0) {
-        emu_pico_overlay(frame, vout_width, vout_height, vout_width);
-        if (pico_inp_mode != 0)
-            pen_cursor(frame);
-    }
-    video_cb(frame, (unsigned)vout_width, (unsigned)vout_height, (size_t)vout_width * 2);
+    output_frame();
 }
