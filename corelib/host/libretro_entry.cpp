@@ -139,8 +139,7 @@ RETRO_API void retro_set_environment(retro_environment_t cb)
     env(RETRO_ENVIRONMENT_SET_CONTENT_INFO_OVERRIDE, content_override);
 
     retro_vfs_interface_info vfs{1, nullptr};
-    if (env(RETRO_ENVIRONMENT_GET_VFS_INTERFACE, &vfs) && vfs.iface)
-        file_stream_set_vfs(vfs.iface);
+    file_stream_set_vfs(env(RETRO_ENVIRONMENT_GET_VFS_INTERFACE, &vfs) ? vfs.iface : nullptr);
 }
 
 RETRO_API void retro_set_video_refresh(retro_video_refresh_t cb) { video_cb = cb; }

@@ -95,6 +95,28 @@ TEST(LibretroContent, M3uLists)
     fake_host_stop();
 }
 
+// With the host's file system offered, the playlist and the game are read through it; a
+// host without one has the library open its files itself again.
+TEST(LibretroContent, FilesThroughTheHostsFileSystem)
+{
+    const std::string dir = folder_of_test();
+    write_file(dir + "/list.m3u", "a.cue\n");
+    for (bool offered : {true, false}) {
+        SCOPED_TRACE(offered);
+        FakeHost h;
+        h.vfs = offered;
+        fake_host_start(&h);
+        EXPECT_TRUE(read_m3u((dir + "/list.m3u").c_str(), dir.c_str()));
+        EXPECT_EQ(disk_count, 1u);
+        EXPECT_EQ(h.vfs_opened.size(), offered ? 1u : 0u);
+        if (offered) {
+            ASSERT_TRUE(fake_host_load(std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin"));
+            EXPECT_GE(h.vfs_opened.size(), 2u);
+        }
+        fake_host_stop();
+    }
+}
+
 TEST(LibretroContent, DiscControl)
 {
     const std::string dir = folder_of_test();

@@ -6,7 +6,48 @@
 
 FakeHost* fake_host;
 
+struct retro_vfs_file_handle {
+    FILE* f;
+};
+
 namespace {
+
+retro_vfs_file_handle* RETRO_CALLCONV fake_vfs_open(const char* path, unsigned, unsigned)
+{
+    if (fake_host)
+        fake_host->vfs_opened.push_back(path);
+    FILE* f = std::fopen(path, "rb");
+    return f ? new retro_vfs_file_handle{f} : nullptr;
+}
+int RETRO_CALLCONV fake_vfs_close(retro_vfs_file_handle* h)
+{
+    std::fclose(h->f);
+    delete h;
+    return 0;
+}
+int64_t RETRO_CALLCONV fake_vfs_tell(retro_vfs_file_handle* h) { return std::ftell(h->f); }
+int64_t RETRO_CALLCONV fake_vfs_seek(retro_vfs_file_handle* h, int64_t offset, int position)
+{
+    static const int whence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (position < 0 || position > 2 || std::fseek(h->f, (long)offset, whence[position]) != 0)
+        return -1;
+    return std::ftell(h->f);
+}
+int64_t RETRO_CALLCONV fake_vfs_read(retro_vfs_file_handle* h, void* s, uint64_t len)
+{
+    return (int64_t)std::fread(s, 1, (size_t)len, h->f);
+}
+
+retro_vfs_interface* fake_vfs_table(void)
+{
+    static retro_vfs_interface table{};
+    table.open = fake_vfs_open;
+    table.close = fake_vfs_close;
+    table.tell = fake_vfs_tell;
+    table.seek = fake_vfs_seek;
+    table.read = fake_vfs_read;
+    return &table;
+}
 
 void RETRO_CALLCONV fake_log(enum retro_log_level, const char* format, ...)
 {
@@ -96,6 +137,10 @@ bool RETRO_CALLCONV fake_environment(unsigned command, void* data)
         *static_cast<unsigned*>(data) = 1;
         return true;
     case RETRO_ENVIRONMENT_GET_VFS_INTERFACE:
+        if (!h->vfs)
+            return false;
+        static_cast<retro_vfs_interface_info*>(data)->iface = fake_vfs_table();
+        return true;
     case RETRO_ENVIRONMENT_GET_GAME_INFO_EXT:
         return false;
     default:

@@ -18,6 +18,8 @@ struct FakeHost {
     std::map<std::string, std::string> values;  // GET_VARIABLE answers; a missing key is refused
     bool variables_changed = false;             // GET_VARIABLE_UPDATE
     std::string system_dir;                     // empty: refused
+    bool vfs = false;                           // offers its file system (stdio underneath)
+    std::vector<std::string> vfs_opened;        // the paths opened through it
     // What the library sent.
     std::vector<std::string> log;
     std::vector<std::string> messages;
