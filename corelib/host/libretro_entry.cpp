@@ -254,7 +254,12 @@ RETRO_API void retro_deinit(void)
     vout_ghosting_width = 0;
     free_pico_overlay();
     libretro_supports_bitmasks = false;
+    // The output as the library starts: a later retro_init in the same process begins again.
     vm_current_start_line = vm_current_line_count = vm_current_start_col = vm_current_col_count = -1;
+    vout_format = VOUT_ACCURATE;
+    vout_16bit = 1;
+    vout_aspect = 0.0f;
+    vout_ghosting = 0;
 }
 
 RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t) { return false; }
