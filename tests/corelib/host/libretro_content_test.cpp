@@ -135,7 +135,8 @@ TEST(LibretroContent, DiscControl)
 
     // A swap on a cartridge game fails with its line.
     write_file(dir + "/other.cue", "FILE \"other.bin\" BINARY\n");
-    retro_game_info other{(dir + "/other.cue").c_str(), nullptr, 0, nullptr};
+    const std::string other_path = dir + "/other.cue";
+    retro_game_info other{other_path.c_str(), nullptr, 0, nullptr};
     EXPECT_TRUE(d.add_image_index());
     EXPECT_TRUE(d.replace_image_index(1, &other));
     EXPECT_FALSE(d.set_image_index(1));
