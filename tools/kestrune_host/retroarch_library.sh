@@ -2,8 +2,9 @@
 # retroarch_library.sh LIBRARY ROM WORK : Debian's RetroArch runs the core library on the
 # Sega logo demo for 600 frames under an Xvfb of its own, with its own configuration and
 # home folder in WORK (null audio and menu, SDL2 video, the screenshot taken from the
-# library's frame). It must exit 0, its log must name the library "Kestrune" "2.05-vtrl",
-# and its end-of-run screenshot must show the logo's blues and its white highlight.
+# library's frame). It must exit 0, its log and its history must name the library
+# "Kestrune" (this RetroArch writes no core version to its log), and its end-of-run
+# screenshot must show the logo's blues and its white highlight.
 # Exit 77 (skipped) when the library lacks an entry point RetroArch binds.
 set -u
 library="$1"
@@ -17,47 +18,12 @@ for name in retro_serialize_size retro_serialize retro_unserialize retro_get_mem
   fi
 done
 rm -rf "$work"
-mkdir -p "$work/home" "$work/saves" "$work/states" "$work/system" "$work/shots" || exit 1
-cat >"$work/retroarch.cfg" <<CFG
-audio_driver = "null"
-menu_driver = "null"
-video_driver = "sdl2"
-video_gpu_screenshot = "false"
-video_fullscreen = "false"
-video_vsync = "false"
-pause_nonactive = "false"
-config_save_on_exit = "false"
-savefile_directory = "$work/saves"
-savestate_directory = "$work/states"
-system_directory = "$work/system"
-screenshot_directory = "$work/shots"
-log_to_file = "false"
-CFG
-
-n=$(( 500 + RANDOM % 400 ))
-Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-sleep 1
-
+. "$(dirname "$0")/retroarch_run.sh"
+retroarch_run "$library" "$rom" "$work" 600 || exit 1
 shot="$work/last.png"
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" DISPLAY=":$n" SDL_AUDIODRIVER=dummy \
-  timeout 120 retroarch --verbose --config="$work/retroarch.cfg" -L "$library" "$rom" \
-  --max-frames=600 --max-frames-ss --max-frames-ss-path="$shot" >"$work/retroarch.log" 2>&1
-rc=$?
-if [ "$rc" -ne 0 ]; then
-  tail -30 "$work/retroarch.log"
-  echo "retroarch exited with $rc"
-  exit 1
-fi
 if ! grep -q "Kestrune" "$work/retroarch.log" || ! grep -q '"core_name": "Kestrune"' "$work/content_history.lpl"; then
   tail -30 "$work/retroarch.log"
   echo "the log or the history does not name Kestrune"
-  exit 1
-fi
-if [ ! -s "$shot" ]; then
-  tail -30 "$work/retroarch.log"
-  echo "no screenshot at $shot"
   exit 1
 fi
 convert "$shot" -depth 8 "ppm:$work/last.ppm" || exit 1
