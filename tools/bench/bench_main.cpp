@@ -28,6 +28,7 @@ static const struct {
     {"bench_ym2413", "YM2413"},
     {"bench_opll", "OPLL cycle-exact"},
     {"bench_mega_drive", "Mega Drive"},
+    {"bench_corelib_mega_drive", "Library Mega Drive"},
     {"bench_mega_drive_table_fm", "Mega Drive table FM"},
     {"bench_mega_drive_run_ahead", "Mega Drive run-ahead 2"},
     {"bench_mega_drive_debugger_hooks", "Mega Drive, CPU Debugger hooks"},

@@ -22,7 +22,8 @@ enum : int {
     MAX_UNANSWERED = 32,
 };
 
-// The entry points of the program's binding, in its order: 19 required, 13 optional.
+// The entry points of the program's binding, in its order: 19 required (the five state and
+// memory ones only by runs that use states), 13 optional.
 struct LibraryCalls {
     void(RETRO_CALLCONV* set_environment)(retro_environment_t);
     void(RETRO_CALLCONV* set_video_refresh)(retro_video_refresh_t);
@@ -622,6 +623,18 @@ int apply_sets(void)
     return -1;
 }
 
+// The state and memory entry points: a library without them still runs games, and only a
+// run that saves or loads a state fails.
+bool is_state_entry(const char* name)
+{
+    static const char* const names[] = {"retro_serialize_size", "retro_serialize", "retro_unserialize",
+                                        "retro_get_memory_data", "retro_get_memory_size"};
+    for (const char* n : names)
+        if (std::strcmp(n, name) == 0)
+            return true;
+    return false;
+}
+
 // Binds the entry points. Returns -1, or the exit status with the message given.
 int bind_library(void* library, const char* path, LibraryCalls* calls)
 {
@@ -631,8 +644,10 @@ int bind_library(void* library, const char* path, LibraryCalls* calls)
     for (int i = 0; i < 32; i++) {
         const char* name = i < 19 ? required_names[i] : optional_names[i - 19];
         void* entry = host_library_symbol(library, name);
-        if (!entry && i < 19)
+        if (!entry && i < 19 && !is_state_entry(name))
             return message(KESTRUNE_HOST_LIBRARY_FAILED, "%s lacks the entry point %s", path, name);
+        if (!entry && i < 19)
+            host_log("host: %s lacks %s; states and memory are not available\n", path, name);
         std::memcpy(slots + i * sizeof(void*), &entry, sizeof entry);
     }
     return -1;
@@ -641,6 +656,8 @@ int bind_library(void* library, const char* path, LibraryCalls* calls)
 int write_state(const LibraryCalls& calls, const char* path)
 {
     char error[600];
+    if (!calls.serialize_size || !calls.serialize)
+        return message(KESTRUNE_HOST_REFUSED, "the library has no save states");
     size_t size = calls.serialize_size();
     uint8_t* data = size ? static_cast<uint8_t*>(std::calloc(size, 1)) : nullptr;
     if (!data || !calls.serialize(data, size)) {
@@ -696,6 +713,8 @@ int run_library(const Arguments& a, const LibraryCalls& calls, const uint8_t* ga
         size_t state_size = 0;
         if (!read_file(a.load_path, &state, &state_size, error, sizeof error))
             status = message(KESTRUNE_HOST_BAD_ARGUMENTS, "%s", error);
+        else if (!calls.unserialize)
+            status = message(KESTRUNE_HOST_REFUSED, "the library has no save states");
         else if (!calls.unserialize(state, state_size))
             status = message(KESTRUNE_HOST_REFUSED, "the library refused the state \"%s\"", a.load_path);
         std::free(state);

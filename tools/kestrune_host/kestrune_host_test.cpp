@@ -17,6 +17,7 @@
 #include "headless_files.h"
 #include "host_library.h"
 #include "kestrune_host.h"
+#include "test_cases.h"
 
 namespace {
 
@@ -292,5 +293,49 @@ TEST(KestruneLibrary, Loads)
     EXPECT_NE(library, nullptr) << KESTRUNE_LIBRARY << ": " << error;
     host_library_close(library);
 }
+
+// The demo ROMs through the library's entry points: 600 frames give the same CRC sequence
+// in every build, with the Accurate and the Good renderer alike (the demos change no colour
+// during the picture). The sequences are kept as a digest and the last frame's CRC.
+struct DemoCase {
+    const char* name;
+    uint64_t digest;  // FNV-1a of the 600 CRC lines
+    const char* last;
+};
+VANTREL_PRINT_CASE_BY_NAME(DemoCase)
+
+const DemoCase demo_cases[] = {
+    {"sega-logo", 0xbe175879b725451aull, "7fadac18"},
+    {"fading-test", 0x4c45512c04a21551ull, "6be8d6e9"},
+    {"console", 0xc1a2d34743dfa603ull, "794ddfad"},
+};
+
+class KestruneDemo : public ::testing::TestWithParam<DemoCase> {};
+
+TEST_P(KestruneDemo, FramesGiveTheirCrcs)
+{
+    const DemoCase& c = GetParam();
+    const std::string dir = std::string(KESTRUNE_HOST_TEST_DIR) + "/demo_" + c.name;
+#ifdef _WIN32
+    CreateDirectoryA(dir.c_str(), nullptr);
+#else
+    mkdir(dir.c_str(), 0777);
+#endif
+    const std::string game = std::string(VANTREL_TESTDATA) + "/md/" + c.name + ".bin";
+    for (const char* renderer : {"kestrune_renderer=accurate", "kestrune_renderer=good"}) {
+        SCOPED_TRACE(renderer);
+        HostResult r = run_host(dir, {KESTRUNE_LIBRARY, game, "600", "--set", renderer});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.crcs.size(), 600u);
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const std::string& line : r.crcs)
+            for (char ch : line + "\n")
+                h = (h ^ (uint8_t)ch) * 0x100000001b3ull;
+        EXPECT_EQ(h, c.digest);
+        EXPECT_EQ(r.crcs.back(), c.last);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roms, KestruneDemo, ::testing::ValuesIn(demo_cases), case_name<DemoCase>);
 
 }  // namespace

@@ -8,45 +8,10 @@ set -u
 core="$1"
 work="$2"
 rm -rf "$work"
-mkdir -p "$work/home" "$work/saves" "$work/states" "$work/system" "$work/shots" || exit 1
-printf 'FAKEGAME' >"$work/game.bin"
-cat >"$work/retroarch.cfg" <<EOF
-audio_driver = "null"
-menu_driver = "null"
-video_driver = "sdl2"
-video_gpu_screenshot = "false"
-video_fullscreen = "false"
-video_vsync = "false"
-pause_nonactive = "false"
-config_save_on_exit = "false"
-savefile_directory = "$work/saves"
-savestate_directory = "$work/states"
-system_directory = "$work/system"
-screenshot_directory = "$work/shots"
-log_to_file = "false"
-EOF
-
-n=$(( 500 + RANDOM % 400 ))
-Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-sleep 1
-
+mkdir -p "$work" && printf 'FAKEGAME' >"$work/game.bin" || exit 1
+. "$(dirname "$0")/retroarch_run.sh"
+retroarch_run "$core" "$work/game.bin" "$work" 60 || exit 1
 shot="$work/last.png"
-HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" DISPLAY=":$n" SDL_AUDIODRIVER=dummy \
-  timeout 120 retroarch --config="$work/retroarch.cfg" -L "$core" "$work/game.bin" \
-  --max-frames=60 --max-frames-ss --max-frames-ss-path="$shot" >"$work/retroarch.log" 2>&1
-rc=$?
-if [ "$rc" -ne 0 ]; then
-  tail -30 "$work/retroarch.log"
-  echo "retroarch exited with $rc"
-  exit 1
-fi
-if [ ! -s "$shot" ]; then
-  tail -30 "$work/retroarch.log"
-  echo "no screenshot at $shot"
-  exit 1
-fi
 size=$(identify -format '%w %h' "$shot") || exit 1
 if [ "$size" != "96 64" ]; then
   echo "the screenshot is $size, not 96 64"

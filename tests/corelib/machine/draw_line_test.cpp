@@ -3,7 +3,7 @@
 // switches and the frame start's mode report.
 #include "draw_fixture.h"
 #include "test_cases.h"
-#include "video_mode_absent.h"
+#include "libretro_core.h"
 
 namespace {
 
@@ -176,14 +176,17 @@ TEST_F(Line, FrameStartReportsTheMode)
         reg(12, r.r12);
         reg(1, r.r1);
         LumoIn.option_word = r.opt;
-        video_mode_absent = VideoModeAbsent{};
+        vm_current_start_line = vm_current_line_count = vm_current_start_col = vm_current_col_count = -1;
+        libretro_update_geometry = false;
         LumoFrameStart();
+        EXPECT_TRUE(libretro_update_geometry) << r.name;
+        libretro_update_geometry = false;
         LumoFrameStart();  // unchanged: no second report
-        EXPECT_EQ(video_mode_absent.reports, 1) << r.name;
-        EXPECT_EQ(video_mode_absent.start_line, r.start) << r.name;
-        EXPECT_EQ(video_mode_absent.line_count, r.lines) << r.name;
-        EXPECT_EQ(video_mode_absent.start_col, r.col) << r.name;
-        EXPECT_EQ(video_mode_absent.col_count, r.width) << r.name;
+        EXPECT_FALSE(libretro_update_geometry) << r.name;
+        EXPECT_EQ(vm_current_start_line, r.start) << r.name;
+        EXPECT_EQ(vm_current_line_count, r.lines) << r.name;
+        EXPECT_EQ(vm_current_start_col, r.col) << r.name;
+        EXPECT_EQ(vm_current_col_count, r.width) << r.name;
         EXPECT_EQ(rendlines, r.lines) << r.name;
     }
 }

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "draw.h"
-#include "video_mode_absent.h"
+#include "libretro_core.h"
 
 namespace {
 
@@ -400,15 +400,16 @@ TEST_F(SmsDraw, WindowByMachineAndMode)
         LumoIn.hardware = c.hw;
         r[0] = (uint8_t)(0x04 | c.r0_extra);
         r[1] = (uint8_t)(0xC0 | c.r1_extra);
-        const int before = video_mode_absent.reports;
+        libretro_update_geometry = false;
         LumoFrameStartSMS();
-        EXPECT_EQ(video_mode_absent.reports, before + 1) << c.lines << " " << c.cols;
+        EXPECT_TRUE(libretro_update_geometry) << c.lines << " " << c.cols;
         EXPECT_EQ(screen_offset, c.offset);
-        EXPECT_EQ(video_mode_absent.start_line, c.start);
-        EXPECT_EQ(video_mode_absent.line_count, c.lines);
-        EXPECT_EQ(video_mode_absent.col_count, c.cols);
+        EXPECT_EQ(vm_current_start_line, c.start);
+        EXPECT_EQ(vm_current_line_count, c.lines);
+        EXPECT_EQ(vm_current_col_count, c.cols);
+        libretro_update_geometry = false;
         LumoFrameStartSMS();  // the same picture is not announced again
-        EXPECT_EQ(video_mode_absent.reports, before + 1);
+        EXPECT_FALSE(libretro_update_geometry);
     }
     LumoIn.option_word &= ~(1u << 13);
 }
