@@ -7,6 +7,22 @@
 #include "lumo32x.h"
 #include "lumo32x_map.h"
 
+#include <cstddef>
+
+// size bytes followed by a page that allows no access: a read past the end ends the test.
+class Lumo32xGuardedBlock {
+public:
+    explicit Lumo32xGuardedBlock(size_t size);
+    ~Lumo32xGuardedBlock();
+    Lumo32xGuardedBlock(const Lumo32xGuardedBlock&) = delete;
+    Lumo32xGuardedBlock& operator=(const Lumo32xGuardedBlock&) = delete;
+    uint8_t* data() const { return base_ ? base_ + total_ - 0x10000 - size_ : nullptr; }
+
+private:
+    size_t size_, total_;
+    uint8_t* base_ = nullptr;
+};
+
 class Lumo32xTest : public MachineTest {
 protected:
     void SetUp() override;
