@@ -8,10 +8,15 @@
 #if defined(LUMO32X_PROGRAMS)
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include <zlib.h>
+
+#include "draw.h"
+#include "draw32x.h"
 #include "lumo_host.h"
 #include "test_cases.h"
 
@@ -133,6 +138,80 @@ TEST_P(X32Tone, PlaysAtThePeriodOfItsCycleRegister)
 }
 
 INSTANTIATE_TEST_SUITE_P(X32, X32Tone, ::testing::ValuesIn(tone_cases), case_name<ToneCase>);
+
+// Both SH-2s draw a picture in each bitmap mode; the composed output is probed where the
+// program's data gives the value, and the frame's CRC is kept.
+struct DrawCase {
+    const char* name;
+    const char* program;
+    int mode;
+    uint32_t crc;  // the composed 320 x 240 RGB565 frame
+};
+VANTREL_PRINT_CASE_BY_NAME(DrawCase)
+
+const DrawCase draw_cases[] = {
+    {"packed_pixel", "x32_draw_pp_sh2", 1, 0xD3F60A2D},
+    {"direct_colour", "x32_draw_dc_sh2", 2, 0x69FB825E},
+    {"run_length", "x32_draw_rl_sh2", 3, 0xAF59D86F},
+};
+
+uint16_t draw_frame[240][320];
+
+uint16_t draw_rgb565(uint32_t e, uint32_t low_mask)
+{
+    return (uint16_t)(((e << 11) & 0xF800) | ((e << 1) & 0x07C0) | ((e >> 10) & low_mask));
+}
+
+// The 32X pixel at (x, line n) as the program draws it.
+uint16_t draw_expected(int mode, int x, int n)
+{
+    const int k = n & 15;
+    switch (mode) {
+    case 1: return draw_rgb565(((x + 16 * k) & 0xFF) * 0x421u & 0xFFFF, 0x3F);
+    case 2: return draw_rgb565((0x21u * x + 0x400u * k) & 0x7FFF, 0x1F);
+    default: return draw_rgb565(((x / (k + 1) + k) & 0xFF) * 0x421u & 0xFFFF, 0x3F);
+    }
+}
+
+class X32Draw : public X32Program, public ::testing::WithParamInterface<DrawCase> {
+protected:
+    void TearDown() override
+    {
+        LumoDrawSetOutBuf(nullptr, 0);
+        Lumo32xDrawMode = 0;
+        X32Program::TearDown();
+    }
+};
+
+TEST_P(X32Draw, ProbedPixelsAndFrameCrc)
+{
+    const DrawCase& c = GetParam();
+    make_32x_image(0x10000, 0x800, 0, 0x700);
+    ASSERT_TRUE(place(c.program, 0x800));
+    put_words(0x200, {
+        0x33FC, 0x8C81, 0x00C0, 0x0004,  // move.w #$8C81,$C00004: 40 columns
+        0x33FC, 0x0003, 0x00A1, 0x5100,  // move.w #3,$A15100
+        0x33FC, 0x8003, 0x00A1, 0x5100,  // FM: the SH-2s own the 32X VDP
+        0x60FE,
+    });
+    insert();
+    LumoLoopPrepare();
+    const int frames = frames_until(0, 0x4D, 10);
+    ASSERT_EQ(Lumo32x.regs[0x10], 0x4D) << "after " << frames << " frames";
+    std::memset(draw_frame, 0, sizeof draw_frame);
+    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+    LumoDrawSetOutBuf(draw_frame, sizeof draw_frame[0]);
+    LumoFrame();  // the swap at VBLANK
+    LumoFrame();
+    ASSERT_EQ(rendlines, 224);
+    for (int n : {0, 7, 8, 15, 100, 223})
+        for (int x : {0, 1, 2, 17, 160, 319})
+            EXPECT_EQ(draw_frame[8 + n][x], draw_expected(c.mode, x, n)) << "line " << n << " x " << x;
+    const uint32_t crc = (uint32_t)crc32(0, reinterpret_cast<const Bytef*>(draw_frame), sizeof draw_frame);
+    EXPECT_EQ(crc, c.crc) << std::hex << crc;
+}
+
+INSTANTIATE_TEST_SUITE_P(X32, X32Draw, ::testing::ValuesIn(draw_cases), case_name<DrawCase>);
 
 }  // namespace lumo32x_asm_program_test
 
