@@ -26,9 +26,7 @@ protected:
     void SetUp() override
     {
         Lumo32xTest::SetUp();
-        make_32x_image(0x10000);
-        start();
-        hold_sh2s();
+        start_held();
         std::memset(Lumo32xMem->dram, 0, sizeof Lumo32xMem->dram);
         Lumo32x.vdp_regs[5] = 0;  // bank 0 shown
         HighColBase = LumoDraw2FB_;

@@ -35,6 +35,13 @@ protected:
     void start();
     // Both SH-2s stopped: the scheduler moves only their clocks.
     void hold_sh2s() { Lumo32x.regs[0] &= (uint16_t)~P32X_RES; }
+    // A 64 KB image started, its SH-2s held.
+    void start_held()
+    {
+        make_32x_image(0x10000);
+        start();
+        hold_sh2s();
+    }
 
     static uint32_t sh2_read16(int cpu, uint32_t a);
     static uint32_t sh2_read32(int cpu, uint32_t a);

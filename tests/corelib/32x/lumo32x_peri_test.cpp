@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         Lumo32xTest::SetUp();
-        make_32x_image(0x10000);
-        start();
-        hold_sh2s();
+        start_held();
         for (Sh2Context& sh : sh2s) {
             sh.state_flags = 0;
             sh.m68k_time = 1000;

@@ -28,9 +28,7 @@ protected:
     void SetUp() override
     {
         Lumo32xTest::SetUp();
-        make_32x_image(0x10000);
-        start();
-        hold_sh2s();
+        start_held();
         std::memset(&pwm, 0, sizeof pwm);
         std::memset(Lumo32xMem->pwm_fifo, 0, sizeof Lumo32xMem->pwm_fifo);
         std::memset(Lumo32xMem->pwm_tail, 0, sizeof Lumo32xMem->pwm_tail);

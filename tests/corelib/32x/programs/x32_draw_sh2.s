@@ -4,16 +4,7 @@
 ! length k + 1 and colour (x + k) & 0xFF. Palette entry i = i x 0x421. The master writes the
 ! palette, the line table and lines 0-7, the slave lines 8-15; then the master sets the
 ! mode, asks for the buffer swap and says 'M' in comm 0.
-	.text
-	.org	0
-master:
-	bra	m_start
-	nop
-
-	.org	0x20
-slave:
-	bra	s_start
-	nop
+	.include "x32_entries.inc"
 
 m_start:
 	mov.l	c_pal, r1

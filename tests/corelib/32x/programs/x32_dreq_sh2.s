@@ -2,16 +2,7 @@
 ! FIFO into SDRAM and says so in comm 1; the slave then checks the words against the
 ! 68000's pattern (0x1234, adding 0x1357 each word) and reports the mismatches in comm 3
 ! and 0x600D in comm 2. Loaded at 0x06000000: master entry 0, slave entry 0x20.
-	.text
-	.org	0
-master:
-	bra	m_start
-	nop
-
-	.org	0x20
-slave:
-	bra	s_start
-	nop
+	.include "x32_entries.inc"
 
 m_start:
 	mov.l	m_dma, r1

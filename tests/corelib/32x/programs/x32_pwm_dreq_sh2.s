@@ -3,15 +3,10 @@
 ! left and right registers as destination, and sets the cycle register to 801 with DREQ1
 ! and an interrupt count of 1; the PWM interrupt is enabled but masked, so that the
 ! PWM event runs. Loaded at 0x06000000: master entry 0.
-	.text
-	.org	0
-master:
-	bra	m_start
-	nop
+	.include "x32_entries.inc"
 
-	.org	0x20
-slave:
-	bra	slave
+s_start:
+	bra	s_start
 	nop
 
 m_start:

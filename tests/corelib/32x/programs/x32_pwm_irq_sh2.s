@@ -2,15 +2,10 @@
 ! outputs on and an interrupt every period, and enables the interrupt; its handler
 ! (vector 67, level 6) clears it and writes the next sample to the mono register:
 ! 8 samples of 800, then 8 of 200. Loaded at 0x06000000: master entry 0, VBR 0x06000400.
-	.text
-	.org	0
-master:
-	bra	m_start
-	nop
+	.include "x32_entries.inc"
 
-	.org	0x20
-slave:
-	bra	slave
+s_start:
+	bra	s_start
 	nop
 
 m_start:

@@ -3,9 +3,9 @@
 ! 0xA5. The slave's handler, reached only through vector 0x50, puts the byte in comm 1
 ! and 0x600D in comm 2. Loaded at 0x06000000: master entry 0, slave entry 0x20, slave VBR
 ! 0x06000500.
-	.text
-	.org	0
-master:
+	.include "x32_entries.inc"
+
+m_start:
 	mov.l	c_comm, r3
 m_wait:
 	mov.w	@(0,r3), r0
@@ -18,15 +18,6 @@ m_wait:
 	mov.b	r0, @(3,r1)		! TDR = 0xA5
 	mov.b	@(4,r1), r0
 	and	#0x7F, r0
-	bra	m_send
-	nop
-
-	.org	0x20
-slave:
-	bra	s_start
-	nop
-
-m_send:
 	mov.b	r0, @(4,r1)		! TDRE cleared: the byte goes
 m_halt:
 	bra	m_halt
