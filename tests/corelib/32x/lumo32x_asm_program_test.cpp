@@ -145,14 +145,16 @@ struct DrawCase {
     const char* name;
     const char* program;
     int mode;
+    bool fast;     // the full-frame renderer, the 32X side writing every pixel
     uint32_t crc;  // the composed 320 x 240 RGB565 frame
 };
 VANTREL_PRINT_CASE_BY_NAME(DrawCase)
 
 const DrawCase draw_cases[] = {
-    {"packed_pixel", "x32_draw_pp_sh2", 1, 0xD3F60A2D},
-    {"direct_colour", "x32_draw_dc_sh2", 2, 0x69FB825E},
-    {"run_length", "x32_draw_rl_sh2", 3, 0xAF59D86F},
+    {"packed_pixel", "x32_draw_pp_sh2", 1, false, 0xD3F60A2D},
+    {"packed_pixel_fast_renderer", "x32_draw_pp_sh2", 1, true, 0xD3F60A2D},
+    {"direct_colour", "x32_draw_dc_sh2", 2, false, 0x69FB825E},
+    {"run_length", "x32_draw_rl_sh2", 3, false, 0xAF59D86F},
 };
 
 uint16_t draw_frame[240][320];
@@ -178,6 +180,8 @@ protected:
     void TearDown() override
     {
         LumoDrawSetOutBuf(nullptr, 0);
+        LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+        LumoIn.option_word &= ~OPT_FULL_FRAME;
         Lumo32xDrawMode = 0;
         X32Program::TearDown();
     }
@@ -199,8 +203,11 @@ TEST_P(X32Draw, ProbedPixelsAndFrameCrc)
     const int frames = frames_until(0, 0x4D, 10);
     ASSERT_EQ(Lumo32x.regs[0x10], 0x4D) << "after " << frames << " frames";
     std::memset(draw_frame, 0, sizeof draw_frame);
-    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+    if (c.fast)
+        LumoIn.option_word |= OPT_FULL_FRAME;
+    LumoDrawSetOutFormat(c.fast ? OUT_FORMAT_NONE : OUT_FORMAT_555, 0);
     LumoDrawSetOutBuf(draw_frame, sizeof draw_frame[0]);
+    ASSERT_EQ(Lumo32xDrawMode, c.fast ? 2 : 1);
     LumoFrame();  // the swap at VBLANK
     LumoFrame();
     ASSERT_EQ(rendlines, 224);
