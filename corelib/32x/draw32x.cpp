@@ -42,6 +42,14 @@ void q32x_convert_palette(uint16_t* native, const uint16_t* pal, int pri)
 
 static inline int picture_offset(void) { return (240 - rendlines) / 2; }
 
+// Lines s .. s + count - 1 held to the active lines (rendered_lines may come from a state).
+static int lines_in_picture(int s, int count)
+{
+    if (s < 0 || s >= rendlines || count <= 0)
+        return 0;
+    return count < rendlines - s ? count : rendlines - s;
+}
+
 static inline uint16_t* output_line(int line)
 {
     return (uint16_t*)((uint8_t*)DrawLineDestBase32x + (ptrdiff_t)line * (DrawLineDestIncrement32x & ~1));
@@ -125,12 +133,13 @@ typedef void (*LoopFn)(uint16_t*, const uint8_t*, uint16_t, const LineGeometry&,
 
 void LumoDraw32xLayer(int offs, int count, int backdrop)
 {
-    if (!Lumo32xMem || count <= 0)
+    const int s = (int)Lumo32x.rendered_lines;
+    count = lines_in_picture(s, count);
+    if (!Lumo32xMem || !count)
         return;
     const bool merge = Lumo32xDrawMode == 2;
     if (merge)
         LumoDrawUpdateHighPal();
-    const int s = (int)Lumo32x.rendered_lines;
     LoopFn loop;
     switch (Lumo32x.vdp_regs[0] & P32X_VDP_MODE) {
     case 2: loop = merge ? do_loop_dc<true> : do_loop_dc<false>; break;
@@ -163,6 +172,7 @@ void LumoDraw32xLayerMdOnly(int offs, int count)
 {
     LumoDrawUpdateHighPal();
     const int s = (int)Lumo32x.rendered_lines;
+    count = lines_in_picture(s, count);
     for (int i = 0; i < count; i++) {
         const uint8_t* md = md_line(offs + s + i);
         uint16_t* out = output_line(offs + s + i);
@@ -176,8 +186,8 @@ void Lumo32xRenderSync(int last_line)
     if (!Lumo32xDrawMode || LumoIn.skip_frame || !Lumo32xMem)
         return;
     const int s = (int)Lumo32x.rendered_lines;
-    const int count = last_line - s + 1;
-    if (count <= 0)
+    const int count = lines_in_picture(s, last_line - s + 1);
+    if (!count)
         return;
     const int offs = picture_offset();
     // The next line's place comes from the line number, so that runs left to the Mega

@@ -187,6 +187,24 @@ TEST_F(Compose, SkippedFrameAndDrawModeZeroComposeNothing)
     EXPECT_EQ(draw_out[0][0], MD_RGB_ALREADY);
 }
 
+// A progress count from a state that lies outside the picture composes nothing.
+TEST_F(Compose, ProgressOutsideThePictureComposesNothing)
+{
+    line_table(0, 0x100);
+    bank_words(0, 0x100, dc_data);
+    for (uint32_t progress : {240u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        Lumo32x.vdp_regs[0] = 2;
+        Lumo32x.rendered_lines = progress;
+        Lumo32xRenderSync(239);
+        Lumo32xDrawMode = 2;
+        Lumo32x.vdp_regs[0] = 0;
+        Lumo32xRenderSync(239);
+        Lumo32xDrawMode = 1;
+    }
+    for (int y : {0, 239})
+        EXPECT_EQ(draw_out[y][0], MD_RGB_ALREADY) << y;
+}
+
 // A palette write by an SH-2 in the middle of the frame: the lines before the beam keep the
 // old colour. Line 100 counts as passed only 50 cycles into it.
 struct BeamCase {
