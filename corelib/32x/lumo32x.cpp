@@ -33,16 +33,6 @@ enum : uint32_t {
     MEM_WANTED_ADDRESS = 0x06000000,
 };
 
-// Peripheral offsets the watchdog event reads.
-enum : uint32_t {
-    PERI_WTCSR = 0x80,
-    PERI_WTCNT = 0x81,
-    PERI_IPRA_LO = 0xE3,
-    PERI_VCRWDT_HI = 0xE4,
-    WTCSR_OVF = 0x80,
-    WTCSR_TME = 0x20,
-};
-
 static inline bool idle(const Sh2Context* sh) { return (sh->state_flags & SH2_IDLE_STATES) != 0; }
 static inline bool polling(const Sh2Context* sh) { return (sh->state_flags & SH2_POLL_STATES) != 0; }
 static inline bool running_slice(const Sh2Context* sh) { return (sh->state_flags & SH2_STATE_RUN) != 0; }
@@ -191,26 +181,13 @@ static uint32_t rom_long(uint32_t offset)
     return (uint32_t)Lumo.rom[offset >> 1] << 16 | Lumo.rom[(offset >> 1) + 1];
 }
 
-static uint32_t sh2_read32_map(Sh2Context* sh, uint32_t a)
-{
-    const Sh2MapEntry& e = sh->read32_map[a >> 25];
-    if (!lumo_map_is_handler(e.base)) {
-        const uint8_t* p = (const uint8_t*)lumo_map_base(e.base) + (a & e.mask);
-        uint16_t hi, lo;
-        std::memcpy(&hi, p, 2);
-        std::memcpy(&lo, p + 2, 2);
-        return (uint32_t)hi << 16 | lo;
-    }
-    return ((Sh2ReadHandler)lumo_map_base(e.base))(a, sh);
-}
-
 enum : uint32_t { HEADER_COPY_MAX_LONGS = 0x10000 };
 
 void q32x_reset_sh2s(void)
 {
     for (Sh2Context& sh : sh2s) {
-        sh.pc = sh2_read32_map(&sh, 0);
-        sh.r[15] = sh2_read32_map(&sh, 4);
+        sh.pc = sh2_map_read32(&sh, 0);
+        sh.r[15] = sh2_map_read32(&sh, 4);
         sh.sr = 0xF0;
         sh.vbr = 0;
         sh.int_irq_level = 0;
@@ -228,7 +205,7 @@ void q32x_reset_sh2s(void)
         // 64 K long words give the same result, and a corrupt length cannot stall.
         uint32_t skip = longs > HEADER_COPY_MAX_LONGS ? longs - HEADER_COPY_MAX_LONGS : 0;
         for (uint32_t i = skip; i < longs; i++) {
-            uint32_t v = sh2_read32_map(m, 0x02000000 + src + i * 4);
+            uint32_t v = sh2_map_read32(m, 0x02000000 + src + i * 4);
             const uint32_t to = 0x06000000 + dst + i * 4;
             m->write32_map[to >> 25](to, v, m);
         }
@@ -551,42 +528,11 @@ static void fillend_event(uint32_t t)
         q32x_sh2_poll_event(sh.poll_address, &sh, SH2_STATE_VPOLL, t);
 }
 
-static void watchdog_overflow(Sh2Context* sh, int slot, uint32_t t)
-{
-    uint8_t& wtcsr = sh2_peri_byte(sh, PERI_WTCSR);
-    if (!(wtcsr & WTCSR_TME))
-        return;
-    wtcsr |= WTCSR_OVF;
-    const int32_t level = sh2_peri_byte(sh, PERI_IPRA_LO) >> 4;
-    if (level) {
-        sh->int_irq_level = level;
-        sh->int_irq_vector = sh2_peri_byte(sh, PERI_VCRWDT_HI) & 0x7F;
-        if (sh->irq_level < level)
-            sh->irq_level = level;
-        sh->irq_check = 1;
-        const uint32_t now = sh2_cycles_to_m68k_now(sh);
-        q32x_event_schedule(slot, now, (256u << timer_tick_shift[sh->cpu_index]) / 3);
-        sh2_cut_slice(sh, now);
-    }
-    sh2_peri_byte(sh, PERI_WTCNT) = 0;
-    Lumo32x.wdt_remainder[sh->cpu_index] = 0;
-    timer_last_cycle[sh->cpu_index] = t;
-}
-
-static void mtimer_event(uint32_t t) { watchdog_overflow(&sh2s[0], P32X_EVENT_M_WDT, t); }
-static void stimer_event(uint32_t t) { watchdog_overflow(&sh2s[1], P32X_EVENT_S_WDT, t); }
+static void mtimer_event(uint32_t t) { q32x_timer_irq(&sh2s[0], t); }
+static void stimer_event(uint32_t t) { q32x_timer_irq(&sh2s[1], t); }
 
 void q32x_count_watchdogs(uint32_t frame_end)
 {
-    for (int i = 0; i < 2; i++) {
-        Sh2Context* sh = &sh2s[i];
-        if (!(sh2_peri_byte(sh, PERI_WTCSR) & WTCSR_TME))
-            continue;
-        const uint32_t shift = timer_tick_shift[i] & 31;
-        const uint32_t elapsed = frame_end - timer_last_cycle[i];
-        timer_last_cycle[i] = frame_end;
-        const uint32_t c = elapsed * 3 + Lumo32x.wdt_remainder[i];
-        sh2_peri_byte(sh, PERI_WTCNT) = (uint8_t)(sh2_peri_byte(sh, PERI_WTCNT) + (c >> shift));
-        Lumo32x.wdt_remainder[i] = (uint16_t)(c - ((c >> shift) << shift));
-    }
+    for (Sh2Context& sh : sh2s)
+        q32x_timer_do(&sh, frame_end);
 }

@@ -34,6 +34,8 @@ enum : uint16_t {
 // vdp_regs[0] and vdp_regs[5].
 enum : uint16_t {
     P32X_VDP_MODE = 0x3,
+    P32X_VDP_PRI = 0x80,    // vdp_regs[0]: the 32X pixel has priority when its bit 15 differs
+    P32X_VDP_SFT = 0x1,     // vdp_regs[1]: the picture shifted by one pixel
     P32X_VDP_NOT_PAL = 0x8000,
     P32X_FB_FS = 0x1,
     P32X_FB_FEN = 0x2,

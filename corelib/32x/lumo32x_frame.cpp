@@ -82,9 +82,11 @@ void LumoFrame32x(void)
 
     // The first blanking line: the 32X's VBLANK, the swap asked for, VINT.
     catch_up_all();
-    if (!drawn && Lumo32xDrawMode)
-        Lumo32xRenderSync(vblank_line - 1);
+    // The Mega Drive lines still due first, then the 32X layer over or merged with them
+    // (also after the full-frame renderer; nothing in a skipped frame).
     lumo_frame_picture_end(vblank_line, drawn);
+    if (Lumo32xDrawMode)
+        Lumo32xRenderSync(vblank_line - 1);
     Lumo32x.rendered_lines = (uint32_t)vblank_line;
     lumo_frame_vblank_start(vblank_line, hint);
 

@@ -162,10 +162,7 @@ void Lumo32xStateLoaded(int flag)
     }
     if (q32x_running())
         q32x_update_irls(nullptr, aim);
-    for (Sh2Context& sh : sh2s) {
-        timer_last_cycle[sh.cpu_index & 1] = aim;
-        q32x_timer_recalc(&sh);
-    }
+    sh2_peripheral_state_loaded();
     q32x_pwm_state_loaded();
     q32x_run_events(aim);
     q32x_m68k_poll_event(0, ~0u);

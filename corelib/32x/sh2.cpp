@@ -868,6 +868,20 @@ int32_t sh2_irl_irq(Sh2Context* sh2, int32_t level, int32_t deferred)
     return 1;
 }
 
+uint32_t sh2_map_read8(Sh2Context* sh2, uint32_t a)
+{
+    const Sh2MapEntry& e = sh2->read8_map[a >> 25];
+    return is_direct(e) ? region_base(e)[(a & e.mask) ^ 1] : read_handler(e)(a, sh2) & 0xFF;
+}
+
+uint32_t sh2_map_read16(Sh2Context* sh2, uint32_t a)
+{
+    const Sh2MapEntry& e = sh2->read16_map[a >> 25];
+    return is_direct(e) ? host16(region_base(e) + (a & e.mask)) : read_handler(e)(a, sh2) & 0xFFFF;
+}
+
+uint32_t sh2_map_read32(Sh2Context* sh2, uint32_t a) { return read32(sh2, a); }
+
 void sh2_internal_irq(Sh2Context* sh2, int32_t level, int32_t vector)
 {
     sh2->int_irq_level = level;

@@ -117,6 +117,10 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles);
 // not deferred: delivered at once; deferred: the running interpreter takes it after its
 // current instruction.
 int32_t sh2_irl_irq(Sh2Context* sh2, int32_t level, int32_t deferred);
+// Reads through the record's maps from outside the run loop.
+uint32_t sh2_map_read8(Sh2Context* sh2, uint32_t a);
+uint32_t sh2_map_read16(Sh2Context* sh2, uint32_t a);
+uint32_t sh2_map_read32(Sh2Context* sh2, uint32_t a);
 // An on-chip interrupt request (one slot: the newest request replaces an older one).
 void sh2_internal_irq(Sh2Context* sh2, int32_t level, int32_t vector);
 // The 32X acknowledge (also used when a record has none installed): the 32X interrupt

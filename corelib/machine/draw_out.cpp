@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "draw.h"
+#include "draw32x.h"
 #include "lumo.h"
 #include "sms.h"
 
@@ -358,6 +359,19 @@ void LumoDrawSetOutFormat(int which, int line_32x)
     }
     if (LumoIn.hardware & HW_SMS)
         LumoDrawSetOutputSMS(which);
+    if (LumoIn.hardware & HW_32X) {
+        // The Mega Drive lines stay in the frame buffer, where the 32X composition reads them.
+        if (which == OUT_FORMAT_555) {
+            HighColBase = LumoDraw2FB_;
+            HighColIncrement = FRAME_STRIDE;
+            Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
+            Lumo32xDrawMode = 1;
+        } else {
+            if (which == OUT_FORMAT_8BIT)
+                LumoDrawSetOutBufMD(LumoDraw2FB_, FRAME_STRIDE);
+            Lumo32xDrawMode = 2;
+        }
+    }
     line_pointers();
     Lumo.m.palette_dirty = 1;
     Lumo.est.rendstatus_old = -1;
@@ -386,7 +400,10 @@ void LumoDrawSetOutBufMD(void* buf, int stride)
 
 void* LumoDrawSetOutBuf(void* buf, int stride)
 {
-    LumoDrawSetOutBufMD(buf, stride);
+    if (LumoIn.hardware & HW_32X)
+        LumoDrawSetOutBuf32X(buf, stride);
+    else
+        LumoDrawSetOutBufMD(buf, stride);
     return buf;
 }
 

@@ -2,6 +2,40 @@
 
 #include <cstring>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
+Lumo32xGuardedBlock::Lumo32xGuardedBlock(size_t size) : size_(size)
+{
+    const size_t page = 0x10000;
+    total_ = (size + page - 1) / page * page + page;
+#if defined(_WIN32)
+    base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, total_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    if (base_)
+        VirtualProtect(base_ + total_ - page, page, PAGE_NOACCESS, &old);
+#else
+    void* p = mmap(nullptr, total_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    if (base_)
+        mprotect(base_ + total_ - page, page, PROT_NONE);
+#endif
+}
+
+Lumo32xGuardedBlock::~Lumo32xGuardedBlock()
+{
+    if (!base_)
+        return;
+#if defined(_WIN32)
+    VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    munmap(base_, total_);
+#endif
+}
+
 void Lumo32xTest::SetUp()
 {
     MachineTest::SetUp();

@@ -7,6 +7,22 @@
 #include "lumo32x.h"
 #include "lumo32x_map.h"
 
+#include <cstddef>
+
+// size bytes followed by a page that allows no access: a read past the end ends the test.
+class Lumo32xGuardedBlock {
+public:
+    explicit Lumo32xGuardedBlock(size_t size);
+    ~Lumo32xGuardedBlock();
+    Lumo32xGuardedBlock(const Lumo32xGuardedBlock&) = delete;
+    Lumo32xGuardedBlock& operator=(const Lumo32xGuardedBlock&) = delete;
+    uint8_t* data() const { return base_ ? base_ + total_ - 0x10000 - size_ : nullptr; }
+
+private:
+    size_t size_, total_;
+    uint8_t* base_ = nullptr;
+};
+
 class Lumo32xTest : public MachineTest {
 protected:
     void SetUp() override;
@@ -19,6 +35,13 @@ protected:
     void start();
     // Both SH-2s stopped: the scheduler moves only their clocks.
     void hold_sh2s() { Lumo32x.regs[0] &= (uint16_t)~P32X_RES; }
+    // A 64 KB image started, its SH-2s held.
+    void start_held()
+    {
+        make_32x_image(0x10000);
+        start();
+        hold_sh2s();
+    }
 
     static uint32_t sh2_read16(int cpu, uint32_t a);
     static uint32_t sh2_read32(int cpu, uint32_t a);

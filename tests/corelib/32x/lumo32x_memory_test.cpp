@@ -358,52 +358,13 @@ TEST_F(Lumo32xTest, RomWritesNeedTheQuirkAndTheTopOffsets)
 
 }  // namespace
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#endif
-
 namespace {
-
-// size bytes followed by a page that allows no access.
-class GuardedBlock {
-public:
-    explicit GuardedBlock(size_t size) : size_(size)
-    {
-        const size_t page = 0x10000;
-        total_ = (size + page - 1) / page * page + page;
-#if defined(_WIN32)
-        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, total_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        DWORD old;
-        VirtualProtect(base_ + total_ - page, page, PAGE_NOACCESS, &old);
-#else
-        void* p = mmap(nullptr, total_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        base_ = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
-        if (base_)
-            mprotect(base_ + total_ - page, page, PROT_NONE);
-#endif
-    }
-    ~GuardedBlock()
-    {
-#if defined(_WIN32)
-        VirtualFree(base_, 0, MEM_RELEASE);
-#else
-        munmap(base_, total_);
-#endif
-    }
-    uint8_t* data() const { return base_ ? base_ + total_ - 0x10000 - size_ : nullptr; }
-
-private:
-    size_t size_, total_;
-    uint8_t* base_ = nullptr;
-};
 
 // A cartridge block followed by a page that faults: a copy that ran past the ROM would
 // end the test.
 TEST_F(Memory, DmaFromTheRomEndStopsAtTheBlock)
 {
-    GuardedBlock block(0x10000);
+    Lumo32xGuardedBlock block(0x10000);
     ASSERT_NE(block.data(), nullptr);
     make_32x_image(0x10000);
     start();

@@ -11,9 +11,7 @@ protected:
     void SetUp() override
     {
         Lumo32xTest::SetUp();
-        make_32x_image(0x10000);
-        start();
-        hold_sh2s();
+        start_held();
     }
     std::vector<uint8_t> save(int id)
     {

@@ -1,0 +1,225 @@
+// Assembled 32X programs on all three CPUs: a 2 KB stream from the 68000 through the DREQ
+// FIFO into SDRAM by the master's DMA, checked by the slave, and a serial byte from the
+// master that reaches the slave's receive interrupt through its vector.
+#include "lumo32x_fixture.h"
+
+#include "sh2_peri.h"
+
+#if defined(LUMO32X_PROGRAMS)
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <zlib.h>
+
+#include "draw.h"
+#include "draw32x.h"
+#include "lumo_host.h"
+#include "test_cases.h"
+
+namespace lumo32x_asm_program_test {
+
+class X32Program : public Lumo32xTest {
+protected:
+    // An assembled program's bytes into the image at offset; false when it cannot be read.
+    bool place(const char* name, uint32_t offset)
+    {
+        std::ifstream f(std::string(LUMO32X_PROGRAMS) + "/" + name + ".bin", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (bytes.empty() || offset + bytes.size() > image.size())
+            return false;
+        std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
+        return true;
+    }
+    // Frames until comm register n holds value (at most limit frames); the frames run.
+    static int frames_until(int comm, uint16_t value, int limit)
+    {
+        int frames = 0;
+        while (Lumo32x.regs[0x10 + comm] != value && frames < limit) {
+            LumoFrame();
+            frames++;
+        }
+        return frames;
+    }
+};
+
+TEST_F(X32Program, DreqStreamOfTwoKilobytesReachesSdramByTheMastersDma)
+{
+    make_32x_image(0x10000, 0x800, 0, 0x700);
+    ASSERT_TRUE(place("x32_dreq_sh2", 0x800));
+    ASSERT_TRUE(place("x32_dreq_m68k", 0x200));
+    insert();
+    LumoLoopPrepare();
+    const int frames = frames_until(2, 0x600D, 20);
+    ASSERT_EQ(Lumo32x.regs[0x12], 0x600D) << "after " << frames << " frames";
+    EXPECT_EQ(Lumo32x.regs[0x13], 0u);  // the slave found no mismatch
+    uint16_t want = 0x1234;
+    for (uint32_t i = 0; i < 1024; i++, want = (uint16_t)(want + 0x1357))
+        ASSERT_EQ(Lumo32xMem->sdram[(0x1000 >> 1) + i], want) << i;
+    EXPECT_EQ(Lumo32xMem->sdram[(0x1000 >> 1) + 1024], 0u);  // nothing past the count
+    EXPECT_EQ(sh2_peri_long(&sh2s[0], 0x188), 0u);
+    EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
+    EXPECT_EQ(Lumo32x.regs[3] & P32X_DREQ_68S, 0);  // the length ran out
+}
+
+TEST_F(X32Program, SerialByteRaisesTheSlavesReceiveInterruptWithItsVector)
+{
+    make_32x_image(0x10000, 0x800, 0, 0x700);
+    ASSERT_TRUE(place("x32_serial_sh2", 0x800));
+    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});  // move.w #3,$A15100; bra .
+    insert();
+    LumoLoopPrepare();
+    const int frames = frames_until(2, 0x600D, 10);
+    ASSERT_EQ(Lumo32x.regs[0x12], 0x600D) << "after " << frames << " frames";
+    EXPECT_EQ(Lumo32x.regs[0x11], 0xA5u);
+    EXPECT_EQ(sh2_peri_byte(&sh2s[1], 0x04) & 0x40, 0);     // RDRF cleared by the handler
+    EXPECT_EQ(sh2_peri_byte(&sh2s[0], 0x04) & 0x80, 0x80);  // TDRE: the byte left
+}
+
+// PWM tones: 8 samples high, 8 low, fed by the PWM interrupt or by DREQ1 from SDRAM. The
+// rising edges' times in the sound log give the tone's period: 16 PWM periods of
+// (cycle register - 1) PWM clocks, 3 PWM clocks a 68000 cycle.
+struct ToneCase {
+    const char* name;
+    const char* program;
+    int cycles;  // PWM clocks a period
+    int high, low;
+};
+VANTREL_PRINT_CASE_BY_NAME(ToneCase)
+
+const ToneCase tone_cases[] = {
+    {"interrupt_fed", "x32_pwm_irq_sh2", 1022, 800, 200},
+    {"dreq1_fed", "x32_pwm_dreq_sh2", 800, 700, 300},
+};
+
+constexpr double TONE_FRAME_CYCLES = 127856;  // 68000 cycles of an NTSC frame
+std::vector<double> tone_edges;                // rising edges, in 68000 cycles
+int tone_last = -1;
+void tone_log(int chip, int reg, int value, int when)
+{
+    if (chip != 3 || reg != 2)
+        return;
+    if (value > tone_last && tone_last >= 0)
+        tone_edges.push_back(Lumo.m.frame_count * TONE_FRAME_CYCLES + when * TONE_FRAME_CYCLES / 65536);
+    tone_last = value;
+}
+
+class X32Tone : public X32Program, public ::testing::WithParamInterface<ToneCase> {
+protected:
+    void TearDown() override
+    {
+        vtrl_snd_log = nullptr;
+        X32Program::TearDown();
+    }
+};
+
+TEST_P(X32Tone, PlaysAtThePeriodOfItsCycleRegister)
+{
+    const ToneCase& c = GetParam();
+    make_32x_image(0x10000, 0x800, 0, 0x700);
+    ASSERT_TRUE(place(c.program, 0x800));
+    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});  // move.w #3,$A15100; bra .
+    insert();
+    LumoLoopPrepare();
+    tone_edges.clear();
+    tone_last = -1;
+    LumoFrame();  // the tone starts
+    vtrl_snd_log = tone_log;
+    for (int i = 0; i < 5; i++)
+        LumoFrame();
+    ASSERT_GE(tone_edges.size(), 50u);
+    const double period = (tone_edges.back() - tone_edges.front()) / (double)(tone_edges.size() - 1);
+    const double want = 16.0 * c.cycles / 3.0;
+    EXPECT_LT(std::fabs(period / want - 1.0), 0.005) << period << " vs " << want;
+    EXPECT_EQ(Lumo32x.regs[25], c.cycles + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(X32, X32Tone, ::testing::ValuesIn(tone_cases), case_name<ToneCase>);
+
+// Both SH-2s draw a picture in each bitmap mode; the composed output is probed where the
+// program's data gives the value, and the frame's CRC is kept.
+struct DrawCase {
+    const char* name;
+    const char* program;
+    int mode;
+    bool fast;     // the full-frame renderer, the 32X side writing every pixel
+    uint32_t crc;  // the composed 320 x 240 RGB565 frame
+};
+VANTREL_PRINT_CASE_BY_NAME(DrawCase)
+
+const DrawCase draw_cases[] = {
+    {"packed_pixel", "x32_draw_pp_sh2", 1, false, 0xD3F60A2D},
+    {"packed_pixel_fast_renderer", "x32_draw_pp_sh2", 1, true, 0xD3F60A2D},
+    {"direct_colour", "x32_draw_dc_sh2", 2, false, 0x69FB825E},
+    {"run_length", "x32_draw_rl_sh2", 3, false, 0xAF59D86F},
+};
+
+uint16_t draw_frame[240][320];
+
+uint16_t draw_rgb565(uint32_t e, uint32_t low_mask)
+{
+    return (uint16_t)(((e << 11) & 0xF800) | ((e << 1) & 0x07C0) | ((e >> 10) & low_mask));
+}
+
+// The 32X pixel at (x, line n) as the program draws it.
+uint16_t draw_expected(int mode, int x, int n)
+{
+    const int k = n & 15;
+    switch (mode) {
+    case 1: return draw_rgb565(((x + 16 * k) & 0xFF) * 0x421u & 0xFFFF, 0x3F);
+    case 2: return draw_rgb565((0x21u * x + 0x400u * k) & 0x7FFF, 0x1F);
+    default: return draw_rgb565(((x / (k + 1) + k) & 0xFF) * 0x421u & 0xFFFF, 0x3F);
+    }
+}
+
+class X32Draw : public X32Program, public ::testing::WithParamInterface<DrawCase> {
+protected:
+    void TearDown() override
+    {
+        LumoDrawSetOutBuf(nullptr, 0);
+        LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+        LumoIn.option_word &= ~OPT_FULL_FRAME;
+        Lumo32xDrawMode = 0;
+        X32Program::TearDown();
+    }
+};
+
+TEST_P(X32Draw, ProbedPixelsAndFrameCrc)
+{
+    const DrawCase& c = GetParam();
+    make_32x_image(0x10000, 0x800, 0, 0x700);
+    ASSERT_TRUE(place(c.program, 0x800));
+    put_words(0x200, {
+        0x33FC, 0x8C81, 0x00C0, 0x0004,  // move.w #$8C81,$C00004: 40 columns
+        0x33FC, 0x0003, 0x00A1, 0x5100,  // move.w #3,$A15100
+        0x33FC, 0x8003, 0x00A1, 0x5100,  // FM: the SH-2s own the 32X VDP
+        0x60FE,
+    });
+    insert();
+    LumoLoopPrepare();
+    const int frames = frames_until(0, 0x4D, 10);
+    ASSERT_EQ(Lumo32x.regs[0x10], 0x4D) << "after " << frames << " frames";
+    std::memset(draw_frame, 0, sizeof draw_frame);
+    if (c.fast)
+        LumoIn.option_word |= OPT_FULL_FRAME;
+    LumoDrawSetOutFormat(c.fast ? OUT_FORMAT_NONE : OUT_FORMAT_555, 0);
+    LumoDrawSetOutBuf(draw_frame, sizeof draw_frame[0]);
+    ASSERT_EQ(Lumo32xDrawMode, c.fast ? 2 : 1);
+    LumoFrame();  // the swap at VBLANK
+    LumoFrame();
+    ASSERT_EQ(rendlines, 224);
+    for (int n : {0, 7, 8, 15, 100, 223})
+        for (int x : {0, 1, 2, 17, 160, 319})
+            EXPECT_EQ(draw_frame[8 + n][x], draw_expected(c.mode, x, n)) << "line " << n << " x " << x;
+    const uint32_t crc = (uint32_t)crc32(0, reinterpret_cast<const Bytef*>(draw_frame), sizeof draw_frame);
+    EXPECT_EQ(crc, c.crc) << std::hex << crc;
+}
+
+INSTANTIATE_TEST_SUITE_P(X32, X32Draw, ::testing::ValuesIn(draw_cases), case_name<DrawCase>);
+
+}  // namespace lumo32x_asm_program_test
+
+#endif
