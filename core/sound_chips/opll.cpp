@@ -342,6 +342,181 @@ int16_t clamp16(int16_t v, int16_t limit)
     return v < -limit ? (int16_t)-limit : v > limit ? limit : v;
 }
 
+// A silent chip: every slot at the bottom of its release with no key, no rhythm, no test
+// bits and a quiet bus. The operators then give 0, every output is (1, 1), and only the
+// phases, the envelope timer, the LFO and the noise move.
+
+// The patch a slot is prepared from while no drum is in work.
+const uint8_t *melody_patch(const OpllChip *chip, uint32_t s)
+{
+    const uint8_t(*rom)[24] = chip->patchrom ? chip->patchrom : opll_patch_rom;
+    uint32_t inst = chip->inst[opll_ch_offset[s]] & 15;
+    return inst ? rom[inst - 1] : chip->patch;
+}
+
+// Whether the latched channel write, applied again at its step each sample, would
+// change its register.
+bool channel_write_changes(const OpllChip *chip)
+{
+    if (!chip->write_fm_data)
+        return false;
+    uint32_t ch = (chip->address & 15u) % 9;
+    uint8_t v = chip->data;
+    switch (chip->address & 0xF0) {
+    case 0x10:
+        return (chip->fnum[ch] & 0xFF) != v;
+    case 0x20:
+        return (chip->fnum[ch] >> 8) != bit(v, 0) || chip->block[ch] != ((v >> 1) & 7) ||
+               chip->kon[ch] != bit(v, 4) || chip->son[ch] != bit(v, 5);
+    case 0x30:
+        return chip->inst[ch] != (v >> 4) || chip->vol[ch] != (v & 15);
+    default:
+        return false;
+    }
+}
+
+// Whether the slot values prepared at the last step (slot 17, a modulator of channel 0)
+// are those the registers give, as after a whole sample without a register change.
+bool preparation_settled(const OpllChip *chip)
+{
+    const uint8_t *p = melody_patch(chip, 17);
+    uint32_t fnum = chip->fnum[0] & 0x1FF;
+    uint32_t block = chip->block[0] & 7;
+    uint32_t dc = 0, dm = 0;
+    for (uint32_t j = 0; j < 8; j++) {
+        const uint8_t *q = melody_patch(chip, 17 - j);
+        dc |= (q[OPLL_P_DC] & 1u) << j;
+        dm |= (q[OPLL_P_DM] & 1u) << j;
+    }
+    const uint8_t want[17] = {
+        (uint8_t)(p[OPLL_P_TL] & 0x3F), (uint8_t)dc, (uint8_t)dm, (uint8_t)(p[OPLL_P_FB] & 7),
+        (uint8_t)(p[OPLL_P_AM] & 1), (uint8_t)(p[OPLL_P_VIB] & 1), (uint8_t)(p[OPLL_P_ET] & 1),
+        (uint8_t)(p[OPLL_P_KSR] & 1), (uint8_t)(block * 2 | fnum >> 8), (uint8_t)(fnum >> 5), (uint8_t)block,
+        (uint8_t)(p[OPLL_P_MULTI] & 15), (uint8_t)(p[OPLL_P_KSL] & 3), (uint8_t)(p[OPLL_P_AR] & 15),
+        (uint8_t)(p[OPLL_P_DR] & 15), (uint8_t)(p[OPLL_P_RR] & 15), (uint8_t)(p[OPLL_P_SL] & 15)};
+    return memcmp(&chip->c_tl, want, sizeof want) == 0 && chip->c_fnum == fnum && chip->c_block == block;
+}
+
+bool chip_silent(const OpllChip *chip)
+{
+    if (chip->cycles != 0 || chip->eg_off != 0xFF || chip->eg_kon || chip->eg_dokon || !chip->eg_silent)
+        return false;
+    if (chip->write_a | chip->write_d | chip->write_a_en | chip->write_d_en | chip->testmode | chip->rm_enable)
+        return false;
+    if ((chip->rhythm & 0x20) || chip->rm_select != RM_NONE || chip->output_m != 1 || chip->output_r != 1)
+        return false;
+    if (chip->op_mod | chip->op_fbsum | chip->ch_out | chip->ch_out_hh | chip->ch_out_tm | chip->ch_out_bd |
+        chip->ch_out_sd | chip->ch_out_tc)
+        return false;
+    for (uint32_t s = 0; s < 18; s++)
+        if (chip->eg_level[s] != 127 || chip->eg_state[s] != EG_RELEASE)
+            return false;
+    for (uint32_t ch = 0; ch < 9; ch++)
+        if (chip->kon[ch] | chip->op_fb1[ch] | chip->op_fb2[ch])
+            return false;
+    return !channel_write_changes(chip) && preparation_settled(chip);
+}
+
+// The phase increment of slot s at vibrato position vib.
+uint32_t phase_increment(const OpllChip *chip, uint32_t s, uint32_t vib)
+{
+    const uint8_t *p = melody_patch(chip, s);
+    uint32_t ch = opll_ch_offset[s];
+    uint32_t m = steps.at[s].carrier;
+    uint32_t f = (uint32_t)(chip->fnum[ch] & 0x1FF) * 2;
+    if (p[OPLL_P_VIB + m] & 1) {
+        switch (vib) {
+        case 1: case 3: f += f >> 8; break;
+        case 2: f += f >> 7; break;
+        case 5: case 7: f -= f >> 8; break;
+        case 6: f -= f >> 7; break;
+        default: break;
+        }
+    }
+    return ((f << (chip->block[ch] & 7)) >> 1) * opll_multiple[p[OPLL_P_MULTI + m] & 15] >> 1;
+}
+
+// One whole sample of a silent chip from step 0.
+void silent_sample(OpllChip *__restrict chip, const uint32_t *__restrict inc)
+{
+    // Each slot's phase is written back two steps after its own: slot 16's at step 0
+    // from the value read out at the last step.
+    for (uint32_t s = 0; s < 18; s++)
+        chip->pg_phase[s] = (chip->pg_phase[s] + inc[s]) & 0x7FFFF;
+    chip->pg_phase[16] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
+    chip->pg_phase_next = chip->pg_phase[16];
+    chip->pg_inc = inc[16];
+
+    // The envelope timer, one bit a step.
+    uint32_t k = chip->eg_counter_state;
+    bool t = (k & 3) == 3;
+    uint32_t timer = chip->eg_timer, carry = chip->eg_timer_carry;
+    uint32_t shift = chip->eg_timer_shift, stop = chip->eg_timer_shift_stop;
+    for (uint32_t c = 0; c < 18; c++) {
+        uint32_t timer_low = timer & 3;
+        uint32_t cin = t ? (c == 0 ? 1u : carry) : 0u;
+        uint32_t sum = cin + (timer & 1);
+        timer = ((timer >> 1) | ((sum & 1) << 17)) & 0x3FFFF;
+        carry = sum >> 1;
+        uint32_t b16 = bit(timer, 16);
+        if (!stop && b16)
+            shift = c;
+        if (c == 0) {
+            if (chip->eg_counter_state_prev & 1) {
+                chip->eg_timer_low_lock = (uint8_t)timer_low;
+                chip->eg_timer_shift_lock = (uint8_t)(shift > 13 ? 0 : shift);
+                shift = 0;
+            }
+            stop = 0;
+        } else {
+            stop |= b16;
+        }
+    }
+    chip->eg_timer = timer;
+    chip->eg_timer_carry = (uint8_t)carry;
+    chip->eg_timer_shift = (uint8_t)shift;
+    chip->eg_timer_shift_stop = (uint8_t)stop;
+    chip->eg_counter_state_prev = (uint8_t)k;
+    chip->eg_counter_state = (uint8_t)(k + 1);
+
+    // The LFO: the AM counter's serial adder takes its input over the first nine steps.
+    chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
+    uint32_t am = chip->lfo_am_counter, car = chip->lfo_am_car;
+    for (uint32_t c = 0; c < 18; c++) {
+        if (c == 17) {
+            chip->lfo_am_step = (chip->lfo_counter & 63) == 63;
+            if ((chip->lfo_counter & 1023) == 1023)
+                chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
+            chip->lfo_counter++;
+        }
+        uint32_t in = 0;
+        if (c < 9) {
+            if (c == 0) {
+                if ((am & 0x69) == 0x69)
+                    chip->lfo_am_dir = 1;
+                else if (chip->lfo_am_dir && (am & 0x7F) == 0)
+                    chip->lfo_am_dir = 0;
+            }
+            if (chip->lfo_am_step)
+                in = c == 0 ? 1 : (chip->lfo_am_dir & 1);
+        } else {
+            car = 0;
+        }
+        uint32_t sum = in + (car & 1) + (am & 1);
+        am = ((am >> 1) | ((sum & 1) << 8)) & 0x1FF;
+        car = sum >> 1;
+    }
+    chip->lfo_am_counter = (uint16_t)am;
+    chip->lfo_am_car = (uint8_t)car;
+
+    uint32_t nz = chip->rm_noise & 0x7FFFFF;
+    for (uint32_t c = 0; c < 18; c++) {
+        uint32_t feed = nz == 0 || ((nz ^ (nz >> 14)) & 1);
+        nz = (nz >> 1) | (feed << 22);
+    }
+    chip->rm_noise = nz;
+}
+
 }  // namespace
 
 void opll_reset(OpllChip *chip, uint32_t kind)
@@ -673,6 +848,29 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     chip->write_a = (uint8_t)((chip->write_a << 1) & 3);
     chip->write_d = (uint8_t)((chip->write_d << 1) & 3);
     chip->cycles = at.next;
+}
+
+uint32_t opll_run_silent(OpllChip *chip, uint32_t samples)
+{
+    if (samples < 2 || !chip_silent(chip))
+        return 0;
+    uint32_t inc[8][18];
+    uint32_t have = 0;  // vibrato positions worked out, by bit
+    for (uint32_t n = 1; n < samples; n++) {
+        uint32_t vib = chip->lfo_vib_counter & 7;
+        if (!(have & (1u << vib))) {
+            for (uint32_t s = 0; s < 18; s++)
+                inc[vib][s] = phase_increment(chip, s, vib);
+            have |= 1u << vib;
+        }
+        silent_sample(chip, inc[vib]);
+    }
+    // The last sample in full steps leaves the pipeline's values of the slots in work as
+    // the chip has them.
+    int32_t out[2];
+    for (uint32_t c = 0; c < 18; c++)
+        opll_clock(chip, out);
+    return samples;
 }
 
 void opll_fix_after_load(OpllChip *chip)
