@@ -10,6 +10,7 @@
 
 #include "opll.h"
 #include "opn2.h"
+#include "ym2612.h"
 #include "test_cases.h"
 
 namespace {
@@ -261,6 +262,69 @@ Checksums opll_random_run(uint32_t seed, uint32_t steps, uint32_t run_length = 1
     return {(uint32_t)samples.value, (uint32_t)contexts.value, low, high};
 }
 
+// The table-driven YM2612 under the quiet traffic, with every other stretch all keys
+// released, none pressed and CSM off, fed in runs of the writes' spacing.
+Checksums ym2612_random_run(int type, uint32_t seed, uint32_t total, uint32_t context_every)
+{
+    ym2612_init();
+    ym2612_set_type(type);
+    ym2612_reset();
+    std::mt19937 rng(seed);
+    Crc samples, contexts;
+    static int32_t out[2 * 4096];
+    static uint8_t state[YM2612_STATE_SIZE];
+    uint32_t done = 0;
+    uint32_t next_context = context_every;
+    int32_t low = 0, high = 0;
+    auto run = [&](uint32_t n) {
+        while (n && done < total) {
+            uint32_t k = n < 4096 ? n : 4096;
+            k = k < total - done ? k : total - done;
+            k = k < next_context - done ? k : next_context - done;
+            ym2612_update(out, (int)k);
+            for (uint32_t i = 0; i < k; i++) {
+                low = out[2 * i] < low ? out[2 * i] : low;
+                high = out[2 * i] > high ? out[2 * i] : high;
+            }
+            samples.add(out, k * 8);
+            n -= k;
+            done += k;
+            if (done == next_context) {
+                contexts.add(state, ym2612_save_state(state));
+                next_context += context_every;
+            }
+        }
+    };
+    auto write = [](uint32_t reg, uint8_t v) {
+        ym2612_write(reg & 0x100 ? 2 : 0, (uint8_t)reg);
+        ym2612_write(reg & 0x100 ? 3 : 1, v);
+    };
+    bool keys_off = false;
+    while (done < total) {
+        run(random_gap(rng) / 16);
+        if (keys_off != ((done / 40000) % 2 == 1)) {
+            keys_off = !keys_off;
+            for (uint32_t ch = 0; keys_off && ch < 7; ch++)
+                write(0x28, (uint8_t)ch);
+            if (keys_off)
+                write(0x27, 0x00);  // CSM off
+        }
+        uint32_t reg = opn2_random_register(rng);
+        uint8_t v = (uint8_t)opn2_random_data(rng, reg, QUIET, keys_off);
+        if (keys_off && (reg & 0xF0) == 0x80)
+            v |= 0x0F;  // fast releases: the stretch is soon silent
+        if (keys_off && reg == 0x27)
+            v &= 0x7F;
+        write(reg, v);
+        if (rng() % 8 == 0) {
+            uint8_t status = ym2612_status();
+            contexts.add(&status, 1);
+        }
+    }
+    contexts.add(state, ym2612_save_state(state));
+    return {(uint32_t)samples.value, (uint32_t)contexts.value, low, high};
+}
+
 struct Opn2Case {
     const char *name;
     int type;
@@ -330,3 +394,27 @@ TEST_P(OpllSilentStart, OutputAndContextsAsRecorded)
 INSTANTIATE_TEST_SUITE_P(Runs, OpllSilentStart,
                          ::testing::Values(OpllRunCase{"step by step", 1}, OpllRunCase{"in long runs", 4096}),
                          case_name<OpllRunCase>);
+
+struct Ym2612RunCase {
+    const char *name;
+    int type;
+    uint32_t seed;
+    uint32_t samples, contexts;  // as recorded
+};
+VANTREL_PRINT_CASE_BY_NAME(Ym2612RunCase)
+
+class Ym2612RandomWrites : public ::testing::TestWithParam<Ym2612RunCase> {};
+
+TEST_P(Ym2612RandomWrites, OutputAndContextsAsRecorded)
+{
+    const Ym2612RunCase &c = GetParam();
+    Checksums got = ym2612_random_run(c.type, c.seed, 3 * 53267, 4099);
+    EXPECT_EQ(got.samples, c.samples) << std::hex << got.samples;
+    EXPECT_EQ(got.contexts, c.contexts) << std::hex << got.contexts;
+    EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Ym2612RandomWrites,
+                         ::testing::Values(Ym2612RunCase{"discrete", 0, 612, 0xE8DBE051u, 0xE726C438u},
+                                           Ym2612RunCase{"asic", 1, 3438, 0x8632D17Fu, 0xFA867A75u}),
+                         case_name<Ym2612RunCase>);
