@@ -196,13 +196,11 @@ inline uint32_t eg_step(const OpllChip *chip, bool t, uint32_t k0)
     }
 }
 
-inline void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier, uint32_t back)
+// The 18-bit envelope timer is a serial adder, one bit a step; it counts every fourth
+// sample. k is the counter state at the step's start.
+inline void eg_timer_step(OpllChip *chip, uint32_t c, uint32_t k)
 {
-    uint32_t k = chip->eg_counter_state;
     bool t = (k & 3) == 3;
-    uint32_t k0 = k & 1;
-
-    // The 18-bit timer is a serial adder, one bit a step; it counts every fourth sample.
     uint32_t timer_low = chip->eg_timer & 3;
     uint32_t cin = t ? (c == 0 ? 1u : chip->eg_timer_carry) : 0u;
     uint32_t sum = cin + (chip->eg_timer & 1);
@@ -226,6 +224,74 @@ inline void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier, uint
             chip->eg_counter_state++;
     }
     chip->eg_counter_state_prev = (uint8_t)k;
+}
+
+inline void lfo_and_noise_step(OpllChip *chip, uint32_t c)
+{
+    // LFO: a 10-bit sample counter steps the vibrato; the AM level is a 9-bit serial
+    // up-down counter, one bit a step over the first nine steps.
+    if (c == 17) {
+        chip->lfo_am_step = (chip->lfo_counter & 63) == 63;
+        if ((chip->lfo_counter & 1023) == 1023 || (chip->testmode & 8))
+            chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
+        chip->lfo_counter++;
+    }
+    {
+        uint32_t in = 0;
+        if (c < 9) {
+            if (c == 0) {
+                if ((chip->lfo_am_counter & 0x69) == 0x69)
+                    chip->lfo_am_dir = 1;
+                else if (chip->lfo_am_dir && (chip->lfo_am_counter & 0x7F) == 0)
+                    chip->lfo_am_dir = 0;
+            }
+            if (chip->lfo_am_step || (chip->testmode & 8))
+                in = c == 0 ? 1 : (chip->lfo_am_dir & 1);
+        } else {
+            chip->lfo_am_car = 0;
+        }
+        uint32_t sum = in + (chip->lfo_am_car & 1) + (chip->lfo_am_counter & 1);
+        chip->lfo_am_counter = (uint16_t)(((chip->lfo_am_counter >> 1) | ((sum & 1) << 8)) & 0x1FF);
+        chip->lfo_am_car = (uint8_t)(sum >> 1);
+    }
+    if (chip->testmode & 2) {
+        chip->lfo_vib_counter = 0;
+        chip->lfo_counter = 0;
+        chip->lfo_am_dir = 0;
+        chip->lfo_am_counter &= 0xFF;
+    }
+
+    {
+        uint32_t nz = chip->rm_noise & 0x7FFFFF;
+        uint32_t feed = nz == 0 || (chip->testmode & 2) || ((nz ^ (nz >> 14)) & 1);
+        chip->rm_noise = (nz >> 1) | (feed << 22);
+    }
+}
+
+// The phase increment of an F-number, block and multiple, with the vibrato at its
+// position when vib is set.
+inline uint32_t phase_step(uint32_t fnum, uint32_t block, uint32_t multi, bool vib, uint32_t position)
+{
+    uint32_t f = fnum * 2;
+    if (vib) {
+        switch (position) {
+        case 1: case 3: f += f >> 8; break;
+        case 2: f += f >> 7; break;
+        case 5: case 7: f -= f >> 8; break;
+        case 6: f -= f >> 7; break;
+        default: break;
+        }
+    }
+    return ((f << block) >> 1) * opll_multiple[multi] >> 1;
+}
+
+inline void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier, uint32_t back)
+{
+    uint32_t k = chip->eg_counter_state;
+    bool t = (k & 3) == 3;
+    uint32_t k0 = k & 1;
+
+    eg_timer_step(chip, c, k);
 
     // Level of the slot whose rate was prepared two steps ago.
     uint32_t s = back;
@@ -423,17 +489,8 @@ uint32_t phase_increment(const OpllChip *chip, uint32_t s, uint32_t vib)
     const uint8_t *p = melody_patch(chip, s);
     uint32_t ch = opll_ch_offset[s];
     uint32_t m = steps.at[s].carrier;
-    uint32_t f = (uint32_t)(chip->fnum[ch] & 0x1FF) * 2;
-    if (p[OPLL_P_VIB + m] & 1) {
-        switch (vib) {
-        case 1: case 3: f += f >> 8; break;
-        case 2: f += f >> 7; break;
-        case 5: case 7: f -= f >> 8; break;
-        case 6: f -= f >> 7; break;
-        default: break;
-        }
-    }
-    return ((f << (chip->block[ch] & 7)) >> 1) * opll_multiple[p[OPLL_P_MULTI + m] & 15] >> 1;
+    return phase_step(chip->fnum[ch] & 0x1FF, chip->block[ch] & 7, p[OPLL_P_MULTI + m] & 15, p[OPLL_P_VIB + m] & 1,
+                      vib);
 }
 
 // One whole sample of a silent chip from step 0.
@@ -447,74 +504,13 @@ void silent_sample(OpllChip *__restrict chip, const uint32_t *__restrict inc)
     chip->pg_phase_next = chip->pg_phase[16];
     chip->pg_inc = inc[16];
 
-    // The envelope timer, one bit a step.
-    uint32_t k = chip->eg_counter_state;
-    bool t = (k & 3) == 3;
-    uint32_t timer = chip->eg_timer, carry = chip->eg_timer_carry;
-    uint32_t shift = chip->eg_timer_shift, stop = chip->eg_timer_shift_stop;
-    for (uint32_t c = 0; c < 18; c++) {
-        uint32_t timer_low = timer & 3;
-        uint32_t cin = t ? (c == 0 ? 1u : carry) : 0u;
-        uint32_t sum = cin + (timer & 1);
-        timer = ((timer >> 1) | ((sum & 1) << 17)) & 0x3FFFF;
-        carry = sum >> 1;
-        uint32_t b16 = bit(timer, 16);
-        if (!stop && b16)
-            shift = c;
-        if (c == 0) {
-            if (chip->eg_counter_state_prev & 1) {
-                chip->eg_timer_low_lock = (uint8_t)timer_low;
-                chip->eg_timer_shift_lock = (uint8_t)(shift > 13 ? 0 : shift);
-                shift = 0;
-            }
-            stop = 0;
-        } else {
-            stop |= b16;
-        }
-    }
-    chip->eg_timer = timer;
-    chip->eg_timer_carry = (uint8_t)carry;
-    chip->eg_timer_shift = (uint8_t)shift;
-    chip->eg_timer_shift_stop = (uint8_t)stop;
-    chip->eg_counter_state_prev = (uint8_t)k;
-    chip->eg_counter_state = (uint8_t)(k + 1);
-
-    // The LFO: the AM counter's serial adder takes its input over the first nine steps.
+    // The envelope timer, the LFO and the noise, one step at a time.
     chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
-    uint32_t am = chip->lfo_am_counter, car = chip->lfo_am_car;
+    uint32_t k = chip->eg_counter_state;
     for (uint32_t c = 0; c < 18; c++) {
-        if (c == 17) {
-            chip->lfo_am_step = (chip->lfo_counter & 63) == 63;
-            if ((chip->lfo_counter & 1023) == 1023)
-                chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
-            chip->lfo_counter++;
-        }
-        uint32_t in = 0;
-        if (c < 9) {
-            if (c == 0) {
-                if ((am & 0x69) == 0x69)
-                    chip->lfo_am_dir = 1;
-                else if (chip->lfo_am_dir && (am & 0x7F) == 0)
-                    chip->lfo_am_dir = 0;
-            }
-            if (chip->lfo_am_step)
-                in = c == 0 ? 1 : (chip->lfo_am_dir & 1);
-        } else {
-            car = 0;
-        }
-        uint32_t sum = in + (car & 1) + (am & 1);
-        am = ((am >> 1) | ((sum & 1) << 8)) & 0x1FF;
-        car = sum >> 1;
+        eg_timer_step(chip, c, k);
+        lfo_and_noise_step(chip, c);
     }
-    chip->lfo_am_counter = (uint16_t)am;
-    chip->lfo_am_car = (uint8_t)car;
-
-    uint32_t nz = chip->rm_noise & 0x7FFFFF;
-    for (uint32_t c = 0; c < 18; c++) {
-        uint32_t feed = nz == 0 || ((nz ^ (nz >> 14)) & 1);
-        nz = (nz >> 1) | (feed << 22);
-    }
-    chip->rm_noise = nz;
 }
 
 }  // namespace
@@ -737,19 +733,8 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     }
 
     // Phase increment of the slot prepared in the previous step.
-    {
-        uint32_t f = (uint32_t)(chip->c_fnum & 0x1FF) * 2;
-        if (chip->c_vib) {
-            switch (chip->lfo_vib_counter & 7) {
-            case 1: case 3: f += f >> 8; break;
-            case 2: f += f >> 7; break;
-            case 5: case 7: f -= f >> 8; break;
-            case 6: f -= f >> 7; break;
-            default: break;
-            }
-        }
-        chip->pg_inc = ((f << (chip->c_block & 7)) >> 1) * opll_multiple[chip->c_multi & 15] >> 1;
-    }
+    chip->pg_inc = phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib,
+                              chip->lfo_vib_counter & 7);
 
     // Envelope output of the previous step's slot, then this slot's TL and key scaling.
     {
@@ -770,44 +755,7 @@ void opll_clock(OpllChip *chip, int32_t out[2])
 
     eg_clock(chip, c, ch, carrier, at.back);
 
-    // LFO: a 10-bit sample counter steps the vibrato; the AM level is a 9-bit serial
-    // up-down counter, one bit a step over the first nine steps.
-    if (c == 17) {
-        chip->lfo_am_step = (chip->lfo_counter & 63) == 63;
-        if ((chip->lfo_counter & 1023) == 1023 || (chip->testmode & 8))
-            chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
-        chip->lfo_counter++;
-    }
-    {
-        uint32_t in = 0;
-        if (c < 9) {
-            if (c == 0) {
-                if ((chip->lfo_am_counter & 0x69) == 0x69)
-                    chip->lfo_am_dir = 1;
-                else if (chip->lfo_am_dir && (chip->lfo_am_counter & 0x7F) == 0)
-                    chip->lfo_am_dir = 0;
-            }
-            if (chip->lfo_am_step || (chip->testmode & 8))
-                in = c == 0 ? 1 : (chip->lfo_am_dir & 1);
-        } else {
-            chip->lfo_am_car = 0;
-        }
-        uint32_t sum = in + (chip->lfo_am_car & 1) + (chip->lfo_am_counter & 1);
-        chip->lfo_am_counter = (uint16_t)(((chip->lfo_am_counter >> 1) | ((sum & 1) << 8)) & 0x1FF);
-        chip->lfo_am_car = (uint8_t)(sum >> 1);
-    }
-    if (chip->testmode & 2) {
-        chip->lfo_vib_counter = 0;
-        chip->lfo_counter = 0;
-        chip->lfo_am_dir = 0;
-        chip->lfo_am_counter &= 0xFF;
-    }
-
-    {
-        uint32_t nz = chip->rm_noise & 0x7FFFFF;
-        uint32_t feed = nz == 0 || (chip->testmode & 2) || ((nz ^ (nz >> 14)) & 1);
-        chip->rm_noise = (nz >> 1) | (feed << 22);
-    }
+    lfo_and_noise_step(chip, c);
 
     // Second half of the preparation, read by the following steps.
     chip->c_dc = (uint8_t)((chip->c_dc << 1) | (patch[OPLL_P_DC] & 1));

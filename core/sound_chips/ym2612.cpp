@@ -496,6 +496,26 @@ void advance_phase(Ym2612Slot &s, uint32_t block_fnum, int32_t offset, uint8_t k
     s.phase += (((fc + (uint32_t)d) & 0x1FFFF) * s.mul) >> 1;
 }
 
+// The phases of channel c, which has PM depth, one sample on at the LFO's position.
+void advance_modulated_phases(int c)
+{
+    Ym2612Channel &ch = ym.ch[c];
+    uint32_t pm_index = ((ch.block_fnum >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31);
+    if (c == 2 && (ym.mode & 0xC0)) {
+        const int kSpecial[3][2] = {{S1, 1}, {S2, 2}, {S3, 0}};
+        for (int i = 0; i < 3; i++) {
+            uint32_t bf = ym.sl3_block_fnum[kSpecial[i][1]];
+            int32_t off = ym2612_pm_table[((bf >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31)];
+            advance_phase(ch.slot[kSpecial[i][0]], bf, off, ch.kcode);
+        }
+        advance_phase(ch.slot[S4], ch.block_fnum, ym2612_pm_table[pm_index], ch.kcode);
+        return;
+    }
+    int32_t off = ym2612_pm_table[pm_index];
+    for (Ym2612Slot &s : ch.slot)
+        advance_phase(s, ch.block_fnum, off, ch.kcode);
+}
+
 void compute_channel(int c)
 {
     Ym2612Channel &ch = ym.ch[c];
@@ -543,20 +563,7 @@ void compute_channel(int c)
             s.phase += (uint32_t)s.incr;
         return;
     }
-    uint32_t pm_index = ((ch.block_fnum >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31);
-    if (c == 2 && (ym.mode & 0xC0)) {
-        const int kSpecial[3][2] = {{S1, 1}, {S2, 2}, {S3, 0}};
-        for (int i = 0; i < 3; i++) {
-            uint32_t bf = ym.sl3_block_fnum[kSpecial[i][1]];
-            int32_t off = ym2612_pm_table[((bf >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31)];
-            advance_phase(ch.slot[kSpecial[i][0]], bf, off, ch.kcode);
-        }
-        advance_phase(ch.slot[S4], ch.block_fnum, ym2612_pm_table[pm_index], ch.kcode);
-        return;
-    }
-    int32_t off = ym2612_pm_table[pm_index];
-    for (Ym2612Slot &s : ch.slot)
-        advance_phase(s, ch.block_fnum, off, ch.kcode);
+    advance_modulated_phases(c);
 }
 
 void advance_lfo(void)
@@ -633,13 +640,21 @@ void envelope_step(Ym2612Slot &s)
     s.vol_out = vol_out_of(s);
 }
 
-void advance_envelopes(void)
+// The envelope counter; true on the samples where the envelopes step.
+bool advance_envelope_counter(void)
 {
     if (++ym.eg_timer < 3)
-        return;
+        return false;
     ym.eg_timer = 0;
     if (++ym.eg_cnt >= 4096)
         ym.eg_cnt = 1;
+    return true;
+}
+
+void advance_envelopes(void)
+{
+    if (!advance_envelope_counter())
+        return;
     for (Ym2612Channel &ch : ym.ch)
         for (Ym2612Slot &s : ch.slot)
             envelope_step(s);
@@ -739,34 +754,11 @@ int silent_samples(int32_t *out, int count, int channels, int32_t left, int32_t 
     int n = 0, advanced = 0;
     while (n < count) {
         // Phase modulation follows the LFO sample by sample.
-        if (pm) {
-            for (int c = 0; c < channels; c++) {
-                Ym2612Channel &ch = ym.ch[c];
-                if (!ch.pms)
-                    continue;
-                uint32_t pm_index = ((ch.block_fnum >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31);
-                if (c == 2 && (ym.mode & 0xC0)) {
-                    const int kSpecial[3][2] = {{S1, 1}, {S2, 2}, {S3, 0}};
-                    for (int i = 0; i < 3; i++) {
-                        uint32_t bf = ym.sl3_block_fnum[kSpecial[i][1]];
-                        int32_t off = ym2612_pm_table[((bf >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) +
-                                                      (ym.lfo_pm & 31)];
-                        advance_phase(ch.slot[kSpecial[i][0]], bf, off, ch.kcode);
-                    }
-                    advance_phase(ch.slot[S4], ch.block_fnum, ym2612_pm_table[pm_index], ch.kcode);
-                } else {
-                    int32_t off = ym2612_pm_table[pm_index];
-                    for (Ym2612Slot &s : ch.slot)
-                        advance_phase(s, ch.block_fnum, off, ch.kcode);
-                }
-            }
-        }
+        for (int c = 0; pm && c < channels; c++)
+            if (ym.ch[c].pms)
+                advance_modulated_phases(c);
         advance_lfo();
-        if (++ym.eg_timer >= 3) {
-            ym.eg_timer = 0;
-            if (++ym.eg_cnt >= 4096)
-                ym.eg_cnt = 1;
-        }
+        advance_envelope_counter();  // an envelope that is off does not step
         out[2 * n] = left;
         out[2 * n + 1] = right;
         n++;
