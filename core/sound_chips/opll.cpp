@@ -196,13 +196,11 @@ inline uint32_t eg_step(const OpllChip *chip, bool t, uint32_t k0)
     }
 }
 
-inline void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier, uint32_t back)
+// The 18-bit envelope timer is a serial adder, one bit a step; it counts every fourth
+// sample. k is the counter state at the step's start.
+inline void eg_timer_step(OpllChip *chip, uint32_t c, uint32_t k)
 {
-    uint32_t k = chip->eg_counter_state;
     bool t = (k & 3) == 3;
-    uint32_t k0 = k & 1;
-
-    // The 18-bit timer is a serial adder, one bit a step; it counts every fourth sample.
     uint32_t timer_low = chip->eg_timer & 3;
     uint32_t cin = t ? (c == 0 ? 1u : chip->eg_timer_carry) : 0u;
     uint32_t sum = cin + (chip->eg_timer & 1);
@@ -226,6 +224,74 @@ inline void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier, uint
             chip->eg_counter_state++;
     }
     chip->eg_counter_state_prev = (uint8_t)k;
+}
+
+inline void lfo_and_noise_step(OpllChip *chip, uint32_t c)
+{
+    // LFO: a 10-bit sample counter steps the vibrato; the AM level is a 9-bit serial
+    // up-down counter, one bit a step over the first nine steps.
+    if (c == 17) {
+        chip->lfo_am_step = (chip->lfo_counter & 63) == 63;
+        if ((chip->lfo_counter & 1023) == 1023 || (chip->testmode & 8))
+            chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
+        chip->lfo_counter++;
+    }
+    {
+        uint32_t in = 0;
+        if (c < 9) {
+            if (c == 0) {
+                if ((chip->lfo_am_counter & 0x69) == 0x69)
+                    chip->lfo_am_dir = 1;
+                else if (chip->lfo_am_dir && (chip->lfo_am_counter & 0x7F) == 0)
+                    chip->lfo_am_dir = 0;
+            }
+            if (chip->lfo_am_step || (chip->testmode & 8))
+                in = c == 0 ? 1 : (chip->lfo_am_dir & 1);
+        } else {
+            chip->lfo_am_car = 0;
+        }
+        uint32_t sum = in + (chip->lfo_am_car & 1) + (chip->lfo_am_counter & 1);
+        chip->lfo_am_counter = (uint16_t)(((chip->lfo_am_counter >> 1) | ((sum & 1) << 8)) & 0x1FF);
+        chip->lfo_am_car = (uint8_t)(sum >> 1);
+    }
+    if (chip->testmode & 2) {
+        chip->lfo_vib_counter = 0;
+        chip->lfo_counter = 0;
+        chip->lfo_am_dir = 0;
+        chip->lfo_am_counter &= 0xFF;
+    }
+
+    {
+        uint32_t nz = chip->rm_noise & 0x7FFFFF;
+        uint32_t feed = nz == 0 || (chip->testmode & 2) || ((nz ^ (nz >> 14)) & 1);
+        chip->rm_noise = (nz >> 1) | (feed << 22);
+    }
+}
+
+// The phase increment of an F-number, block and multiple, with the vibrato at its
+// position when vib is set.
+inline uint32_t phase_step(uint32_t fnum, uint32_t block, uint32_t multi, bool vib, uint32_t position)
+{
+    uint32_t f = fnum * 2;
+    if (vib) {
+        switch (position) {
+        case 1: case 3: f += f >> 8; break;
+        case 2: f += f >> 7; break;
+        case 5: case 7: f -= f >> 8; break;
+        case 6: f -= f >> 7; break;
+        default: break;
+        }
+    }
+    return ((f << block) >> 1) * opll_multiple[multi] >> 1;
+}
+
+inline void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier, uint32_t back)
+{
+    uint32_t k = chip->eg_counter_state;
+    bool t = (k & 3) == 3;
+    uint32_t k0 = k & 1;
+
+    eg_timer_step(chip, c, k);
 
     // Level of the slot whose rate was prepared two steps ago.
     uint32_t s = back;
@@ -340,6 +406,111 @@ inline void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier, uint
 int16_t clamp16(int16_t v, int16_t limit)
 {
     return v < -limit ? (int16_t)-limit : v > limit ? limit : v;
+}
+
+// A silent chip: every slot at the bottom of its release with no key, no rhythm, no test
+// bits and a quiet bus. The operators then give 0, every output is (1, 1), and only the
+// phases, the envelope timer, the LFO and the noise move.
+
+// The patch a slot is prepared from while no drum is in work.
+const uint8_t *melody_patch(const OpllChip *chip, uint32_t s)
+{
+    const uint8_t(*rom)[24] = chip->patchrom ? chip->patchrom : opll_patch_rom;
+    uint32_t inst = chip->inst[opll_ch_offset[s]] & 15;
+    return inst ? rom[inst - 1] : chip->patch;
+}
+
+// Whether the latched channel write, applied again at its step each sample, would
+// change its register.
+bool channel_write_changes(const OpllChip *chip)
+{
+    if (!chip->write_fm_data)
+        return false;
+    uint32_t ch = (chip->address & 15u) % 9;
+    uint8_t v = chip->data;
+    switch (chip->address & 0xF0) {
+    case 0x10:
+        return (chip->fnum[ch] & 0xFF) != v;
+    case 0x20:
+        return (chip->fnum[ch] >> 8) != bit(v, 0) || chip->block[ch] != ((v >> 1) & 7) ||
+               chip->kon[ch] != bit(v, 4) || chip->son[ch] != bit(v, 5);
+    case 0x30:
+        return chip->inst[ch] != (v >> 4) || chip->vol[ch] != (v & 15);
+    default:
+        return false;
+    }
+}
+
+// Whether the slot values prepared at the last step (slot 17, a modulator of channel 0)
+// are those the registers give, as after a whole sample without a register change.
+bool preparation_settled(const OpllChip *chip)
+{
+    const uint8_t *p = melody_patch(chip, 17);
+    uint32_t fnum = chip->fnum[0] & 0x1FF;
+    uint32_t block = chip->block[0] & 7;
+    uint32_t dc = 0, dm = 0;
+    for (uint32_t j = 0; j < 8; j++) {
+        const uint8_t *q = melody_patch(chip, 17 - j);
+        dc |= (q[OPLL_P_DC] & 1u) << j;
+        dm |= (q[OPLL_P_DM] & 1u) << j;
+    }
+    const uint8_t want[17] = {
+        (uint8_t)(p[OPLL_P_TL] & 0x3F), (uint8_t)dc, (uint8_t)dm, (uint8_t)(p[OPLL_P_FB] & 7),
+        (uint8_t)(p[OPLL_P_AM] & 1), (uint8_t)(p[OPLL_P_VIB] & 1), (uint8_t)(p[OPLL_P_ET] & 1),
+        (uint8_t)(p[OPLL_P_KSR] & 1), (uint8_t)(block * 2 | fnum >> 8), (uint8_t)(fnum >> 5), (uint8_t)block,
+        (uint8_t)(p[OPLL_P_MULTI] & 15), (uint8_t)(p[OPLL_P_KSL] & 3), (uint8_t)(p[OPLL_P_AR] & 15),
+        (uint8_t)(p[OPLL_P_DR] & 15), (uint8_t)(p[OPLL_P_RR] & 15), (uint8_t)(p[OPLL_P_SL] & 15)};
+    return memcmp(&chip->c_tl, want, sizeof want) == 0 && chip->c_fnum == fnum && chip->c_block == block;
+}
+
+bool chip_silent(const OpllChip *chip)
+{
+    if (chip->cycles != 0 || chip->eg_off != 0xFF || chip->eg_kon || chip->eg_dokon || !chip->eg_silent)
+        return false;
+    if (chip->write_a | chip->write_d | chip->write_a_en | chip->write_d_en | chip->testmode | chip->rm_enable)
+        return false;
+    if ((chip->rhythm & 0x20) || chip->rm_select != RM_NONE || chip->output_m != 1 || chip->output_r != 1)
+        return false;
+    if (chip->op_mod | chip->op_fbsum | chip->ch_out | chip->ch_out_hh | chip->ch_out_tm | chip->ch_out_bd |
+        chip->ch_out_sd | chip->ch_out_tc)
+        return false;
+    for (uint32_t s = 0; s < 18; s++)
+        if (chip->eg_level[s] != 127 || chip->eg_state[s] != EG_RELEASE)
+            return false;
+    for (uint32_t ch = 0; ch < 9; ch++)
+        if (chip->kon[ch] | chip->op_fb1[ch] | chip->op_fb2[ch])
+            return false;
+    return !channel_write_changes(chip) && preparation_settled(chip);
+}
+
+// The phase increment of slot s at vibrato position vib.
+uint32_t phase_increment(const OpllChip *chip, uint32_t s, uint32_t vib)
+{
+    const uint8_t *p = melody_patch(chip, s);
+    uint32_t ch = opll_ch_offset[s];
+    uint32_t m = steps.at[s].carrier;
+    return phase_step(chip->fnum[ch] & 0x1FF, chip->block[ch] & 7, p[OPLL_P_MULTI + m] & 15, p[OPLL_P_VIB + m] & 1,
+                      vib);
+}
+
+// One whole sample of a silent chip from step 0.
+void silent_sample(OpllChip *__restrict chip, const uint32_t *__restrict inc)
+{
+    // Each slot's phase is written back two steps after its own: slot 16's at step 0
+    // from the value read out at the last step.
+    for (uint32_t s = 0; s < 18; s++)
+        chip->pg_phase[s] = (chip->pg_phase[s] + inc[s]) & 0x7FFFF;
+    chip->pg_phase[16] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
+    chip->pg_phase_next = chip->pg_phase[16];
+    chip->pg_inc = inc[16];
+
+    // The envelope timer, the LFO and the noise, one step at a time.
+    chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
+    uint32_t k = chip->eg_counter_state;
+    for (uint32_t c = 0; c < 18; c++) {
+        eg_timer_step(chip, c, k);
+        lfo_and_noise_step(chip, c);
+    }
 }
 
 }  // namespace
@@ -562,19 +733,8 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     }
 
     // Phase increment of the slot prepared in the previous step.
-    {
-        uint32_t f = (uint32_t)(chip->c_fnum & 0x1FF) * 2;
-        if (chip->c_vib) {
-            switch (chip->lfo_vib_counter & 7) {
-            case 1: case 3: f += f >> 8; break;
-            case 2: f += f >> 7; break;
-            case 5: case 7: f -= f >> 8; break;
-            case 6: f -= f >> 7; break;
-            default: break;
-            }
-        }
-        chip->pg_inc = ((f << (chip->c_block & 7)) >> 1) * opll_multiple[chip->c_multi & 15] >> 1;
-    }
+    chip->pg_inc = phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib,
+                              chip->lfo_vib_counter & 7);
 
     // Envelope output of the previous step's slot, then this slot's TL and key scaling.
     {
@@ -595,44 +755,7 @@ void opll_clock(OpllChip *chip, int32_t out[2])
 
     eg_clock(chip, c, ch, carrier, at.back);
 
-    // LFO: a 10-bit sample counter steps the vibrato; the AM level is a 9-bit serial
-    // up-down counter, one bit a step over the first nine steps.
-    if (c == 17) {
-        chip->lfo_am_step = (chip->lfo_counter & 63) == 63;
-        if ((chip->lfo_counter & 1023) == 1023 || (chip->testmode & 8))
-            chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
-        chip->lfo_counter++;
-    }
-    {
-        uint32_t in = 0;
-        if (c < 9) {
-            if (c == 0) {
-                if ((chip->lfo_am_counter & 0x69) == 0x69)
-                    chip->lfo_am_dir = 1;
-                else if (chip->lfo_am_dir && (chip->lfo_am_counter & 0x7F) == 0)
-                    chip->lfo_am_dir = 0;
-            }
-            if (chip->lfo_am_step || (chip->testmode & 8))
-                in = c == 0 ? 1 : (chip->lfo_am_dir & 1);
-        } else {
-            chip->lfo_am_car = 0;
-        }
-        uint32_t sum = in + (chip->lfo_am_car & 1) + (chip->lfo_am_counter & 1);
-        chip->lfo_am_counter = (uint16_t)(((chip->lfo_am_counter >> 1) | ((sum & 1) << 8)) & 0x1FF);
-        chip->lfo_am_car = (uint8_t)(sum >> 1);
-    }
-    if (chip->testmode & 2) {
-        chip->lfo_vib_counter = 0;
-        chip->lfo_counter = 0;
-        chip->lfo_am_dir = 0;
-        chip->lfo_am_counter &= 0xFF;
-    }
-
-    {
-        uint32_t nz = chip->rm_noise & 0x7FFFFF;
-        uint32_t feed = nz == 0 || (chip->testmode & 2) || ((nz ^ (nz >> 14)) & 1);
-        chip->rm_noise = (nz >> 1) | (feed << 22);
-    }
+    lfo_and_noise_step(chip, c);
 
     // Second half of the preparation, read by the following steps.
     chip->c_dc = (uint8_t)((chip->c_dc << 1) | (patch[OPLL_P_DC] & 1));
@@ -673,6 +796,29 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     chip->write_a = (uint8_t)((chip->write_a << 1) & 3);
     chip->write_d = (uint8_t)((chip->write_d << 1) & 3);
     chip->cycles = at.next;
+}
+
+uint32_t opll_run_silent(OpllChip *chip, uint32_t samples)
+{
+    if (samples < 2 || !chip_silent(chip))
+        return 0;
+    uint32_t inc[8][18];
+    uint32_t have = 0;  // vibrato positions worked out, by bit
+    for (uint32_t n = 1; n < samples; n++) {
+        uint32_t vib = chip->lfo_vib_counter & 7;
+        if (!(have & (1u << vib))) {
+            for (uint32_t s = 0; s < 18; s++)
+                inc[vib][s] = phase_increment(chip, s, vib);
+            have |= 1u << vib;
+        }
+        silent_sample(chip, inc[vib]);
+    }
+    // The last sample in full steps leaves the pipeline's values of the slots in work as
+    // the chip has them.
+    int32_t out[2];
+    for (uint32_t c = 0; c < 18; c++)
+        opll_clock(chip, out);
+    return samples;
 }
 
 void opll_fix_after_load(OpllChip *chip)

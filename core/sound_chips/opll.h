@@ -112,6 +112,11 @@ void opll_reset(OpllChip *chip, uint32_t kind);
 void opll_write(OpllChip *chip, uint32_t port, uint8_t data);
 // One step; out receives the music and rhythm output as they were at its start.
 void opll_clock(OpllChip *chip, int32_t out[2]);
+// At a sample's start on a silent chip (every slot at the bottom of its release with no
+// key, no rhythm or test bits, and a quiet bus), runs samples whole samples at once and
+// returns samples; every step's output is then (1, 1). Returns 0, changing nothing, on
+// any other chip or for fewer than two samples.
+uint32_t opll_run_silent(OpllChip *chip, uint32_t samples);
 // Brings every loaded field that indexes a table or drives a shift back into range.
 void opll_fix_after_load(OpllChip *chip);
 

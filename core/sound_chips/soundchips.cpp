@@ -168,21 +168,39 @@ void opn2_cycle_fm_reset(uint32_t time)
 
 // The cycle-exact OPLL: one step is one slot; the output of a sample is the sum of its
 // 18 steps' music and rhythm levels, held for the next 18 steps.
+void opll_ring_step(int32_t *out)
+{
+    OpllCycleAdapter &a = opll_adapter;
+    if (++a.index == 18) {
+        a.index = 0;
+        int32_t sum = 0;
+        for (int k = 0; k < 18; k++)
+            sum += a.ring[k][0] + a.ring[k][1];
+        a.sum = sum;
+    }
+    int32_t v = a.sum * a.output_enable * 16;
+    out[0] = v;
+    out[1] = v;
+}
+
 void opll_cycle_update(int32_t *out, int count)
 {
     OpllCycleAdapter &a = opll_adapter;
-    for (int i = 0; i < count; i++) {
-        opll_clock(&opll_chip, a.ring[a.index]);
-        if (++a.index == 18) {
-            a.index = 0;
-            int32_t sum = 0;
-            for (int k = 0; k < 18; k++)
-                sum += a.ring[k][0] + a.ring[k][1];
-            a.sum = sum;
+    int i = 0;
+    while (i < count) {
+        int silent = 0;
+        if (opll_chip.cycles == 0 && count - i >= 36)
+            silent = 18 * (int)opll_run_silent(&opll_chip, (uint32_t)(count - i) / 18);
+        // A silent chip's steps all give (1, 1): the ring fills with them.
+        for (int k = 0; k < silent; k++, i++) {
+            a.ring[a.index][0] = a.ring[a.index][1] = 1;
+            opll_ring_step(out + 2 * i);
         }
-        int32_t v = a.sum * a.output_enable * 16;
-        out[2 * i] = v;
-        out[2 * i + 1] = v;
+        if (i < count) {
+            opll_clock(&opll_chip, a.ring[a.index]);
+            opll_ring_step(out + 2 * i);
+            i++;
+        }
     }
 }
 

@@ -496,6 +496,26 @@ void advance_phase(Ym2612Slot &s, uint32_t block_fnum, int32_t offset, uint8_t k
     s.phase += (((fc + (uint32_t)d) & 0x1FFFF) * s.mul) >> 1;
 }
 
+// The phases of channel c, which has PM depth, one sample on at the LFO's position.
+void advance_modulated_phases(int c)
+{
+    Ym2612Channel &ch = ym.ch[c];
+    uint32_t pm_index = ((ch.block_fnum >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31);
+    if (c == 2 && (ym.mode & 0xC0)) {
+        const int kSpecial[3][2] = {{S1, 1}, {S2, 2}, {S3, 0}};
+        for (int i = 0; i < 3; i++) {
+            uint32_t bf = ym.sl3_block_fnum[kSpecial[i][1]];
+            int32_t off = ym2612_pm_table[((bf >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31)];
+            advance_phase(ch.slot[kSpecial[i][0]], bf, off, ch.kcode);
+        }
+        advance_phase(ch.slot[S4], ch.block_fnum, ym2612_pm_table[pm_index], ch.kcode);
+        return;
+    }
+    int32_t off = ym2612_pm_table[pm_index];
+    for (Ym2612Slot &s : ch.slot)
+        advance_phase(s, ch.block_fnum, off, ch.kcode);
+}
+
 void compute_channel(int c)
 {
     Ym2612Channel &ch = ym.ch[c];
@@ -543,20 +563,7 @@ void compute_channel(int c)
             s.phase += (uint32_t)s.incr;
         return;
     }
-    uint32_t pm_index = ((ch.block_fnum >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31);
-    if (c == 2 && (ym.mode & 0xC0)) {
-        const int kSpecial[3][2] = {{S1, 1}, {S2, 2}, {S3, 0}};
-        for (int i = 0; i < 3; i++) {
-            uint32_t bf = ym.sl3_block_fnum[kSpecial[i][1]];
-            int32_t off = ym2612_pm_table[((bf >> 4) & 0x7F) * 256 + ((uint32_t)ch.pms & 0xE0) + (ym.lfo_pm & 31)];
-            advance_phase(ch.slot[kSpecial[i][0]], bf, off, ch.kcode);
-        }
-        advance_phase(ch.slot[S4], ch.block_fnum, ym2612_pm_table[pm_index], ch.kcode);
-        return;
-    }
-    int32_t off = ym2612_pm_table[pm_index];
-    for (Ym2612Slot &s : ch.slot)
-        advance_phase(s, ch.block_fnum, off, ch.kcode);
+    advance_modulated_phases(c);
 }
 
 void advance_lfo(void)
@@ -633,13 +640,21 @@ void envelope_step(Ym2612Slot &s)
     s.vol_out = vol_out_of(s);
 }
 
-void advance_envelopes(void)
+// The envelope counter; true on the samples where the envelopes step.
+bool advance_envelope_counter(void)
 {
     if (++ym.eg_timer < 3)
-        return;
+        return false;
     ym.eg_timer = 0;
     if (++ym.eg_cnt >= 4096)
         ym.eg_cnt = 1;
+    return true;
+}
+
+void advance_envelopes(void)
+{
+    if (!advance_envelope_counter())
+        return;
     for (Ym2612Channel &ch : ym.ch)
         for (Ym2612Slot &s : ch.slot)
             envelope_step(s);
@@ -666,6 +681,98 @@ void run_timer_a(void)
         csm_key_off();
         ym.key_csm = 0;
     }
+}
+
+// The channels' outputs, clipped, panned and summed into one (left, right) pair.
+void mix_sample(int32_t *pair)
+{
+    int32_t left = 0, right = 0;
+    for (int c = 0; c < 6; c++) {
+        int32_t v = out_fm[c];
+        v = v < -8192 ? -8192 : v > 8191 ? 8191 : v;
+        out_fm[c] = v;
+        left += v & (int32_t)ym.pan[2 * c];
+        right += v & (int32_t)ym.pan[2 * c + 1];
+    }
+    if (chip_type == 0) {
+        // The discrete chip's DAC offset: a negative output lands 96 lower on an
+        // enabled side (128 on a muted one), anything else 128 higher.
+        for (int c = 0; c < 6; c++) {
+            if (out_fm[c] < 0) {
+                left -= ym.pan[2 * c] ? 96 : 128;
+                right -= ym.pan[2 * c + 1] ? 96 : 128;
+            } else {
+                left += 128;
+                right += 128;
+            }
+        }
+    }
+    pair[0] = left;
+    pair[1] = right;
+}
+
+// Every operator off and below hearing, with no feedback left in the computed channels:
+// the channels then give 0 and only the phases, the LFO, the envelope counter and
+// timer A move.
+bool chip_silent(int channels)
+{
+    for (int c = 0; c < 6; c++) {
+        const Ym2612Channel &ch = ym.ch[c];
+        if (c < channels && (ch.op1_out[0] | ch.op1_out[1]))
+            return false;
+        for (const Ym2612Slot &s : ch.slot)
+            if (s.state != EG_OFF || s.vol_out < kEnvelopeQuiet)
+                return false;
+    }
+    return true;
+}
+
+// The phases of the channels without phase modulation, n samples on.
+void advance_plain_phases(int channels, int n)
+{
+    for (int c = 0; c < channels; c++) {
+        Ym2612Channel &ch = ym.ch[c];
+        if (ch.pms)
+            continue;
+        for (Ym2612Slot &s : ch.slot)
+            s.phase += (uint32_t)s.incr * (uint32_t)n;
+    }
+}
+
+// Samples of a silent chip, each (left, right); returns how many ran, fewer than count
+// when a CSM key-on of timer A ends the silence.
+int silent_samples(int32_t *out, int count, int channels, int32_t left, int32_t right)
+{
+    bool pm = false;
+    for (int c = 0; c < channels; c++) {
+        Ym2612Channel &ch = ym.ch[c];
+        if (ch.mem_connect.target % 6 != YM_TARGET_MEM)
+            ch.mem_value = 0;
+        pm |= ch.pms != 0;
+    }
+    const bool csm = csm_mode() && (ym.mode & 1);
+    int n = 0, advanced = 0;
+    while (n < count) {
+        // Phase modulation follows the LFO sample by sample.
+        for (int c = 0; pm && c < channels; c++)
+            if (ym.ch[c].pms)
+                advance_modulated_phases(c);
+        advance_lfo();
+        advance_envelope_counter();  // an envelope that is off does not step
+        out[2 * n] = left;
+        out[2 * n + 1] = right;
+        n++;
+        // A CSM key-on restarts channel 3's phases: they are brought up to date first.
+        if (csm) {
+            advance_plain_phases(channels, n - advanced);
+            advanced = n;
+        }
+        run_timer_a();
+        if (ym.key_csm)
+            break;
+    }
+    advance_plain_phases(channels, n - advanced);
+    return n;
 }
 
 }  // namespace
@@ -760,7 +867,17 @@ void ym2612_update(int32_t *out, int count)
 {
     for (int c = 0; c < 6; c++)
         refresh_channel(c);
-    for (int n = 0; n < count; n++) {
+    int n = 0;
+    if (count > 0 && chip_silent(ym.dac_enable ? 5 : 6)) {
+        for (int32_t &o : out_fm)
+            o = 0;
+        if (ym.dac_enable)
+            out_fm[5] = ym.dac_out;
+        int32_t pair[2];
+        mix_sample(pair);
+        n = silent_samples(out, count, ym.dac_enable ? 5 : 6, pair[0], pair[1]);
+    }
+    for (; n < count; n++) {
         for (int32_t &o : out_fm)
             o = 0;
         for (Ym2612Channel &ch : ym.ch)
@@ -775,29 +892,7 @@ void ym2612_update(int32_t *out, int count)
             compute_channel(c);
         advance_lfo();
         advance_envelopes();
-        int32_t left = 0, right = 0;
-        for (int c = 0; c < 6; c++) {
-            int32_t v = out_fm[c];
-            v = v < -8192 ? -8192 : v > 8191 ? 8191 : v;
-            out_fm[c] = v;
-            left += v & (int32_t)ym.pan[2 * c];
-            right += v & (int32_t)ym.pan[2 * c + 1];
-        }
-        if (chip_type == 0) {
-            // The discrete chip's DAC offset: a negative output lands 96 lower on an
-            // enabled side (128 on a muted one), anything else 128 higher.
-            for (int c = 0; c < 6; c++) {
-                if (out_fm[c] < 0) {
-                    left -= ym.pan[2 * c] ? 96 : 128;
-                    right -= ym.pan[2 * c + 1] ? 96 : 128;
-                } else {
-                    left += 128;
-                    right += 128;
-                }
-            }
-        }
-        out[2 * n] = left;
-        out[2 * n + 1] = right;
+        mix_sample(out + 2 * n);
         run_timer_a();
     }
     if (ym.mode & 2) {

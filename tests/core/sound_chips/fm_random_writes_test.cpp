@@ -10,6 +10,7 @@
 
 #include "opll.h"
 #include "opn2.h"
+#include "ym2612.h"
 #include "test_cases.h"
 
 namespace {
@@ -179,7 +180,11 @@ uint32_t opll_random_register(std::mt19937 &rng)
     return 0x10 + rng() % 0x30;  // channel registers, 9-15 aliasing 0-6
 }
 
-Checksums opll_random_run(uint32_t seed, uint32_t steps)
+// With keys_held_back, the first half of the run writes every register but presses no
+// key and leaves rhythm mode and the test bits off, so that the chip stays silent.
+// Runs of up to run_length steps go through opll_run_silent where they can.
+Checksums opll_random_run(uint32_t seed, uint32_t steps, uint32_t run_length = 1, bool keys_held_back = false,
+                          uint32_t context_every = 65521)
 {
     static OpllChip chip;
     opll_reset(&chip, OPLL_TYPE_YM2413);
@@ -196,36 +201,127 @@ Checksums opll_random_run(uint32_t seed, uint32_t steps)
         copy.patchrom = nullptr;
         contexts.add(&copy, sizeof copy);
     };
+    auto take = [&](int32_t m, int32_t r) {
+        low = m < low ? m : low;
+        high = m > high ? m : high;
+        block.push_back(m);
+        block.push_back(r);
+        if (block.size() == block.capacity()) {
+            samples.add(block.data(), block.size() * 4);
+            block.clear();
+        }
+    };
     auto run = [&](uint32_t n) {
-        for (uint32_t i = 0; i < n && done < steps; i++, done++) {
-            int32_t out[2];
-            opll_clock(&chip, out);
-            low = out[0] < low ? out[0] : low;
-            high = out[0] > high ? out[0] : high;
-            block.push_back(out[0]);
-            block.push_back(out[1]);
-            if (block.size() == block.capacity()) {
-                samples.add(block.data(), block.size() * 4);
-                block.clear();
+        while (n && done < steps) {
+            uint32_t k = n < run_length ? n : run_length;
+            k = k < steps - done ? k : steps - done;
+            k = k < next_context - done + 1 ? k : next_context - done + 1;
+            uint32_t silent = k >= 36 && chip.cycles == 0 ? 18 * opll_run_silent(&chip, k / 18) : 0;
+            if (silent) {
+                for (uint32_t i = 0; i < silent; i++)
+                    take(1, 1);
+                k = silent;
+            } else {
+                int32_t out[2];
+                opll_clock(&chip, out);
+                take(out[0], out[1]);
+                k = 1;
             }
-            if (done == next_context) {
+            n -= k;
+            done += k;
+            if (done - 1 == next_context) {
                 add_context();
-                next_context += 65521;
+                next_context += context_every;
             }
         }
     };
     while (done < steps) {
-        run(random_gap(rng));
+        // Writes closer than a few steps overtake each other in the bus latch and may
+        // press keys: while keys are held back they are kept apart.
+        const bool held_back = keys_held_back && done < steps / 2;
+        const uint32_t apart = held_back ? 4 : 0;
+        run(random_gap(rng) + apart);
         uint32_t reg = opll_random_register(rng);
         opll_write(&chip, 0, (uint8_t)reg);
-        run(rng() % 6);
+        run(rng() % 6 + apart);
         uint8_t v = (uint8_t)rng();
         if (reg == 0x0F && (rng() % 4) != 0)
             v = 0;
+        if (held_back) {
+            if ((reg & 0xF0) == 0x20)
+                v &= 0xEF;
+            else if (reg == 0x0E)
+                v &= 0x1F;
+            else if (reg == 0x0F)
+                v = 0;
+        }
         opll_write(&chip, 1, v);
     }
     samples.add(block.data(), block.size() * 4);
     add_context();
+    return {(uint32_t)samples.value, (uint32_t)contexts.value, low, high};
+}
+
+// The table-driven YM2612 under the quiet traffic, with every other stretch all keys
+// released, none pressed and CSM off, fed in runs of the writes' spacing.
+Checksums ym2612_random_run(int type, uint32_t seed, uint32_t total, uint32_t context_every)
+{
+    ym2612_init();
+    ym2612_set_type(type);
+    ym2612_reset();
+    std::mt19937 rng(seed);
+    Crc samples, contexts;
+    static int32_t out[2 * 4096];
+    static uint8_t state[YM2612_STATE_SIZE];
+    uint32_t done = 0;
+    uint32_t next_context = context_every;
+    int32_t low = 0, high = 0;
+    auto run = [&](uint32_t n) {
+        while (n && done < total) {
+            uint32_t k = n < 4096 ? n : 4096;
+            k = k < total - done ? k : total - done;
+            k = k < next_context - done ? k : next_context - done;
+            ym2612_update(out, (int)k);
+            for (uint32_t i = 0; i < k; i++) {
+                low = out[2 * i] < low ? out[2 * i] : low;
+                high = out[2 * i] > high ? out[2 * i] : high;
+            }
+            samples.add(out, k * 8);
+            n -= k;
+            done += k;
+            if (done == next_context) {
+                contexts.add(state, ym2612_save_state(state));
+                next_context += context_every;
+            }
+        }
+    };
+    auto write = [](uint32_t reg, uint8_t v) {
+        ym2612_write(reg & 0x100 ? 2 : 0, (uint8_t)reg);
+        ym2612_write(reg & 0x100 ? 3 : 1, v);
+    };
+    bool keys_off = false;
+    while (done < total) {
+        run(random_gap(rng) / 16);
+        if (keys_off != ((done / 40000) % 2 == 1)) {
+            keys_off = !keys_off;
+            for (uint32_t ch = 0; keys_off && ch < 7; ch++)
+                write(0x28, (uint8_t)ch);
+            if (keys_off)
+                write(0x27, 0x00);  // CSM off
+        }
+        uint32_t reg = opn2_random_register(rng);
+        uint8_t v = (uint8_t)opn2_random_data(rng, reg, QUIET, keys_off);
+        if (keys_off && (reg & 0xF0) == 0x80)
+            v |= 0x0F;  // fast releases: the stretch is soon silent
+        if (keys_off && reg == 0x27)
+            v &= 0x7F;
+        write(reg, v);
+        if (rng() % 8 == 0) {
+            uint8_t status = ym2612_status();
+            contexts.add(&status, 1);
+        }
+    }
+    contexts.add(state, ym2612_save_state(state));
     return {(uint32_t)samples.value, (uint32_t)contexts.value, low, high};
 }
 
@@ -276,3 +372,49 @@ TEST(OpllRandomWrites, OutputAndContextsAsRecorded)
     EXPECT_EQ(got.contexts, 0x5172BD3Eu) << std::hex << got.contexts;
     EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
 }
+
+// From power-on a chip whose keys stay up runs through the silent path; step by step and
+// in long runs must agree, with the record taken every 4,099 steps.
+struct OpllRunCase {
+    const char *name;
+    uint32_t run_length;
+};
+VANTREL_PRINT_CASE_BY_NAME(OpllRunCase)
+
+class OpllSilentStart : public ::testing::TestWithParam<OpllRunCase> {};
+
+TEST_P(OpllSilentStart, OutputAndContextsAsRecorded)
+{
+    Checksums got = opll_random_run(2414, kOpllSteps, GetParam().run_length, true, 4099);
+    EXPECT_EQ(got.samples, 0xEC09E0BAu) << std::hex << got.samples;
+    EXPECT_EQ(got.contexts, 0xC3D6F792u) << std::hex << got.contexts;
+    EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, OpllSilentStart,
+                         ::testing::Values(OpllRunCase{"step by step", 1}, OpllRunCase{"in long runs", 4096}),
+                         case_name<OpllRunCase>);
+
+struct Ym2612RunCase {
+    const char *name;
+    int type;
+    uint32_t seed;
+    uint32_t samples, contexts;  // as recorded
+};
+VANTREL_PRINT_CASE_BY_NAME(Ym2612RunCase)
+
+class Ym2612RandomWrites : public ::testing::TestWithParam<Ym2612RunCase> {};
+
+TEST_P(Ym2612RandomWrites, OutputAndContextsAsRecorded)
+{
+    const Ym2612RunCase &c = GetParam();
+    Checksums got = ym2612_random_run(c.type, c.seed, 3 * 53267, 4099);
+    EXPECT_EQ(got.samples, c.samples) << std::hex << got.samples;
+    EXPECT_EQ(got.contexts, c.contexts) << std::hex << got.contexts;
+    EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Ym2612RandomWrites,
+                         ::testing::Values(Ym2612RunCase{"discrete", 0, 612, 0xE8DBE051u, 0xE726C438u},
+                                           Ym2612RunCase{"asic", 1, 3438, 0x8632D17Fu, 0xFA867A75u}),
+                         case_name<Ym2612RunCase>);

@@ -207,3 +207,34 @@ TEST_F(OpllGlue, DamagedBlocksLoadIntoRange)
             ASSERT_LE(std::abs(s.left), 2 * 36 * 257 * 16) << round;
     }
 }
+
+// A chip with its registers set but no key down is silent: two frames with writes that
+// press no key, with the sound block after each, as recorded.
+TEST_F(OpllGlue, SilentChipFramesAsRecorded)
+{
+    start();
+    fm_write(0, 2, 1);
+    uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](const void *p, size_t n) {
+        for (size_t i = 0; i < n; i++)
+            hash = (hash ^ ((const uint8_t *)p)[i]) * 1099511628211ull;
+    };
+    std::vector<uint8_t> block(SOUND_BLOCK_MAX);
+    for (int frame = 0; frame < 2; frame++) {
+        uint32_t t = 1000;
+        for (int ch = 0; ch < 9; ch++) {
+            t = reg(t, 0x30 + ch, (ch + 1 + frame) << 4 | ch);
+            t = reg(t, 0x10 + ch, 0x51 + 37 * ch);
+            t = reg(t + 20000 * ch, 0x20 + ch, 0x20 | (ch % 8) << 1);  // sustain on, key up
+        }
+        for (int r = 0; r < 8; r++)
+            t = reg(t, r, 0x5A ^ (r * 0x33));
+        soundchips_run_frame(kFrame);
+        for (const FakeStep &s : glue_fakes.steps)
+            mix(&s, sizeof s.time + sizeof s.left + sizeof s.right);
+        glue_fakes.steps.clear();
+        int size = soundchips_save_state(block.data());
+        mix(block.data(), (size_t)size);
+    }
+    EXPECT_EQ(hash, 0xCEB3ED2C8C5704ADull) << std::hex << hash;
+}

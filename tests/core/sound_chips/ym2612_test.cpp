@@ -283,3 +283,43 @@ TEST(Ym2612Timers, CsmModeKeysChannelThreeForOneSample)
     // Other channels are never keyed by the timer.
     EXPECT_EQ(ym2612_context.ch[1].slot[3].state, 0);
 }
+
+// A silent chip whose silence a CSM key-on of timer A ends inside a long update gives
+// the output and the chip of one update per sample.
+TEST(Ym2612Silence, CsmKeyOnInsideALongUpdate)
+{
+    auto set_up = [] {
+        ym_start(0);
+        for (int off : {0x0, 0x4, 0x8, 0xC}) {
+            ym_reg(0x32 + off, 0x01);
+            ym_reg(0x42 + off, 0x00);
+            ym_reg(0x52 + off, 0x1F);  // instant attack
+            ym_reg(0x82 + off, 0x0F);
+        }
+        ym_reg(0xA6, 0x22);
+        ym_reg(0xA2, 0x44);
+        ym_reg(0x24, 0xFF);
+        ym_reg(0x25, 0x00);  // TA 1020: an overflow every 4 samples
+        ym_reg(0x27, 0x85);  // CSM mode, timer A running
+    };
+    std::vector<uint8_t> whole(YM2612_STATE_SIZE), single(YM2612_STATE_SIZE);
+    set_up();
+    std::vector<int32_t> long_run = render(64);
+    ym2612_save_state(whole.data());
+    set_up();
+    std::vector<int32_t> by_sample;
+    for (int i = 0; i < 64; i++) {
+        std::vector<int32_t> one = render(1);
+        by_sample.insert(by_sample.end(), one.begin(), one.end());
+    }
+    ym2612_save_state(single.data());
+    EXPECT_EQ(long_run, by_sample);
+    EXPECT_EQ(whole, single);
+    // The CSM key-ons sounded channel 3.
+    int32_t low = 0, high = 0;
+    for (size_t i = 0; i < long_run.size(); i += 2) {
+        low = long_run[i] < low ? long_run[i] : low;
+        high = long_run[i] > high ? long_run[i] : high;
+    }
+    EXPECT_GT(high - low, 1000) << low << " " << high;
+}
