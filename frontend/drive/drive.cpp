@@ -10,7 +10,9 @@
 #include "drive_device.h"
 #include "drive_reads.h"
 #include "drive_sync.h"
+#include "file_layer.h"
 #include "log.h"
+#include "text_nocase.h"
 
 namespace {
 
@@ -75,24 +77,6 @@ struct DriveTables {
 DriveTables drive;
 DriveReader *old_readers;  // threads that did not stop in time
 char kept_letter;
-
-int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
-int same_nocase(const char *a, const char *b)
-{
-    for (; *a && *b; a++, b++)
-        if (lower((unsigned char)*a) != lower((unsigned char)*b))
-            return 0;
-    return *a == *b;
-}
-
-int begins_nocase(const char *text, const char *prefix)
-{
-    for (; *prefix; text++, prefix++)
-        if (lower((unsigned char)*text) != lower((unsigned char)*prefix))
-            return 0;
-    return 1;
-}
 
 DiscDriveFile *handle_of(FILE *file)
 {
@@ -197,8 +181,6 @@ void reader_thread(void *argument)
     }
 }
 
-uint8_t *align_up(uint8_t *p) { return (uint8_t *)(((uintptr_t)p + 4095) & ~(uintptr_t)4095); }
-
 void chunk_setup(DriveChunk *c, uint32_t sector_size, uint32_t capacity, uint8_t **next)
 {
     c->sector_size = sector_size;
@@ -218,8 +200,8 @@ int reader_start(void)
     DriveReader *r = new (std::nothrow) DriveReader();
     if (!r)
         return 0;
-    size_t bytes = 2 * (size_t)DATA_CAPACITY * 2048 + AUDIO_CHUNKS * 2 * (size_t)((AUDIO_CAPACITY * 2352 + 4095) & ~4095) + 4096;
-    r->memory = std::calloc(1, bytes);
+    size_t bytes = 2 * (size_t)DATA_CAPACITY * 2048 + AUDIO_CHUNKS * 2 * (size_t)((AUDIO_CAPACITY * 2352 + 4095) & ~4095);
+    uint8_t *next = drive_buffer_alloc(bytes, &r->memory);
     r->chunk_lock = drive_lock_create();
     r->reads.device_lock = drive_lock_create();
     r->wake = drive_event_create(0, 0);
@@ -233,7 +215,6 @@ int reader_start(void)
         reader_release(r);
         return 0;
     }
-    uint8_t *next = align_up((uint8_t *)r->memory);
     chunk_setup(&r->data, 2048, DATA_CAPACITY, &next);
     for (int i = 0; i < AUDIO_CHUNKS; i++) {
         chunk_setup(&r->audio[i], 2352, AUDIO_CAPACITY, &next);
@@ -308,7 +289,7 @@ char drive_letter(void) { return drive.state.letter; }
 
 const char *drive_sheet_path(void) { return drive.state.letter ? drive.state.sheet_path : nullptr; }
 
-int disc_is_drive_path(const char *path) { return path && begins_nocase(path, "disc:\\"); }
+int disc_is_drive_path(const char *path) { return file_is_drive_path(path); }
 
 int disc_is_drive_file(FILE *file)
 {
@@ -457,7 +438,7 @@ FILE *disc_file_open(const char *path, const char *)
         return nullptr;
     const char *name = path + 6;
     DiscDriveFile made{};
-    if (begins_nocase(name, "track")) {
+    if (same_nocase_n(name, "track", 5)) {
         const char *p = name + 5;
         if (*p < '0' || *p > '9')
             return nullptr;
@@ -482,7 +463,7 @@ FILE *disc_file_open(const char *path, const char *)
         }
     } else {
         size_t n = std::strlen(name);
-        if (n < 5 || !same_nocase(name + n - 4, ".cue"))
+        if (n < 5 || !ends_with_nocase(name, ".cue"))
             return nullptr;
         made.kind = FILE_SHEET;
     }

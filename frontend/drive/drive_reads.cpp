@@ -52,6 +52,12 @@ void read_data_sectors(DriveReads *r, uint8_t *buffer, int32_t start, int32_t n)
 
 }  // namespace
 
+uint8_t *drive_buffer_alloc(size_t bytes, void **raw)
+{
+    *raw = std::calloc(1, bytes + 4096);
+    return *raw ? (uint8_t *)(((uintptr_t)*raw + 4095) & ~(uintptr_t)4095) : nullptr;
+}
+
 int drive_sector_is_sega(const uint8_t *sector) { return std::memcmp(sector, "SEGADISCSYSTEM", 14) == 0; }
 
 int drive_read_sector(DriveDevice *device, int32_t lba, uint8_t *buffer, uint32_t *ms, uint32_t *error)
@@ -159,10 +165,10 @@ int32_t drive_read_audio_chunk(DriveReads *r, uint8_t *buffer, int32_t start, in
 
 int32_t drive_audio_method_find(char letter, DriveDevice *device, DriveDevice **pass_through, int32_t lba)
 {
-    void *raw = std::malloc(2352 + 4096);
-    if (!raw)
+    void *raw = nullptr;
+    uint8_t *buffer = drive_buffer_alloc(2352, &raw);
+    if (!buffer)
         return DRIVE_AUDIO_NONE;
-    uint8_t *buffer = (uint8_t *)(((uintptr_t)raw + 4095) & ~(uintptr_t)4095);
     uint32_t done = 0, error = 0, sense = 0;
     int32_t method = DRIVE_AUDIO_NONE;
     if (drive_device_ops.raw_read(device, (int64_t)lba * 2048, 1, DRIVE_MODE_CDDA, buffer, 2352, &done, &error) &&

@@ -2,6 +2,7 @@
 // SCSI READ CD, and the read statistics they keep.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct DriveDevice;
@@ -16,6 +17,9 @@ struct DriveReads {
     int32_t audio_method;
 };
 
+// Zeroed memory aligned for an unbuffered device; *raw is what std::free takes. Null when
+// there is not enough.
+uint8_t *drive_buffer_alloc(size_t bytes, void **raw);
 // One 2,048-byte sector (buffer aligned for an unbuffered device); 1 when read.
 int drive_read_sector(DriveDevice *device, int32_t lba, uint8_t *buffer, uint32_t *ms, uint32_t *error);
 // 1 when the buffer begins with "SEGADISCSYSTEM".

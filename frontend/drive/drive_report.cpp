@@ -11,10 +11,10 @@
 
 namespace {
 
-// A sector buffer aligned for an unbuffered device (2,352 bytes for raw reads).
+// A sector buffer for one raw sector, freed with the report or the probe.
 struct SectorBuffer {
-    void *raw = std::malloc(2352 + 4096);
-    uint8_t *bytes = raw ? (uint8_t *)(((uintptr_t)raw + 4095) & ~(uintptr_t)4095) : nullptr;
+    void *raw = nullptr;
+    uint8_t *bytes = drive_buffer_alloc(2352, &raw);
     ~SectorBuffer() { std::free(raw); }
 };
 

@@ -2,6 +2,10 @@
 // chunk cache with its reader thread, unreadable sectors and a drive that hangs.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -570,5 +574,29 @@ TEST(DriveScsi, ReadCdCommandAndSense)
     EXPECT_EQ(std::memcmp(seen, data, 12), 0);
     drive_device_ops = saved;
 }
+
+#ifdef _WIN32
+// The system's own drives: Wine presents no optical drive, so the report says so.
+TEST(DriveWindows, ReportOfTheSystemDrives)
+{
+    drive_device_bind_win32();
+    int optical = 0;
+    DWORD mask = GetLogicalDrives();
+    for (int i = 0; i < 26; i++) {
+        char root[4] = {(char)('A' + i), ':', '\\', 0};
+        optical += (mask >> i & 1) && GetDriveTypeA(root) == DRIVE_CDROM;
+    }
+    char text[8192];
+    EXPECT_EQ(drive_report_all(text, sizeof text), optical);
+    if (!optical) {
+        EXPECT_STREQ(text, "No optical drive found (a virtual drive counts too)\r\n");
+        DriveDiscEntry entries[8];
+        EXPECT_EQ(drive_list_sega_cds(entries, 8), 0);
+        EXPECT_EQ(drive_open('D'), 0);
+        EXPECT_EQ(drive_letter(), 0);
+    }
+    drive_device_ops_reset();
+}
+#endif
 
 }  // namespace drive_test
