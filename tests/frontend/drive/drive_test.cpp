@@ -272,6 +272,30 @@ TEST_F(DriveDisc, ReadingOnUsesTheChunkReadAhead)
     disc_file_close(f);
 }
 
+TEST_F(DriveDisc, ASectorTheReaderIsFillingIsWaitedFor)
+{
+    fake_drive_disc(&fake, {3150}, 4000);
+    ASSERT_EQ(drive_open('D'), 1);
+    fake.hang_from = 64;  // the read-ahead of 64-127 waits for the drive
+    FILE *f = disc_file_open("disc:\\track01.bin", "rb");
+    ASSERT_NE(f, nullptr);
+    uint8_t b[2048];
+    ASSERT_EQ(disc_file_read(b, 2048, 1, f), 1u);
+    ASSERT_TRUE(fake_drive_wait_hung(&fake));
+    std::thread answer([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        fake_drive_release(&fake);
+    });
+    ASSERT_EQ(disc_file_seek(f, 70 * 2048, SEEK_SET), 0);
+    EXPECT_EQ(disc_file_read(b, 2048, 1, f), 1u);
+    answer.join();
+    EXPECT_EQ(b[9], fake_data_byte(70, 9));
+    DriveStats s = drive_stats();
+    EXPECT_EQ(s.read_at_once, 1);  // sector 70 came from the reader's chunk
+    EXPECT_EQ(s.read_ahead, 1);
+    disc_file_close(f);
+}
+
 TEST_F(DriveDisc, FifthAudioTrackTakesTheLeastRecentlyUsedChunk)
 {
     // Tracks shorter than a chunk: no read-ahead, so every chunk read is counted below.
