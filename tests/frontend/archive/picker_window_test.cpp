@@ -8,8 +8,12 @@
 #include <string>
 
 #include "archive_list.h"
+#include "main_window.h"
 #include "notify.h"
 #include "test_cases.h"
+
+// The program's main window, which owns the picker there; this test program has none.
+HWND main_window;
 
 namespace picker_window_test {
 

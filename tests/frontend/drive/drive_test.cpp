@@ -40,8 +40,8 @@ protected:
         app_settings.log = 1;
         drive_stop_wait_ms = 15000;
         drive_stats_reset();
+        drive_bind();  // on Windows this binds the system's drives: the fake goes in after it
         fake_drive_install(&fake);
-        drive_bind();
     }
     void TearDown() override
     {
