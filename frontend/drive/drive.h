@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 
-struct DriveDevice;
-
 struct DriveDiscEntry {
     char letter;
     char title[64];
