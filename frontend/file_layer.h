@@ -28,12 +28,3 @@ struct DiscDriveHooks {
 };
 extern DiscDriveHooks disc_drive_hooks;
 
-// Declared for the drive reader, which defines them.
-int disc_is_drive_path(const char *path);
-int disc_is_drive_file(FILE *file);
-FILE *disc_file_open(const char *path, const char *mode);
-size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file);
-int disc_file_seek(FILE *file, long offset, int whence);
-long disc_file_tell(FILE *file);
-int disc_file_close(FILE *file);
-char *disc_file_gets(char *buffer, int size, FILE *file);

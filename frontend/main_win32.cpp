@@ -46,7 +46,7 @@
 #include "runloop.h"
 #include "state_slots.h"
 #include "stubs/browser.h"
-#include "stubs/drive.h"
+#include "drive/drive.h"
 #include "netplay/netplay.h"
 #include "stubs/rewind_sizing.h"
 #include "stubs/ui.h"
@@ -548,7 +548,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     h.game_running = game_is_running;
     h.log_session_statistics = log_session_statistics;
     h.game_on_drive = game_on_drive_hook;
-    h.log_drive_statistics = log_drive_statistics;
+    h.log_drive_statistics = drive_stats_log;
     h.game_close = game_close;
     h.unpack_folder = game_unpack_folder;
     h.disc_image_close = disc_close_hook;

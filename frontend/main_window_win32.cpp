@@ -29,8 +29,8 @@
 #include "runloop.h"
 #include "stubs/browser.h"
 #include "stubs/debugger.h"
-#include "stubs/drive.h"
 #include "stubs/dropped_files.h"
+#include "drive/drive.h"
 #include "hotkey_menus.h"
 #include "netplay/netplay.h"
 #include "stubs/slot_menus.h"
@@ -668,9 +668,8 @@ static void close_window(HWND hwnd)
 static void refresh_drive_items(HMENU file)
 {
     HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
-    char letters[8];
-    char titles[8][64];
-    int n = drive_list_sega_cds(letters, titles, 8);
+    DriveDiscEntry drives[8];
+    int n = drive_list_sega_cds(drives, 8);
     SetCursor(old);
     int count = GetMenuItemCount(file), at = -1;
     for (int i = 0; i < count && at < 0; i++) {
@@ -690,10 +689,10 @@ static void refresh_drive_items(HMENU file)
         for (int i = 0; i < n; i++) {
             char text[160];
             int k = 0;
-            text[k++] = letters[i];
+            text[k++] = drives[i].letter;
             text[k++] = ':';
             text[k++] = ' ';
-            for (const char *t = titles[i]; *t && k < (int)sizeof text - 3; t++) {
+            for (const char *t = drives[i].title; *t && k < (int)sizeof text - 3; t++) {
                 if (*t == '&') text[k++] = '&';
                 text[k++] = *t;
             }

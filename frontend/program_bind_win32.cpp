@@ -4,6 +4,7 @@
 #include "app_settings.h"
 #include "archive/archive_unpack.h"
 #include "debugger/cheats_bind.h"
+#include "drive/drive.h"
 #include "debugger/cpu_debugger_bind.h"
 #include "devices/devices_link.h"
 #include "game_session.h"
@@ -72,6 +73,7 @@ static struct Bind {
         devices_fill_input_ops();   // devices/devices_link.h
         history_ops_bind();         // browser/history_bind.cpp
         archive_ops_bind();         // archive/archive_bind.cpp
+        drive_bind();               // drive/drive_bind.cpp: the file layer's drive paths, archive_ops
         browser_stand_in_bind();    // stand-in list area: stubs/stub_browser_win32.cpp
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
