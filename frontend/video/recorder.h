@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "recorder_formats.h"
+
 enum RecorderType { RECORDER_WAV = 1, RECORDER_MP4 = 2, RECORDER_GIF = 3 };
 
 // Size factor 1-4, quality in Mbit/s (0 or less automatic), shape 0 console's own pixels,
@@ -38,14 +40,6 @@ extern RecorderWaits recorder_waits;
 
 // The MP4 writer on the encoder thread (Media Foundation on Windows; natively and until
 // bound: not available).
-struct Mp4Settings {
-    const char *path;
-    int width, height;
-    int32_t fps1000;
-    int bit_rate;
-    int bt709;
-    int sample_rate;
-};
 struct Mp4Sink {
     // 1 when writing can begin; else 0 with the reason in error.
     int (*open)(const Mp4Settings *settings, char *error, size_t size);

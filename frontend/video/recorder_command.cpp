@@ -26,7 +26,14 @@ void feed(const int16_t *sound, int frames)
         recording_stop_if_active(1);
 }
 
-void stop_for_shell(void) { recording_stop_if_active(0); }
+// A recording that was stopped behind the shell's back is finished here too.
+void stop_for_shell(void)
+{
+    if (recorder_active_type())
+        recording_stop_if_active(0);
+    else
+        recorder_stop_wait();
+}
 void stop_for_shell_async(void) { recording_stop_if_active(1); }
 
 }  // namespace

@@ -400,6 +400,61 @@ void nv12_convert(Nv12Target *t, const uint16_t *pixels, int w, int h)
     }
 }
 
+namespace {
+
+void mp4_put(Mp4MediaType *t, int key, uint32_t high, uint32_t low) { t->values[t->count++] = {key, high, low}; }
+
+}  // namespace
+
+int mp4_key_kind(int key)
+{
+    if (key == MP4_FRAME_SIZE || key == MP4_FRAME_RATE || key == MP4_PIXEL_ASPECT_RATIO) return 1;
+    return key == MP4_MAJOR_TYPE || key == MP4_SUBTYPE ? 2 : 0;
+}
+
+void mp4_media_types(const Mp4Settings *s, Mp4MediaType out[MP4_TYPES])
+{
+    for (int i = 0; i < MP4_TYPES; i++) out[i].count = 0;
+    const uint32_t w = (uint32_t)s->width, h = (uint32_t)s->height, fps = (uint32_t)s->fps1000;
+    const uint32_t rate = (uint32_t)s->sample_rate;
+    Mp4MediaType *v = &out[MP4_VIDEO_OUTPUT];
+    mp4_put(v, MP4_MAJOR_TYPE, 0, MP4_VIDEO);
+    mp4_put(v, MP4_SUBTYPE, 0, MP4_H264);
+    mp4_put(v, MP4_AVG_BITRATE, 0, (uint32_t)s->bit_rate);
+    mp4_put(v, MP4_INTERLACE_MODE, 0, 2);  // progressive
+    mp4_put(v, MP4_FRAME_SIZE, w, h);
+    mp4_put(v, MP4_FRAME_RATE, fps, 1000);
+    mp4_put(v, MP4_PIXEL_ASPECT_RATIO, 1, 1);
+    mp4_put(v, MP4_MPEG2_PROFILE, 0, 77);  // Main
+    v = &out[MP4_VIDEO_INPUT];
+    mp4_put(v, MP4_MAJOR_TYPE, 0, MP4_VIDEO);
+    mp4_put(v, MP4_SUBTYPE, 0, MP4_NV12);
+    mp4_put(v, MP4_INTERLACE_MODE, 0, 2);
+    mp4_put(v, MP4_FRAME_SIZE, w, h);
+    mp4_put(v, MP4_FRAME_RATE, fps, 1000);
+    mp4_put(v, MP4_PIXEL_ASPECT_RATIO, 1, 1);
+    mp4_put(v, MP4_YUV_MATRIX, 0, s->bt709 ? 1 : 2);
+    mp4_put(v, MP4_VIDEO_NOMINAL_RANGE, 0, 2);  // 16-235
+    Mp4MediaType *a = &out[MP4_AUDIO_OUTPUT];
+    mp4_put(a, MP4_MAJOR_TYPE, 0, MP4_AUDIO);
+    mp4_put(a, MP4_SUBTYPE, 0, MP4_AAC);
+    mp4_put(a, MP4_AUDIO_BITS_PER_SAMPLE, 0, 16);
+    mp4_put(a, MP4_AUDIO_SAMPLES_PER_SECOND, 0, rate);
+    mp4_put(a, MP4_AUDIO_NUM_CHANNELS, 0, 2);
+    mp4_put(a, MP4_AUDIO_AVG_BYTES_PER_SECOND, 0, 20000);
+    mp4_put(a, MP4_AAC_PAYLOAD_TYPE, 0, 0);
+    mp4_put(a, MP4_AAC_AUDIO_PROFILE_LEVEL_INDICATION, 0, 41);
+    a = &out[MP4_AUDIO_INPUT];
+    mp4_put(a, MP4_MAJOR_TYPE, 0, MP4_AUDIO);
+    mp4_put(a, MP4_SUBTYPE, 0, MP4_PCM);
+    mp4_put(a, MP4_AUDIO_BITS_PER_SAMPLE, 0, 16);
+    mp4_put(a, MP4_AUDIO_SAMPLES_PER_SECOND, 0, rate);
+    mp4_put(a, MP4_AUDIO_NUM_CHANNELS, 0, 2);
+    mp4_put(a, MP4_AUDIO_BLOCK_ALIGNMENT, 0, 4);
+    mp4_put(a, MP4_AUDIO_AVG_BYTES_PER_SECOND, 0, rate * 4);
+    mp4_put(a, MP4_ALL_SAMPLES_INDEPENDENT, 0, 1);
+}
+
 int64_t mp4_video_time(int64_t frame, int32_t fps1000) { return frame * 10000000000LL / fps1000; }
 
 int64_t mp4_audio_time(int64_t frames, int32_t rate) { return frames * 10000000LL / rate; }

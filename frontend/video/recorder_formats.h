@@ -90,6 +90,38 @@ struct Nv12Target {
 };
 void nv12_convert(Nv12Target *t, const uint16_t *pixels, int w, int h);
 
+// What the MP4 writer is opened with.
+struct Mp4Settings {
+    const char *path;
+    int width, height;
+    int32_t fps1000;
+    int bit_rate;
+    int bt709;
+    int sample_rate;
+};
+
+// The four media types of the MP4 writer: what each stream is written as and what it is
+// handed. A value is a format (major type or subtype), a pair (high, low) or a number (low).
+enum Mp4Key {
+    MP4_MAJOR_TYPE, MP4_SUBTYPE, MP4_AVG_BITRATE, MP4_INTERLACE_MODE, MP4_FRAME_SIZE, MP4_FRAME_RATE,
+    MP4_PIXEL_ASPECT_RATIO, MP4_MPEG2_PROFILE, MP4_YUV_MATRIX, MP4_VIDEO_NOMINAL_RANGE, MP4_AUDIO_BITS_PER_SAMPLE,
+    MP4_AUDIO_SAMPLES_PER_SECOND, MP4_AUDIO_NUM_CHANNELS, MP4_AUDIO_AVG_BYTES_PER_SECOND, MP4_AAC_PAYLOAD_TYPE,
+    MP4_AAC_AUDIO_PROFILE_LEVEL_INDICATION, MP4_AUDIO_BLOCK_ALIGNMENT, MP4_ALL_SAMPLES_INDEPENDENT
+};
+enum Mp4Format { MP4_VIDEO, MP4_AUDIO, MP4_H264, MP4_NV12, MP4_AAC, MP4_PCM };
+enum Mp4TypeIndex { MP4_VIDEO_OUTPUT, MP4_VIDEO_INPUT, MP4_AUDIO_OUTPUT, MP4_AUDIO_INPUT, MP4_TYPES };
+struct Mp4Value {
+    int key;
+    uint32_t high, low;
+};
+struct Mp4MediaType {
+    Mp4Value values[12];
+    int count;
+};
+void mp4_media_types(const Mp4Settings *s, Mp4MediaType out[MP4_TYPES]);
+// 1 when the key's value is a pair, 2 when a format, else 0.
+int mp4_key_kind(int key);
+
 // Sample times in 100-nanosecond units.
 int64_t mp4_video_time(int64_t frame, int32_t fps1000);
 int64_t mp4_audio_time(int64_t frames, int32_t rate);

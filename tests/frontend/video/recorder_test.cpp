@@ -678,3 +678,90 @@ TEST_F(RecorderMp4, FailedStartWhoseThreadHangsKeepsItUntilItEnds)
 }
 
 }  // namespace recorder_test
+
+namespace recorder_test {
+
+// ---- the MP4 writer's media types ----
+
+struct Mp4TypeCase {
+    const char *name;
+    int type;
+    std::vector<Mp4Value> values;
+};
+VANTREL_PRINT_CASE_BY_NAME(Mp4TypeCase)
+
+// 640 x 448 at 59.923 frames a second, 8 Mbit/s, BT.601, 44.1 kHz.
+const Mp4TypeCase mp4_type_cases[] = {
+    {"video_output",
+     MP4_VIDEO_OUTPUT,
+     {{MP4_MAJOR_TYPE, 0, MP4_VIDEO},
+      {MP4_SUBTYPE, 0, MP4_H264},
+      {MP4_AVG_BITRATE, 0, 8000000},
+      {MP4_INTERLACE_MODE, 0, 2},
+      {MP4_FRAME_SIZE, 640, 448},
+      {MP4_FRAME_RATE, 59923, 1000},
+      {MP4_PIXEL_ASPECT_RATIO, 1, 1},
+      {MP4_MPEG2_PROFILE, 0, 77}}},
+    {"video_input",
+     MP4_VIDEO_INPUT,
+     {{MP4_MAJOR_TYPE, 0, MP4_VIDEO},
+      {MP4_SUBTYPE, 0, MP4_NV12},
+      {MP4_INTERLACE_MODE, 0, 2},
+      {MP4_FRAME_SIZE, 640, 448},
+      {MP4_FRAME_RATE, 59923, 1000},
+      {MP4_PIXEL_ASPECT_RATIO, 1, 1},
+      {MP4_YUV_MATRIX, 0, 2},
+      {MP4_VIDEO_NOMINAL_RANGE, 0, 2}}},
+    {"audio_output",
+     MP4_AUDIO_OUTPUT,
+     {{MP4_MAJOR_TYPE, 0, MP4_AUDIO},
+      {MP4_SUBTYPE, 0, MP4_AAC},
+      {MP4_AUDIO_BITS_PER_SAMPLE, 0, 16},
+      {MP4_AUDIO_SAMPLES_PER_SECOND, 0, 44100},
+      {MP4_AUDIO_NUM_CHANNELS, 0, 2},
+      {MP4_AUDIO_AVG_BYTES_PER_SECOND, 0, 20000},
+      {MP4_AAC_PAYLOAD_TYPE, 0, 0},
+      {MP4_AAC_AUDIO_PROFILE_LEVEL_INDICATION, 0, 41}}},
+    {"audio_input",
+     MP4_AUDIO_INPUT,
+     {{MP4_MAJOR_TYPE, 0, MP4_AUDIO},
+      {MP4_SUBTYPE, 0, MP4_PCM},
+      {MP4_AUDIO_BITS_PER_SAMPLE, 0, 16},
+      {MP4_AUDIO_SAMPLES_PER_SECOND, 0, 44100},
+      {MP4_AUDIO_NUM_CHANNELS, 0, 2},
+      {MP4_AUDIO_BLOCK_ALIGNMENT, 0, 4},
+      {MP4_AUDIO_AVG_BYTES_PER_SECOND, 0, 44100 * 4},
+      {MP4_ALL_SAMPLES_INDEPENDENT, 0, 1}}},
+};
+
+class RecorderMp4Types : public ::testing::TestWithParam<Mp4TypeCase> {};
+
+TEST_P(RecorderMp4Types, WriterIsOpenedWithTheseValues)
+{
+    const Mp4TypeCase &c = GetParam();
+    Mp4Settings s = {"x.mp4", 640, 448, 59923, 8000000, 0, 44100};
+    Mp4MediaType types[MP4_TYPES];
+    mp4_media_types(&s, types);
+    const Mp4MediaType &t = types[c.type];
+    ASSERT_EQ((int)c.values.size(), t.count);
+    for (int i = 0; i < t.count; i++) {
+        EXPECT_EQ(c.values[i].key, t.values[i].key) << i;
+        EXPECT_EQ(c.values[i].high, t.values[i].high) << i;
+        EXPECT_EQ(c.values[i].low, t.values[i].low) << i;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Types, RecorderMp4Types, ::testing::ValuesIn(mp4_type_cases), case_name<Mp4TypeCase>);
+
+TEST(RecorderMp4Matrix, BT709PicturesSayIt)
+{
+    Mp4Settings s = {"x.mp4", 1280, 896, 60000, 20000000, 1, 48000};
+    Mp4MediaType types[MP4_TYPES];
+    mp4_media_types(&s, types);
+    const Mp4MediaType &t = types[MP4_VIDEO_INPUT];
+    int matrix = -1;
+    for (int i = 0; i < t.count; i++)
+        if (t.values[i].key == MP4_YUV_MATRIX) matrix = (int)t.values[i].low;
+    EXPECT_EQ(1, matrix);
+}
+
+}  // namespace recorder_test
