@@ -7,9 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "file_layer.h"
 #include "recorder_formats.h"
 #include "recorder_sync.h"
 #include "video_geometry.h"
+
+namespace {
+
+int remove_path(const char *path) { return std::remove(path); }
+
+}  // namespace
+
+RecorderIo recorder_io = {file_open, std::fwrite, std::fflush, std::fseek, file_close, remove_path};
 
 RecorderWaits recorder_waits = {4000, 20000, 10000, 1500, 30000};
 
@@ -143,6 +152,7 @@ int open_output(void)
         return 0;
     }
     if (R.type == RECORDER_GIF) {
+        gif.write = recorder_io.write;
         if (!gif_begin(&gif, R.file, R.gif_w, R.gif_h)) {
             std::snprintf(R.error, sizeof R.error, "Out of memory.");
             return 0;

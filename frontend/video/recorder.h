@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "recorder_formats.h"
 
@@ -27,6 +28,17 @@ int recorder_gif_limit_reached(void);
 const char *recorder_last_error(void);
 const char *recorder_output_path(void);
 int recorder_seconds(void);
+
+// How the recorder reaches its files (the standard streams unless a test puts others here).
+struct RecorderIo {
+    FILE *(*open)(const char *path, const char *mode);
+    size_t (*write)(const void *data, size_t size, size_t count, FILE *file);
+    int (*flush)(FILE *file);
+    int (*seek)(FILE *file, long offset, int whence);
+    int (*close)(FILE *file);
+    int (*remove)(const char *path);
+};
+extern RecorderIo recorder_io;
 
 // The waits of the recorder in milliseconds (tests shorten them).
 struct RecorderWaits {

@@ -6,18 +6,13 @@
 #include <cstring>
 
 #include "byte_order.h"
-#include "file_layer.h"
 
 namespace {
-
-int remove_path(const char *path) { return std::remove(path); }
 
 inline uint8_t widen5(uint32_t v) { return (uint8_t)(v << 3 | v >> 2); }
 inline uint8_t widen6(uint32_t v) { return (uint8_t)(v << 2 | v >> 4); }
 
 }  // namespace
-
-RecorderIo recorder_io = {file_open, std::fwrite, std::fflush, std::fseek, file_close, remove_path};
 
 void wav_header(uint8_t out[WAV_HEADER_SIZE], uint32_t rate, uint32_t data_bytes)
 {
@@ -90,7 +85,8 @@ namespace {
 void gif_bytes(GifCoder *g, const void *data, size_t size)
 {
     if (g->failed) return;
-    if (recorder_io.write(data, 1, size, g->file) != size) g->failed = 1;
+    size_t (*write)(const void *, size_t, size_t, FILE *) = g->write ? g->write : std::fwrite;
+    if (write(data, 1, size, g->file) != size) g->failed = 1;
 }
 
 void gif_u16(uint8_t *p, int v)

@@ -7,17 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 
-// How the recorder reaches its files (the standard streams unless a test puts others here).
-struct RecorderIo {
-    FILE *(*open)(const char *path, const char *mode);
-    size_t (*write)(const void *data, size_t size, size_t count, FILE *file);
-    int (*flush)(FILE *file);
-    int (*seek)(FILE *file, long offset, int whence);
-    int (*close)(FILE *file);
-    int (*remove)(const char *path);
-};
-extern RecorderIo recorder_io;
-
 // WAV: the 44-byte header of 16-bit stereo PCM at rate with data_bytes of samples.
 enum { WAV_HEADER_SIZE = 44 };
 void wav_header(uint8_t out[WAV_HEADER_SIZE], uint32_t rate, uint32_t data_bytes);
@@ -53,6 +42,7 @@ struct GifCoder {
     uint32_t block_length;
     uint32_t bits, bit_count;
     FILE *file;
+    size_t (*write)(const void *data, size_t size, size_t count, FILE *file);  // fwrite when none
     int failed;                   // a write failed
 };
 // The frame delay in hundredths of a second for a frame rate.
