@@ -108,10 +108,9 @@ int queue_push(RecorderJob *job)
     return 1;
 }
 
-// The next job, or none after a wake without one.
-RecorderJob *queue_take(void)
+// The job at the read index, or none when the queue is empty.
+RecorderJob *queue_pop(void)
 {
-    recorder_sync_take_filled();
     RecorderJob *job = nullptr;
     recorder_sync_lock();
     if (R.queued_jobs > 0) {
@@ -240,7 +239,8 @@ void recorder_thread(void)
     recorder_sync_set_ready();
     if (R.open_result && !stop_flag.load()) {
         for (;;) {
-            RecorderJob *job = queue_take();
+            recorder_sync_take_filled();
+            RecorderJob *job = queue_pop();  // none after a wake without a job
             if (job) {
                 bool stop = job->kind == JOB_STOP;
                 if (!stop && !failed_flag.load()) {
@@ -258,17 +258,7 @@ void recorder_thread(void)
     }
     finish_output();
     // Jobs left behind a stop flag are the thread's to free.
-    for (;;) {
-        recorder_sync_lock();
-        RecorderJob *job = nullptr;
-        if (R.queued_jobs > 0) {
-            job = R.jobs[R.read_index];
-            R.jobs[R.read_index] = nullptr;
-            R.read_index = (R.read_index + 1) % QUEUE_SLOTS;
-            R.queued_jobs--;
-        }
-        recorder_sync_unlock();
-        if (!job) break;
+    while (RecorderJob *job = queue_pop()) {
         free_job(job);
         recorder_sync_give_free();
     }

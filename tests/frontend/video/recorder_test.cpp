@@ -667,7 +667,7 @@ TEST_F(RecorderMp4, FailedStartWhoseThreadHangsKeepsItUntilItEnds)
     EXPECT_EQ(0, recorder_start(RECORDER_MP4, path.c_str(), 48000, 60.0));
     EXPECT_STREQ("The previous recording is still being finished. Try again in a moment.", recorder_last_error());
     f.stall_open = 0;
-    recorder_waits.previous = 4000;
+    recorder_waits = saved_waits;
     // The next start finishes the hung thread, whose file goes, and starts afresh.
     std::string next = temp_path("next.wav");
     ASSERT_EQ(1, recorder_start(RECORDER_WAV, next.c_str(), 48000, 60.0));
