@@ -1,6 +1,6 @@
 // The recorders of pictures and sound (video, WAV, animated GIF): whether one runs,
-// the frame's sound fed to it and stopping it. Absent (until the recorder is built):
-// nothing records.
+// the frame's sound fed to it and stopping it. Absent: nothing records. The recorder
+// binds it (video/recorder_command.cpp).
 #pragma once
 #include <cstdint>
 
