@@ -5,6 +5,7 @@
 
 #include "app_settings.h"
 #include "audio_mix.h"
+#include "frame_runner.h"
 #include "host.h"
 #include "log.h"
 #include "notify.h"
@@ -13,6 +14,7 @@
 #include "ops/window_ops.h"
 #include "paths.h"
 #include "recorder.h"
+#include "runloop.h"
 
 namespace {
 
@@ -81,6 +83,11 @@ void recording_stop_if_active(int async)
             std::snprintf(error, sizeof error, "%s", recorder_last_error());
         }
     }
+    // The pacing starts afresh after the wait, and the timing is logged again.
+    pacing_deadline = 0;
+    frames_this_second = 0;
+    second_start = platform_ops.tick_ms();
+    timing_log_until = second_start + 12000;
     window_ops.status_refresh();
     window_ops.menus_refresh();
     if (failed) {
