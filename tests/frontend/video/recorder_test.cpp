@@ -15,6 +15,9 @@
 #include <time.h>
 #endif
 
+#ifndef _WIN32
+#include "command_output.h"
+#endif
 #include "core/machine.h"
 #include "recorder.h"
 #include "recorder_formats.h"
@@ -250,18 +253,7 @@ TEST(RecorderResampler, ThirtyTwoKilohertzKeepsItsLengthAndStaysSmoothAcrossFram
 #ifndef _WIN32
 
 
-std::string magick(const std::string &args)
-{
-    std::string command = "convert " + args + " 2>/dev/null";
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+std::string magick(const std::string &args) { return command_output("convert " + args + " 2>/dev/null"); }
 
 uint32_t widened(uint16_t c)
 {
