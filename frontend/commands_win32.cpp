@@ -32,6 +32,7 @@
 #include "ui/theme_win32.h"
 #include "video/video_fullscreen_win32.h"
 #include "video/video_filters.h"
+#include "video/recorder_command.h"
 #include "video/vgm_log_command.h"
 #include "ui/translation_win32.h"
 #include "video/video_output.h"
@@ -291,6 +292,7 @@ static void command_action(int id)
 {
     if (video_filter_command(id)) return;
     if (vgm_log_command(id, warn_box)) return;
+    if (recorder_command(id)) return;
     if (id >= 4040 && id <= 4049) {
         theme_mode_command(id);
         return;

@@ -40,7 +40,7 @@
 #include "ui/theme_combos_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
-#include "stubs/video_extras.h"
+#include "video/recorder.h"
 #include "video/video_fullscreen_win32.h"
 #include "ui/translation_win32.h"
 #include "video/video_output.h"

@@ -26,7 +26,7 @@
 #include "stubs/ui.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
-#include "stubs/video_extras.h"
+#include "video/recorder.h"
 #include "video/video_filters.h"
 #include "ui/translation_win32.h"
 #include "video/video_output.h"

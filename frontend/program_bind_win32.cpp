@@ -36,6 +36,8 @@
 #include "ui/translation_win32.h"
 #include "stubs/browser.h"
 #include "toasts_win32.h"
+#include "video/recorder_command.h"
+#include "video/recorder_mp4.h"
 #include "video/sound_shadow.h"
 #include "video/video_d3d11.h"
 #include "video/video_d3d12.h"
@@ -83,6 +85,8 @@ static struct Bind {
         toasts_bind();              // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
         vgm_log_ops_bind();         // video/vgm_log.cpp
         sound_shadow_ops_bind();    // video/sound_shadow.cpp: the replay after an FM core change
+        recorder_ops_bind();        // video/recorder_command.cpp
+        mp4_sink_bind();            // video/recorder_mp4_win32.cpp: Media Foundation
         d3d9_bind();                // video/video_d3d9_win32.cpp: renderer 1
         d3d11_bind();               // video/video_d3d11_win32.cpp: renderer 2
         d3d12_bind();               // video/video_d3d12_win32.cpp: renderer 3

@@ -15,6 +15,7 @@ constexpr RecorderOps absent(void)
     o.seconds = seconds_none;
     o.feed = feed_none;
     o.stop = absent_nothing;
+    o.stop_async = absent_nothing;
     return o;
 }
 

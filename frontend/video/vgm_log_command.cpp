@@ -45,7 +45,7 @@ void stop_recording(void)
         notify("Recording saved");
     }
     if (recorder_ops.active())
-        recorder_ops.stop();
+        recorder_ops.stop_async();
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ static const struct {
     {"bench_postprocess", "Post-processing"},
     {"bench_ntsc_filter", "NTSC filter"},
     {"bench_double_field", "Double Field"},
+    {"bench_recorder_nv12", "NV12 1280x960"},
+    {"bench_recorder_gif", "GIF frame 320x224"},
     {"bench_translation", "Translation"},
 };
 

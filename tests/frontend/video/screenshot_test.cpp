@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "stage_support.h"
 #include "video_filters.h"
 #include "video_screenshot.h"
@@ -29,25 +30,13 @@ struct Decoded {
     std::vector<uint8_t> rgb;
 };
 
-std::string run(const std::string &command)
-{
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 bool have_imagemagick(void) { return std::system("identify -version >/dev/null 2>&1") == 0; }
 
 // One decoder run: the PNG as a binary PPM (P6, width, height, 255, then the pixels).
 Decoded decode(const std::string &path)
 {
     Decoded d;
-    std::string ppm = run("convert 'png:" + path + "' -depth 8 ppm:- 2>/dev/null");
+    std::string ppm = command_output("convert 'png:" + path + "' -depth 8 ppm:- 2>/dev/null");
     int maxval = 0, used = 0;
     if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &d.w, &d.h, &maxval, &used) != 3 || maxval != 255)
         return Decoded{};
@@ -69,7 +58,7 @@ protected:
     {
         video_filters_shutdown();
         screenshot_file_ops_default();
-        run("rm -rf '" + folder + "'");
+        command_output("rm -rf '" + folder + "'");
         StageTest::TearDown();
     }
     // A picture of w x h with a different colour in every pixel's neighbourhood.

@@ -12,3 +12,9 @@ AppSettings app_settings;
 
 int fake_vdp_wide_mode(void) { return vdp.regs[12] & 1; }
 int fake_vdp_interlaced(void) { return vdp.interlaced; }
+
+// The shell's file layer, for the recorder's files: the standard streams.
+#include "file_layer.h"
+
+FILE *file_open(const char *path, const char *mode) { return std::fopen(path, mode); }
+int file_close(FILE *file) { return std::fclose(file); }
