@@ -13,14 +13,17 @@
 #include "core/config.h"
 #include "game_session.h"
 #include "main_window.h"
+#include "main_window_logic.h"
 #include "menus.h"
 #include "netplay/netplay.h"
 #include "notify.h"
 #include "settings_file.h"
 #include "settings_keys.h"
 #include "stubs/shader_host.h"
+#include "toasts/toasts.h"
 #include "ui/settings_window_win32.h"
 #include "video/video_filters.h"
+#include "video/video_osd.h"
 
 namespace {
 
@@ -125,6 +128,17 @@ void with_defaults(void (*visit)(void *), void *context)
 
 void status(const char *text) { notify("%s", text); }
 
+int choice_color(int command, int index, COLORREF *out)
+{
+    if (command == 2790) *out = video_border_colorref(index);
+    else if (command == 3620) *out = osd_text_colorref(index);
+    else if (command == 3781) *out = crosshair_preview_color(index);
+    else return 0;
+    return 1;
+}
+
+void crosshair_draw(HDC dc, int x, int y, int size, int shape) { crosshair_preview_draw(dc, x, y, size, shape); }
+
 }  // namespace
 
 void settings_window_bind(void)
@@ -144,4 +158,7 @@ void settings_window_bind(void)
     h.with_defaults = with_defaults;
     h.menu_refresh = menu_refresh_state;
     h.notify = status;
+    h.choice_color = choice_color;
+    h.crosshair_draw = crosshair_draw;
+    h.accent_right_click = easter_egg_accent_right_click;
 }

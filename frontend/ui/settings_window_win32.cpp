@@ -30,6 +30,7 @@ constexpr int PATH_TEXT = 512;
 constexpr int CMD_THEME = 4040, CMD_STYLE = 3662, CMD_ACCENT = 3700, CMD_SCALING = 3915, CMD_AUTO_RESUME = 2505;
 constexpr int CMD_AUDIO_BACKEND = 3610, CMD_FULLSCREEN_MODE = 2810, CMD_CROSSHAIR_SHAPE = 3900;
 constexpr int CMD_REWIND_SPEED = 3760, CMD_REWIND_SIZE = 2570, CMD_SHADER_BROWSE = 461;
+constexpr int CMD_BORDER_COLOR = 2790, CMD_FONT_COLOR = 3620, CMD_CROSSHAIR_COLOR = 3781, CMD_STICK_DIRECTIONS = 3765;
 constexpr int ACCENT_HIDDEN = 20;
 
 struct Row {
@@ -63,10 +64,13 @@ struct Window {
     char path_text[PATH_TEXT];
     char preset_at_open[PATH_TEXT];
     HWND restore_dialog;  // the Auto Resume row's second button
+    HWND stick_tip;       // explains the Stick Directions item under the mouse
 };
 Window win;
 SettingsListCache list_cache[SETTINGS_LIST_CACHES];
 int open_tab;  // the tab settings_window_open_at asked for
+
+void stick_tip_hide(void);
 
 const char *const tab_names[SETTINGS_TAB_COUNT] = {"General", "Video", "Audio", "Input", "Emulation", "OSD"};
 
@@ -854,7 +858,8 @@ void row_changed(int index, int code)
     default:
         break;
     }
-    if (code == CBN_CLOSEUP || code != CBN_SELCHANGE) return;
+    if (code == CBN_CLOSEUP) stick_tip_hide();
+    if (code != CBN_SELCHANGE) return;
     int c = (int)SendMessageA(r.control, CB_GETCURSEL, 0, 0);
     char text[SETTINGS_LIST_TEXT * 2];
     if (e->type == SETTINGS_RUNTIME_LIST) {
@@ -1024,13 +1029,64 @@ void paint_page(HWND page, HDC dc)
 // Colour rows: a swatch before the item text.
 int swatch_color(int command, int index, COLORREF *out)
 {
-    switch (command) {
-    case CMD_ACCENT:
+    if (command == CMD_ACCENT) {
         *out = theme_accent_preview_color(index);
         return 1;
-    default:
-        return 0;
     }
+    if (command != CMD_BORDER_COLOR && command != CMD_FONT_COLOR && command != CMD_CROSSHAIR_COLOR) return 0;
+    return settings_window_host.choice_color && settings_window_host.choice_color(command, index, out);
+}
+
+const char *const stick_explanations[] = {
+    "Each direction is compared with the deadzone on its own, so a small push off a straight line already adds "
+    "a second direction (up becomes up and left). The way the program has always worked.",
+    "Up, down, left and right get wide zones and the diagonals narrow ones: a stick that drifts a little still "
+    "runs straight (Sonic does not roll or crouch by accident).",
+    "All eight directions get the same share of the circle: a balanced choice for games that use diagonals as "
+    "much as straight lines.",
+    "The diagonals get wide zones and the straight directions narrow ones: up-right, down-left and so on are easy "
+    "to hit, for games that need diagonals.",
+};
+
+// The tracking tip beside the open Stick Directions list, explaining the selected item.
+void stick_tip_show(const DRAWITEMSTRUCT *di)
+{
+    if (di->itemID >= sizeof stick_explanations / sizeof stick_explanations[0]) return;
+    HWND list = WindowFromDC(di->hDC);
+    if (!list) return;
+    if (!win.stick_tip) {
+        win.stick_tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                        0, 0, 0, 0, win.dialog, nullptr, GetModuleHandleA(nullptr), nullptr);
+        if (!win.stick_tip) return;
+        SendMessageA(win.stick_tip, TTM_SETMAXTIPWIDTH, 0, px(300, 353));
+        SendMessageA(win.stick_tip, WM_SETFONT, (WPARAM)win.font, FALSE);
+        TOOLINFOA info = {};
+        info.cbSize = sizeof info;
+        info.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+        info.hwnd = win.dialog;
+        info.lpszText = (LPSTR) "";
+        SendMessageA(win.stick_tip, TTM_ADDTOOLA, 0, (LPARAM)&info);
+    }
+    TOOLINFOA info = {};
+    info.cbSize = sizeof info;
+    info.hwnd = win.dialog;
+    info.lpszText = (LPSTR)stick_explanations[di->itemID];
+    send_message_tr(win.stick_tip, TTM_UPDATETIPTEXTA, 0, (LPARAM)&info);
+    RECT list_rect;
+    GetWindowRect(list, &list_rect);
+    POINT at = {0, di->rcItem.top};
+    ClientToScreen(list, &at);
+    SendMessageA(win.stick_tip, TTM_TRACKPOSITION, 0, MAKELPARAM(list_rect.right + px(8, 9), at.y));
+    SendMessageA(win.stick_tip, TTM_TRACKACTIVATE, TRUE, (LPARAM)&info);
+}
+
+void stick_tip_hide(void)
+{
+    if (!win.stick_tip) return;
+    TOOLINFOA info = {};
+    info.cbSize = sizeof info;
+    info.hwnd = win.dialog;
+    SendMessageA(win.stick_tip, TTM_TRACKACTIVATE, FALSE, (LPARAM)&info);
 }
 
 int draw_item(DRAWITEMSTRUCT *di)
@@ -1044,6 +1100,16 @@ int draw_item(DRAWITEMSTRUCT *di)
         DRAWITEMSTRUCT copy = *di;
         copy.itemState = (copy.itemState & ~ODS_SELECTED) | ODS_DISABLED;
         return theme_draw_combo_item(&copy);
+    }
+    if (e->command == CMD_STICK_DIRECTIONS && !field && (di->itemState & ODS_SELECTED)) stick_tip_show(di);
+    if (e->command == CMD_CROSSHAIR_SHAPE) {
+        int drawn = theme_draw_combo_item(di);
+        if (!field && settings_window_host.crosshair_draw) {
+            const int box = px(26, 31), right = di->rcItem.right - px(4, 5);
+            settings_window_host.crosshair_draw(di->hDC, right - box, (di->rcItem.top + di->rcItem.bottom - box) / 2, box,
+                                                (int)di->itemID);
+        }
+        return drawn;
     }
     COLORREF swatch;
     if (!swatch_color(e->command, (int)di->itemID, &swatch) || (field && *theme_settings.ui_style == 1))
@@ -1116,6 +1182,18 @@ HBRUSH control_color(HDC dc, HWND control)
     return GetSysColorBrush(COLOR_BTNFACE);
 }
 
+// The seventh quick right click on Accent Color shows and chooses the hidden accent.
+void accent_right_click(HWND combo)
+{
+    int index = row_index_of(combo);
+    if (index < 0 || win.rows[index].entry->command != CMD_ACCENT) return;
+    if (!settings_window_host.accent_right_click || !settings_window_host.accent_right_click()) return;
+    if (SendMessageA(combo, CB_GETCOUNT, 0, 0) < ACCENT_HIDDEN + 1)
+        send_message_tr(combo, CB_ADDSTRING, 0, (LPARAM) "Chaos Emerald");
+    SendMessageA(combo, CB_SETCURSEL, ACCENT_HIDDEN, 0);
+    row_changed(index, CBN_SELCHANGE);
+}
+
 void close_with_revert(void)
 {
     revert_changes();
@@ -1161,6 +1239,9 @@ LRESULT CALLBACK settings_page_proc(HWND page, UINT msg, WPARAM wp, LPARAM lp)
     case WM_NOTIFY:
         if (win.dialog) return SendMessageA(win.dialog, msg, wp, lp);
         break;
+    case WM_CONTEXTMENU:
+        accent_right_click((HWND)wp);
+        return 0;
     }
     return DefWindowProcA(page, msg, wp, lp);
 }
@@ -1237,7 +1318,8 @@ INT_PTR CALLBACK settings_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM l
     case WM_DESTROY:
         KillTimer(dialog, REFRESH_TIMER);
         if (win.tip) DestroyWindow(win.tip);
-        win.tip = nullptr;
+        if (win.stick_tip) DestroyWindow(win.stick_tip);
+        win.tip = win.stick_tip = nullptr;
         win.dialog = nullptr;
         return FALSE;
     }

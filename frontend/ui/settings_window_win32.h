@@ -26,6 +26,10 @@ struct SettingsWindowHost {
     void (*with_defaults)(void (*visit)(void *context), void *context);
     void (*menu_refresh)(void);
     void (*notify)(const char *text);  // a status message, already formatted
+    // The swatch of a colour row's choice (Border, Font and Crosshair Color); 0 without one.
+    int (*choice_color)(int command, int index, COLORREF *out);
+    void (*crosshair_draw)(HDC dc, int x, int y, int size, int shape);
+    int (*accent_right_click)(void);  // 1 on the click that shows the hidden accent
     unsigned long (*ticks)(void);      // null: GetTickCount
 };
 extern SettingsWindowHost settings_window_host;

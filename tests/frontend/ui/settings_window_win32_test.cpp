@@ -236,6 +236,24 @@ TEST_F(SettingsWindow, OkKeepsTheChosenAccent)
     EXPECT_EQ(values["accent"], 4);
 }
 
+TEST_F(SettingsWindow, TheSeventhRightClickOnAccentColorChoosesTheHiddenAccent)
+{
+    static int clicks;
+    clicks = 0;
+    settings_window_host.accent_right_click = [] { return ++clicks == 7 ? 1 : 0; };
+    int items_before = 0, items_after = 0;
+    run_settings(0, [&](HWND d) {
+        HWND combo = combo_after(d, "Accent Color:");
+        items_before = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        for (int k = 0; k < 7; k++) SendMessageA(GetParent(combo), WM_CONTEXTMENU, (WPARAM)combo, MAKELPARAM(10, 10));
+        items_after = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(items_before, 20);
+    EXPECT_EQ(items_after, 21);
+    EXPECT_EQ(sent, (std::vector<int>{3720}));
+}
+
 TEST_F(SettingsWindow, RestoreDefaultsOfOneTabLeavesTheOthers)
 {
     values["theme_mode"] = 2;
