@@ -93,6 +93,13 @@ int menu_state(int command)
     return (int)(flags & (MF_CHECKED | MF_GRAYED | MF_DISABLED));
 }
 
+// The program's radio groups, and the Theme choices kept in their own setting.
+int radio_is_current(int command)
+{
+    if (command >= 4040 && command <= 4049) return app_settings.theme_mode == command - 4040;
+    return menu_radio_is_current(command);
+}
+
 int unavailable_32x(int command)
 {
     return command_hooks.lib32x_active && command_hooks.lib32x_active() && command_unavailable_32x(command);
@@ -144,7 +151,7 @@ void crosshair_draw(HDC dc, int x, int y, int size, int shape) { crosshair_previ
 void settings_window_bind(void)
 {
     SettingsWindowHost &h = settings_window_host;
-    h.state = {fact, menu_radio_is_current, menu_state, unavailable_32x, menu_mute_item_unavailable};
+    h.state = {fact, radio_is_current, menu_state, unavailable_32x, menu_mute_item_unavailable};
     h.send_command = send_to_main;
     h.list_items = settings_list_items;
     h.shader_preset = preset;

@@ -115,10 +115,12 @@ void send(int command)
     if (main) SendMessageA(main, WM_COMMAND, (WPARAM)command, 0);
 }
 
+// Width of the translated text.
 int text_width(const char *english, void *context)
 {
     SIZE size = {};
-    text_extent_tr((HDC)context, english, (int)std::strlen(english), &size);
+    const char *shown = tr(english);
+    text_extent_tr((HDC)context, shown, (int)std::strlen(shown), &size);
     return size.cx;
 }
 
@@ -954,7 +956,8 @@ void frame_caption(HDC dc, const RECT &rect, const char *title, HFONT font, COLO
     if (!title) return;
     HGDIOBJ old = SelectObject(dc, font ? font : (HFONT)GetStockObject(DEFAULT_GUI_FONT));
     SIZE size = {};
-    text_extent_tr(dc, title, (int)std::strlen(title), &size);
+    const char *shown = tr(title);
+    text_extent_tr(dc, shown, (int)std::strlen(shown), &size);
     int y = rect.top - size.cy / 2;
     RECT band = {rect.left + left - spare, y, rect.left + left + size.cx + spare, y + size.cy};
     HBRUSH brush = CreateSolidBrush(patch);
