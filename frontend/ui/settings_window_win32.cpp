@@ -65,6 +65,7 @@ struct Window {
     char preset_at_open[PATH_TEXT];
     HWND restore_dialog;  // the Auto Resume row's second button
     HWND stick_tip;       // explains the Stick Directions item under the mouse
+    int making_command;   // the row whose drop-down is being made (its items are measured then)
 };
 Window win;
 SettingsListCache list_cache[SETTINGS_LIST_CACHES];
@@ -378,8 +379,10 @@ int build_page(int tab, int measure_only)
             HWND label = child(page, 0, "STATIC", e->label, SS_NOTIFY | SS_CENTERIMAGE, rect_of(p.label), -1);
             RECT list = c;
             list.bottom = list.top + px(240, 282);
+            win.making_command = e->command;
             HWND combo = child(page, 0, "COMBOBOX", "",
                                CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, list, id);
+            win.making_command = 0;
             add_row(tab, e, label, combo);
             add_tooltip(label, e->tooltip);
             add_tooltip(combo, e->tooltip);
@@ -1159,10 +1162,10 @@ int draw_item(DRAWITEMSTRUCT *di)
 int measure_item(MEASUREITEMSTRUCT *mi)
 {
     if (mi->CtlType != ODT_COMBOBOX) return 0;
-    int index = -1;
+    int command = win.making_command;
     for (int i = 0; i < win.row_count; i++)
-        if (SETTINGS_ROW_ID + i == (int)mi->CtlID) index = i;
-    if (index >= 0 && win.rows[index].entry->command == CMD_CROSSHAIR_SHAPE)
+        if (SETTINGS_ROW_ID + i == (int)mi->CtlID) command = win.rows[i].entry->command;
+    if (command == CMD_CROSSHAIR_SHAPE)
         mi->itemHeight = mi->itemID == (UINT)-1 ? px(18, 21) : px(30, 35);
     else
         mi->itemHeight = px(18, 21);

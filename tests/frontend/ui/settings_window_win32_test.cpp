@@ -15,6 +15,7 @@
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
 #include "ui_test_host.h"
+#include "win32_folder.h"
 
 namespace settings_window_win32_test {
 
@@ -22,6 +23,7 @@ std::map<std::string, int> values;
 std::vector<int> sent;
 std::function<void(HWND)> steps;
 std::string box_caption, box_text;
+const char *const tab_names_for_pictures[SETTINGS_TAB_COUNT] = {"general", "video", "audio", "input", "emulation", "osd"};
 
 int value_of(const char *name)
 {
@@ -289,6 +291,98 @@ TEST_F(SettingsWindow, EnableShaderWithoutTheLibraryExplainsAndStaysUnticked)
     EXPECT_EQ(box_text, "No shader library here.");
     EXPECT_EQ(ticked, BST_UNCHECKED);
     EXPECT_TRUE(applied.empty());
+    EXPECT_TRUE(sent.empty());
+}
+
+// Writes the window's part of the screen as a 24-bit BMP.
+void capture_window(HWND window, const std::string &path)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof bi.bmiHeader, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bm);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const int stride = (w * 3 + 3) & ~3;
+    BITMAPFILEHEADER fh = {0x4D42, (DWORD)(sizeof fh + sizeof bi.bmiHeader + stride * h), 0, 0,
+                           (DWORD)(sizeof fh + sizeof bi.bmiHeader)};
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(&fh, sizeof fh, 1, f);
+        std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
+        std::fwrite(bits, stride, h, f);
+        std::fclose(f);
+    }
+    SelectObject(mem, old);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
+COLORREF screen_pixel(int x, int y)
+{
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
+// Shows the window (the dialog manager shows it only when its queue runs empty) and
+// pumps messages for a tenth of a second, so that it reaches the screen.
+void show_and_settle(HWND window)
+{
+    ShowWindow(window, SW_SHOW);
+    for (int t = 0; t < 100; t += 10) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        Sleep(10);
+    }
+}
+
+int brightness(COLORREF c)
+{
+    return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+}
+
+// The General and Video tabs (groups, drop-downs, the shader area) in Light and Dark,
+// Normal and Large are painted in the look's background; the Normal Video pages are kept
+// as pictures beside the test (a capture takes a while under Wine).
+TEST_F(SettingsWindow, PagesArePaintedInTheLightAndTheDarkLook)
+{
+    const int saved_mode = *theme_settings.theme_mode;
+    for (int look = 1; look <= 2; look++)
+        for (int large = 0; large <= 1; large++) {
+            *theme_settings.theme_mode = look;
+            *theme_settings.large_ui = large;
+            run_settings(0, [&](HWND d) {
+                show_and_settle(d);
+                HWND strip = GetDlgItem(d, SETTINGS_TAB_STRIP);
+                for (int tab = 0; tab < 2; tab++) {
+                    tab_strip_select(strip, tab);
+                    SendMessageA(d, WM_COMMAND, MAKEWPARAM(SETTINGS_TAB_STRIP, TAB_STRIP_CHANGED), (LPARAM)strip);
+                    RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                    char name[96];
+                    std::snprintf(name, sizeof name, "settings_%s_%s_%s.bmp", look == 1 ? "light" : "dark",
+                                  large ? "large" : "normal", tab_names_for_pictures[tab]);
+                    if (!large && tab == 1) capture_window(d, test_own_folder() + name);
+                    // A point of the page's margin, below the strip.
+                    RECT strip_rect;
+                    GetWindowRect(strip, &strip_rect);
+                    COLORREF margin = screen_pixel(strip_rect.left + 6, strip_rect.bottom + 6);
+                    if (look == 1) EXPECT_GT(brightness(margin), 180) << name;
+                    else EXPECT_LT(brightness(margin), 80) << name;
+                }
+                SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
+            });
+        }
+    *theme_settings.theme_mode = saved_mode;
     EXPECT_TRUE(sent.empty());
 }
 
