@@ -118,18 +118,22 @@ void resume_ask_again(void)
     settings_save();
 }
 
-// The defaults over a copy: every setting and core option is put back afterwards.
+// The defaults over a copy: every setting, core option and the live controller port
+// kinds (which the defaults routine sets too) are put back afterwards.
 void with_defaults(void (*visit)(void *), void *context)
 {
     static AppSettings saved_settings;
     static CoreConfig saved_core;
+    uint8_t saved_ports[2];
     saved_settings = app_settings;
     saved_core = core_config;
+    std::memcpy(saved_ports, input_slots.port_kind, sizeof saved_ports);
     settings_defaults();
     menu_refresh_state();
     visit(context);
     app_settings = saved_settings;
     core_config = saved_core;
+    std::memcpy(input_slots.port_kind, saved_ports, sizeof saved_ports);
     menu_refresh_state();
 }
 
