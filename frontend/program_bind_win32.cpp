@@ -23,6 +23,7 @@
 #include "ops/video_ops.h"
 #include "ops/window_ops.h"
 #include "settings_file.h"
+#include "settings_window_bind.h"
 #include "main_window.h"
 #include "notify.h"
 #include "menus.h"
@@ -90,6 +91,7 @@ static struct Bind {
         d3d9_bind();                // video/video_d3d9_win32.cpp: renderer 1
         d3d11_bind();               // video/video_d3d11_win32.cpp: renderer 2
         d3d12_bind();               // video/video_d3d12_win32.cpp: renderer 3
+        settings_window_bind();     // settings_window_bind_win32.cpp: the Settings window's host
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};

@@ -12,3 +12,8 @@ int shader_chain_frame_d3d11(void *context, void *frame_view, void *target, int 
 int shader_chain_frame_d3d12(void *command_list, void *frame_texture, unsigned long long target_descriptor,
                              int format, int target_w, int target_h, int x, int y, int w, int h);
 void shader_chain_free(void);
+// Whether the library is loaded and bound, and why not (at most size bytes).
+int shader_library_loaded(void);
+void shader_library_load_error_text(char *out, int size);
+// Loads the preset and stores its path; an empty path removes the preset.
+void shader_preset_apply(const char *path);

@@ -253,4 +253,41 @@ TEST_F(LanguageProgram, RightToLeftWindowsAndThirtyFiles)
     close(main);
 }
 
+// The tab strip's current tab of the Settings window.
+int settings_tab(HWND settings)
+{
+    HWND strip = FindWindowExA(settings, nullptr, "VNSettingsTabs", nullptr);
+    return strip ? (int)GetWindowLongPtrA(strip, GWLP_USERDATA) : -1;
+}
+
+TEST_F(LanguageProgram, SettingsWindowOpensAtItsTabsAndWidensForLongLabels)
+{
+    write_file(dir + "\\vantrel.ini", "[general]\r\nlog=1\r\nlanguage=de\r\n");
+    const std::string long_label(160, 'W');
+    write_file(dir + "\\Languages\\de.po",
+               po("\"Language-Name: Deutsch\\n\"\n", "msgid \"Colorful Icons\"\nmsgstr \"" + long_label + "\"\n"));
+    HWND main = start();
+    ASSERT_NE(main, nullptr);
+    const int commands[3] = {280, 281, 279}, tabs[3] = {1, 2, 0};
+    int width = 0;
+    for (int k = 0; k < 3; k++) {
+        PostMessageA(main, WM_COMMAND, commands[k], 0);
+        HWND settings = wait_for_box(window_pid(main));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings_tab(settings), tabs[k]) << commands[k];
+        RECT c;
+        GetClientRect(settings, &c);
+        width = c.right;
+        if (k == 2) save_screenshot(test_own_folder() + "settings_general_long_labels.bmp");
+        PostMessageA(settings, WM_COMMAND, IDCANCEL, 0);
+        for (int t = 0; t < 3000 && IsWindow(settings); t += 50) Sleep(50);
+        EXPECT_FALSE(IsWindow(settings));
+    }
+    // The widest label asks for more than the screen: 92 % of it.
+    EXPECT_NEAR(width, GetSystemMetrics(SM_CXSCREEN) * 92 / 100, 2);
+    close(main);
+    std::string log = test_read_file(dir + "\\Logs\\vantrel.log");
+    EXPECT_NE(log.find("Settings: window made in "), std::string::npos) << log;
+}
+
 }  // namespace

@@ -1,0 +1,4 @@
+// Binds the Settings window's host record to the program.
+#pragma once
+
+void settings_window_bind(void);
