@@ -1,11 +1,13 @@
 // The Debugger window in the running program, driven through window messages: Tools >
 // Debugger... opens one window on the Memory tab, typing hex digits changes the RAM word
 // that the test program copies to its backdrop colour, Copy fills the clipboard, RAM
-// Search's Add Watch makes the RAM Watch pane behind its tab, a modal dialog disables the
-// window, Esc in a pane and closing the game close it. Each tab is kept as a screenshot.
+// Search's Add Watch makes the RAM Watch pane behind its tab, the View menu shows RAM
+// Watch, a modal dialog disables the window, Esc in a pane and closing the game close it.
+// Each built tab is kept as a screenshot.
 #include "win32_folder.h"
 #include "win32_screenshot.h"
 #include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -75,12 +77,29 @@ HWND visible_dialog_of(DWORD pid)
     return nullptr;
 }
 
-// Lets the program handle what was posted (a message sent after them arrives last).
+// Lets the program handle what was posted: a sent message overtakes posted ones, so the
+// program is given time around it.
 void settle(HWND any)
 {
     DWORD_PTR r = 0;
-    SendMessageTimeoutA(any, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
-    Sleep(150);
+    for (int i = 0; i < 2; i++) {
+        Sleep(250);
+        SendMessageTimeoutA(any, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
+    }
+}
+
+HWND wait_popup_menu(DWORD pid)
+{
+    for (int i = 0; i < 100; i++) {
+        HWND hwnd = nullptr;
+        while ((hwnd = FindWindowExA(nullptr, hwnd, "#32768", nullptr)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == pid && IsWindowVisible(hwnd)) return hwnd;
+        }
+        Sleep(50);
+    }
+    return nullptr;
 }
 
 std::string text_of(HWND w)
@@ -111,10 +130,13 @@ void select_tab(HWND tabs, int from, int to)
     settle(tabs);
 }
 
-void keep_screenshot(const char *name)
+// The screen with the window on top, kept beside the test program.
+void keep_screenshot(HWND on_top, const char *name)
 {
-    Sleep(300);
+    SetWindowPos(on_top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Sleep(400);
     save_screenshot(test_own_folder() + name);
+    SetWindowPos(on_top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void press_ctrl_c(void)
@@ -194,6 +216,7 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0001: 0E (14)")) << t::text_of(GetDlgItem(viewer, 104));
         SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         Sleep(800);
+        save_screenshot(test_own_folder() + "debugger_backdrop.bmp");
         RECT c;
         GetClientRect(main, &c);
         POINT centre = {c.right / 2, c.bottom / 2};
@@ -201,7 +224,6 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         HDC screen = GetDC(nullptr);
         COLORREF pixel = GetPixel(screen, centre.x, centre.y);
         ReleaseDC(nullptr, screen);
-        t::keep_screenshot("debugger_backdrop.bmp");
         SetWindowPos(main, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         EXPECT_GT(GetRValue(pixel), 200) << std::hex << pixel;
         EXPECT_LT(GetGValue(pixel), 60) << std::hex << pixel;
@@ -213,7 +235,7 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         t::press_ctrl_c();
         t::settle(viewer);
         EXPECT_EQ("0E", t::clipboard_text());
-        t::keep_screenshot("debugger_tab_memory.bmp");
+        t::keep_screenshot(debugger, "debugger_tab_memory.bmp");
 
         // RAM Search's Add Watch makes the RAM Watch pane and stays on its own tab.
         t::select_tab(tabs, 0, 4);
@@ -229,11 +251,20 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         ASSERT_NE(watch, nullptr);
         EXPECT_FALSE(IsWindowVisible(watch));
         EXPECT_TRUE(IsWindowVisible(search));
-        t::keep_screenshot("debugger_tab_ram_search.bmp");
-        t::select_tab(tabs, 4, 5);
+        t::keep_screenshot(debugger, "debugger_tab_ram_search.bmp");
+        // The View menu (Alt+V) with its last item, "RAM Watch", shows that tab.
+        PostMessageA(debugger, WM_SYSCOMMAND, SC_KEYMENU, 'v');
+        HWND menu = t::wait_popup_menu(pi.dwProcessId);
+        EXPECT_NE(menu, nullptr);
+        if (menu) {
+            PostMessageA(menu, WM_KEYDOWN, VK_UP, 1);
+            PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 1);
+        }
+        t::settle(debugger);
         EXPECT_TRUE(IsWindowVisible(watch));
+        EXPECT_FALSE(IsWindowVisible(search));
         EXPECT_EQ(1, (int)SendMessageA(FindWindowExA(watch, nullptr, "SysListView32", nullptr), LVM_GETITEMCOUNT, 0, 0));
-        t::keep_screenshot("debugger_tab_ram_watch.bmp");
+        t::keep_screenshot(debugger, "debugger_tab_ram_watch.bmp");
 
         // A modal tool dialog disables the window until it closes.
         PostMessageA(main, WM_COMMAND, t::kHotkeysCommand, 0);
@@ -251,6 +282,7 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
 
         // Esc in the Memory Viewer closes the whole window.
         t::select_tab(tabs, 5, 0);
+        EXPECT_TRUE(IsWindowVisible(viewer));
         PostMessageA(viewer, WM_KEYDOWN, VK_ESCAPE, 1);
         EXPECT_EQ(nullptr, t::wait_debugger(pi.dwProcessId, false));
 
