@@ -88,6 +88,23 @@ void settle(HWND any)
     }
 }
 
+// The process's top-level window of the class once it is shown (or gone, with open false).
+HWND wait_top_window(DWORD pid, const char *cls, bool open)
+{
+    for (int i = 0; i < 100; i++) {
+        HWND found = nullptr, hwnd = nullptr;
+        while (!found && (hwnd = FindWindowExA(nullptr, hwnd, cls, nullptr)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == pid && (!open || IsWindowVisible(hwnd))) found = hwnd;
+        }
+        if (found && open) return found;
+        if (!found && !open) return nullptr;
+        Sleep(50);
+    }
+    return open ? nullptr : (HWND)1;
+}
+
 HWND wait_popup_menu(DWORD pid)
 {
     for (int i = 0; i < 100; i++) {
@@ -263,7 +280,25 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         t::settle(debugger);
         EXPECT_TRUE(IsWindowVisible(watch));
         EXPECT_FALSE(IsWindowVisible(search));
-        EXPECT_EQ(1, (int)SendMessageA(FindWindowExA(watch, nullptr, "SysListView32", nullptr), LVM_GETITEMCOUNT, 0, 0));
+        HWND watch_list = FindWindowExA(watch, nullptr, "SysListView32", nullptr);
+        EXPECT_EQ(1, (int)SendMessageA(watch_list, LVM_GETITEMCOUNT, 0, 0));
+        // New...: the editor holds the Debugger disabled; Enter in its address field adds
+        // the watch and writes its value (a blue backdrop).
+        PostMessageA(GetDlgItem(watch, 114), BM_CLICK, 0, 0);
+        HWND editor = t::wait_top_window(pi.dwProcessId, "VTRLWatchEdit", true);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ("New Watch", t::text_of(editor));
+        EXPECT_FALSE(IsWindowEnabled(debugger));
+        SendMessageA(GetDlgItem(editor, 201), WM_SETTEXT, 0, (LPARAM) "FF0000");
+        SendMessageA(GetDlgItem(editor, 202), CB_SETCURSEL, 1, 0);
+        SendMessageA(GetDlgItem(editor, 205), WM_SETTEXT, 0, (LPARAM) "0x0E00");
+        PostMessageA(GetDlgItem(editor, 201), WM_KEYDOWN, VK_RETURN, 1);
+        EXPECT_EQ(nullptr, t::wait_top_window(pi.dwProcessId, "VTRLWatchEdit", false));
+        t::settle(watch);
+        EXPECT_TRUE(IsWindowEnabled(debugger));
+        EXPECT_EQ(2, (int)SendMessageA(watch_list, LVM_GETITEMCOUNT, 0, 0));
+        t::jump(viewer, "FF0000");
+        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0000: 0E (14)   Word 0E00")) << t::text_of(GetDlgItem(viewer, 104));
         t::keep_screenshot(debugger, "debugger_tab_ram_watch.bmp");
 
         // A modal tool dialog disables the window until it closes.
