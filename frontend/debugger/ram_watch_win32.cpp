@@ -265,7 +265,8 @@ void watch_edit_dialog(bool editing)
     ShowWindow(ed, SW_SHOW);
     SetFocus(GetDlgItem(ed, ED_ADDRESS));
     for (;;) {
-        while (!E.done) {
+        // Closing the game destroys the Debugger window, and with it this owned editor.
+        while (!E.done && IsWindow(ed)) {
             MSG m;
             if (!GetMessageA(&m, nullptr, 0, 0)) {
                 PostQuitMessage((int)m.wParam);
@@ -284,7 +285,7 @@ void watch_edit_dialog(bool editing)
                 DispatchMessageA(&m);
             }
         }
-        if (!E.ok || !R.window) break;
+        if (!E.ok || !R.window || !IsWindow(ed)) break;
         char address_text[64] = {}, note_text[WATCH_NOTE_SIZE] = {}, value[24] = {};
         GetDlgItemTextA(ed, ED_ADDRESS, address_text, sizeof address_text);
         GetDlgItemTextA(ed, ED_NOTE, note_text, sizeof note_text);
@@ -300,10 +301,10 @@ void watch_edit_dialog(bool editing)
         if (r == WATCH_EDIT_DONE) refresh_list(select);
         break;
     }
-    EnableWindow(top, TRUE);
-    DestroyWindow(ed);
+    if (IsWindow(top)) EnableWindow(top, TRUE);
+    if (IsWindow(ed)) DestroyWindow(ed);
     E = Editor{};
-    SetForegroundWindow(top);
+    if (IsWindow(top)) SetForegroundWindow(top);
 }
 
 // ---- files -------------------------------------------------------------------------------

@@ -43,9 +43,10 @@ std::vector<HWND> debugger_windows(DWORD pid)
     return w.found;
 }
 
-HWND wait_debugger(DWORD pid, bool open)
+// The process's Debugger window within about tries x 50 ms (null once it is gone, with open false).
+HWND wait_debugger(DWORD pid, bool open, int tries = 100)
 {
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < tries; i++) {
         std::vector<HWND> found = debugger_windows(pid);
         if (open && !found.empty()) return found[0];
         if (!open && found.empty()) return nullptr;
@@ -210,10 +211,13 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         if (!main) Sleep(50);
     }
     if (main) {
-        Sleep(1500);
-        // One window, titled "Debugger", on the Memory tab; the command again only brings it forward.
-        PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
-        HWND debugger = t::wait_debugger(pi.dwProcessId, true);
+        // One window, titled "Debugger", on the Memory tab (once the game runs); the command
+        // again only brings it forward.
+        HWND debugger = nullptr;
+        for (int i = 0; i < 30 && !debugger; i++) {
+            PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+            debugger = t::wait_debugger(pi.dwProcessId, true, 10);
+        }
         ASSERT_NE(debugger, nullptr);
         EXPECT_EQ("Debugger", t::text_of(debugger));
         PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
@@ -315,9 +319,14 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         t::settle(main);
         EXPECT_TRUE(IsWindowEnabled(debugger));
 
-        // Esc in the Memory Viewer closes the whole window.
+        // In the Memory Viewer, 1 then Esc only drops the digit; Esc again closes the whole window.
         t::select_tab(tabs, 5, 0);
         EXPECT_TRUE(IsWindowVisible(viewer));
+        PostMessageA(viewer, WM_CHAR, '1', 1);
+        PostMessageA(viewer, WM_KEYDOWN, VK_ESCAPE, 1);
+        t::settle(viewer);
+        EXPECT_EQ(1u, t::debugger_windows(pi.dwProcessId).size());
+        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0000: 0E (14)")) << t::text_of(GetDlgItem(viewer, 104));
         PostMessageA(viewer, WM_KEYDOWN, VK_ESCAPE, 1);
         EXPECT_EQ(nullptr, t::wait_debugger(pi.dwProcessId, false));
 
