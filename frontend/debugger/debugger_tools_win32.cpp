@@ -10,6 +10,7 @@
 #include "debugger_window_win32.h"
 #include "main_window.h"
 #include "ui/translation.h"
+#include "ui/theme_win32.h"
 #include "ui/translation_win32.h"
 
 namespace {
@@ -137,4 +138,67 @@ bool debugger_tab_between_controls(HWND window, const MSG *msg)
     HWND next = GetNextDlgTabItem(window, from, back ? TRUE : FALSE);
     if (next) SetFocus(next);
     return true;
+}
+
+bool debugger_register_class(const char *name, WNDPROC procedure, bool *registered)
+{
+    if (*registered) return true;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    if (!RegisterClassA(&wc)) return false;
+    register_own_class_name(name);
+    *registered = true;
+    return true;
+}
+
+void debugger_create_pane_window(DWORD ex_style, const char *class_name, const char *title, DWORD style, int w, int h)
+{
+    debugger_embed_child = create_window_tr(ex_style, class_name, title, WS_CHILD | style, 0, 0, w, h,
+                                            debugger_embed_parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+void debugger_bring_forward(HWND pane)
+{
+    HWND top = GetAncestor(pane, GA_ROOT);
+    if (IsIconic(top)) ShowWindow(top, SW_RESTORE);
+    SetForegroundWindow(top);
+}
+
+int debugger_dialog_pretranslate(HWND window, MSG *msg)
+{
+    if (!window || !msg || !msg->hwnd || (msg->hwnd != window && !IsChild(window, msg->hwnd))) return 0;
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && msg->hwnd == window) {
+        tool_window_close(window);
+        return 1;
+    }
+    if (!IsDialogMessageA(window, msg)) {
+        TranslateMessage(msg);
+        DispatchMessageA(msg);
+    }
+    return 1;
+}
+
+void debugger_fill_background(HWND window, HDC dc)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    HBRUSH b = theme_ctl_brush(dc);
+    FillRect(dc, &r, b ? b : GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void debugger_list_colors(HWND list)
+{
+    HDC dc = GetDC(list);
+    COLORREF back = GetSysColor(COLOR_WINDOW), text = GetSysColor(COLOR_WINDOWTEXT);
+    if (theme_ctl_brush(dc)) {
+        back = GetBkColor(dc);
+        text = GetTextColor(dc);
+    }
+    ReleaseDC(list, dc);
+    SendMessageA(list, LVM_SETBKCOLOR, 0, back);
+    SendMessageA(list, LVM_SETTEXTBKCOLOR, 0, back);
+    SendMessageA(list, LVM_SETTEXTCOLOR, 0, text);
 }

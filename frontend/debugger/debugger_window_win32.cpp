@@ -178,14 +178,7 @@ LRESULT CALLBACK debugger_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         cpu_debugger_resume();
         DestroyWindow(hwnd);
         return 0;
-    case WM_ERASEBKGND: {
-        HDC dc = (HDC)wp;
-        RECT r;
-        GetClientRect(hwnd, &r);
-        HBRUSH b = theme_ctl_brush(dc);
-        FillRect(dc, &r, b ? b : GetSysColorBrush(COLOR_BTNFACE));
-        return 1;
-    }
+    case WM_ERASEBKGND: debugger_fill_background(hwnd, (HDC)wp); return 1;
     case WM_SETCURSOR:
         if (LOWORD(lp) == HTCLIENT && (HWND)wp == hwnd) {
             POINT p;
@@ -253,20 +246,6 @@ LRESULT CALLBACK debugger_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     default: break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
-}
-
-bool register_class(void)
-{
-    if (D.class_registered) return true;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = debugger_window_proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = debugger_class;
-    if (!RegisterClassA(&wc)) return false;
-    register_own_class_name(debugger_class);
-    D.class_registered = true;
-    return true;
 }
 
 bool in_view(HWND view, HWND w) { return view && (w == view || IsChild(view, w)); }
@@ -339,7 +318,7 @@ void debugger_open(HWND, int pane)
         BringWindowToTop(D.window);
         return;
     }
-    if (!register_class()) return;
+    if (!debugger_register_class(debugger_class, debugger_window_proc, &D.class_registered)) return;
     D.split_height = 0;
     D.active = 0;
     HWND w = create_window_tr(WS_EX_APPWINDOW, debugger_class, "Debugger", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,

@@ -606,26 +606,13 @@ LRESULT CALLBACK memview_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 void memview_open(HWND)
 {
     if (V.window) {
-        HWND top = GetAncestor(V.window, GA_ROOT);
-        if (IsIconic(top)) ShowWindow(top, SW_RESTORE);
-        SetForegroundWindow(top);
+        debugger_bring_forward(V.window);
         return;
     }
-    if (!V.class_registered) {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = memview_window_proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = viewer_class;
-        if (!RegisterClassA(&wc)) return;
-        register_own_class_name(viewer_class);
-        V.class_registered = true;
-    }
+    if (!debugger_register_class(viewer_class, memview_window_proc, &V.class_registered)) return;
     measure();
     int w = 80 * V.char_width + debugger_scale(40), h = band() + 24 * V.row_height + debugger_scale(40);
-    debugger_embed_child = create_window_tr(0, viewer_class, "Memory Viewer", WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL,
-                                            0, 0, w, h, debugger_embed_parent, nullptr, GetModuleHandleA(nullptr),
-                                            nullptr);
+    debugger_create_pane_window(0, viewer_class, "Memory Viewer", WS_CLIPCHILDREN | WS_VSCROLL, w, h);
 }
 
 int memview_pretranslate(MSG *msg)

@@ -333,16 +333,7 @@ void on_create(HWND hwnd)
     set_fonts();
     dialog_create_tooltips(hwnd, search_tips, 34);
     theme_apply_window(hwnd);
-    HDC dc = GetDC(hwnd);
-    COLORREF back = GetSysColor(COLOR_WINDOW), text = GetSysColor(COLOR_WINDOWTEXT);
-    if (theme_ctl_brush(dc)) {
-        back = GetBkColor(dc);
-        text = GetTextColor(dc);
-    }
-    ReleaseDC(hwnd, dc);
-    SendMessageA(S.list, LVM_SETBKCOLOR, 0, back);
-    SendMessageA(S.list, LVM_SETTEXTBKCOLOR, 0, back);
-    SendMessageA(S.list, LVM_SETTEXTCOLOR, 0, text);
+    debugger_list_colors(S.list);
     ram_search_init_memories(game_path());
     fill_memories();
     layout();
@@ -380,13 +371,7 @@ LRESULT CALLBACK ram_search_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         mm->ptMinTrackSize.y = debugger_scale(640);
         return 0;
     }
-    case WM_ERASEBKGND: {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        HBRUSH b = theme_ctl_brush((HDC)wp);
-        FillRect((HDC)wp, &r, b ? b : GetSysColorBrush(COLOR_BTNFACE));
-        return 1;
-    }
+    case WM_ERASEBKGND: debugger_fill_background(hwnd, (HDC)wp); return 1;
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
@@ -427,39 +412,15 @@ LRESULT CALLBACK ram_search_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 void ram_search_open(HWND)
 {
     if (S.window) {
-        HWND top = GetAncestor(S.window, GA_ROOT);
-        if (IsIconic(top)) ShowWindow(top, SW_RESTORE);
-        SetForegroundWindow(top);
+        debugger_bring_forward(S.window);
         return;
     }
-    if (!S.class_registered) {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = ram_search_proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = search_class;
-        if (!RegisterClassA(&wc)) return;
-        register_own_class_name(search_class);
-        S.class_registered = true;
-    }
-    debugger_embed_child = create_window_tr(WS_EX_CONTROLPARENT, search_class, "RAM Search", WS_CHILD | WS_CLIPCHILDREN,
-                                            0, 0, debugger_scale(760), debugger_scale(660), debugger_embed_parent,
-                                            nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!debugger_register_class(search_class, ram_search_proc, &S.class_registered)) return;
+    debugger_create_pane_window(WS_EX_CONTROLPARENT, search_class, "RAM Search", WS_CLIPCHILDREN, debugger_scale(760),
+                                debugger_scale(660));
 }
 
-int ram_search_pretranslate(MSG *msg)
-{
-    if (!S.window || !msg || !msg->hwnd || (msg->hwnd != S.window && !IsChild(S.window, msg->hwnd))) return 0;
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && msg->hwnd == S.window) {
-        tool_window_close(S.window);
-        return 1;
-    }
-    if (!IsDialogMessageA(S.window, msg)) {
-        TranslateMessage(msg);
-        DispatchMessageA(msg);
-    }
-    return 1;
-}
+int ram_search_pretranslate(MSG *msg) { return debugger_dialog_pretranslate(S.window, msg); }
 
 void ram_search_close(void)
 {

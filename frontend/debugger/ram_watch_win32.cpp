@@ -126,20 +126,6 @@ void set_fonts(void)
     for (HWND b : R.buttons) SendMessageA(b, WM_SETFONT, (WPARAM)R.seen_ui, TRUE);
 }
 
-void list_colors(void)
-{
-    HDC dc = GetDC(R.window);
-    COLORREF back = GetSysColor(COLOR_WINDOW), text = GetSysColor(COLOR_WINDOWTEXT);
-    if (theme_ctl_brush(dc)) {
-        back = GetBkColor(dc);
-        text = GetTextColor(dc);
-    }
-    ReleaseDC(R.window, dc);
-    SendMessageA(R.list, LVM_SETBKCOLOR, 0, back);
-    SendMessageA(R.list, LVM_SETTEXTBKCOLOR, 0, back);
-    SendMessageA(R.list, LVM_SETTEXTCOLOR, 0, text);
-}
-
 // ---- the watch editor -------------------------------------------------------------------
 
 enum : int { ED_ADDRESS = 201, ED_SIZE, ED_DISPLAY, ED_NOTE, ED_VALUE };
@@ -172,13 +158,7 @@ LRESULT CALLBACK watch_edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         E.ok = false;
         E.done = true;
         return 0;
-    case WM_ERASEBKGND: {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        HBRUSH b = theme_ctl_brush((HDC)wp);
-        FillRect((HDC)wp, &r, b ? b : GetSysColorBrush(COLOR_BTNFACE));
-        return 1;
-    }
+    case WM_ERASEBKGND: debugger_fill_background(hwnd, (HDC)wp); return 1;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -207,16 +187,7 @@ void watch_edit_dialog(bool editing)
         notice_ops.notify("Select a watch to edit it");
         return;
     }
-    if (!R.editor_registered) {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = watch_edit_proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = editor_class;
-        if (!RegisterClassA(&wc)) return;
-        register_own_class_name(editor_class);
-        R.editor_registered = true;
-    }
+    if (!debugger_register_class(editor_class, watch_edit_proc, &R.editor_registered)) return;
     char address[16], note[WATCH_NOTE_SIZE];
     int size = 0, display = 0;
     watch_editor_start(editing, selected, address, &size, &display, note);
@@ -429,7 +400,7 @@ void on_create(HWND hwnd)
                          "The watched addresses and their values. A value turns red for a moment when it changes.");
     for (int i = 0; i < WATCH_BUTTONS; i++) debugger_tooltip_set(R.tooltip, hwnd, R.buttons[i], button_tips[i]);
     theme_apply_window(hwnd);
-    list_colors();
+    debugger_list_colors(R.list);
     std::snprintf(W.game_path, sizeof W.game_path, "%s", game_path());
     ram_watch_clear();
     layout();
@@ -454,13 +425,7 @@ LRESULT CALLBACK ram_watch_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         mm->ptMinTrackSize.y = debugger_scale(300);
         return 0;
     }
-    case WM_ERASEBKGND: {
-        RECT r;
-        GetClientRect(hwnd, &r);
-        HBRUSH b = theme_ctl_brush((HDC)wp);
-        FillRect((HDC)wp, &r, b ? b : GetSysColorBrush(COLOR_BTNFACE));
-        return 1;
-    }
+    case WM_ERASEBKGND: debugger_fill_background(hwnd, (HDC)wp); return 1;
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
         if (HBRUSH b = theme_ctlcolor((HDC)wp, (HWND)lp)) return (LRESULT)b;
@@ -507,24 +472,11 @@ LRESULT CALLBACK ram_watch_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 void ram_watch_open(HWND)
 {
     if (R.window) {
-        HWND top = GetAncestor(R.window, GA_ROOT);
-        if (IsIconic(top)) ShowWindow(top, SW_RESTORE);
-        SetForegroundWindow(top);
+        debugger_bring_forward(R.window);
         return;
     }
-    if (!R.class_registered) {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = ram_watch_proc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.lpszClassName = watch_class;
-        if (!RegisterClassA(&wc)) return;
-        register_own_class_name(watch_class);
-        R.class_registered = true;
-    }
-    debugger_embed_child = create_window_tr(0, watch_class, "RAM Watch", WS_CHILD | WS_CLIPCHILDREN, 0, 0,
-                                            debugger_scale(620), debugger_scale(430), debugger_embed_parent, nullptr,
-                                            GetModuleHandleA(nullptr), nullptr);
+    if (!debugger_register_class(watch_class, ram_watch_proc, &R.class_registered)) return;
+    debugger_create_pane_window(0, watch_class, "RAM Watch", WS_CLIPCHILDREN, debugger_scale(620), debugger_scale(430));
 }
 
 void ram_watch_add(uint32_t address, int bytes, int display)
@@ -535,19 +487,7 @@ void ram_watch_add(uint32_t address, int bytes, int display)
     if (watch_insert(e, -1)) refresh_list(W.count - 1);
 }
 
-int ram_watch_pretranslate(MSG *msg)
-{
-    if (!R.window || !msg || !msg->hwnd || (msg->hwnd != R.window && !IsChild(R.window, msg->hwnd))) return 0;
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && msg->hwnd == R.window) {
-        tool_window_close(R.window);
-        return 1;
-    }
-    if (!IsDialogMessageA(R.window, msg)) {
-        TranslateMessage(msg);
-        DispatchMessageA(msg);
-    }
-    return 1;
-}
+int ram_watch_pretranslate(MSG *msg) { return debugger_dialog_pretranslate(R.window, msg); }
 
 void ram_watch_close(void)
 {
