@@ -7,7 +7,8 @@ struct DebuggerOps {
     void (*open_window)(void);  // Tools > Debugger... while a game is loaded
     // A message of the main loop (a MSG), offered to the tool windows first: 1 when taken.
     int (*filter_message)(void *msg);
-    // 1 when the window (an HWND) is one of the debugger's top-level tool windows.
+    // 1 when the window (an HWND) is a debugger tool window (the Debugger, a chip view, the
+    // Memory Viewer): activation going there is no loss of focus.
     int (*is_tool_window)(void *window);
     void (*enable_tool_windows)(int enable);  // 0 around a modal dialog, then 1
     void (*close_tool_windows)(void);
