@@ -25,6 +25,7 @@
 #include "state_slots.h"
 #include "stubs/browser.h"
 #include "netplay/netplay.h"
+#include "ops/debugger_ops.h"
 #include "stubs/ui.h"
 #include "ui/data_folders_win32.h"
 #include "ui/dialogs_win32.h"
@@ -349,6 +350,8 @@ static void command_action(int id)
     } else if (id >= 300 && id <= 309) {
         window_size_command(id - 299);
         refresh_and_save();
+    } else if (id == 2802) {
+        if (game_is_running()) debugger_ops.open_window();
     } else if (id == 2523) {
         hotkey_open_dialog(main_window);
     } else if (id == 277) {

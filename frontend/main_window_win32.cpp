@@ -28,7 +28,7 @@
 #include "game_session.h"
 #include "runloop.h"
 #include "stubs/browser.h"
-#include "stubs/debugger.h"
+#include "stubs/cheat_search.h"
 #include "stubs/dropped_files.h"
 #include "drive/drive.h"
 #include "hotkey_menus.h"
@@ -412,7 +412,7 @@ int main_message_loop(void)
             continue;
         }
         if (m.message == WM_QUIT) return (int)m.wParam;
-        if (cheat_search_dialog_message(&m) || memview_pretranslate(&m) || debugger_pretranslate(&m)) continue;
+        if (cheat_search_dialog_message(&m) || debugger_ops.filter_message(&m)) continue;
         if (m.message == WM_KEYDOWN) {
             credits_key_typed((int)m.wParam, (unsigned)m.lParam);
             if (pause_menu_key(m.wParam)) continue;
@@ -536,8 +536,8 @@ static void on_activate(HWND hwnd, WPARAM wp, LPARAM lp)
         if (video_is_exclusive_window(other)) return;
         input_set_window_focus(0);
         log_activation("deactivated", other);
-        if (other && (other == (HWND)cheat_search_window() || other == (HWND)memview_window() ||
-                      debugger_owns_window(other) || storyware_is_window(other))) {
+        if (other && (other == (HWND)cheat_search_window() || debugger_ops.is_tool_window(other) ||
+                      storyware_is_window(other))) {
             pacing_deadline = 0;
             return;
         }

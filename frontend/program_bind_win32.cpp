@@ -6,12 +6,14 @@
 #include "debugger/cheats_bind.h"
 #include "drive/drive.h"
 #include "debugger/cpu_debugger_bind.h"
+#include "debugger/debugger_window_win32.h"
 #include "devices/devices_link.h"
 #include "game_session.h"
 #include "machine_views.h"
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"
 #include "ops/core_binding_ops.h"
+#include "ops/debugger_ops.h"
 #include "ops/history_ops.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
@@ -27,7 +29,7 @@
 #include "main_window.h"
 #include "notify.h"
 #include "menus.h"
-#include "stubs/debugger.h"
+#include "stubs/cheat_search.h"
 #include "paths.h"
 #include "ui/data_folders_win32.h"
 #include "ui/dialogs_win32.h"
@@ -49,8 +51,7 @@ static int session_running(void) { return game_running != 0; }
 static void tool_windows_enable(int enable)
 {
     cheat_search_enable(enable);
-    memview_enable(enable);
-    debugger_enable_all(enable);
+    debugger_ops.enable_tool_windows(enable);
 }
 static void status_notify(const char *english) { notify("%s", tr(english)); }
 
@@ -82,6 +83,7 @@ static struct Bind {
         machine_views_bind();       // what the save modules read of the machine
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
         cpu_debugger_bind();        // debugger/cpu_debugger_bind.cpp: debugger_ops.holding
+        debugger_windows_bind();    // debugger/debugger_window_win32.cpp: the rest of debugger_ops
         netplay_ops_bind();         // netplay_bind.cpp
         toasts_bind();              // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
         vgm_log_ops_bind();         // video/vgm_log.cpp

@@ -4,9 +4,15 @@
 
 namespace {
 
+int zero_for(void *) { return 0; }
+
 constexpr DebuggerOps absent(void)
 {
     DebuggerOps o{};
+    o.open_window = absent_nothing;
+    o.filter_message = zero_for;
+    o.is_tool_window = zero_for;
+    o.enable_tool_windows = absent_nothing_int;
     o.close_tool_windows = absent_nothing;
     o.holding = absent_zero;
     return o;

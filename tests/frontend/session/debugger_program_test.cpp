@@ -1,0 +1,348 @@
+// The Debugger window in the running program, driven through window messages: Tools >
+// Debugger... opens one window on the Memory tab, typing hex digits changes the RAM word
+// that the test program copies to its backdrop colour, Copy fills the clipboard, RAM
+// Search's Add Watch makes the RAM Watch pane behind its tab, the View menu shows RAM
+// Watch, a modal dialog disables the window, Esc in a pane and closing the game close it.
+// Each built tab is kept as a screenshot.
+#include "win32_folder.h"
+#include "win32_screenshot.h"
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace debugger_program_test {
+
+constexpr int kDebuggerCommand = 2802, kStopCommand = 203, kHotkeysCommand = 2523;
+
+struct Windows {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collect(HWND hwnd, LPARAM lp)
+{
+    auto *w = (Windows *)lp;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    char cls[64] = {};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (owner == w->pid && std::strcmp(cls, "VTRLDebugger") == 0) w->found.push_back(hwnd);
+    return TRUE;
+}
+
+std::vector<HWND> debugger_windows(DWORD pid)
+{
+    Windows w{pid, {}};
+    EnumWindows(collect, (LPARAM)&w);
+    return w.found;
+}
+
+// The process's Debugger window within about tries x 50 ms (null once it is gone, with open false).
+HWND wait_debugger(DWORD pid, bool open, int tries = 100)
+{
+    for (int i = 0; i < tries; i++) {
+        std::vector<HWND> found = debugger_windows(pid);
+        if (open && !found.empty()) return found[0];
+        if (!open && found.empty()) return nullptr;
+        Sleep(50);
+    }
+    std::vector<HWND> found = debugger_windows(pid);
+    return found.empty() ? nullptr : found[0];
+}
+
+HWND main_window_of(DWORD pid)
+{
+    HWND hwnd = nullptr;
+    while ((hwnd = FindWindowExA(nullptr, hwnd, "VantrelWindow", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == pid) return hwnd;
+    }
+    return nullptr;
+}
+
+HWND visible_dialog_of(DWORD pid)
+{
+    HWND hwnd = nullptr;
+    while ((hwnd = FindWindowExA(nullptr, hwnd, "#32770", nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == pid && IsWindowVisible(hwnd)) return hwnd;
+    }
+    return nullptr;
+}
+
+// Lets the program handle what was posted: a sent message overtakes posted ones, so the
+// program is given time around it.
+void settle(HWND any)
+{
+    DWORD_PTR r = 0;
+    for (int i = 0; i < 2; i++) {
+        Sleep(250);
+        SendMessageTimeoutA(any, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
+    }
+}
+
+// The process's top-level window of the class once it is shown (or gone, with open false).
+HWND wait_top_window(DWORD pid, const char *cls, bool open)
+{
+    for (int i = 0; i < 100; i++) {
+        HWND found = nullptr, hwnd = nullptr;
+        while (!found && (hwnd = FindWindowExA(nullptr, hwnd, cls, nullptr)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == pid && (!open || IsWindowVisible(hwnd))) found = hwnd;
+        }
+        if (found && open) return found;
+        if (!found && !open) return nullptr;
+        Sleep(50);
+    }
+    return open ? nullptr : (HWND)1;
+}
+
+HWND wait_popup_menu(DWORD pid)
+{
+    for (int i = 0; i < 100; i++) {
+        HWND hwnd = nullptr;
+        while ((hwnd = FindWindowExA(nullptr, hwnd, "#32768", nullptr)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == pid && IsWindowVisible(hwnd)) return hwnd;
+        }
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+std::string text_of(HWND w)
+{
+    char t[128] = {};
+    GetWindowTextA(w, t, sizeof t);
+    return t;
+}
+
+void post_text(HWND w, const char *text)
+{
+    for (const char *p = text; *p; p++) PostMessageA(w, WM_CHAR, (WPARAM)(unsigned char)*p, 1);
+}
+
+// Types an address into the Memory Viewer's field and presses Enter.
+void jump(HWND viewer, const char *address)
+{
+    HWND edit = GetDlgItem(viewer, 102);
+    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)address);
+    PostMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+    settle(viewer);
+}
+
+void select_tab(HWND tabs, int from, int to)
+{
+    for (int i = from; i < to; i++) PostMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 1);
+    for (int i = to; i < from; i++) PostMessageA(tabs, WM_KEYDOWN, VK_LEFT, 1);
+    settle(tabs);
+}
+
+// The screen with the window on top, kept beside the test program.
+void keep_screenshot(HWND on_top, const char *name)
+{
+    SetWindowPos(on_top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Sleep(400);
+    save_screenshot(test_own_folder() + name);
+    SetWindowPos(on_top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void press_ctrl_c(void)
+{
+    INPUT in[4] = {};
+    for (INPUT &i : in) i.type = INPUT_KEYBOARD;
+    in[0].ki.wVk = VK_CONTROL;
+    in[1].ki.wVk = 'C';
+    in[2].ki.wVk = 'C';
+    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    in[3].ki.wVk = VK_CONTROL;
+    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, in, sizeof(INPUT));
+}
+
+std::string clipboard_text(void)
+{
+    std::string out;
+    if (!OpenClipboard(nullptr)) return out;
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        if (const char *p = (const char *)GlobalLock(h)) {
+            out = p;
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return out;
+}
+
+}  // namespace debugger_program_test
+
+TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
+{
+    namespace t = debugger_program_test;
+    std::string rom = std::string(VANTREL_PROGRAMS) + "/md_backdrop.bin";
+    std::string win_rom = "Z:" + rom;
+    for (char &c : win_rom)
+        if (c == '/') c = '\\';
+    std::string dir = test_program_copy_folder("vantrel-debugger", VANTREL_EXE);
+    ASSERT_FALSE(dir.empty());
+    {
+        std::ofstream ini(dir + "\\vantrel.ini", std::ios::binary | std::ios::trunc);
+        ini << "[general]\r\nautosave=0\r\n[video]\r\nrenderer=0\r\n";
+    }
+    std::string exe = dir + "\\Vantrel.exe";
+    std::string cmd = "\"" + exe + "\" \"" + win_rom + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+    HWND main = nullptr;
+    for (int i = 0; i < 600 && !main; i++) {
+        main = t::main_window_of(pi.dwProcessId);
+        if (!main) Sleep(50);
+    }
+    if (main) {
+        // One window, titled "Debugger", on the Memory tab (once the game runs); the command
+        // again only brings it forward.
+        HWND debugger = nullptr;
+        for (int i = 0; i < 30 && !debugger; i++) {
+            PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+            debugger = t::wait_debugger(pi.dwProcessId, true, 10);
+        }
+        ASSERT_NE(debugger, nullptr);
+        EXPECT_EQ("Debugger", t::text_of(debugger));
+        PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+        t::settle(main);
+        EXPECT_EQ(1u, t::debugger_windows(pi.dwProcessId).size());
+        HWND viewer = FindWindowExA(debugger, nullptr, "VTRLMemoryViewer", nullptr);
+        HWND tabs = FindWindowExA(debugger, nullptr, "VNSettingsTabs", nullptr);
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_TRUE(IsWindowVisible(viewer));
+
+        // 00 then 0E over the word at FF0000: the program paints its backdrop red.
+        t::jump(viewer, "FF0000");
+        t::post_text(viewer, "000E");
+        t::settle(viewer);
+        t::jump(viewer, "FF0001");
+        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0001: 0E (14)")) << t::text_of(GetDlgItem(viewer, 104));
+        SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        Sleep(800);
+        save_screenshot(test_own_folder() + "debugger_backdrop.bmp");
+        RECT c;
+        GetClientRect(main, &c);
+        POINT centre = {c.right / 2, c.bottom / 2};
+        ClientToScreen(main, &centre);
+        HDC screen = GetDC(nullptr);
+        COLORREF pixel = GetPixel(screen, centre.x, centre.y);
+        ReleaseDC(nullptr, screen);
+        SetWindowPos(main, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        EXPECT_GT(GetRValue(pixel), 200) << std::hex << pixel;
+        EXPECT_LT(GetGValue(pixel), 60) << std::hex << pixel;
+        EXPECT_LT(GetBValue(pixel), 60) << std::hex << pixel;
+
+        // Copy: the selected byte as two hex digits.
+        SetForegroundWindow(debugger);
+        t::jump(viewer, "FF0001");
+        t::press_ctrl_c();
+        t::settle(viewer);
+        EXPECT_EQ("0E", t::clipboard_text());
+        t::keep_screenshot(debugger, "debugger_tab_memory.bmp");
+
+        // RAM Search's Add Watch makes the RAM Watch pane and stays on its own tab.
+        t::select_tab(tabs, 0, 4);
+        HWND search = FindWindowExA(debugger, nullptr, "VTRLRamSearch", nullptr);
+        ASSERT_NE(search, nullptr);
+        EXPECT_TRUE(IsWindowVisible(search));
+        EXPECT_FALSE(IsWindowVisible(viewer));
+        PostMessageA(GetDlgItem(search, 300), WM_KEYDOWN, VK_HOME, 1);
+        t::settle(search);
+        SendMessageA(GetDlgItem(search, 365), BM_CLICK, 0, 0);
+        t::settle(search);
+        HWND watch = FindWindowExA(debugger, nullptr, "VTRLRamWatch", nullptr);
+        ASSERT_NE(watch, nullptr);
+        EXPECT_FALSE(IsWindowVisible(watch));
+        EXPECT_TRUE(IsWindowVisible(search));
+        t::keep_screenshot(debugger, "debugger_tab_ram_search.bmp");
+        // The View menu (Alt+V) with its last item, "RAM Watch", shows that tab.
+        PostMessageA(debugger, WM_SYSCOMMAND, SC_KEYMENU, 'v');
+        HWND menu = t::wait_popup_menu(pi.dwProcessId);
+        EXPECT_NE(menu, nullptr);
+        if (menu) {
+            PostMessageA(menu, WM_KEYDOWN, VK_UP, 1);
+            PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 1);
+        }
+        t::settle(debugger);
+        EXPECT_TRUE(IsWindowVisible(watch));
+        EXPECT_FALSE(IsWindowVisible(search));
+        HWND watch_list = FindWindowExA(watch, nullptr, "SysListView32", nullptr);
+        EXPECT_EQ(1, (int)SendMessageA(watch_list, LVM_GETITEMCOUNT, 0, 0));
+        // New...: the editor holds the Debugger disabled; Enter in its address field adds
+        // the watch and writes its value (a blue backdrop).
+        PostMessageA(GetDlgItem(watch, 114), BM_CLICK, 0, 0);
+        HWND editor = t::wait_top_window(pi.dwProcessId, "VTRLWatchEdit", true);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ("New Watch", t::text_of(editor));
+        EXPECT_FALSE(IsWindowEnabled(debugger));
+        SendMessageA(GetDlgItem(editor, 201), WM_SETTEXT, 0, (LPARAM) "FF0000");
+        SendMessageA(GetDlgItem(editor, 202), CB_SETCURSEL, 1, 0);
+        SendMessageA(GetDlgItem(editor, 205), WM_SETTEXT, 0, (LPARAM) "0x0E00");
+        PostMessageA(GetDlgItem(editor, 201), WM_KEYDOWN, VK_RETURN, 1);
+        EXPECT_EQ(nullptr, t::wait_top_window(pi.dwProcessId, "VTRLWatchEdit", false));
+        t::settle(watch);
+        EXPECT_TRUE(IsWindowEnabled(debugger));
+        EXPECT_EQ(2, (int)SendMessageA(watch_list, LVM_GETITEMCOUNT, 0, 0));
+        t::jump(viewer, "FF0000");
+        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0000: 0E (14)   Word 0E00")) << t::text_of(GetDlgItem(viewer, 104));
+        t::keep_screenshot(debugger, "debugger_tab_ram_watch.bmp");
+
+        // A modal tool dialog disables the window until it closes.
+        PostMessageA(main, WM_COMMAND, t::kHotkeysCommand, 0);
+        HWND dialog = nullptr;
+        for (int i = 0; i < 100 && !dialog; i++) {
+            dialog = t::visible_dialog_of(pi.dwProcessId);
+            if (!dialog) Sleep(50);
+        }
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_FALSE(IsWindowEnabled(debugger));
+        if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        for (int i = 0; i < 100 && t::visible_dialog_of(pi.dwProcessId); i++) Sleep(50);
+        t::settle(main);
+        EXPECT_TRUE(IsWindowEnabled(debugger));
+
+        // In the Memory Viewer, 1 then Esc only drops the digit; Esc again closes the whole window.
+        t::select_tab(tabs, 5, 0);
+        EXPECT_TRUE(IsWindowVisible(viewer));
+        PostMessageA(viewer, WM_CHAR, '1', 1);
+        PostMessageA(viewer, WM_KEYDOWN, VK_ESCAPE, 1);
+        t::settle(viewer);
+        EXPECT_EQ(1u, t::debugger_windows(pi.dwProcessId).size());
+        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0000: 0E (14)")) << t::text_of(GetDlgItem(viewer, 104));
+        PostMessageA(viewer, WM_KEYDOWN, VK_ESCAPE, 1);
+        EXPECT_EQ(nullptr, t::wait_debugger(pi.dwProcessId, false));
+
+        // Closing the game closes it.
+        PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+        ASSERT_NE(t::wait_debugger(pi.dwProcessId, true), nullptr);
+        PostMessageA(main, WM_COMMAND, t::kStopCommand, 0);
+        EXPECT_EQ(nullptr, t::wait_debugger(pi.dwProcessId, false));
+        PostMessageA(main, WM_CLOSE, 0, 0);
+    }
+    DWORD code = 0xDEAD;
+    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    test_folder_remove(dir);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(0u, code);
+}
