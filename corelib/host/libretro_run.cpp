@@ -5,6 +5,7 @@
 
 #include "draw.h"
 #include "io_chip.h"
+#include "libretro_cheats.h"
 #include "libretro_core.h"
 #include "lumo.h"
 #include "lumo_log.h"
@@ -307,6 +308,8 @@ RETRO_API void retro_run(void)
     if (env(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &changed) && changed)
         update_variables(false);
     read_input();
+    if (LumoPatches)
+        LumoPatchApply();
     frameskip_decide();
     if (update_audio_latency) {
         env(RETRO_ENVIRONMENT_SET_MINIMUM_AUDIO_LATENCY, &audio_latency);

@@ -1,18 +1,12 @@
 # cmake -DTOOL=nm|objdump -DLIBRARY=... -P check_exports.cmake : the library exports the 25
-# retro_ and 13 vtrl_ entry points, undecorated, and nothing else. Entry points of the
-# library's state, memory, cheat and debugger side that this build does not define yet are
-# named and skipped; any other missing, extra or decorated name fails.
+# retro_ and 13 vtrl_ entry points, undecorated, and nothing else: a missing, extra or
+# decorated name fails.
 cmake_minimum_required(VERSION 3.25)
 set(expected
   retro_set_environment retro_set_video_refresh retro_set_audio_sample retro_set_audio_sample_batch
   retro_set_input_poll retro_set_input_state retro_api_version retro_get_system_info
   retro_get_system_av_info retro_set_controller_port_device retro_init retro_deinit retro_load_game
   retro_load_game_special retro_unload_game retro_run retro_reset retro_get_region
-  retro_serialize_size retro_serialize retro_unserialize retro_get_memory_data retro_get_memory_size
-  retro_cheat_reset retro_cheat_set
-  vtrl_version vtrl_set_mute vtrl_set_pwm vtrl_set_levels vtrl_set_sound_log vtrl_memory
-  vtrl_set_cpu_hook vtrl_dasm_sh2 vtrl_regs vtrl_vdp_reg vtrl_vdp_poke vtrl_pwm_state vtrl_sound_state)
-set(awaited
   retro_serialize_size retro_serialize retro_unserialize retro_get_memory_data retro_get_memory_size
   retro_cheat_reset retro_cheat_set
   vtrl_version vtrl_set_mute vtrl_set_pwm vtrl_set_levels vtrl_set_sound_log vtrl_memory
@@ -62,21 +56,13 @@ foreach(name ${names})
   endif()
 endforeach()
 set(missing)
-set(skipped)
 foreach(name ${expected})
   if(NOT name IN_LIST names)
-    if(name IN_LIST awaited)
-      list(APPEND skipped ${name})
-    else()
-      list(APPEND missing ${name})
-    endif()
+    list(APPEND missing ${name})
   endif()
 endforeach()
 list(LENGTH names found)
 message(STATUS "${LIBRARY}: ${found} exports")
-if(skipped)
-  message(STATUS "not defined in this build yet, skipped: ${skipped}")
-endif()
 if(extra)
   message(FATAL_ERROR "${LIBRARY} exports names it must not (or decorated ones): ${extra}")
 endif()
