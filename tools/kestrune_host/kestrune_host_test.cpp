@@ -296,7 +296,8 @@ TEST(KestruneLibrary, Loads)
 
 // The demo ROMs through the library's entry points: 600 frames give the same CRC sequence
 // in every build, with the Accurate and the Good renderer alike (the demos change no colour
-// during the picture). The sequences are kept as a digest and the last frame's CRC.
+// during the picture). The sequences are kept as a digest and the last frame's CRC. A state
+// saved after frame 300 and loaded into a new run gives the last 300 frames again.
 struct DemoCase {
     const char* name;
     uint64_t digest;  // FNV-1a of the 600 CRC lines
@@ -322,9 +323,15 @@ TEST_P(KestruneDemo, FramesGiveTheirCrcs)
     mkdir(dir.c_str(), 0777);
 #endif
     const std::string game = std::string(VANTREL_TESTDATA) + "/md/" + c.name + ".bin";
+    const std::string state = dir + "/frame300.state";
+    std::remove(state.c_str());
+    std::vector<std::string> whole;
     for (const char* renderer : {"kestrune_renderer=accurate", "kestrune_renderer=good"}) {
         SCOPED_TRACE(renderer);
-        HostResult r = run_host(dir, {KESTRUNE_LIBRARY, game, "600", "--set", renderer});
+        std::vector<std::string> args = {KESTRUNE_LIBRARY, game, "600", "--set", renderer};
+        if (whole.empty())
+            args.insert(args.end(), {"--save-state", "300", state});
+        HostResult r = run_host(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(r.crcs.size(), 600u);
         uint64_t h = 0xcbf29ce484222325ull;
@@ -333,7 +340,12 @@ TEST_P(KestruneDemo, FramesGiveTheirCrcs)
                 h = (h ^ (uint8_t)ch) * 0x100000001b3ull;
         EXPECT_EQ(h, c.digest);
         EXPECT_EQ(r.crcs.back(), c.last);
+        if (whole.empty())
+            whole = r.crcs;
     }
+    HostResult rest = run_host(dir, {KESTRUNE_LIBRARY, game, "300", "--load-state", state});
+    ASSERT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(rest.crcs, std::vector<std::string>(whole.begin() + 300, whole.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roms, KestruneDemo, ::testing::ValuesIn(demo_cases), case_name<DemoCase>);
