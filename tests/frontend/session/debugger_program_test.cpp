@@ -5,6 +5,7 @@
 // Watch, a modal dialog disables the window, Esc in a pane and closing the game close it.
 // Each built tab is kept as a screenshot.
 #include "win32_folder.h"
+#include "win32_program.h"
 #include "win32_screenshot.h"
 #include <windows.h>
 #include <commctrl.h>
@@ -54,17 +55,6 @@ HWND wait_debugger(DWORD pid, bool open, int tries = 100)
     }
     std::vector<HWND> found = debugger_windows(pid);
     return found.empty() ? nullptr : found[0];
-}
-
-HWND main_window_of(DWORD pid)
-{
-    HWND hwnd = nullptr;
-    while ((hwnd = FindWindowExA(nullptr, hwnd, "VantrelWindow", nullptr)) != nullptr) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(hwnd, &owner);
-        if (owner == pid) return hwnd;
-    }
-    return nullptr;
 }
 
 HWND visible_dialog_of(DWORD pid)
@@ -207,7 +197,7 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
     ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
     HWND main = nullptr;
     for (int i = 0; i < 600 && !main; i++) {
-        main = t::main_window_of(pi.dwProcessId);
+        main = test_program_main_window(pi.dwProcessId);
         if (!main) Sleep(50);
     }
     if (main) {

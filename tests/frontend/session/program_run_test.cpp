@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "win32_program.h"
+
 static std::string own_folder(void)
 {
     char self[MAX_PATH];
@@ -30,23 +32,12 @@ static std::string private_copy(const char *folder)
     return dir;
 }
 
-static HWND find_main_window(DWORD pid)
-{
-    HWND hwnd = nullptr;
-    while ((hwnd = FindWindowExA(nullptr, hwnd, "VantrelWindow", nullptr)) != nullptr) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(hwnd, &owner);
-        if (owner == pid) return hwnd;
-    }
-    return nullptr;
-}
-
 // The program's main window within 30 seconds; without one the program is ended, so
 // that no copy outlives the test.
 static HWND wait_main_window(const PROCESS_INFORMATION &pi)
 {
     for (int i = 0; i < 600; i++) {
-        if (HWND hwnd = find_main_window(pi.dwProcessId)) return hwnd;
+        if (HWND hwnd = test_program_main_window(pi.dwProcessId)) return hwnd;
         Sleep(50);
     }
     TerminateProcess(pi.hProcess, 99);
