@@ -1,4 +1,4 @@
-# vantrel_test(NAME SOURCES... LIBS libs... [HOST hosts...]) : a GoogleTest
+# vantrel_test(NAME [DESKTOP] SOURCES... LIBS libs... [HOST hosts...]) : a GoogleTest
 # program registered with CTest. With HOST the test runs the whole machine, linked with that
 # host (vantrel_link_machine). The shared test helpers of tests/support are on its include path.
 # A parameterised test is named by its index or its name generator, never by a dump of its
@@ -22,7 +22,7 @@ endif()
 # many times more). A program's tests therefore share a process, and each sets up the
 # globals it relies on; GoogleTest's own output names a failing case.
 function(vantrel_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
+  cmake_parse_arguments(T "DESKTOP" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
   if(T_HOST)
@@ -62,6 +62,11 @@ function(vantrel_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 900)
+  # DESKTOP: the program's windows must have the front of the build's one Wine desktop, so
+  # such programs do not run beside each other (one would take the front from another).
+  if(T_DESKTOP)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
+  endif()
 endfunction()
 
 # vantrel_link_machine(TARGET HOST hosts... [MACHINE library]) : links a program or a test
