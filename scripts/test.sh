@@ -36,7 +36,9 @@ done
 # libFuzzer targets of the state loader, the ROM loader, the CHD reader, the cue sheet
 # parser, the thumbnail header, the language catalogue loader, the saved game list, the
 # cue sheet track reader, the patch formats, the .7z reader, the thumbnail cache file, the
-# cheat readers, the controls profiles, the netplay stream and its Info check, the core library's state loader: built with clang, AddressSanitizer and coverage (line tables only for the
+# cheat readers, the controls profiles, the netplay stream and its Info check, and the core
+# library's media layer, cartridge loader and database, VGM player, state loader and .m3u
+# reader: built with clang, AddressSanitizer and coverage (line tables only for the
 # reports), each target run for a fixed time (entries are target:max_len:seconds) from its own
 # seeds. A crash, a leak, a read past the input or a refused stream that changed the machine
 # fails the run.
