@@ -9,7 +9,7 @@
 
 #include "drive_device.h"
 #include "drive_reads.h"
-#include "drive_sync.h"
+#include "sync.h"
 #include "file_layer.h"
 #include "log.h"
 #include "text_nocase.h"
@@ -40,20 +40,20 @@ struct DriveChunk {
     DrivePart current, ahead;
     int32_t asked, request_start, request_end;
     int32_t busy, busy_start, busy_count;
-    DriveEvent *idle;  // manual reset, signalled while the chunk is not being filled
+    SyncEvent *idle;  // manual reset, signalled while the chunk is not being filled
 };
 
 // Everything the reader thread touches. A thread that does not stop keeps it, device
 // handles included, until it has ended.
 struct DriveReader {
     DriveReads reads;
-    DriveLock *chunk_lock;
+    SyncLock *chunk_lock;
     DriveChunk data, audio[AUDIO_CHUNKS];
     int32_t audio_row[AUDIO_CHUNKS];
     uint32_t stamp[AUDIO_CHUNKS], stamp_counter;
-    DriveEvent *wake;
+    SyncEvent *wake;
     std::atomic<int> stop;
-    DriveThread *thread;
+    SyncThread *thread;
     void *memory;
     DriveReader *next;
 };
@@ -113,13 +113,13 @@ void reader_release(DriveReader *r)
 {
     if (!r)
         return;
-    drive_thread_free(r->thread);
-    drive_event_free(r->wake);
-    drive_event_free(r->data.idle);
+    sync_thread_free(r->thread);
+    sync_event_free(r->wake);
+    sync_event_free(r->data.idle);
     for (DriveChunk &c : r->audio)
-        drive_event_free(c.idle);
-    drive_lock_free(r->chunk_lock);
-    drive_lock_free(r->reads.device_lock);
+        sync_event_free(c.idle);
+    sync_lock_free(r->chunk_lock);
+    sync_lock_free(r->reads.device_lock);
     if (r->reads.device)
         drive_device_ops.close(r->reads.device);
     if (r->reads.pass_through)
@@ -134,7 +134,7 @@ void old_readers_reap(uint32_t wait_ms)
     DriveReader **link = &old_readers;
     while (*link) {
         DriveReader *r = *link;
-        if (drive_thread_wait(r->thread, wait_ms)) {
+        if (sync_thread_wait(r->thread, wait_ms)) {
             *link = r->next;
             reader_release(r);
             continue;
@@ -149,14 +149,14 @@ void reader_thread(void *argument)
 {
     DriveReader *r = (DriveReader *)argument;
     for (;;) {
-        drive_event_wait(r->wake, FOREVER);
+        sync_event_wait(r->wake, FOREVER);
         if (r->stop)
             break;
         for (int i = 0; i <= AUDIO_CHUNKS && !r->stop; i++) {
             DriveChunk *c = i < AUDIO_CHUNKS ? &r->audio[i] : &r->data;
-            drive_lock_enter(r->chunk_lock);
+            sync_lock_enter(r->chunk_lock);
             if (!c->asked) {
-                drive_lock_leave(r->chunk_lock);
+                sync_lock_leave(r->chunk_lock);
                 continue;
             }
             c->asked = 0;
@@ -167,16 +167,16 @@ void reader_thread(void *argument)
             c->ahead.start = -1;
             c->ahead.count = 0;
             uint8_t *buffer = c->ahead.buffer;
-            drive_event_reset(c->idle);
-            drive_lock_leave(r->chunk_lock);
+            sync_event_reset(c->idle);
+            sync_lock_leave(r->chunk_lock);
             int32_t n = i < AUDIO_CHUNKS ? drive_read_audio_chunk(&r->reads, buffer, start, end)
                                          : drive_read_data_chunk(&r->reads, buffer, start, end);
-            drive_lock_enter(r->chunk_lock);
+            sync_lock_enter(r->chunk_lock);
             c->ahead.start = start;
             c->ahead.count = n;
             c->busy = 0;
-            drive_event_set(c->idle);
-            drive_lock_leave(r->chunk_lock);
+            sync_event_set(c->idle);
+            sync_lock_leave(r->chunk_lock);
         }
     }
 }
@@ -202,13 +202,13 @@ int reader_start(void)
         return 0;
     size_t bytes = 2 * (size_t)DATA_CAPACITY * 2048 + AUDIO_CHUNKS * 2 * (size_t)((AUDIO_CAPACITY * 2352 + 4095) & ~4095);
     uint8_t *next = drive_buffer_alloc(bytes, &r->memory);
-    r->chunk_lock = drive_lock_create();
-    r->reads.device_lock = drive_lock_create();
-    r->wake = drive_event_create(0, 0);
-    r->data.idle = drive_event_create(1, 1);
+    r->chunk_lock = sync_lock_create();
+    r->reads.device_lock = sync_lock_create();
+    r->wake = sync_event_create(0, 0);
+    r->data.idle = sync_event_create(1, 1);
     int ok = r->memory && r->chunk_lock && r->reads.device_lock && r->wake && r->data.idle;
     for (DriveChunk &c : r->audio) {
-        c.idle = drive_event_create(1, 1);
+        c.idle = sync_event_create(1, 1);
         ok = ok && c.idle;
     }
     if (!ok) {
@@ -226,7 +226,7 @@ int reader_start(void)
     r->reads.data_start = s.toc[0].start;
     r->reads.audio_method = s.audio_method;
     r->stop = 0;
-    r->thread = drive_thread_start(reader_thread, r);
+    r->thread = sync_thread_start(reader_thread, r, SYNC_PRIORITY_ABOVE_NORMAL);
     if (!r->thread) {
         reader_release(r);
         return 0;
@@ -261,9 +261,9 @@ DriveChunk *audio_chunk_for(DriveReader *r, int32_t row)
             pick = free_one;
         } else {
             for (int w = 0; w < 3 && r->audio[lowest].busy; w++) {
-                drive_lock_leave(r->chunk_lock);
-                drive_event_wait(r->audio[lowest].idle, CHUNK_WAIT_MS);
-                drive_lock_enter(r->chunk_lock);
+                sync_lock_leave(r->chunk_lock);
+                sync_event_wait(r->audio[lowest].idle, CHUNK_WAIT_MS);
+                sync_lock_enter(r->chunk_lock);
             }
         }
     }
@@ -316,8 +316,8 @@ void drive_close(void)
     DriveReader *r = s.reader;
     if (r) {
         r->stop = 1;
-        drive_event_set(r->wake);
-        if (drive_thread_wait(r->thread, drive_stop_wait_ms)) {
+        sync_event_set(r->wake);
+        if (sync_thread_wait(r->thread, drive_stop_wait_ms)) {
             reader_release(r);
         } else {
             log_printf("Disc: the reader thread did not stop in 15 seconds (the drive did not answer)");
@@ -552,16 +552,16 @@ size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file)
     const int is_data = f->kind == FILE_DATA;
     const int32_t end = f->start + f->length;
     uint64_t copied = 0;
-    drive_lock_enter(r->chunk_lock);
+    sync_lock_enter(r->chunk_lock);
     DriveChunk *c = is_data ? &r->data : audio_chunk_for(r, f->row);
     const int64_t ss = c->sector_size;
     while (copied < want) {
         int32_t sector = (int32_t)(f->position / ss) + f->start;
         if (!part_holds(c->current, sector)) {
             for (int w = 0; w < 3 && c->busy && sector >= c->busy_start && sector < c->busy_start + c->busy_count; w++) {
-                drive_lock_leave(r->chunk_lock);
-                drive_event_wait(c->idle, CHUNK_WAIT_MS);
-                drive_lock_enter(r->chunk_lock);
+                sync_lock_leave(r->chunk_lock);
+                sync_event_wait(c->idle, CHUNK_WAIT_MS);
+                sync_lock_enter(r->chunk_lock);
             }
             if (!c->busy && part_holds(c->ahead, sector)) {
                 DrivePart old = c->current;
@@ -578,10 +578,10 @@ size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file)
                 uint8_t *into = c->current.buffer;
                 c->current.start = -1;
                 c->current.count = 0;
-                drive_lock_leave(r->chunk_lock);
+                sync_lock_leave(r->chunk_lock);
                 int32_t n = is_data ? drive_read_data_chunk(&r->reads, into, from, to)
                                     : drive_read_audio_chunk(&r->reads, into, from, to);
-                drive_lock_enter(r->chunk_lock);
+                sync_lock_enter(r->chunk_lock);
                 c->current.start = from;
                 c->current.count = n;
             }
@@ -592,7 +592,7 @@ size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file)
                 c->request_start = next;
                 c->request_end = end;
                 c->asked = 1;
-                drive_event_set(r->wake);
+                sync_event_set(r->wake);
             }
         }
         int64_t at = (int64_t)(sector - c->current.start) * ss + f->position % ss;
@@ -604,6 +604,6 @@ size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file)
         copied += n;
         f->position += (int64_t)n;
     }
-    drive_lock_leave(r->chunk_lock);
+    sync_lock_leave(r->chunk_lock);
     return (size_t)(copied / size);
 }

@@ -8,7 +8,7 @@
 
 #include "drive.h"
 #include "drive_device.h"
-#include "drive_sync.h"
+#include "sync.h"
 #include "log.h"
 
 namespace {
@@ -102,7 +102,7 @@ int32_t drive_read_data_chunk(DriveReads *r, uint8_t *buffer, int32_t start, int
 {
     int32_t n = end - start;
     n = n < 1 ? 1 : n > DATA_CAPACITY ? DATA_CAPACITY : n;
-    drive_lock_enter(r->device_lock);
+    sync_lock_enter(r->device_lock);
     uint32_t t0 = drive_device_ops.tick_ms();
     read_data_sectors(r, buffer, start, n);
     if (start == r->data_start) {
@@ -127,7 +127,7 @@ int32_t drive_read_data_chunk(DriveReads *r, uint8_t *buffer, int32_t start, int
         }
     }
     log_slow("data", n, start, drive_device_ops.tick_ms() - t0);
-    drive_lock_leave(r->device_lock);
+    sync_lock_leave(r->device_lock);
     return n;
 }
 
@@ -136,7 +136,7 @@ int32_t drive_read_audio_chunk(DriveReads *r, uint8_t *buffer, int32_t start, in
     int32_t n = end - start;
     n = n < 1 ? 1 : n > AUDIO_CAPACITY ? AUDIO_CAPACITY : n;
     uint32_t bytes = (uint32_t)n * 2352, error = 0, sense = 0, done = 0;
-    drive_lock_enter(r->device_lock);
+    sync_lock_enter(r->device_lock);
     uint32_t t0 = drive_device_ops.tick_ms();
     int ok = 0;
     if (r->audio_method == DRIVE_AUDIO_RAW_READ) {
@@ -159,7 +159,7 @@ int32_t drive_read_audio_chunk(DriveReads *r, uint8_t *buffer, int32_t start, in
         }
     }
     log_slow("audio", n, start, drive_device_ops.tick_ms() - t0);
-    drive_lock_leave(r->device_lock);
+    sync_lock_leave(r->device_lock);
     return n;
 }
 

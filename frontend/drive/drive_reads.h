@@ -6,12 +6,12 @@
 #include <cstdint>
 
 struct DriveDevice;
-struct DriveLock;
+struct SyncLock;
 
 // What a chunk read needs of the open disc.
 struct DriveReads {
     DriveDevice *device, *pass_through;
-    DriveLock *device_lock;  // held around every read of the device
+    SyncLock *device_lock;  // held around every read of the device
     char letter;
     int32_t data_start;
     int32_t audio_method;
