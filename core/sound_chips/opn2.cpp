@@ -97,8 +97,11 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
 }
 
 // Register writes are rare next to cycles: their work stays out of the cycle loop.
-[[gnu::noinline]] void write_operator_register(Opn2Chip *chip, uint32_t s, uint32_t addr, uint32_t data)
+// Both return whether a field that feeds the phase increment, the key scaling or the
+// amplitude modulation changed.
+[[gnu::noinline]] bool write_operator_register(Opn2Chip *chip, uint32_t s, uint32_t addr, uint32_t data)
 {
+    const uint32_t before = chip->multi[s] | chip->dt[s] << 8 | chip->ks[s] << 16 | chip->am[s] << 24;
     switch (addr & 0xF0) {
     case 0x30:
         chip->multi[s] = (uint8_t)((data & 0x0F) * 2);
@@ -123,10 +126,19 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
     case 0x90: chip->ssg_eg[s] = (uint8_t)(data & 0x0F); break;
     default: break;
     }
+    return before != (chip->multi[s] | chip->dt[s] << 8 | chip->ks[s] << 16 | chip->am[s] << 24);
 }
 
-[[gnu::noinline]] void write_channel_register(Opn2Chip *chip, uint32_t ch, uint32_t addr, uint32_t data)
+uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
 {
+    return (uint64_t)chip->fnum[ch] | (uint64_t)chip->block[ch] << 11 | (uint64_t)chip->kcode[ch] << 14 |
+           (uint64_t)chip->fnum_3ch[ch] << 19 | (uint64_t)chip->block_3ch[ch] << 30 |
+           (uint64_t)chip->kcode_3ch[ch] << 33 | (uint64_t)chip->pms[ch] << 38 | (uint64_t)chip->ams[ch] << 41;
+}
+
+[[gnu::noinline]] bool write_channel_register(Opn2Chip *chip, uint32_t ch, uint32_t addr, uint32_t data)
+{
+    const uint64_t before = channel_pitch_fields(chip, ch);
     switch (addr & 0xFC) {
     case 0xA0:
         chip->fnum[ch] = (uint16_t)((data & 0xFF) | ((chip->reg_a4 & 0x07) << 8));
@@ -152,6 +164,7 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
         break;
     default: break;
     }
+    return before != channel_pitch_fields(chip, ch);
 }
 
 // The address and data strobes; mode registers take effect here.
@@ -222,15 +235,18 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
 }
 
 // The latched register write reaches the slot or channel of position c.
-[[gnu::noinline]] void register_write_at(Opn2Chip *chip, uint32_t c, uint32_t ch)
+// Returns whether a pitch or modulation field changed.
+[[gnu::noinline]] bool register_write_at(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
     uint32_t k = c % 12;
     uint32_t addr = chip->address;
     uint32_t data = chip->data;
+    bool changed = false;
     if (op_offset[k] == (addr & 0x107))
-        write_operator_register(chip, k + ((addr & 0x08) ? 12 : 0), addr, data);
+        changed = write_operator_register(chip, k + ((addr & 0x08) ? 12 : 0), addr, data);
     if (ch_offset[ch] == (addr & 0x103))
-        write_channel_register(chip, ch, addr, data);
+        changed |= write_channel_register(chip, ch, addr, data);
+    return changed;
 }
 
 // The positions at which the latched write reaches a register, one bit each; the
@@ -438,7 +454,7 @@ void eg_timer_step(Opn2Chip *chip)
 
 // Phase increment of slot c from the frequency prepared for it, with the LFO's pitch
 // modulation, detune and multiple.
-[[gnu::always_inline]] inline void phase_increment(Opn2Chip *chip, uint32_t c, uint32_t ch)
+[[gnu::always_inline]] inline uint32_t phase_increment_of(const Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
     uint32_t fnum = (uint32_t)chip->pg_fnum << 1;
     uint32_t l = chip->lfo_pm & 0x0F;
@@ -460,7 +476,23 @@ void eg_timer_step(Opn2Chip *chip)
     }
     uint32_t base = (fnum << chip->pg_block) >> 2;
     base = (base + (uint32_t)tables.detune[chip->pg_kcode & 0x1F][chip->dt[c] & 7]) & 0x1FFFF;
-    chip->pg_inc[c] = ((base * chip->multi[c]) >> 1) & 0xFFFFF;
+    return ((base * chip->multi[c]) >> 1) & 0xFFFFF;
+}
+
+[[gnu::always_inline]] inline void phase_increment(Opn2Chip *chip, uint32_t c, uint32_t ch)
+{
+    chip->pg_inc[c] = phase_increment_of(chip, c, ch);
+}
+
+// The key scaling and amplitude modulation the rate stage latches for slot c.
+[[gnu::always_inline]] inline uint8_t envelope_ksv_of(const Opn2Chip *chip, uint32_t c)
+{
+    return (uint8_t)(chip->pg_kcode >> (chip->ks[c] ^ 3));
+}
+
+[[gnu::always_inline]] inline uint8_t envelope_lfo_am_of(const Opn2Chip *chip, uint32_t c, uint32_t ch)
+{
+    return chip->am[c] ? (uint8_t)(chip->lfo_am >> eg_am_shift[chip->ams[ch]]) : 0;
 }
 
 // The envelope test word's step bit, one cycle behind the rate stage.
@@ -565,9 +597,10 @@ void eg_timer_step(Opn2Chip *chip)
     chip->eg_ssg_enable[c] = (uint8_t)((mode >> 3) & 1);
 }
 
-// With S (a silent chip) every slot is keyed off in its release.
+// With S (a silent chip) every slot is keyed off in its release. ksv and lfo_am are the
+// slot's key scaling and amplitude modulation, as envelope_ksv_of and envelope_lfo_am_of.
 template <bool S>
-[[gnu::always_inline]] inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ch)
+[[gnu::always_inline]] inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ksv, uint32_t lfo_am)
 {
     uint32_t rate = ((uint32_t)chip->eg_rate << 1) + chip->eg_ksv;
     if (rate > 0x3F)
@@ -604,8 +637,8 @@ template <bool S>
     case EG_SUSTAIN: chip->eg_rate = chip->sr[c]; break;
     default: chip->eg_rate = (uint8_t)(chip->rr[c] * 2 + 1); break;
     }
-    chip->eg_ksv = (uint8_t)(chip->pg_kcode >> (chip->ks[c] ^ 3));
-    chip->eg_lfo_am = chip->am[c] ? (uint8_t)(chip->lfo_am >> eg_am_shift[chip->ams[ch]]) : 0;
+    chip->eg_ksv = (uint8_t)ksv;
+    chip->eg_lfo_am = (uint8_t)lfo_am;
     chip->eg_tl[1] = chip->eg_tl[0];
     chip->eg_tl[0] = chip->tl[c];
     chip->eg_sl[1] = chip->eg_sl[0];
@@ -658,7 +691,30 @@ struct RunCache {
     uint32_t write_at;  // positions reached by the latched register write
     uint32_t timers;    // timers_pending
     bool sounding;      // a silent chip's register write enabled SSG-EG
+    bool lfo_due;       // the LFO stage has not run since the run or the last strobe
+    // By position: the phase increment, key scaling and amplitude modulation, which
+    // depend only on registers, the position and the LFO's latched step. held marks
+    // the positions whose values are kept; fill the positions that may keep theirs
+    // (not the one after a register change, whose frequency was selected before it).
+    uint32_t held, fill;
+    uint32_t lfo;  // lfo_pm and lfo_am the held values were worked out with
+    uint32_t inc[24];
+    uint8_t ksv[24], lfo_am[24];
 };
+
+uint32_t lfo_latched(const Opn2Chip *chip)
+{
+    return chip->lfo_pm | (uint32_t)chip->lfo_am << 8;
+}
+
+// A new run keeps nothing and may not keep the first position's values: a strobe just
+// taken may have changed the frequency selection.
+void run_cache_start(RunCache *run, const Opn2Chip *chip, uint32_t c)
+{
+    run->held = 0;
+    run->fill = ~(1u << c);
+    run->lfo = lfo_latched(chip);
+}
 
 bool any_ssg_eg(const Opn2Chip *chip)
 {
@@ -787,8 +843,13 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     chip->pg_read >>= 1;
     chip->eg_read[1] >>= 1;
     chip->eg_cycle++;
-    if ((kEventPositions >> c) & 1)
+    if ((kEventPositions >> c) & 1) {
         position_events(chip, c);
+        if (!S && c == 0 && lfo_latched(chip) != run.lfo) {
+            run.lfo = lfo_latched(chip);
+            run.held = 0;
+        }
+    }
     if (test_bit<P>(chip->mode_test_21[5]))
         chip->eg_timer &= (uint16_t)~(1u << chip->eg_cycle);
     eg_shift_check<P>(chip);
@@ -909,7 +970,32 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
     }
 
-    phase_increment(chip, c, ch);
+    uint32_t ksv, lfo_am;
+    if constexpr (S) {
+        phase_increment(chip, c, ch);
+        ksv = envelope_ksv_of(chip, c);
+        lfo_am = envelope_lfo_am_of(chip, c, ch);
+    } else {
+        const uint32_t bit = 1u << c;
+        if (run.held & bit) {
+            chip->pg_inc[c] = run.inc[c];
+            ksv = run.ksv[c];
+            lfo_am = run.lfo_am[c];
+        } else {
+            uint32_t inc = phase_increment_of(chip, c, ch);
+            chip->pg_inc[c] = inc;
+            ksv = envelope_ksv_of(chip, c);
+            lfo_am = envelope_lfo_am_of(chip, c, ch);
+            if (run.fill & bit) {
+                run.inc[c] = inc;
+                run.ksv[c] = (uint8_t)ksv;
+                run.lfo_am[c] = (uint8_t)lfo_am;
+                run.held |= bit;
+            } else {
+                run.fill |= bit;
+            }
+        }
+    }
     envelope_read_step(chip);
     if constexpr (!S)
         envelope_state(chip, at.s22);
@@ -934,16 +1020,28 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
 
     if constexpr (!S)
         ssg_eg(chip, c);
-    envelope_rate<S>(chip, c, ch);
+    envelope_rate<S>(chip, c, ksv, lfo_am);
 
     frequency_select(chip, c, ch);
 
-    lfo_step(chip);
+    // Without the test bit the divider moves only at position 23, so it can reach its
+    // limit only there or at 0; the enable changes only with a strobe.
+    if (!P || c == 0 || c == 23 || run.lfo_due) {
+        lfo_step(chip);
+        run.lfo_due = false;
+    }
 
     if ((run.write_at >> c) & 1) {
-        register_write_at(chip, c, ch);
+        if (register_write_at(chip, c, ch)) {
+            run.held = 0;
+            run.fill = ~(1u << (c + 1 == 24 ? 0 : c + 1));
+        }
         if (S && any_ssg_eg(chip))
             run.sounding = true;
+        // Address and latch change only with a strobe: once the latch holds the bus's
+        // byte, writing the position again changes nothing.
+        if (chip->data == (uint8_t)(chip->write_data & 0xFF))
+            run.write_at &= ~(1u << c);
     }
     bool strobe = take_strobes_and_data(chip);
 
@@ -1054,7 +1152,7 @@ template <int T>
     for (uint32_t c = 20; c < 24; c++) {
         frequency_select(chip, c - 1, (c - 1) % 6);
         envelope_read_step(chip);
-        envelope_rate<true>(chip, c, c % 6);
+        envelope_rate<true>(chip, c, envelope_ksv_of(chip, c), envelope_lfo_am_of(chip, c, c % 6));
     }
     frequency_select(chip, 23, 5);
 }
@@ -1122,7 +1220,12 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
     uint32_t i = 0;
     // The test bits change only with a strobe: after one the path is chosen again.
     while (i < count) {
-        RunCache run = {write_positions(chip), 0, false};
+        RunCache run;
+        run.write_at = write_positions(chip);
+        run.timers = 0;
+        run.sounding = false;
+        run.lfo_due = true;
+        run_cache_start(&run, chip, c);
         if (plain_cycles(chip)) {
             run.timers = timers_pending<true>(chip);
             if (chip_silent(chip)) {
