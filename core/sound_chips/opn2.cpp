@@ -97,11 +97,19 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
 }
 
 // Register writes are rare next to cycles: their work stays out of the cycle loop.
-// Both return whether a field that feeds the phase increment, the key scaling or the
-// amplitude modulation changed.
-[[gnu::noinline]] bool write_operator_register(Opn2Chip *chip, uint32_t s, uint32_t addr, uint32_t data)
+// What a register write changed, for the run loop's kept values.
+enum { CHANGED_PITCH = 1, CHANGED_SSG_EG = 2 };
+
+uint32_t operator_pitch_fields(const Opn2Chip *chip, uint32_t s)
 {
-    const uint32_t before = chip->multi[s] | chip->dt[s] << 8 | chip->ks[s] << 16 | chip->am[s] << 24;
+    return chip->multi[s] | chip->dt[s] << 8 | chip->ks[s] << 16 | chip->am[s] << 24;
+}
+
+// Both return the CHANGED_ flags of the fields they changed.
+[[gnu::noinline]] uint32_t write_operator_register(Opn2Chip *chip, uint32_t s, uint32_t addr, uint32_t data)
+{
+    const uint32_t before = operator_pitch_fields(chip, s);
+    const uint32_t ssg_before = chip->ssg_eg[s];
     switch (addr & 0xF0) {
     case 0x30:
         chip->multi[s] = (uint8_t)((data & 0x0F) * 2);
@@ -126,7 +134,8 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
     case 0x90: chip->ssg_eg[s] = (uint8_t)(data & 0x0F); break;
     default: break;
     }
-    return before != (chip->multi[s] | chip->dt[s] << 8 | chip->ks[s] << 16 | chip->am[s] << 24);
+    return (before != operator_pitch_fields(chip, s) ? CHANGED_PITCH : 0) |
+           (ssg_before != chip->ssg_eg[s] ? CHANGED_SSG_EG : 0);
 }
 
 uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
@@ -136,7 +145,7 @@ uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
            (uint64_t)chip->kcode_3ch[ch] << 33 | (uint64_t)chip->pms[ch] << 38 | (uint64_t)chip->ams[ch] << 41;
 }
 
-[[gnu::noinline]] bool write_channel_register(Opn2Chip *chip, uint32_t ch, uint32_t addr, uint32_t data)
+[[gnu::noinline]] uint32_t write_channel_register(Opn2Chip *chip, uint32_t ch, uint32_t addr, uint32_t data)
 {
     const uint64_t before = channel_pitch_fields(chip, ch);
     switch (addr & 0xFC) {
@@ -164,7 +173,7 @@ uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
         break;
     default: break;
     }
-    return before != channel_pitch_fields(chip, ch);
+    return before != channel_pitch_fields(chip, ch) ? CHANGED_PITCH : 0;
 }
 
 // The address and data strobes; mode registers take effect here.
@@ -235,13 +244,13 @@ uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
 }
 
 // The latched register write reaches the slot or channel of position c.
-// Returns whether a pitch or modulation field changed.
-[[gnu::noinline]] bool register_write_at(Opn2Chip *chip, uint32_t c, uint32_t ch)
+// Returns the CHANGED_ flags of the fields it changed.
+[[gnu::noinline]] uint32_t register_write_at(Opn2Chip *chip, uint32_t c, uint32_t ch)
 {
     uint32_t k = c % 12;
     uint32_t addr = chip->address;
     uint32_t data = chip->data;
-    bool changed = false;
+    uint32_t changed = 0;
     if (op_offset[k] == (addr & 0x107))
         changed = write_operator_register(chip, k + ((addr & 0x08) ? 12 : 0), addr, data);
     if (ch_offset[ch] == (addr & 0x103))
@@ -502,18 +511,20 @@ void eg_timer_step(Opn2Chip *chip)
     chip->eg_read_inc = chip->eg_inc > 0;
 }
 
+// With N (no SSG-EG) every slot's SSG-EG latches are clear and stay so.
+template <bool N>
 [[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s)
 {
     uint32_t kon = chip->eg_kon_latch[s];
     uint32_t old = chip->eg_kon[s];
-    chip->pg_reset[s] = (uint8_t)((kon && !old) || chip->eg_ssg_pgrst_latch[s]);
-    uint32_t kon_event = (kon && !old) || (old && chip->eg_ssg_repeat_latch[s]);
+    chip->pg_reset[s] = (uint8_t)((kon && !old) || (!N && chip->eg_ssg_pgrst_latch[s]));
+    uint32_t kon_event = (kon && !old) || (!N && old && chip->eg_ssg_repeat_latch[s]);
     uint32_t koff_event = old && !kon;
 
     int32_t level = chip->eg_level[s];
-    if (koff_event && chip->eg_ssg_inv[s])
+    if (!N && koff_event && chip->eg_ssg_inv[s])
         level = (512 - level) & 0x3FF;
-    uint32_t off = chip->eg_ssg_enable[s] ? (uint32_t)(level >> 9) : (uint32_t)((level & 0x3F0) == 0x3F0);
+    uint32_t off = !N && chip->eg_ssg_enable[s] ? (uint32_t)(level >> 9) : (uint32_t)((level & 0x3F0) == 0x3F0);
     int32_t next_level = level;
     uint32_t state = chip->eg_state[s];
     uint32_t next_state = state;
@@ -543,7 +554,7 @@ void eg_timer_step(Opn2Chip *chip)
         default:
             if (!off && eg_inc) {
                 inc = 1 << (eg_inc - 1);
-                if (chip->eg_ssg_enable[s])
+                if (!N && chip->eg_ssg_enable[s])
                     inc <<= 2;
             }
             break;
@@ -553,7 +564,7 @@ void eg_timer_step(Opn2Chip *chip)
     }
     if (chip->eg_kon_csm[s])
         next_level |= chip->eg_tl[1] << 3;
-    if (!kon_event && !chip->eg_ssg_hold_up_latch[s] && next_state != EG_ATTACK && off) {
+    if (!kon_event && (N || !chip->eg_ssg_hold_up_latch[s]) && next_state != EG_ATTACK && off) {
         next_state = EG_RELEASE;
         next_level = 0x3FF;
     }
@@ -599,7 +610,7 @@ void eg_timer_step(Opn2Chip *chip)
 
 // With S (a silent chip) every slot is keyed off in its release. ksv and lfo_am are the
 // slot's key scaling and amplitude modulation, as envelope_ksv_of and envelope_lfo_am_of.
-template <bool S>
+template <bool S, bool N>
 [[gnu::always_inline]] inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ksv, uint32_t lfo_am)
 {
     uint32_t rate = ((uint32_t)chip->eg_rate << 1) + chip->eg_ksv;
@@ -627,7 +638,7 @@ template <bool S>
     uint32_t state;
     if (S)
         state = EG_RELEASE;
-    else if ((chip->eg_kon[c] && chip->eg_ssg_repeat_latch[c]) || (!chip->eg_kon[c] && chip->eg_kon_latch[c]))
+    else if ((!N && chip->eg_kon[c] && chip->eg_ssg_repeat_latch[c]) || (!chip->eg_kon[c] && chip->eg_kon_latch[c]))
         state = EG_ATTACK;
     else
         state = chip->eg_state[c];
@@ -692,6 +703,11 @@ struct RunCache {
     uint32_t timers;    // timers_pending
     bool sounding;      // a silent chip's register write enabled SSG-EG
     bool lfo_due;       // the LFO stage has not run since the run or the last strobe
+    bool leave;         // a register write ended the no-SSG-EG state
+    // The output of the locked channel, while no test bit is set: the pair of a cycle
+    // whose DAC ladder is enabled and of one where it is not, kept from the lock on.
+    bool out_kept;
+    int16_t out_on[2], out_off[2];
     // By position: the phase increment, key scaling and amplitude modulation, which
     // depend only on registers, the position and the LFO's latched step. held marks
     // the positions whose values are kept; fill the positions that may keep theirs
@@ -722,6 +738,18 @@ bool any_ssg_eg(const Opn2Chip *chip)
     for (int i = 0; i < 24; i++)
         any |= chip->ssg_eg[i];
     return (any & 0x08) != 0;
+}
+
+// Whether no slot has SSG-EG on and every SSG-EG latch is clear: then the SSG-EG stage
+// leaves them so until a register write turns it on.
+bool ssg_quiet(const Opn2Chip *chip)
+{
+    uint8_t any = 0;
+    for (int i = 0; i < 24; i++)
+        any |= (uint8_t)((chip->ssg_eg[i] & 0x08) | chip->eg_ssg_enable[i] | chip->eg_ssg_pgrst_latch[i] |
+                         chip->eg_ssg_repeat_latch[i] | chip->eg_ssg_hold_up_latch[i] | chip->eg_ssg_dir[i] |
+                         chip->eg_ssg_inv[i]);
+    return any == 0;
 }
 
 // Whether the chip is silent and stays so until a strobe: every slot keyed off at the
@@ -830,9 +858,54 @@ template <int T>
     }
 }
 
-// One cycle on chip type T; returns true when a strobe was taken. With S (silent, only
-// with P) the chip_silent state holds and the stages it leaves unchanged are skipped.
-template <int T, bool P, bool S>
+// output_stage without test bits: the two output pairs of a locked channel are worked
+// out at the lock (or at the run's first cycle) and then picked by position. The DAC's
+// data and enable change only with a strobe.
+template <int T>
+[[gnu::always_inline]] inline void output_stage_plain(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch,
+                                                      RunCache &run)
+{
+    chip->ch_read = chip->ch_lock;
+    if ((c & 3) == 0 || !run.out_kept) {
+        if ((c & 3) == 0) {
+            uint32_t lock_ch = c < 12 ? ch + 1 : ch;
+            chip->ch_lock = chip->ch_out[lock_ch];
+            chip->ch_lock_l = chip->pan_l[lock_ch];
+            chip->ch_lock_r = chip->pan_r[lock_ch];
+        }
+        int32_t o;
+        if (((c >> 2) == 1) && chip->dacen)
+            o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
+        else
+            o = chip->ch_lock;
+        if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
+            int32_t sign = o >> 8;
+            if (o >= 0) {
+                o++;
+                sign++;
+            }
+            run.out_on[0] = (int16_t)((chip->ch_lock_l ? o : sign) * 3);
+            run.out_on[1] = (int16_t)((chip->ch_lock_r ? o : sign) * 3);
+            run.out_off[0] = (int16_t)(sign * 3);
+            run.out_off[1] = (int16_t)(sign * 3);
+        } else {
+            run.out_on[0] = (int16_t)(chip->ch_lock_l ? o : 0);
+            run.out_on[1] = (int16_t)(chip->ch_lock_r ? o : 0);
+            run.out_off[0] = 0;
+            run.out_off[1] = 0;
+        }
+        run.out_kept = true;
+    }
+    const bool enable = (T & OPN2_TYPE_YM2612) != 0 ? (c & 3) == 3 : (c & 3) != 0;
+    const int16_t *pair = enable ? run.out_on : run.out_off;
+    chip->mol = pair[0];
+    chip->mor = pair[1];
+}
+
+// One cycle on chip type T; returns true when a strobe was taken or the path must be
+// chosen again. With S (silent, only with P) the chip_silent state holds and the stages
+// it leaves unchanged are skipped; with N the ssg_quiet state holds.
+template <int T, bool P, bool S, bool N>
 inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out,
                         RunCache &run)
 {
@@ -887,7 +960,10 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
 
     // Channel output.
     const uint32_t test_out = test_bit<P>(chip->mode_test_2c[5]);
-    output_stage<T>(chip, c, ch, test_out);
+    if constexpr (P)
+        output_stage_plain<T>(chip, c, ch, run);
+    else
+        output_stage<T>(chip, c, ch, test_out);
 
     if constexpr (!S) {
         const uint32_t alg = chip->connect[ch];
@@ -998,13 +1074,13 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     }
     envelope_read_step(chip);
     if constexpr (!S)
-        envelope_state(chip, at.s22);
+        envelope_state<N>(chip, at.s22);
 
     // Envelope output of slot c + 23.
     if constexpr (!S) {
         uint32_t s = at.s23;
         uint32_t level = chip->eg_level[s];
-        if (chip->eg_ssg_inv[s])
+        if (!N && chip->eg_ssg_inv[s])
             level = 512 - level;
         if (test_bit<P>(chip->mode_test_21[5]))
             level = 0;
@@ -1018,9 +1094,9 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         chip->eg_out[s] = (uint16_t)level;
     }
 
-    if constexpr (!S)
+    if constexpr (!S && !N)
         ssg_eg(chip, c);
-    envelope_rate<S>(chip, c, ksv, lfo_am);
+    envelope_rate<S, N>(chip, c, ksv, lfo_am);
 
     frequency_select(chip, c, ch);
 
@@ -1032,10 +1108,13 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     }
 
     if ((run.write_at >> c) & 1) {
-        if (register_write_at(chip, c, ch)) {
+        uint32_t changed = register_write_at(chip, c, ch);
+        if (changed & CHANGED_PITCH) {
             run.held = 0;
             run.fill = ~(1u << (c + 1 == 24 ? 0 : c + 1));
         }
+        if (N && !S && (changed & CHANGED_SSG_EG))
+            run.leave = true;
         if (S && any_ssg_eg(chip))
             run.sounding = true;
         // Address and latch change only with a strobe: once the latch holds the bus's
@@ -1049,7 +1128,7 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     out[1] = chip->mor;
     if (chip->status_time)
         chip->status_time--;
-    return strobe;
+    return strobe || (N && !S && run.leave);
 }
 
 // Whether the data latch holds the bus's byte and the latched register write, which
@@ -1152,7 +1231,7 @@ template <int T>
     for (uint32_t c = 20; c < 24; c++) {
         frequency_select(chip, c - 1, (c - 1) % 6);
         envelope_read_step(chip);
-        envelope_rate<true>(chip, c, envelope_ksv_of(chip, c), envelope_lfo_am_of(chip, c, c % 6));
+        envelope_rate<true, true>(chip, c, envelope_ksv_of(chip, c), envelope_lfo_am_of(chip, c, c % 6));
     }
     frequency_select(chip, 23, 5);
 }
@@ -1225,6 +1304,8 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
         run.timers = 0;
         run.sounding = false;
         run.lfo_due = true;
+        run.leave = false;
+        run.out_kept = false;
         run_cache_start(&run, chip, c);
         if (plain_cycles(chip)) {
             run.timers = timers_pending<true>(chip);
@@ -1247,7 +1328,7 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                             continue;
                         }
                     }
-                    strobe = clock_cycle<T, true, true>(chip, c, ch, out[i++], run);
+                    strobe = clock_cycle<T, true, true, true>(chip, c, ch, out[i++], run);
                     c = c + 1 == 24 ? 0 : c + 1;
                     ch = ch + 1 == 6 ? 0 : ch + 1;
                 }
@@ -1256,8 +1337,18 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                 if (strobe || !run.sounding)
                     continue;
             }
+            if (ssg_quiet(chip)) {
+                while (i < count) {
+                    bool again = clock_cycle<T, true, false, true>(chip, c, ch, out[i++], run);
+                    c = c + 1 == 24 ? 0 : c + 1;
+                    ch = ch + 1 == 6 ? 0 : ch + 1;
+                    if (again)
+                        break;
+                }
+                continue;
+            }
             while (i < count) {
-                bool strobe = clock_cycle<T, true, false>(chip, c, ch, out[i++], run);
+                bool strobe = clock_cycle<T, true, false, false>(chip, c, ch, out[i++], run);
                 c = c + 1 == 24 ? 0 : c + 1;
                 ch = ch + 1 == 6 ? 0 : ch + 1;
                 if (strobe)
@@ -1266,7 +1357,7 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
         } else {
             run.timers = timers_pending<false>(chip);
             while (i < count) {
-                bool strobe = clock_cycle<T, false, false>(chip, c, ch, out[i++], run);
+                bool strobe = clock_cycle<T, false, false, false>(chip, c, ch, out[i++], run);
                 c = c + 1 == 24 ? 0 : c + 1;
                 ch = ch + 1 == 6 ? 0 : ch + 1;
                 if (strobe)
