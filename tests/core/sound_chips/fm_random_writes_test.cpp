@@ -360,6 +360,10 @@ INSTANTIATE_TEST_SUITE_P(Chips, Opn2RandomWrites,
                              Opn2Case{"YM3438 in runs", OPN2_TYPE_YM3438, 64, LOUD, 65521, 3438, 0x9D26A688u, 0x37F7222Fu},
                              Opn2Case{"YM2612 quiet in runs", OPN2_TYPE_YM2612, 64, QUIET, 65521, 2613, 0xF659DFD9u, 0xC85BC9DBu},
                              Opn2Case{"YM3438 quiet in runs", OPN2_TYPE_YM3438, 64, QUIET, 65521, 3439, 0x089634FBu, 0xF38F01AEu},
+                             // Sounding chips in long runs, the chip record taken at every position.
+                             Opn2Case{"YM2612 in long runs", OPN2_TYPE_YM2612, 4096, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
+                             Opn2Case{"YM2612 quiet in long runs", OPN2_TYPE_YM2612, 4096, QUIET, 4099, 2615, 0x7895F112u, 0x90729DC5u},
+                             Opn2Case{"YM3438 quiet in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3441, 0xAE4B3C2Au, 0x208A4BB1u},
                              // Long silences in long runs, the chip record taken at every position.
                              Opn2Case{"YM2612 silences in long runs", OPN2_TYPE_YM2612, 4096, SILENCES, 4099, 2614, 0xAED62083u, 0x7F296EF2u},
                              Opn2Case{"YM3438 silences in long runs", OPN2_TYPE_YM3438, 4096, SILENCES, 4099, 3440, 0x71CF9A07u, 0xB8D6B7BCu}),

@@ -366,6 +366,64 @@ TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
     }
 }
 
+// A sounding chip in one long run against the same cycles one at a time, with a register
+// write taken inside the run: the output and the whole record must agree.
+TEST_F(Opn2, SoundingChipInLongRunsAsCycleByCycle)
+{
+    struct Case {
+        const char *name;
+        int type;
+        std::vector<std::pair<int, int>> setup;  // after a sine note on channel 0
+        std::pair<int, int> in_run;              // written as the long run starts
+        int starts;                              // cycles of a sample tried for the write
+    };
+    const std::vector<std::pair<int, int>> lfo = {{0x22, 0x0F}, {0xB4, 0xF7}, {0x6C, 0x80}, {0x64, 0x80}};
+    const std::vector<std::pair<int, int>> third = {{0xAD, 0x22}, {0xA9, 0x40}, {0xAE, 0x1A}, {0xAA, 0x99},
+                                                    {0xB2, 0x07}, {0x3E, 0x01}, {0x4E, 0x00}, {0x5E, 0x1F},
+                                                    {0x8E, 0x0F}, {0x28, 0x82}};
+    std::vector<std::pair<int, int>> third_on = third;
+    third_on.push_back({0x27, 0x40});
+    const Case cases[] = {
+        {"LFO pitch and amplitude depth", OPN2_TYPE_YM2612, lfo, {0x30, 0x02}, 1},
+        {"LFO on the ASIC", OPN2_TYPE_YM3438, lfo, {0x4C, 0x04}, 1},
+        {"new frequency", OPN2_TYPE_YM2612, {}, {0xA0, 0x99}, 1},
+        {"new frequency under the LFO", OPN2_TYPE_YM2612, lfo, {0xA0, 0x21}, 1},
+        {"new multiple and detune", OPN2_TYPE_YM2612, {}, {0x3C, 0x75}, 1},
+        {"key scaling", OPN2_TYPE_YM2612, {{0x8C, 0x4F}, {0x6C, 0x0F}}, {0x5C, 0xDF}, 1},
+        {"SSG-EG on under a held key", OPN2_TYPE_YM2612, {}, {0x9C, 0x0C}, 1},
+        {"SSG-EG on under a decaying key", OPN2_TYPE_YM3438, {{0x6C, 0x0C}, {0x8C, 0x2F}}, {0x9C, 0x08}, 1},
+        {"SSG-EG off", OPN2_TYPE_YM2612, {{0x9C, 0x0D}}, {0x9C, 0x00}, 1},
+        {"key off", OPN2_TYPE_YM2612, {}, {0x28, 0x00}, 1},
+        {"third channel's own frequencies", OPN2_TYPE_YM2612, third, {0x27, 0x40}, 24},
+        {"third channel's frequency in its own mode", OPN2_TYPE_YM2612, third_on, {0xA9, 0x77}, 24},
+        {"DAC", OPN2_TYPE_YM2612, {{0x2A, 0x91}}, {0x2B, 0x80}, 1},
+        {"DAC on the ASIC", OPN2_TYPE_YM3438, {{0x2A, 0x23}, {0xB4, 0x40}}, {0x2B, 0x80}, 1},
+        {"pans", OPN2_TYPE_YM3438, {}, {0xB4, 0x80}, 1},
+    };
+    const uint32_t n = 24 * 210 + 7;
+    static int16_t run_out[24 * 211][2], clock_out[24 * 211][2];
+    for (const Case &c : cases) {
+        for (int o = 0; o < c.starts; o++) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(o));
+            start(c.type);
+            sine_note(700, 4, 3);
+            for (const auto &w : c.setup)
+                reg(w.first, w.second);
+            clock(500 + o);
+            uint32_t bank = c.in_run.first & 0x100 ? 2 : 0;
+            opn2_write(&chip, bank, (uint8_t)c.in_run.first);
+            clock(4);
+            opn2_write(&chip, bank | 1, (uint8_t)c.in_run.second);
+            Opn2Chip by_clock = chip;
+            opn2_run(&chip, run_out, n);
+            for (uint32_t i = 0; i < n; i++)
+                opn2_clock(&by_clock, clock_out[i]);
+            EXPECT_EQ(memcmp(run_out, clock_out, n * sizeof run_out[0]), 0);
+            EXPECT_EQ(memcmp(&chip, &by_clock, sizeof chip), 0);
+        }
+    }
+}
+
 TEST_F(Opn2, DamagedContextsStayInRange)
 {
     std::mt19937 rng(11);
