@@ -702,7 +702,7 @@ struct RunCache {
     uint32_t write_at;  // positions reached by the latched register write
     uint32_t timers;    // timers_pending
     bool sounding;      // a silent chip's register write enabled SSG-EG
-    bool lfo_due;       // the LFO stage has not run since the run or the last strobe
+    uint32_t lfo_at;    // positions whose LFO stage may move it
     bool leave;         // a register write ended the no-SSG-EG state
     // The output of the locked channel, while no test bit is set: the pair of a cycle
     // whose DAC ladder is enabled and of one where it is not, kept from the lock on.
@@ -1100,12 +1100,8 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
 
     frequency_select(chip, c, ch);
 
-    // Without the test bit the divider moves only at position 23, so it can reach its
-    // limit only there or at 0; the enable changes only with a strobe.
-    if (!P || c == 0 || c == 23 || run.lfo_due) {
+    if (!P || ((run.lfo_at >> c) & 1))
         lfo_step(chip);
-        run.lfo_due = false;
-    }
 
     if ((run.write_at >> c) & 1) {
         uint32_t changed = register_write_at(chip, c, ch);
@@ -1290,6 +1286,20 @@ uint32_t opn2_read(Opn2Chip *chip, uint32_t port)
 
 namespace {
 
+// Cycles of one path until the run ends or the path must be chosen again.
+template <int T, bool P, bool N>
+[[gnu::always_inline]] inline void run_path(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
+                                            uint32_t count, uint32_t &c, uint32_t &ch, RunCache &run)
+{
+    while (i < count) {
+        bool again = clock_cycle<T, P, false, N>(chip, c, ch, out[i++], run);
+        c = c + 1 == 24 ? 0 : c + 1;
+        ch = ch + 1 == 6 ? 0 : ch + 1;
+        if (again)
+            break;
+    }
+}
+
 // count cycles from the chip's position, the position counters kept in registers.
 template <int T>
 void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t count)
@@ -1303,7 +1313,10 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
         run.write_at = write_positions(chip);
         run.timers = 0;
         run.sounding = false;
-        run.lfo_due = true;
+        // Without the test bit the divider moves only at position 23, so it can reach its
+        // limit only there or at 0; elsewhere the stage changes nothing once it has run
+        // after the last strobe.
+        run.lfo_at = 1u << 0 | 1u << 23 | 1u << c;
         run.leave = false;
         run.out_kept = false;
         run_cache_start(&run, chip, c);
@@ -1337,32 +1350,13 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                 if (strobe || !run.sounding)
                     continue;
             }
-            if (ssg_quiet(chip)) {
-                while (i < count) {
-                    bool again = clock_cycle<T, true, false, true>(chip, c, ch, out[i++], run);
-                    c = c + 1 == 24 ? 0 : c + 1;
-                    ch = ch + 1 == 6 ? 0 : ch + 1;
-                    if (again)
-                        break;
-                }
-                continue;
-            }
-            while (i < count) {
-                bool strobe = clock_cycle<T, true, false, false>(chip, c, ch, out[i++], run);
-                c = c + 1 == 24 ? 0 : c + 1;
-                ch = ch + 1 == 6 ? 0 : ch + 1;
-                if (strobe)
-                    break;
-            }
+            if (ssg_quiet(chip))
+                run_path<T, true, true>(chip, out, i, count, c, ch, run);
+            else
+                run_path<T, true, false>(chip, out, i, count, c, ch, run);
         } else {
             run.timers = timers_pending<false>(chip);
-            while (i < count) {
-                bool strobe = clock_cycle<T, false, false, false>(chip, c, ch, out[i++], run);
-                c = c + 1 == 24 ? 0 : c + 1;
-                ch = ch + 1 == 6 ? 0 : ch + 1;
-                if (strobe)
-                    break;
-            }
+            run_path<T, false, false>(chip, out, i, count, c, ch, run);
         }
     }
     chip->cycles = c;

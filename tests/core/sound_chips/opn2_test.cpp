@@ -52,6 +52,19 @@ public:
         opn2_write(&chip, bank | 1, (uint8_t)v);
         clock(48);
     }
+    // n cycles in one opn2_run against the same cycles one opn2_clock at a time, from the
+    // same chip: output and whole record must agree.
+    void expect_long_run_as_cycle_by_cycle(uint32_t n)
+    {
+        static int16_t run_out[24 * 211][2], clock_out[24 * 211][2];
+        ASSERT_LE(n, 24u * 211);
+        Opn2Chip by_clock = chip;
+        opn2_run(&chip, run_out, n);
+        for (uint32_t i = 0; i < n; i++)
+            opn2_clock(&by_clock, clock_out[i]);
+        EXPECT_EQ(memcmp(run_out, clock_out, n * sizeof run_out[0]), 0);
+        EXPECT_EQ(memcmp(&chip, &by_clock, sizeof chip), 0);
+    }
     // Channel 0 as a sine through algorithm 7's S4, instant attack, no decay.
     void sine_note(int fnum, int block, int mul)
     {
@@ -348,7 +361,6 @@ TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
     };
     // Whole samples, three lengths so that the run ends at each step of the envelope
     // timer's divider by three.
-    static int16_t run_out[24 * 210][2], clock_out[24 * 210][2];
     for (const Case &c : cases) {
         for (uint32_t n : {24 * 208, 24 * 209, 24 * 210}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " cycles");
@@ -356,12 +368,7 @@ TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
             for (const auto &w : c.writes)
                 reg(w.first, w.second);
             c.setup(*this);
-            Opn2Chip by_clock = chip;
-            opn2_run(&chip, run_out, n);
-            for (uint32_t i = 0; i < n; i++)
-                opn2_clock(&by_clock, clock_out[i]);
-            EXPECT_EQ(memcmp(run_out, clock_out, n * sizeof run_out[0]), 0);
-            EXPECT_EQ(memcmp(&chip, &by_clock, sizeof chip), 0);
+            expect_long_run_as_cycle_by_cycle(n);
         }
     }
 }
@@ -400,8 +407,6 @@ TEST_F(Opn2, SoundingChipInLongRunsAsCycleByCycle)
         {"DAC on the ASIC", OPN2_TYPE_YM3438, {{0x2A, 0x23}, {0xB4, 0x40}}, {0x2B, 0x80}, 1},
         {"pans", OPN2_TYPE_YM3438, {}, {0xB4, 0x80}, 1},
     };
-    const uint32_t n = 24 * 210 + 7;
-    static int16_t run_out[24 * 211][2], clock_out[24 * 211][2];
     for (const Case &c : cases) {
         for (int o = 0; o < c.starts; o++) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(o));
@@ -414,12 +419,7 @@ TEST_F(Opn2, SoundingChipInLongRunsAsCycleByCycle)
             opn2_write(&chip, bank, (uint8_t)c.in_run.first);
             clock(4);
             opn2_write(&chip, bank | 1, (uint8_t)c.in_run.second);
-            Opn2Chip by_clock = chip;
-            opn2_run(&chip, run_out, n);
-            for (uint32_t i = 0; i < n; i++)
-                opn2_clock(&by_clock, clock_out[i]);
-            EXPECT_EQ(memcmp(run_out, clock_out, n * sizeof run_out[0]), 0);
-            EXPECT_EQ(memcmp(&chip, &by_clock, sizeof chip), 0);
+            expect_long_run_as_cycle_by_cycle(24 * 210 + 7);
         }
     }
 }
