@@ -4,6 +4,7 @@
 #include "mcd.h"
 #include "cdda.h"
 #include "mcd_cd.h"
+#include "mcd_cdda_stream.h"
 
 void cdd_update(void) {}
 void cdd_process(void) {}
@@ -16,10 +17,12 @@ void cdd_reset(void)
     Lumo_mcd->s68k_regs[0x36] = 1;
 }
 
-void cdd_unload(void) {}
-int cd_sheet_first_track(const char*, int, char**, int*) { return 0; }
-int load_cd_image(const char*, int) { return -1; }
-void cdd_load(int) {}
+void cdd_unload(void)
+{
+    cdd_toc_close();
+    cdd.loaded = 0;
+}
+
 void cdc_init(void) {}
 
 void cdc_reset(void)
@@ -33,4 +36,5 @@ uint8_t cdc_reg_r(void) { return 0; }
 void cdc_reg_w(uint8_t) {}
 void cdc_dma_update(void) {}
 void msd_update(void) {}
+int ogg_get_length(RFILE*) { return -1; }
 void lmcd_cdda_update(int32_t* buffer, int length, int stereo) { cdda_update(buffer, length, stereo); }
