@@ -58,8 +58,12 @@ int parse_time(const char* text)
     return m * 4500 + s * 75 + f;
 }
 
+// A folder (a FILE line without a name) is no file.
 bool file_exists(const char* path)
 {
+    size_t n = std::strlen(path);
+    if (!n || path[n - 1] == '/' || path[n - 1] == '\\')
+        return false;
     RFILE* f = rfopen(path, "rb");
     if (!f)
         return false;
