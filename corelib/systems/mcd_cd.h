@@ -64,6 +64,8 @@ void cdd_update(void);
 void cdd_process(void);
 void cdd_reset(void);
 void cdd_unload(void);
+// Hands audio track index (0-based) to the CD-audio player at an absolute sector.
+void cdd_play_audio(int index, int lba);
 // The data controller: its state cleared (power-on), its registers' reset values, the host
 // data port (for the sub CPU or the main one), its register file, the DMA step.
 void cdc_init(void);

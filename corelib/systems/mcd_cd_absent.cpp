@@ -35,6 +35,6 @@ uint16_t cdc_host_r(int) { return 0; }
 uint8_t cdc_reg_r(void) { return 0; }
 void cdc_reg_w(uint8_t) {}
 void cdc_dma_update(void) {}
-void msd_update(void) {}
+void cdd_play_audio(int, int) {}
 int ogg_get_length(RFILE*) { return -1; }
 void lmcd_cdda_update(int32_t* buffer, int length, int stereo) { cdda_update(buffer, length, stereo); }
