@@ -1,10 +1,8 @@
-// Stand-in for the Mega CD's disc side until the CD drive, the data controller, CD audio
-// and the MegaSD land: no disc, a drive that reports itself idle, a controller that
-// returns 0, silent CD audio.
+// Stand-in for the Mega CD's drive and data controller until they land: a drive that
+// reports itself idle and hands no audio to the player, a controller that returns 0.
 #include "mcd.h"
 #include "cdda.h"
 #include "mcd_cd.h"
-#include "mcd_cdda_stream.h"
 
 void cdd_update(void) {}
 void cdd_process(void) {}
@@ -36,5 +34,3 @@ uint8_t cdc_reg_r(void) { return 0; }
 void cdc_reg_w(uint8_t) {}
 void cdc_dma_update(void) {}
 void cdd_play_audio(int, int) {}
-int ogg_get_length(RFILE*) { return -1; }
-void lmcd_cdda_update(int32_t* buffer, int length, int stereo) { cdda_update(buffer, length, stereo); }

@@ -827,6 +827,7 @@ int handle_mp3(const char* path, int index)
 
 void cdd_toc_close(void)
 {
+    ogg_stop_play();  // the decoder reads a stream of the table
     for (CdTocTrack& t : cdd.toc.tracks)
         close_entry(t);
     std::memset(&cdd.toc, 0, sizeof(cdd.toc));
