@@ -115,7 +115,8 @@ bool ogg_playing(void) { return ogg_active != 0; }
 
 void ogg_start_play(RFILE* stream, int sample)
 {
-    ogg_read_pos = 0;
+    // The block in the buffer belongs to an earlier track: the first mix decodes anew.
+    ogg_read_pos = BLOCK_FRAMES;
     ogg_stop_play();
     if (!(LumoIn.option_word & OPT_CD_AUDIO) || !stream)
         return;
