@@ -858,6 +858,10 @@ int load_cd_image(const char* path, int type)
     const char* data_path = list ? list->tracks[1].fname : path;
     if (list)
         type = list->tracks[1].type;
+    // Track 1 is read through the media layer: an MP3 or Ogg file there is no track the
+    // drive can read (and its handle is no stream).
+    if (type == CT_MP3 || type == CT_OGG)
+        type = CT_UNKNOWN;
     LmFile* data = lm_open(data_path);
     if (!data) {
         cdparse_destroy(list);

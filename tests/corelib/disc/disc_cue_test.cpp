@@ -213,6 +213,8 @@ const TableCase table_cases[] = {
      "PREGAP 00:00:05\nINDEX 01 00:00:00\nPOSTGAP 00:02:00\nFILE \"b.bin\" BINARY\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n"
      "REM LENGTH 00:00:07\n",
      {{"g.iso", 8 * 2048}, {"a.wav", 44 + 12 * S}, {"b.bin", 30 * S}}, "1:0-8 12:13-25 9:175-182 |182", 2048},
+    {"an mp3 file as track 1 is no data track", "FILE \"m.mp3\" MP3\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+     {{"m.mp3", 10 * S}}, "0:0-10 |10", 2352},
     {"mode2 is data of raw sectors", "FILE \"g.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n",
      {{"g.bin", 6 * S}}, "0:0-6 |6", 2352},
     {"shared bin then a file of its own",
