@@ -494,9 +494,13 @@ void find_numbered_mp3(const char* path, int* lba, int* end)
                                            "%d.mp3",   " %d.mp3",   "-%d.mp3",   "_%d.mp3",   " - %d.mp3"};
     CdToc& toc = cdd.toc;
     size_t path_len = std::strlen(path);
+    // The path without its last 4 characters (the extension and its dot).
     char base[CD_PATH_SIZE];
-    bounded_copy(base, sizeof(base), path);
-    base[path_len >= 4 ? (path_len - 4 < sizeof(base) - 1 ? path_len - 4 : sizeof(base) - 1) : 0] = 0;
+    size_t cut = path_len >= 4 ? path_len - 4 : 0;
+    if (cut >= sizeof(base))
+        cut = sizeof(base) - 1;
+    std::memcpy(base, path, cut);
+    base[cut] = 0;
     int misses = 0;
     for (int k = 0; k < 100 && misses < 4 && toc.last < CD_MAX_TRACKS; k++) {
         int index = toc.last;
@@ -546,14 +550,13 @@ void find_numbered_mp3(const char* path, int* lba, int* end)
 }
 
 // The tracks of a list after the first into the table.
-void table_from_list(const CdTrackList* list, LmFile* data, int data_sectors, int* lba, int* end)
+void table_from_list(const CdTrackList* list, int data_sectors, int* lba, int* end)
 {
     CdToc& toc = cdd.toc;
     if (list->count >= 2 && !list->tracks[2].fname)
         toc.tracks[0].end = list->tracks[2].start;
     *lba = toc.tracks[0].end;
     toc.last = 1;
-    (void)data;
     for (int i = 2; i <= list->count && i <= CD_MAX_TRACKS; i++) {
         const CdListTrack& lt = list->tracks[i];
         CdTocTrack& e = toc.tracks[i - 1];
@@ -887,7 +890,7 @@ int load_cd_image(const char* path, int type)
     if (!list)
         find_numbered_mp3(path, &lba, &end);
     else if (list->count > 1)
-        table_from_list(list, data, data_sectors, &lba, &end);
+        table_from_list(list, data_sectors, &lba, &end);
     toc.end = end;
     toc.tracks[toc.last].start = toc.end;
     char when[16];
