@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lumo.h"
+#include "mcd_cdda_stream.h"
 #include "media.h"
 #include "mix.h"
 #include "sound.h"
@@ -20,16 +21,24 @@ const int WAV_HEADER_BYTES = 44;
 
 void cdda_start_play(int base, int offset, int length)
 {
-    (void)length;
     LumoCdda& c = lumo_cdda;
-    if (!c.stream || c.type == CT_MP3 || c.type == CT_OGG)
+    if (!c.stream)
         return;
+    if (c.type == CT_MP3) {
+        mp3_start_play((RFILE*)c.stream, length > 0 ? (int)((int64_t)offset * 1024 / length) : 0);
+        return;
+    }
+    if (c.type == CT_OGG) {
+        ogg_start_play((RFILE*)c.stream, c.sector_offset + offset * SECTOR_FRAMES);
+        return;
+    }
+    LmFile* f = (LmFile*)c.stream;
     int64_t at = ((int64_t)base + offset) * SECTOR_BYTES + (int64_t)c.sector_offset * 4;
     if (at < 0 || at > 0x7FFFFFFF)
         return;
-    lm_seek(c.stream, (int)at, 0);
+    lm_seek(f, (int)at, 0);
     if (c.type == CT_WAV)
-        lm_seek(c.stream, WAV_HEADER_BYTES, 1);
+        lm_seek(f, WAV_HEADER_BYTES, 1);
 }
 
 void cdda_stop_play(void) { lumo_cdda.stream = nullptr; }
@@ -55,8 +64,8 @@ void cdda_update(int32_t* buffer, int length, int stereo)
     int bytes = (int)frames * 4;
     c.sector_offset = (int32_t)((c.sector_offset + frames) % SECTOR_FRAMES);
 
-    int got = c.stream->type == LM_CHD ? _lm_read_chd(cdda_out_buffer, bytes, c.stream, 1)
-                                       : lm_read(cdda_out_buffer, bytes, c.stream);
+    LmFile* f = (LmFile*)c.stream;
+    int got = f->type == LM_CHD ? _lm_read_chd(cdda_out_buffer, bytes, f, 1) : lm_read(cdda_out_buffer, bytes, f);
     if (got < bytes) {
         // The file ended: silence for the rest, and nothing plays afterwards.
         std::memset(cdda_out_buffer + (got > 0 ? got : 0), 0, (size_t)(bytes - (got > 0 ? got : 0)));

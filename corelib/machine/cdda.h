@@ -17,7 +17,7 @@ enum : int {
 
 // The drive's CD-audio fields (kept with the Mega CD's state).
 struct LumoCdda {
-    LmFile* stream;     // the track's file; NULL while nothing plays
+    void* stream;       // the track's file (an LmFile, or an RFILE for MP3 and Ogg); NULL while nothing plays
     int32_t type;       // CT_*
     int32_t sector_offset;  // stereo frames played of the current sector, 0-587
     int32_t start_point;    // 44.1 kHz frames into the video frame where playback began

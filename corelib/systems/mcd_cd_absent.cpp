@@ -1,6 +1,5 @@
-// Stand-in for the Mega CD's disc side until the CD drive, the data controller, CD audio
-// and the MegaSD land: no disc, a drive that reports itself idle, a controller that
-// returns 0, silent CD audio.
+// Stand-in for the Mega CD's drive and data controller until they land: a drive that
+// reports itself idle and hands no audio to the player, a controller that returns 0.
 #include "mcd.h"
 #include "cdda.h"
 #include "mcd_cd.h"
@@ -16,10 +15,12 @@ void cdd_reset(void)
     Lumo_mcd->s68k_regs[0x36] = 1;
 }
 
-void cdd_unload(void) {}
-int cd_sheet_first_track(const char*, int, char**, int*) { return 0; }
-int load_cd_image(const char*, int) { return -1; }
-void cdd_load(int) {}
+void cdd_unload(void)
+{
+    cdd_toc_close();
+    cdd.loaded = 0;
+}
+
 void cdc_init(void) {}
 
 void cdc_reset(void)
@@ -32,5 +33,4 @@ uint16_t cdc_host_r(int) { return 0; }
 uint8_t cdc_reg_r(void) { return 0; }
 void cdc_reg_w(uint8_t) {}
 void cdc_dma_update(void) {}
-void msd_update(void) {}
-void lmcd_cdda_update(int32_t* buffer, int length, int stereo) { cdda_update(buffer, length, stereo); }
+void cdd_play_audio(int, int) {}

@@ -9,6 +9,7 @@
 #include "lumo_host.h"
 #include "mcd.h"
 #include "mcd_cd.h"
+#include "megasd.h"
 #include "memmap.h"
 
 LumoMapEntry s68k_read8_map[256], s68k_read16_map[256];
@@ -884,6 +885,8 @@ void LumoMemSetupCD(void)
     cpu68k_map_all_ram(base + 0x20000, base + 0x3FFFF, mcd->prg_ram, 0);
     if (Lumo.rom_size == 0)
         cpu68k_map_all_funcs(0x400000, 0x7FFFFF, ramcart_read8, ramcart_read16, ramcart_write8, ramcart_write16, 0);
+    else
+        msd_setup_maps();
     cpu68k_map_all_funcs(0xA10000, 0xA1FFFF, LumoRead8_mcd_io, LumoRead16_mcd_io, LumoWrite8_mcd_io,
                          LumoWrite16_mcd_io, 0);
 

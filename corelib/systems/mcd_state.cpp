@@ -7,6 +7,7 @@
 #include "lumo.h"
 #include "lumo_bytes.h"
 #include "mcd.h"
+#include "megasd.h"
 
 enum : uint32_t {
     LAG_LIMIT = 208333,       // a frame of sub cycles
@@ -92,8 +93,8 @@ uint32_t lmcd_chunk_save(int id, uint8_t* out)
         break;
     case 51: gfx_context_save(out); break;
     case 52:
-    case 53:
-    case 57: std::memset(out, 0, info->size); break;
+    case 53: std::memset(out, 0, info->size); break;
+    case 57: msd_state_save(out); break;
     default: std::memcpy(out, chunk_area(id), info->size); break;
     }
     return info->size;
@@ -153,6 +154,7 @@ void lmcd_chunk_load(int id, const uint8_t* data, uint32_t len)
         else
             elprintf("load_state: chunk %d has bad len %d/%d\n", id, (int)len, (int)MCD_GFX_CONTEXT_SIZE);
         return;
+    case 57: msd_state_load(data, len); return;
     default: break;
     }
     uint8_t* area = chunk_area(id);
@@ -200,6 +202,7 @@ void lmcd_state_loaded(void)
         mcd->m.run_flags |= MCD_RUN_SYNC;
         mcd->m.legacy_sync_flag = 0;
     }
+    msd_state_loaded();
     lmcd_event_time_next = 0;
     lmcd_run_events(now);
 }

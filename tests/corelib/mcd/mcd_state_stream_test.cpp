@@ -1,10 +1,14 @@
 // The Mega CD in the library's whole save state: its chunks after the console's, word RAM
-// in the 2M layout while the running one stays in 1M mode, and a round trip.
+// in the 2M layout while the running one stays in 1M mode, a round trip, and the MegaSD's
+// record.
 #include "mcd_fixture.h"
 
+#include <cstring>
 #include <vector>
 
+#include "carthw.h"
 #include "lumo_bytes.h"
+#include "megasd.h"
 #include "state_stream.h"
 
 TEST_F(McdTest, TheWholeStateHoldsTheMegaCdAfterTheConsole)
@@ -35,4 +39,28 @@ TEST_F(McdTest, AStateIn1MModeKeepsWordRamIn2MLayoutAndLoadsBack)
     EXPECT_EQ(Lumo_mcd->prg_ram[5], 0xABCDu);
     EXPECT_EQ(Lumo_mcd->word_ram1M[1][0], 0x2222u);
     EXPECT_EQ(state_stream_save(), s);
+}
+
+TEST_F(McdTest, TheMegaSdRecordTravelsInItsChunk)
+{
+    std::memset(&Lumo_msd, 0, sizeof Lumo_msd);
+    Lumo_msd.flags = MSD_ENABLED | MSD_PLAYING;
+    Lumo_msd.track = 0;  // this machine has no disc: the track is outside it
+    Lumo_msd.data[5] = 0xBEEF;
+    Lumo_msd.result[1] = 0x300;
+    Lumo_msd.current = 1234;
+    const std::vector<uint8_t> s = state_stream_save();
+    size_t at = 0;
+    state_stream_ids(s, 57, &at);
+    ASSERT_NE(at, 0u);
+    EXPECT_EQ(s[at + 2052], MSD_ENABLED | MSD_PLAYING);
+    std::memset(&Lumo_msd, 0, sizeof Lumo_msd);
+    ASSERT_TRUE(state_stream_load(s));
+    EXPECT_EQ(Lumo_msd.data[5], 0xBEEF);
+    EXPECT_EQ(Lumo_msd.result[1], 0x300);
+    EXPECT_EQ(Lumo_msd.current, 1234);
+    EXPECT_EQ(Lumo_msd.flags, MSD_ENABLED);
+    EXPECT_EQ(LumoResetHook, msd_reset);
+    LumoResetHook = nullptr;
+    std::memset(&Lumo_msd, 0, sizeof Lumo_msd);
 }

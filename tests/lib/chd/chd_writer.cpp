@@ -286,7 +286,7 @@ std::vector<uint8_t> chd_write_image(const std::vector<uint8_t>& data, const Chd
             put_be(file, prev + 8, at, 8);
         else
             put_be(file, 48, at, 8);
-        append_be(file, CHD_META_CD_TRACK2, 4);
+        append_be(file, o.track_tag, 4);
         file.push_back(1);
         append_be(file, text.size() + 1, 3);
         append_be(file, 0, 8);

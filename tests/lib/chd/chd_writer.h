@@ -3,6 +3,8 @@
 // copies of earlier hunks; and the CD frame layout of a disc.
 #pragma once
 
+#include <chd_reader.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +13,8 @@ struct ChdWriteOptions {
     uint32_t codecs[4] = {0, 0, 0, 0};  // CHD_CODEC_*; codecs[0] = 0 writes a plain map
     uint32_t hunk_bytes = 8 * 2448;
     uint32_t unit_bytes = 2448;
-    std::vector<std::string> track_texts;  // "CHT2" metadata, in track order
+    std::vector<std::string> track_texts;  // track metadata, in track order
+    uint32_t track_tag = CHD_META_CD_TRACK2;  // CHD_META_CD_TRACK for the older records
 };
 
 // The image of the data (padded with zeros to whole hunks).
