@@ -37,6 +37,7 @@
 #include "video/recorder_command.h"
 #include "video/vgm_log_command.h"
 #include "ui/translation_win32.h"
+#include "ui/user_guide_win32.h"
 #include "video/video_output.h"
 #include "video/d3d_system_win32.h"
 #include "video/video_screenshot.h"
@@ -354,6 +355,8 @@ static void command_action(int id)
         if (game_is_running()) debugger_ops.open_window();
     } else if (id == 2523) {
         hotkey_open_dialog(main_window);
+    } else if (id == 602) {
+        open_user_guide(main_window);
     } else if (id == 277) {
         window_size_command(0);
         menu_refresh_state();

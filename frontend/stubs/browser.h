@@ -23,5 +23,9 @@ int toolbar_paint_button(void *draw_item);
 // The folder picker of the scan folders; 1 when a folder was chosen.
 int browser_pick_scan_folder(void *owner, const char *title, char *path, int size);
 
+// The program's logo scaled to a height, as a 32-bit premultiplied DIB section (HBITMAP),
+// and its width; null while the browser's pictures are not built.
+void *load_logo_bitmap(int height, int *width);
+
 // Binds the showing of the list area (history_ops.show).
 void browser_stand_in_bind(void);

@@ -43,3 +43,9 @@ static void show_browser(int show)
 }
 
 void browser_stand_in_bind(void) { history_ops.show = show_browser; }
+
+void *load_logo_bitmap(int, int *width)
+{
+    if (width) *width = 0;
+    return nullptr;
+}

@@ -44,3 +44,7 @@ int user_guide_paragraphs(const char *marked, const GuideTopic &topic, int intro
 
 // A row is bold as a whole when its name and the row end with ':' (the header row).
 int user_guide_row_is_header(const char *text, const GuideParagraph &p);
+
+// The whole guide with CR LF line ends: the menus, the Settings chapter, the window
+// chapters and the firmware files. Heap; null when out of memory.
+char *user_guide_build_text(void);

@@ -1,5 +1,5 @@
 // Radio choices sent to the running program as menu commands are kept in the
-// settings file it writes.
+// settings file it writes; Help > User Guide opens the guide in the same run.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -41,6 +41,14 @@ TEST(RadioSettings, ChoicesMadeByCommandReachTheSettingsFile)
     ProgramRun run;
     ASSERT_TRUE(run.start("[general]\r\nconfirm_exit=0\r\nautosave=0\r\n"));
     for (const auto &c : cases) SendMessageA(run.main, WM_COMMAND, (WPARAM)c.id, 0);
+    // Help > User Guide in the same run: the guide opens with its topics and closes.
+    PostMessageA(run.main, WM_COMMAND, 602, 0);
+    HWND guide = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (guide = find_window_of(run.pi.dwProcessId, "#32770", "User Guide")) != nullptr; },
+                         10000));
+    EXPECT_EQ(SendDlgItemMessageA(guide, 1091, LB_GETCOUNT, 0, 0), 15);  // the topics of the whole text
+    PostMessageA(guide, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_for([&] { return !IsWindow(guide); }, 10000));
     ASSERT_TRUE(run.close());
     std::ifstream f(run.dir + "\\vantrel.ini", std::ios::binary);
     std::stringstream all;

@@ -191,4 +191,57 @@ TEST(UserGuide, SettingsChapterRowsHaveEmptyNames)
     EXPECT_EQ(subs, 1 + 6 + 29);                  // Where it is, the six tabs, the groups
 }
 
+TEST(UserGuide, BuiltTextHasAMenuSectionPerMenuThenTheChapters)
+{
+    tr_catalogue_drop();
+    char *raw = user_guide_build_text();
+    ASSERT_NE(raw, nullptr);
+    std::string text = raw;
+    std::free(raw);
+    for (size_t i = 0; i < text.size(); i++)
+        if (text[i] == '\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+        }
+    std::string m = marked(text.c_str());
+    GuideTopic topics[GUIDE_TOPICS];
+    int n = user_guide_topics(m.c_str(), topics);
+    const char *const expect[] = {"Introduction", "File", "Emulation", "View", "Video", "Audio", "Input", "Tools",
+                                  "Options", "Help", "Settings Window", "Controls Window", "Cheats Window",
+                                  "Netplay Window", "BIOS and Firmware Files"};
+    ASSERT_EQ(n, (int)(sizeof expect / sizeof *expect));
+    for (int i = 0; i < n; i++) EXPECT_STREQ(topics[i].title, expect[i]);
+
+    // Every item of a menu section is a sub-heading followed by its paragraphs.
+    std::vector<char> out(m.size() * 2);
+    std::vector<GuideParagraph> p(GUIDE_PARAGRAPHS);
+    for (int t = 1; t <= 9; t++) {
+        int count = user_guide_paragraphs(m.c_str(), topics[t], 0, nullptr, nullptr, 0, out.data(), out.size(),
+                                          p.data(), GUIDE_PARAGRAPHS);
+        ASSERT_GT(count, 2) << expect[t];
+        EXPECT_EQ(p[0].kind, GUIDE_PARA_HEADING);
+        for (int i = 1; i < count; i++) {
+            EXPECT_TRUE(p[i].kind == GUIDE_PARA_SUB_HEADING || p[i].kind == GUIDE_PARA_PLAIN) << expect[t] << " " << i;
+            if (p[i].kind == GUIDE_PARA_SUB_HEADING) {
+                EXPECT_TRUE(i + 1 < count && p[i + 1].kind == GUIDE_PARA_PLAIN);
+            }
+        }
+    }
+
+    // The firmware table: a bold header row, then a row per file with only its name bold.
+    int count = user_guide_paragraphs(m.c_str(), topics[14], 0, nullptr, nullptr, 0, out.data(), out.size(), p.data(),
+                                      GUIDE_PARAGRAPHS);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; i++)
+        if (p[i].kind == GUIDE_PARA_ROW) {
+            std::string row(out.data() + p[i].start, p[i].length);
+            names.push_back(row.substr(0, p[i].name_length));
+            EXPECT_EQ(user_guide_row_is_header(out.data(), p[i]) != 0, names.size() == 1) << row;
+        }
+    const char *const files[] = {"Filename:", "bios_MD.bin", "bios_CD_E.bin", "bios_CD_U.bin", "bios_CD_J.bin",
+                                 "bios_E.sms", "bios_U.sms", "bios_J.sms", "bios.gg", "sk.bin", "sk2chip.bin",
+                                 "areplay.bin", "ggenie.bin", "32X_G_BIOS.BIN", "32X_M_BIOS.BIN", "32X_S_BIOS.BIN"};
+    ASSERT_EQ(names.size(), sizeof files / sizeof *files);
+    for (size_t i = 0; i < names.size(); i++) EXPECT_EQ(names[i], files[i]);
+}
+
 }  // namespace
