@@ -9,9 +9,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 #include <zlib.h>
 
@@ -22,29 +19,7 @@
 
 namespace lumo32x_asm_program_test {
 
-class X32Program : public Lumo32xTest {
-protected:
-    // An assembled program's bytes into the image at offset; false when it cannot be read.
-    bool place(const char* name, uint32_t offset)
-    {
-        std::ifstream f(std::string(LUMO32X_PROGRAMS) + "/" + name + ".bin", std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        if (bytes.empty() || offset + bytes.size() > image.size())
-            return false;
-        std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
-        return true;
-    }
-    // Frames until comm register n holds value (at most limit frames); the frames run.
-    static int frames_until(int comm, uint16_t value, int limit)
-    {
-        int frames = 0;
-        while (Lumo32x.regs[0x10 + comm] != value && frames < limit) {
-            LumoFrame();
-            frames++;
-        }
-        return frames;
-    }
-};
+using X32Program = Lumo32xTest;
 
 TEST_F(X32Program, DreqStreamOfTwoKilobytesReachesSdramByTheMastersDma)
 {
