@@ -112,6 +112,8 @@ void Lumo32xStartup(void)
 
     Lumo32xMemSetup();
     q32x_pwm_ctl_changed();
+    if (!Lumo32x.pwm_irq_count)
+        Lumo32x.pwm_irq_count = (uint8_t)pwm.irq_reload;
 
     Lumo32x.regs[0] |= P32X_ADEN;
     Lumo32x.sh2_regs[0] = Lumo.m.no_cartridge ? (P32X_SH2_ADEN | P32X_SH2_NO_CART) : P32X_SH2_ADEN;
