@@ -14,6 +14,7 @@
 #include "lumo_host.h"
 #include "memmap.h"
 #include "pwm.h"
+#include "video_mode.h"
 #include "sh2_peri.h"
 
 Lumo32xState Lumo32x;
@@ -123,6 +124,7 @@ void Lumo32xStartup(void)
         Lumo32x.vdp_regs[0] |= P32X_VDP_NOT_PAL;
     Lumo.est.rendstatus_old = -1;
     default_ratios();
+    emu_32x_startup();
 }
 
 void Lumo32xShutdown(void)
@@ -135,6 +137,7 @@ void Lumo32xShutdown(void)
     LumoMemSetup();
     if (LumoCartMemSetup)
         LumoCartMemSetup();
+    emu_32x_startup();
 }
 
 void LumoUnload32x(void)
