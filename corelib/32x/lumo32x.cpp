@@ -14,8 +14,8 @@
 #include "lumo_host.h"
 #include "memmap.h"
 #include "pwm.h"
-#include "video_mode.h"
 #include "sh2_peri.h"
+#include "video_mode.h"
 
 Lumo32xState Lumo32x;
 Lumo32xMemory* Lumo32xMem;

@@ -97,9 +97,11 @@ void emu_video_mode_change(int start_line, int line_count, int start_col, int co
 
 void emu_32x_startup(void)
 {
-    LumoDrawSetOutFormat(renderer_out_format(), 0);
-    vout_16bit = 1;
+    // 16-bit output while the 32X runs; after its shutdown what the renderer has without it
+    // (the good and fast renderers' 8-bit lines would otherwise land in the 16-bit frame).
+    vout_16bit = (LumoIn.hardware & HW_32X) || vout_format == VOUT_ACCURATE;
     LumoIn.h32_scale_mode = 1;
+    apply_renderer();
     if (vout_buf && vm_current_start_line != -1 && vm_current_line_count != -1 && vm_current_start_col != -1 &&
         vm_current_col_count != -1)
         emu_video_mode_change(vm_current_start_line, vm_current_line_count, vm_current_start_col, vm_current_col_count);

@@ -241,7 +241,8 @@ TEST(LibretroFrame, FrameSkipping)
 
 // The 32X started during a game: the host's step gives the compositor the output frame, and
 // the Mega Drive renderer too unless the 32X side writes every pixel; a renderer changed
-// while it runs keeps that, and the shutdown leaves the output with the Mega Drive.
+// while it runs keeps that, and the shutdown gives the output back to the Mega Drive
+// renderer as it draws without the 32X.
 struct Step32xCase {
     const char* name;
     const char* renderer;
@@ -284,8 +285,15 @@ TEST(LibretroFrame, The32xStepPointsTheRenderersAtTheOutput)
             update_variables(false);
         }
         retro_run();
+        // Without the 32X only the accurate renderer keeps 16-bit output.
         Lumo32xShutdown();
         EXPECT_FALSE(LumoIn.hardware & HW_32X);
+        const bool accurate = std::strcmp(c.changed_to, "accurate") == 0;
+        EXPECT_EQ(vout_16bit, accurate ? 1 : 0);
+        if (accurate)
+            EXPECT_EQ(DrawLineDestBase, (void*)vout_buf);
+        else
+            EXPECT_EQ(HighColBase, LumoDraw2FB_);
         retro_run();
         EXPECT_EQ(h.shown_width, 320u);
         LumoUnload32x();
