@@ -380,10 +380,10 @@ TEST(Kestrune32x, FramesAndSoundAreTheSameInEveryBuild)
     std::string lines;
     for (const std::string& line : whole.crcs)
         lines += line + "\n";
-    EXPECT_EQ(fnv1a(lines), 0x49782b553d2d4df3ull) << std::hex << fnv1a(lines);
+    EXPECT_EQ(fnv1a(lines), 0x59c9b2365a4f9cd2ull) << std::hex << fnv1a(lines);
     const std::string sound = read_text(wav);
     ASSERT_EQ(sound.size(), 44u + 120 * 735 * 4);
-    EXPECT_EQ(fnv1a(sound), 0x85651db06a3bf49aull) << std::hex << fnv1a(sound);
+    EXPECT_EQ(fnv1a(sound), 0xf8ebe97963ffafdeull) << std::hex << fnv1a(sound);
     EXPECT_NE(whole.log.find("32X startup\n"), std::string::npos) << whole.log;
     const bool overflow_logged = whole.log.find("DREQ FIFO overflow!\n") != std::string::npos;
     EXPECT_EQ(overflow_logged, sizeof(void*) == 8) << whole.log;

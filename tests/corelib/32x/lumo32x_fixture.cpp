@@ -106,6 +106,15 @@ int Lumo32xTest::frames_until(int comm, uint16_t value, int limit)
     return frames;
 }
 
+int Lumo32xTest::dreq_stream_mismatch()
+{
+    uint16_t want = 0x1234;
+    for (int i = 0; i < 1024; i++, want = (uint16_t)(want + 0x1357))
+        if (Lumo32xMem->sdram[(0x1000 >> 1) + i] != want)
+            return i;
+    return Lumo32xMem->sdram[(0x1000 >> 1) + 1024] ? 1024 : -1;
+}
+
 uint32_t Lumo32xTest::sh2_read16(int cpu, uint32_t a)
 {
     const Sh2MapEntry& e = sh2s[cpu].read16_map[a >> 25];

@@ -48,6 +48,9 @@ protected:
     bool place(const char* name, uint32_t offset);
     // Frames until comm register n holds value (at most limit frames); the frames run.
     static int frames_until(int comm, uint16_t value, int limit);
+    // The DREQ test programs' stream in SDRAM from 0x1000: 1,024 words from 0x1234 up by
+    // 0x1357, nothing after them. -1 when it is all there, else the first wrong word.
+    static int dreq_stream_mismatch();
 
     static uint32_t sh2_read16(int cpu, uint32_t a);
     static uint32_t sh2_read32(int cpu, uint32_t a);

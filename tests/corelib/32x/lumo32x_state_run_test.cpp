@@ -157,9 +157,7 @@ TEST_F(X32StateRun, StateDuringADreqTransferCompletesIt)
     const int rest = frames_until(2, 0x600D, 20);
     ASSERT_EQ(Lumo32x.regs[0x12], 0x600D) << "after " << rest << " frames";
     EXPECT_EQ(Lumo32x.regs[0x13], 0u);  // the slave found no mismatch
-    uint16_t want = 0x1234;
-    for (uint32_t i = 0; i < 1024; i++, want = (uint16_t)(want + 0x1357))
-        ASSERT_EQ(Lumo32xMem->sdram[(0x1000 >> 1) + i], want) << i;
+    EXPECT_EQ(dreq_stream_mismatch(), -1);  // every word, nothing past the count
     EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
 }
 

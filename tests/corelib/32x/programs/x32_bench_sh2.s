@@ -6,36 +6,28 @@
 	.include "x32_entries.inc"
 
 m_start:
-	mov.l	c_pal, r1
-	mov	#0, r2
-	mov.l	c_256, r3
-	mov.l	c_421, r4
-m_pal:
-	mulu.w	r2, r4
-	sts	macl, r0
-	mov.w	r0, @r1
-	add	#2, r1
-	add	#1, r2
-	dt	r3
-	bf	m_pal
-	bsr	line_table
-	nop
+	mov	#2, r11
+m_setup:
+	.include "x32_palette_table.inc"
 	mov.l	c_vdp, r1
 	mov	#1, r0
 	mov.w	r0, @(0,r1)		! packed pixel
+	dt	r11
+	bt	m_ready
 	mov.w	r0, @(10,r1)		! FS 1: the table's buffer is shown from the next VBLANK
 m_swap:
 	mov.w	@(10,r1), r0
 	tst	#1, r0
 	bt	m_swap
-	bsr	line_table		! the same table in the buffer the SH-2s now see
+	bra	m_setup			! the same table in the buffer the SH-2s now see
 	nop
-	mov.l	c_pwm, r1
-	mov.l	c_cycle, r0
+m_ready:
+	mov.l	p_pwm, r1
+	mov.l	p_cycle, r0
 	mov.w	r0, @(2,r1)		! cycle
-	mov.l	c_ctl, r0
+	mov.l	p_ctl, r0
 	mov.w	r0, @(0,r1)		! TM 1, left and right on
-	mov.l	c_sys, r1
+	mov.l	p_sys, r1
 	mov	#1, r0
 	mov.b	r0, @(1,r1)		! the PWM interrupt enabled
 	mov	#0, r0
@@ -59,27 +51,6 @@ s_loop:
 	bsr	draw_lines
 	add	#3, r10
 	bra	s_loop
-	nop
-
-! The line table: 256 entries repeating lines 0-15.
-line_table:
-	mov.l	c_fb, r1
-	mov	#0, r2
-	mov.l	c_256, r3
-	mov.l	c_linew, r4
-	mov.l	c_first, r5
-m_table:
-	mov	r2, r0
-	and	#15, r0
-	mulu.w	r0, r4
-	sts	macl, r0
-	add	r5, r0
-	mov.w	r0, @r1
-	add	#2, r1
-	add	#1, r2
-	dt	r3
-	bf	m_table
-	rts
 	nop
 
 ! Lines r8 .. r8 + 7, byte x of line k = x + 16k + r10.
@@ -108,31 +79,7 @@ d_pixel:
 	rts
 	nop
 
-pwm_irq:
-	mov.l	r0, @-r15
-	mov.l	r1, @-r15
-	mov.l	r2, @-r15
-	mov.l	c_sys, r1
-	mov.w	r0, @(0x1C,r1)		! PWM interrupt clear
-	mov.l	c_phase, r2
-	mov.l	@r2, r0
-	add	#1, r0
-	mov.l	r0, @r2
-	tst	#8, r0
-	bt	i_low
-	mov.l	c_high, r0
-	bra	i_put
-	nop
-i_low:
-	mov.l	c_low, r0
-i_put:
-	mov.l	c_pwm, r1
-	mov.w	r0, @(8,r1)		! mono
-	mov.l	@r15+, r2
-	mov.l	@r15+, r1
-	mov.l	@r15+, r0
-	rte
-	nop
+	.include "x32_pwm_tone.inc"
 
 	.align	2
 c_pal:	.long	0x20004200
@@ -145,13 +92,13 @@ c_first: .long	0x100
 c_data:	.long	0x24000200
 c_320:	.long	320
 c_vdp:	.long	0x20004100
-c_pwm:	.long	0x20004030
-c_sys:	.long	0x20004000
-c_cycle: .long	1023
-c_ctl:	.long	0x0105
-c_phase: .long	0x26003000
-c_high:	.long	800
-c_low:	.long	200
+p_pwm:	.long	0x20004030
+p_sys:	.long	0x20004000
+p_cycle: .long	1023
+p_ctl:	.long	0x0105
+p_phase: .long	0x26003000
+p_high:	.long	800
+p_low:	.long	200
 
 	.org	0x50C			! master VBR + 67 x 4
 	.long	0x06000000 + pwm_irq

@@ -23,31 +23,7 @@ m_halt:
 	bra	m_halt
 	nop
 
-pwm_irq:
-	mov.l	r0, @-r15
-	mov.l	r1, @-r15
-	mov.l	r2, @-r15
-	mov.l	p_sys, r1
-	mov.w	r0, @(0x1C,r1)		! PWM interrupt clear
-	mov.l	p_phase, r2
-	mov.l	@r2, r0
-	add	#1, r0
-	mov.l	r0, @r2
-	tst	#8, r0
-	bt	i_low
-	mov.l	p_high, r0
-	bra	i_put
-	nop
-i_low:
-	mov.l	p_low, r0
-i_put:
-	mov.l	p_pwm, r1
-	mov.w	r0, @(8,r1)		! mono
-	mov.l	@r15+, r2
-	mov.l	@r15+, r1
-	mov.l	@r15+, r0
-	rte
-	nop
+	.include "x32_pwm_tone.inc"
 
 	.align	2
 p_pwm:	.long	0x20004030
