@@ -1,6 +1,7 @@
 | A whole 32X cartridge, for the library through its entry points: the 68000's vectors and
 | the header with the SH-2 copy fields, the 68000 code at 0x200 and the SH-2 program
-| (x32_bench_sh2.bin, assembled apart) at 0x800, copied to SDRAM 0. The 68000 starts the 32X,
+| (assembled apart: x32_bench_sh2.bin, or x32_draw_pp_sh2.bin with DRAW set) at 0x800,
+| copied to SDRAM 0. The 68000 starts the 32X,
 | gives the SH-2s the 32X VDP, puts nine words into the DREQ FIFO with no transfer to take
 | them (the ninth is dropped) and waits.
 	.text
@@ -31,6 +32,10 @@ done:
 	.long	0x06000000, 0x06000020, 0x06000400, 0x06000500
 
 	.org	0x800
+.ifdef DRAW
+	.incbin	"x32_draw_pp_sh2.bin"
+.else
 	.incbin	"x32_bench_sh2.bin"
+.endif
 	.org	0xFFFF
 	.byte	0
