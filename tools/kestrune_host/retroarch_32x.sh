@@ -12,16 +12,11 @@ rm -rf "$work"
 . "$(dirname "$0")/retroarch_run.sh"
 retroarch_run "$library" "$cartridge" "$work" 30 || exit 1
 convert "$work/last.png" -depth 8 "ppm:$work/last.ppm" || exit 1
-python3 - "$work/last.ppm" <<'PY'
+python3 - "$(dirname "$0")" "$work/last.ppm" <<'PY'
 import sys
-data = open(sys.argv[1], 'rb').read()
-fields, pos = [], 0
-while len(fields) < 4:
-    end = data.index(b'\n', pos)
-    fields += data[pos:end].split(b'#')[0].split()
-    pos = end + 1
-W, H = int(fields[1]), int(fields[2])
-pix = data[pos:]
+sys.path.insert(0, sys.argv[1])
+from ppm_pixels import read_ppm
+W, H, pix = read_ppm(sys.argv[2])
 if W != 320 or H != 224:
     print("the screenshot is %dx%d, not the 320x224 picture" % (W, H))
     sys.exit(1)

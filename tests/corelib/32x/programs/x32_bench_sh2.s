@@ -4,6 +4,7 @@
 ! shade, the master asking for the buffer swap after each of its passes, so every frame's
 ! picture differs. Loaded at 0x06000000: master entry 0, slave 0x20, master VBR 0x06000400.
 	.include "x32_entries.inc"
+	.include "x32_pwm_tone.inc"
 
 m_start:
 	mov	#2, r11
@@ -22,16 +23,7 @@ m_swap:
 	bra	m_setup			! the same table in the buffer the SH-2s now see
 	nop
 m_ready:
-	mov.l	p_pwm, r1
-	mov.l	p_cycle, r0
-	mov.w	r0, @(2,r1)		! cycle
-	mov.l	p_ctl, r0
-	mov.w	r0, @(0,r1)		! TM 1, left and right on
-	mov.l	p_sys, r1
-	mov	#1, r0
-	mov.b	r0, @(1,r1)		! the PWM interrupt enabled
-	mov	#0, r0
-	ldc	r0, sr
+	pwm_tone_start
 	mov	#0, r10
 m_loop:
 	mov	#0, r8
@@ -79,7 +71,7 @@ d_pixel:
 	rts
 	nop
 
-	.include "x32_pwm_tone.inc"
+	pwm_tone_handler
 
 	.align	2
 c_pal:	.long	0x20004200
