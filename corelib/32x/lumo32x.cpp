@@ -15,6 +15,7 @@
 #include "memmap.h"
 #include "pwm.h"
 #include "sh2_peri.h"
+#include "video_mode.h"
 
 Lumo32xState Lumo32x;
 Lumo32xMemory* Lumo32xMem;
@@ -112,6 +113,8 @@ void Lumo32xStartup(void)
 
     Lumo32xMemSetup();
     q32x_pwm_ctl_changed();
+    if (!Lumo32x.pwm_irq_count)
+        Lumo32x.pwm_irq_count = (uint8_t)pwm.irq_reload;
 
     Lumo32x.regs[0] |= P32X_ADEN;
     Lumo32x.sh2_regs[0] = Lumo.m.no_cartridge ? (P32X_SH2_ADEN | P32X_SH2_NO_CART) : P32X_SH2_ADEN;
@@ -121,6 +124,7 @@ void Lumo32xStartup(void)
         Lumo32x.vdp_regs[0] |= P32X_VDP_NOT_PAL;
     Lumo.est.rendstatus_old = -1;
     default_ratios();
+    emu_32x_startup();
 }
 
 void Lumo32xShutdown(void)
@@ -133,6 +137,7 @@ void Lumo32xShutdown(void)
     LumoMemSetup();
     if (LumoCartMemSetup)
         LumoCartMemSetup();
+    emu_32x_startup();
 }
 
 void LumoUnload32x(void)

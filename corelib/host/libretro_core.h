@@ -65,6 +65,8 @@ void register_core_options(void);
 void update_variables(bool first);
 // Points the renderer at the output of vout_format.
 void apply_renderer(void);
+// The renderer's line output (OUT_FORMAT_*) for vout_format.
+int renderer_out_format(void);
 // The rate a kestrune_sound_rate value asks for: a listed rate, the machine's native rate
 // for "native", -1 for any other text, 0 for none.
 int sound_rate_of(const char* value);

@@ -82,8 +82,10 @@ void emu_video_mode_change(int start_line, int line_count, int start_col, int co
     vout_offset = first * col_count * 2;
     if (vout_buf) {
         std::memset(vout_buf, 0, VOUT_BYTES);
+        // With the 32X the compositor draws there too (and the Mega Drive renderer unless
+        // the 32X side writes every pixel).
         if (vout_16bit)
-            LumoDrawSetOutBufMD(vout_buf, col_count * 2);
+            LumoDrawSetOutBuf(vout_buf, col_count * 2);
     }
     if (vout_ghosting && line_count == 144) {
         vout_ghosting_width = 0;
@@ -91,6 +93,18 @@ void emu_video_mode_change(int start_line, int line_count, int start_col, int co
     }
     Lumo.m.palette_dirty = 1;
     libretro_update_geometry = true;
+}
+
+void emu_32x_startup(void)
+{
+    // 16-bit output while the 32X runs; after its shutdown what the renderer has without it
+    // (the good and fast renderers' 8-bit lines would otherwise land in the 16-bit frame).
+    vout_16bit = (LumoIn.hardware & HW_32X) || vout_format == VOUT_ACCURATE;
+    LumoIn.h32_scale_mode = 1;
+    apply_renderer();
+    if (vout_buf && vm_current_start_line != -1 && vm_current_line_count != -1 && vm_current_start_col != -1 &&
+        vm_current_col_count != -1)
+        emu_video_mode_change(vm_current_start_line, vm_current_line_count, vm_current_start_col, vm_current_col_count);
 }
 
 bool ghosting_buffer_make(int width)

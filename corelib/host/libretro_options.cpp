@@ -452,24 +452,21 @@ void update_variables(bool first)
         init_frameskip();
 }
 
+int renderer_out_format(void)
+{
+    return vout_format == VOUT_FAST ? OUT_FORMAT_NONE : vout_format == VOUT_GOOD ? OUT_FORMAT_8BIT : OUT_FORMAT_555;
+}
+
 void apply_renderer(void)
 {
     LumoIn.option_word &= ~OPT_FULL_FRAME;
     const int has_32x = (LumoIn.hardware & HW_32X) != 0;
-    switch (vout_format) {
-    case VOUT_FAST:
+    if (vout_format == VOUT_FAST)
         LumoIn.option_word |= OPT_FULL_FRAME;
-        LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
-        break;
-    case VOUT_GOOD:
-        LumoDrawSetOutFormat(OUT_FORMAT_8BIT, 0);
-        break;
-    default:
-        LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
-        break;
-    }
+    LumoDrawSetOutFormat(renderer_out_format(), 0);
+    // With the 32X, its compositor and the Mega Drive renderer as the draw mode wants them.
     if (vout_16bit && vout_buf && vm_current_col_count > 0 && vm_current_col_count <= VOUT_MAX_WIDTH)
-        LumoDrawSetOutBufMD(vout_buf, vm_current_col_count * 2);
+        LumoDrawSetOutBuf(vout_buf, vm_current_col_count * 2);
     else if (!vout_16bit && !has_32x)
         LumoDrawSetOutBufMD(LumoDraw2FB_, FRAME_STRIDE);
     Lumo.m.palette_dirty = 1;

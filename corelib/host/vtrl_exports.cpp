@@ -8,6 +8,7 @@
 #include "draw.h"
 #include "lumo.h"
 #include "lumo32x.h"
+#include "pwm.h"
 #include "sh2.h"
 #include "sn76496.h"
 #include "sound.h"
@@ -63,8 +64,20 @@ void* vtrl_memory(int region, size_t* size)
     return p;
 }
 
-// The PWM is not emulated yet: it never answers.
-int vtrl_pwm_state(VtrlPwmState*) { return 0; }
+int vtrl_pwm_state(VtrlPwmState* out)
+{
+    if (!out || !running_32x())
+        return 0;
+    out->control = Lumo32x.regs[24];
+    out->cycle = Lumo32x.regs[25] & 0xFFF;
+    out->out_left = (uint32_t)(int32_t)pwm.current_left;
+    out->out_right = (uint32_t)(int32_t)pwm.current_right;
+    out->fifo_left = Lumo32x.pwm_fifo_level[0];
+    out->fifo_right = Lumo32x.pwm_fifo_level[1];
+    // One count of periods up to the interrupt drives both of the record's counters.
+    out->irq_count[0] = out->irq_count[1] = Lumo32x.pwm_irq_count;
+    return 1;
+}
 
 int vtrl_set_cpu_hook(VtrlCpuHook hook)
 {

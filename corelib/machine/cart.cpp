@@ -259,8 +259,7 @@ void LumoCartUnload(void)
     if (unload)
         unload();
     SekFinishIdleDet();
-    if (LumoIn.hardware & HW_32X)
-        Lumo32xShutdown();
+    LumoUnload32x();  // off, and its memory block released
     if (Lumo.rom) {
         SekFinishIdleDet();
         if (Lumo.rom_alloc_size)

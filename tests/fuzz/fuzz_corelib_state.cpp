@@ -2,9 +2,12 @@
 // picks the form of the rest: even, the raw stream; odd, the machine's own state with byte
 // patches (24-bit offset, value) applied. A refused stream must leave the machine exactly
 // as it was; an accepted one must run a frame, and the own state must load again after it.
+// A seed holds the 32X's chunks too: the state of the same game with the 32X started.
 #include <libretro.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "fuzz_corelib.h"
 #include "fuzz_corpus.h"
 #include "lumo.h"
+#include "lumo32x.h"
 #include "media_load.h"
 
 namespace {
@@ -47,6 +51,25 @@ void start(void)
     own_state = serialized();
 }
 
+// The records of a state stream up to its end record, without those of the given ids (the
+// padding of the counted size dropped too).
+std::vector<uint8_t> records_without(const std::vector<uint8_t>& s, std::initializer_list<int> dropped)
+{
+    std::vector<uint8_t> out(s.begin(), s.begin() + 12);
+    for (size_t at = 12; at + 5 <= s.size();) {
+        const uint32_t length = (uint32_t)s[at + 1] | (uint32_t)s[at + 2] << 8 | (uint32_t)s[at + 3] << 16 |
+                                (uint32_t)s[at + 4] << 24;
+        if (length > s.size() - at - 5)
+            break;
+        if (std::find(dropped.begin(), dropped.end(), s[at]) == dropped.end())
+            out.insert(out.end(), s.begin() + at, s.begin() + at + 5 + length);
+        if (s[at] == 0 && length == 0)
+            break;
+        at += 5 + length;
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -56,7 +79,21 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     raw.insert(raw.end(), own_state.begin(), own_state.end());
     // Patches of the machine block, the VDP block and the I/O block's first bytes.
     std::vector<uint8_t> patched = {1, 0x10, 0x00, 0x00, 0xFF, 0x00, 0x02, 0x00, 0x7F};
-    fuzz_seed_corpus(*argc, *argv, {raw, patched, {0}});
+    // With the 32X on for a frame: its chunks in the stream, all but SDRAM and DRAM, so that
+    // the seed fits the length the fuzzer is run with. The own state, without them,
+    // switches the 32X off again.
+    Lumo32xStartup();
+    LumoFrame();
+    std::vector<uint8_t> with_32x(1, 0);
+    const std::vector<uint8_t> s32x = records_without(serialized(), {36, 37});  // SDRAM, DRAM
+    with_32x.insert(with_32x.end(), s32x.begin(), s32x.end());
+    // The seed loads on the Mega Drive game and starts the 32X.
+    if (!retro_unserialize(own_state.data(), own_state.size()) || (LumoIn.hardware & HW_32X) ||
+        !retro_unserialize(s32x.data(), s32x.size()) || !(LumoIn.hardware & HW_32X) ||
+        !retro_unserialize(own_state.data(), own_state.size()) || (LumoIn.hardware & HW_32X) ||
+        serialized() != own_state)
+        __builtin_trap();
+    fuzz_seed_corpus(*argc, *argv, {raw, patched, with_32x, {0}});
     return 0;
 }
 

@@ -29,6 +29,7 @@ static const struct {
     {"bench_opll", "OPLL cycle-exact"},
     {"bench_mega_drive", "Mega Drive"},
     {"bench_corelib_mega_drive", "Library Mega Drive"},
+    {"bench_corelib_32x", "32X"},
     {"bench_mega_drive_table_fm", "Mega Drive table FM"},
     {"bench_mega_drive_run_ahead", "Mega Drive run-ahead 2"},
     {"bench_mega_drive_debugger_hooks", "Mega Drive, CPU Debugger hooks"},

@@ -350,4 +350,48 @@ TEST_P(KestruneDemo, FramesGiveTheirCrcs)
 
 INSTANTIATE_TEST_SUITE_P(Roms, KestruneDemo, ::testing::ValuesIn(demo_cases), case_name<DemoCase>);
 
+#if defined(KESTRUNE_32X_CARTRIDGE)
+uint64_t fnv1a(const std::string& bytes, uint64_t h = 0xcbf29ce484222325ull)
+{
+    for (char ch : bytes)
+        h = (h ^ (uint8_t)ch) * 0x100000001b3ull;
+    return h;
+}
+
+// The assembled 32X cartridge (both SH-2s drawing, a PWM tone, the 68000 overfilling the
+// DREQ FIFO): 120 frames give the same picture CRCs and sound bytes in every build, kept as
+// digests; only the 64-bit builds write the per-access line of the dropped DREQ word. A
+// state saved after frame 60 and loaded into a new run gives the last 60 frames again.
+TEST(Kestrune32x, FramesAndSoundAreTheSameInEveryBuild)
+{
+    const std::string dir = std::string(KESTRUNE_HOST_TEST_DIR) + "/x32_cartridge";
+#ifdef _WIN32
+    CreateDirectoryA(dir.c_str(), nullptr);
+#else
+    mkdir(dir.c_str(), 0777);
+#endif
+    const std::string state = dir + "/frame60.state", wav = dir + "/sound.wav";
+    std::remove(state.c_str());
+    HostResult whole =
+        run_host(dir, {KESTRUNE_LIBRARY, KESTRUNE_32X_CARTRIDGE, "120", "--wav", wav, "--save-state", "60", state});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(whole.crcs.size(), 120u);
+    EXPECT_NE(whole.crcs[60], whole.crcs[61]);  // the picture moves
+    std::string lines;
+    for (const std::string& line : whole.crcs)
+        lines += line + "\n";
+    EXPECT_EQ(fnv1a(lines), 0x59c9b2365a4f9cd2ull) << std::hex << fnv1a(lines);
+    const std::string sound = read_text(wav);
+    ASSERT_EQ(sound.size(), 44u + 120 * 735 * 4);
+    EXPECT_EQ(fnv1a(sound), 0xf8ebe97963ffafdeull) << std::hex << fnv1a(sound);
+    EXPECT_NE(whole.log.find("32X startup\n"), std::string::npos) << whole.log;
+    const bool overflow_logged = whole.log.find("DREQ FIFO overflow!\n") != std::string::npos;
+    EXPECT_EQ(overflow_logged, sizeof(void*) == 8) << whole.log;
+
+    HostResult rest = run_host(dir, {KESTRUNE_LIBRARY, KESTRUNE_32X_CARTRIDGE, "60", "--load-state", state});
+    ASSERT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(rest.crcs, std::vector<std::string>(whole.crcs.begin() + 60, whole.crcs.end()));
+}
+#endif
+
 }  // namespace

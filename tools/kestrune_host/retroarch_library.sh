@@ -27,16 +27,11 @@ if ! grep -q "Kestrune" "$work/retroarch.log" || ! grep -q '"core_name": "Kestru
   exit 1
 fi
 convert "$shot" -depth 8 "ppm:$work/last.ppm" || exit 1
-python3 - "$work/last.ppm" <<'PY'
+python3 - "$(dirname "$0")" "$work/last.ppm" <<'PY'
 import sys
-data = open(sys.argv[1], 'rb').read()
-fields, pos = [], 0
-while len(fields) < 4:
-    end = data.index(b'\n', pos)
-    fields += data[pos:end].split(b'#')[0].split()
-    pos = end + 1
-W, H = int(fields[1]), int(fields[2])
-pix = data[pos:]
+sys.path.insert(0, sys.argv[1])
+from ppm_pixels import read_ppm
+W, H, pix = read_ppm(sys.argv[2])
 blue = light = 0
 colours = set()
 for i in range(0, W * H * 3, 3):

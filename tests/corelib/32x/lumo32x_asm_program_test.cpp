@@ -9,9 +9,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 #include <zlib.h>
 
@@ -22,29 +19,7 @@
 
 namespace lumo32x_asm_program_test {
 
-class X32Program : public Lumo32xTest {
-protected:
-    // An assembled program's bytes into the image at offset; false when it cannot be read.
-    bool place(const char* name, uint32_t offset)
-    {
-        std::ifstream f(std::string(LUMO32X_PROGRAMS) + "/" + name + ".bin", std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        if (bytes.empty() || offset + bytes.size() > image.size())
-            return false;
-        std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
-        return true;
-    }
-    // Frames until comm register n holds value (at most limit frames); the frames run.
-    static int frames_until(int comm, uint16_t value, int limit)
-    {
-        int frames = 0;
-        while (Lumo32x.regs[0x10 + comm] != value && frames < limit) {
-            LumoFrame();
-            frames++;
-        }
-        return frames;
-    }
-};
+using X32Program = Lumo32xTest;
 
 TEST_F(X32Program, DreqStreamOfTwoKilobytesReachesSdramByTheMastersDma)
 {
@@ -56,10 +31,7 @@ TEST_F(X32Program, DreqStreamOfTwoKilobytesReachesSdramByTheMastersDma)
     const int frames = frames_until(2, 0x600D, 20);
     ASSERT_EQ(Lumo32x.regs[0x12], 0x600D) << "after " << frames << " frames";
     EXPECT_EQ(Lumo32x.regs[0x13], 0u);  // the slave found no mismatch
-    uint16_t want = 0x1234;
-    for (uint32_t i = 0; i < 1024; i++, want = (uint16_t)(want + 0x1357))
-        ASSERT_EQ(Lumo32xMem->sdram[(0x1000 >> 1) + i], want) << i;
-    EXPECT_EQ(Lumo32xMem->sdram[(0x1000 >> 1) + 1024], 0u);  // nothing past the count
+    EXPECT_EQ(dreq_stream_mismatch(), -1);  // every word, nothing past the count
     EXPECT_EQ(sh2_peri_long(&sh2s[0], 0x188), 0u);
     EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
     EXPECT_EQ(Lumo32x.regs[3] & P32X_DREQ_68S, 0);  // the length ran out

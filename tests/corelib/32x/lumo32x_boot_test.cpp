@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "cart.h"
 #include "fm68k.h"
 
 namespace {
@@ -171,6 +172,21 @@ TEST_F(Boot, CartridgeBootsBothSh2s)
     // Both SH-2s ended in their own loops in SDRAM.
     EXPECT_EQ(sh2s[0].pc & ~0x20000003u, 0x06000000u);
     EXPECT_EQ(sh2s[1].pc & ~0x20000003u, 0x06000020u);
+}
+
+// Removing the cartridge switches the 32X off and releases its memory block; the next 32X
+// game maps a new one.
+TEST_F(Boot, CartridgeUnloadReleasesThe32xBlock)
+{
+    start_held();
+    ASSERT_NE(Lumo32xMem, nullptr);
+    LumoCartUnload();
+    EXPECT_FALSE(LumoIn.hardware & HW_32X);
+    EXPECT_EQ(Lumo32xMem, nullptr);
+    EXPECT_EQ(logged("32X shutdown"), 1);
+    start();
+    EXPECT_TRUE(LumoIn.hardware & HW_32X);
+    EXPECT_NE(Lumo32xMem, nullptr);
 }
 
 // Without a cartridge the master waits, polling, for "_CD_" in comm 0.

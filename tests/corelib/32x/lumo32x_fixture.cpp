@@ -1,6 +1,9 @@
 #include "lumo32x_fixture.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -75,6 +78,41 @@ void Lumo32xTest::start()
     insert();
     LumoLoopPrepare();
     m68k_write16(0xA15100, P32X_ADEN | P32X_RES);
+}
+
+bool Lumo32xTest::place(const char* name, uint32_t offset)
+{
+#if defined(LUMO32X_PROGRAMS)
+    std::ifstream f(std::string(LUMO32X_PROGRAMS) + "/" + name + ".bin", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (bytes.empty() || offset + bytes.size() > image.size())
+        return false;
+    std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
+    return true;
+#else
+    (void)name;
+    (void)offset;
+    return false;
+#endif
+}
+
+int Lumo32xTest::frames_until(int comm, uint16_t value, int limit)
+{
+    int frames = 0;
+    while (Lumo32x.regs[0x10 + comm] != value && frames < limit) {
+        LumoFrame();
+        frames++;
+    }
+    return frames;
+}
+
+int Lumo32xTest::dreq_stream_mismatch()
+{
+    uint16_t want = 0x1234;
+    for (int i = 0; i < 1024; i++, want = (uint16_t)(want + 0x1357))
+        if (Lumo32xMem->sdram[(0x1000 >> 1) + i] != want)
+            return i;
+    return Lumo32xMem->sdram[(0x1000 >> 1) + 1024] ? 1024 : -1;
 }
 
 uint32_t Lumo32xTest::sh2_read16(int cpu, uint32_t a)

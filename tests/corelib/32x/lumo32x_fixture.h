@@ -43,6 +43,15 @@ protected:
         hold_sh2s();
     }
 
+    // An assembled program's bytes (LUMO32X_PROGRAMS/name.bin) into the image at offset;
+    // false when it cannot be read or does not fit.
+    bool place(const char* name, uint32_t offset);
+    // Frames until comm register n holds value (at most limit frames); the frames run.
+    static int frames_until(int comm, uint16_t value, int limit);
+    // The DREQ test programs' stream in SDRAM from 0x1000: 1,024 words from 0x1234 up by
+    // 0x1357, nothing after them. -1 when it is all there, else the first wrong word.
+    static int dreq_stream_mismatch();
+
     static uint32_t sh2_read16(int cpu, uint32_t a);
     static uint32_t sh2_read32(int cpu, uint32_t a);
     static void sh2_write8(int cpu, uint32_t a, uint32_t v) { sh2s[cpu].write8_map[a >> 25](a, v, &sh2s[cpu]); }

@@ -8,7 +8,10 @@
 #include "io_chip.h"
 #include "libretro_core.h"
 #include "libretro_fake_host.h"
+#include "draw.h"
+#include "draw32x.h"
 #include "lumo.h"
+#include "lumo32x.h"
 #include "video_mode.h"
 #include "pico.h"
 
@@ -234,6 +237,68 @@ TEST(LibretroFrame, FrameSkipping)
     EXPECT_TRUE(r.has_log("Frameskip disabled - frontend does not support audio buffer status monitoring.\n"));
     EXPECT_EQ(audio_latency, 0u);
     fake_host_stop();
+}
+
+// The 32X started during a game: the host's step gives the compositor the output frame, and
+// the Mega Drive renderer too unless the 32X side writes every pixel; a renderer changed
+// while it runs keeps that, and the shutdown gives the output back to the Mega Drive
+// renderer as it draws without the 32X.
+struct Step32xCase {
+    const char* name;
+    const char* renderer;
+    const char* changed_to;
+    int draw_mode, draw_mode_after;
+};
+
+TEST(LibretroFrame, The32xStepPointsTheRenderersAtTheOutput)
+{
+    const Step32xCase cases[] = {
+        {"accurate, then good", "accurate", "good", 1, 2},
+        {"good, then accurate", "good", "accurate", 2, 1},
+        {"fast, then accurate", "fast", "accurate", 2, 1},
+    };
+    for (const Step32xCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHost h;
+        h.values["kestrune_renderer"] = c.renderer;
+        fake_host_start(&h);
+        ASSERT_TRUE(fake_host_load(demo));
+        retro_run();
+        ASSERT_EQ(vm_current_col_count, 320);
+        libretro_update_geometry = false;
+        Lumo32xStartup();
+        ASSERT_TRUE(LumoIn.hardware & HW_32X);
+        EXPECT_EQ(vout_16bit, 1);
+        EXPECT_EQ(LumoIn.h32_scale_mode, 1);
+        EXPECT_TRUE(libretro_update_geometry);  // laid out again
+        for (int phase = 0; phase < 2; phase++) {
+            const int mode = phase ? c.draw_mode_after : c.draw_mode;
+            EXPECT_EQ(Lumo32xDrawMode, mode) << phase;
+            EXPECT_EQ(DrawLineDestBase32x, (void*)vout_buf) << phase;
+            EXPECT_EQ(DrawLineDestIncrement32x, 640) << phase;
+            // The Mega Drive lines stay in the renderer's own buffer, where the compositor
+            // reads them; draw mode 1 also finishes them into the output.
+            EXPECT_EQ(HighColBase, LumoDraw2FB_) << phase;
+            if (mode == 1)
+                EXPECT_EQ(DrawLineDestBase, (void*)vout_buf) << phase;
+            h.values["kestrune_renderer"] = c.changed_to;
+            update_variables(false);
+        }
+        retro_run();
+        // Without the 32X only the accurate renderer keeps 16-bit output.
+        Lumo32xShutdown();
+        EXPECT_FALSE(LumoIn.hardware & HW_32X);
+        const bool accurate = std::strcmp(c.changed_to, "accurate") == 0;
+        EXPECT_EQ(vout_16bit, accurate ? 1 : 0);
+        if (accurate)
+            EXPECT_EQ(DrawLineDestBase, (void*)vout_buf);
+        else
+            EXPECT_EQ(HighColBase, LumoDraw2FB_);
+        retro_run();
+        EXPECT_EQ(h.shown_width, 320u);
+        LumoUnload32x();
+        fake_host_stop();
+    }
 }
 
 // Ghosting blends only 144-line pictures, and switching it on during such a picture makes

@@ -9,6 +9,7 @@
 
 #include "lumo.h"
 #include "lumo32x.h"
+#include "pwm.h"
 #include "boundary_fixture.h"
 #include "sn76496.h"
 #include "sound.h"
@@ -250,4 +251,37 @@ TEST_F(VtrlExportsTest, TheLogOfA32xGameStartsWithThePwm)
     EXPECT_EQ(vtrl_regs(3, out.data(), 23), 23);
     EXPECT_EQ(out[3], 0x06001234u);
     EXPECT_EQ(vtrl_regs(4, out.data(), 1), 1);
+}
+
+// The PWM as the mixer reads it: the registers, the outputs widened with their sign, the
+// FIFO levels and the periods left to the interrupt; nothing without the 32X.
+TEST_F(VtrlExportsTest, PwmStateAnswersWhileThe32xRuns)
+{
+    VtrlPwmState s;
+    std::memset(&s, 0xA5, sizeof s);
+    EXPECT_EQ(vtrl_pwm_state(&s), 0);
+    EXPECT_EQ(s.control, 0xA5A5A5A5u);  // untouched
+    Lumo32xStartup();
+    ASSERT_TRUE(LumoIn.hardware & HW_32X);
+    // The start-up count is the interval of TM: 0 means 16.
+    ASSERT_EQ(vtrl_pwm_state(&s), 1);
+    EXPECT_EQ(s.irq_count[0], 16u);
+    EXPECT_EQ(s.irq_count[1], 16u);
+    Lumo32x.regs[24] = 0x0305;
+    Lumo32x.regs[25] = 0xF3FF;
+    pwm.current_left = -32768;
+    pwm.current_right = 32703;
+    Lumo32x.pwm_fifo_level[0] = 3;
+    Lumo32x.pwm_fifo_level[1] = 1;
+    Lumo32x.pwm_irq_count = 2;
+    ASSERT_EQ(vtrl_pwm_state(&s), 1);
+    EXPECT_EQ(s.control, 0x0305u);
+    EXPECT_EQ(s.cycle, 0x3FFu);
+    EXPECT_EQ(s.out_left, 0xFFFF8000u);
+    EXPECT_EQ(s.out_right, 32703u);
+    EXPECT_EQ(s.fifo_left, 3u);
+    EXPECT_EQ(s.fifo_right, 1u);
+    EXPECT_EQ(s.irq_count[0], 2u);
+    EXPECT_EQ(s.irq_count[1], 2u);
+    EXPECT_EQ(vtrl_pwm_state(nullptr), 0);
 }

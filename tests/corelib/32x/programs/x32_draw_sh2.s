@@ -7,34 +7,7 @@
 	.include "x32_entries.inc"
 
 m_start:
-	mov.l	c_pal, r1
-	mov	#0, r2
-	mov.l	c_256, r3
-	mov.l	c_421, r4
-m_pal:
-	mulu.w	r2, r4
-	sts	macl, r0
-	mov.w	r0, @r1
-	add	#2, r1
-	add	#1, r2
-	dt	r3
-	bf	m_pal
-	mov.l	c_fb, r1
-	mov	#0, r2
-	mov.l	c_256, r3
-	mov.l	c_linew, r4
-	mov.l	c_first, r5
-m_table:
-	mov	r2, r0
-	and	#15, r0
-	mulu.w	r0, r4
-	sts	macl, r0
-	add	r5, r0
-	mov.w	r0, @r1
-	add	#2, r1
-	add	#1, r2
-	dt	r3
-	bf	m_table
+	.include "x32_palette_table.inc"
 	bsr	draw_lines
 	mov	#0, r8
 	mov.l	c_comm, r3

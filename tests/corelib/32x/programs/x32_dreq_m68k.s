@@ -1,6 +1,7 @@
 | The 68000 of the DREQ stream (loaded at 0x200): starts the 32X, waits for the master's
 | comm 0 = 'M', then streams 1,024 words through the DREQ FIFO, never writing while it is
-| full. The words start at 0x1234 and grow by 0x1357.
+| full. The words start at 0x1234 and grow by 0x1357. With SLOW set, it waits about 200
+| cycles after each word, so the stream takes more than a frame.
 	.text
 start:
 	move.w	#3, 0xA15100
@@ -16,6 +17,11 @@ next_word:
 	bne.s	next_word
 	move.w	%d0, 0xA15112
 	add.w	#0x1357, %d0
+.ifdef SLOW
+	move.w	#19, %d2
+pause:
+	dbra	%d2, pause
+.endif
 	dbra	%d1, next_word
 done:
 	bra.s	done

@@ -3,51 +3,19 @@
 ! (vector 67, level 6) clears it and writes the next sample to the mono register:
 ! 8 samples of 800, then 8 of 200. Loaded at 0x06000000: master entry 0, VBR 0x06000400.
 	.include "x32_entries.inc"
+	.include "x32_pwm_tone.inc"
 
 s_start:
 	bra	s_start
 	nop
 
 m_start:
-	mov.l	p_pwm, r1
-	mov.l	p_cycle, r0
-	mov.w	r0, @(2,r1)		! cycle
-	mov.l	p_ctl, r0
-	mov.w	r0, @(0,r1)		! TM 1, left and right on
-	mov.l	p_sys, r1
-	mov	#1, r0
-	mov.b	r0, @(1,r1)		! the PWM interrupt enabled
-	mov	#0, r0
-	ldc	r0, sr
+	pwm_tone_start
 m_halt:
 	bra	m_halt
 	nop
 
-pwm_irq:
-	mov.l	r0, @-r15
-	mov.l	r1, @-r15
-	mov.l	r2, @-r15
-	mov.l	p_sys, r1
-	mov.w	r0, @(0x1C,r1)		! PWM interrupt clear
-	mov.l	p_phase, r2
-	mov.l	@r2, r0
-	add	#1, r0
-	mov.l	r0, @r2
-	tst	#8, r0
-	bt	i_low
-	mov.l	p_high, r0
-	bra	i_put
-	nop
-i_low:
-	mov.l	p_low, r0
-i_put:
-	mov.l	p_pwm, r1
-	mov.w	r0, @(8,r1)		! mono
-	mov.l	@r15+, r2
-	mov.l	@r15+, r1
-	mov.l	@r15+, r0
-	rte
-	nop
+	pwm_tone_handler
 
 	.align	2
 p_pwm:	.long	0x20004030
