@@ -294,14 +294,16 @@ TEST(KestruneLibrary, Loads)
     host_library_close(library);
 }
 
-// The demo ROMs through the library's entry points: 600 frames give the same CRC sequence
-// in every build, with the Accurate and the Good renderer alike (the demos change no colour
-// during the picture). The sequences are kept as a digest and the last frame's CRC. A state
-// saved after frame 300 and loaded into a new run gives the last 300 frames again.
+// The demo ROMs and an assembled Master System program through the library's entry points:
+// 600 frames give the same CRC sequence in every build, with the Accurate and the Good
+// renderer alike (the demos change no colour during the picture). The sequences are kept as
+// a digest and the last frame's CRC. A state saved after frame 300 and loaded into a new
+// run gives the last 300 frames again.
 struct DemoCase {
     const char* name;
     uint64_t digest;  // FNV-1a of the 600 CRC lines
     const char* last;
+    const char* game;  // null: the test data's md/NAME.bin
 };
 VANTREL_PRINT_CASE_BY_NAME(DemoCase)
 
@@ -309,6 +311,7 @@ const DemoCase demo_cases[] = {
     {"sega-logo", 0xbe175879b725451aull, "7fadac18"},
     {"fading-test", 0x4c45512c04a21551ull, "6be8d6e9"},
     {"console", 0xc1a2d34743dfa603ull, "794ddfad"},
+    {"sms-demo", 0x1ed614e7f5224eb3ull, "6e9bf54e", KESTRUNE_SMS_DEMO},
 };
 
 class KestruneDemo : public ::testing::TestWithParam<DemoCase> {};
@@ -322,7 +325,7 @@ TEST_P(KestruneDemo, FramesGiveTheirCrcs)
 #else
     mkdir(dir.c_str(), 0777);
 #endif
-    const std::string game = std::string(VANTREL_TESTDATA) + "/md/" + c.name + ".bin";
+    const std::string game = c.game ? c.game : std::string(VANTREL_TESTDATA) + "/md/" + c.name + ".bin";
     const std::string state = dir + "/frame300.state";
     std::remove(state.c_str());
     std::vector<std::string> whole;
