@@ -123,9 +123,8 @@ TEST_P(CartStartup, EachDatabaseNameStartsItsModule)
 {
     const StartupCase& c = GetParam();
     make_rom(0x100000);
-    CarthwStartup s = carthw_startup_of(c.hw);
-    ASSERT_NE(s, nullptr);
-    insert(s);
+    insert_with_database(std::string("[]\ncheck_size_gt=1\nhw=") + c.hw + "\n");
+    EXPECT_EQ(logged("unsupported mapper"), 0);
     EXPECT_TRUE(LumoCartMemSetup || LumoResetHook);
     if (*c.log)
         EXPECT_EQ(logged(c.log), 1);
