@@ -308,9 +308,9 @@ struct DemoCase {
 VANTREL_PRINT_CASE_BY_NAME(DemoCase)
 
 const DemoCase demo_cases[] = {
-    {"sega-logo", 0xbe175879b725451aull, "7fadac18"},
-    {"fading-test", 0x4c45512c04a21551ull, "6be8d6e9"},
-    {"console", 0xc1a2d34743dfa603ull, "794ddfad"},
+    {"sega-logo", 0xbe175879b725451aull, "7fadac18", nullptr},
+    {"fading-test", 0x4c45512c04a21551ull, "6be8d6e9", nullptr},
+    {"console", 0xc1a2d34743dfa603ull, "794ddfad", nullptr},
     {"sms-demo", 0x1ed614e7f5224eb3ull, "6e9bf54e", KESTRUNE_SMS_DEMO},
 };
 
@@ -352,5 +352,39 @@ TEST_P(KestruneDemo, FramesGiveTheirCrcs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roms, KestruneDemo, ::testing::ValuesIn(demo_cases), case_name<DemoCase>);
+
+// A Pico program streams a 500 Hz tone to the speech chip while the 68000 runs; the pitch
+// of the host's WAV over the second second, by the upward crossings of the left channel's
+// mean, is within 1 %.
+TEST(KestrunePico, AStreamedToneKeepsItsPitchInTheFramesSound)
+{
+    const std::string dir = test_folder();
+    HostResult r = run_host(dir, {KESTRUNE_LIBRARY, KESTRUNE_PICO_TONE, "120", "--wav", dir + "/tone.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string wav = read_text(dir + "/tone.wav");
+    ASSERT_GT(wav.size(), 44u);
+    const uint8_t* w = (const uint8_t*)wav.data();
+    const uint32_t rate = (uint32_t)(w[24] | w[25] << 8 | w[26] << 16);
+    const size_t frames = (wav.size() - 44) / 4;
+    ASSERT_GT(frames, 2 * (size_t)rate - 2000);
+    std::vector<int16_t> left;
+    for (size_t i = frames - rate; i < frames; i++)
+        left.push_back((int16_t)(w[44 + 4 * i] | w[45 + 4 * i] << 8));
+    double mean = 0;
+    for (int16_t v : left)
+        mean += v;
+    mean /= (double)left.size();
+    int crossings = 0;
+    size_t first = 0, last = 0;
+    for (size_t i = 1; i < left.size(); i++) {
+        if (left[i - 1] < mean && left[i] >= mean) {
+            first = crossings ? first : i;
+            last = i;
+            crossings++;
+        }
+    }
+    ASSERT_GT(crossings, 400);
+    EXPECT_NEAR((crossings - 1) * (double)rate / (double)(last - first), 500.0, 5.0);
+}
 
 }  // namespace
