@@ -18,6 +18,7 @@
 #include "host_library.h"
 #include "kestrune_host.h"
 #include "test_cases.h"
+#include "tone_pitch.h"
 
 namespace {
 
@@ -370,21 +371,10 @@ TEST(KestrunePico, AStreamedToneKeepsItsPitchInTheFramesSound)
     std::vector<int16_t> left;
     for (size_t i = frames - rate; i < frames; i++)
         left.push_back((int16_t)(w[44 + 4 * i] | w[45 + 4 * i] << 8));
-    double mean = 0;
-    for (int16_t v : left)
-        mean += v;
-    mean /= (double)left.size();
     int crossings = 0;
-    size_t first = 0, last = 0;
-    for (size_t i = 1; i < left.size(); i++) {
-        if (left[i - 1] < mean && left[i] >= mean) {
-            first = crossings ? first : i;
-            last = i;
-            crossings++;
-        }
-    }
+    const double hz = tone_pitch_hz(left.data(), left.size(), rate, &crossings);
     ASSERT_GT(crossings, 400);
-    EXPECT_NEAR((crossings - 1) * (double)rate / (double)(last - first), 500.0, 5.0);
+    EXPECT_NEAR(hz, 500.0, 5.0);
 }
 
 }  // namespace
