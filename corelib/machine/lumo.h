@@ -205,7 +205,6 @@ struct LumoSram {
 // length and the rate's steps.
 struct LumoSoundPos {
     uint32_t psg_pos, dac_pos, fm_pos, fmu_pos, pcm_pos;
-    uint32_t pico_pos;       // the Pico speech chip's last rendered position in the frame, 12.20
     uint32_t z80_to_sample;  // samples per Z80 cycle, 12.20
     uint16_t len;            // samples per frame
     uint16_t len_use;        // samples this frame: len, or len + 1 when the fraction overflows

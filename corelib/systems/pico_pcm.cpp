@@ -178,20 +178,21 @@ void pico_fifo_pos_from_count(void)
     pico_fifo_pos = n < 0 ? 0 : n > 64 ? 64 : n;
 }
 
-// The output due by the 68000's present, rendered into the frame's sound.
+// The output due by the 68000's present, rendered into the frame's sound from the chip's
+// rendered position, which the frame's end carries on from.
 static void render_due(void)
 {
     if (!LumoIn.sound_out)
         return;
     uint64_t due = (uint64_t)lumo_z80_time_of(lumo_m68k_now()) * Lumo.snd.z80_to_sample;
-    uint32_t from = (Lumo.snd.pico_pos + 0x80000) >> 20;
+    uint32_t from = (Lumo.snd.pcm_pos + 0x80000) >> 20;
     uint64_t to = (due + 0x80000) >> 20;
     if (to > Lumo.snd.len)
         to = Lumo.snd.len;  // never past the frame's buffer
     if (to > from) {
         int stereo = (LumoIn.option_word & OPT_STEREO) ? 1 : 0;
         LumoPicoPCMUpdate(LumoIn.sound_out + (from << stereo), (int)(to - from), stereo);
-        Lumo.snd.pico_pos = (uint32_t)due;
+        Lumo.snd.pcm_pos = (uint32_t)due;
     }
 }
 

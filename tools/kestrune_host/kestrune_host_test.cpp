@@ -18,6 +18,7 @@
 #include "host_library.h"
 #include "kestrune_host.h"
 #include "test_cases.h"
+#include "tone_pitch.h"
 
 namespace {
 
@@ -294,21 +295,24 @@ TEST(KestruneLibrary, Loads)
     host_library_close(library);
 }
 
-// The demo ROMs through the library's entry points: 600 frames give the same CRC sequence
-// in every build, with the Accurate and the Good renderer alike (the demos change no colour
-// during the picture). The sequences are kept as a digest and the last frame's CRC. A state
-// saved after frame 300 and loaded into a new run gives the last 300 frames again.
+// The demo ROMs and an assembled Master System program through the library's entry points:
+// 600 frames give the same CRC sequence in every build, with the Accurate and the Good
+// renderer alike (the demos change no colour during the picture). The sequences are kept as
+// a digest and the last frame's CRC. A state saved after frame 300 and loaded into a new
+// run gives the last 300 frames again.
 struct DemoCase {
     const char* name;
     uint64_t digest;  // FNV-1a of the 600 CRC lines
     const char* last;
+    const char* game;  // null: the test data's md/NAME.bin
 };
 VANTREL_PRINT_CASE_BY_NAME(DemoCase)
 
 const DemoCase demo_cases[] = {
-    {"sega-logo", 0xbe175879b725451aull, "7fadac18"},
-    {"fading-test", 0x4c45512c04a21551ull, "6be8d6e9"},
-    {"console", 0xc1a2d34743dfa603ull, "794ddfad"},
+    {"sega-logo", 0xbe175879b725451aull, "7fadac18", nullptr},
+    {"fading-test", 0x4c45512c04a21551ull, "6be8d6e9", nullptr},
+    {"console", 0xc1a2d34743dfa603ull, "794ddfad", nullptr},
+    {"sms-demo", 0x1ed614e7f5224eb3ull, "6e9bf54e", KESTRUNE_SMS_DEMO},
 };
 
 class KestruneDemo : public ::testing::TestWithParam<DemoCase> {};
@@ -322,7 +326,7 @@ TEST_P(KestruneDemo, FramesGiveTheirCrcs)
 #else
     mkdir(dir.c_str(), 0777);
 #endif
-    const std::string game = std::string(VANTREL_TESTDATA) + "/md/" + c.name + ".bin";
+    const std::string game = c.game ? c.game : std::string(VANTREL_TESTDATA) + "/md/" + c.name + ".bin";
     const std::string state = dir + "/frame300.state";
     std::remove(state.c_str());
     std::vector<std::string> whole;
@@ -393,5 +397,28 @@ TEST(Kestrune32x, FramesAndSoundAreTheSameInEveryBuild)
     EXPECT_EQ(rest.crcs, std::vector<std::string>(whole.crcs.begin() + 60, whole.crcs.end()));
 }
 #endif
+
+// A Pico program streams a 500 Hz tone to the speech chip while the 68000 runs; the pitch
+// of the host's WAV over the second second, by the upward crossings of the left channel's
+// mean, is within 1 %.
+TEST(KestrunePico, AStreamedToneKeepsItsPitchInTheFramesSound)
+{
+    const std::string dir = test_folder();
+    HostResult r = run_host(dir, {KESTRUNE_LIBRARY, KESTRUNE_PICO_TONE, "120", "--wav", dir + "/tone.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string wav = read_text(dir + "/tone.wav");
+    ASSERT_GT(wav.size(), 44u);
+    const uint8_t* w = (const uint8_t*)wav.data();
+    const uint32_t rate = (uint32_t)(w[24] | w[25] << 8 | w[26] << 16);
+    const size_t frames = (wav.size() - 44) / 4;
+    ASSERT_GT(frames, 2 * (size_t)rate - 2000);
+    std::vector<int16_t> left;
+    for (size_t i = frames - rate; i < frames; i++)
+        left.push_back((int16_t)(w[44 + 4 * i] | w[45 + 4 * i] << 8));
+    int crossings = 0;
+    const double hz = tone_pitch_hz(left.data(), left.size(), rate, &crossings);
+    ASSERT_GT(crossings, 400);
+    EXPECT_NEAR(hz, 500.0, 5.0);
+}
 
 }  // namespace

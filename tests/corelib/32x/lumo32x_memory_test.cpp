@@ -3,6 +3,8 @@
 // window, the poll FIFO and the DMA's bulk copy.
 #include "lumo32x_fixture.h"
 
+#include "carthw.h"
+#include "carthw_mappers.h"
 #include "cz80.h"
 #include "platform_log_capture.h"
 
@@ -149,6 +151,32 @@ TEST_F(Memory, BankPastTheRomReadsThroughTheLowMap)
     m68k_write16(0xA15104, 0);
     EXPECT_FALSE(lumo_map_is_handler(m68k_read16_map[0x90]));
     EXPECT_EQ(m68k_read16(0x900100), m68k_read16(0x880100));
+}
+
+// With the SSF2 mapper the ROM bank window shows the mapper's two 512 KB banks of the
+// megabyte chosen, and follows the bank registers as the 68000 writes them.
+TEST_F(Lumo32xTest, Ssf2BanksShowInTheRomBankWindow)
+{
+    make_32x_image(0x200000);
+    for (uint32_t b = 0; b < 4; b++)
+        put_words(b * 0x80000 + 0x40000, {(uint16_t)(0x5000 + b)});
+    carthw_ssf2_startup();
+    start();
+    hold_sh2s();
+    ASSERT_EQ(carthw_ssf2_active, 1);
+    m68k_write16(0xA15104, 1);  // the second megabyte: windows 2 and 3
+    EXPECT_EQ(m68k_read16(0x940000), 0x5002u);
+    EXPECT_EQ(m68k_read16(0x9C0000), 0x5003u);
+    m68k_write8(0xA130F5, 1);  // window 2 takes bank 1
+    EXPECT_EQ(m68k_read16(0x940000), 0x5001u);
+    EXPECT_EQ(m68k_read16(0x9C0000), 0x5003u);
+    m68k_write16(0xA130F6, 0);  // a word write: window 3
+    EXPECT_EQ(m68k_read16(0x9C0000), 0x5000u);
+    m68k_write8(0xA130F7, 4);  // past the 2 MB ROM: logged, the bank kept
+    EXPECT_EQ(logged("carthw: missing bank @ 200000"), 1);
+    EXPECT_EQ(m68k_read16(0x9C0000), 0x5000u);
+    carthw_clear_hooks();
+    EXPECT_EQ(carthw_ssf2_active, 0);
 }
 
 TEST_F(Memory, AdapterOffClearsTheFlagAndRestoresTheMegaDriveMap)

@@ -8,6 +8,7 @@
 
 #include "cart.h"
 #include "carthw_mappers.h"
+#include "cz80.h"
 #include "fm68k.h"
 #include "lumo.h"
 #include "media.h"
@@ -15,6 +16,7 @@
 #include "media_fixture.h"
 #include "media_load.h"
 #include "memmap.h"
+#include "sms.h"
 #include "test_cases.h"
 
 namespace {
@@ -200,6 +202,58 @@ TEST_F(MediaLoadTest, AGameGearImageGetsItsConsole)
     EXPECT_EQ(LumoMem.ioports[0], 0xC3);
     EXPECT_EQ(LumoGameLoaded, 1);
 }
+
+// An 8-bit image goes in as the file holds it, in a block of a power of two of at least
+// 64 KB, and the machine powers on with its mapper over it. Each byte holds the number of
+// its 8 KB bank, so the Z80's reads show the file order and the banks mirrored in the ROM.
+struct SmsInsertCase {
+    const char* name;
+    uint32_t size;
+    uint32_t block;
+    uint8_t bank;  // the Sega mapper's slot-2 bank written
+    uint8_t shown;  // what 0x8000 then reads: the bank masked within the ROM
+};
+VANTREL_PRINT_CASE_BY_NAME(SmsInsertCase)
+
+const SmsInsertCase sms_insert_cases[] = {
+    {"8 KB", 0x2000, 0x10000, 5, 0x5A},
+    {"40 KB", 40 * 1024, 0x10000, 2, 4},
+    {"288 KB", 288 * 1024, 0x80000, 33, 2},
+};
+
+class MediaSmsInsert : public MediaLoadTest, public ::testing::WithParamInterface<SmsInsertCase> {};
+
+TEST_P(MediaSmsInsert, TheImageInFileOrderUnderThePoweredMachine)
+{
+    const SmsInsertCase& c = GetParam();
+    std::vector<uint8_t> image(c.size);
+    for (uint32_t i = 0; i < c.size; i++)
+        image[i] = (uint8_t)(i >> 13);
+    image[0] = 0x5A;
+    image[1] = 0xA5;
+    LumoIn.sms_mapper = SMS_MAPPER_SEGA;
+    EXPECT_EQ(LumoLoadMedia("game.sms", image.data(), (int)image.size(), nullptr, nullptr, nullptr, nullptr), 2);
+    LumoIn.sms_mapper = 0;
+    EXPECT_EQ(LumoIn.hardware, HW_SMS);
+    EXPECT_EQ(Lumo.rom_alloc_size, c.block);
+    EXPECT_EQ(Lumo.sram.size, 0x8000u);
+    EXPECT_EQ(Lumo.sram.flags, SRAM_ENABLED);
+    EXPECT_EQ(Cz80_Get_Reg(&CZ80, CZ80_SP), 0xDFF0u);
+    EXPECT_EQ(Lumo.ms.mapper_kind, SMS_MAPPER_SEGA);
+    auto z80_read = [](uint16_t a) {
+        const LumoMapEntry e = z80_read_map[a >> 10];
+        return lumo_map_is_handler(e) ? reinterpret_cast<Cz80ReadHandler>(lumo_map_base(e))(a)
+                                      : *reinterpret_cast<const uint8_t*>(lumo_map_base(e) + a);
+    };
+    EXPECT_EQ(z80_read(0), 0x5A);
+    EXPECT_EQ(z80_read(1), 0xA5);
+    const LumoMapEntry w = z80_write_map[0xFFFF >> 10];
+    ASSERT_TRUE(lumo_map_is_handler(w));
+    reinterpret_cast<Cz80WriteHandler>(lumo_map_base(w))(0xFFFF, c.bank);
+    EXPECT_EQ(z80_read(0x8000), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MediaSmsInsert, ::testing::ValuesIn(sms_insert_cases), case_name<SmsInsertCase>);
 
 TEST_F(MediaLoadTest, ALargeImageWithoutAnEntryStartsTheSsf2Mapper)
 {

@@ -4,9 +4,7 @@
 
 #include <cstring>
 
-#include "cpu_glue.h"
-#include "draw.h"
-#include "sn76496.h"
+#include "state_stream.h"
 #include "test_cases.h"
 
 namespace {
@@ -115,39 +113,6 @@ TEST_F(SmsTest, Sega32kRamKeepsItsTopAcrossALoad)
     EXPECT_EQ(peek(0xFFFF), 0x34);
 }
 
-// What a state holds of these machines.
-struct Snapshot {
-    LumoVideo video;
-    LumoMisc m;
-    SmsState ms;
-    uint8_t zram[sizeof LumoMem.zram];
-    uint16_t vram[sizeof LumoMem.vram / 2];
-    uint16_t cram[sizeof LumoMem.cram / 2];
-    uint8_t z80[CPU_RECORD_SIZE];
-    uint8_t psg[SN76496_STATE_SIZE];
-
-    void save()
-    {
-        video = Lumo.video, m = Lumo.m, ms = Lumo.ms;
-        std::memcpy(zram, LumoMem.zram, sizeof zram);
-        std::memcpy(vram, LumoMem.vram, sizeof vram);
-        std::memcpy(cram, LumoMem.cram, sizeof cram);
-        z80_pack(z80);
-        sn76496_save_state(psg);
-    }
-    void load() const
-    {
-        Lumo.video = video, Lumo.m = m;
-        ASSERT_EQ(sms_state_chunk_load(reinterpret_cast<const uint8_t*>(&ms), sizeof ms), 1);
-        std::memcpy(LumoMem.zram, zram, sizeof zram);
-        std::memcpy(LumoMem.vram, vram, sizeof vram);
-        std::memcpy(LumoMem.cram, cram, sizeof cram);
-        z80_unpack(z80);
-        sn76496_load_state(psg, sizeof psg);
-        LumoStateLoadedMS();
-    }
-};
-
 class SmsResume : public SmsTest, public ::testing::WithParamInterface<uint16_t> {};
 
 TEST_P(SmsResume, RunAfterALoadMatchesTheUninterruptedRun)
@@ -155,15 +120,14 @@ TEST_P(SmsResume, RunAfterALoadMatchesTheUninterruptedRun)
     insert_demo(GetParam());
     for (int f = 0; f < 20; f++)
         LumoFrameMS();
-    Snapshot s;
-    s.save();
+    const std::vector<uint8_t> state = state_stream_save();
     std::vector<uint32_t> straight, resumed;
     for (int f = 0; f < 300; f++) {
         LumoFrameMS();
         straight.push_back(picture_hash());
     }
     insert_demo(GetParam());
-    s.load();
+    ASSERT_TRUE(state_stream_load(state));
     for (int f = 0; f < 300; f++) {
         LumoFrameMS();
         resumed.push_back(picture_hash());

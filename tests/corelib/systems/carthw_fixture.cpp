@@ -1,8 +1,10 @@
 #include "carthw_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "cart.h"
 #include "cpu_glue.h"
 #include "lumo_host.h"
 
@@ -68,6 +70,21 @@ void CartHwTest::insert(CarthwStartup startup)
     if (LumoCartMemSetup)
         LumoCartMemSetup();
     LumoPower();
+}
+
+void CartHwTest::insert_with_database(const std::string& text)
+{
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& ch : name)
+        if (ch == '/')
+            ch = '_';
+    const std::string path = ::testing::TempDir() + "carthw_" + name + ".cfg";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    LumoCartInsert(reinterpret_cast<uint8_t*>(Lumo.rom), Lumo.rom_size, path.c_str());
+    std::remove(path.c_str());
 }
 
 void CartHwTest::restore(int id, const void* data, uint32_t len)

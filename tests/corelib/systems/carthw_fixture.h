@@ -28,6 +28,8 @@ protected:
     void make_rom(uint32_t size);
     // Insertion with a module: its start-up, the machine's map, the module's, power-on.
     void insert(CarthwStartup startup);
+    // The cartridge inserted as the loader inserts it, with a carthw.cfg of the given text.
+    void insert_with_database(const std::string& text);
     // The 4 KB unit of the ROM a 68000 address shows.
     static uint32_t unit_at(uint32_t a) { return m68k_read16(a); }
     // Restores a module chunk as a state load does and runs the after-load hook.

@@ -1,8 +1,10 @@
 // The hooks, the chunk table's rules, ROM windows and the database names.
 #include <cstring>
+#include <vector>
 
 #include "carthw_fixture.h"
 #include "frame_loop.h"
+#include "state_stream.h"
 #include "test_cases.h"
 
 using CartFramework = CartHwTest;
@@ -123,9 +125,8 @@ TEST_P(CartStartup, EachDatabaseNameStartsItsModule)
 {
     const StartupCase& c = GetParam();
     make_rom(0x100000);
-    CarthwStartup s = carthw_startup_of(c.hw);
-    ASSERT_NE(s, nullptr);
-    insert(s);
+    insert_with_database(std::string("[]\ncheck_size_gt=1\nhw=") + c.hw + "\n");
+    EXPECT_EQ(logged("unsupported mapper"), 0);
     EXPECT_TRUE(LumoCartMemSetup || LumoResetHook);
     if (*c.log)
         EXPECT_EQ(logged(c.log), 1);
@@ -138,4 +139,47 @@ TEST_F(CartFramework, UnknownDatabaseNamesStartNothing)
 {
     EXPECT_EQ(carthw_startup_of("flash_mapper"), nullptr);
     EXPECT_EQ(carthw_startup_of(""), nullptr);
+}
+
+// A module's chunks in the library's whole save state: after the machine's, restored with
+// the mapping re-derived; an unknown id is skipped and a longer chunk fails the load.
+TEST_F(CartFramework, TheWholeStateCarriesTheModulesChunksAfterTheMachines)
+{
+    make_rom(0x200000);
+    insert_with_database("[]\ncheck_size_gt=1\nhw=ssf2_mapper\n");
+    carthw_ssf2_write8(0xA130F3, 3);  // window 1 shows bank 3
+    const std::vector<uint8_t> state = state_stream_save();
+    size_t at = 0;
+    const std::vector<int> ids = state_stream_ids(state, 64, &at);
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(ids[ids.size() - 2], 64);
+    EXPECT_EQ(ids.back(), 0);
+    for (size_t i = 0; i + 2 < ids.size(); i++)
+        EXPECT_LT(ids[i], 62) << i;
+    EXPECT_EQ(state[at + 1], 3);
+
+    carthw_ssf2_write8(0xA130F3, 1);
+    ASSERT_EQ(unit_at(0x80000), 0x80u);
+    ASSERT_TRUE(state_stream_load(state));
+    EXPECT_EQ(carthw_ssf2_banks[1], 3);
+    EXPECT_EQ(unit_at(0x80000), 0x180u);
+
+    // An unknown module chunk before the end record.
+    std::vector<uint8_t> unknown = state;
+    const uint8_t extra[] = {70, 3, 0, 0, 0, 1, 2, 3};
+    unknown.insert(unknown.end() - 5, extra, extra + sizeof extra);
+    carthw_ssf2_write8(0xA130F3, 1);
+    ASSERT_TRUE(state_stream_load(unknown));
+    EXPECT_EQ(logged("load_state: skipping unknown chunk 70 of size 3"), 1);
+    EXPECT_EQ(carthw_ssf2_banks[1], 3);
+
+    // The bank chunk one byte longer than the module's.
+    std::vector<uint8_t> longer = state;
+    longer[at - 4] = 9;
+    longer.insert(longer.begin() + (long)at + 8, 0);
+    carthw_ssf2_write8(0xA130F3, 1);
+    EXPECT_FALSE(state_stream_load(longer));
+    EXPECT_EQ(logged("unexpected len 9, wanted 8 (chwc->size)"), 1);
+    EXPECT_EQ(carthw_ssf2_banks[1], 1);
+    EXPECT_EQ(unit_at(0x80000), 0x80u);
 }

@@ -1,6 +1,7 @@
 // Assembled 68000 programs bit-bang each type of two-wire EEPROM through the save-memory
-// window: two bytes written at the end of a page, then read back after a repeated START.
-#include <cstdlib>
+// window, type and lines given by the cartridge database: two bytes written at the end of a
+// page, then read back after a repeated START.
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -36,16 +37,12 @@ TEST_P(EepromProgram, WritesAndReadsBack)
     make_rom(0x80000);
     for (size_t i = 0; i < program.size(); i++)
         reinterpret_cast<uint8_t*>(Lumo.rom)[i ^ 1] = program[i];
-    Lumo.sram.flags = SRAM_ENABLED | SRAM_EEPROM;
-    Lumo.sram.start = 0x200000;
-    Lumo.sram.end = 0x200001;
-    Lumo.sram.eeprom_type = c.type;
-    for (int i = 0; i < 3; i++)
-        Lumo.sram.eeprom_lines[i] = c.lines[i];
-    std::free(Lumo.sram.data);
-    Lumo.sram.size = 0x2000;
-    Lumo.sram.data = static_cast<uint8_t*>(std::calloc(1, Lumo.sram.size));
-    insert(nullptr);
+    char entry[160];
+    std::snprintf(entry, sizeof entry, "[]\ncheck_size_gt=1\nsram_range=0x200000,0x200001\neeprom_type=%d\n"
+                  "eeprom_lines=%d,%d,%d\n", c.type, c.lines[0], c.lines[1], c.lines[2]);
+    insert_with_database(entry);
+    ASSERT_EQ(Lumo.sram.flags, SRAM_ENABLED | SRAM_EEPROM);
+    ASSERT_EQ(Lumo.sram.size, 0x2000u);
 
     const uint8_t* ram = reinterpret_cast<const uint8_t*>(LumoMem.ram);
     for (int line = 0; line < 400 && !ram[2 ^ 1]; line++) {

@@ -7,6 +7,7 @@
 #include "carthw_fixture.h"
 #include "pico.h"
 #include "test_cases.h"
+#include "tone_pitch.h"
 
 namespace {
 
@@ -280,22 +281,9 @@ TEST_F(Pico, AStreamedToneHasItsPitch)
         LumoPicoPCMUpdate(out.data() + made, (int)n, 0);
         made += n;
     }
-    double mean = 0;
-    for (int16_t v : out)
-        mean += v;
-    mean /= (double)out.size();
     int crossings = 0;
-    size_t first = 0, last = 0;
-    for (size_t i = 1; i < out.size(); i++) {
-        if (out[i - 1] < mean && out[i] >= mean) {
-            if (!crossings)
-                first = i;
-            last = i;
-            crossings++;
-        }
-    }
+    const double hz = tone_pitch_hz(out.data(), out.size(), 44100.0, &crossings);
     ASSERT_GT(crossings, 100);
-    double hz = (crossings - 1) * 44100.0 / (double)(last - first);
     EXPECT_NEAR(hz, 500.0, 5.0);
 }
 

@@ -1,6 +1,7 @@
 ; A small moving picture for state tests: fills 64 tiles and the name table, then on each
-; frame interrupt scrolls, changes colour 1, switches the Sega mapper's slot 1 and copies a
-; byte from it into the name table, and retunes the PSG.
+; frame interrupt scrolls, changes colour 15 (the tiles show colours 0, 10, 12 and 15),
+; switches the Sega mapper's slot 1 and copies a byte from it into the name table, and
+; retunes the PSG. Colours change only in the vertical blank.
         org     0
         di
         im      1
@@ -19,7 +20,7 @@ frame:  push    af
         out     (0xBF), a               ; register 8: horizontal scroll
         ld      a, 0x88
         out     (0xBF), a
-        ld      a, 0x01                 ; CRAM 1
+        ld      a, 0x0F                 ; CRAM 15
         out     (0xBF), a
         ld      a, 0xC0
         out     (0xBF), a
@@ -84,6 +85,7 @@ names:  ld      a, e
         out     (0xBF), a
         ld      a, 0xD0
         out     (0xBE), a
+        in      a, (0xBF)               ; no frame interrupt left pending from setup
         ld      a, 0xE0                 ; display on, frame interrupts
         out     (0xBF), a
         ld      a, 0x81
