@@ -336,7 +336,6 @@ void hold(void)
 {
     if (C.cpu_choice) SendMessageA(C.cpu_choice, CB_SETCURSEL, st.shown_cpu, 0);
     set_run_buttons();
-    show_status_in_title();
     cpu_debugger_top = cpu_debugger_find_start(st.pc[st.shown_cpu]);
     if (C.window) {
         InvalidateRect(C.window, nullptr, FALSE);
@@ -346,6 +345,7 @@ void hold(void)
         BringWindowToTop(top);
     }
     if (main_window) EnableWindow(main_window, FALSE);
+    show_status_in_title();
     while (st.stopped) {
         MSG m;
         BOOL got = GetMessageA(&m, nullptr, 0, 0);

@@ -182,16 +182,25 @@ struct Started {
     HWND main;
 };
 
-Started start_program(const char *rom_name, const char *folder)
+// The ROM's path as the program takes it.
+std::string program_rom(const char *rom_name)
 {
-    Started s{test_program_copy_folder(folder, VANTREL_EXE), {}, nullptr};
-    if (s.dir.empty()) return s;
     std::string win_rom = "Z:" + std::string(VANTREL_PROGRAMS) + "/" + rom_name;
     for (char &c : win_rom)
         if (c == '/') c = '\\';
+    return win_rom;
+}
+
+// single_instance: a second copy started from the folder hands its game to this one.
+Started start_program(const char *rom_name, const char *folder, bool single_instance = false)
+{
+    Started s{test_program_copy_folder(folder, VANTREL_EXE), {}, nullptr};
+    if (s.dir.empty()) return s;
+    std::string win_rom = program_rom(rom_name);
     {
         std::ofstream ini(s.dir + "\\vantrel.ini", std::ios::binary | std::ios::trunc);
-        ini << "[general]\r\nautosave=0\r\n[video]\r\nrenderer=0\r\n";
+        ini << "[general]\r\nautosave=0\r\n" << (single_instance ? "single_instance=1\r\n" : "")
+            << "[video]\r\nrenderer=0\r\n";
     }
     std::string exe = s.dir + "\\Vantrel.exe";
     std::string cmd = "\"" + exe + "\" \"" + win_rom + "\"";
@@ -397,7 +406,7 @@ TEST(ProgramDebugger, TheCpuDebuggerStopsAndHoldsTheGame)
     namespace t = debugger_program_test;
     namespace c = cpu_debugger_program_test;
     // md_debug calls its routine at $400 from a loop and counts frames in the word at $FF0002.
-    t::Started run = t::start_program("md_debug.bin", "vantrel-cpu-debugger");
+    t::Started run = t::start_program("md_debug.bin", "vantrel-cpu-debugger", true);
     ASSERT_FALSE(run.dir.empty());
     DWORD pid = run.pi.dwProcessId;
     HWND main = run.main;
@@ -457,6 +466,25 @@ TEST(ProgramDebugger, TheCpuDebuggerStopsAndHoldsTheGame)
         EXPECT_EQ(frames, t::text_of(GetDlgItem(viewer, 104)));
         EXPECT_EQ("CPU Debugger: Breakpoint at $400", t::text_of(cpu));
         EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(run.pi.hProcess, 0));
+        // A second copy hands its game over and ends; the held game refuses it.
+        {
+            std::string exe = run.dir + "\\Vantrel.exe";
+            std::string cmd = "\"" + exe + "\" \"" + t::program_rom("md_backdrop.bin") + "\"";
+            STARTUPINFOA si = {};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION second = {};
+            ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, run.dir.c_str(), &si,
+                                       &second));
+            EXPECT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(second.hProcess, 20000));
+            TerminateProcess(second.hProcess, 99);
+            CloseHandle(second.hThread);
+            CloseHandle(second.hProcess);
+            t::settle(viewer);
+            t::jump(viewer, "FF0003");
+            EXPECT_EQ(frames, t::text_of(GetDlgItem(viewer, 104)));
+            EXPECT_EQ("CPU Debugger: Breakpoint at $400", t::text_of(cpu));
+            EXPECT_NE(nullptr, t::wait_debugger(pid, true, 1));
+        }
 
         // F7 steps one instruction; F5 goes on until the next call of the routine.
         PostMessageA(cpu, WM_KEYDOWN, VK_F7, 1);
