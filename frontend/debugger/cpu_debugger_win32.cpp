@@ -53,13 +53,7 @@ void measure_fonts(void)
     if (C.line > 0 && mono == C.measured_mono && ui == C.measured_ui) return;
     C.measured_mono = mono;
     C.measured_ui = ui;
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, mono);
-    TEXTMETRICA tm = {};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    C.line = (int)tm.tmHeight + units(2);
+    C.line = (int)debugger_font_metrics(mono).tmHeight + units(2);
 }
 
 HWND add_control(HWND parent, const char *cls, const char *text, DWORD style, DWORD ex, int x, int y, int w, int h,
@@ -125,29 +119,14 @@ void set_run_buttons(void)
         if (C.run[i]) EnableWindow(C.run[i], (i == 1 ? !stopped : stopped) ? TRUE : FALSE);
 }
 
-COLORREF mean(COLORREF a, COLORREF b)
-{
-    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
-}
-
 struct Colors {
     COLORREF window, face, text, dim, accent;
 };
 
 Colors colors(HDC dc)
 {
-    Colors k;
-    if (theme_ctl_brush(dc)) {
-        k.window = k.face = GetBkColor(dc);
-        k.text = GetTextColor(dc);
-    } else {
-        k.window = GetSysColor(COLOR_WINDOW);
-        k.text = GetSysColor(COLOR_WINDOWTEXT);
-        k.face = GetSysColor(COLOR_BTNFACE);
-    }
-    k.dim = mean(k.window, k.text);
-    k.accent = (COLORREF)theme_accent_color();
-    return k;
+    DebuggerColors k = debugger_colors(dc);
+    return Colors{k.window, k.face, k.text, k.dim, (COLORREF)theme_accent_color()};
 }
 
 void fill(HDC dc, int l, int t, int r, int b, COLORREF color)
@@ -173,7 +152,7 @@ void paint_code(HDC dc, const CpuDebuggerRect &r, const Colors &k)
 {
     int L = C.line;
     uint32_t at = cpu_debugger_top;
-    COLORREF picked = mean(k.accent, k.window);
+    COLORREF picked = debugger_mean_color(k.accent, k.window);
     for (int n = 0, y = r.top; n < (r.bottom - r.top) / L; n++, y += L) {
         char text[128];
         uint32_t length = cpu_debugger_code_line(at, text, sizeof text);
@@ -441,21 +420,6 @@ bool is_button(HWND w)
     return lstrcmpiA(cls, "Button") == 0;
 }
 
-bool register_dialog_class(void)
-{
-    if (C.dialog_registered) return true;
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = breakpoint_dialog_wndproc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-    wc.lpszClassName = dialog_class;
-    if (!RegisterClassA(&wc)) return false;
-    register_own_class_name(dialog_class);
-    C.dialog_registered = true;
-    return true;
-}
-
 void create_dialog_controls(HWND dlg)
 {
     const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL, list = WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL,
@@ -509,7 +473,10 @@ void create_dialog_controls(HWND dlg)
 // Add...: the dialog runs its own loop; on OK its breakpoint joins the list, selected.
 void breakpoint_dialog(void)
 {
-    if (!breakpoint_dialog_may_open() || !register_dialog_class()) return;
+    if (!breakpoint_dialog_may_open() ||
+        !debugger_register_class(dialog_class, breakpoint_dialog_wndproc, &C.dialog_registered, 0,
+                                 (HBRUSH)(COLOR_BTNFACE + 1)))
+        return;
     HWND top = GetAncestor(C.window, GA_ROOT);
     RECT frame = {0, 0, units(300), units(game_32x() ? 176 : 208)};
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -788,21 +755,6 @@ LRESULT CALLBACK cpu_debugger_wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-bool register_window_class(void)
-{
-    if (C.class_registered) return true;
-    WNDCLASSA wc = {};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = cpu_debugger_wndproc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = window_class;
-    if (!RegisterClassA(&wc)) return false;
-    register_own_class_name(window_class);
-    C.class_registered = true;
-    return true;
-}
-
 }  // namespace
 
 void cpu_debugger_open(void)
@@ -811,7 +763,9 @@ void cpu_debugger_open(void)
         debugger_bring_forward(C.window);
         return;
     }
-    if (!cpu_debugger_open_check() || !register_window_class()) return;
+    if (!cpu_debugger_open_check() ||
+        !debugger_register_class(window_class, cpu_debugger_wndproc, &C.class_registered, CS_DBLCLKS))
+        return;
     measure_fonts();
     debugger_create_pane_window(0, window_class, "CPU Debugger", WS_CLIPCHILDREN, units(860), units(560));
 }
