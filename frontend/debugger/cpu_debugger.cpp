@@ -76,11 +76,15 @@ struct BreakClass {
 BreakClass classes[CLASS_COUNT];
 bool classes_stale = true;
 
+// The execute class spans folded addresses: a breakpoint toggled on a line in the RAM's
+// mirror keeps its address as shown, and matches the folded program counter.
 void class_add(int c, int i) {
     BreakClass &k = classes[c];
     const Breakpoint &b = breakpoints[i];
-    if (k.count == 0 || b.from < k.low) k.low = b.from;
-    if (k.count == 0 || b.to > k.high) k.high = b.to;
+    uint32_t from = c == CLASS_EXECUTE ? cpu_debugger_fold(b.from) : b.from;
+    uint32_t to = c == CLASS_EXECUTE ? cpu_debugger_fold(b.to) : b.to;
+    if (k.count == 0 || from < k.low) k.low = from;
+    if (k.count == 0 || to > k.high) k.high = to;
     k.index[k.count++] = (uint8_t)i;
 }
 
@@ -189,7 +193,7 @@ void execute_breakpoint_68000(uint32_t address) {
     if (k.count == 0 || folded > k.high || folded + 2 <= k.low) return;
     for (int n = 0; n < k.count; n++) {
         const Breakpoint &b = breakpoints[k.index[n]];
-        if (b.from == address && overlaps(b, folded, 2)) {
+        if (b.from == address && cpu_debugger_fold(b.from) < folded + 2 && cpu_debugger_fold(b.to) >= folded) {
             stop_with("Breakpoint at $%X", address);
             return;
         }

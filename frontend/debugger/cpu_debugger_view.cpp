@@ -113,6 +113,39 @@ int cpu_debugger_may_close(void) {
     return 0;
 }
 
+CpuDebuggerPanes cpu_debugger_pane_rects(int w, int h, int toolbar, int bottom, int line) {
+    int split = w * 55 / 100;
+    int calls_top = toolbar + (h - toolbar) * 46 / 100;
+    int list_top = toolbar + (h - toolbar) * 72 / 100;
+    CpuDebuggerPanes p;
+    p.code = {0, toolbar + line, split, bottom};
+    p.registers = {split + 1, toolbar, w, calls_top};
+    p.calls = {split + 1, calls_top, w, list_top};
+    p.breakpoints = {split + 1, list_top, w, bottom};
+    return p;
+}
+
+int cpu_debugger_hit_code(const CpuDebuggerRect &code, int line, uint32_t top, int x, int y, uint32_t *address) {
+    if (line <= 0 || x < code.left || x >= code.right || y < code.top || y >= code.bottom) return 0;
+    uint32_t at = top;
+    for (int k = (y - code.top) / line; k > 0; k--) at += cpu_debugger_length(at);
+    *address = at;
+    return 1;
+}
+
+uint32_t cpu_debugger_wheel_top(uint32_t top, int delta) {
+    int notches = delta / 120;
+    if (notches > 0) return top - 6u * (uint32_t)notches;
+    for (int k = 3 * -notches; k > 0; k--) top += cpu_debugger_length(top);
+    return top;
+}
+
+int breakpoint_dialog_may_open(void) {
+    if (breakpoint_count < BREAKPOINT_LIMIT) return 1;
+    notice_ops.notify("That is the most breakpoints");
+    return 0;
+}
+
 int breakpoint_dialog_accept(const BreakpointDialog &d, Breakpoint *out) {
     if (blank(d.address)) {
         notice_ops.notify("Type the address in hex");

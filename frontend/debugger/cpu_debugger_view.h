@@ -32,6 +32,25 @@ int breakpoint_row_at(int y, int rows_top, int line_height);
 // Close requests: refused while stopped, with a notice.
 int cpu_debugger_may_close(void);
 
+// The four panes of the window, in pixels, for a client of w by h, T = the toolbar's
+// height (40 units), bottom the top of the bottom band (H - 34 units) and line the code
+// line's height.
+struct CpuDebuggerRect {
+    int left, top, right, bottom;
+};
+struct CpuDebuggerPanes {
+    CpuDebuggerRect code, registers, calls, breakpoints;
+};
+CpuDebuggerPanes cpu_debugger_pane_rects(int w, int h, int toolbar, int bottom, int line);
+// The address of the code line under a client point (walking the shown CPU's lengths
+// from top): 1, or 0 outside the code pane.
+int cpu_debugger_hit_code(const CpuDebuggerRect &code, int line, uint32_t top, int x, int y, uint32_t *address);
+// The wheel: away from the user (delta > 0) the top moves back 6 bytes a notch, toward
+// the user on by 3 instructions a notch; part notches count nothing.
+uint32_t cpu_debugger_wheel_top(uint32_t top, int delta);
+// Add...: refused with a notice while the list holds 64.
+int breakpoint_dialog_may_open(void);
+
 // The New Breakpoint dialog's fields as the user left them.
 struct BreakpointDialog {
     const char *address;  // the two boxes' texts

@@ -122,6 +122,38 @@ uint8_t *debugger_load_file(HWND owner, const char *title, const char *filter, u
     return debugger_read_file(path, length);
 }
 
+COLORREF debugger_mean_color(COLORREF a, COLORREF b)
+{
+    return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2, (GetBValue(a) + GetBValue(b)) / 2);
+}
+
+DebuggerColors debugger_colors(HDC dc)
+{
+    DebuggerColors k;
+    k.dark = theme_ctl_brush(dc) != nullptr;
+    if (k.dark) {
+        k.window = k.face = GetBkColor(dc);
+        k.text = GetTextColor(dc);
+    } else {
+        k.window = GetSysColor(COLOR_WINDOW);
+        k.face = GetSysColor(COLOR_BTNFACE);
+        k.text = GetSysColor(COLOR_WINDOWTEXT);
+    }
+    k.dim = debugger_mean_color(k.window, k.text);
+    return k;
+}
+
+TEXTMETRICA debugger_font_metrics(HFONT font)
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm = {};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return tm;
+}
+
 void tool_window_close(HWND window)
 {
     HWND debugger = debugger_window();
@@ -140,10 +172,12 @@ bool debugger_tab_between_controls(HWND window, const MSG *msg)
     return true;
 }
 
-bool debugger_register_class(const char *name, WNDPROC procedure, bool *registered)
+bool debugger_register_class(const char *name, WNDPROC procedure, bool *registered, UINT style, HBRUSH background)
 {
     if (*registered) return true;
     WNDCLASSA wc = {};
+    wc.style = style;
+    wc.hbrBackground = background;
     wc.lpfnWndProc = procedure;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);

@@ -4,6 +4,7 @@
 
 #include "app_settings.h"
 #include "cpu_debugger.h"
+#include "cpu_debugger_win32.h"
 #include "debugger_layout.h"
 #include "debugger_shared.h"
 #include "debugger_tools_win32.h"

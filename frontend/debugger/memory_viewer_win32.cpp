@@ -44,20 +44,8 @@ struct Colors {
 
 Colors colors(HDC dc)
 {
-    Colors c;
-    if (theme_ctl_brush(dc)) {
-        c.rows = c.band = GetBkColor(dc);
-        c.text = GetTextColor(dc);
-        c.change = RGB(255, 110, 110);
-    } else {
-        c.rows = GetSysColor(COLOR_WINDOW);
-        c.band = GetSysColor(COLOR_BTNFACE);
-        c.text = GetSysColor(COLOR_WINDOWTEXT);
-        c.change = RGB(200, 0, 0);
-    }
-    c.address = RGB((GetRValue(c.rows) + GetRValue(c.text)) / 2, (GetGValue(c.rows) + GetGValue(c.text)) / 2,
-                    (GetBValue(c.rows) + GetBValue(c.text)) / 2);
-    return c;
+    DebuggerColors k = debugger_colors(dc);
+    return Colors{k.window, k.face, k.text, k.dark ? RGB(255, 110, 110) : RGB(200, 0, 0), k.dim};
 }
 
 void measure(void)
@@ -66,12 +54,7 @@ void measure(void)
     if (mono == V.measured_mono && ui == V.measured_ui && V.char_width > 0) return;
     V.measured_mono = mono;
     V.measured_ui = ui;
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, mono);
-    TEXTMETRICA tm = {};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    TEXTMETRICA tm = debugger_font_metrics(mono);
     V.char_width = tm.tmAveCharWidth > 0 ? (int)tm.tmAveCharWidth : debugger_scale(8);
     V.row_height = (int)tm.tmHeight + debugger_scale(3);
 }

@@ -1,6 +1,5 @@
-// Stand-in until the chip views (VDP, Sound and CPU viewers) and the CPU
-// Debugger's window are built: their panes of the Debugger window stay empty and it
-// opens with no split.
+// Stand-in until the chip views (VDP, Sound and CPU viewers) are built: their panes of
+// the Debugger window stay empty.
 #pragma once
 
 // The creators make no window; the views have no pages and no window.
@@ -10,7 +9,3 @@ int chip_view_page_count(int view);
 const char *chip_view_page_name(int view, int page);
 int chip_view_current_page(int view);
 void chip_view_select_page(int view, int page);
-void cpu_debugger_open(void);
-int cpu_debugger_pretranslate(void *msg);
-void cpu_debugger_enable(int enable);
-int cpu_debugger_button_width(void);  // 0: no Continue button to line up with

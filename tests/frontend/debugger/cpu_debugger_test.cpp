@@ -105,6 +105,16 @@ const EngineCase main_cases[] = {
          read68k(0x206, 2);
      },
      {"Breakpoint at $200", "Read of $206 (2 bytes) at $20E"}},
+    {"an execute breakpoint toggled on a line of the RAM mirror stops there",
+     [](DebugMemory &) {
+         breakpoint_toggle_execute(0xE0F000);
+         breakpoint_add(bp(0xFFF100, 0xFFF100, BREAK_EXECUTE));
+         run68k(0xFFF000);
+         run68k(0xE0F000);
+         run68k(0xE0F100);
+         run68k(0xFFF100);
+     },
+     {"Breakpoint at $E0F000", "Breakpoint at $FFF100"}},
     {"reads overlap on folded addresses",
      [](DebugMemory &) {
          breakpoint_add(bp(0xFF0010, 0xFF0011, BREAK_READ));

@@ -148,6 +148,52 @@ TEST_F(CpuDebuggerView, NewBreakpointDialog) {
     }
 }
 
+TEST_F(CpuDebuggerView, AddIsRefusedWithSixtyFour) {
+    for (uint32_t i = 0; i < BREAKPOINT_LIMIT - 1; i++) breakpoint_toggle_execute(0x100 + 2 * i);
+    EXPECT_EQ(1, breakpoint_dialog_may_open());
+    breakpoint_toggle_execute(0x1000);
+    EXPECT_EQ(0, breakpoint_dialog_may_open());
+    EXPECT_EQ(std::vector<std::string>{"That is the most breakpoints"}, notices);
+    EXPECT_EQ(BREAKPOINT_LIMIT, breakpoint_count);
+}
+
+TEST_F(CpuDebuggerView, CodeLinesUnderThePointerAndTheWheel) {
+    // 0x100: a 10-byte move, then nops.
+    memory.place(0x100, {0x23F9, 0x0001, 0x0002, 0x00FF, 0x0004, 0x4E71, 0x4E71, 0x4E71, 0x4E71});
+    const CpuDebuggerRect code = {0, 60, 400, 300};
+    struct Hit { int x, y, hit; uint32_t address; } hits[] = {
+        {0, 60, 1, 0x100}, {399, 74, 1, 0x100}, {10, 75, 1, 0x10A}, {10, 105, 1, 0x10E},
+        {400, 80, 0, 0}, {10, 59, 0, 0}, {10, 300, 0, 0}, {-1, 80, 0, 0},
+    };
+    for (const Hit &h : hits) {
+        uint32_t address = 0;
+        EXPECT_EQ(h.hit, cpu_debugger_hit_code(code, 15, 0x100, h.x, h.y, &address)) << h.x << "," << h.y;
+        if (h.hit) {
+            EXPECT_EQ(h.address, address) << h.x << "," << h.y;
+        }
+    }
+    // A notch away goes back 6 bytes, toward the user on by 3 instructions; part notches
+    // count nothing.
+    struct Wheel { int delta; uint32_t top; } wheels[] = {
+        {120, 0xFA}, {240, 0xF4}, {119, 0x100}, {-119, 0x100}, {-120, 0x10E}, {-240, 0x116},  // after the nops, ori.b of 4 bytes
+    };
+    for (const Wheel &w : wheels) EXPECT_EQ(w.top, cpu_debugger_wheel_top(0x100, w.delta)) << w.delta;
+}
+
+TEST_F(CpuDebuggerView, PanesSplitTheClient) {
+    CpuDebuggerPanes p = cpu_debugger_pane_rects(1000, 540, 40, 506, 15);
+    EXPECT_EQ(550, p.code.right);
+    EXPECT_EQ(55, p.code.top);  // under the Disassembly title line
+    EXPECT_EQ(506, p.code.bottom);
+    EXPECT_EQ(551, p.registers.left);
+    EXPECT_EQ(40 + 230, p.registers.bottom);
+    EXPECT_EQ(p.registers.bottom, p.calls.top);
+    EXPECT_EQ(40 + 360, p.calls.bottom);
+    EXPECT_EQ(p.calls.bottom, p.breakpoints.top);
+    EXPECT_EQ(506, p.breakpoints.bottom);
+    EXPECT_EQ(1000, p.breakpoints.right);
+}
+
 }  // namespace
 
 }  // namespace cpu_debugger_view_test

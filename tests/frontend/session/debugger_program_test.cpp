@@ -174,32 +174,71 @@ std::string clipboard_text(void)
     return out;
 }
 
+// The program started on a test program of tests/programs in a folder of its own, with
+// its main window (null when none came).
+struct Started {
+    std::string dir;
+    PROCESS_INFORMATION pi;
+    HWND main;
+};
+
+// The ROM's path as the program takes it.
+std::string program_rom(const char *rom_name)
+{
+    std::string win_rom = "Z:" + std::string(VANTREL_PROGRAMS) + "/" + rom_name;
+    for (char &c : win_rom)
+        if (c == '/') c = '\\';
+    return win_rom;
+}
+
+// single_instance: a second copy started from the folder hands its game to this one.
+Started start_program(const char *rom_name, const char *folder, bool single_instance = false)
+{
+    Started s{test_program_copy_folder(folder, VANTREL_EXE), {}, nullptr};
+    if (s.dir.empty()) return s;
+    std::string win_rom = program_rom(rom_name);
+    {
+        std::ofstream ini(s.dir + "\\vantrel.ini", std::ios::binary | std::ios::trunc);
+        ini << "[general]\r\nautosave=0\r\n" << (single_instance ? "single_instance=1\r\n" : "")
+            << "[video]\r\nrenderer=0\r\n";
+    }
+    std::string exe = s.dir + "\\Vantrel.exe";
+    std::string cmd = "\"" + exe + "\" \"" + win_rom + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, s.dir.c_str(), &si, &s.pi)) {
+        test_folder_remove(s.dir);
+        s.dir.clear();
+        return s;
+    }
+    for (int i = 0; i < 600 && !s.main; i++) {
+        s.main = test_program_main_window(s.pi.dwProcessId);
+        if (!s.main) Sleep(50);
+    }
+    return s;
+}
+
+// Waits for the program's end (ending it after 15 s) and removes its folder: the exit code.
+DWORD finish_program(Started &s)
+{
+    DWORD code = 0xDEAD;
+    if (WaitForSingleObject(s.pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(s.pi.hProcess, &code);
+    else TerminateProcess(s.pi.hProcess, 99);
+    CloseHandle(s.pi.hThread);
+    CloseHandle(s.pi.hProcess);
+    test_folder_remove(s.dir);
+    return code;
+}
+
 }  // namespace debugger_program_test
 
 TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
 {
     namespace t = debugger_program_test;
-    std::string rom = std::string(VANTREL_PROGRAMS) + "/md_backdrop.bin";
-    std::string win_rom = "Z:" + rom;
-    for (char &c : win_rom)
-        if (c == '/') c = '\\';
-    std::string dir = test_program_copy_folder("vantrel-debugger", VANTREL_EXE);
-    ASSERT_FALSE(dir.empty());
-    {
-        std::ofstream ini(dir + "\\vantrel.ini", std::ios::binary | std::ios::trunc);
-        ini << "[general]\r\nautosave=0\r\n[video]\r\nrenderer=0\r\n";
-    }
-    std::string exe = dir + "\\Vantrel.exe";
-    std::string cmd = "\"" + exe + "\" \"" + win_rom + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-    HWND main = nullptr;
-    for (int i = 0; i < 600 && !main; i++) {
-        main = test_program_main_window(pi.dwProcessId);
-        if (!main) Sleep(50);
-    }
+    t::Started run = t::start_program("md_backdrop.bin", "vantrel-debugger");
+    ASSERT_FALSE(run.dir.empty());
+    PROCESS_INFORMATION &pi = run.pi;
+    HWND main = run.main;
     if (main) {
         // One window, titled "Debugger", on the Memory tab (once the game runs); the command
         // again only brings it forward.
@@ -327,12 +366,149 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         EXPECT_EQ(nullptr, t::wait_debugger(pi.dwProcessId, false));
         PostMessageA(main, WM_CLOSE, 0, 0);
     }
-    DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    test_folder_remove(dir);
+    DWORD code = t::finish_program(run);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(0u, code);
+}
+
+namespace cpu_debugger_program_test {
+
+// The window's text once it is text, within about 5 s.
+bool wait_text(HWND w, const char *text)
+{
+    for (int i = 0; i < 100; i++) {
+        if (debugger_program_test::text_of(w) == text) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+// Rows of the code pane's left edge that differ from its last row: the highlighted line.
+int highlighted_rows(HWND cpu)
+{
+    RECT c;
+    GetClientRect(cpu, &c);
+    POINT at = {3, 0};
+    ClientToScreen(cpu, &at);
+    HDC screen = GetDC(nullptr);
+    int bottom = c.bottom * 3 / 4, rows = 0;
+    COLORREF back = GetPixel(screen, at.x, at.y + bottom);
+    for (int y = c.bottom / 10; y < bottom; y++)
+        if (GetPixel(screen, at.x, at.y + y) != back) rows++;
+    ReleaseDC(nullptr, screen);
+    return rows;
+}
+
+}  // namespace cpu_debugger_program_test
+
+TEST(ProgramDebugger, TheCpuDebuggerStopsAndHoldsTheGame)
+{
+    namespace t = debugger_program_test;
+    namespace c = cpu_debugger_program_test;
+    // md_debug calls its routine at $400 from a loop and counts frames in the word at $FF0002.
+    t::Started run = t::start_program("md_debug.bin", "vantrel-cpu-debugger", true);
+    ASSERT_FALSE(run.dir.empty());
+    DWORD pid = run.pi.dwProcessId;
+    HWND main = run.main;
+    // In a function of its own, so that a failed assertion still ends the program below.
+    if (main) [&] {
+        HWND debugger = nullptr;
+        for (int i = 0; i < 30 && !debugger; i++) {
+            PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+            debugger = t::wait_debugger(pid, true, 10);
+        }
+        ASSERT_NE(debugger, nullptr);
+        HWND cpu = nullptr, viewer = nullptr;
+        for (int i = 0; i < 100 && !(cpu && viewer); i++) {
+            cpu = FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr);
+            viewer = FindWindowExA(debugger, nullptr, "VTRLMemoryViewer", nullptr);
+            if (!(cpu && viewer)) Sleep(50);
+        }
+        t::settle(debugger);
+        ASSERT_NE(cpu, nullptr);
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_TRUE(IsWindowVisible(cpu));
+        EXPECT_EQ("CPU Debugger", t::text_of(cpu));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(cpu, 102)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(cpu, 101)));
+
+        // Add...: the dialog holds the Debugger disabled; Enter in its address box makes
+        // an execute breakpoint, which stops the game at the routine.
+        PostMessageA(GetDlgItem(cpu, 109), BM_CLICK, 0, 0);
+        HWND dialog = t::wait_top_window(pid, "VTRLBreakpointEdit", true);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ("New Breakpoint", t::text_of(dialog));
+        EXPECT_FALSE(IsWindowEnabled(debugger));
+        SendMessageA(GetDlgItem(dialog, 201), WM_SETTEXT, 0, (LPARAM) "400");
+        PostMessageA(GetDlgItem(dialog, 201), WM_KEYDOWN, VK_RETURN, 1);
+        EXPECT_EQ(nullptr, t::wait_top_window(pid, "VTRLBreakpointEdit", false));
+        ASSERT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+        EXPECT_TRUE(IsWindowEnabled(debugger));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(cpu, 101)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(cpu, 102)));
+        EXPECT_FALSE(IsWindowEnabled(main));
+        SetWindowPos(debugger, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        Sleep(400);
+        int rows = c::highlighted_rows(cpu);
+        EXPECT_GT(rows, 8);
+        EXPECT_LT(rows, 40);
+        save_screenshot(test_own_folder() + "cpu_debugger_stopped.bmp");
+        SetWindowPos(debugger, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+        // While held: the main window's ticks run no frame and its close is dropped.
+        t::jump(viewer, "FF0003");
+        std::string frames = t::text_of(GetDlgItem(viewer, 104));
+        for (int i = 0; i < 5; i++) PostMessageA(main, WM_APP + 41, 0, 0);
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        t::settle(viewer);
+        t::jump(viewer, "FF0003");
+        EXPECT_EQ(frames, t::text_of(GetDlgItem(viewer, 104)));
+        EXPECT_EQ("CPU Debugger: Breakpoint at $400", t::text_of(cpu));
+        EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(run.pi.hProcess, 0));
+        // A second copy hands its game over and ends; the held game refuses it.
+        {
+            std::string exe = run.dir + "\\Vantrel.exe";
+            std::string cmd = "\"" + exe + "\" \"" + t::program_rom("md_backdrop.bin") + "\"";
+            STARTUPINFOA si = {};
+            si.cb = sizeof si;
+            PROCESS_INFORMATION second = {};
+            ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, run.dir.c_str(), &si,
+                                       &second));
+            EXPECT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(second.hProcess, 20000));
+            TerminateProcess(second.hProcess, 99);
+            CloseHandle(second.hThread);
+            CloseHandle(second.hProcess);
+            t::settle(viewer);
+            t::jump(viewer, "FF0003");
+            EXPECT_EQ(frames, t::text_of(GetDlgItem(viewer, 104)));
+            EXPECT_EQ("CPU Debugger: Breakpoint at $400", t::text_of(cpu));
+            EXPECT_NE(nullptr, t::wait_debugger(pid, true, 1));
+        }
+
+        // F7 steps one instruction; F5 goes on until the next call of the routine.
+        PostMessageA(cpu, WM_KEYDOWN, VK_F7, 1);
+        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Step")) << t::text_of(cpu);
+        PostMessageA(cpu, WM_KEYDOWN, VK_F5, 1);
+        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+
+        // Closing the Debugger lets the game go on; the breakpoint stays with the game and
+        // stops it again once the Debugger is back.
+        PostMessageA(debugger, WM_CLOSE, 0, 0);
+        EXPECT_EQ(nullptr, t::wait_debugger(pid, false));
+        t::settle(main);
+        EXPECT_TRUE(IsWindowEnabled(main));
+        PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+        debugger = t::wait_debugger(pid, true);
+        ASSERT_NE(debugger, nullptr);
+        cpu = FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr);
+        ASSERT_NE(cpu, nullptr);
+        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+
+        // A quit while stopped ends the program normally.
+        PostThreadMessageA(run.pi.dwThreadId, WM_QUIT, 0, 0);
+    }();
+    DWORD code = t::finish_program(run);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(0u, code);
 }
