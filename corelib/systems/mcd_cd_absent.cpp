@@ -1,36 +1,11 @@
-// Stand-in for the Mega CD's disc side until the CD drive, the data controller, CD audio
-// and the MegaSD land: no disc, a drive that reports itself idle, a controller that
-// returns 0, silent CD audio.
+// Stand-in for the Mega CD's disc side until the disc loader, CD-audio streaming and the
+// MegaSD land: no disc, silent streamed audio.
 #include "mcd.h"
 #include "cdda.h"
 #include "mcd_cd.h"
 
-void cdd_update(void) {}
-void cdd_process(void) {}
-
-void cdd_reset(void)
-{
-    if (!Lumo_mcd)
-        return;
-    Lumo_mcd->cdda.stream = nullptr;
-    Lumo_mcd->s68k_regs[0x36] = 1;
-}
-
-void cdd_unload(void) {}
 int cd_sheet_first_track(const char*, int, char**, int*) { return 0; }
 int load_cd_image(const char*, int) { return -1; }
 void cdd_load(int) {}
-void cdc_init(void) {}
-
-void cdc_reset(void)
-{
-    if (Lumo_mcd)
-        Lumo_mcd->s68k_regs[0x05] = 0;
-}
-
-uint16_t cdc_host_r(int) { return 0; }
-uint8_t cdc_reg_r(void) { return 0; }
-void cdc_reg_w(uint8_t) {}
-void cdc_dma_update(void) {}
 void msd_update(void) {}
 void lmcd_cdda_update(int32_t* buffer, int length, int stereo) { cdda_update(buffer, length, stereo); }
