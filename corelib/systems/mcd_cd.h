@@ -4,7 +4,60 @@
 
 #include <cstdint>
 
-#include "cdda.h"
+// Kinds of track and of the file holding it; bit 3 set means audio (the audio kinds are
+// the CD-audio player's, cdda.h).
+enum : int {
+    CT_UNKNOWN = 0,
+    CT_ISO = 1,    // data, 2,048-byte sectors
+    CT_BIN = 2,    // data, raw 2,352-byte sectors
+    CT_AUDIO = 8,  // the audio bit
+};
+#define CD_TRACK_IS_AUDIO(type) (((type) & CT_AUDIO) != 0)
+
+enum : int {
+    CD_MAX_TRACKS = 99,
+    CD_TOC_ENTRIES = 100,  // the tracks and the lead-out entry
+    CD_MAX_END = 445349,   // the last sector before 99:00:00 (absolute)
+};
+
+// One entry of the drive's table: track i + 1 at index i. handle is a media handle
+// (LmFile*) or, for MP3 and Ogg tracks, a file stream (RFILE*); null for a track read
+// through the nearest earlier entry's handle.
+struct CdTocTrack {
+    int32_t type;
+    char* fname;
+    void* handle;
+    int32_t offset;  // first sector of the track inside its file
+    int32_t start;   // LBA of its first sector
+    int32_t end;     // LBA one past its last
+    int32_t loop;    // 0 not given, 1 loop, -1 no loop
+    int32_t loop_start;
+};
+
+struct CdToc {
+    int32_t end;   // the lead-out LBA
+    int32_t last;  // tracks on the disc; entry last is the lead-out
+    CdTocTrack tracks[CD_TOC_ENTRIES];
+};
+
+// The drive record; the loader fills toc, sector_size and loaded.
+struct CddDrive {
+    uint32_t cycles;
+    uint32_t latency;
+    uint32_t loaded;
+    int32_t index;
+    int32_t lba;
+    int32_t scan_offset;
+    uint32_t volume;
+    uint8_t status;
+    uint16_t sector_size;
+    CdToc toc;
+};
+extern CddDrive cdd;
+
+// Closes every handle of the table (media handles and streams), frees its names and
+// clears it.
+void cdd_toc_close(void);
 
 // The drive: its 75 Hz update, the command in $FF8042-$FF804B, reset, closing the disc.
 void cdd_update(void);
@@ -30,35 +83,6 @@ int cd_sheet_first_track(const char* path, int chd, char** file, int* type);
 int load_cd_image(const char* path, int type);
 void cdd_load(int sector_size);
 
-// Track kinds beyond the audio ones of cdda.h: data of 2,048-byte and of raw 2,352-byte
-// sectors. Bit 3 set means audio.
-enum : int {
-    CT_UNKNOWN = 0,
-    CT_ISO = 1,
-    CT_BIN = 2,
-    CT_AUDIO = 8,
-};
-
-// One track of the drive's table. handle is an LmFile* (an RFILE* for MP3 and Ogg Vorbis
-// tracks), NULL when the track's sectors lie in an earlier track's file.
-struct CdTocTrack {
-    int32_t type;
-    char* fname;
-    void* handle;
-    int32_t offset;  // first sector inside the file
-    int32_t start;   // first sector on the disc
-    int32_t end;     // one past the last
-    int32_t loop;
-    int32_t loop_lba;
-};
-enum : int { CD_MAX_TRACKS = 100 };  // 99 tracks and the lead-out entry
-// The table of contents: entry i is track i + 1; entry last is the lead-out (start = end).
-struct CdToc {
-    int32_t end;
-    int32_t last;
-    CdTocTrack tracks[CD_MAX_TRACKS];
-};
-
 // The drive. Status codes of status and $FF8038.
 enum : uint8_t {
     CD_STOP = 0,
@@ -70,19 +94,6 @@ enum : uint8_t {
     CD_READY = 9,
     CD_END = 0x0C,
 };
-struct CddState {
-    uint32_t cycles;
-    uint32_t latency;   // ticks before the position moves
-    uint32_t loaded;
-    int32_t index;      // current track
-    int32_t lba;        // current sector
-    int32_t scan_offset;
-    uint32_t volume;
-    uint8_t status;
-    uint16_t sector_size;  // of the data track's file: 2048 or 2352
-    CdToc toc;
-};
-extern CddState cdd;
 extern int32_t read_pos;  // the data file's position, -1 when not known
 
 enum : uint32_t { CDD_CONTEXT_SIZE = 25 };

@@ -12,7 +12,7 @@
 #include "mcd_cd.h"
 #include "media.h"
 
-CddState cdd;
+CddDrive cdd;
 int32_t read_pos = -1;
 
 namespace {
@@ -46,17 +46,17 @@ void checksum(void)
 int last_track(void)
 {
     int n = cdd.toc.last;
-    return n < 0 ? 0 : (n > CD_MAX_TRACKS - 1 ? CD_MAX_TRACKS - 1 : n);
+    return n < 0 ? 0 : (n > CD_TOC_ENTRIES - 1 ? CD_TOC_ENTRIES - 1 : n);
 }
 
-CdTocTrack& track(int i) { return cdd.toc.tracks[i < 0 ? 0 : (i >= CD_MAX_TRACKS ? CD_MAX_TRACKS - 1 : i)]; }
+CdTocTrack& track(int i) { return cdd.toc.tracks[i < 0 ? 0 : (i >= CD_TOC_ENTRIES ? CD_TOC_ENTRIES - 1 : i)]; }
 bool is_audio(int i) { return (track(i).type & CT_AUDIO) != 0; }
 
 // The entry whose file holds track i's sectors (i itself or the nearest one below with a
 // file), or -1.
 int file_owner(int i)
 {
-    for (int j = i < CD_MAX_TRACKS ? i : CD_MAX_TRACKS - 1; j >= 0; j--)
+    for (int j = i < CD_TOC_ENTRIES ? i : CD_TOC_ENTRIES - 1; j >= 0; j--)
         if (cdd.toc.tracks[j].handle)
             return j;
     return -1;
@@ -98,9 +98,12 @@ void position_data(int i, int32_t s)
     read_pos = (int32_t)pos;
 }
 
-// Starts track i at disc sector s: audio to the player, data by placing its file.
+// Starts track i at disc sector s: audio to the player, data by placing its file (the
+// lead-out has neither).
 void start_track(int i, int32_t s)
 {
+    if (i >= last_track())
+        return;
     if (is_audio(i))
         cdd_play_audio(i, s);
     else
@@ -183,7 +186,7 @@ void toc_query(void)
     case 5: {
         // The digits are used as stored; a number with no table entry reads as an unused one.
         int n = 10 * c[4] + c[5];
-        int32_t start = n >= 1 && n <= CD_MAX_TRACKS ? cdd.toc.tracks[n - 1].start : 0;
+        int32_t start = n >= 1 && n <= CD_TOC_ENTRIES ? cdd.toc.tracks[n - 1].start : 0;
         put_time(start + LEAD_IN);
         r[8] = (uint8_t)(n % 10);
         if (n == 1)
@@ -433,7 +436,7 @@ void cdd_update(void)
 
 void cdd_play_audio(int n, int s)
 {
-    if (!Lumo_mcd || n < 0 || n >= CD_MAX_TRACKS || !is_audio(n))
+    if (!Lumo_mcd || n < 0 || n >= CD_TOC_ENTRIES || !is_audio(n))
         return;
     int owner = file_owner(n);
     if (owner < 0) {
@@ -451,7 +454,7 @@ void cdd_play_audio(int n, int s)
 
 void cdd_read_data(uint8_t* dst)
 {
-    if (cdd.index < 0 || cdd.index >= CD_MAX_TRACKS)
+    if (cdd.index < 0 || cdd.index >= CD_TOC_ENTRIES)
         return;
     const CdTocTrack& t = cdd.toc.tracks[cdd.index];
     if ((t.type & CT_AUDIO) || cdd.lba < t.start || cdd.lba >= t.end)
@@ -474,7 +477,7 @@ void cdd_unload(void)
 {
     if (cdd.loaded) {
         cdda_stop_play();
-        for (int i = 0; i < CD_MAX_TRACKS; i++) {
+        for (int i = 0; i < CD_TOC_ENTRIES; i++) {
             close_handle(i);
             std::free(cdd.toc.tracks[i].fname);
         }
