@@ -410,7 +410,9 @@ int LsndRender(int to)
     }
     if (LumoIn.hardware & HW_MCD) {
         lmcd_pcm_update(LsndBuffer, to, st);
-        if (opt & OPT_CD_AUDIO)
+        // CD audio sounds while a track is open and the drive is in audio mode ($FF8036 bit 0
+        // clear).
+        if ((opt & OPT_CD_AUDIO) && Lumo_mcd && Lumo_mcd->cdda.stream && !(Lumo_mcd->s68k_regs[0x36] & 1))
             lmcd_cdda_update(LsndBuffer, to, st);
     }
     if (LumoIn.hardware & HW_32X) {

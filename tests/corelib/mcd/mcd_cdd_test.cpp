@@ -7,6 +7,7 @@
 
 #include "lumo_bytes.h"
 #include "media.h"
+#include "sound.h"
 #include "test_cases.h"
 
 namespace mcd_cdd_test {
@@ -383,6 +384,26 @@ TEST_F(McdDiscTest, TheContextRoundTrips)
     uint8_t again[CDD_CONTEXT_SIZE];
     lmcd_chunk_save(53, again);
     EXPECT_EQ(std::memcmp(block, again, sizeof block), 0);
+}
+
+}  // namespace mcd_cdd_test
+
+namespace mcd_cdd_test {
+
+TEST_F(McdDiscTest, CdAudioSoundsOnlyWhileTheDriveIsInAudioMode)
+{
+    LumoIn.option_word |= OPT_CD_AUDIO;
+    Lumo.snd.cdda_step = Lumo.snd.cdda_step_inv = 0x10000;
+    LmFile* f = static_cast<LmFile*>(audio_handle());
+    Lumo_mcd->cdda.stream = f;
+    Lumo_mcd->cdda.type = CT_AUDIO_BIN;
+    lm_seek(f, 0, 0);
+    for (uint8_t off : {1, 0}) {
+        regs()[0x36] = off;
+        int before = lm_seek(f, 0, 1);
+        LsndRender(100);
+        EXPECT_EQ(lm_seek(f, 0, 1) - before, off ? 0 : 400) << (int)off;
+    }
 }
 
 }  // namespace mcd_cdd_test
