@@ -348,4 +348,28 @@ TEST_F(McdDiscTest, AReadDeliversItsSectorsToTheController)
     EXPECT_EQ(cdd.lba, 4);
 }
 
+TEST_F(McdDiscTest, ASubProgramReadsSectorsThroughThePortAndByDma)
+{
+    std::vector<uint16_t> prog = load_words(MCD_CD_READ);
+    ASSERT_FALSE(prog.empty()) << MCD_CD_READ;
+    put_prg(0, prog);
+    main_at(0);
+    release_sub();
+    bool done = false;
+    for (int frame = 0; frame < 30 && !done; frame++) {
+        lmcd_prepare_frame();
+        for (int line = 0; line < 262; line++)
+            lmcd_run_cpus(488);
+        lmcd_sync_s68k(Lumo.m68k_target);
+        done = Lumo_mcd->prg_ram[0x1000 / 2] == 0x600D;
+    }
+    ASSERT_TRUE(done);
+    for (uint32_t i = 0; i < 1024; i++) {
+        ASSERT_EQ(Lumo_mcd->prg_ram[0x10000 / 2 + i], 0x0505) << i;  // sector 5 by the port
+        ASSERT_EQ(Lumo_mcd->prg_ram[0x20000 / 2 + i], 0x0606) << i;  // sector 6 by DMA
+    }
+    EXPECT_EQ(Lumo_mcd->prg_ram[0x20800 / 2], 0);  // nothing past the sector
+    EXPECT_EQ(regs()[0x0A] << 8 | regs()[0x0B], 0x4000 + 2048 / 8);
+}
+
 }  // namespace mcd_cdc_test
