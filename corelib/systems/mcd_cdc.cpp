@@ -89,6 +89,15 @@ void control_write(uint8_t v)
     cdc.if_control = v;
 }
 
+// Word RAM as a DMA destination: in 1M mode the sub CPU's bank, in 2M mode only while the
+// main CPU has handed it over (DMNA).
+uint32_t word_ram_code(uint8_t mode)
+{
+    if (mode & MCD_MODE_1M)
+        return (mode & MCD_MODE_RET) ? CDC_DMA_WRAM1M_0 : CDC_DMA_WRAM1M_1;
+    return (mode & MCD_MODE_DMNA) ? CDC_DMA_WRAM2M : CDC_DMA_NONE;
+}
+
 void start_transfer(void)
 {
     if (!(cdc.if_control & IF_OUTPUT))
@@ -107,12 +116,7 @@ void start_transfer(void)
         return;
     case 4: cdc.dma_code = CDC_DMA_PCM; break;
     case 5: cdc.dma_code = CDC_DMA_PRG; break;
-    case 7:
-        if (r[3] & MCD_MODE_1M)
-            cdc.dma_code = (r[3] & MCD_MODE_RET) ? CDC_DMA_WRAM1M_0 : CDC_DMA_WRAM1M_1;
-        else if (r[3] & MCD_MODE_DMNA)
-            cdc.dma_code = CDC_DMA_WRAM2M;
-        break;
+    case 7: cdc.dma_code = word_ram_code(r[3]); break;
     default:
         elprintf_access("invalid CDC tranfer destination (%d)\n", dest);
         return;
@@ -398,12 +402,7 @@ uint32_t cdc_context_load_old(const uint8_t* in)
     switch (r[4] & 7) {
     case 5: cdc.dma_code = CDC_DMA_PRG; break;
     case 4: cdc.dma_code = CDC_DMA_PCM; break;
-    case 7:
-        if (r[3] & MCD_MODE_1M)
-            cdc.dma_code = (r[3] & MCD_MODE_RET) ? CDC_DMA_WRAM1M_0 : CDC_DMA_WRAM1M_1;
-        else
-            cdc.dma_code = (r[3] & MCD_MODE_DMNA) ? CDC_DMA_WRAM2M : CDC_DMA_NONE;
-        break;
+    case 7: cdc.dma_code = word_ram_code(r[3]); break;
     default: cdc.dma_code = 0; break;
     }
     return MCD_CONTEXT_LIMIT;

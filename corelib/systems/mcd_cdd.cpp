@@ -62,16 +62,27 @@ int file_owner(int i)
     return -1;
 }
 
-// Six digits of frame count f (minutes, seconds, frames) from report byte 2 on.
+// Minutes, seconds and frames of frame count f (a minute is 4,500 frames).
+struct Msf {
+    uint32_t min, sec, fr;
+};
+Msf msf_of(int32_t f)
+{
+    uint32_t t = f < 0 ? 0 : (uint32_t)f;
+    return Msf{t / 4500, (t / 75) % 60, t % 75};
+}
+
+// Six digits of frame count f from report byte 2 on.
 void put_time(int32_t f)
 {
     uint8_t* r = report();
-    uint32_t t = f < 0 ? 0 : (uint32_t)f;
-    uint32_t min = t / 4500, sec = (t / 75) % 60, fr = t % 75;
-    r[2] = (uint8_t)(min / 10), r[3] = (uint8_t)(min % 10);
-    r[4] = (uint8_t)(sec / 10), r[5] = (uint8_t)(sec % 10);
-    r[6] = (uint8_t)(fr / 10), r[7] = (uint8_t)(fr % 10);
+    const Msf t = msf_of(f);
+    r[2] = (uint8_t)(t.min / 10), r[3] = (uint8_t)(t.min % 10);
+    r[4] = (uint8_t)(t.sec / 10), r[5] = (uint8_t)(t.sec % 10);
+    r[6] = (uint8_t)(t.fr / 10), r[7] = (uint8_t)(t.fr % 10);
 }
+
+uint8_t bcd(uint32_t n) { return (uint8_t)((n / 10) << 4 | n % 10); }
 
 void put_kind(void) { report()[8] = is_audio(cdd.index) ? 0 : 4; }
 
@@ -409,11 +420,8 @@ void cdd_update(void)
     if (!Lumo_mcd)
         return;
     if (cdd.status == CD_PLAY && !is_audio(cdd.index) && cdd.latency == 0) {
-        int32_t f = cdd.lba + LEAD_IN;
-        uint32_t t = f < 0 ? 0 : (uint32_t)f;
-        uint32_t min = t / 4500, sec = (t / 75) % 60, fr = t % 75;
-        const uint8_t header[4] = {(uint8_t)((min / 10) << 4 | min % 10), (uint8_t)((sec / 10) << 4 | sec % 10),
-                                   (uint8_t)((fr / 10) << 4 | fr % 10), 1};
+        const Msf t = msf_of(cdd.lba + LEAD_IN);
+        const uint8_t header[4] = {bcd(t.min), bcd(t.sec), bcd(t.fr), 1};  // mode 1
         cdc_decoder_update(header);
     } else {
         static const uint8_t none[4] = {0, 0, 0, 0};
