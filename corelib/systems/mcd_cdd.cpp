@@ -86,6 +86,21 @@ uint8_t bcd(uint32_t n) { return (uint8_t)((n / 10) << 4 | n % 10); }
 
 void put_kind(void) { report()[8] = is_audio(cdd.index) ? 0 : 4; }
 
+void put_absolute(void)
+{
+    put_time(cdd.lba + LEAD_IN);
+    put_kind();
+}
+
+// The distance from the track's start: the status report takes its size, the table of
+// contents holds it at 0.
+void put_relative(bool held)
+{
+    int32_t rel = cdd.lba - track(cdd.index).start;
+    put_time(held ? (rel > 0 ? rel : 0) : (rel < 0 ? -rel : rel));
+    put_kind();
+}
+
 void put_track_number(void)
 {
     uint8_t* r = report();
@@ -171,16 +186,8 @@ void toc_query(void)
         cdd.status = CD_READY;
     uint8_t type = c[3];
     switch (type) {
-    case 0:
-        put_time(cdd.lba + LEAD_IN);
-        put_kind();
-        break;
-    case 1: {
-        int32_t rel = cdd.lba - track(cdd.index).start;
-        put_time(rel > 0 ? rel : 0);
-        put_kind();
-        break;
-    }
+    case 0: put_absolute(); break;
+    case 1: put_relative(true); break;
     case 2:
         put_track_number();
         std::memset(r + 4, 0, 5);
@@ -224,16 +231,8 @@ void status_report(void)
     case 0x0F:
         r[1] = 0;
         // fall through
-    case 0:
-        put_time(cdd.lba + LEAD_IN);
-        put_kind();
-        break;
-    case 1: {
-        int32_t rel = cdd.lba - track(cdd.index).start;
-        put_time(rel < 0 ? -rel : rel);
-        put_kind();
-        break;
-    }
+    case 0: put_absolute(); break;
+    case 1: put_relative(false); break;
     case 2: put_track_number(); break;
     default: break;
     }
