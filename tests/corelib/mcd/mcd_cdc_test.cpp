@@ -348,12 +348,13 @@ TEST_F(McdDiscTest, AReadDeliversItsSectorsToTheController)
     EXPECT_EQ(cdd.lba, 4);
 }
 
-TEST_F(McdDiscTest, ASubProgramReadsSectorsThroughThePortAndByDma)
+TEST_F(McdDiscTest, ASubProgramReadsSectorsThroughThePortAndByDmaIntoBothRams)
 {
     std::vector<uint16_t> prog = load_words(MCD_CD_READ);
     ASSERT_FALSE(prog.empty()) << MCD_CD_READ;
     put_prg(0, prog);
     main_at(0);
+    LumoWrite8_mcd_io(0xA12003, MCD_MODE_DMNA);  // word RAM to the sub CPU
     release_sub();
     bool done = false;
     for (int frame = 0; frame < 30 && !done; frame++) {
@@ -367,9 +368,12 @@ TEST_F(McdDiscTest, ASubProgramReadsSectorsThroughThePortAndByDma)
     for (uint32_t i = 0; i < 1024; i++) {
         ASSERT_EQ(Lumo_mcd->prg_ram[0x10000 / 2 + i], 0x0505) << i;  // sector 5 by the port
         ASSERT_EQ(Lumo_mcd->prg_ram[0x20000 / 2 + i], 0x0606) << i;  // sector 6 by DMA
+        ASSERT_EQ(Lumo_mcd->word_ram2M[0x800 / 2 + i], 0x0707) << i;  // sector 7 by DMA
     }
-    EXPECT_EQ(Lumo_mcd->prg_ram[0x20800 / 2], 0);  // nothing past the sector
-    EXPECT_EQ(regs()[0x0A] << 8 | regs()[0x0B], 0x4000 + 2048 / 8);
+    EXPECT_EQ(Lumo_mcd->prg_ram[0x20800 / 2], 0);  // nothing past the sectors
+    EXPECT_EQ(Lumo_mcd->word_ram2M[0x1000 / 2], 0);
+    EXPECT_EQ(Lumo_mcd->word_ram2M[0x7FE / 2], 0);
+    EXPECT_EQ(regs()[0x0A] << 8 | regs()[0x0B], 0x0100 + 2048 / 8);
 }
 
 }  // namespace mcd_cdc_test

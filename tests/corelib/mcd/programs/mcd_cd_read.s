@@ -1,7 +1,8 @@
 | A sub-CPU program that reads disc sector 5 through the drive and the data controller: it
 | sends READ 00:02:05, takes the user bytes of the sector with that header through the host
 | data port into program RAM at 0x10000, then has the next sector (00:02:06) copied by DMA
-| to program RAM at 0x20000, and leaves 0x600D at 0x1000.
+| to program RAM at 0x20000 and the one after it to word RAM (2M, handed over) at 0x800,
+| and leaves 0x600D at 0x1000.
         .equ    MODE, 0xFF8004                  | destination and transfer flags
         .equ    ADDR, 0xFF8005                  | controller register address
         .equ    DATA, 0xFF8007                  | controller register data
@@ -43,8 +44,14 @@ start:
         move.b  #5, MODE                        | by DMA into program RAM
         move.w  #0x4000, DMA                    | x 8 = 0x20000
         bsr     transfer
-2:      btst    #7, MODE                        | end of transfer
-        beq     2b
+        bsr     ended
+
+        moveq   #7, %d7
+        bsr     sector
+        move.b  #7, MODE                        | by DMA into word RAM
+        move.w  #0x0100, DMA                    | x 8 = 0x800
+        bsr     transfer
+        bsr     ended
 
         move.w  #0x600D, 0x1000
 3:      bra     3b
@@ -68,6 +75,11 @@ sector:
         lsl.w   #8, %d0
         or.w    %d0, %d6
         addq.w  #4, %d6                         | past the header
+        rts
+
+ended:
+        btst    #7, MODE                        | end of transfer
+        beq     ended
         rts
 
 | Starts a 2,048-byte transfer from ring address d6.
