@@ -173,6 +173,25 @@ TEST_F(McdTest, TheHostPortDeliversATransferWordByWord)
     EXPECT_FALSE(level5());
 }
 
+TEST_F(McdTest, TheMainCpuReadsItsTransferAtA12008)
+{
+    fill_ring();
+    reg_w(1, 0x02);
+    reg_w(2, 3);  // 4 bytes
+    reg_w(3, 0);
+    reg_w(4, 0x20);
+    reg_w(5, 0);
+    regs()[4] = 2;  // to the main CPU
+    reg_w(6, 0);
+    EXPECT_EQ(s68k_read16(0xFF8008), ring_word(0x20));  // the sub CPU only looks
+    EXPECT_EQ(cdc.host_address, 0x20);
+    EXPECT_EQ(m68k_read16(0xA12008), ring_word(0x20));
+    EXPECT_EQ(regs()[4], 0xC2);  // the last word is next
+    EXPECT_EQ(m68k_read16(0xA12008), ring_word(0x22));
+    EXPECT_EQ(regs()[4], 0x82);
+    EXPECT_EQ(cdc.byte_count, 0xFFFF);
+}
+
 TEST_F(McdTest, ATransferNeedsDataOutputAndAValidDestination)
 {
     for (uint8_t dest : {0, 1, 6}) {

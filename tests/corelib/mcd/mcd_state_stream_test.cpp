@@ -148,3 +148,14 @@ TEST_F(McdDiscTest, ARefusedStreamLeavesTheDriveAndTheControllerAsTheyWere)
     EXPECT_EQ(Lumo_mcd->prg_ram[5], 0x1111);
     EXPECT_EQ(cdd.lba, 1500);
 }
+
+TEST_F(McdDiscTest, AStoppedDriveFromAStateIsOutOfAudioMode)
+{
+    for (uint8_t status : {CD_STOP, CD_PLAY}) {
+        at(1, 1500, status);
+        regs()[0x36] = 0;
+        const std::vector<uint8_t> saved = state_stream_save();
+        ASSERT_TRUE(state_stream_load(saved));
+        EXPECT_EQ(regs()[0x36], status == CD_STOP ? 1 : 0) << (int)status;
+    }
+}
