@@ -33,6 +33,7 @@ struct SeekCase {
     const char* name;
     uint8_t code;
     int32_t from, target;
+    uint32_t busy;  // ticks of an earlier seek still to wait
     uint32_t latency;
     int index;
     uint8_t status;
@@ -40,13 +41,15 @@ struct SeekCase {
 VANTREL_PRINT_CASE_BY_NAME(SeekCase)
 
 const SeekCase seek_cases[] = {
-    {"read near", 3, 0, 500, 11, 0, CD_PLAY},
-    {"read 2249 away", 3, 0, 2249, 11, 2, CD_PLAY},
-    {"read 2250 away", 3, 0, 2250, 12, 2, CD_PLAY},
-    {"read backwards", 3, 2900, 100, 12, 0, CD_PLAY},
-    {"seek near", 4, 0, 500, 0, 0, CD_PAUSE},
-    {"seek far", 4, 0, 2800, 1, 2, CD_PAUSE},
-    {"read past the end", 3, 0, 5000, 13, 3, CD_PLAY},
+    {"read near", 3, 0, 500, 0, 11, 0, CD_PLAY},
+    {"read 2249 away", 3, 0, 2249, 0, 11, 2, CD_PLAY},
+    {"read 2250 away", 3, 0, 2250, 0, 12, 2, CD_PLAY},
+    {"read backwards", 3, 2900, 100, 0, 12, 0, CD_PLAY},
+    {"seek near", 4, 0, 500, 0, 0, 0, CD_PAUSE},
+    {"seek far", 4, 0, 2800, 0, 1, 2, CD_PAUSE},
+    {"read past the end", 3, 0, 5000, 0, 13, 3, CD_PLAY},
+    {"read while seeking", 3, 0, 2600, 5, 6, 2, CD_PLAY},
+    {"seek while seeking", 4, 0, 2600, 5, 1, 2, CD_PAUSE},
 };
 
 class McdDriveSeek : public McdDiscTest, public ::testing::WithParamInterface<SeekCase> {};
@@ -56,6 +59,7 @@ TEST_P(McdDriveSeek, AnswersAtOnceAndMovesAtTheNextTick)
     const SeekCase& c = GetParam();
     at(0, c.from, CD_READY);
     command(time_of(c.code, c.target));
+    cdd.latency = c.busy;
     const uint8_t waiting[10] = {CD_SEEK, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0x0E};
     EXPECT_EQ(std::memcmp(report(), waiting, 10), 0);
     EXPECT_EQ(cdd.lba, c.from);  // nothing moves before the tick
