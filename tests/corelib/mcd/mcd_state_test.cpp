@@ -181,6 +181,17 @@ TEST_F(McdTest, LoadedValuesAreHeldToTheirRanges)
 
 class McdRoundTripTest : public McdTest {
 protected:
+    // The sub CPU playing its PCM tone for three frames.
+    void SetUp() override
+    {
+        McdTest::SetUp();
+        std::vector<uint16_t> prog = load_words(MCD_PCM_TONE);
+        ASSERT_FALSE(prog.empty());
+        put_prg(0, prog);
+        main_at(0);
+        release_sub();
+        run(3);
+    }
     // A frame as the loop runs it, with the PCM chip's output taken at the end.
     static std::vector<int32_t> frame(void)
     {
@@ -211,12 +222,6 @@ protected:
 
 TEST_F(McdRoundTripTest, SaveLoadAndMoreFramesMatchAnUninterruptedRun)
 {
-    std::vector<uint16_t> prog = load_words(MCD_PCM_TONE);
-    ASSERT_FALSE(prog.empty());
-    put_prg(0, prog);
-    main_at(0);
-    release_sub();
-    run(3);
     Chunks saved = save_all();
     uint8_t main_cpu[CPU_RECORD_SIZE];
     SekPackCpu(main_cpu, 0);
@@ -235,12 +240,6 @@ TEST_F(McdRoundTripTest, SaveLoadAndMoreFramesMatchAnUninterruptedRun)
 
 TEST_F(McdRoundTripTest, TheWholeMachinesStateResumesTheSubProgramAsAnUninterruptedRun)
 {
-    std::vector<uint16_t> prog = load_words(MCD_PCM_TONE);
-    ASSERT_FALSE(prog.empty());
-    put_prg(0, prog);
-    main_at(0);
-    release_sub();
-    run(3);
     const std::vector<uint8_t> saved = state_stream_save();
     Run first = run(30);
     const std::vector<uint8_t> after_first = state_stream_save();
