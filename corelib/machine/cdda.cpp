@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "lumo.h"
+#include "mcd.h"
 #include "mcd_cdda_stream.h"
 #include "media.h"
 #include "mix.h"
 #include "sound.h"
-
-LumoCdda lumo_cdda;
 
 namespace {
 
@@ -21,7 +20,9 @@ const int WAV_HEADER_BYTES = 44;
 
 void cdda_start_play(int base, int offset, int length)
 {
-    LumoCdda& c = lumo_cdda;
+    if (!Lumo_mcd)
+        return;
+    McdCddaHandoff& c = Lumo_mcd->cdda;
     if (!c.stream)
         return;
     if (c.type == CT_MP3) {
@@ -29,11 +30,11 @@ void cdda_start_play(int base, int offset, int length)
         return;
     }
     if (c.type == CT_OGG) {
-        ogg_start_play((RFILE*)c.stream, c.sector_offset + offset * SECTOR_FRAMES);
+        ogg_start_play((RFILE*)c.stream, (int)Lumo_mcd->m.audio_sector_phase + offset * SECTOR_FRAMES);
         return;
     }
-    LmFile* f = (LmFile*)c.stream;
-    int64_t at = ((int64_t)base + offset) * SECTOR_BYTES + (int64_t)c.sector_offset * 4;
+    LmFile* f = static_cast<LmFile*>(c.stream);
+    int64_t at = ((int64_t)base + offset) * SECTOR_BYTES + (int64_t)Lumo_mcd->m.audio_sector_phase * 4;
     if (at < 0 || at > 0x7FFFFFFF)
         return;
     lm_seek(f, (int)at, 0);
@@ -41,16 +42,24 @@ void cdda_start_play(int base, int offset, int length)
         lm_seek(f, WAV_HEADER_BYTES, 1);
 }
 
-void cdda_stop_play(void) { lumo_cdda.stream = nullptr; }
+void cdda_stop_play(void)
+{
+    if (Lumo_mcd)
+        Lumo_mcd->cdda.stream = nullptr;
+}
 
 void cdda_update(int32_t* buffer, int length, int stereo)
 {
-    LumoCdda& c = lumo_cdda;
+    if (!Lumo_mcd)
+        return;
+    McdCddaHandoff& c = Lumo_mcd->cdda;
     if (!c.stream || c.type == CT_MP3 || c.type == CT_OGG)
         return;
+    LmFile* f = static_cast<LmFile*>(c.stream);
+    uint32_t& phase = Lumo_mcd->m.audio_sector_phase;
     const LumoSoundPos& s = Lumo.snd;
-    uint32_t start = ((uint32_t)c.start_point * (uint32_t)s.cdda_step_inv) >> 16;
-    c.start_point = 0;
+    uint32_t start = ((uint32_t)c.skip * (uint32_t)s.cdda_step_inv) >> 16;
+    c.skip = 0;
     if ((int)start >= length)
         return;
     uint32_t n = (uint32_t)length - start;
@@ -62,9 +71,8 @@ void cdda_update(int32_t* buffer, int length, int stereo)
         frames = ((uint32_t)s.cdda_step * n) >> 16;
     }
     int bytes = (int)frames * 4;
-    c.sector_offset = (int32_t)((c.sector_offset + frames) % SECTOR_FRAMES);
+    phase = (phase + frames) % SECTOR_FRAMES;
 
-    LmFile* f = (LmFile*)c.stream;
     int got = f->type == LM_CHD ? _lm_read_chd(cdda_out_buffer, bytes, f, 1) : lm_read(cdda_out_buffer, bytes, f);
     if (got < bytes) {
         // The file ended: silence for the rest, and nothing plays afterwards.

@@ -15,14 +15,11 @@ enum : int {
     CT_OGG = 13,
 };
 
-// The drive's CD-audio fields (kept with the Mega CD's state).
-struct LumoCdda {
-    void* stream;       // the track's file (an LmFile, or an RFILE for MP3 and Ogg); NULL while nothing plays
-    int32_t type;       // CT_*
-    int32_t sector_offset;  // stereo frames played of the current sector, 0-587
-    int32_t start_point;    // 44.1 kHz frames into the video frame where playback began
-};
-extern LumoCdda lumo_cdda;
+// The player's fields live in the Mega CD block: the hand-off (stream: a media file, or a
+// file stream for MP3 and Ogg; type; and skip, the 44.1 kHz frames into the video frame
+// where playback began) and the in-sector position
+// (McdMisc::audio_sector_phase, 0-587 stereo frames of the current 2,352-byte sector).
+// Without the block nothing plays.
 
 // Positions the stream at sector base + offset of its file (length: the track's sectors).
 void cdda_start_play(int base, int offset, int length);

@@ -410,8 +410,10 @@ int LsndRender(int to)
     }
     if (LumoIn.hardware & HW_MCD) {
         lmcd_pcm_update(LsndBuffer, to, st);
-        if (opt & OPT_CD_AUDIO)
-            lmcd_cdda_update(LsndBuffer, to, st);
+        // CD audio sounds while a track is open and the drive is in audio mode ($FF8036 bit 0
+        // clear).
+        if ((opt & OPT_CD_AUDIO) && Lumo_mcd && Lumo_mcd->cdda.stream)
+            lmcd_cdda_update(LsndBuffer, to, st);  // it plays while the drive or the MegaSD says so
     }
     if (LumoIn.hardware & HW_32X) {
         if (opt & OPT_PWM) {

@@ -196,9 +196,9 @@ void mp3_update(int32_t*, int, int)
 
 void lmcd_cdda_update(int32_t* buffer, int length, int stereo)
 {
-    LumoCdda& c = lumo_cdda;
-    if (!Lumo_mcd || !c.stream)
+    if (!Lumo_mcd || !Lumo_mcd->cdda.stream)
         return;
+    McdCddaHandoff& c = Lumo_mcd->cdda;
     // The drive plays audio while $FF8036 bit 0 is clear; the MegaSD while it plays unpaused.
     if ((Lumo_mcd->s68k_regs[0x36] & 1) && Lumo_msd.flags != (MSD_ENABLED | MSD_PLAYING))
         return;
@@ -206,8 +206,8 @@ void lmcd_cdda_update(int32_t* buffer, int length, int stereo)
         cdda_update(buffer, length, stereo);
         return;
     }
-    int start = (int)(((uint32_t)c.start_point * (uint32_t)Lumo.snd.cdda_step_inv) >> 16);
-    c.start_point = 0;
+    int start = (int)(((uint32_t)c.skip * (uint32_t)Lumo.snd.cdda_step_inv) >> 16);
+    c.skip = 0;
     if (start >= length)
         return;
     int32_t* dest = buffer + (stereo ? 2 * start : start);
@@ -215,5 +215,6 @@ void lmcd_cdda_update(int32_t* buffer, int length, int stereo)
         ogg_update(dest, length - start, stereo);
     else
         mp3_update(dest, length - start, stereo);
-    c.sector_offset = (int32_t)((c.sector_offset + (((uint32_t)(length - start) * (uint32_t)Lumo.snd.cdda_step) >> 16)) % 588);
+    uint32_t& phase = Lumo_mcd->m.audio_sector_phase;
+    phase = (phase + (((uint32_t)(length - start) * (uint32_t)Lumo.snd.cdda_step) >> 16)) % 588;
 }

@@ -831,8 +831,13 @@ int handle_mp3(const char* path, int index)
 void cdd_toc_close(void)
 {
     ogg_stop_play();  // the decoder reads a stream of the table
-    for (CdTocTrack& t : cdd.toc.tracks)
+    for (int i = 0; i < CD_TOC_ENTRIES; i++) {
+        CdTocTrack& t = cdd.toc.tracks[i];
+        for (int j = 0; j < i && t.handle; j++)
+            if (cdd.toc.tracks[j].handle == t.handle)
+                t.handle = nullptr;  // closed with an earlier entry
         close_entry(t);
+    }
     std::memset(&cdd.toc, 0, sizeof(cdd.toc));
 }
 

@@ -7,13 +7,12 @@
 #include "lumo.h"
 #include "lumo_bytes.h"
 #include "mcd.h"
+#include "mcd_cd.h"
 #include "megasd.h"
 
 enum : uint32_t {
     LAG_LIMIT = 208333,       // a frame of sub cycles
     PCM_LAG_LIMIT = 250000,
-    CDC_CONTEXT_SIZE = 18769, // the data controller's and the drive's contexts, kept
-    CDD_CONTEXT_SIZE = 25,    // at their lengths until those parts land
     MSD_STATE_SIZE = 2104,
     OLD_CDC_ID = 19,
     OLD_SCD_ID = 21,
@@ -92,8 +91,8 @@ uint32_t lmcd_chunk_save(int id, uint8_t* out)
             put32(out + 4 * i, lmcd_event_times[i]);
         break;
     case 51: gfx_context_save(out); break;
-    case 52:
-    case 53: std::memset(out, 0, info->size); break;
+    case 52: cdc_context_save(out); break;
+    case 53: cdd_context_save(out); break;
     case 57: msd_state_save(out); break;
     default: std::memcpy(out, chunk_area(id), info->size); break;
     }
@@ -155,6 +154,29 @@ void lmcd_chunk_load(int id, const uint8_t* data, uint32_t len)
             elprintf("load_state: chunk %d has bad len %d/%d\n", id, (int)len, (int)MCD_GFX_CONTEXT_SIZE);
         return;
     case 57: msd_state_load(data, len); return;
+    case 52:
+    case 53: {
+        // A short context fills the start of what is there.
+        static uint8_t context[CDC_CONTEXT_SIZE];
+        uint32_t size = id == 52 ? cdc_context_save(context) : cdd_context_save(context);
+        std::memcpy(context, data, len < size ? len : size);
+        if (id == 52)
+            cdc_context_load(context);
+        else
+            cdd_context_load(context);
+        return;
+    }
+    case OLD_CDC_ID:
+    case OLD_SCD_ID: {
+        static uint8_t old[MCD_CONTEXT_LIMIT];
+        std::memset(old, 0, sizeof old);
+        std::memcpy(old, data, len < sizeof old ? len : sizeof old);
+        if (id == OLD_CDC_ID)
+            cdc_context_load_old(old);
+        else
+            cdd_context_load_old(old);
+        return;
+    }
     default: break;
     }
     uint8_t* area = chunk_area(id);
@@ -183,6 +205,8 @@ void lmcd_state_loaded(void)
     mcd->s68k_regs[0x62] &= 1;
     mcd->s68k_regs[0x64] = 0;
     lmcd_state_loaded_mem();
+    if (cdd.status == CD_STOP)
+        mcd->s68k_regs[0x36] = 1;
 
     std::memset(&mcd->pcm_mix, 0, sizeof mcd->pcm_mix);
     mcd->pcm_mix.regs_written = 1;

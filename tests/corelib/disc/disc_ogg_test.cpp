@@ -209,11 +209,15 @@ TEST_F(OggTrack, StartPositionsAndTheStarter)
     EXPECT_LE(worst(mix(2000, 500), 0), 4);
 
     // The CD-audio starter: sector 3 of the track and 100 samples into the sector.
-    LumoCdda kept = lumo_cdda;
-    lumo_cdda = LumoCdda{stream, CT_OGG, 100, 0};
+    McdState* kept_mcd = Lumo_mcd;
+    std::vector<uint8_t> block(sizeof(McdState), 0);
+    Lumo_mcd = reinterpret_cast<McdState*>(block.data());
+    Lumo_mcd->cdda.stream = stream;
+    Lumo_mcd->cdda.type = CT_OGG;
+    Lumo_mcd->m.audio_sector_phase = 100;
     cdda_start_play(0, 3, 30);
     EXPECT_LE(worst(mix(1500, 700), 3 * 588 + 100), 4);
-    lumo_cdda = kept;
+    Lumo_mcd = kept_mcd;
 }
 
 TEST_F(OggTrack, OutputAt48kHz)
@@ -292,11 +296,11 @@ TEST_F(OggTrack, LengthAndStreamsThatAreNoOgg)
 TEST_F(OggTrack, MixedWhileTheDriveOrTheMegaSdPlays)
 {
     McdState* kept_mcd = Lumo_mcd;
-    LumoCdda kept = lumo_cdda;
     MsdState kept_msd = Lumo_msd;
     std::vector<uint8_t> block(sizeof(McdState), 0);
     Lumo_mcd = reinterpret_cast<McdState*>(block.data());
-    lumo_cdda = LumoCdda{stream, CT_OGG, 0, 0};
+    Lumo_mcd->cdda.stream = stream;
+    Lumo_mcd->cdda.type = CT_OGG;
     struct Row {
         uint8_t drive_bit;
         uint8_t msd_flags;
@@ -314,16 +318,15 @@ TEST_F(OggTrack, MixedWhileTheDriveOrTheMegaSdPlays)
     // A skip at the start: the first samples of the frame stay silent.
     ogg_start_play(stream, 0);
     Lumo_mcd->s68k_regs[0x36] = 0;
-    lumo_cdda.start_point = 100;
-    lumo_cdda.sector_offset = 0;
+    Lumo_mcd->cdda.skip = 100;
+    Lumo_mcd->m.audio_sector_phase = 0;
     std::vector<int32_t> out(2 * 800, 0);
     lmcd_cdda_update(out.data(), 800, 1);
     for (int i = 0; i < 200; i++)
         ASSERT_EQ(out[i], 0) << i;
     EXPECT_LE(worst(std::vector<int32_t>(out.begin() + 200, out.end()), 0), 4);
-    EXPECT_EQ(lumo_cdda.start_point, 0);
-    EXPECT_EQ(lumo_cdda.sector_offset, 700 % 588);
-    lumo_cdda = kept;
+    EXPECT_EQ(Lumo_mcd->cdda.skip, 0);
+    EXPECT_EQ(Lumo_mcd->m.audio_sector_phase, 700u % 588);
     Lumo_msd = kept_msd;
     Lumo_mcd = kept_mcd;
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "cpu_glue.h"
+#include "state_stream.h"
 
 namespace {
 
@@ -180,6 +181,17 @@ TEST_F(McdTest, LoadedValuesAreHeldToTheirRanges)
 
 class McdRoundTripTest : public McdTest {
 protected:
+    // The sub CPU playing its PCM tone for three frames.
+    void SetUp() override
+    {
+        McdTest::SetUp();
+        std::vector<uint16_t> prog = load_words(MCD_PCM_TONE);
+        ASSERT_FALSE(prog.empty());
+        put_prg(0, prog);
+        main_at(0);
+        release_sub();
+        run(3);
+    }
     // A frame as the loop runs it, with the PCM chip's output taken at the end.
     static std::vector<int32_t> frame(void)
     {
@@ -210,12 +222,6 @@ protected:
 
 TEST_F(McdRoundTripTest, SaveLoadAndMoreFramesMatchAnUninterruptedRun)
 {
-    std::vector<uint16_t> prog = load_words(MCD_PCM_TONE);
-    ASSERT_FALSE(prog.empty());
-    put_prg(0, prog);
-    main_at(0);
-    release_sub();
-    run(3);
     Chunks saved = save_all();
     uint8_t main_cpu[CPU_RECORD_SIZE];
     SekPackCpu(main_cpu, 0);
@@ -230,6 +236,19 @@ TEST_F(McdRoundTripTest, SaveLoadAndMoreFramesMatchAnUninterruptedRun)
     for (int32_t v : first.sound)
         loudest = v > loudest ? v : loudest;
     EXPECT_EQ(loudest, 510);  // the tone plays through
+}
+
+TEST_F(McdRoundTripTest, TheWholeMachinesStateResumesTheSubProgramAsAnUninterruptedRun)
+{
+    const std::vector<uint8_t> saved = state_stream_save();
+    Run first = run(30);
+    const std::vector<uint8_t> after_first = state_stream_save();
+
+    ASSERT_TRUE(state_stream_load(saved));
+    Run second = run(30);
+    EXPECT_TRUE(first.sound == second.sound);
+    EXPECT_TRUE(first.memories == second.memories);
+    EXPECT_TRUE(state_stream_save() == after_first);  // every chunk, both CPUs included
 }
 
 }  // namespace

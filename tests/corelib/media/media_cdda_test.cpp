@@ -9,6 +9,7 @@
 #include "cdda.h"
 #include "chd_writer.h"
 #include "lumo.h"
+#include "mcd.h"
 #include "media.h"
 #include "media_fixture.h"
 #include "sound.h"
@@ -44,8 +45,13 @@ protected:
         ASSERT_TRUE(media_write(path, bytes));
         f = lm_open(path.c_str());
         ASSERT_NE(f, nullptr);
-        lumo_cdda = LumoCdda{f, type, 0, 0};
+        // The player's fields are the Mega CD block's.
+        ASSERT_EQ(LumoCreateMCD(nullptr, 0), 0);
+        Lumo_mcd->cdda.stream = f;
+        Lumo_mcd->cdda.type = type;
     }
+    static McdCddaHandoff& handoff(void) { return Lumo_mcd->cdda; }
+    static uint32_t& phase(void) { return Lumo_mcd->m.audio_sector_phase; }
     static void rate(int32_t step, int32_t inv)
     {
         Lumo.snd.cdda_step = step;
@@ -53,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        lumo_cdda = LumoCdda{};
+        LumoExitMCD();
         lm_close(f);
         std::remove(path.c_str());
     }
@@ -83,11 +89,11 @@ TEST_P(CdAudioRates, TakeTheFramesShareOfTheTrack)
     const RateCase& c = GetParam();
     open("rates.bin", track_bytes(5000), CT_AUDIO_BIN);
     rate(c.step, c.inv);
-    lumo_cdda.start_point = c.start_point;
+    handoff().skip = c.start_point;
     cdda_update(mix.data(), c.length, 1);
     EXPECT_EQ(lm_seek(f, 0, 1), c.frames_read * 4);
-    EXPECT_EQ(lumo_cdda.sector_offset, c.frames_read % 588);
-    EXPECT_EQ(lumo_cdda.start_point, 0);
+    EXPECT_EQ(phase(), (uint32_t)(c.frames_read % 588));
+    EXPECT_EQ(handoff().skip, 0);
     for (int i = 0; i < c.length; i++) {
         int k = (i - c.first_sample) * c.every;
         int32_t want = i < c.first_sample ? 0 : (left_of(k) * 5) >> 3;
@@ -105,7 +111,7 @@ TEST_F(CdAudio, ATrackEndingInTheFrameGoesSilentAndStops)
     cdda_update(mix.data(), 735, 1);
     EXPECT_EQ(mix[2 * 99], (99 * 5) >> 3);
     EXPECT_EQ(mix[2 * 100], 0);
-    EXPECT_EQ(lumo_cdda.stream, nullptr);
+    EXPECT_EQ(handoff().stream, nullptr);
     std::vector<int32_t> before = mix;
     cdda_update(mix.data(), 735, 1);
     EXPECT_EQ(mix, before);
@@ -119,17 +125,17 @@ TEST_F(CdAudio, AWavTrackStartsPastItsHeader)
     cdda_update(mix.data(), 10, 1);
     EXPECT_EQ(mix[0], (588 * 5) >> 3);  // the first frame of sector 1
     cdda_stop_play();
-    EXPECT_EQ(lumo_cdda.stream, nullptr);
+    EXPECT_EQ(handoff().stream, nullptr);
 }
 
 TEST_F(CdAudio, MonoAddsBothHalvesAtHalfLevel)
 {
     open("mono.bin", track_bytes(1000), CT_AUDIO_BIN);
     rate(0x10000, 0x10000);
-    lumo_cdda.sector_offset = 500;
+    phase() = 500;
     cdda_update(mix.data(), 200, 0);
     EXPECT_EQ(mix[10], ((10 * 5) >> 4) + ((-10 * 5) >> 4));
-    EXPECT_EQ(lumo_cdda.sector_offset, (500 + 200) % 588);
+    EXPECT_EQ(phase(), (uint32_t)((500 + 200) % 588));
 }
 
 TEST_F(CdAudio, ChdSamplesAreTurnedLittleEndian)
