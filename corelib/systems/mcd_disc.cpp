@@ -17,8 +17,6 @@
 #include "mcd_cdda_stream.h"
 #include "media.h"
 
-CddDrive cdd;
-
 namespace {
 
 const int CD_LEAD_IN = 150;    // absolute time of LBA 0
