@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "command_line.h"
 #include "commands_win32.h"
+#include "debugger/cheat_search_win32.h"
 #include "devices/audio_output.h"
 #include "devices/hotkey_windows_win32.h"
 #include "main_window.h"
@@ -352,6 +353,8 @@ static void command_action(int id)
         refresh_and_save();
     } else if (id == 2802) {
         if (game_is_running()) debugger_ops.open_window();
+    } else if (id == 249) {
+        if (game_is_running()) cheat_search_open(main_window);
     } else if (id == 2523) {
         hotkey_open_dialog(main_window);
     } else if (id == 277) {

@@ -14,8 +14,10 @@
 #include "app_settings.h"
 #include "cartridge/backup_ram.h"
 #include "cartridge/md_cart.h"
+#include "core_state.h"
 #include "cartridge/sms_mappers.h"
 #include "debugger/cheat_engine.h"
+#include "debugger/cheat_search.h"
 #include "debugger/cheats_bind.h"
 #include "program_games.h"
 #include "frame_runner.h"
@@ -24,6 +26,7 @@
 #include "ops/shell_ops.h"
 #include "paths.h"
 #include "shell_road.h"
+#include "state_slots.h"
 
 namespace {
 
@@ -129,6 +132,61 @@ TEST_F(CheatPrograms, EightBitCodesFollowTheMappedBanksAndLeaveCartridgeRamAlone
     cheats_remove_patches();
     EXPECT_TRUE(original == rom_now());
     EXPECT_EQ(0x77, backup_ram.data[0]);
+}
+
+// Cheat Search on the program's frame counter (the word at $FF0000): the scans find it,
+// Freeze holds it, Add Cheat's two codes hold it through the engine, and a reset or a
+// state load drops the search.
+TEST_F(CheatPrograms, CheatSearchFindsTheFrameCounterAndHoldsIt)
+{
+    ASSERT_TRUE(open("md_vint.bin"));
+    std::memset(&cheat_search, 0, sizeof cheat_search);
+    frames(3);
+    EXPECT_EQ(CHEAT_MEMORY_WORK_RAM, cheat_search_opening(game_path()));
+    cheat_search_choose_size(1);
+    cheat_search_first_scan(game_path());
+    EXPECT_EQ(0x8000, cheat_search.scan.candidate_count);
+    char m[CHEAT_SEARCH_MESSAGE];
+    frames(2);
+    ASSERT_EQ(1, cheat_search_next_scan(CHEAT_FIND_INCREASED, "", game_path(), nullptr, m));
+    ASSERT_EQ(1, cheat_search_next_scan(CHEAT_FIND_UNCHANGED, "", game_path(), nullptr, m));
+    frames(1);
+    char now[8];
+    std::snprintf(now, sizeof now, "%u", counter());
+    ASSERT_EQ(1, cheat_search_next_scan(CHEAT_FIND_EQUAL, now, game_path(), nullptr, m));
+    int32_t found[CHEAT_SEARCH_ROWS];
+    ASSERT_EQ(1, cheat_search_rows(found, CHEAT_SEARCH_ROWS));
+    EXPECT_EQ(0, found[0]);
+    // Frozen before every frame; the frame's interrupt adds one.
+    ASSERT_EQ(1, cheat_search_toggle_freeze(0, "1000", m));
+    frames(3);
+    EXPECT_EQ(1001, counter());
+    ASSERT_EQ(1, cheat_search_toggle_freeze(0, "", m));
+    ASSERT_EQ(1, cheat_search_add_cheat(0, "frames", "500", m));
+    ASSERT_EQ(2, cheats_count());
+    EXPECT_STREQ("FF0000:0001", cheat_list.entries[0].code);
+    EXPECT_STREQ("FF0001:00F4", cheat_list.entries[1].code);
+    frames(2);
+    EXPECT_EQ(501, counter());
+    // A reset and a state load drop the search; the state's own values come back.
+    ResetMachine saved_reset = reset_machine;
+    game_reset(0);
+    reset_machine = saved_reset;
+    EXPECT_EQ(0, cheat_search.started);
+    cheats_clear();
+    frames(2);
+    // The states through the real core (the program's own binding is Windows code).
+    StateMachine saved = state_machine;
+    state_machine.game_running = [] { return 1; };
+    state_machine.core_state_save = [](uint8_t *b) { return (int)core_state_save(b); };
+    state_machine.core_state_load = [](const uint8_t *b, int n) { return (int)core_state_load(b, (uint32_t)n); };
+    EXPECT_EQ(1, state_slot_save(1));
+    cheat_search_first_scan(game_path());
+    EXPECT_EQ(1, state_slot_load(1));
+    state_machine = saved;
+    EXPECT_EQ(0, cheat_search.started);
+    game_close();
+    EXPECT_EQ(0, cheat_search.frozen_count);
 }
 
 }  // namespace
