@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "app_settings.h"
+#include "battery_save.h"
+#include "game_session.h"
 #include "machine.h"
 #include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
+#include "paths.h"
 #include "state_slots.h"
 #include "text_nocase.h"
 #include "ui/translation.h"
@@ -260,6 +263,40 @@ int cheats_similar_files(const char *game_name, const char *own_file, const char
         std::snprintf(out[found++], CHEATS_FILE_NAME, "%s", name);
     }
     return found;
+}
+
+namespace {
+
+struct FolderNames {
+    char (*names)[CHEATS_FILE_NAME];
+    int count, max;
+};
+void collect_name(void *context, const char *name, int is_folder)
+{
+    FolderNames *f = (FolderNames *)context;
+    if (is_folder || f->count >= f->max || std::strlen(name) >= CHEATS_FILE_NAME) return;
+    std::snprintf(f->names[f->count++], CHEATS_FILE_NAME, "%s", name);
+}
+
+}  // namespace
+
+int cheats_find_similar_files(char folder[CHEATS_FILE_NAME], char out[][CHEATS_FILE_NAME], int max)
+{
+    char own[1024];
+    asset_path("Cheats", ".cht", own, sizeof own);
+    const char *slash = std::strrchr(own, '\\');
+    if (!slash || slash - own >= CHEATS_FILE_NAME) {
+        folder[0] = 0;
+        return 0;
+    }
+    std::snprintf(folder, CHEATS_FILE_NAME, "%.*s", (int)(slash - own), own);
+    // A folder of many files is read up to a bound; the list keeps 32.
+    static char names[1024][CHEATS_FILE_NAME];
+    FolderNames f{names, 0, 1024};
+    if (!platform_list_folder(folder, collect_name, &f)) return 0;
+    static const char *pointers[1024];
+    for (int i = 0; i < f.count; i++) pointers[i] = names[i];
+    return cheats_similar_files(game_name(), slash + 1, pointers, f.count, out, max);
 }
 
 int cheats_converter_convert(const char *text, CheatConverterRow rows[CHEAT_CONVERTER_ROWS],

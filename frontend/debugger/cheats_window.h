@@ -67,6 +67,9 @@ void cheats_similar_base(const char *game_name, char out[CHEATS_FILE_NAME]);
 int cheats_similar_files(const char *game_name, const char *own_file, const char *const *names, int count,
                          char out[][CHEATS_FILE_NAME], int max);
 
+// The open game's similar files: its own cheat file's folder into folder, the names into out.
+int cheats_find_similar_files(char folder[CHEATS_FILE_NAME], char out[][CHEATS_FILE_NAME], int max);
+
 // Convert: the rows of a code for the running game, or 0 rows and the message.
 int cheats_converter_convert(const char *text, CheatConverterRow rows[CHEAT_CONVERTER_ROWS],
                              char message[CHEATS_MESSAGE]);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "debugger/cheat_engine.h"
 #include "debugger/cheat_search.h"
 #include "debugger/cheats_bind.h"
+#include "debugger/cheats_window.h"
+#include "battery_save.h"
 #include "program_games.h"
 #include "frame_runner.h"
 #include "game_session.h"
@@ -31,6 +34,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The program's backslash paths as this system's.
+std::string cheat_programs_host_path(std::string path)
+{
+    for (char &c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
 
 class CheatPrograms : public ::testing::Test {
 protected:
@@ -187,6 +198,41 @@ TEST_F(CheatPrograms, CheatSearchFindsTheFrameCounterAndHoldsIt)
     EXPECT_EQ(0, cheat_search.started);
     game_close();
     EXPECT_EQ(0, cheat_search.frozen_count);
+}
+
+// The Cheats window opened for a game that is loaded but not started: its cheats show
+// "Game not running" and a change is still saved to the game's own file, beside which the
+// similar files are found.
+TEST_F(CheatPrograms, AGameNotRunningKeepsItsListAndFindsItsSimilarFiles)
+{
+    // The program's own path hooks (bound at its start-up).
+    PathHooks saved_paths = path_hooks;
+    path_hooks = PathHooks{game_path, game_stem, game_console_folder};
+    std::string path = std::string(VANTREL_PROGRAMS) + "/md_vint.bin";
+    ASSERT_EQ(1, game_load_without_start(path.c_str()));
+    ASSERT_EQ(0, game_running);
+    char m[CHEATS_MESSAGE];
+    ASSERT_EQ(1, cheats_add_code("FF0010:0005", "lives", m));
+    EXPECT_STREQ("", m);
+    EXPECT_STREQ("Game not running", cheats_status_text(cheat_list.entries[0]));
+    cheats_save_current();
+    char own[1024];
+    asset_path("Cheats", ".cht", own, sizeof own);
+    std::vector<uint8_t> bytes = shell_road_read(cheat_programs_host_path(own));
+    EXPECT_NE(std::string::npos, std::string(bytes.begin(), bytes.end()).find("1 FF0010:0005 lives")) << own;
+    std::string folder(own, std::strrchr(own, '\\') - own);
+    for (const char *name : {"md_vint (Beta).cht", "MD_VINT [h1].cht", "other.cht", "md_vint (Beta).txt"})
+        std::ofstream(cheat_programs_host_path(folder + "\\" + name)) << "cheats = 0\r\n";
+    char found_folder[CHEATS_FILE_NAME];
+    char found[CHEATS_SIMILAR_MAX][CHEATS_FILE_NAME];
+    int n = cheats_find_similar_files(found_folder, found, CHEATS_SIMILAR_MAX);
+    std::vector<std::string> names(found, found + n);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"MD_VINT [h1].cht", "md_vint (Beta).cht"}), names);
+    EXPECT_EQ(folder, found_folder);
+    cheats_clear();
+    game_close();
+    path_hooks = saved_paths;
 }
 
 }  // namespace
