@@ -1,9 +1,9 @@
 // The cheat windows in the running program, driven through window messages, over the
 // program that paints the word at $FF0000 as its backdrop and counts its frames at
-// $FF0002: Cheats... adds a RAM code that turns the backdrop red and is written to the
-// game's file when the window closes; Cheat Search opens beside the main window, its scans
-// find the frame counter, Freeze holds it and Add Cheat adds its two codes; a modal tool
-// dialog disables Cheat Search. A screenshot of each window is kept.
+// $FF0002: Cheat Search opens beside the main window; Cheats..., a modal tool dialog that
+// disables Cheat Search, adds a RAM code that turns the backdrop red and is written to the
+// game's file when the window closes; Cheat Search's scans find the frame counter, Freeze
+// holds it and Add Cheat adds its two codes. A screenshot of each window is kept.
 #include "win32_folder.h"
 #include "win32_program.h"
 #include "win32_screenshot.h"
@@ -151,38 +151,15 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
         if (!main) Sleep(50);
     }
     if (main) {
-        // Cheats... once the game runs: a RAM code typed and added is active and paints
-        // the backdrop red.
-        HWND cheats = nullptr;
-        for (int i = 0; i < 30 && !cheats; i++) {
-            PostMessageA(main, WM_COMMAND, t::kCheatsCommand, 0);
-            cheats = t::cheats_dialog(pi.dwProcessId, "Cheats", 10);
+        // Cheat Search once the game runs (the command only brings an open one forward),
+        // beside the main window.
+        HWND search = nullptr;
+        for (int i = 0; i < 30 && !search; i++) {
+            PostMessageA(main, WM_COMMAND, t::kSearchCommand, 0);
+            search = t::cheats_dialog(pi.dwProcessId, "Cheat Search", 10);
         }
-        ASSERT_NE(cheats, nullptr);
-        HWND list = GetDlgItem(cheats, 1050);
-        SendMessageA(GetDlgItem(cheats, 1051), WM_SETTEXT, 0, (LPARAM) "FF0001:000E");
-        SendMessageA(GetDlgItem(cheats, 1052), WM_SETTEXT, 0, (LPARAM) "red");
-        t::cheats_click(cheats, 1053);
-        ASSERT_EQ(1, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-        EXPECT_EQ("FF0001:000E", t::cheats_cell(pi.dwProcessId, list, 0, 2));
-        EXPECT_EQ("Active", t::cheats_cell(pi.dwProcessId, list, 0, 4));
-        COLORREF pixel = t::cheats_centre_pixel(main);
-        EXPECT_GT(GetRValue(pixel), 200) << std::hex << pixel;
-        EXPECT_LT(GetGValue(pixel), 60) << std::hex << pixel;
-        t::cheats_screenshot(cheats, "cheats_window.bmp");
-        // Closing saves the game's file and says so on the status bar.
-        t::cheats_click(cheats, IDOK);
-        EXPECT_EQ(nullptr, t::cheats_dialog(pi.dwProcessId, "Cheats", 20));
-        std::string saved = t::cheats_file_text(dir + "\\Cheats\\MegaDrive\\md_backdrop_count.cht");
-        EXPECT_NE(std::string::npos, saved.find("1 FF0001:000E red")) << saved;
-        HWND status = FindWindowExA(main, nullptr, "msctls_statusbar32", nullptr);
-        ASSERT_NE(status, nullptr);
-        EXPECT_EQ("1 cheat active", t::cheats_text(status));
-
-        // Cheat Search beside the main window.
-        PostMessageA(main, WM_COMMAND, t::kSearchCommand, 0);
-        HWND search = t::cheats_dialog(pi.dwProcessId, "Cheat Search");
         ASSERT_NE(search, nullptr);
+        t::cheats_settle(main);
         RECT m{}, s{};
         GetWindowRect(main, &m);
         GetWindowRect(search, &s);
@@ -194,6 +171,39 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
         EXPECT_GE(s.top, mi.rcWork.top);
         EXPECT_LE(s.bottom, mi.rcWork.bottom);
         EXPECT_EQ("Click First Scan to begin.", t::cheats_text(GetDlgItem(search, 1605)));
+
+        // Cheats...: a modal tool dialog, so Cheat Search takes no input while it runs. With
+        // cheats switched on, a RAM code typed and added is active and paints the backdrop red.
+        PostMessageA(main, WM_COMMAND, t::kCheatsCommand, 0);
+        HWND cheats = t::cheats_dialog(pi.dwProcessId, "Cheats");
+        ASSERT_NE(cheats, nullptr);
+        EXPECT_FALSE(IsWindowEnabled(search));
+        SendMessageA(GetDlgItem(cheats, 1059), BM_SETCHECK, BST_CHECKED, 0);
+        t::cheats_click(cheats, 1059);
+        HWND list = GetDlgItem(cheats, 1050);
+        SendMessageA(GetDlgItem(cheats, 1051), WM_SETTEXT, 0, (LPARAM) "FF0001:000E");
+        SendMessageA(GetDlgItem(cheats, 1052), WM_SETTEXT, 0, (LPARAM) "red");
+        t::cheats_click(cheats, 1053);
+        ASSERT_EQ(1, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        EXPECT_EQ("FF0001:000E", t::cheats_cell(pi.dwProcessId, list, 0, 2));
+        EXPECT_EQ("Active", t::cheats_cell(pi.dwProcessId, list, 0, 4));
+        t::cheats_screenshot(cheats, "cheats_window.bmp");
+        // Closing saves the game's file and says so on the status bar.
+        t::cheats_click(cheats, IDOK);
+        EXPECT_EQ(nullptr, t::cheats_dialog(pi.dwProcessId, "Cheats", 20));
+        std::string saved = t::cheats_file_text(dir + "\\Cheats\\MegaDrive\\md_backdrop_count.cht");
+        EXPECT_NE(std::string::npos, saved.find("1 FF0001:000E red")) << saved;
+        HWND status = FindWindowExA(main, nullptr, "msctls_statusbar32", nullptr);
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ("1 cheat active", t::cheats_text(status));
+        t::cheats_settle(main);
+        EXPECT_TRUE(IsWindowEnabled(search));
+        // The window is gone from over the picture: the backdrop is red.
+        COLORREF pixel = t::cheats_centre_pixel(main);
+        EXPECT_GT(GetRValue(pixel), 200) << std::hex << pixel;
+        EXPECT_LT(GetGValue(pixel), 60) << std::hex << pixel;
+        EXPECT_LT(GetBValue(pixel), 60) << std::hex << pixel;
+
         // 2-byte values; First Scan, then Increased: only the frame counter is left.
         t::cheats_choose(search, 1611, 1);
         t::cheats_click(search, 1603);
@@ -218,7 +228,10 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
         SendMessageA(GetDlgItem(search, 1602), WM_SETTEXT, 0, (LPARAM) "101");
         t::cheats_click(search, 1604);
         EXPECT_EQ("1 address left.", t::cheats_text(GetDlgItem(search, 1605)));
-        // Add Cheat: two byte-wide codes.
+        EXPECT_EQ("101", t::cheats_cell(pi.dwProcessId, rows, 0, 1));
+        // Add Cheat on the row: two byte-wide codes.
+        PostMessageA(rows, WM_KEYDOWN, VK_HOME, 1);
+        t::cheats_settle(search);
         SendMessageA(GetDlgItem(search, 1607), WM_SETTEXT, 0, (LPARAM) "frames");
         SendMessageA(GetDlgItem(search, 1608), WM_SETTEXT, 0, (LPARAM) "500");
         t::cheats_click(search, 1609);
@@ -226,23 +239,22 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
                   t::cheats_text(GetDlgItem(search, 1605)));
         t::cheats_screenshot(search, "cheat_search_window.bmp");
 
-        // A modal tool dialog (the Cheats window) disables Cheat Search; its list has the
-        // search's two codes.
+        // The Cheats window lists the search's two codes.
         PostMessageA(main, WM_COMMAND, t::kCheatsCommand, 0);
         cheats = t::cheats_dialog(pi.dwProcessId, "Cheats");
         ASSERT_NE(cheats, nullptr);
-        EXPECT_FALSE(IsWindowEnabled(search));
         list = GetDlgItem(cheats, 1050);
         EXPECT_EQ(3, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
         EXPECT_EQ("frames (2/2)", t::cheats_cell(pi.dwProcessId, list, 2, 3));
         t::cheats_click(cheats, IDOK);
         EXPECT_EQ(nullptr, t::cheats_dialog(pi.dwProcessId, "Cheats", 20));
         t::cheats_settle(main);
-        EXPECT_TRUE(IsWindowEnabled(search));
+        EXPECT_EQ("3 cheats active", t::cheats_text(status));
 
         // Stopping the game closes Cheat Search.
         PostMessageA(main, WM_COMMAND, t::kStopCommand, 0);
-        EXPECT_EQ(nullptr, t::cheats_dialog(pi.dwProcessId, "Cheat Search", 20));
+        for (int i = 0; i < 100 && t::cheats_dialog(pi.dwProcessId, "Cheat Search", 1); i++) Sleep(50);
+        EXPECT_EQ(nullptr, t::cheats_dialog(pi.dwProcessId, "Cheat Search", 1));
         PostMessageA(main, WM_CLOSE, 0, 0);
     }
     DWORD code = 0xDEAD;
