@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace cheats_program_test {
@@ -118,38 +117,15 @@ COLORREF cheats_centre_pixel(HWND main)
     return pixel;
 }
 
-std::string cheats_file_text(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace cheats_program_test
 
 TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
 {
     namespace t = cheats_program_test;
-    std::string rom = std::string(VANTREL_PROGRAMS) + "/md_backdrop_count.bin";
-    std::string win_rom = "Z:" + rom;
-    for (char &c : win_rom)
-        if (c == '/') c = '\\';
-    std::string dir = test_program_copy_folder("vantrel-cheats", VANTREL_EXE);
-    ASSERT_FALSE(dir.empty());
-    {
-        std::ofstream ini(dir + "\\vantrel.ini", std::ios::binary | std::ios::trunc);
-        ini << "[general]\r\nautosave=0\r\n[video]\r\nrenderer=0\r\n";
-    }
-    std::string exe = dir + "\\Vantrel.exe";
-    std::string cmd = "\"" + exe + "\" \"" + win_rom + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-    HWND main = nullptr;
-    for (int i = 0; i < 600 && !main; i++) {
-        main = test_program_main_window(pi.dwProcessId);
-        if (!main) Sleep(50);
-    }
+    TestProgramRun run;
+    ASSERT_TRUE(test_program_start_game(&run, "vantrel-cheats", VANTREL_EXE, std::string(VANTREL_PROGRAMS) + "/md_backdrop_count.bin"));
+    const PROCESS_INFORMATION &pi = run.pi;
+    HWND main = run.main;
     if (main) {
         // Cheat Search once the game runs (the command only brings an open one forward),
         // beside the main window.
@@ -191,7 +167,7 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
         // Closing saves the game's file and says so on the status bar.
         t::cheats_click(cheats, IDOK);
         EXPECT_EQ(nullptr, t::cheats_dialog(pi.dwProcessId, "Cheats", 20));
-        std::string saved = t::cheats_file_text(dir + "\\Cheats\\MegaDrive\\md_backdrop_count.cht");
+        std::string saved = test_read_file(run.dir + "\\Cheats\\MegaDrive\\md_backdrop_count.cht");
         EXPECT_NE(std::string::npos, saved.find("1 FF0001:000E red")) << saved;
         HWND status = FindWindowExA(main, nullptr, "msctls_statusbar32", nullptr);
         ASSERT_NE(status, nullptr);
@@ -257,12 +233,7 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
         EXPECT_EQ(nullptr, t::cheats_dialog(pi.dwProcessId, "Cheat Search", 1));
         PostMessageA(main, WM_CLOSE, 0, 0);
     }
-    DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    test_folder_remove(dir);
+    DWORD code = test_program_finish(&run);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(0u, code);
 }

@@ -179,27 +179,10 @@ std::string clipboard_text(void)
 TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
 {
     namespace t = debugger_program_test;
-    std::string rom = std::string(VANTREL_PROGRAMS) + "/md_backdrop.bin";
-    std::string win_rom = "Z:" + rom;
-    for (char &c : win_rom)
-        if (c == '/') c = '\\';
-    std::string dir = test_program_copy_folder("vantrel-debugger", VANTREL_EXE);
-    ASSERT_FALSE(dir.empty());
-    {
-        std::ofstream ini(dir + "\\vantrel.ini", std::ios::binary | std::ios::trunc);
-        ini << "[general]\r\nautosave=0\r\n[video]\r\nrenderer=0\r\n";
-    }
-    std::string exe = dir + "\\Vantrel.exe";
-    std::string cmd = "\"" + exe + "\" \"" + win_rom + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-    HWND main = nullptr;
-    for (int i = 0; i < 600 && !main; i++) {
-        main = test_program_main_window(pi.dwProcessId);
-        if (!main) Sleep(50);
-    }
+    TestProgramRun run;
+    ASSERT_TRUE(test_program_start_game(&run, "vantrel-debugger", VANTREL_EXE, std::string(VANTREL_PROGRAMS) + "/md_backdrop.bin"));
+    const PROCESS_INFORMATION &pi = run.pi;
+    HWND main = run.main;
     if (main) {
         // One window, titled "Debugger", on the Memory tab (once the game runs); the command
         // again only brings it forward.
@@ -327,12 +310,7 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         EXPECT_EQ(nullptr, t::wait_debugger(pi.dwProcessId, false));
         PostMessageA(main, WM_CLOSE, 0, 0);
     }
-    DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    test_folder_remove(dir);
+    DWORD code = test_program_finish(&run);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(0u, code);
 }
