@@ -12,6 +12,7 @@
 
 #include "app_settings.h"
 #include "cd_hw/megacd_hw.h"
+#include "cpu_68000/cpu68k.h"
 #include "debugger/cheat_engine.h"
 #include "debugger/cheat_search.h"
 #include "machine.h"
@@ -233,9 +234,13 @@ const SearchCase search_cases[] = {
              search_game(MODEL_MEGA_CD);
              megacd_hw.regs[MCD_REG_MEMORY] = 0;
          };
+         // In 1M mode the main CPU's bank is its memory map's block at 0x200000.
+         static uint16_t *search_saved_bank;
+         search_saved_bank = cpu68k_main_state.memory_map[0x20].base;
          auto cd_1m = [] {
              search_game(MODEL_MEGA_CD);
              megacd_hw.regs[MCD_REG_MEMORY] = MCD_MODE_1M;
+             cpu68k_main_state.memory_map[0x20].base = (uint16_t *)megacd_hw.word_ram_2m;
          };
          const Row table[] = {
              {md, CHEAT_MEMORY_PRG_RAM, 0, 0x10000, "FF0123"},
@@ -260,6 +265,7 @@ const SearchCase search_cases[] = {
              cheat_search_address_text(cheat_search.kind, 0x123, a);
              EXPECT_STREQ(r.address, a);
              lib32x_ops_reset();
+             cpu68k_main_state.memory_map[0x20].base = search_saved_bank;
          }
          // The areas' bytes as the processors see them.
          search_game(MODEL_MEGA_CD);
