@@ -13,6 +13,8 @@
 #include "commands.h"
 #include "command_line.h"
 #include "commands_win32.h"
+#include "debugger/cheat_search_win32.h"
+#include "debugger/cheats_window_win32.h"
 #include "devices/audio_output.h"
 #include "devices/hotkey_windows_win32.h"
 #include "main_window.h"
@@ -353,6 +355,11 @@ static void command_action(int id)
         refresh_and_save();
     } else if (id == 2802) {
         if (game_is_running()) debugger_ops.open_window();
+    } else if (id == 249) {
+        if (game_is_running()) cheat_search_open(main_window);
+    } else if (id == 243) {
+        // Without a running game the browser's selection is the game (not in this build yet).
+        if (game_is_running()) cheats_open_dialog(main_window);
     } else if (id == 2523) {
         hotkey_open_dialog(main_window);
     } else if (id == 602) {

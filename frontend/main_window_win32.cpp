@@ -28,7 +28,7 @@
 #include "game_session.h"
 #include "runloop.h"
 #include "stubs/browser.h"
-#include "stubs/cheat_search.h"
+#include "debugger/cheat_search_win32.h"
 #include "stubs/dropped_files.h"
 #include "drive/drive.h"
 #include "hotkey_menus.h"

@@ -13,6 +13,7 @@ void netplay_ops_bind(void)
 {
     NetplayOps &o = netplay_ops;
     o.active = netplay_active;
+    o.state = netplay_state;
     o.frame_ready = frame_ready;
     o.poll = netplay_poll;
     o.begin_frame = netplay_begin_frame;

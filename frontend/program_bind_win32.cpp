@@ -29,7 +29,7 @@
 #include "main_window.h"
 #include "notify.h"
 #include "menus.h"
-#include "stubs/cheat_search.h"
+#include "debugger/cheat_search_win32.h"
 #include "paths.h"
 #include "ui/data_folders_win32.h"
 #include "ui/dialogs_win32.h"

@@ -161,9 +161,16 @@ void native_copy(const char *path, char *out, size_t size)
 StateMachine state_machine = {no,      no,      no,      no,      no,      no_crc,  no_save,
                               no_load, no_save, no_load, no,      no_save_capacity,
                               no_load, no,      nothing, no_path, no_path, nothing, no_tick, nullptr, nullptr,
-                              nullptr, nullptr};
+                              nullptr, nullptr, nullptr};
 
 const char *(*state_slot_shortcut_text)(int first_id, int slot) = nullptr;
+
+// A loaded state leaves nothing of Cheat Search's snapshots true.
+static void after_state_loaded(void)
+{
+    if (state_machine.cheat_search_invalidate) state_machine.cheat_search_invalidate();
+    state_machine.after_load();
+}
 
 int state_buffer_bound(void)
 {
@@ -405,7 +412,7 @@ int state_load_file(const char *path, int slot)
         notify("State loaded from the file");
     else if (slot != STATE_SLOT_RESUME)
         notify("Loaded slot %d", slot);
-    state_machine.after_load();
+    after_state_loaded();
     return 1;
 }
 
@@ -547,7 +554,7 @@ void state_undo_load(void)
         notify("Could not undo the load");
         return;
     }
-    state_machine.after_load();
+    after_state_loaded();
     notify("Load undone");
 }
 

@@ -37,13 +37,14 @@ struct StateMachine {
     void (*video_reset_field_history)(void);
     int (*thumbnail_write)(const char *path);   // the current picture, 1 written
     int (*ask_yes_no)(const char *text);        // warning box, No default; 1 for Yes
-    void (*after_load)(void);   // Cheat Search dropped, Master System border, sound flushed,
-                                // cheats rebuilt, frame cleared, menus refreshed
+    void (*after_load)(void);   // Master System border, sound flushed, cheats rebuilt, frame
+                                // cleared, menus refreshed (Cheat Search's search is dropped first)
     unsigned long (*tick_ms)(void);
     void (*cheats_save_for_game)(const char *stem);      // null: no cheat list
     void (*cheats_reload_if_changed)(const char *stem);
     const char *(*core_state_error)(void);  // why core_state_load refused; null or "": no reason
     int (*core_state_error_kind)(void);     // CORE_STATE_DAMAGED...; null: not known
+    void (*cheat_search_invalidate)(void);  // null: no Cheat Search
 };
 extern StateMachine state_machine;
 

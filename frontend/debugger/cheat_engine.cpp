@@ -301,7 +301,8 @@ void cheats_apply_frame(void)
             }
         }
     }
-    if (!netplay_on()) write_frozen_values();
+    // Frozen values are Cheat Search's own: not while any netplay session exists.
+    if (netplay_ops.state() == 0) write_frozen_values();
     for (int i = L.ram_count - 1; i >= 0; i--) apply_ram_code(L.entries[L.active_index[i]]);
 }
 

@@ -8,6 +8,7 @@ constexpr NetplayOps absent(void)
 {
     NetplayOps o{};
     o.active = absent_zero;
+    o.state = absent_zero;
     o.frame_ready = absent_zero;
     o.poll = absent_nothing;
     o.begin_frame = absent_nothing;

@@ -1,6 +1,7 @@
 | A Mega Drive program whose whole picture is the backdrop: at every frame interrupt the
 | word at $FF0000, masked to a colour (0000 BBB0 GGG0 RRR0), goes to colour 0 of CRAM,
 | which register 7 makes the backdrop. Changing that word from outside recolours the screen.
+| Built with COUNT_FRAMES, the frame interrupt also counts itself in the word at $FF0002.
         .include "md_header.inc"
 
 start:
@@ -26,6 +27,9 @@ hint_handler:
         rte
 
 vint_handler:
+        .ifdef  COUNT_FRAMES
+        addq.w  #1, 0xFF0002
+        .endif
         move.w  0xFF0000, %d0
         and.w   #0x0EEE, %d0
         move.l  #0xC0000000, 0xC00004   | CRAM write at 0

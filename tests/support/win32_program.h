@@ -1,7 +1,12 @@
-// Windows tests that start the program: its main window.
+// Windows tests that start the program: its main window, and a run of it on a game.
 #pragma once
 
 #include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include "win32_folder.h"
 
 // The main window of the program started as process pid, or null while it has none.
 inline HWND test_program_main_window(DWORD pid)
@@ -13,4 +18,55 @@ inline HWND test_program_main_window(DWORD pid)
         if (owner == pid) return hwnd;
     }
     return nullptr;
+}
+
+// A copy of the program in a scratch folder of its own (win32_folder.h), with a settings
+// file that keeps no resume point and draws with the software renderer, started on a game
+// file of this system (made a Z: path), and its main window once it has one.
+struct TestProgramRun {
+    std::string dir;
+    PROCESS_INFORMATION pi;
+    HWND main;  // null when none came within about 30 s
+};
+
+// more_general: further lines of [general]. False when the copy or the process could not be
+// made.
+inline bool test_program_start_game(TestProgramRun *run, const char *prefix, const char *program_name,
+                                    const std::string &rom, const char *more_general = "")
+{
+    run->pi = PROCESS_INFORMATION{};
+    run->main = nullptr;
+    run->dir = test_program_copy_folder(prefix, program_name);
+    if (run->dir.empty()) return false;
+    {
+        std::ofstream ini(run->dir + "\\vantrel.ini", std::ios::binary | std::ios::trunc);
+        ini << "[general]\r\nautosave=0\r\n" << more_general << "[video]\r\nrenderer=0\r\n";
+    }
+    std::string win_rom = "Z:" + rom;
+    for (char &c : win_rom)
+        if (c == '/') c = '\\';
+    std::string exe = run->dir + "\\" + program_name;
+    std::string cmd = "\"" + exe + "\" \"" + win_rom + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, run->dir.c_str(), &si, &run->pi))
+        return false;
+    for (int i = 0; i < 600 && !run->main; i++) {
+        run->main = test_program_main_window(run->pi.dwProcessId);
+        if (!run->main) Sleep(50);
+    }
+    return true;
+}
+
+// Waits up to 15 s for the process to end (it is ended after that), removes the folder and
+// gives the exit code (0xDEAD when it had to be ended).
+inline DWORD test_program_finish(TestProgramRun *run)
+{
+    DWORD code = 0xDEAD;
+    if (WaitForSingleObject(run->pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(run->pi.hProcess, &code);
+    else TerminateProcess(run->pi.hProcess, 99);
+    CloseHandle(run->pi.hThread);
+    CloseHandle(run->pi.hProcess);
+    test_folder_remove(run->dir);
+    return code;
 }

@@ -104,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Cheats, CheatWait, ::testing::ValuesIn(kWait), case_nam
 TEST_F(CheatEngine, AStateLoadKeepsTheWaitAndAResetStartsItAgain)
 {
     start(MODEL_MEGA_DRIVE, 0x400);
+    ResetMachine saved_reset = reset_machine;
     cheats_bind();
     cheats_add("000200:4E71", "nop");
     cheats_delay_rom_codes();
@@ -118,7 +119,7 @@ TEST_F(CheatEngine, AStateLoadKeepsTheWaitAndAResetStartsItAgain)
     EXPECT_NE(0x4E71, rom_word(0x200));
     cheats_apply_frame();
     EXPECT_EQ(0x4E71, rom_word(0x200));
-    reset_machine = ResetMachine{};
+    reset_machine = saved_reset;  // the later cases reset with the default order
 }
 
 TEST_F(CheatEngine, SwitchedOffCodesAreDecodedButDoNothing)
@@ -265,10 +266,14 @@ TEST_F(CheatEngine, FrozenValuesAreWrittenOutsideNetplayForTheirArea)
     app_settings.cheats_enabled = 0;  // frozen values do not ask
     cheats_apply_frame();
     EXPECT_EQ((std::vector<std::string>{"byte 0 16 255", "value 0 64 22136"}), writes);
-    netplay_ops.active = netplay_on;
-    writes.clear();
-    cheats_apply_frame();
-    EXPECT_TRUE(writes.empty());
+    // Hosting, connecting and running: the other player's machine would not get them.
+    static int session;
+    for (session = 1; session <= 3; session++) {
+        netplay_ops.state = [] { return session; };
+        writes.clear();
+        cheats_apply_frame();
+        EXPECT_TRUE(writes.empty()) << "netplay state " << session;
+    }
 }
 
 TEST_F(CheatEngine, TheFingerprintCountsEnabledValidCodesInAnyOrder)

@@ -106,7 +106,8 @@ protected:
         state_machine = {fake_running, fake_32x,     fake_megacd,   fake_pico,     fake_rom,    fake_crc,
                          fake_save,    fake_load,    fake_pcm_save, fake_pcm_load, fake_bound32, fake_save32,
                          fake_load32,  no,           field_reset,   thumb,         ask,         after_load,
-                         tick,         nullptr,      nullptr,       fake_error,   nullptr};
+                         tick,         nullptr,      nullptr,       fake_error,   nullptr,
+                         nullptr};
         state_undo_save_forget();
         state_undo_load_forget();
     }

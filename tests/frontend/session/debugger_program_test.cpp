@@ -174,14 +174,6 @@ std::string clipboard_text(void)
     return out;
 }
 
-// The program started on a test program of tests/programs in a folder of its own, with
-// its main window (null when none came).
-struct Started {
-    std::string dir;
-    PROCESS_INFORMATION pi;
-    HWND main;
-};
-
 // The ROM's path as the program takes it.
 std::string program_rom(const char *rom_name)
 {
@@ -191,43 +183,12 @@ std::string program_rom(const char *rom_name)
     return win_rom;
 }
 
-// single_instance: a second copy started from the folder hands its game to this one.
-Started start_program(const char *rom_name, const char *folder, bool single_instance = false)
+// The program on a test program of tests/programs; single_instance: a second copy started
+// from the folder hands its game to this one.
+bool start_program(TestProgramRun *run, const char *rom_name, const char *folder, bool single_instance = false)
 {
-    Started s{test_program_copy_folder(folder, VANTREL_EXE), {}, nullptr};
-    if (s.dir.empty()) return s;
-    std::string win_rom = program_rom(rom_name);
-    {
-        std::ofstream ini(s.dir + "\\vantrel.ini", std::ios::binary | std::ios::trunc);
-        ini << "[general]\r\nautosave=0\r\n" << (single_instance ? "single_instance=1\r\n" : "")
-            << "[video]\r\nrenderer=0\r\n";
-    }
-    std::string exe = s.dir + "\\Vantrel.exe";
-    std::string cmd = "\"" + exe + "\" \"" + win_rom + "\"";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, s.dir.c_str(), &si, &s.pi)) {
-        test_folder_remove(s.dir);
-        s.dir.clear();
-        return s;
-    }
-    for (int i = 0; i < 600 && !s.main; i++) {
-        s.main = test_program_main_window(s.pi.dwProcessId);
-        if (!s.main) Sleep(50);
-    }
-    return s;
-}
-
-// Waits for the program's end (ending it after 15 s) and removes its folder: the exit code.
-DWORD finish_program(Started &s)
-{
-    DWORD code = 0xDEAD;
-    if (WaitForSingleObject(s.pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(s.pi.hProcess, &code);
-    else TerminateProcess(s.pi.hProcess, 99);
-    CloseHandle(s.pi.hThread);
-    CloseHandle(s.pi.hProcess);
-    test_folder_remove(s.dir);
-    return code;
+    return test_program_start_game(run, folder, VANTREL_EXE, std::string(VANTREL_PROGRAMS) + "/" + rom_name,
+                                   single_instance ? "single_instance=1\r\n" : "");
 }
 
 }  // namespace debugger_program_test
@@ -235,8 +196,8 @@ DWORD finish_program(Started &s)
 TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
 {
     namespace t = debugger_program_test;
-    t::Started run = t::start_program("md_backdrop.bin", "vantrel-debugger");
-    ASSERT_FALSE(run.dir.empty());
+    TestProgramRun run;
+    ASSERT_TRUE(t::start_program(&run, "md_backdrop.bin", "vantrel-debugger"));
     PROCESS_INFORMATION &pi = run.pi;
     HWND main = run.main;
     if (main) {
@@ -366,7 +327,7 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         EXPECT_EQ(nullptr, t::wait_debugger(pi.dwProcessId, false));
         PostMessageA(main, WM_CLOSE, 0, 0);
     }
-    DWORD code = t::finish_program(run);
+    DWORD code = test_program_finish(&run);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(0u, code);
 }
@@ -406,8 +367,8 @@ TEST(ProgramDebugger, TheCpuDebuggerStopsAndHoldsTheGame)
     namespace t = debugger_program_test;
     namespace c = cpu_debugger_program_test;
     // md_debug calls its routine at $400 from a loop and counts frames in the word at $FF0002.
-    t::Started run = t::start_program("md_debug.bin", "vantrel-cpu-debugger", true);
-    ASSERT_FALSE(run.dir.empty());
+    TestProgramRun run;
+    ASSERT_TRUE(t::start_program(&run, "md_debug.bin", "vantrel-cpu-debugger", true));
     DWORD pid = run.pi.dwProcessId;
     HWND main = run.main;
     // In a function of its own, so that a failed assertion still ends the program below.
@@ -508,7 +469,7 @@ TEST(ProgramDebugger, TheCpuDebuggerStopsAndHoldsTheGame)
         // A quit while stopped ends the program normally.
         PostThreadMessageA(run.pi.dwThreadId, WM_QUIT, 0, 0);
     }();
-    DWORD code = t::finish_program(run);
+    DWORD code = test_program_finish(&run);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(0u, code);
 }
