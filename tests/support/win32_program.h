@@ -20,6 +20,22 @@ inline HWND test_program_main_window(DWORD pid)
     return nullptr;
 }
 
+// The process's first visible top-level window of this class (and caption, unless null),
+// looked for up to tries times, 50 ms apart; null when none came.
+inline HWND test_program_visible_window(DWORD pid, const char *cls, const char *caption, int tries = 100)
+{
+    for (int i = 0;; i++) {
+        HWND hwnd = nullptr;
+        while ((hwnd = FindWindowExA(nullptr, hwnd, cls, caption)) != nullptr) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == pid && IsWindowVisible(hwnd)) return hwnd;
+        }
+        if (i + 1 >= tries) return nullptr;
+        Sleep(50);
+    }
+}
+
 // A copy of the program in a scratch folder of its own (win32_folder.h), with a settings
 // file that keeps no resume point and draws with the software renderer, started on a game
 // file of this system (made a Z: path), and its main window once it has one.

@@ -30,21 +30,6 @@ void cheats_settle(HWND any)
     }
 }
 
-// The process's visible dialog with this caption, within about tries x 50 ms.
-HWND cheats_dialog(DWORD pid, const char *caption, int tries = 100)
-{
-    for (int i = 0; i < tries; i++) {
-        HWND hwnd = nullptr;
-        while ((hwnd = FindWindowExA(nullptr, hwnd, "#32770", caption)) != nullptr) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == pid && IsWindowVisible(hwnd)) return hwnd;
-        }
-        Sleep(50);
-    }
-    return nullptr;
-}
-
 std::string cheats_text(HWND w)
 {
     char t[256] = {};
@@ -132,7 +117,7 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
         HWND search = nullptr;
         for (int i = 0; i < 30 && !search; i++) {
             PostMessageA(main, WM_COMMAND, t::kSearchCommand, 0);
-            search = t::cheats_dialog(pi.dwProcessId, "Cheat Search", 10);
+            search = test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Search", 10);
         }
         ASSERT_NE(search, nullptr);
         t::cheats_settle(main);
@@ -151,7 +136,7 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
         // Cheats...: a modal tool dialog, so Cheat Search takes no input while it runs. With
         // cheats switched on, a RAM code typed and added is active and paints the backdrop red.
         PostMessageA(main, WM_COMMAND, t::kCheatsCommand, 0);
-        HWND cheats = t::cheats_dialog(pi.dwProcessId, "Cheats");
+        HWND cheats = test_program_visible_window(pi.dwProcessId, "#32770", "Cheats");
         ASSERT_NE(cheats, nullptr);
         EXPECT_FALSE(IsWindowEnabled(search));
         SendMessageA(GetDlgItem(cheats, 1059), BM_SETCHECK, BST_CHECKED, 0);
@@ -166,7 +151,7 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
         t::cheats_screenshot(cheats, "cheats_window.bmp");
         // Closing saves the game's file and says so on the status bar.
         t::cheats_click(cheats, IDOK);
-        EXPECT_EQ(nullptr, t::cheats_dialog(pi.dwProcessId, "Cheats", 20));
+        EXPECT_EQ(nullptr, test_program_visible_window(pi.dwProcessId, "#32770", "Cheats", 20));
         std::string saved = test_read_file(run.dir + "\\Cheats\\MegaDrive\\md_backdrop_count.cht");
         EXPECT_NE(std::string::npos, saved.find("1 FF0001:000E red")) << saved;
         HWND status = FindWindowExA(main, nullptr, "msctls_statusbar32", nullptr);
@@ -217,20 +202,20 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
 
         // The Cheats window lists the search's two codes.
         PostMessageA(main, WM_COMMAND, t::kCheatsCommand, 0);
-        cheats = t::cheats_dialog(pi.dwProcessId, "Cheats");
+        cheats = test_program_visible_window(pi.dwProcessId, "#32770", "Cheats");
         ASSERT_NE(cheats, nullptr);
         list = GetDlgItem(cheats, 1050);
         EXPECT_EQ(3, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
         EXPECT_EQ("frames (2/2)", t::cheats_cell(pi.dwProcessId, list, 2, 3));
         t::cheats_click(cheats, IDOK);
-        EXPECT_EQ(nullptr, t::cheats_dialog(pi.dwProcessId, "Cheats", 20));
+        EXPECT_EQ(nullptr, test_program_visible_window(pi.dwProcessId, "#32770", "Cheats", 20));
         t::cheats_settle(main);
         EXPECT_EQ("3 cheats active", t::cheats_text(status));
 
         // Stopping the game closes Cheat Search.
         PostMessageA(main, WM_COMMAND, t::kStopCommand, 0);
-        for (int i = 0; i < 100 && t::cheats_dialog(pi.dwProcessId, "Cheat Search", 1); i++) Sleep(50);
-        EXPECT_EQ(nullptr, t::cheats_dialog(pi.dwProcessId, "Cheat Search", 1));
+        for (int i = 0; i < 100 && test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Search", 1); i++) Sleep(50);
+        EXPECT_EQ(nullptr, test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Search", 1));
         PostMessageA(main, WM_CLOSE, 0, 0);
     }
     DWORD code = test_program_finish(&run);

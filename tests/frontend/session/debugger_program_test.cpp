@@ -57,17 +57,6 @@ HWND wait_debugger(DWORD pid, bool open, int tries = 100)
     return found.empty() ? nullptr : found[0];
 }
 
-HWND visible_dialog_of(DWORD pid)
-{
-    HWND hwnd = nullptr;
-    while ((hwnd = FindWindowExA(nullptr, hwnd, "#32770", nullptr)) != nullptr) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(hwnd, &owner);
-        if (owner == pid && IsWindowVisible(hwnd)) return hwnd;
-    }
-    return nullptr;
-}
-
 // Lets the program handle what was posted: a sent message overtakes posted ones, so the
 // program is given time around it.
 void settle(HWND any)
@@ -94,20 +83,6 @@ HWND wait_top_window(DWORD pid, const char *cls, bool open)
         Sleep(50);
     }
     return open ? nullptr : (HWND)1;
-}
-
-HWND wait_popup_menu(DWORD pid)
-{
-    for (int i = 0; i < 100; i++) {
-        HWND hwnd = nullptr;
-        while ((hwnd = FindWindowExA(nullptr, hwnd, "#32768", nullptr)) != nullptr) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == pid && IsWindowVisible(hwnd)) return hwnd;
-        }
-        Sleep(50);
-    }
-    return nullptr;
 }
 
 std::string text_of(HWND w)
@@ -265,7 +240,7 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         t::keep_screenshot(debugger, "debugger_tab_ram_search.bmp");
         // The View menu (Alt+V) with its last item, "RAM Watch", shows that tab.
         PostMessageA(debugger, WM_SYSCOMMAND, SC_KEYMENU, 'v');
-        HWND menu = t::wait_popup_menu(pi.dwProcessId);
+        HWND menu = test_program_visible_window(pi.dwProcessId, "#32768", nullptr);
         EXPECT_NE(menu, nullptr);
         if (menu) {
             PostMessageA(menu, WM_KEYDOWN, VK_UP, 1);
@@ -299,13 +274,13 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         PostMessageA(main, WM_COMMAND, t::kHotkeysCommand, 0);
         HWND dialog = nullptr;
         for (int i = 0; i < 100 && !dialog; i++) {
-            dialog = t::visible_dialog_of(pi.dwProcessId);
+            dialog = test_program_visible_window(pi.dwProcessId, "#32770", nullptr, 1);
             if (!dialog) Sleep(50);
         }
         EXPECT_NE(dialog, nullptr);
         EXPECT_FALSE(IsWindowEnabled(debugger));
         if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        for (int i = 0; i < 100 && t::visible_dialog_of(pi.dwProcessId); i++) Sleep(50);
+        for (int i = 0; i < 100 && test_program_visible_window(pi.dwProcessId, "#32770", nullptr, 1); i++) Sleep(50);
         t::settle(main);
         EXPECT_TRUE(IsWindowEnabled(debugger));
 

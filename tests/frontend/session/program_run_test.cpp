@@ -55,21 +55,6 @@ static std::string read_file(const std::string &path)
     return s.str();
 }
 
-// The first dialog titled "Vantrel" that the process shows, within about five seconds.
-static HWND wait_for_dialog(DWORD pid)
-{
-    for (int i = 0; i < 100; i++) {
-        HWND hwnd = nullptr;
-        while ((hwnd = FindWindowExA(nullptr, hwnd, "#32770", "Vantrel")) != nullptr) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == pid && IsWindowVisible(hwnd)) return hwnd;
-        }
-        Sleep(50);
-    }
-    return nullptr;
-}
-
 // The GDI renderer: Wine draws Direct3D with the processor (llvmpipe), which a loaded
 // test machine starves to a few frames a second.
 static const char gdi_renderer[] = "[video]\r\nrenderer=0\r\n";
@@ -196,7 +181,7 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
         HWND hwnd = wait_main_window(pi);
         ASSERT_NE(hwnd, nullptr);
         if (run == 1) {
-            HWND ask = wait_for_dialog(pi.dwProcessId);
+            HWND ask = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
             EXPECT_NE(ask, nullptr) << "no resume question";
             if (ask) {
                 // A task dialog takes TDM_CLICK_BUTTON; the plain box takes the command.
@@ -240,7 +225,7 @@ static std::string run_once(const std::string &dir, const std::string &args, boo
     if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return "";
     if (close_box) {
         HWND box = nullptr;
-        for (int i = 0; i < 6 && !box; i++) box = wait_for_dialog(pi.dwProcessId);
+        for (int i = 0; i < 6 && !box; i++) box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
         EXPECT_NE(box, nullptr) << "no box";
         if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
