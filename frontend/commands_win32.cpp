@@ -28,6 +28,7 @@
 #include "ops/debugger_ops.h"
 #include "stubs/ui.h"
 #include "ui/data_folders_win32.h"
+#include "ui/game_info_win32.h"
 #include "ui/dialogs_win32.h"
 #include "ui/settings_window_win32.h"
 #include "ui/theme_menus_win32.h"
@@ -322,6 +323,8 @@ static void command_action(int id)
         apply_patch_dialog();
     } else if (id == 2634) {
         open_data_folders_dialog(main_window);
+    } else if (id == 108) {
+        open_game_information(main_window);
     } else if (id >= 279 && id <= 281) {
         settings_window_open_at(main_window, id - 279);  // General, Video, Audio
     } else if (id == 2562) {
