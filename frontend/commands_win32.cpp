@@ -29,6 +29,7 @@
 #include "stubs/ui.h"
 #include "ui/data_folders_win32.h"
 #include "ui/game_info_win32.h"
+#include "ui/picture_adjust_win32.h"
 #include "ui/dialogs_win32.h"
 #include "ui/settings_window_win32.h"
 #include "ui/theme_menus_win32.h"
@@ -325,6 +326,8 @@ static void command_action(int id)
         open_data_folders_dialog(main_window);
     } else if (id == 108) {
         open_game_information(main_window);
+    } else if (id == 2826) {
+        open_picture_adjustments(main_window);
     } else if (id >= 279 && id <= 281) {
         settings_window_open_at(main_window, id - 279);  // General, Video, Audio
     } else if (id == 2562) {

@@ -2,6 +2,7 @@
 // provides; a group no module fills keeps its absent default (frontend/ops). A module
 // that is added binds its group in its own file and is listed here.
 #include "app_settings.h"
+#include "commands.h"
 #include "archive/archive_unpack.h"
 #include "debugger/cheats_bind.h"
 #include "drive/drive.h"
@@ -34,6 +35,7 @@
 #include "paths.h"
 #include "ui/data_folders_win32.h"
 #include "ui/dialogs_win32.h"
+#include "ui/picture_adjust_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "ui/toolbar_win32.h"
@@ -104,6 +106,8 @@ static struct Bind {
         toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, ui_font};
         theme_menu_ui_font = ui_font;
         data_folders_host = {s.directories, settings_save, folder_default_path, pick_data_folder};
+        picture_adjust_host = {picture_adjust_step, picture_adjust_range, picture_adjust_get, picture_adjust_set,
+                               picture_adjust_commit};
         dialog_host = {session_running, modal_pump_enable, tool_windows_enable, log_window_geometry, status_notify};
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;
