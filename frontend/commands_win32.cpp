@@ -29,6 +29,7 @@
 #include "stubs/ui.h"
 #include "ui/data_folders_win32.h"
 #include "ui/game_info_win32.h"
+#include "ui/manage_states_win32.h"
 #include "ui/picture_adjust_win32.h"
 #include "ui/dialogs_win32.h"
 #include "ui/settings_window_win32.h"
@@ -328,6 +329,8 @@ static void command_action(int id)
         open_game_information(main_window);
     } else if (id == 2826) {
         open_picture_adjustments(main_window);
+    } else if (id == 109) {
+        open_manage_states(main_window);
     } else if (id >= 279 && id <= 281) {
         settings_window_open_at(main_window, id - 279);  // General, Video, Audio
     } else if (id == 2562) {

@@ -2,14 +2,13 @@
 // provides; a group no module fills keeps its absent default (frontend/ops). A module
 // that is added binds its group in its own file and is listed here.
 #include "app_settings.h"
-#include "commands.h"
 #include "archive/archive_unpack.h"
 #include "debugger/cheats_bind.h"
 #include "drive/drive.h"
 #include "debugger/cpu_debugger_bind.h"
 #include "debugger/debugger_window_win32.h"
 #include "devices/devices_link.h"
-#include "game_info_bind.h"
+#include "dialog_hosts_bind.h"
 #include "game_session.h"
 #include "machine_views.h"
 #include "ops/audio_output_ops.h"
@@ -35,7 +34,6 @@
 #include "paths.h"
 #include "ui/data_folders_win32.h"
 #include "ui/dialogs_win32.h"
-#include "ui/picture_adjust_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "ui/toolbar_win32.h"
@@ -97,7 +95,7 @@ static struct Bind {
         d3d11_bind();               // video/video_d3d11_win32.cpp: renderer 2
         d3d12_bind();               // video/video_d3d12_win32.cpp: renderer 3
         settings_window_bind();     // settings_window_bind_win32.cpp: the Settings window's host
-        game_info_bind();           // game_info_bind_win32.cpp: Game Information's host
+        dialog_hosts_bind();        // dialog_hosts_bind_win32.cpp: the program's own dialogs
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};
@@ -106,8 +104,6 @@ static struct Bind {
         toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, ui_font};
         theme_menu_ui_font = ui_font;
         data_folders_host = {s.directories, settings_save, folder_default_path, pick_data_folder};
-        picture_adjust_host = {picture_adjust_step, picture_adjust_range, picture_adjust_get, picture_adjust_set,
-                               picture_adjust_commit};
         dialog_host = {session_running, modal_pump_enable, tool_windows_enable, log_window_geometry, status_notify};
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;

@@ -1,6 +1,7 @@
-// What the Game Information dialog reads of the loaded game: the parsed header, the
-// slot's ROM and battery RAM, the file and the lists the game is in.
-#include "game_info_bind.h"
+// What the program's dialogs read and call: for Game Information the parsed header, the
+// slot's ROM and battery RAM, the file and the lists the game is in; the picture
+// adjustments of the commands; the state slots of the running game.
+#include "dialog_hosts_bind.h"
 
 #include <windows.h>
 
@@ -8,10 +9,16 @@
 #include "cartridge/backup_ram.h"
 #include "cartridge/md_cart.h"
 #include "core/host.h"
+#include "commands.h"
 #include "core/machine.h"
 #include "game_session.h"
+#include "notify.h"
 #include "settings_file.h"
+#include "state_slots.h"
 #include "ui/game_info_win32.h"
+#include "ui/manage_states_win32.h"
+#include "ui/picture_adjust_win32.h"
+#include "video/video_screenshot.h"
 
 namespace {
 
@@ -49,6 +56,18 @@ int gather(GameInfoSource *s)
     return 1;
 }
 
+int running(void) { return game_running != 0; }
+HBITMAP thumbnail(const char *path) { return (HBITMAP)state_thumbnail_load(path); }
+void notify_slot(const char *english_format, int slot) { notify(english_format, slot); }
+
 }  // namespace
 
-void game_info_bind(void) { game_info_host = {gather}; }
+void dialog_hosts_bind(void)
+{
+    game_info_host = {gather};
+    picture_adjust_host = {picture_adjust_step, picture_adjust_range, picture_adjust_get, picture_adjust_set,
+                           picture_adjust_commit};
+    manage_states_host = {running,         state_slot_path,  state_thumb_path, state_file_time_text,
+                          state_slot_save, state_slot_load,  state_slot_delete, thumbnail,
+                          game_name,       notify_slot};
+}
