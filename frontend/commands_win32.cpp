@@ -29,6 +29,7 @@
 #include "stubs/ui.h"
 #include "ui/data_folders_win32.h"
 #include "ui/game_info_win32.h"
+#include "ui/help_windows_win32.h"
 #include "ui/manage_states_win32.h"
 #include "ui/picture_adjust_win32.h"
 #include "ui/dialogs_win32.h"
@@ -331,6 +332,10 @@ static void command_action(int id)
         open_picture_adjustments(main_window);
     } else if (id == 109) {
         open_manage_states(main_window);
+    } else if (id == 600) {
+        open_shortcut_list(main_window);
+    } else if (id == 601) {
+        open_about(main_window);
     } else if (id >= 279 && id <= 281) {
         settings_window_open_at(main_window, id - 279);  // General, Video, Audio
     } else if (id == 2562) {

@@ -1,6 +1,7 @@
 // What the program's dialogs read and call: for Game Information the parsed header, the
 // slot's ROM and battery RAM, the file and the lists the game is in; the picture
-// adjustments of the commands; the state slots of the running game.
+// adjustments of the commands; the state slots of the running game; the shortcut text and
+// About's hidden clicks.
 #include "dialog_hosts_bind.h"
 
 #include <windows.h>
@@ -11,11 +12,14 @@
 #include "core/host.h"
 #include "commands.h"
 #include "core/machine.h"
+#include "devices/hotkeys.h"
 #include "game_session.h"
 #include "notify.h"
 #include "settings_file.h"
 #include "state_slots.h"
+#include "toasts_win32.h"
 #include "ui/game_info_win32.h"
+#include "ui/help_windows_win32.h"
 #include "ui/manage_states_win32.h"
 #include "ui/picture_adjust_win32.h"
 #include "video/video_screenshot.h"
@@ -70,4 +74,5 @@ void dialog_hosts_bind(void)
     manage_states_host = {running,         state_slot_path,  state_thumb_path, state_file_time_text,
                           state_slot_save, state_slot_load,  state_slot_delete, thumbnail,
                           game_name,       notify_slot};
+    help_windows_host = {hotkey_help_text, easter_egg_about_click, nullptr};
 }
