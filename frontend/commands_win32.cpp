@@ -29,6 +29,7 @@
 #include "stubs/ui.h"
 #include "ui/data_folders_win32.h"
 #include "ui/game_info_win32.h"
+#include "ui/audio_levels_win32.h"
 #include "ui/help_windows_win32.h"
 #include "ui/manage_states_win32.h"
 #include "ui/picture_adjust_win32.h"
@@ -332,6 +333,8 @@ static void command_action(int id)
         open_picture_adjustments(main_window);
     } else if (id == 109) {
         open_manage_states(main_window);
+    } else if (id == 401) {
+        open_audio_dialog(main_window);
     } else if (id == 600) {
         open_shortcut_list(main_window);
     } else if (id == 601) {

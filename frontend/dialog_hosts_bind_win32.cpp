@@ -1,23 +1,33 @@
 // What the program's dialogs read and call: for Game Information the parsed header, the
 // slot's ROM and battery RAM, the file and the lists the game is in; the picture
 // adjustments of the commands; the state slots of the running game; the shortcut text and
-// About's hidden clicks.
+// About's hidden clicks; the sound levels, filter and meters.
 #include "dialog_hosts_bind.h"
 
 #include <windows.h>
 
+#include "app_settings.h"
+#include "audio_mix.h"
 #include "browser/game_naming.h"
 #include "cartridge/backup_ram.h"
 #include "cartridge/md_cart.h"
 #include "core/host.h"
 #include "commands.h"
+#include "core/config.h"
+#include "core/io_chip.h"
 #include "core/machine.h"
+#include "devices/audio_effects.h"
+#include "devices/audio_output.h"
 #include "devices/hotkeys.h"
 #include "game_session.h"
+#include "menus.h"
 #include "notify.h"
+#include "sound_output.h"
+#include "sound_chips/sn76489.h"
 #include "settings_file.h"
 #include "state_slots.h"
 #include "toasts_win32.h"
+#include "ui/audio_levels_win32.h"
 #include "ui/game_info_win32.h"
 #include "ui/help_windows_win32.h"
 #include "ui/manage_states_win32.h"
@@ -61,6 +71,9 @@ int gather(GameInfoSource *s)
 }
 
 int running(void) { return game_running != 0; }
+int model(void) { return console_model; }
+int stereo_register(void) { return io_registers[6]; }
+void status_message(const char *english) { status_bar_message("%s", english); }
 HBITMAP thumbnail(const char *path) { return (HBITMAP)state_thumbnail_load(path); }
 void notify_slot(const char *english_format, int slot) { notify(english_format, slot); }
 
@@ -75,4 +88,11 @@ void dialog_hosts_bind(void)
                           state_slot_save, state_slot_load,  state_slot_delete, thumbnail,
                           game_name,       notify_slot};
     help_windows_host = {hotkey_help_text, easter_egg_about_click, nullptr};
+    // The 32X library is not hosted yet: no option update to ask for.
+    AppSettings &a = app_settings;
+    audio_dialog_host = {&core_config,        &a.volume,         &a.pwm_level,       &a.buffered_frames,
+                         &a.dac_level,        running,           model,              lib32x_active,
+                         stereo_register,     audio_set_volume,  sn76489_configure,  core_audio_update_equalizer,
+                         nullptr,             audio_take_peaks,  audio_output_reconfigure, settings_save,
+                         menu_refresh_state,  status_message};
 }

@@ -19,7 +19,28 @@ namespace {
 
 int large_interface(void) { return theme_settings.large_ui && *theme_settings.large_ui; }
 
-INT_PTR themed_color(WPARAM wparam, LPARAM lparam) { return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam); }
+// What both windows answer alike: OK and Cancel end with their id, closing with IDCANCEL,
+// the colours are the theme's. 1 when msg was one of these.
+int common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR *result)
+{
+    *result = TRUE;
+    switch (msg) {
+    case WM_COMMAND:
+        if (LOWORD(wparam) != IDOK && LOWORD(wparam) != IDCANCEL) return 0;
+        EndDialog(dialog, LOWORD(wparam));
+        return 1;
+    case WM_CLOSE:
+        EndDialog(dialog, IDCANCEL);
+        return 1;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+        *result = (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
+        return 1;
+    }
+    return 0;
+}
 
 void add_shortcut_row(void *context, const char *action, const char *keys)
 {
@@ -174,26 +195,12 @@ void init_about(HWND dialog)
 
 INT_PTR CALLBACK shortcut_list_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
+    if (msg == WM_INITDIALOG) {
         init_shortcuts(dialog);
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
-            EndDialog(dialog, LOWORD(wparam));
-            return TRUE;
-        }
-        return FALSE;
-    case WM_CLOSE:
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-        return themed_color(wparam, lparam);
     }
-    return FALSE;
+    INT_PTR result = FALSE;
+    return common_message(dialog, msg, wparam, lparam, &result) ? result : FALSE;
 }
 
 INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -215,26 +222,13 @@ INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM 
         if (help_windows_host.about_click)
             help_windows_host.about_click(dialog, POINT{(short)LOWORD(lparam), (short)HIWORD(lparam)});
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
-            EndDialog(dialog, LOWORD(wparam));
-            return TRUE;
-        }
-        return FALSE;
-    case WM_CLOSE:
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
     case WM_DESTROY:
         if (about_icon) DestroyIcon(about_icon);
         about_icon = nullptr;
         return FALSE;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-        return themed_color(wparam, lparam);
     }
-    return FALSE;
+    INT_PTR result = FALSE;
+    return common_message(dialog, msg, wparam, lparam, &result) ? result : FALSE;
 }
 
 INT_PTR open_shortcut_list(HWND parent)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_driver.h"
 #include "frontend/ui/game_info_win32.h"
 
 namespace game_info_win32_test {
@@ -18,7 +19,6 @@ RomHeaderInfo header;
 std::vector<uint8_t> rom;
 int gathers;
 bool have_game;
-std::function<void(HWND)> drive;
 
 int gather(GameInfoSource *s)
 {
@@ -31,17 +31,6 @@ int gather(GameInfoSource *s)
     s->location = "C:\\Games\\Demo.md";
     s->crc32 = 0x1234ABCD;
     return 1;
-}
-
-std::wstring cell(HWND list, int row, int column)
-{
-    WCHAR text[512] = L"";
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 512;
-    SendMessageW(list, LVM_GETITEMTEXTW, (WPARAM)row, (LPARAM)&item);
-    return text;
 }
 
 std::wstring clipboard_text(void)
@@ -58,21 +47,9 @@ std::wstring clipboard_text(void)
     return text;
 }
 
-void CALLBACK on_timer(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    HWND dialog = FindWindowA("#32770", "Game Information");
-    if (!dialog) return;
-    KillTimer(nullptr, timer);
-    drive(dialog);
-}
-
 INT_PTR run(std::function<void(HWND)> steps)
 {
-    drive = std::move(steps);
-    UINT_PTR timer = SetTimer(nullptr, 0, 30, on_timer);
-    INT_PTR result = open_game_information(nullptr);
-    KillTimer(nullptr, timer);
-    return result;
+    return dialog_driver::run("Game Information", open_game_information, std::move(steps));
 }
 
 class GameInfoDialog : public ::testing::Test {
@@ -109,8 +86,8 @@ TEST_F(GameInfoDialog, RowsReadBackAndCopyGivesUnicode)
         HWND list = GetDlgItem(d, GAME_INFO_LIST);
         int n = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
         for (int i = 0; i < n; i++) {
-            fields.push_back(cell(list, i, 0));
-            values.push_back(cell(list, i, 1));
+            fields.push_back(dialog_driver::list_cell(list, i, 0));
+            values.push_back(dialog_driver::list_cell(list, i, 1));
         }
         SendMessageA(d, WM_COMMAND, MAKEWPARAM(GAME_INFO_COPY, BN_CLICKED), (LPARAM)GetDlgItem(d, GAME_INFO_COPY));
         copied = clipboard_text();

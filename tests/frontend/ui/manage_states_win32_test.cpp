@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_driver.h"
 #include "frontend/ui/manage_states_win32.h"
 
 namespace manage_states_win32_test {
@@ -16,7 +17,6 @@ namespace manage_states_win32_test {
 char folder[MAX_PATH];
 std::vector<std::string> calls;
 bool running;
-std::function<void(HWND)> drive;
 
 void slot_path(int slot, char *out, int size) { std::snprintf(out, (size_t)size, "%s\\slot%d.vnstate", folder, slot); }
 void thumb_path(int slot, char *out, int size) { std::snprintf(out, (size_t)size, "%s\\slot%d.bmp", folder, slot); }
@@ -57,21 +57,9 @@ void press(HWND dialog, int slot, int notification)
                  (LPARAM)GetDlgItem(dialog, MANAGE_STATES_BUTTON + slot));
 }
 
-void CALLBACK on_timer(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    HWND dialog = FindWindowA("#32770", "Manage Save States");
-    if (!dialog) return;
-    KillTimer(nullptr, timer);
-    drive(dialog);
-}
-
 INT_PTR run(std::function<void(HWND)> steps)
 {
-    drive = std::move(steps);
-    UINT_PTR timer = SetTimer(nullptr, 0, 30, on_timer);
-    INT_PTR result = open_manage_states(nullptr);
-    KillTimer(nullptr, timer);
-    return result;
+    return dialog_driver::run("Manage Save States", open_manage_states, std::move(steps));
 }
 
 class ManageStatesDialog : public ::testing::Test {

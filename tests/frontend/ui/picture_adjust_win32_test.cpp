@@ -9,35 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "dialog_driver.h"
 #include "frontend/ui/picture_adjust_win32.h"
 #include "picture_adjust_fake.h"
 
 namespace picture_adjust_win32_test {
 
-std::function<void(HWND)> drive;
-
-void CALLBACK on_timer(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    HWND dialog = FindWindowA("#32770", "Picture Adjustments");
-    if (!dialog) return;
-    KillTimer(nullptr, timer);
-    drive(dialog);
-}
-
 INT_PTR run(std::function<void(HWND)> steps)
 {
-    drive = std::move(steps);
-    UINT_PTR timer = SetTimer(nullptr, 0, 30, on_timer);
-    INT_PTR result = open_picture_adjustments(nullptr);
-    KillTimer(nullptr, timer);
-    return result;
-}
-
-void slide(HWND dialog, int trackbar, int position)
-{
-    HWND bar = GetDlgItem(dialog, trackbar);
-    SendMessageA(bar, TBM_SETPOS, TRUE, position);
-    SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), (LPARAM)bar);
+    return dialog_driver::run("Picture Adjustments", open_picture_adjustments, std::move(steps));
 }
 
 std::wstring label(HWND dialog, int id)
@@ -61,7 +41,7 @@ TEST_F(PictureAdjustDialog, MovedBrightnessShowsItAndOkSaves)
         for (int id : {1810, 1801, 1805, 1807}) labels.push_back(label(d, id));
         low = (int)SendDlgItemMessageA(d, 1809, TBM_GETRANGEMIN, 0, 0);
         high = (int)SendDlgItemMessageA(d, 1809, TBM_GETRANGEMAX, 0, 0);
-        slide(d, 1809, 3);
+        dialog_driver::slide(d, 1809, 3);
         labels.push_back(label(d, 1810));
         SendMessageA(d, WM_COMMAND, IDOK, 0);
     });
@@ -77,9 +57,9 @@ TEST_F(PictureAdjustDialog, CancelAfterMovesAndDefaultsSavesNothing)
 {
     std::vector<int> opening = picture_adjust_fake::values(), defaults;
     INT_PTR result = run([&](HWND d) {
-        slide(d, 1809, -2);
-        slide(d, 1804, 15);
-        slide(d, 1806, 3);
+        dialog_driver::slide(d, 1809, -2);
+        dialog_driver::slide(d, 1804, 15);
+        dialog_driver::slide(d, 1806, 3);
         SendMessageA(d, WM_COMMAND, PICTURE_ADJUST_DEFAULTS, 0);
         defaults = picture_adjust_fake::values();
         SendMessageA(d, WM_CLOSE, 0, 0);
