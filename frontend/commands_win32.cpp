@@ -29,7 +29,12 @@
 #include "netplay/netplay.h"
 #include "ops/debugger_ops.h"
 #include "stubs/ui.h"
+#include "ui/audio_levels_win32.h"
 #include "ui/data_folders_win32.h"
+#include "ui/game_info_win32.h"
+#include "ui/help_windows_win32.h"
+#include "ui/manage_states_win32.h"
+#include "ui/picture_adjust_win32.h"
 #include "ui/dialogs_win32.h"
 #include "ui/settings_window_win32.h"
 #include "ui/theme_menus_win32.h"
@@ -325,6 +330,18 @@ static void command_action(int id)
         apply_patch_dialog();
     } else if (id == 2634) {
         open_data_folders_dialog(main_window);
+    } else if (id == 108) {
+        open_game_information(main_window);
+    } else if (id == 2826) {
+        open_picture_adjustments(main_window);
+    } else if (id == 109) {
+        open_manage_states(main_window);
+    } else if (id == 401) {
+        open_audio_dialog(main_window);
+    } else if (id == 600) {
+        open_shortcut_list(main_window);
+    } else if (id == 601) {
+        open_about(main_window);
     } else if (id >= 279 && id <= 281) {
         settings_window_open_at(main_window, id - 279);  // General, Video, Audio
     } else if (id == 2562) {

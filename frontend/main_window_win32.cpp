@@ -37,6 +37,7 @@
 #include "toasts_win32.h"
 #include "stubs/ui.h"
 #include "ui/dialogs_win32.h"
+#include "ui/taskbar_progress_win32.h"
 #include "ui/theme_combos_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
@@ -1145,6 +1146,12 @@ static void status_part(int part, const char *text)
     if (status_bar) SendMessageA(status_bar, SB_SETTEXTA, (WPARAM)part, (LPARAM)text);
 }
 
+static void taskbar(int show_percent, int percent, int busy)
+{
+    int state = show_percent ? TASKBAR_PROGRESS_PERCENT : busy ? TASKBAR_PROGRESS_BUSY : TASKBAR_PROGRESS_NONE;
+    taskbar_progress_set(main_window, state, percent);
+}
+
 void window_ops_bind(void)
 {
     WindowOps &o = window_ops;
@@ -1155,6 +1162,7 @@ void window_ops_bind(void)
     o.recent_menu_rebuild = menu_build_recent_files;
     o.status_part = status_part;
     o.status_refresh = status_bar_refresh;
+    o.taskbar = taskbar;
     o.pause_menu_shown = pause_menu_shown;
     o.pause_menu_pad = pause_menu_pad;
 }

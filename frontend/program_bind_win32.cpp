@@ -8,6 +8,7 @@
 #include "debugger/cpu_debugger_bind.h"
 #include "debugger/debugger_window_win32.h"
 #include "devices/devices_link.h"
+#include "dialog_hosts_bind.h"
 #include "game_session.h"
 #include "machine_views.h"
 #include "ops/audio_output_ops.h"
@@ -95,6 +96,7 @@ static struct Bind {
         d3d11_bind();               // video/video_d3d11_win32.cpp: renderer 2
         d3d12_bind();               // video/video_d3d12_win32.cpp: renderer 3
         settings_window_bind();     // settings_window_bind_win32.cpp: the Settings window's host
+        dialog_hosts_bind();        // dialog_hosts_bind_win32.cpp: the program's own dialogs
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};

@@ -1,0 +1,98 @@
+// What the program's dialogs read and call: for Game Information the parsed header, the
+// slot's ROM and battery RAM, the file and the lists the game is in; the picture
+// adjustments of the commands; the state slots of the running game; the shortcut text and
+// About's hidden clicks; the sound levels, filter and meters.
+#include "dialog_hosts_bind.h"
+
+#include <windows.h>
+
+#include "app_settings.h"
+#include "audio_mix.h"
+#include "browser/game_naming.h"
+#include "cartridge/backup_ram.h"
+#include "cartridge/md_cart.h"
+#include "commands.h"
+#include "core/config.h"
+#include "core/host.h"
+#include "core/io_chip.h"
+#include "core/machine.h"
+#include "devices/audio_effects.h"
+#include "devices/audio_output.h"
+#include "devices/hotkeys.h"
+#include "game_session.h"
+#include "menus.h"
+#include "notify.h"
+#include "settings_file.h"
+#include "sound_chips/sn76489.h"
+#include "sound_output.h"
+#include "state_slots.h"
+#include "toasts_win32.h"
+#include "ui/audio_levels_win32.h"
+#include "ui/game_info_win32.h"
+#include "ui/help_windows_win32.h"
+#include "ui/manage_states_win32.h"
+#include "ui/picture_adjust_win32.h"
+#include "video/video_screenshot.h"
+
+namespace {
+
+int file_size_of(const char *path, uint64_t *size)
+{
+    WCHAR wide[MAX_PATH * 2];
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!path[0] || !MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, MAX_PATH * 2) ||
+        !GetFileAttributesExW(wide, GetFileExInfoStandard, &data))
+        return 0;
+    *size = (uint64_t)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+    return 1;
+}
+
+int gather(GameInfoSource *s)
+{
+    const char *name = game_name(), *path = game_path();
+    if (!game_running && !name[0]) return 0;
+    static char genre[128];
+    genre[0] = 0;
+    if (path[0]) genre_of_file(path, genre, sizeof genre);
+    s->header = &rom_header_info;
+    s->console_model = console_model;
+    s->lib32x_active = lib32x_active();
+    s->rom = {cart_rom_buffer(), cart_rom_size()};
+    s->backup_present = backup_ram.on;
+    s->backup_start = backup_ram.start;
+    s->backup_end = backup_ram.end;
+    s->name = name;
+    s->genre = genre;
+    s->location = path;
+    s->favorite = path[0] && favorites_contains(path);
+    s->file_size_known = file_size_of(path, &s->file_size);
+    s->crc32 = rom_crc32();
+    return 1;
+}
+
+int running(void) { return game_running != 0; }
+int model(void) { return console_model; }
+int stereo_register(void) { return io_registers[6]; }
+void status_message(const char *english) { status_bar_message("%s", english); }
+HBITMAP thumbnail(const char *path) { return (HBITMAP)state_thumbnail_load(path); }
+void notify_slot(const char *english_format, int slot) { notify(english_format, slot); }
+
+}  // namespace
+
+void dialog_hosts_bind(void)
+{
+    game_info_host = {gather};
+    picture_adjust_host = {picture_adjust_step, picture_adjust_range, picture_adjust_get, picture_adjust_set,
+                           picture_adjust_commit};
+    manage_states_host = {running,         state_slot_path,  state_thumb_path, state_file_time_text,
+                          state_slot_save, state_slot_load,  state_slot_delete, thumbnail,
+                          game_name,       notify_slot};
+    help_windows_host = {hotkey_help_text, easter_egg_about_click, nullptr};
+    // The 32X library is not hosted yet: no option update to ask for.
+    AppSettings &a = app_settings;
+    audio_dialog_host = {&core_config,        &a.volume,         &a.pwm_level,       &a.buffered_frames,
+                         &a.dac_level,        running,           model,              lib32x_active,
+                         stereo_register,     audio_set_volume,  sn76489_configure,  core_audio_update_equalizer,
+                         nullptr,             audio_take_peaks,  audio_output_reconfigure, settings_save,
+                         menu_refresh_state,  status_message};
+}

@@ -1,0 +1,243 @@
+#include "help_windows_win32.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <uxtheme.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "dialogs_win32.h"
+#include "theme.h"
+#include "theme_win32.h"
+#include "translation.h"
+#include "translation_win32.h"
+
+HelpWindowsHost help_windows_host;
+
+namespace {
+
+int large_interface(void) { return theme_settings.large_ui && *theme_settings.large_ui; }
+
+// What both windows answer alike: OK and Cancel end with their id, closing with IDCANCEL,
+// the colours are the theme's. 1 when msg was one of these.
+int common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR *result)
+{
+    *result = TRUE;
+    switch (msg) {
+    case WM_COMMAND:
+        if (LOWORD(wparam) != IDOK && LOWORD(wparam) != IDCANCEL) return 0;
+        EndDialog(dialog, LOWORD(wparam));
+        return 1;
+    case WM_CLOSE:
+        EndDialog(dialog, IDCANCEL);
+        return 1;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+        *result = (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
+        return 1;
+    }
+    return 0;
+}
+
+void add_shortcut_row(void *context, const char *action, const char *keys)
+{
+    HWND list = (HWND)context;
+    WCHAR wide_action[256], wide_keys[256];
+    if (!MultiByteToWideChar(CP_UTF8, 0, action, -1, wide_action, 256)) wide_action[0] = 0;
+    if (!MultiByteToWideChar(CP_UTF8, 0, keys, -1, wide_keys, 256)) wide_keys[0] = 0;
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    item.pszText = wide_action;
+    int at = (int)SendMessageW(list, LVM_INSERTITEMW, 0, (LPARAM)&item);
+    if (at < 0) return;
+    item.iSubItem = 1;
+    item.pszText = wide_keys;
+    SendMessageW(list, LVM_SETITEMTEXTW, (WPARAM)at, (LPARAM)&item);
+}
+
+void add_column(HWND list, int index, const char *title, int width)
+{
+    LVCOLUMNA column = {};
+    column.mask = LVCF_TEXT | LVCF_SUBITEM | LVCF_WIDTH;
+    column.pszText = (char *)title;
+    column.iSubItem = index;
+    column.cx = width;
+    send_message_tr(list, LVM_INSERTCOLUMNA, (WPARAM)index, (LPARAM)&column);
+}
+
+void init_shortcuts(HWND dialog)
+{
+    static const DialogTooltip tips[2] = {
+        {SHORTCUTS_LIST, nullptr, "Every keyboard shortcut. Change them in Input > Hotkeys."},
+        {IDOK, nullptr, "Close this window."},
+    };
+    dialog_create_tooltips(dialog, tips, 2);
+    HWND list = GetDlgItem(dialog, SHORTCUTS_LIST);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    RECT client = {};
+    GetClientRect(list, &client);
+    int w = client.right - client.left;
+    add_column(list, 0, "Action", w * 42 / 100);
+    add_column(list, 1, "Shortcut", w * 38 / 100);
+    add_column_fit_menu(list);
+    static char text[4096];
+    text[0] = 0;
+    if (help_windows_host.hotkey_help_text) help_windows_host.hotkey_help_text(text, sizeof text);
+    text[sizeof text - 1] = 0;
+    shortcut_list_rows(text, add_shortcut_row, list);
+    theme_apply_window(dialog);
+    if (theme_is_dark()) {
+        HWND header = (HWND)SendMessageW(list, LVM_GETHEADER, 0, 0);
+        if (header) SetWindowTheme(header, L"ItemsView", nullptr);
+    }
+    set_dlg_item_text_tr(dialog, SHORTCUTS_TEXT,
+                         "Change any of these under Input > Hotkeys. Player 1 keyboard defaults: arrows or WASD, Num "
+                         "1 2 3 = A B C, Num 4 5 6 = X Y Z, Enter = Start, Right Shift = Mode (Input > Controls). A "
+                         "connected gamepad works without setup.");
+}
+
+HICON about_icon;
+
+void move_to(HWND dialog, HWND control, int top)
+{
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, (POINT *)&r, 2);
+    SetWindowPos(control, nullptr, r.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The text control grows to its text; the link and Close follow it, and the window keeps
+// the bottom margin Close had.
+void fit_about(HWND dialog)
+{
+    HWND text = GetDlgItem(dialog, ABOUT_TEXT), link = GetDlgItem(dialog, ABOUT_LINK), close = GetDlgItem(dialog, IDOK);
+    if (!text || !close) return;
+    RECT tr_rect, close_rect, client;
+    GetWindowRect(text, &tr_rect);
+    MapWindowPoints(nullptr, dialog, (POINT *)&tr_rect, 2);
+    GetWindowRect(close, &close_rect);
+    MapWindowPoints(nullptr, dialog, (POINT *)&close_rect, 2);
+    GetClientRect(dialog, &client);
+    int margin = client.bottom - close_rect.bottom;
+
+    WCHAR wide[2048];
+    int length = GetWindowTextW(text, wide, 2048);
+    HDC dc = GetDC(text);
+    HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(text, WM_GETFONT, 0, 0));
+    RECT measured = {0, 0, tr_rect.right - tr_rect.left, 0};
+    DrawTextW(dc, wide, length, &measured, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(text, dc);
+
+    int text_height = measured.bottom - measured.top + 2;
+    SetWindowPos(text, nullptr, 0, 0, tr_rect.right - tr_rect.left, text_height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int bottom = tr_rect.top + text_height;
+    int link_height = 0;
+    if (link) {
+        RECT lr;
+        GetWindowRect(link, &lr);
+        link_height = lr.bottom - lr.top;
+        move_to(dialog, link, bottom + 2 + 2 * metrics.tmHeight);
+        bottom += 2 + 2 * metrics.tmHeight;
+    }
+    int close_top = bottom + link_height + 2 * metrics.tmHeight;
+    move_to(dialog, close, close_top);
+    int close_height = close_rect.bottom - close_rect.top;
+    RECT window;
+    GetWindowRect(dialog, &window);
+    int frame = (window.bottom - window.top) - (client.bottom - client.top);
+    SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, close_top + close_height + margin + frame,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The link's address: through the program's opener when it lends one, else the shell's.
+void open_link(const WCHAR *url)
+{
+    char utf8[L_MAX_URL_LENGTH * 3], ansi[L_MAX_URL_LENGTH * 2];
+    if (help_windows_host.open_link) {
+        if (WideCharToMultiByte(CP_UTF8, 0, url, -1, utf8, sizeof utf8, nullptr, nullptr))
+            help_windows_host.open_link(utf8);
+        return;
+    }
+    if (WideCharToMultiByte(CP_ACP, 0, url, -1, ansi, sizeof ansi, nullptr, nullptr))
+        ShellExecuteA(nullptr, "open", ansi, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void init_about(HWND dialog)
+{
+    theme_apply_window(dialog);
+    static const DialogTooltip tips[1] = {{IDOK, nullptr, "Close this window."}};
+    dialog_create_tooltips(dialog, tips, 1);
+    // The program icon; a 64 x 64 copy of it, held while the window is open, when Large.
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HICON icon = nullptr;
+    if (large_interface()) icon = about_icon = (HICON)LoadImageA(instance, MAKEINTRESOURCEA(1), IMAGE_ICON, 64, 64, 0);
+    if (!icon) icon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    if (icon) SendDlgItemMessageA(dialog, ABOUT_ICON, STM_SETICON, (WPARAM)icon, 0);
+    char text[2048];
+    about_text(text, sizeof text);
+    set_dlg_item_text_tr(dialog, ABOUT_TEXT, text);
+    char markup[256];
+    about_link_markup(markup, sizeof markup);
+    SetDlgItemTextA(dialog, ABOUT_LINK, markup);
+    fit_about(dialog);
+    SetFocus(GetDlgItem(dialog, IDOK));
+}
+
+}  // namespace
+
+INT_PTR CALLBACK shortcut_list_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    if (msg == WM_INITDIALOG) {
+        init_shortcuts(dialog);
+        return TRUE;
+    }
+    INT_PTR result = FALSE;
+    return common_message(dialog, msg, wparam, lparam, &result) ? result : FALSE;
+}
+
+INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        init_about(dialog);
+        return FALSE;  // the focus is set
+    case WM_NOTIFY: {
+        const NMHDR *h = (const NMHDR *)lparam;
+        if (h->idFrom == ABOUT_LINK && (h->code == NM_CLICK || h->code == NM_RETURN)) {
+            open_link(((const NMLINK *)lparam)->item.szUrl);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (help_windows_host.about_click)
+            help_windows_host.about_click(dialog, POINT{(short)LOWORD(lparam), (short)HIWORD(lparam)});
+        return TRUE;
+    case WM_DESTROY:
+        if (about_icon) DestroyIcon(about_icon);
+        about_icon = nullptr;
+        return FALSE;
+    }
+    INT_PTR result = FALSE;
+    return common_message(dialog, msg, wparam, lparam, &result) ? result : FALSE;
+}
+
+INT_PTR open_shortcut_list(HWND parent)
+{
+    return run_tool_dialog(large_interface() ? SHORTCUTS_TEMPLATE_LARGE : SHORTCUTS_TEMPLATE, parent,
+                           shortcut_list_dialog_proc);
+}
+
+INT_PTR open_about(HWND parent)
+{
+    return run_tool_dialog(large_interface() ? ABOUT_TEMPLATE_LARGE : ABOUT_TEMPLATE, parent, about_dialog_proc);
+}
