@@ -51,7 +51,8 @@ TEST(OpenGame, TheDialogOpensADemoRomAndItRuns)
     std::string rom = testdata_path("md/sega-logo.bin");
     ASSERT_NE(GetFileAttributesA(rom.c_str()), INVALID_FILE_ATTRIBUTES) << rom;
     ProgramRun run;
-    ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\n"));
+    // The GDI renderer: Wine draws Direct3D with the processor, which a loaded machine starves.
+    ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\n[video]\r\nrenderer=0\r\n"));
 
     PostMessageA(run.main, WM_COMMAND, 100, 0);
     HWND dialog = nullptr;

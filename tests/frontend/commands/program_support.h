@@ -87,7 +87,7 @@ struct ProgramRun {
                 main = find_window_of(pi.dwProcessId, "VantrelWindow", nullptr);
                 return main && IsWindowVisible(main);
             },
-            10000);
+            30000);  // the first start in a fresh Wine prefix can take long
     }
     // Closes the program; returns 1 when it ended by itself.
     bool close(void)
