@@ -384,23 +384,6 @@ int read_cso(void* buffer, int count, LmFile* file)
 
 // CHD ------------------------------------------------------------------------------------
 
-size_t chd_stream_read(void* context, uint64_t offset, void* buffer, size_t size)
-{
-    RFILE* f = (RFILE*)context;
-    if (offset > (uint64_t)INT64_MAX || rfseek(f, (int64_t)offset, 0) != 0)
-        return 0;
-    return rfread(buffer, 1, size, f);
-}
-
-uint64_t chd_stream_size(void* context)
-{
-    RFILE* f = (RFILE*)context;
-    if (rfseek(f, 0, 2) != 0)
-        return 0;
-    int64_t n = rftell(f);
-    return n < 0 ? 0 : (uint64_t)n;
-}
-
 LmFile* open_chd(const char* path)
 {
     RFILE* f = rfopen(path, "rb");
@@ -412,7 +395,7 @@ LmFile* open_chd(const char* path)
         return nullptr;
     }
     c->stream = f;
-    c->io = ChdIo{f, chd_stream_read, chd_stream_size};
+    c->io = ChdIo{f, lm_chd_stream_read, lm_chd_stream_size};
     if (chd_open(&c->io, &c->chd) != CHD_OK) {
         std::free(c);
         rfclose(f);
@@ -450,6 +433,23 @@ void close_chd(LmChd* c)
 }
 
 }  // namespace
+
+size_t lm_chd_stream_read(void* context, uint64_t offset, void* buffer, size_t size)
+{
+    RFILE* f = (RFILE*)context;
+    if (offset > (uint64_t)INT64_MAX || rfseek(f, (int64_t)offset, 0) != 0)
+        return 0;
+    return rfread(buffer, 1, size, f);
+}
+
+uint64_t lm_chd_stream_size(void* context)
+{
+    RFILE* f = (RFILE*)context;
+    if (rfseek(f, 0, 2) != 0)
+        return 0;
+    int64_t n = rftell(f);
+    return n < 0 ? 0 : (uint64_t)n;
+}
 
 void lm_name_ext(const char* name, char ext[4])
 {

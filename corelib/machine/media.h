@@ -3,6 +3,7 @@
 // file's extension.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum LmFileType : uint32_t {
@@ -20,6 +21,10 @@ struct LmFile {
     uint32_t type;  // LmFileType
     char ext[4];    // at most 3 characters; empty when there is none
 };
+
+// The CHD reader's read and size calls over a file stream (the context is its RFILE).
+size_t lm_chd_stream_read(void* context, uint64_t offset, void* buffer, size_t size);
+uint64_t lm_chd_stream_size(void* context);
 
 // The extension of a name by its last 2 or 3 characters after a "."; empty otherwise.
 void lm_name_ext(const char* name, char ext[4]);

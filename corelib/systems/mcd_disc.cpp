@@ -374,23 +374,6 @@ CueStep cue_line(CueReader& r, const char* line)
 
 // CHD ------------------------------------------------------------------------------------
 
-size_t disc_chd_read(void* context, uint64_t offset, void* buffer, size_t size)
-{
-    RFILE* f = (RFILE*)context;
-    if (offset > (uint64_t)INT64_MAX || rfseek(f, (int64_t)offset, 0) != 0)
-        return 0;
-    return rfread(buffer, 1, size, f);
-}
-
-uint64_t disc_chd_size(void* context)
-{
-    RFILE* f = (RFILE*)context;
-    if (rfseek(f, 0, 2) != 0)
-        return 0;
-    int64_t n = rftell(f);
-    return n < 0 ? 0 : (uint64_t)n;
-}
-
 // Track record k of the image into the fields; false when there is none usable.
 struct ChdTrackRecord {
     int number, frames, pregap, type;
@@ -720,7 +703,7 @@ CdTrackList* chd_parse(const char* path)
     RFILE* f = rfopen(path, "rb");
     if (!f)
         return nullptr;
-    ChdIo io{f, disc_chd_read, disc_chd_size};
+    ChdIo io{f, lm_chd_stream_read, lm_chd_stream_size};
     ChdFile* chd = nullptr;
     if (chd_open(&io, &chd) != CHD_OK) {
         rfclose(f);
