@@ -11,6 +11,7 @@
 #include "core/host.h"
 #include "dialogs_win32.h"
 #include "frontend/environment_log.h"
+#include "help_windows.h"
 #include "theme.h"
 #include "theme_win32.h"
 #include "translation.h"
@@ -21,12 +22,6 @@ UserGuideHost user_guide_host;
 
 namespace {
 
-const char *const credits[] = {
-    "Vantrel \xC2\xA9 2026 the Vantrel developers",
-    "Machine core \xC2\xA9 2026 the Vantrel developers",
-    "Kestrune core library \xC2\xA9 2026 the Vantrel developers",
-};
-constexpr int CREDIT_COUNT = sizeof credits / sizeof *credits;
 constexpr UINT_PTR SUBCLASS_ID = 1, WOBBLE_TIMER = 1;
 constexpr int EDIT_MARGIN = 12;
 
@@ -364,8 +359,8 @@ void user_guide_show_topic(HWND dialog)
     int count = 0;
     joined[0] = 0;
     if (guide.text && topic < guide.topic_count)
-        count = user_guide_paragraphs(guide.text, guide.topics[topic], intro, title, credits, CREDIT_COUNT, joined,
-                                      sizeof joined, paragraphs, GUIDE_PARAGRAPHS);
+        count = user_guide_paragraphs(guide.text, guide.topics[topic], intro, title, about_credit_lines,
+                                      ABOUT_CREDIT_LINES, joined, sizeof joined, paragraphs, GUIDE_PARAGRAPHS);
 
     SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
     SendMessageW(edit, EM_SETBKGNDCOLOR, 0, (LPARAM)guide.background);

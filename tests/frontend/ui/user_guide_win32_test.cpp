@@ -184,7 +184,7 @@ TEST_F(UserGuideWindow, TopicsIntroductionLogoAndFirmwareTable)
     EXPECT_STREQ(seen.first, "Introduction");
     EXPECT_STREQ(seen.last, "BIOS and Firmware Files");
     EXPECT_NE(seen.intro.find(L"Vantrel v3.3.1 (64-bit)\r"), std::wstring::npos);
-    EXPECT_NE(seen.intro.find(L"Kestrune core library"), std::wstring::npos);
+    EXPECT_NE(seen.intro.find(L"Kestrune, the 32X core library"), std::wstring::npos);  // About's credit lines
     EXPECT_NE(seen.intro.find(L"Vantrel plays games"), std::wstring::npos);
 
     // The logo at 96 pixels with 12 pixels above and below, centred, blended over the background.
