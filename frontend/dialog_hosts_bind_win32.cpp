@@ -1,7 +1,8 @@
 // What the program's dialogs read and call: for Game Information the parsed header, the
 // slot's ROM and battery RAM, the file and the lists the game is in; the picture
 // adjustments of the commands; the state slots of the running game; the shortcut text and
-// About's hidden clicks; the sound levels, filter and meters.
+// About's hidden clicks; the User Guide's logo and its hidden clicks; the sound levels,
+// filter and meters.
 #include "dialog_hosts_bind.h"
 
 #include <windows.h>
@@ -26,12 +27,14 @@
 #include "sound_chips/sn76489.h"
 #include "sound_output.h"
 #include "state_slots.h"
+#include "stubs/browser.h"
 #include "toasts_win32.h"
 #include "ui/audio_levels_win32.h"
 #include "ui/game_info_win32.h"
 #include "ui/help_windows_win32.h"
 #include "ui/manage_states_win32.h"
 #include "ui/picture_adjust_win32.h"
+#include "ui/user_guide_win32.h"
 #include "video/video_screenshot.h"
 
 namespace {
@@ -88,6 +91,8 @@ void dialog_hosts_bind(void)
                           state_slot_save, state_slot_load,  state_slot_delete, thumbnail,
                           game_name,       notify_slot};
     help_windows_host = {hotkey_help_text, easter_egg_about_click, nullptr};
+    user_guide_host = {[](int height, int *width) { return (HBITMAP)load_logo_bitmap(height, width); },
+                       easter_egg_logo_click, easter_egg_logo_wobble};
     // The 32X library is not hosted yet: no option update to ask for.
     AppSettings &a = app_settings;
     audio_dialog_host = {&core_config,        &a.volume,         &a.pwm_level,       &a.buffered_frames,

@@ -38,7 +38,6 @@
 #include "ui/theme_win32.h"
 #include "ui/toolbar_win32.h"
 #include "ui/translation_win32.h"
-#include "ui/user_guide_win32.h"
 #include "stubs/browser.h"
 #include "toasts_win32.h"
 #include "video/recorder_command.h"
@@ -104,8 +103,6 @@ static struct Bind {
         toast_host = {&main_window, &ui_dpi, &s.large_ui, browser_is_shown};
         toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, ui_font};
         theme_menu_ui_font = ui_font;
-        user_guide_host = {[](int height, int *width) { return (HBITMAP)load_logo_bitmap(height, width); },
-                           easter_egg_logo_click, easter_egg_logo_wobble};
         data_folders_host = {s.directories, settings_save, folder_default_path, pick_data_folder};
         dialog_host = {session_running, modal_pump_enable, tool_windows_enable, log_window_geometry, status_notify};
         game_recent_files = app_settings.recent_files;
