@@ -284,6 +284,13 @@ void cursor_hide_after_ui(int count)
     for (int i = 0; i < count; i++) ShowCursor(FALSE);
 }
 
+RECT window_rect_in_parent(HWND window, HWND parent)
+{
+    RECT r = {};
+    if (window && GetWindowRect(window, &r)) MapWindowPoints(nullptr, parent, (POINT *)&r, 2);
+    return r;
+}
+
 HWND dialog_owner_popup(HWND parent)
 {
     HWND main = main_window_of_host();

@@ -28,6 +28,8 @@ void cursor_hide_after_ui(int count);
 
 int center_on_owner_monitor(HWND window);
 HWND dialog_owner_popup(HWND parent);
+// A window's rectangle in its parent's client coordinates (empty for no window).
+RECT window_rect_in_parent(HWND window, HWND parent);
 void init_dialog_frame(HWND window);
 void restore_combo_animation(void);
 

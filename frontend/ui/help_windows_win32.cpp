@@ -104,9 +104,7 @@ HICON about_icon;
 
 void move_to(HWND dialog, HWND control, int top)
 {
-    RECT r;
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, dialog, (POINT *)&r, 2);
+    RECT r = window_rect_in_parent(control, dialog);
     SetWindowPos(control, nullptr, r.left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -116,11 +114,7 @@ void fit_about(HWND dialog)
 {
     HWND text = GetDlgItem(dialog, ABOUT_TEXT), link = GetDlgItem(dialog, ABOUT_LINK), close = GetDlgItem(dialog, IDOK);
     if (!text || !close) return;
-    RECT tr_rect, close_rect, client;
-    GetWindowRect(text, &tr_rect);
-    MapWindowPoints(nullptr, dialog, (POINT *)&tr_rect, 2);
-    GetWindowRect(close, &close_rect);
-    MapWindowPoints(nullptr, dialog, (POINT *)&close_rect, 2);
+    RECT tr_rect = window_rect_in_parent(text, dialog), close_rect = window_rect_in_parent(close, dialog), client;
     GetClientRect(dialog, &client);
     int margin = client.bottom - close_rect.bottom;
 

@@ -46,17 +46,6 @@ GuideParagraph paragraphs[GUIDE_PARAGRAPHS];
 bool large_ui(void) { return theme_settings.large_ui && *theme_settings.large_ui; }
 int scaled(int px, int large_px) { return theme_scale(large_ui() ? large_px : px); }
 
-RECT child_rect(HWND dialog, int id)
-{
-    RECT r = {};
-    HWND child = GetDlgItem(dialog, id);
-    if (child) {
-        GetWindowRect(child, &r);
-        MapWindowPoints(nullptr, dialog, (POINT *)&r, 2);
-    }
-    return r;
-}
-
 void move_child(HWND dialog, int id, int x, int y, int w, int h)
 {
     if (HWND child = GetDlgItem(dialog, id))
@@ -266,9 +255,9 @@ void init(HWND dialog)
     GetWindowRect(dialog, &window);
     guide.client0 = {client.right, client.bottom};
     guide.window0 = {window.right - window.left, window.bottom - window.top};
-    guide.list0 = child_rect(dialog, USER_GUIDE_TOPIC_LIST);
-    guide.edit0 = child_rect(dialog, USER_GUIDE_TEXT);
-    guide.close0 = child_rect(dialog, IDOK);
+    guide.list0 = window_rect_in_parent(GetDlgItem(dialog, USER_GUIDE_TOPIC_LIST), dialog);
+    guide.edit0 = window_rect_in_parent(GetDlgItem(dialog, USER_GUIDE_TEXT), dialog);
+    guide.close0 = window_rect_in_parent(GetDlgItem(dialog, IDOK), dialog);
     guide.edit = GetDlgItem(dialog, USER_GUIDE_TEXT);
 
     static const DialogTooltip tips[] = {
@@ -390,9 +379,7 @@ void user_guide_place_logo(HWND edit)
         return;
     }
     int x = (client.right - guide.logo_width) / 2 + guide.wobble, y = -scroll.y;
-    RECT now;
-    GetWindowRect(guide.logo, &now);
-    MapWindowPoints(nullptr, edit, (POINT *)&now, 2);
+    RECT now = window_rect_in_parent(guide.logo, edit);
     if (logo_shown() && now.left == x && now.top == y && now.right - now.left == guide.logo_width &&
         now.bottom - now.top == guide.logo_height)
         return;
