@@ -49,28 +49,34 @@ static inline uint32_t cell_offset(uint32_t entry, uint32_t row, bool im2) {
     return (((flip << 11) | pattern) << 6) + ((row & 7) << 3);
 }
 
+// The plane's size, read once per plane drawn.
+struct PlaneGeometry {
+    uint32_t line_mask;
+    uint32_t row_shift;
+};
+
 // Name-table row address and pattern row of a vertical position in the plane.
-static inline void plane_row(int32_t y, bool im2, uint32_t* addr, uint32_t* row) {
+static inline void plane_row(const PlaneGeometry& g, int32_t y, bool im2, uint32_t* addr, uint32_t* row) {
     uint32_t uy = (uint32_t)y;
     if (!im2) {
-        uy &= vdp.plane_line_mask;
-        *addr = ((uy >> 3) << vdp.plane_row_shift) & 0x1FC0;
+        uy &= g.line_mask;
+        *addr = ((uy >> 3) << g.row_shift) & 0x1FC0;
         *row = uy & 7;
     } else {
-        uy &= 2u * vdp.plane_line_mask + 1;
-        *addr = (((uy >> 4) & (vdp.plane_line_mask >> 3)) << vdp.plane_row_shift) & 0x1FC0;
+        uy &= 2u * g.line_mask + 1;
+        *addr = (((uy >> 4) & (g.line_mask >> 3)) << g.row_shift) & 0x1FC0;
         *row = uy & 15;
     }
 }
 
-static inline void draw_pair(uint8_t* dst, uint32_t base, uint32_t column, int32_t y_left, int32_t y_right,
-                             bool im2) {
+static inline void draw_pair(uint8_t* dst, const PlaneGeometry& g, uint32_t base, uint32_t column, int32_t y_left,
+                             int32_t y_right, bool im2) {
     uint32_t addr, row;
-    plane_row(y_left, im2, &addr, &row);
+    plane_row(g, y_left, im2, &addr, &row);
     uint32_t pair = read_pair(base + addr + 4 * column);
     put_cell(dst, pair, cell_offset(pair, row, im2));
     if (y_right != y_left) {
-        plane_row(y_right, im2, &addr, &row);
+        plane_row(g, y_right, im2, &addr, &row);
         pair = read_pair(base + addr + 4 * column);
     }
     pair >>= 16;
@@ -79,21 +85,35 @@ static inline void draw_pair(uint8_t* dst, uint32_t base, uint32_t column, int32
 
 // Draws a plane over screen column pairs [first, last) with horizontal scroll h. When the
 // scroll is not a multiple of 16 a partial pair goes in front; left of a window edge it is
-// fetched one column further right, as the hardware does.
+// fetched one column further right, as the hardware does. With one vertical position for
+// the whole line (uniform), every pair reads the same name-table row.
 static void draw_plane(uint8_t* buf, uint32_t base, uint32_t h, uint32_t first, uint32_t last, const PlaneRows& rows,
-                       bool im2) {
+                       bool im2, bool uniform) {
+    const PlaneGeometry g = {vdp.plane_line_mask, vdp.plane_row_shift};
     uint32_t mask = vdp.plane_column_mask;
     uint32_t fine = h & 15;
     uint32_t column = mask + first - ((h >> 4) & mask);
     uint32_t offset = 32 + 16 * first;
     if (fine) {
         uint32_t partial = first > 0 ? column + 1 : column;
-        draw_pair(buf + offset - 16 + fine, base, partial & mask, rows.left[0], rows.right[0], im2);
+        draw_pair(buf + offset - 16 + fine, g, base, partial & mask, rows.left[0], rows.right[0], im2);
         offset += fine;
+    }
+    if (uniform) {
+        uint32_t addr, row;
+        plane_row(g, rows.left[0], im2, &addr, &row);
+        const uint32_t line_base = base + addr;
+        for (uint32_t s = first; s < last; s++, offset += 16) {
+            column++;
+            uint32_t pair = read_pair(line_base + 4 * (column & mask));
+            put_cell(buf + offset, pair, cell_offset(pair, row, im2));
+            put_cell(buf + offset + 8, pair >> 16, cell_offset(pair >> 16, row, im2));
+        }
+        return;
     }
     for (uint32_t s = first; s < last; s++, offset += 16) {
         column++;
-        draw_pair(buf + offset, base, column & mask, rows.left[s + 1], rows.right[s + 1], im2);
+        draw_pair(buf + offset, g, base, column & mask, rows.left[s + 1], rows.right[s + 1], im2);
     }
 }
 
@@ -111,6 +131,13 @@ static void draw_window(uint8_t* buf, uint32_t first, uint32_t last, int line, b
 }
 
 enum VscrollKind { VSCROLL_FULL, VSCROLL_COLUMN, VSCROLL_ENHANCED };
+
+// Whether every slot of the line has one vertical position.
+static bool rows_uniform(const PlaneRows& rows) {
+    uint32_t differ = 0;
+    for (int s = 0; s < SLOTS; s++) differ |= (uint32_t)(rows.left[s] ^ rows.left[0]) | (uint32_t)(rows.right[s] ^ rows.left[0]);
+    return differ == 0;
+}
 
 // Vertical positions for every slot of one plane (0 = A, 1 = B).
 static void plane_rows(PlaneRows* out, int plane, int line, uint32_t pairs, VscrollKind kind, bool im2) {
@@ -154,7 +181,7 @@ static void render_bg_m5(int line, VscrollKind kind, bool im2) {
 
     PlaneRows rows;
     plane_rows(&rows, 1, line, pairs, kind, im2);
-    draw_plane(buf_b, vdp.plane_b_base, hb, 0, pairs, rows, im2);
+    draw_plane(buf_b, vdp.plane_b_base, hb, 0, pairs, rows, im2, kind == VSCROLL_FULL || rows_uniform(rows));
 
     uint32_t split = vdp.regs[18] & VDP_WINDOW_SPLIT;
     bool window_line = ((uint32_t)line >= 8 * split) == ((vdp.regs[18] & VDP_R18_WINDOW_DOWN) != 0);
@@ -167,17 +194,36 @@ static void render_bg_m5(int line, VscrollKind kind, bool im2) {
             uint32_t last = a.right < pairs ? a.right : pairs;
             if (a.left < last) {
                 plane_rows(&rows, 0, line, pairs, kind, im2);
-                draw_plane(buf_a, vdp.plane_a_base, ha, a.left, last, rows, im2);
+                draw_plane(buf_a, vdp.plane_a_base, ha, a.left, last, rows, im2,
+                           kind == VSCROLL_FULL || rows_uniform(rows));
             }
         }
         if (win.enable) draw_window(buf_a, win.left, win.right < pairs ? win.right : pairs, line, im2);
     }
 
-    const uint8_t* table =
-        (vdp.regs[12] & VDP_R12_SHADOW_HIGHLIGHT) ? render_tables.bg_merge_ste : render_tables.bg_merge;
-    uint8_t* b = buf_b + 32;
-    const uint8_t* a = buf_a + 32;
-    for (uint32_t x = 0; x < width; x++) b[x] = table[((uint32_t)b[x] << 8) | a[x]];
+    render_merge_planes(buf_b + 32, buf_a + 32, width, (vdp.regs[12] & VDP_R12_SHADOW_HIGHLIGHT) != 0);
+}
+
+// The priority merge of bg_merge and bg_merge_ste, worked out for each pixel with byte
+// masks so that the compiler takes many pixels at once: A shows where it is opaque and
+// either has priority or B is not both opaque and with priority; B shows otherwise, as 0
+// where it is transparent. Shadow/highlight adds bit 7 when either pixel had priority.
+static inline uint8_t merge_pixel(uint8_t av, uint8_t bv) {
+    uint8_t a_op = (av & 0x0F) ? 0xFF : 0;
+    uint8_t b_op = (bv & 0x0F) ? 0xFF : 0;
+    uint8_t a_pri = (av & 0x40) ? 0xFF : 0;
+    uint8_t b_pri = (bv & 0x40) ? 0xFF : 0;
+    uint8_t a_shows = a_op & (a_pri | (uint8_t)~(b_op & b_pri));
+    return (uint8_t)(((av & a_shows) | (bv & b_op & (uint8_t)~a_shows)) & 0x7F);
+}
+
+void render_merge_planes(uint8_t* __restrict b, const uint8_t* __restrict a, uint32_t width, bool ste) {
+    if (ste) {
+        for (uint32_t x = 0; x < width; x++)
+            b[x] = (uint8_t)(merge_pixel(a[x], b[x]) | (((a[x] | b[x]) & 0x40) << 1));
+        return;
+    }
+    for (uint32_t x = 0; x < width; x++) b[x] = merge_pixel(a[x], b[x]);
 }
 
 void render_bg_m5_fullscroll(int line) { render_bg_m5(line, VSCROLL_FULL, false); }

@@ -277,6 +277,8 @@ void render_bg_m5_vscroll(int line);
 void render_bg_m5_vscroll_enhanced(int line);
 void render_bg_m5_im2_fullscroll(int line);
 void render_bg_m5_im2_vscroll(int line);
+// Merges plane A's line a over plane B's line b in place (bg_merge, or bg_merge_ste).
+void render_merge_planes(uint8_t* b, const uint8_t* a, uint32_t width, bool ste);
 void render_sprites_m5(int list);
 void render_sprites_m5_ste(int list);
 void render_sprites_m5_im2(int list);

@@ -211,6 +211,40 @@ TEST(VdpMergeTables, LayerPriorities) {
         EXPECT_EQ(c.table[(c.first << 8) | c.second], c.expect) << c.name;
 }
 
+// The line merge works the plane merge out per pixel: for every pair of bytes and at
+// every position in a line it gives what the tables give.
+TEST(VdpMergeTables, LineMergeAsTheTables) {
+    vdp_test_machine(MODEL_MEGA_DRIVE, 0);
+    const RenderTables& t = render_tables;
+    for (int ste = 0; ste < 2; ste++) {
+        const uint8_t* table = ste ? t.bg_merge_ste : t.bg_merge;
+        for (uint32_t hi = 0; hi < 256; hi++) {
+            // Line lengths that are not multiples of the compiler's block, from 1 to 259.
+            uint32_t width = 1 + (hi * 37) % 259;
+            uint8_t b[259], a[259];
+            for (uint32_t x = 0; x < width; x++) {
+                b[x] = (uint8_t)(hi + x / 256);
+                a[x] = (uint8_t)(x + hi);
+            }
+            uint8_t expect[259];
+            for (uint32_t x = 0; x < width; x++) expect[x] = table[(b[x] << 8) | a[x]];
+            render_merge_planes(b, a, width, ste != 0);
+            ASSERT_EQ(memcmp(b, expect, width), 0) << "ste " << ste << " B " << hi << " width " << width;
+        }
+        // Every pair, in whole lines of 256.
+        for (uint32_t hi = 0; hi < 256; hi++) {
+            uint8_t b[256], a[256], expect[256];
+            for (uint32_t lo = 0; lo < 256; lo++) {
+                b[lo] = (uint8_t)hi;
+                a[lo] = (uint8_t)lo;
+                expect[lo] = table[(hi << 8) | lo];
+            }
+            render_merge_planes(b, a, 256, ste != 0);
+            ASSERT_EQ(memcmp(b, expect, 256), 0) << "ste " << ste << " B " << hi;
+        }
+    }
+}
+
 TEST(VdpMergeTables, SpriteCells) {
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);
     // Size 2x3 cells (width code 1, height code 2): column-major pattern order.
