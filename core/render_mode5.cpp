@@ -87,8 +87,9 @@ static inline void draw_pair(uint8_t* dst, const PlaneGeometry& g, uint32_t base
 // scroll is not a multiple of 16 a partial pair goes in front; left of a window edge it is
 // fetched one column further right, as the hardware does. With one vertical position for
 // the whole line (uniform), every pair reads the same name-table row.
+template <bool im2>
 static void draw_plane(uint8_t* buf, uint32_t base, uint32_t h, uint32_t first, uint32_t last, const PlaneRows& rows,
-                       bool im2, bool uniform) {
+                       bool uniform) {
     const PlaneGeometry g = {vdp.plane_line_mask, vdp.plane_row_shift};
     uint32_t mask = vdp.plane_column_mask;
     uint32_t fine = h & 15;
@@ -181,7 +182,11 @@ static void render_bg_m5(int line, VscrollKind kind, bool im2) {
 
     PlaneRows rows;
     plane_rows(&rows, 1, line, pairs, kind, im2);
-    draw_plane(buf_b, vdp.plane_b_base, hb, 0, pairs, rows, im2, kind == VSCROLL_FULL || rows_uniform(rows));
+    bool uniform = kind == VSCROLL_FULL || rows_uniform(rows);
+    if (im2)
+        draw_plane<true>(buf_b, vdp.plane_b_base, hb, 0, pairs, rows, uniform);
+    else
+        draw_plane<false>(buf_b, vdp.plane_b_base, hb, 0, pairs, rows, uniform);
 
     uint32_t split = vdp.regs[18] & VDP_WINDOW_SPLIT;
     bool window_line = ((uint32_t)line >= 8 * split) == ((vdp.regs[18] & VDP_R18_WINDOW_DOWN) != 0);
@@ -194,8 +199,11 @@ static void render_bg_m5(int line, VscrollKind kind, bool im2) {
             uint32_t last = a.right < pairs ? a.right : pairs;
             if (a.left < last) {
                 plane_rows(&rows, 0, line, pairs, kind, im2);
-                draw_plane(buf_a, vdp.plane_a_base, ha, a.left, last, rows, im2,
-                           kind == VSCROLL_FULL || rows_uniform(rows));
+                uniform = kind == VSCROLL_FULL || rows_uniform(rows);
+                if (im2)
+                    draw_plane<true>(buf_a, vdp.plane_a_base, ha, a.left, last, rows, uniform);
+                else
+                    draw_plane<false>(buf_a, vdp.plane_a_base, ha, a.left, last, rows, uniform);
             }
         }
         if (win.enable) draw_window(buf_a, win.left, win.right < pairs ? win.right : pairs, line, im2);

@@ -118,7 +118,10 @@ void opn2_cycle_update(int32_t *out, int count)
         for (int i = 0; i < n;) {
             // The cycles up to the ring's completion, or all that are left.
             int k = 24 - a.index < n - i ? 24 - a.index : n - i;
-            memcpy(&a.ring[a.index], &cycles[i], sizeof cycles[0] * (size_t)k);
+            for (int j = 0; j < k; j++) {
+                a.ring[a.index + j][0] = cycles[i + j][0];
+                a.ring[a.index + j][1] = cycles[i + j][1];
+            }
             a.index += k;
             i += k;
             int held = k;
@@ -126,12 +129,15 @@ void opn2_cycle_update(int32_t *out, int count)
                 held = k - 1;
                 a.index = 0;
             }
-            const int32_t l = 11 * a.sum_left, r = 11 * a.sum_right;
-            for (int j = 0; j < held; j++) {
-                out[0] = l;
-                out[1] = r;
-                out += 2;
+            // The held sum goes out as one 64-bit word an entry.
+            uint64_t word;
+            {
+                const int32_t pair[2] = {11 * a.sum_left, 11 * a.sum_right};
+                memcpy(&word, pair, 8);
             }
+            for (int j = 0; j < held; j++)
+                memcpy(out + 2 * j, &word, 8);
+            out += 2 * held;
             if (held < k) {
                 int32_t sl = 0, sr = 0;
                 for (int j = 0; j < 24; j++) {
@@ -440,6 +446,24 @@ int32_t soundchips_run_frame(uint32_t end)
                         last = i + (int32_t)room;
                 }
                 int32_t j = i;
+                // Runs are skipped sixteen entries at a time, each entry one 64-bit word, then four.
+                uint64_t same;
+                {
+                    const int32_t pair[2] = {raw_left, raw_right};
+                    memcpy(&same, pair, 8);
+                }
+                while (j + 16 <= last) {
+                    const int32_t *e = &entries[0][0] + 2 * (size_t)j;
+                    uint64_t d = 0;
+                    for (int k = 0; k < 16; k++) {
+                        uint64_t w;
+                        memcpy(&w, e + 2 * k, 8);
+                        d |= w ^ same;
+                    }
+                    if (d)
+                        break;
+                    j += 16;
+                }
                 while (j + 4 <= last) {
                     const int32_t *e = &entries[0][0] + 2 * (size_t)j;
                     int32_t d = (e[0] ^ raw_left) | (e[1] ^ raw_right) | (e[2] ^ raw_left) | (e[3] ^ raw_right) |
