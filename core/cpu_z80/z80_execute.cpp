@@ -132,6 +132,23 @@ inline void halt_fast_forward(void)
     s.r = (uint8_t)(s.r + n);
 }
 
+// A JP to its own address with no interrupt to take: each pass adds only its clocks and a
+// refresh count, so the passes that stay below the target are counted at once; the loop
+// runs the last ones.
+inline void self_jump_fast_forward(void)
+{
+    Z80State &s = z80_state;
+    if (s.irq_line && s.iff1)
+        return;
+    uint32_t target = z80_run_target;
+    if (s.cycles >= target)
+        return;
+    const uint32_t step = cycles_op[0xC3];
+    uint32_t n = (target - s.cycles - 1) / step;
+    s.cycles += n * step;
+    s.r = (uint8_t)(s.r + n);
+}
+
 template <int P> void xy_cb_dispatch(void);
 void cb_dispatch(void);
 void dd_dispatch(void);
@@ -314,7 +331,12 @@ template <int P, int OP> void op(void)
                 s.pc = nn;
         } else if constexpr (Z == 3) {
             if constexpr (Y == 0) {
+                const uint32_t at = (s.pc - 1) & 0xFFFF;
                 s.pc = s.wz = z80_fetch_word();
+                if constexpr (P == USE_HL) {
+                    if (s.pc == at)
+                        self_jump_fast_forward();
+                }
             } else if constexpr (Y == 1) {
                 if constexpr (P == USE_HL)
                     cb_dispatch();

@@ -112,6 +112,88 @@ TEST_F(Z80Test, HaltRepeatsAtFourTStatesAndCountsR)
     }
 }
 
+// A JP to its own address (an idle loop), at a plain address and across the top of the
+// space, and with a prefix: one call and one step at a time end alike.
+TEST_F(Z80Test, JumpToItselfRepeatsAtTenTStatesAndCountsR)
+{
+    struct Case {
+        uint32_t at;
+        std::initializer_list<uint8_t> code;
+        uint32_t cost, fetches;  // per pass
+    };
+    const Case cases[] = {{0x100, {0xC3, 0x00, 0x01}, 10 * T, 1},
+                          {0xFFFE, {0xC3, 0xFE, 0xFF}, 10 * T, 1},
+                          {0x100, {0xDD, 0xC3, 0x00, 0x01}, 14 * T, 2}};
+    for (const Case &c : cases) {
+        for (uint32_t target : {60u * 1000, 60u * 1000 + 1, 149u, 150u, 151u}) {
+            uint32_t reps = (target + c.cost - 1) / c.cost;
+            for (int by_steps = 0; by_steps < 2; by_steps++) {
+                SetUp();
+                uint32_t a = c.at;
+                for (uint8_t b : c.code)
+                    poke(a++ & 0xFFFF, {b});
+                z80_state.pc = c.at;
+                z80_state.r = 0x7E;
+                if (by_steps) {
+                    while (z80_state.cycles < target)
+                        step();
+                } else {
+                    z80_execute_until(target);
+                }
+                EXPECT_EQ(z80_state.cycles, reps * c.cost) << c.at << " " << target << " " << by_steps;
+                EXPECT_EQ(z80_state.r, (uint8_t)(0x7E + reps * c.fetches));
+                EXPECT_EQ(z80_state.pc, c.at);
+                EXPECT_EQ(z80_state.wz, c.at);
+                EXPECT_EQ(z80_bus.open_bus, 0xC3);
+            }
+        }
+    }
+}
+
+// An interrupt ends the idle loop at the next instruction, whether it was asserted before
+// the call or comes between calls; with interrupts disabled the loop runs on.
+TEST_F(Z80Test, InterruptEndsAJumpToItself)
+{
+    poke(0x200, {0xC3, 0x00, 0x02});
+    z80_state.pc = 0x200;
+    z80_state.sp = 0x8000;
+    z80_state.im = 1;
+    z80_set_irq_line(1);
+    z80_execute_until(60 * 1000);  // interrupts still disabled
+    EXPECT_EQ(z80_state.pc, 0x200u);
+    EXPECT_EQ(z80_state.cycles, 400u * 10 * T);
+    z80_state.iff1 = z80_state.iff2 = 1;
+    EXPECT_EQ(step(), 195u);
+    EXPECT_EQ(z80_state.pc, 0x38u);
+    EXPECT_EQ(peek(0x7FFE) | (peek(0x7FFF) << 8), 0x200);
+
+    SetUp();
+    poke(0x200, {0xC3, 0x00, 0x02});
+    z80_state.pc = 0x200;
+    z80_state.sp = 0x8000;
+    z80_state.im = 1;
+    z80_state.iff1 = z80_state.iff2 = 1;
+    z80_execute_until(60 * 1000);
+    EXPECT_EQ(z80_state.pc, 0x200u);
+    EXPECT_EQ(z80_state.cycles, 400u * 10 * T);
+    z80_set_irq_line(1);
+    EXPECT_EQ(step(), 195u);
+    EXPECT_EQ(z80_state.pc, 0x38u);
+
+    // EI just before the loop: the interrupt waits for the JP, then is taken.
+    SetUp();
+    poke(0x1FF, {0xFB, 0xC3, 0x00, 0x02});
+    z80_state.pc = 0x1FF;
+    z80_state.sp = 0x8000;
+    z80_state.im = 1;
+    z80_set_irq_line(1);
+    z80_execute_until(5000);
+    EXPECT_EQ(z80_state.sp, 0x7FFEu);
+    EXPECT_EQ(peek(0x7FFE) | (peek(0x7FFF) << 8), 0x200);
+    // EI, the JP, the acceptance, then NOPs from 0x38 up to the target.
+    EXPECT_EQ(z80_state.pc, 0x38u + (5000 - (4 + 10) * T - 195 + 4 * T - 1) / (4 * T));
+}
+
 TEST_F(Z80Test, InterruptLeavesHaltPastTheOpcode)
 {
     struct {
