@@ -116,6 +116,30 @@ void opn2_cycle_update(int32_t *out, int count)
         opn2_run(&opn2_chip, cycles, (uint32_t)n);
         count -= n;
         for (int i = 0; i < n;) {
+            if (a.index == 0 && n - i >= 24) {
+                // A whole sample: its cycles fill the ring, the last sum is held for 23
+                // entries and the new one follows.
+                memcpy(a.ring, &cycles[i], sizeof a.ring);
+                int32_t sl = 0, sr = 0;
+                for (int j = 0; j < 24; j++) {
+                    sl += cycles[i + j][0];
+                    sr += cycles[i + j][1];
+                }
+                i += 24;
+                uint64_t held, next;
+                {
+                    const int32_t pair[4] = {11 * a.sum_left, 11 * a.sum_right, 11 * sl, 11 * sr};
+                    memcpy(&held, pair, 8);
+                    memcpy(&next, pair + 2, 8);
+                }
+                for (int j = 0; j < 23; j++)
+                    memcpy(out + 2 * j, &held, 8);
+                memcpy(out + 46, &next, 8);
+                out += 48;
+                a.sum_left = sl;
+                a.sum_right = sr;
+                continue;
+            }
             // The cycles up to the ring's completion, or all that are left.
             int k = 24 - a.index < n - i ? 24 - a.index : n - i;
             for (int j = 0; j < k; j++) {
