@@ -136,7 +136,8 @@ enum VscrollKind { VSCROLL_FULL, VSCROLL_COLUMN, VSCROLL_ENHANCED };
 // Whether every slot of the line has one vertical position.
 static bool rows_uniform(const PlaneRows& rows) {
     uint32_t differ = 0;
-    for (int s = 0; s < SLOTS; s++) differ |= (uint32_t)(rows.left[s] ^ rows.left[0]) | (uint32_t)(rows.right[s] ^ rows.left[0]);
+    for (int s = 0; s < SLOTS; s++)
+        differ |= (uint32_t)(rows.left[s] ^ rows.left[0]) | (uint32_t)(rows.right[s] ^ rows.left[0]);
     return differ == 0;
 }
 

@@ -96,6 +96,28 @@ TEST(RenderPlanes, ColumnScrollWithThePartialLeftColumn) {
     }
 }
 
+// Column scroll with one value in every column reads one name-table row for the line; in
+// H32 the partial column's own 0 still differs, in H40 VSRAM 38 & 39 match the rest.
+TEST(RenderPlanes, ColumnScrollWithOneValueEverywhere) {
+    for (bool h40 : {false, true}) {
+        render_test_machine(h40);
+        solid_patterns();
+        numbered_plane(PLANE_B, 0);
+        render_test_reg(11, 0x04);
+        const uint32_t h = 5;
+        set_hscroll(0, h);
+        for (int i = 0; i < 20; i++) vdp.vsram[2 * i + 1] = 0x1B;
+        vdp.vsram[38] = vdp.vsram[39] = 0x1B;
+        const int line = 6;
+        render_test_line(line);
+        int width = h40 ? 320 : 256;
+        for (int x = 0; x < width; x++) {
+            int32_t v = x < (int)h && !h40 ? 0 : 0x1B;
+            ASSERT_EQ(render_test_pixel(x), plane_colour(x - (int32_t)h, line + v)) << "h40 " << h40 << " x " << x;
+        }
+    }
+}
+
 // Smoothing draws a pair's right cell halfway towards the next pair's scroll, unless the
 // two differ by too much; then it is drawn as plain column scroll.
 TEST(RenderPlanes, EnhancedColumnScroll) {
