@@ -132,10 +132,10 @@ inline void halt_fast_forward(void)
     s.r = (uint8_t)(s.r + n);
 }
 
-// A JP to its own address with no interrupt to take: each pass adds only its clocks and a
-// refresh count, so the passes that stay below the target are counted at once; the loop
-// runs the last ones.
-inline void self_jump_fast_forward(void)
+// A JP or JR to its own address with no interrupt to take: each pass adds only its clocks
+// and a refresh count, so the passes that stay below the target are counted at once; the
+// loop runs the last ones.
+inline void self_jump_fast_forward(uint32_t step)
 {
     Z80State &s = z80_state;
     if (s.irq_line && s.iff1)
@@ -143,7 +143,6 @@ inline void self_jump_fast_forward(void)
     uint32_t target = z80_run_target;
     if (s.cycles >= target)
         return;
-    const uint32_t step = cycles_op[0xC3];
     uint32_t n = (target - s.cycles - 1) / step;
     s.cycles += n * step;
     s.r = (uint8_t)(s.r + n);
@@ -195,7 +194,12 @@ template <int P, int OP> void op(void)
                     s.pc = (s.pc + 1) & 0xFFFF;
                 }
             } else if constexpr (Y == 3) {
+                const uint32_t at = (s.pc - 1) & 0xFFFF;
                 jr();
+                if constexpr (P == USE_HL) {
+                    if (s.pc == at)
+                        self_jump_fast_forward(cycles_op[0x18]);
+                }
             } else {
                 if (condition<Y - 4>()) {
                     jr();
@@ -335,7 +339,7 @@ template <int P, int OP> void op(void)
                 s.pc = s.wz = z80_fetch_word();
                 if constexpr (P == USE_HL) {
                     if (s.pc == at)
-                        self_jump_fast_forward();
+                        self_jump_fast_forward(cycles_op[0xC3]);
                 }
             } else if constexpr (Y == 1) {
                 if constexpr (P == USE_HL)

@@ -112,9 +112,9 @@ TEST_F(Z80Test, HaltRepeatsAtFourTStatesAndCountsR)
     }
 }
 
-// A JP to its own address (an idle loop), at a plain address and across the top of the
-// space, and with a prefix: one call and one step at a time end alike.
-TEST_F(Z80Test, JumpToItselfRepeatsAtTenTStatesAndCountsR)
+// A JP or JR to its own address (an idle loop), at a plain address and across the top of
+// the space, and with a prefix: one call and one step at a time end alike.
+TEST_F(Z80Test, JumpToItselfRepeatsAndCountsR)
 {
     struct Case {
         uint32_t at;
@@ -123,7 +123,10 @@ TEST_F(Z80Test, JumpToItselfRepeatsAtTenTStatesAndCountsR)
     };
     const Case cases[] = {{0x100, {0xC3, 0x00, 0x01}, 10 * T, 1},
                           {0xFFFE, {0xC3, 0xFE, 0xFF}, 10 * T, 1},
-                          {0x100, {0xDD, 0xC3, 0x00, 0x01}, 14 * T, 2}};
+                          {0x100, {0xDD, 0xC3, 0x00, 0x01}, 14 * T, 2},
+                          {0x100, {0x18, 0xFE}, 12 * T, 1},
+                          {0x0000, {0x18, 0xFE}, 12 * T, 1},
+                          {0x100, {0xDD, 0x18, 0xFD}, 16 * T, 2}};
     for (const Case &c : cases) {
         for (uint32_t target : {60u * 1000, 60u * 1000 + 1, 149u, 150u, 151u}) {
             uint32_t reps = (target + c.cost - 1) / c.cost;
@@ -144,7 +147,7 @@ TEST_F(Z80Test, JumpToItselfRepeatsAtTenTStatesAndCountsR)
                 EXPECT_EQ(z80_state.r, (uint8_t)(0x7E + reps * c.fetches));
                 EXPECT_EQ(z80_state.pc, c.at);
                 EXPECT_EQ(z80_state.wz, c.at);
-                EXPECT_EQ(z80_bus.open_bus, 0xC3);
+                EXPECT_EQ(z80_bus.open_bus, c.code.begin()[c.fetches - 1]);  // the jump's opcode
             }
         }
     }
