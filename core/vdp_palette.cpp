@@ -97,6 +97,10 @@ static uint8_t merge_sprite_8bit(uint32_t bg, uint32_t sc) {
 }
 
 void render_init_tables(void) {
+    // The tables never change: built by the first machine, kept for every later one.
+    static bool built;
+    if (built) return;
+    built = true;
     RenderTables& t = render_tables;
     for (uint32_t hi = 0; hi < 256; hi++) {
         for (uint32_t lo = 0; lo < 256; lo++) {

@@ -20,6 +20,11 @@ uint8_t flags_sub[2][256][256];
 
 static void z80_build_flag_tables(void)
 {
+    // Constant tables: built once for the program's life.
+    static bool built;
+    if (built)
+        return;
+    built = true;
     for (int c = 0; c < 2; c++) {
         for (int o = 0; o < 256; o++) {
             for (int n = 0; n < 256; n++) {

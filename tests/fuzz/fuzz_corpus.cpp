@@ -1,8 +1,12 @@
 #include "fuzz_corpus.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 void fuzz_seed_corpus(int argc, char** argv, const std::vector<std::vector<uint8_t>>& seeds) {
@@ -24,4 +28,31 @@ void fuzz_seed_corpus(int argc, char** argv, const std::vector<std::vector<uint8
             std::fclose(f);
         }
     }
+}
+
+namespace {
+std::string scratch_folder;
+}
+
+const std::string& fuzz_scratch_folder(void) {
+    if (scratch_folder.empty()) {
+        struct stat st;
+        const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+        scratch_folder = std::string(base) + "/vantrel_fuzz_" + std::to_string(getpid()) + "/";
+        mkdir(scratch_folder.c_str(), 0700);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratch_folder, ec);
+        });
+    }
+    return scratch_folder;
+}
+
+std::string fuzz_scratch_file(const char* name, const uint8_t* data, size_t size) {
+    const std::string path = fuzz_scratch_folder() + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (size) std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    return path;
 }

@@ -1,7 +1,5 @@
 #include "fuzz_machine.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,16 +20,16 @@ bool audio_ready;
 
 }  // namespace
 
+bool fuzz_machine_fm_exact;
+
 bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext, uint8_t console) {
-    static const std::string path = "/tmp/vantrel_fuzz_" + std::to_string(getpid()) + "_game";
-    const std::string file = path + ext;
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return false;
-    if (size) std::fwrite(image, 1, size, f);
-    std::fclose(f);
+    const std::string file = fuzz_scratch_file((std::string("game") + ext).c_str(), image, size);
 
     test_machine_prepare(bitmap.data());
     core_config.console = console;
+    // The table-driven FM chips unless asked: the cycle-exact ones cost most of a frame.
+    core_config.ym3438 = fuzz_machine_fm_exact;
+    core_config.opll_nuked = fuzz_machine_fm_exact;
     frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
     const int loaded = rom_load_game(file.c_str());
     std::remove(file.c_str());

@@ -1,5 +1,5 @@
-// The machine the fuzz targets drive: a game image written to a file and loaded the
-// way the shell loads one, then frames run with their sound mixed.
+// The machine the fuzz targets drive: a game image written to a scratch file and loaded
+// the way the shell loads one, then frames run with their sound mixed.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "fuzz_corpus.h"
+
+// The cycle-exact FM chips for the next load (the table-driven ones otherwise).
+extern bool fuzz_machine_fm_exact;
 
 // Loads the image as a game file named with ext, on a forced console when console is not
 // 0; builds and resets the machine.

@@ -1,8 +1,10 @@
 // Fuzzes core_state_load on a running Mega Drive, Master System or Mega CD (a Mega Drive
-// program with the console forced and an idle program in the BIOS area). The first byte
-// picks the machine (bit 0 the Master System, bit 2 the Mega CD) and the form of the rest: the raw stream, or the machine's own state with
+// program with the console forced and an idle program in the BIOS area), on the
+// table-driven FM chips. The first byte picks the machine (bit 0 the Master System, bit 2
+// the Mega CD) and the form of the rest: the raw stream, or the machine's own state with
 // byte patches (offset, value) applied and cut to a length the input gives. A refused
-// stream must leave the machine exactly as it was; an accepted one must run.
+// stream must leave the machine exactly as it was; an accepted one must run. Bit 3 of the
+// first byte patches the state a machine of the cycle-exact FM chip saved.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -14,10 +16,19 @@
 
 namespace {
 
-int machine_kind = -1;
-std::vector<uint8_t> own_state;
-
 enum { KIND_MD = 0, KIND_8BIT = 1, KIND_MEGA_CD = 2 };
+
+int machine_kind = -1;
+// Each machine's own state (after three frames), as saved with the table-driven FM chip
+// that runs and as saved by a machine of the cycle-exact chip.
+std::vector<uint8_t> own_state[3][2];
+// The machine as the state saves it now: a refused stream must leave exactly this.
+std::vector<uint8_t> known;
+
+void remember_machine(void) {
+    known.resize(CORE_STATE_MAX_SIZE);
+    known.resize((size_t)core_state_save(known.data()));
+}
 
 int kind_of(uint8_t mode) { return (mode & 4) ? KIND_MEGA_CD : (mode & 1); }
 
@@ -31,47 +42,79 @@ void idle_bios(void) {
     w[0x100] = 0x60FE;
 }
 
-void use_machine(int kind) {
-    if (kind == machine_kind) return;
+void build_machine(int kind, bool exact) {
+    fuzz_machine_fm_exact = exact;
     const std::vector<uint8_t> image = kind == KIND_8BIT ? fuzz_8bit_program() : fuzz_md_program();
     if (!fuzz_machine_load(image.data(), image.size(), kind == KIND_8BIT ? ".sms" : ".bin",
                            kind == KIND_MEGA_CD ? MODEL_MEGA_CD : 0))
         __builtin_trap();
+    fuzz_machine_fm_exact = false;
     if (kind == KIND_MEGA_CD) {
         if (console_model != MODEL_MEGA_CD) __builtin_trap();
         idle_bios();
         core_reset();
     }
     fuzz_machine_run(3);
+    std::vector<uint8_t>& own = own_state[kind][exact];
+    own.assign(CORE_STATE_MAX_SIZE, 0);
+    own.resize((size_t)core_state_save(own.data()));
+}
+
+// The machines run the table-driven FM chips; the states of the cycle-exact ones are
+// made once, by a machine of their own.
+void use_machine(int kind) {
+    if (kind == machine_kind) return;
+    if (own_state[kind][1].empty()) build_machine(kind, true);
+    build_machine(kind, false);
     machine_kind = kind;
-    own_state.assign(CORE_STATE_MAX_SIZE, 0);
-    own_state.resize((size_t)core_state_save(own_state.data()));
+    remember_machine();
 }
 
 uint32_t get24(const uint8_t* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16); }
 
+std::vector<uint8_t> patch(uint32_t at, uint8_t value) {
+    return {(uint8_t)at, (uint8_t)(at >> 8), (uint8_t)(at >> 16), value};
+}
+
+// The stream is placed at the end of one heap block, so that a read past it is caught
+// without an allocation per input.
+const size_t kStreamRoom = CORE_STATE_MAX_SIZE;
+uint8_t* stream_at(size_t length) {
+    static uint8_t* room = new uint8_t[kStreamRoom];
+    return room + kStreamRoom - length;
+}
+
 }  // namespace
 
-// Seeds: each machine's own state untouched, raw and as an empty patch list; for the
-// Mega CD (whose state is longer than the inputs) patches of its drive, ASIC and PCM
-// fields too.
+// Seeds, kept small so that every input runs fast: for each machine its own state and the
+// cycle-exact chip's, as empty patch lists and with a few bytes changed; for the Mega CD
+// patches of its drive, ASIC and PCM fields too; and a short raw stream.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::vector<std::vector<uint8_t>> seeds;
-    for (int kind = 0; kind < 2; kind++) {
-        use_machine(kind);
-        std::vector<uint8_t> raw = own_state;
-        raw.insert(raw.begin(), (uint8_t)(2 | kind));
-        seeds.push_back(raw);
-        seeds.push_back({(uint8_t)kind, 0xFF, 0xFF, 0xFF, 0x10, 0x00, 0x00, 0x00});
+    for (int kind = 0; kind < 3; kind++) {
+        const uint8_t mode = kind == KIND_MEGA_CD ? 4 : (uint8_t)kind;
+        for (uint8_t exact : {0, 8}) {
+            seeds.push_back({(uint8_t)(mode | exact), 0xFF, 0xFF, 0xFF});
+            std::vector<uint8_t> p = {(uint8_t)(mode | exact), 0xFF, 0xFF, 0xFF};
+            for (uint32_t at : {0x10u, 0x400u, 0x4000u}) {
+                const std::vector<uint8_t> e = patch(at, 0x5A);
+                p.insert(p.end(), e.begin(), e.end());
+            }
+            seeds.push_back(p);
+        }
     }
     use_machine(KIND_MEGA_CD);
-    const uint32_t block = (uint32_t)own_state.size() - 871576;
+    const uint32_t block = (uint32_t)own_state[KIND_MEGA_CD][0].size() - 871576;
     std::vector<uint8_t> patches = {4, 0xFF, 0xFF, 0xFF};
     for (uint32_t at : {block + 19323 + 8, block + 19323 + 12, block + 526 + 4, block + 526 + 12, block + 19356 + 132}) {
-        patches.insert(patches.end(), {(uint8_t)at, (uint8_t)(at >> 8), (uint8_t)(at >> 16), 0x7F});
+        const std::vector<uint8_t> e = patch(at, 0x7F);
+        patches.insert(patches.end(), e.begin(), e.end());
     }
-    seeds.push_back({4, 0xFF, 0xFF, 0xFF});
     seeds.push_back(patches);
+    use_machine(KIND_MD);
+    std::vector<uint8_t> raw(own_state[KIND_MD][0].begin(), own_state[KIND_MD][0].begin() + 64);
+    raw.insert(raw.begin(), 2);
+    seeds.push_back(raw);
     fuzz_seed_corpus(*argc, *argv, seeds);
     return 0;
 }
@@ -79,43 +122,45 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t mode = data[0];
-    use_machine(kind_of(mode));
+    const int kind = kind_of(mode);
+    use_machine(kind);
     data++;
     size--;
 
-    std::vector<uint8_t> stream;
+    uint8_t* stream;
+    size_t length;
     if (mode & 2) {
-        stream.assign(data, data + size);
+        if (size > kStreamRoom) return 0;
+        length = size;
+        stream = stream_at(length);
+        if (length) std::memcpy(stream, data, length);
     } else {
-        // Patches on the machine's own state: a 3-byte length, then 4-byte entries of a
-        // 3-byte offset and a value.
-        stream = own_state;
-        if (size >= 3) {
-            const uint32_t length = get24(data);
-            if (length < stream.size()) stream.resize(length);
-            for (size_t i = 3; i + 4 <= size; i += 4) {
-                const uint32_t at = get24(data + i);
-                if (at < stream.size()) stream[at] = data[i + 3];
-            }
+        // Patches on one of the machine's own states (bit 3 the cycle-exact chip's): a
+        // 3-byte length, then 4-byte entries of a 3-byte offset and a value.
+        const std::vector<uint8_t>& own = own_state[kind][(mode >> 3) & 1];
+        length = own.size();
+        if (size >= 3 && get24(data) < length) length = get24(data);
+        stream = stream_at(length);
+        std::memcpy(stream, own.data(), length);
+        for (size_t i = 3; i + 4 <= size; i += 4) {
+            const uint32_t at = get24(data + i);
+            if (at < length) stream[at] = data[i + 3];
         }
     }
 
-    static std::vector<uint8_t> before(CORE_STATE_MAX_SIZE), after(CORE_STATE_MAX_SIZE);
-    const int32_t before_size = core_state_save(before.data());
-    // An exact-size heap copy, so that any read past the stream is caught.
-    uint8_t* exact = new uint8_t[stream.size() ? stream.size() : 1];
-    if (!stream.empty()) std::memcpy(exact, stream.data(), stream.size());
-    const int32_t read = core_state_load(exact, (uint32_t)stream.size());
-    delete[] exact;
-    if (read < 0 || (uint32_t)read > stream.size()) __builtin_trap();
+    const int32_t read = core_state_load(stream, (uint32_t)length);
+    if (read < 0 || (uint32_t)read > length) __builtin_trap();
     if (read == 0) {
+        static std::vector<uint8_t> after(CORE_STATE_MAX_SIZE);
         const int32_t after_size = core_state_save(after.data());
-        if (after_size != before_size || std::memcmp(before.data(), after.data(), (size_t)after_size) != 0)
+        if ((size_t)after_size != known.size() || std::memcmp(known.data(), after.data(), known.size()) != 0)
             __builtin_trap();  // a refused stream changed the machine
         return 0;
     }
     fuzz_machine_run(1);
     // Back to a known machine for the next input.
-    if (core_state_load(own_state.data(), (uint32_t)own_state.size()) == 0) __builtin_trap();
+    const std::vector<uint8_t>& own = own_state[kind][0];
+    if (core_state_load(own.data(), (uint32_t)own.size()) == 0) __builtin_trap();
+    remember_machine();
     return 0;
 }

@@ -1,0 +1,111 @@
+// Fuzzes the battery-save loader: any bytes as the game's .srm (cartridge or 32X save RAM)
+// or .brm / RAM-cartridge file (Mega CD backup RAM, whose footer is checked and formatted
+// when blank) load into exact-size memories without a write past them. Saving afterwards
+// writes the memory's own size, and a file larger than the memory is first kept whole as
+// "<file>.bak".
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/app_settings.h"
+#include "frontend/battery_save.h"
+#include "frontend/paths.h"
+#include "fuzz_corpus.h"
+
+namespace {
+
+struct Memories {
+    int kind;  // 0 cartridge, 1 Mega CD, 2 Mega CD with a blank RAM cartridge, 3 32X
+    std::vector<uint8_t> cart, brm, ram_cart, sram32x;
+} mem;
+
+int running(void) { return 1; }
+int is_32x(void) { return mem.kind == 3; }
+int is_megacd(void) { return mem.kind == 1 || mem.kind == 2; }
+uint8_t* cart(void) { return mem.cart.empty() ? nullptr : mem.cart.data(); }
+uint8_t* brm(void) { return mem.brm.empty() ? nullptr : mem.brm.data(); }
+uint8_t* ram_cart(uint32_t* size) {
+    *size = (uint32_t)mem.ram_cart.size();
+    return mem.ram_cart.empty() ? nullptr : mem.ram_cart.data();
+}
+uint8_t* sram32x(uint32_t* size) {
+    *size = (uint32_t)mem.sram32x.size();
+    return mem.sram32x.empty() ? nullptr : mem.sram32x.data();
+}
+const char* game_path(void) { return "C:\\Games\\Game.md"; }
+const char* game_stem(void) { return "Game"; }
+const char* console(void) { return "MegaDrive"; }
+
+std::string save_folder;  // native, ends with '/'
+
+std::vector<uint8_t> read_file(const std::string& path, bool* found) {
+    std::vector<uint8_t> v;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    *found = f != nullptr;
+    if (!f) return v;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) v.push_back((uint8_t)c);
+    std::fclose(f);
+    return v;
+}
+
+std::vector<uint8_t> seed(uint8_t kind, size_t n, uint8_t fill) {
+    std::vector<uint8_t> v(n + 1, fill);
+    v[0] = kind;
+    return v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    std::string base = fuzz_scratch_folder();
+    std::string win = base;
+    for (char& c : win)
+        if (c == '/') c = '\\';
+    base_folder_choose_for(win.c_str());
+    path_hooks = {game_path, game_stem, console};
+    for (const char* part : {"Saves", "Saves/MegaDrive", "Saves/MegaDrive/Game"}) mkdir((base + part).c_str(), 0700);
+    save_folder = base + "Saves/MegaDrive/Game/";
+    battery_machine = {running, is_32x, is_megacd, cart, brm, ram_cart, sram32x};
+    fuzz_seed_corpus(*argc, *argv,
+                     {seed(0, 0x2000, 0x11), seed(1, BRM_INTERNAL_BYTES, 0), seed(2, 0x4000, 0x5F), seed(3, 300, 7)});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    mem = Memories{data[0] & 3, {}, {}, {}, {}};
+    // Memories of the sizes a game has, as exact-size blocks.
+    const uint32_t ram_cart_size = 0x2000u << ((data[0] >> 2) & 3);
+    if (mem.kind == 3) mem.sram32x.assign(0x8000, 0);
+    else mem.cart.assign(BATTERY_CART_BYTES, 0);
+    if (is_megacd()) mem.brm.assign(BRM_INTERNAL_BYTES, 0);
+    if (mem.kind == 2) mem.ram_cart.assign(ram_cart_size, 0);
+
+    // The file the fuzzer gives, as the memory of the kind that reads it.
+    const char* ext = is_megacd() ? ".brm" : ".srm";
+    const std::string file = save_folder + "Game" + ext;
+    const size_t memory = mem.kind == 3 ? mem.sram32x.size() : is_megacd() ? BRM_INTERNAL_BYTES : BATTERY_CART_BYTES;
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) __builtin_trap();
+    std::fwrite(data + 1, 1, size - 1, f);
+    std::fclose(f);
+
+    battery_ram_load();
+    battery_ram_save(2);
+
+    bool found = false;
+    const std::vector<uint8_t> written = read_file(file, &found);
+    if (!found || written.size() != memory) __builtin_trap();
+    const std::vector<uint8_t> backup = read_file(file + ".bak", &found);
+    if (size - 1 > memory && (!found || backup.size() != size - 1 || std::memcmp(backup.data(), data + 1, size - 1)))
+        __builtin_trap();  // a larger file was lost
+    std::remove((file + ".bak").c_str());
+    std::remove((save_folder + "Game.srm").c_str());
+    std::remove((save_folder + "Game.brm").c_str());
+    return 0;
+}
