@@ -4,6 +4,7 @@
 
 #include "audio_mix.h"
 #include "md_cart.h"
+#include "mp3_cart.h"
 #include "sound_chips/bandbuf.h"
 
 bool cart_create_cd_buffers(void) {
@@ -35,10 +36,14 @@ int addon_audio_init(int32_t rate, double fps) {
         return result;
     if (md_cart.special & CART_SPECIAL_MEGASD)
         cart_create_cd_buffers();
+    // core_audio_init frees every buffer: the soundtrack cartridge's is made again, or its
+    // music would fall silent after the first change of output rate.
+    if ((md_cart.special & CART_SPECIAL_MP3) && mp3_cart_create_buffer())
+        mp3_cart_set_rate(rate);
     return result;
 }
 
 void addon_audio_update(int samples) {
-    // Only the MP3-soundtrack cartridge adds sound here; its player mixes itself.
-    (void)samples;
+    if (md_cart.special & CART_SPECIAL_MP3)
+        mp3_cart_update(samples);
 }

@@ -1,6 +1,7 @@
 #include "cart_fakes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -148,3 +149,16 @@ uint32_t fake_vdp_control_cost;
 int rom_load_game(const char*) { return fake_load_result; }
 int log_printf(const char*, ...) { return ++fake_log_lines; }
 void vdp_write_control_68k(uint32_t) { cpu68k_main_state.cycles += fake_vdp_control_cost; }
+
+// The soundtrack players' surroundings: the game's folder, stdio files and a buffer that
+// takes no time.
+char rom_game_folder[256];
+FILE* file_open(const char* path, const char* mode) { return std::fopen(path, mode); }
+size_t file_read(void* buffer, size_t size, size_t count, FILE* file) { return std::fread(buffer, size, count, file); }
+int file_seek(FILE* file, long offset, int whence) { return std::fseek(file, offset, whence); }
+long file_tell(FILE* file) { return std::ftell(file); }
+int file_close(FILE* file) { return std::fclose(file); }
+void bandbuf_set_rates(BandLimitedBuffer*, double, double) {}
+uint32_t bandbuf_clocks_for(const BandLimitedBuffer*, int32_t samples) { return uint32_t(samples); }
+void bandbuf_advance(BandLimitedBuffer*, uint32_t) {}
+int runahead_add_delta_linear(BandLimitedBuffer*, uint32_t, int32_t, int32_t) { return 0; }
