@@ -524,11 +524,6 @@ uint32_t mdcart_hw_load_state(const uint8_t* buffer, uint32_t length) {
     return size;
 }
 
-void mdcart_init(void) { mdcart_hw_init(); }
-void mdcart_reset(int hard) { mdcart_hw_reset(hard); }
-uint32_t mdcart_state_size(void) { return mdcart_hw_state_size(); }
-uint32_t mdcart_save_state(uint8_t* buffer) { return mdcart_hw_save_state(buffer); }
-uint32_t mdcart_load_state(const uint8_t* buffer, uint32_t length) { return mdcart_hw_load_state(buffer, length); }
 
 // Handlers --------------------------------------------------------------------
 

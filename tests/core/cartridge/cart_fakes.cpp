@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -18,6 +19,7 @@
 #include "host.h"
 #include "input_devices.h"
 #include "sound_chips/bandbuf.h"
+#include "vdp.h"
 
 RomHeaderInfo rom_header_info;
 Cpu68kState cpu68k_main_state;
@@ -161,4 +163,31 @@ int file_close(FILE* file) { return std::fclose(file); }
 void bandbuf_set_rates(BandLimitedBuffer*, double, double) {}
 uint32_t bandbuf_clocks_for(const BandLimitedBuffer*, int32_t samples) { return uint32_t(samples); }
 void bandbuf_advance(BandLimitedBuffer*, uint32_t) {}
-int runahead_add_delta_linear(BandLimitedBuffer*, uint32_t, int32_t, int32_t) { return 0; }
+std::vector<FakeDelta> fake_deltas;
+int runahead_add_delta_linear(BandLimitedBuffer*, uint32_t time, int32_t left, int32_t right) {
+    fake_deltas.push_back({time, left, right});
+    return 0;
+}
+std::map<std::string, std::vector<uint8_t>> fake_archive_members;
+int fake_archive_releases;
+int host_file_exists(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
+}
+uint8_t* host_archive_member_read(const char* archive, const char* name, size_t* size) {
+    *size = 0;
+    auto it = fake_archive_members.find(std::string(archive) + "|" + name);
+    if (!archive[0] || it == fake_archive_members.end())
+        return nullptr;
+    uint8_t* data = static_cast<uint8_t*>(std::malloc(it->second.size()));
+    std::memcpy(data, it->second.data(), it->second.size());
+    *size = it->second.size();
+    return data;
+}
+void host_archive_release(void) { ++fake_archive_releases; }
+uint32_t mem68k_read8_ctrl_io(uint32_t) { return 0x5A; }
+void mem68k_write8_ctrl_io(uint32_t, uint32_t) {}
+// The video chip, whose DMA end time the Paprium write sets.
+VdpState vdp;
