@@ -34,7 +34,7 @@ bool mp3_write_tone(const std::string& path, double hz, double seconds) {
         std::ofstream out(raw, std::ios::binary);
         const int n = int(seconds * 44100);
         for (int i = 0; i < n; ++i) {
-            const int16_t v = int16_t(std::lround(16000 * std::sin(2 * M_PI * hz * i / 44100.0)));
+            const int16_t v = int16_t(std::lround(16000 * std::sin(2 * 3.14159265358979323846 * hz * i / 44100.0)));
             out.put(char(v & 0xFF));
             out.put(char((v >> 8) & 0xFF));
         }

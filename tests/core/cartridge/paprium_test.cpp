@@ -473,7 +473,7 @@ TEST_F(Paprium, MusicFromItsFolderOrTheGamesArchive) {
     {
         std::ofstream o(raw, std::ios::binary);
         for (int i = 0; i < 44100 / 2; ++i) {
-            const int16_t v = int16_t(std::lround(12000 * std::sin(2 * M_PI * 1000.0 * i / 44100.0)));
+            const int16_t v = int16_t(std::lround(12000 * std::sin(2 * 3.14159265358979323846 * 1000.0 * i / 44100.0)));
             o.put(char(v & 0xFF));
             o.put(char(v >> 8));
         }
