@@ -11,6 +11,8 @@
 #include "sound_chips/bandbuf.h"
 
 void mdcart_init(void) {
+    // A soundtrack track left open by the last game is closed before the next set-up.
+    mp3_cart_reset();
     mdcart_hw_init();
     if (paprium_is_active()) {
         paprium_install();
