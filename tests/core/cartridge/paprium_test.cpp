@@ -522,6 +522,69 @@ TEST_F(Paprium, MusicFromItsFolderOrTheGamesArchive) {
     fake_archive_members.clear();
 }
 
+TEST_F(Paprium, EffectsTakeAnIdleVoiceOrTheOldest) {
+    put_effect(2, 0x300, std::vector<uint8_t>(1000, 0x90));
+    auto start_on = [&](uint16_t mask) {
+        param(0x1E10, mask);
+        param(0x1E12, 100);
+        param(0x1E14, 128);
+        param(0x1E16, 0);
+        cmd(0xD102);
+    };
+    auto remaining = [&](int k) { return block32(PAPRIUM_VOICES + 100 * k + PAP_V_REMAINING); };
+    start_on(0x06);
+    EXPECT_EQ(remaining(1), 1000u) << "the first idle voice of the mask";
+    mix(10);
+    start_on(0x06);
+    EXPECT_EQ(remaining(2), 1000u);
+    mix(5);
+    start_on(0x06);
+    EXPECT_EQ(remaining(1), 1000u) << "both busy: the older one";
+    EXPECT_EQ(block32(PAPRIUM_VOICES + 100 + PAP_V_AGE), 0u);
+    // 0xD2 with P0 = 0 stops the voice its argument names (bit 1: voice 1).
+    param(0x1E10, 0);
+    cmd(0xD202);
+    EXPECT_EQ(remaining(1), 0u);
+    // 0xD3 sets volume, pan and looping.
+    param(0x1E10, 77);
+    param(0x1E12, 200);
+    cmd(0xD304);
+    EXPECT_EQ(block32(PAPRIUM_VOICES + 200 + PAP_V_VOLUME), 77u);
+    EXPECT_EQ(block32(PAPRIUM_VOICES + 200 + PAP_V_PAN), 200u);
+    EXPECT_EQ(block32(PAPRIUM_VOICES + 200 + PAP_V_LOOP), 1u);
+}
+
+TEST_F(Paprium, ThePatternPlayerMarksActiveChannelsEveryFourthFrame) {
+    fake_rom_put_be32(MUSIC_TABLE + 8, 0x1000);
+    rom_bytes(MUSIC_TABLE + 0x1000, pack_run_length(std::vector<uint8_t>(16, 0)));
+    cmd(0x8C02);  // its file is missing: the music is 0, the pattern still plays
+    EXPECT_EQ(block32(PAP_ROW), 0u);
+    uint8_t* p = paprium_state.block + PAPRIUM_PATTERN;
+    p[0x09] = 2;  // rows
+    p[0x0B] = 8;  // T = 16
+    p[0x0D] = 1;  // one event word
+    const uint16_t active = 0x100, quiet = 0x200;
+    std::memcpy(p + 0xD8, &active, 2);
+    for (int i = 1; i < 26; ++i)
+        std::memcpy(p + 0xD8 + 2 * (2 * i), &quiet, 2);
+    p[0x100 ^ 1] = 3;  // the channel's byte at tick 0
+    const uint16_t event = 0x0105;  // type 1, value 5
+    std::memcpy(p + 16 - 8 + 8 * 3 + 0x100, &event, 2);
+    for (int frame = 0; frame < 3; ++frame)
+        mix(10);
+    EXPECT_EQ(block16(0x1B98), 0) << "not yet the fourth frame";
+    mix(10);
+    EXPECT_EQ(block16(0x1B98), 224);
+    EXPECT_EQ(block16(0x1B9A), 224);
+    EXPECT_EQ(block16(0x1B98 + 4), 0);
+    EXPECT_EQ(block32(PAPRIUM_CHANNELS), 255u - 18u) << "255 minus the curve's value";
+    EXPECT_EQ(block32(PAP_TICK), 1u);
+    cmd(0x8D00);
+    mix(10);
+    EXPECT_EQ(block32(PAP_ROW), 0xFFFFFFFFu);
+    EXPECT_EQ(block32(PAP_MUSIC), 0u);
+}
+
 // Object 0 with one animation frame of pieces; graphics 1 unpacks to 32 bytes per tile.
 void put_object(uint32_t pieces, uint16_t x, uint16_t y) {
     uint8_t* o = paprium_state.objects;
