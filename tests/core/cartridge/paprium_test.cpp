@@ -500,6 +500,14 @@ TEST_F(Paprium, MusicFromItsFolderOrTheGamesArchive) {
     cmd(0x8C01);
     EXPECT_EQ(block32(PAP_MUSIC), 1u);
     EXPECT_NEAR(pitch(), 1000.0, 5.0) << "from the folder";
+    // A loaded block whose music is not the one playing decodes its track again.
+    std::vector<uint8_t> saved(PAPRIUM_BLOCK_BYTES);
+    paprium_save_state(saved.data());
+    cmd(0x8D00);
+    mix(10);
+    ASSERT_EQ(block32(PAP_MUSIC), 0u);
+    ASSERT_EQ(paprium_load_state(saved.data(), PAPRIUM_BLOCK_BYTES), uint32_t(PAPRIUM_BLOCK_BYTES));
+    EXPECT_NEAR(pitch(), 1000.0, 5.0) << "after the load";
     std::filesystem::remove(folder + "/paprium/" + name);
 
     for (const char* archive : {"/pap.zip", "/pap.7z"}) {
