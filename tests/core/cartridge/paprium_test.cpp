@@ -593,6 +593,51 @@ TEST_F(Paprium, ThePatternPlayerMarksActiveChannelsEveryFourthFrame) {
     EXPECT_EQ(block32(PAP_MUSIC), 0u);
 }
 
+TEST_F(Paprium, ThePictureIsUnpackedByColumnsAndCopiedScaled) {
+    // Row y of the packed picture: 32 bytes of two pixels, pixel x = (x + y) AND 15.
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 64; ++y)
+        for (int i = 0; i < 32; ++i)
+            rows.push_back(uint8_t((((2 * i + y) & 15) << 4) | ((2 * i + 1 + y) & 15)));
+    rom_bytes(DATA, pack_run_length(rows));
+    param(0x1E10, DATA >> 16);
+    param(0x1E12, DATA & 0xFFFF);
+    cmd(0xF400);
+    for (int x : {0, 1, 17, 63})
+        for (int y : {0, 5, 63})
+            EXPECT_EQ(paprium_state.block[PAPRIUM_PICTURE + 64 * x + y], (x + y) & 15) << x << "," << y;
+    // One picture column per output column (P2 = 64): column c shows picture bytes from c.
+    param(0x1E10, 0);
+    param(0x1E12, 128);
+    param(0x1E14, 64);
+    param(0x1E16, 0);
+    paprium_write8(0x200, 0xEE);
+    cmd(0xF500);
+    // Columns 0 and 1 share the byte at $200 (row 0): picture bytes 0 and 1 of row 0.
+    const uint8_t pic0 = paprium_state.block[PAPRIUM_PICTURE + 0], pic1 = paprium_state.block[PAPRIUM_PICTURE + 1];
+    EXPECT_EQ(paprium_read8(0x200), uint8_t((pic0 << 4) + (pic1 & 15)));
+    // Outside P0-P1 even columns clear their byte and odd ones leave it.
+    param(0x1E10, 4);
+    paprium_write8(0x201, 0x33);
+    cmd(0xF500);
+    EXPECT_EQ(paprium_read8(0x200), 0u);
+    param(0x1E14, 0);
+    paprium_write8(0x200, 0x44);
+    cmd(0xF500);
+    EXPECT_EQ(paprium_read8(0x200), 0x44u) << "P2 = 0 does nothing";
+}
+
+TEST_F(Paprium, TheControlAreaKeepsItsRegisterByte) {
+    EXPECT_EQ(paprium_ctrl_read8(0xA14101), 1u);
+    paprium_ctrl_write8(0xA14101, 0x37);
+    EXPECT_EQ(paprium_ctrl_read8(0xA14101), 0x37u);
+    EXPECT_EQ(paprium_ctrl_read8(0xA10001), 0x5Au) << "the rest is the I/O area";
+    fake_rom_put(0x8000, "\xAB\xCD", 2);
+    paprium_write16(0x8000, 0);
+    cmd(0x8400);
+    EXPECT_EQ(paprium_read16(0x8000), 0xABCDu) << "0x84 refills the second half";
+}
+
 // Object 0 with one animation frame of pieces; graphics 1 unpacks to 32 bytes per tile.
 void put_object(uint32_t pieces, uint16_t x, uint16_t y) {
     uint8_t* o = paprium_state.objects;
