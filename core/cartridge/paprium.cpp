@@ -508,7 +508,6 @@ void start_effect(uint32_t d) {
     put32(v + PAP_V_AGE, 0);
     put32(v + PAP_V_CLEARED, 0);
     put32(v + PAP_V_PARAM, 0);
-    put32(v + PAP_V_NIBBLE, 0);
     put32(v + PAP_V_POSITION, start);
     put32(v + PAP_V_START, start);
     put32(v + PAP_V_REMAINING, length);
@@ -891,7 +890,7 @@ void pattern_step(void) {
                 const uint32_t e = events + 2 * j;
                 if (e + 2 > 0x8000)
                     break;
-                const uint16_t w16 = get16(PAPRIUM_PATTERN + (e & ~1u));
+                const uint16_t w16 = get16(PAPRIUM_PATTERN + e);
                 if (w16 >= 0x1000)
                     continue;
                 const uint32_t type = w16 >> 8, w = w16 & 0xFF;
