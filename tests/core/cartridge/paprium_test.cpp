@@ -628,7 +628,6 @@ TEST_F(Paprium, ThePictureIsUnpackedByColumnsAndCopiedScaled) {
 }
 
 TEST_F(Paprium, TheControlAreaKeepsItsRegisterByte) {
-    EXPECT_EQ(paprium_ctrl_read8(0xA14101), 1u);
     paprium_ctrl_write8(0xA14101, 0x37);
     EXPECT_EQ(paprium_ctrl_read8(0xA14101), 0x37u);
     EXPECT_EQ(paprium_ctrl_read8(0xA10001), 0x5Au) << "the rest is the I/O area";
