@@ -1,12 +1,13 @@
 # The decoders of disc images and archives: Tremor with libogg (Ogg Vorbis tracks), FLAC
 # and zstd (CHD codecs), the LZMA SDK's decoder (CHD codec) with its 7z decoder (the .7z
-# reader), and minizip (ZIP archives). Gives the targets vantrel::ogg, vantrel::tremor,
-# vantrel::flac, vantrel::zstd, vantrel::minizip, vantrel_lzma_dec, vantrel_7z_dec (with
-# vantrel_lzma_enc, the SDK's encoder, for test writers).
+# reader), minizip (ZIP archives) and libmpg123 (the MP3 soundtracks of cartridges). Gives
+# the targets vantrel::ogg, vantrel::tremor, vantrel::flac, vantrel::zstd, vantrel::minizip,
+# vantrel::mpg123, vantrel_lzma_dec, vantrel_7z_dec (with vantrel_lzma_enc, the SDK's
+# encoder, for test writers).
 #
 # Native builds use Debian's -dev packages. A cross build (mingw-w64) compiles the
-# .orig sources of Debian's source packages libogg, libvorbisidec, flac, libzstd and
-# minizip, fetched with apt-get through a private deb-src list of bookworm main made from
+# .orig sources of Debian's source packages libogg, libvorbisidec, flac, libzstd, mpg123
+# (through its own ports/cmake) and minizip, fetched with apt-get through a private deb-src list of bookworm main made from
 # the machine's apt sources, once per build tree into <build>/deps; a later configure finds
 # them there. The LZMA SDK's LZMA decoder comes from Debian's lzma-dev for every
 # toolchain; its 7z decoder, which lzma-dev lacks, from the .orig sources of the same
@@ -167,6 +168,12 @@ if(NOT CMAKE_CROSSCOMPILING)
     message(FATAL_ERROR "minizip not found: run scripts/install-deps.sh (libminizip-dev)")
   endif()
   vantrel_dep_target(minizip ${VANTREL_MINIZIP_INCLUDE} ${VANTREL_MINIZIP_LIB} ZLIB::ZLIB)
+  find_path(VANTREL_MPG123_INCLUDE mpg123.h)
+  find_library(VANTREL_MPG123_LIB mpg123)
+  if(NOT VANTREL_MPG123_INCLUDE OR NOT VANTREL_MPG123_LIB)
+    message(FATAL_ERROR "libmpg123 not found: run scripts/install-deps.sh (libmpg123-dev)")
+  endif()
+  vantrel_dep_target(mpg123 ${VANTREL_MPG123_INCLUDE} ${VANTREL_MPG123_LIB})
   return()
 endif()
 
@@ -214,11 +221,31 @@ if(NOT EXISTS ${stamp})
   file(WRITE ${stamp} "")
 endif()
 
+# libmpg123, static, through the ports/cmake build of Debian's mpg123 sources.
+set(mpg123_stamp ${prefix}/built-mpg123-1)
+if(NOT EXISTS ${mpg123_stamp})
+  vantrel_dep_fetch(mpg123)
+  vantrel_dep_source(mpg123 mpg123_src)
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  if(DEFINED ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+    set(cores $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+  endif()
+  message(STATUS "Building libmpg123 for ${CMAKE_SYSTEM_PROCESSOR}")
+  vantrel_dep_run("Configuring libmpg123" ${CMAKE_COMMAND} -S ${mpg123_src}/ports/cmake -B ${deps}/build/mpg123
+    -G Ninja -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX=${prefix} -DBUILD_SHARED_LIBS=OFF -DBUILD_LIBOUT123=OFF -DBUILD_PROGRAMS=OFF)
+  vantrel_dep_run("Building libmpg123" ${CMAKE_COMMAND} --build ${deps}/build/mpg123 --target install -j ${cores})
+  file(REMOVE_RECURSE ${deps}/src ${deps}/build)
+  file(WRITE ${mpg123_stamp} "")
+endif()
+
 vantrel_dep_target(ogg ${prefix}/include ${prefix}/lib/libogg.a)
 vantrel_dep_target(tremor ${prefix}/include ${prefix}/lib/libvorbisidec.a vantrel::ogg)
 vantrel_dep_target(flac ${prefix}/include ${prefix}/lib/libFLAC.a)
 target_compile_definitions(vantrel::flac INTERFACE FLAC__NO_DLL)
 vantrel_dep_target(zstd ${prefix}/include ${prefix}/lib/libzstd.a)
+vantrel_dep_target(mpg123 ${prefix}/include ${prefix}/lib/libmpg123.a shlwapi)
+target_compile_definitions(vantrel::mpg123 INTERFACE MPG123_STATIC)
 # minizip's reader and writer (ioapi.c, unzip.c, zip.c compile as they are), kept unpacked
 # like the 7z decoder; <minizip/unzip.h> as with Debian's libminizip-dev.
 vantrel_dep_kept(minizip minizip_src)

@@ -77,3 +77,12 @@ int file_seek(FILE* file, long offset, int whence);
 long file_tell(FILE* file);
 int file_close(FILE* file);
 char* file_gets(char* buffer, int size, FILE* file);
+
+// Cartridge soundtracks ---------------------------------------------------------------
+// Whether a file exists (without opening it).
+int host_file_exists(const char* path);
+// The member of a .zip or .7z archive whose name without folders equals name (letter case
+// ignored), read whole into a buffer the caller frees with free(); null when there is
+// none or the archive cannot be read. The archive stays open until host_archive_release.
+uint8_t* host_archive_member_read(const char* archive, const char* name, size_t* size);
+void host_archive_release(void);

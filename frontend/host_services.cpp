@@ -265,3 +265,103 @@ void fm_chip_type_apply(void)
 {
     opn2_cycle_set_chip_type(app_settings.nuked_ym2612 ? OPN2_TYPE_YM2612 : OPN2_TYPE_YM3438);
 }
+
+// ---- Cartridge soundtracks -------------------------------------------------------------
+
+#include <cctype>
+#include <cstdlib>
+
+#include "paths.h"
+#include "sevenzip.h"
+
+int host_file_exists(const char *path) { return path && path[0] && platform_file_exists(path); }
+
+namespace {
+
+// The soundtrack's archive, opened once and kept until the game is released.
+char soundtrack_archive_path[512];
+ZipArchive *soundtrack_zip;
+SevenZip *soundtrack_7z;
+
+bool ends_with_nocase(const char *s, const char *tail)
+{
+    const size_t n = std::strlen(s), m = std::strlen(tail);
+    if (n < m) return false;
+    for (size_t i = 0; i < m; i++)
+        if (std::tolower((unsigned char)s[n - m + i]) != std::tolower((unsigned char)tail[i])) return false;
+    return true;
+}
+
+bool base_name_is(const char *entry, const char *name)
+{
+    const char *base = entry;
+    for (const char *p = entry; *p; p++)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    for (; *base && *name; base++, name++)
+        if (std::tolower((unsigned char)*base) != std::tolower((unsigned char)*name)) return false;
+    return !*base && !*name;
+}
+
+}  // namespace
+
+uint8_t *host_archive_member_read(const char *archive, const char *name, size_t *size)
+{
+    if (size) *size = 0;
+    if (!archive || !archive[0] || !name || !size) return nullptr;
+    const bool zip = ends_with_nocase(archive, ".zip"), seven = ends_with_nocase(archive, ".7z");
+    if (!zip && !seven) return nullptr;
+    if (std::strcmp(soundtrack_archive_path, archive) != 0) {
+        host_archive_release();
+        std::snprintf(soundtrack_archive_path, sizeof soundtrack_archive_path, "%s", archive);
+    }
+    if (zip) {
+        if (!soundtrack_zip) soundtrack_zip = zip_archive_open(archive);
+        if (!soundtrack_zip) return nullptr;
+        const int count = zip_archive_count(soundtrack_zip);
+        for (int i = 0; i < count; i++) {
+            char entry[512];
+            uint64_t bytes = 0;
+            if (zip_archive_member(soundtrack_zip, i, entry, sizeof entry, &bytes) != 0 || !base_name_is(entry, name))
+                continue;
+            if (bytes == 0 || bytes > 0x7FFFFFFF) return nullptr;
+            uint8_t *data = (uint8_t *)std::malloc((size_t)bytes);
+            if (!data) return nullptr;
+            if (zip_archive_extract(soundtrack_zip, i, data, (int)bytes) != (int)bytes) {
+                std::free(data);
+                return nullptr;
+            }
+            *size = (size_t)bytes;
+            return data;
+        }
+        return nullptr;
+    }
+    if (!soundtrack_7z) soundtrack_7z = sevenzip_open(archive);
+    if (!soundtrack_7z) return nullptr;
+    const int count = sevenzip_entry_count(soundtrack_7z);
+    for (int i = 0; i < count; i++) {
+        if (sevenzip_is_directory(soundtrack_7z, i)) continue;
+        char entry[512];
+        sevenzip_entry_name(soundtrack_7z, i, entry, sizeof entry);
+        if (!base_name_is(entry, name)) continue;
+        const uint32_t bytes = sevenzip_entry_size(soundtrack_7z, i);
+        if (bytes == 0) return nullptr;
+        uint8_t *data = (uint8_t *)std::malloc(bytes);
+        if (!data) return nullptr;
+        if (sevenzip_extract(soundtrack_7z, i, data, bytes) != (int32_t)bytes) {
+            std::free(data);
+            return nullptr;
+        }
+        *size = bytes;
+        return data;
+    }
+    return nullptr;
+}
+
+void host_archive_release(void)
+{
+    if (soundtrack_zip) zip_archive_close(soundtrack_zip);
+    if (soundtrack_7z) sevenzip_close(soundtrack_7z);
+    soundtrack_zip = nullptr;
+    soundtrack_7z = nullptr;
+    soundtrack_archive_path[0] = 0;
+}

@@ -10,7 +10,7 @@ pkgs=(cmake ninja-build g++ gcc mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w
       wine64 wine32:i386 xvfb xauth x11-apps imagemagick googletest zlib1g-dev libz-mingw-w64-dev libstb-dev
       lzma-dev binutils-m68k-linux-gnu binutils-sh-elf z80asm clang libclang-rt-14-dev retroarch retroarch-dev
       libvorbisidec-dev libogg-dev libflac-dev libzstd-dev vorbis-tools mame-tools
-      libminizip-dev zip 7zip libvkd3d1 libvulkan1 mesa-vulkan-drivers)
+      libminizip-dev zip 7zip libmpg123-dev lame libvkd3d1 libvulkan1 mesa-vulkan-drivers)
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386

@@ -1,10 +1,56 @@
-// Entry points the machine core and the shell call around the Mega Drive cartridge:
-// the add-on sound buffers and the frame's add-on sound.
+// Entry points the machine core and the shell call around the Mega Drive cartridge: the
+// cartridge wrappers, the add-on sound buffers and the frame's add-on sound. Each runs
+// the plain hardware first and then, for Paprium, the controller's additions.
 #include "cart_entry.h"
 
 #include "audio_mix.h"
+#include "eeprom.h"
 #include "md_cart.h"
+#include "mp3_cart.h"
+#include "paprium.h"
 #include "sound_chips/bandbuf.h"
+
+void mdcart_init(void) {
+    // A soundtrack track left open by the last game is closed before the next set-up.
+    mp3_cart_reset();
+    mdcart_hw_init();
+    if (paprium_is_active()) {
+        paprium_install();
+        spi_eeprom_init();
+    }
+}
+
+void mdcart_reset(int hard) {
+    mdcart_hw_reset(hard);
+    if (paprium_is_active()) {
+        paprium_install();
+        paprium_load_kept_tracks();
+    }
+}
+
+uint32_t mdcart_state_size(void) {
+    return mdcart_hw_state_size() + (paprium_is_active() ? uint32_t(PAPRIUM_BLOCK_BYTES) : 0u);
+}
+
+uint32_t mdcart_save_state(uint8_t* buffer) {
+    uint32_t size = mdcart_hw_save_state(buffer);
+    if (paprium_is_active())
+        size += paprium_save_state(buffer + size);
+    return size;
+}
+
+uint32_t mdcart_load_state(const uint8_t* buffer, uint32_t length) {
+    if (!buffer || length < mdcart_state_size())
+        return 0;
+    uint32_t size = mdcart_hw_load_state(buffer, length);
+    if (size && paprium_is_active()) {
+        const uint32_t used = paprium_load_state(buffer + size, length - size);
+        if (!used)
+            return 0;
+        size += used;
+    }
+    return size;
+}
 
 bool cart_create_cd_buffers(void) {
     CoreAudioState& a = core_audio_state;
@@ -35,10 +81,18 @@ int addon_audio_init(int32_t rate, double fps) {
         return result;
     if (md_cart.special & CART_SPECIAL_MEGASD)
         cart_create_cd_buffers();
+    // core_audio_init frees every buffer: the soundtrack cartridge's is made again, or its
+    // music would fall silent after the first change of output rate.
+    if ((md_cart.special & CART_SPECIAL_MP3) && mp3_cart_create_buffer())
+        mp3_cart_set_rate(rate);
+    if (paprium_is_active() && mp3_cart_create_buffer())
+        bandbuf_set_rates(core_audio_state.buffers[3], 48000, rate);
     return result;
 }
 
 void addon_audio_update(int samples) {
-    // Only the MP3-soundtrack cartridge adds sound here; its player mixes itself.
-    (void)samples;
+    if (paprium_is_active())
+        paprium_mix(samples);
+    else if (md_cart.special & CART_SPECIAL_MP3)
+        mp3_cart_update(samples);
 }

@@ -17,6 +17,8 @@
 #include "host.h"
 #include "machine.h"
 #include "megasd.h"
+#include "mp3_cart.h"
+#include "audio_mix.h"
 #include "svp.h"
 
 MdCartridge md_cart;
@@ -193,10 +195,10 @@ void rom_banks_40_7f(void) {
 }
 
 void mp3_cartridge(void) {
-    // The soundtrack player is a module of its own; until it is attached its control
-    // writes are dropped rather than taken as battery-RAM or page writes.
     md_cart.special |= CART_SPECIAL_MP3;
-    md_cart.hw.time_write = mem68k_write8_unused;
+    md_cart.hw.time_write = mp3_cart_time_write;
+    if (mp3_cart_create_buffer())
+        mp3_cart_set_rate(core_audio_state.sample_rate);
 }
 
 bool checksums_are(uint16_t h, uint16_t c) {
@@ -421,6 +423,8 @@ void mdcart_hw_reset(int hard) {
     }
     if (md_cart.special & CART_SPECIAL_MEGASD)
         megasd_reset();
+    if (md_cart.special & CART_SPECIAL_MP3)
+        mp3_cart_reset();
     if (svp_record)
         svp_reset();
     switch (core_config.lock_on) {
@@ -448,6 +452,8 @@ uint32_t mdcart_hw_state_size(void) {
         size += megasd_state_size();
     if (map()[0].read8 == flash_bus_read8)
         size += flash_state_size();
+    if (md_cart.special & CART_SPECIAL_MP3)
+        size += MP3_CART_STATE_BYTES;
     return size;
 }
 
@@ -473,6 +479,8 @@ uint32_t mdcart_hw_save_state(uint8_t* buffer) {
         size += megasd_save_state(buffer + size);
     if (map()[0].read8 == flash_bus_read8)
         size += flash_save_state(buffer + size);
+    if (md_cart.special & CART_SPECIAL_MP3)
+        size += mp3_cart_save_state(buffer + size);
     return size;
 }
 
@@ -511,14 +519,11 @@ uint32_t mdcart_hw_load_state(const uint8_t* buffer, uint32_t length) {
         size += megasd_load_state(buffer + size, length - size);
     if (map()[0].read8 == flash_bus_read8)
         size += flash_load_state(buffer + size, length - size);
+    if ((md_cart.special & CART_SPECIAL_MP3) && length - size >= MP3_CART_STATE_BYTES)
+        size += mp3_cart_load_state(buffer + size);
     return size;
 }
 
-void mdcart_init(void) { mdcart_hw_init(); }
-void mdcart_reset(int hard) { mdcart_hw_reset(hard); }
-uint32_t mdcart_state_size(void) { return mdcart_hw_state_size(); }
-uint32_t mdcart_save_state(uint8_t* buffer) { return mdcart_hw_save_state(buffer); }
-uint32_t mdcart_load_state(const uint8_t* buffer, uint32_t length) { return mdcart_hw_load_state(buffer, length); }
 
 // Handlers --------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "host.h"
 #include "machine.h"
 #include "md_cart.h"
+#include "paprium.h"
 #include "rom_loader.h"
 #include "vdp.h"
 
@@ -38,6 +39,8 @@ bool ends_with_nocase(const char* s, const char* tail) {
 void paprium_set_source_path(const char* path) { copy_path(given_source, path); }
 
 void paprium_release(void) {
+    paprium_free_tracks();
+    host_archive_release();
     paprium_recognition.recognized = 0;
     paprium_recognition.archive_path[0] = 0;
     paprium_recognition.folder[0] = 0;
@@ -69,7 +72,10 @@ int paprium_open_game(const char* path) {
 void paprium_vdp_control_write(uint32_t data) {
     const uint32_t before = cpu68k_main_state.cycles;
     vdp_write_control_68k(data);
-    // The Paprium's own DMA engine keeps the 68000 from stalling on VDP transfers.
-    if (paprium_recognition.recognized && cpu68k_main_state.cycles - before > 16)
+    // The Paprium's own DMA engine keeps the 68000 from stalling on VDP transfers: the
+    // write costs 16 clocks and the bus is busy until then.
+    if (paprium_recognition.recognized && cpu68k_main_state.cycles - before > 16) {
         cpu68k_main_state.cycles = before + 16;
+        vdp.dma_end_cycle = before + 16;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "audio_mix.h"
 #include "cartridge/cart_entry.h"
+#include "cartridge/paprium_entry.h"
 #include "config.h"
 #include "frame_loops.h"
 #include "host.h"
@@ -161,7 +162,8 @@ int headless_load(const char* path, char* error, size_t error_size)
     input_state.system[0] = PORT_PAD;
     input_state.system[1] = PORT_PAD;
 
-    if (!rom_load_game(path)) {
+    // Loaded as the program loads games, so that the Paprium cartridge is recognised.
+    if (!paprium_open_game(path)) {
         const char* why = rom_load_error();
         char message[512];
         std::snprintf(message, sizeof message, "cannot load \"%s\": %s", path,

@@ -1,6 +1,8 @@
 #include "cart_fakes.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,6 +19,7 @@
 #include "host.h"
 #include "input_devices.h"
 #include "sound_chips/bandbuf.h"
+#include "vdp.h"
 
 RomHeaderInfo rom_header_info;
 Cpu68kState cpu68k_main_state;
@@ -148,3 +151,43 @@ uint32_t fake_vdp_control_cost;
 int rom_load_game(const char*) { return fake_load_result; }
 int log_printf(const char*, ...) { return ++fake_log_lines; }
 void vdp_write_control_68k(uint32_t) { cpu68k_main_state.cycles += fake_vdp_control_cost; }
+
+// The soundtrack players' surroundings: the game's folder, stdio files and a buffer that
+// takes no time.
+char rom_game_folder[256];
+FILE* file_open(const char* path, const char* mode) { return std::fopen(path, mode); }
+size_t file_read(void* buffer, size_t size, size_t count, FILE* file) { return std::fread(buffer, size, count, file); }
+int file_seek(FILE* file, long offset, int whence) { return std::fseek(file, offset, whence); }
+long file_tell(FILE* file) { return std::ftell(file); }
+int file_close(FILE* file) { return std::fclose(file); }
+void bandbuf_set_rates(BandLimitedBuffer*, double, double) {}
+uint32_t bandbuf_clocks_for(const BandLimitedBuffer*, int32_t samples) { return uint32_t(samples); }
+void bandbuf_advance(BandLimitedBuffer*, uint32_t) {}
+std::vector<FakeDelta> fake_deltas;
+int runahead_add_delta_linear(BandLimitedBuffer*, uint32_t time, int32_t left, int32_t right) {
+    fake_deltas.push_back({time, left, right});
+    return 0;
+}
+std::map<std::string, std::vector<uint8_t>> fake_archive_members;
+int fake_archive_releases;
+int host_file_exists(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (f)
+        std::fclose(f);
+    return f != nullptr;
+}
+uint8_t* host_archive_member_read(const char* archive, const char* name, size_t* size) {
+    *size = 0;
+    auto it = fake_archive_members.find(std::string(archive) + "|" + name);
+    if (!archive[0] || it == fake_archive_members.end())
+        return nullptr;
+    uint8_t* data = static_cast<uint8_t*>(std::malloc(it->second.size()));
+    std::memcpy(data, it->second.data(), it->second.size());
+    *size = it->second.size();
+    return data;
+}
+void host_archive_release(void) { ++fake_archive_releases; }
+uint32_t mem68k_read8_ctrl_io(uint32_t) { return 0x5A; }
+void mem68k_write8_ctrl_io(uint32_t, uint32_t) {}
+// The video chip, whose DMA end time the Paprium write sets.
+VdpState vdp;

@@ -33,3 +33,15 @@ void fake_audio_reset(void);
 extern int fake_load_result;
 extern int fake_log_lines;
 extern uint32_t fake_vdp_control_cost;  // master clocks a control-port write costs
+
+// Archive members host_archive_member_read serves, keyed "archive|name".
+extern std::map<std::string, std::vector<uint8_t>> fake_archive_members;
+extern int fake_archive_releases;
+
+// Every step the add-on players put into a buffer (the buffer takes no time: a frame of n
+// samples is n clocks).
+struct FakeDelta {
+    uint32_t time;
+    int32_t left, right;
+};
+extern std::vector<FakeDelta> fake_deltas;

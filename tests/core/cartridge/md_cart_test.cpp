@@ -9,6 +9,7 @@
 #include "config.h"
 #include "cart_entry.h"
 #include "md_cart.h"
+#include "mp3_cart.h"
 #include "flash.h"
 #include "svp.h"
 #include "audio_mix.h"
@@ -568,3 +569,39 @@ TEST(MdCartMappers, Sf004Registers) {
 }
 
 }  // namespace
+
+TEST(MdCartAddOn, TheTwoSoundtrackCartridgesAttachTheirPlayer) {
+    struct Case {
+        const char* name;
+        uint16_t header, computed;
+        bool mp3;
+    } cases[] = {
+        {"first cartridge", 0x45C1, 0xC613, true},
+        {"second cartridge", 0x2284, 0x8DCF, true},
+        {"other checksums", 0x2284, 0x8DCE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_audio_reset();
+        core_audio_state.sample_rate = 44100;
+        make_rom(0x400000);
+        console_model = MODEL_MEGA_DRIVE;
+        core_config.add_on = 1;
+        std::strcpy(rom_header_info.type, "GM");
+        std::strcpy(rom_header_info.product_code, "00000000-00");
+        rom_header_info.header_checksum = c.header;
+        rom_header_info.computed_checksum = c.computed;
+        mdcart_hw_init();
+        const uint32_t base = mdcart_hw_state_size();
+        EXPECT_EQ((md_cart.special & CART_SPECIAL_MP3) != 0, c.mp3);
+        EXPECT_EQ(md_cart.hw.time_write == mp3_cart_time_write, c.mp3);
+        EXPECT_EQ(core_audio_state.buffers[3] != nullptr, c.mp3);
+        if (c.mp3) {
+            EXPECT_EQ(core_audio_state.buffers[3]->size, 4410);
+            md_cart.special &= uint8_t(~CART_SPECIAL_MP3);
+            EXPECT_EQ(base - mdcart_hw_state_size(), MP3_CART_STATE_BYTES) << "the player's 30 bytes";
+        }
+    }
+    rom_header_info = RomHeaderInfo{};
+    fake_audio_reset();
+}
