@@ -462,3 +462,10 @@ TEST_F(Upnp, AnEmptyCodeOpensNothing)
     EXPECT_TRUE(router.searches.empty());
     EXPECT_TRUE(router.requests.empty());
 }
+
+TEST_F(Upnp, AnExternalAddressWithControlBytesIsNotShown)
+{
+    router.external = "1.2.3.4\x1B[2J";
+    ASSERT_EQ(run_worker(router, 45009), UPNP_OPEN);
+    EXPECT_STREQ(upnp_status_text(), "Router port 45009 opened.");
+}
