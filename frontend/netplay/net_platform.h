@@ -1,6 +1,7 @@
-// The few operating-system services netplay stands on: TCP sockets over IPv4, the event
-// the run loop waits on, a detached thread, the millisecond tick, a secure random source
-// and the program's own file. One side for Winsock, one for POSIX.
+// The few operating-system services netplay stands on: TCP and UDP sockets over IPv4, the
+// event the run loop waits on, a detached thread, the millisecond tick, a secure random
+// source, the computer's name and addresses and the program's own file. One side for
+// Winsock, one for POSIX.
 #pragma once
 
 #include <cstddef>
@@ -30,10 +31,21 @@ enum NetListen {
     NET_LISTEN_IN_USE = 2,
 };
 
+// Where LAN discovery and the router search send: the discovery port (55456) and the SSDP
+// group (239.255.255.250:1900). Only tests change them, to fakes on 127.0.0.1.
+struct NetEndpoints {
+    int discovery_port;
+    uint32_t ssdp_address;  // host order
+    int ssdp_port;
+};
+extern NetEndpoints net_endpoints;
+
 bool net_startup(void);
 void net_cleanup(void);
 // Listens on any IPv4 address at port (SO_REUSEADDR, backlog 1, non-blocking).
 int net_listen(int port, NetSocket *out);
+// The same on one address (host order); port 0 takes a free one.
+int net_listen_on(uint32_t address, int port, NetSocket *out);
 // The next waiting connection, or NET_INVALID.
 NetSocket net_accept(NetSocket listener);
 // Resolves host for IPv4 streams and starts a non-blocking connect to the first address.
@@ -48,6 +60,31 @@ void net_shutdown_send(NetSocket s);
 void net_set_nodelay(NetSocket s);
 // The other side's IPv4 address (host order), 0 when unknown.
 uint32_t net_peer_address(NetSocket s);
+// This end's IPv4 address (host order) and port, 0 when unknown.
+uint32_t net_local_address(NetSocket s);
+int net_local_port(NetSocket s);
+void net_set_blocking(NetSocket s, bool blocking);
+// SO_RCVTIMEO and SO_SNDTIMEO of a blocking socket; a receive that times out gives
+// NET_IO_WOULD_BLOCK.
+void net_set_timeouts(NetSocket s, int ms);
+// 1 when data (or the end of the stream) is waiting, 0 after wait_ms, -1 on error.
+int net_wait_readable(NetSocket s, int wait_ms);
+
+// A UDP socket, blocking; NET_INVALID on failure.
+NetSocket net_udp_open(void);
+// Binds to address:port (host order; 0 any), with SO_REUSEADDR when asked.
+bool net_udp_bind(NetSocket s, uint32_t address, int port, bool reuse);
+void net_set_broadcast(NetSocket s);
+// One datagram to address:port (host order): bytes sent or a NetIo value.
+int net_send_to(NetSocket s, uint32_t address, int port, const void *data, int length);
+// One datagram of at most length bytes (the rest of a longer one is dropped), with its
+// sender in host order: bytes received (0 for an empty one) or a NetIo value below 0.
+int net_recv_from(NetSocket s, void *data, int length, uint32_t *address, int *port);
+
+// This PC's IPv4 addresses (host order) as its host name resolves, at most max; the count.
+int net_host_addresses(uint32_t *out, int max);
+// This PC's name, zero-terminated and cut to size - 1 bytes; empty when unknown.
+void net_computer_name(char *out, int size);
 
 // The object the run loop waits on; a stream signals it when data or its end arrives.
 void *net_event_create(void);

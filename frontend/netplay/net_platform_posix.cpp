@@ -45,7 +45,9 @@ int event_token;
 bool net_startup(void) { return true; }
 void net_cleanup(void) {}
 
-int net_listen(int port, NetSocket *out)
+int net_listen(int port, NetSocket *out) { return net_listen_on(INADDR_ANY, port, out); }
+
+int net_listen_on(uint32_t address, int port, NetSocket *out)
 {
     *out = NET_INVALID;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -55,7 +57,7 @@ int net_listen(int port, NetSocket *out)
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_addr.s_addr = htonl(address);
     a.sin_port = htons((uint16_t)port);
     if (bind(fd, (sockaddr *)&a, sizeof a) != 0 || listen(fd, 1) != 0) {
         close(fd);
@@ -176,6 +178,126 @@ uint32_t net_peer_address(NetSocket s)
     if (getpeername((int)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
         return 0;
     return ntohl(a.sin_addr.s_addr);
+}
+
+uint32_t net_local_address(NetSocket s)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    if (getsockname((int)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
+        return 0;
+    return ntohl(a.sin_addr.s_addr);
+}
+
+int net_local_port(NetSocket s)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    if (getsockname((int)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
+        return 0;
+    return ntohs(a.sin_port);
+}
+
+void net_set_blocking(NetSocket s, bool blocking)
+{
+    int flags = fcntl((int)s, F_GETFL, 0);
+    fcntl((int)s, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+void net_set_timeouts(NetSocket s, int ms)
+{
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    setsockopt((int)s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt((int)s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+int net_wait_readable(NetSocket s, int wait_ms)
+{
+    pollfd p{(int)s, POLLIN, 0};
+    int rc = poll(&p, 1, wait_ms);
+    if (rc < 0)
+        return errno == EINTR ? 0 : -1;
+    return rc > 0 ? 1 : 0;
+}
+
+NetSocket net_udp_open(void)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    return fd < 0 ? (NetSocket)NET_INVALID : (NetSocket)fd;
+}
+
+bool net_udp_bind(NetSocket s, uint32_t address, int port, bool reuse)
+{
+    if (reuse) {
+        int one = 1;
+        setsockopt((int)s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    a.sin_port = htons((uint16_t)port);
+    return bind((int)s, (sockaddr *)&a, sizeof a) == 0;
+}
+
+void net_set_broadcast(NetSocket s)
+{
+    int one = 1;
+    setsockopt((int)s, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+}
+
+int net_send_to(NetSocket s, uint32_t address, int port, const void *data, int length)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    a.sin_port = htons((uint16_t)port);
+    ssize_t n = sendto((int)s, data, (size_t)length, MSG_NOSIGNAL, (sockaddr *)&a, sizeof a);
+    if (n >= 0)
+        return (int)n;
+    return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? NET_IO_WOULD_BLOCK : NET_IO_ERROR;
+}
+
+int net_recv_from(NetSocket s, void *data, int length, uint32_t *address, int *port)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    ssize_t n = recvfrom((int)s, data, (size_t)length, 0, (sockaddr *)&a, &len);
+    if (n < 0)
+        return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? NET_IO_WOULD_BLOCK : NET_IO_ERROR;
+    if (address)
+        *address = a.sin_family == AF_INET ? ntohl(a.sin_addr.s_addr) : 0;
+    if (port)
+        *port = a.sin_family == AF_INET ? ntohs(a.sin_port) : 0;
+    return (int)n;
+}
+
+int net_host_addresses(uint32_t *out, int max)
+{
+    char name[129] = "";
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0])
+        return 0;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0)
+        return 0;
+    int count = 0;
+    for (addrinfo *a = found; a && count < max; a = a->ai_next)
+        if (a->ai_family == AF_INET)
+            out[count++] = ntohl(((sockaddr_in *)a->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return count;
+}
+
+void net_computer_name(char *out, int size)
+{
+    if (size <= 0)
+        return;
+    char name[256] = "";
+    if (gethostname(name, sizeof name - 1) != 0)
+        name[0] = 0;
+    std::snprintf(out, (size_t)size, "%s", name);
 }
 
 // The native run loop polls the stream itself; the event is only a token.

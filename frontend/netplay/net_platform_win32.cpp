@@ -39,7 +39,9 @@ bool net_startup(void)
 
 void net_cleanup(void) { WSACleanup(); }
 
-int net_listen(int port, NetSocket *out)
+int net_listen(int port, NetSocket *out) { return net_listen_on(INADDR_ANY, port, out); }
+
+int net_listen_on(uint32_t address, int port, NetSocket *out)
 {
     *out = NET_INVALID;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -49,7 +51,7 @@ int net_listen(int port, NetSocket *out)
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, (const char *)&one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_addr.s_addr = htonl(address);
     a.sin_port = htons((u_short)port);
     if (bind(s, (sockaddr *)&a, sizeof a) != 0 || listen(s, 1) != 0) {
         closesocket(s);
@@ -176,6 +178,135 @@ uint32_t net_peer_address(NetSocket s)
     if (getpeername((SOCKET)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
         return 0;
     return ntohl(a.sin_addr.s_addr);
+}
+
+uint32_t net_local_address(NetSocket s)
+{
+    sockaddr_in a{};
+    int len = sizeof a;
+    if (getsockname((SOCKET)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
+        return 0;
+    return ntohl(a.sin_addr.s_addr);
+}
+
+int net_local_port(NetSocket s)
+{
+    sockaddr_in a{};
+    int len = sizeof a;
+    if (getsockname((SOCKET)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
+        return 0;
+    return ntohs(a.sin_port);
+}
+
+void net_set_blocking(NetSocket s, bool blocking)
+{
+    u_long on = blocking ? 0 : 1;
+    ioctlsocket((SOCKET)s, FIONBIO, &on);
+}
+
+void net_set_timeouts(NetSocket s, int ms)
+{
+    DWORD t = (DWORD)ms;
+    setsockopt((SOCKET)s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&t, sizeof t);
+    setsockopt((SOCKET)s, SOL_SOCKET, SO_SNDTIMEO, (const char *)&t, sizeof t);
+}
+
+int net_wait_readable(NetSocket sock, int wait_ms)
+{
+    SOCKET s = (SOCKET)sock;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval tv{wait_ms / 1000, (wait_ms % 1000) * 1000};
+    int rc = select(0, &readable, nullptr, nullptr, &tv);
+    if (rc < 0)
+        return -1;
+    return rc > 0 ? 1 : 0;
+}
+
+NetSocket net_udp_open(void)
+{
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    return s == INVALID_SOCKET ? (NetSocket)NET_INVALID : (NetSocket)s;
+}
+
+bool net_udp_bind(NetSocket s, uint32_t address, int port, bool reuse)
+{
+    if (reuse) {
+        BOOL one = TRUE;
+        setsockopt((SOCKET)s, SOL_SOCKET, SO_REUSEADDR, (const char *)&one, sizeof one);
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    a.sin_port = htons((u_short)port);
+    return bind((SOCKET)s, (sockaddr *)&a, sizeof a) == 0;
+}
+
+void net_set_broadcast(NetSocket s)
+{
+    BOOL one = TRUE;
+    setsockopt((SOCKET)s, SOL_SOCKET, SO_BROADCAST, (const char *)&one, sizeof one);
+}
+
+int net_send_to(NetSocket s, uint32_t address, int port, const void *data, int length)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    a.sin_port = htons((u_short)port);
+    int n = sendto((SOCKET)s, (const char *)data, length, 0, (sockaddr *)&a, sizeof a);
+    if (n >= 0)
+        return n;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? NET_IO_WOULD_BLOCK : NET_IO_ERROR;
+}
+
+int net_recv_from(NetSocket s, void *data, int length, uint32_t *address, int *port)
+{
+    sockaddr_in a{};
+    int len = sizeof a;
+    int n = recvfrom((SOCKET)s, (char *)data, length, 0, (sockaddr *)&a, &len);
+    if (n < 0) {
+        int err = WSAGetLastError();
+        // A datagram longer than the buffer arrives cut; one refused earlier is skipped.
+        if (err == WSAEMSGSIZE)
+            n = length;
+        else
+            return (err == WSAEWOULDBLOCK || err == WSAETIMEDOUT || err == WSAECONNRESET) ? NET_IO_WOULD_BLOCK
+                                                                                          : NET_IO_ERROR;
+    }
+    if (address)
+        *address = a.sin_family == AF_INET ? ntohl(a.sin_addr.s_addr) : 0;
+    if (port)
+        *port = a.sin_family == AF_INET ? ntohs(a.sin_port) : 0;
+    return n;
+}
+
+int net_host_addresses(uint32_t *out, int max)
+{
+    char name[129] = "";
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0])
+        return 0;
+    hostent *host = gethostbyname(name);
+    if (!host || host->h_addrtype != AF_INET || host->h_length != 4)
+        return 0;
+    int count = 0;
+    for (char **p = host->h_addr_list; *p && count < max; p++) {
+        const unsigned char *b = (const unsigned char *)*p;
+        out[count++] = (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+    }
+    return count;
+}
+
+void net_computer_name(char *out, int size)
+{
+    if (size <= 0)
+        return;
+    char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
+    DWORD n = sizeof name;
+    if (!GetComputerNameA(name, &n))
+        name[0] = 0;
+    std::snprintf(out, (size_t)size, "%s", name);
 }
 
 void *net_event_create(void)

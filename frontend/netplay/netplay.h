@@ -30,6 +30,18 @@ void *netplay_socket_event(void);
 void netplay_set_upnp(int on);
 const char *netplay_status_text(void);
 
+// One host found on the local network.
+struct NetplayFoundHost {
+    char address[48];   // the answer's sender, dotted
+    uint16_t port;
+    char computer[32];
+    char game[48];
+    int32_t code_required;
+};
+// Looks for hosting programs on the local network for 700 ms (less when capacity
+// hosts answered first); the number written.
+int netplay_find_hosts(NetplayFoundHost *hosts, int capacity);
+
 // Per frame, in this order while running: ready, begin, the frame (whose input read
 // calls exchange once), end.
 bool netplay_frame_ready(void);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/byte_order.h"
+#include "discovery.h"
 #include "netplay_session.h"
 
 namespace {
@@ -56,6 +57,7 @@ void netplay_start_session(int delay)
     NetplaySession &s = np();
     net_close(s.listener);
     s.listener = NET_INVALID;
+    discovery_close();
     std::memset(s.local_ring, 0, sizeof s.local_ring);
     std::memset(s.remote_ring, 0, sizeof s.remote_ring);
     s.delay = delay;

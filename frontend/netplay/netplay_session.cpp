@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "core/host.h"
+#include "discovery.h"
 #include "netplay_session.h"
+#include "upnp.h"
 #include "sha256.h"
 
 namespace {
@@ -114,8 +116,9 @@ void status_text(NetplaySession &s)
         if (s.upnp_wanted) {
             static const char *const upnp[4] = {"", " (opening the router port...)", " (router port open)",
                                                 " (router port not opened)"};
-            if (s.upnp_seen >= 0 && s.upnp_seen < 4)
-                suffix = upnp[s.upnp_seen];
+            int status = upnp_status();
+            if (status >= 0 && status < 4)
+                suffix = upnp[status];
         }
         std::snprintf(s.status, sizeof s.status, "Netplay: waiting for Player 2 on port %d%s", s.port, suffix);
         break;
@@ -171,7 +174,7 @@ void netplay_init(const NetplayCallbacks *callbacks)
     std::memset(&s, 0, sizeof s);
     if (callbacks)
         s.callbacks = *callbacks;
-    s.listener = s.peer = s.pending = NET_INVALID;
+    s.listener = s.peer = s.pending = s.discovery = NET_INVALID;
     s.send_queue = queue ? queue : (uint8_t *)std::malloc(NETPLAY_SEND_QUEUE);
     NetplayConnect &c = netplay_context->connect;
     c.socket = NET_INVALID;
@@ -182,6 +185,7 @@ void netplay_shutdown(void)
     NetplaySession &s = np();
     if (s.state != NETPLAY_IDLE)
         netplay_stop(nullptr);
+    upnp_close_port();
     std::free(s.send_queue);
     s.send_queue = nullptr;
     if (s.sockets_started)
@@ -210,6 +214,7 @@ bool netplay_host(int port, const char *code, int delay, char *error, int error_
         return false;
     }
     s.listener = listener;
+    discovery_open();
     keep_code(s.code, code);
     s.port = port;
     s.upnp_seen = 0;
@@ -219,6 +224,13 @@ bool netplay_host(int port, const char *code, int delay, char *error, int error_
     s.backoff_ms = 0;
     s.backoff_until = 0;
     s.guest_address = 0;
+    if (s.upnp_wanted) {
+        // Without a code anyone on the internet could join through the opened port.
+        if (!s.code[0])
+            upnp_refuse("Router port not opened: set a session code so that players outside your network can join.");
+        else
+            upnp_open_port(port);
+    }
     return true;
 }
 
@@ -346,6 +358,7 @@ void netplay_close_all(void)
     net_close(s.pending);
     net_close(s.listener);
     s.peer = s.pending = s.listener = NET_INVALID;
+    discovery_close();
     s.reconnecting = 0;
     if (s.event)
         net_event_close(s.event);
@@ -404,6 +417,7 @@ void netplay_stop(const char *reason)
     s.status[0] = 0;
     s.state = NETPLAY_IDLE;
     s.role = NETPLAY_ROLE_NONE;
+    upnp_close_port();
     if (was == NETPLAY_RUNNING && s.callbacks.session_ended)
         s.callbacks.session_ended();
     if (reason && reason[0])
@@ -416,7 +430,17 @@ void netplay_poll(void)
     if (s.state == NETPLAY_IDLE)
         return;
     uint32_t now = netplay_clock();
+    if (s.role == NETPLAY_ROLE_HOST && s.upnp_wanted) {
+        int status = upnp_status();
+        if (status != s.upnp_seen) {
+            s.upnp_seen = status;
+            if (status == UPNP_OPEN || status == UPNP_FAILED)
+                netplay_say(upnp_status_text(), false);
+        }
+    }
     if (s.state == NETPLAY_HOSTING) {
+        if (s.discovery != NET_INVALID)
+            discovery_answer_queries();
         NetSocket sock = net_accept(s.listener);
         if (sock != NET_INVALID) {
             if (backing_off(s, now))

@@ -56,6 +56,9 @@ struct NetplaySession {
     char code[NETPLAY_CODE_MAX + 1];
 
     NetSocket listener, peer, pending;
+    NetSocket discovery;         // UDP, the host's answers to LAN discovery
+    uint32_t answer_window;      // start of the second the answers are counted in
+    int answer_count;
     void *event;
 
     uint8_t receive[NETPLAY_RECEIVE_BUFFER];
