@@ -656,6 +656,12 @@ bool vdp_reg_edit_begin(int line, int *reg_out, int *value)
     return true;
 }
 
+int vdp_view_register_value(int r)
+{
+    if (bind() || r < 0 || r >= VDP_VIEW_REGISTERS) return 0;
+    return reg(r);
+}
+
 int vdp_reg_edit_parse(const char *text)
 {
     unsigned value = 0;

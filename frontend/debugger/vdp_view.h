@@ -73,6 +73,7 @@ extern const uint16_t vdp_view_gray_rainbow_words[48];
 // the register and value it starts on; the typed hex value; the bit boxes' labels.
 bool vdp_reg_edit_begin(int line, int *reg, int *value);
 int vdp_reg_edit_parse(const char *text);
+int vdp_view_register_value(int reg);  // 0 when the chip cannot be read
 void vdp_reg_bit_label(int reg, int bit, char *out, int size);
 // "00  Mode 1" to "17  DMA Source High".
 void vdp_reg_list_entry(int reg, char *out, int size);
