@@ -26,6 +26,7 @@ namespace {
 constexpr int PAGE_BOX = 101, OPTION_BOX = 102, ZOOM_BOX = 103, FIRST_BUTTON = 110, TIMER_ID = 1;
 const char view_class[] = "VTRLDebugView";
 const char edit_class[] = "VTRLVdpRegEdit";
+// The count of paints, kept as a window property where a test driver reads it.
 const char PAINTS_PROP[] = "vn_paints";
 
 struct ViewControls {
@@ -698,8 +699,6 @@ void chip_view_select_page(int view, int page)
     SendMessageA(C[view].page_box, CB_SETCURSEL, (WPARAM)page, 0);
     switch_page(w, chip_views[view], C[view], page);
 }
-
-int chip_view_paint_count(int view) { return view >= 0 && view < CHIP_VIEWS ? chip_views[view].paints : 0; }
 
 HWND chip_view_create_control(HWND parent, const char *cls, const char *text, DWORD style, DWORD ex_style, int x, int y,
                               int w, int h, int id)

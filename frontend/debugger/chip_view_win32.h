@@ -20,5 +20,3 @@ HWND chip_view_create_control(HWND parent, const char *cls, const char *text, DW
 int vdp_reg_edit_run(HWND owner, int line);
 // Binds the VDP Viewer's dialogs (frontend/debugger/debugger_window_win32.cpp calls it).
 void chip_view_host_bind(void);
-// Paints counted for the test driver: the content repaints of a view.
-int chip_view_paint_count(int view);
