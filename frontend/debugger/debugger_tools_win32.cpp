@@ -100,7 +100,9 @@ void debugger_tooltip_set(HWND tooltip, HWND parent, HWND control, const char *t
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     ti.hwnd = parent;
     ti.uId = (UINT_PTR)control;
-    ti.lpszText = const_cast<char *>(text);
+    // The query copies the tool's present text into lpszText: it gets a buffer of its own.
+    char present[1024] = {};
+    ti.lpszText = present;
     bool known = SendMessageA(tooltip, TTM_GETTOOLINFOA, 0, (LPARAM)&ti) != 0;
     ti.lpszText = const_cast<char *>(text);
     send_message_tr(tooltip, known ? TTM_UPDATETIPTEXTA : TTM_ADDTOOLA, 0, (LPARAM)&ti);

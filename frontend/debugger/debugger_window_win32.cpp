@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "app_settings.h"
+#include "chip_view_win32.h"
 #include "cpu_debugger.h"
 #include "cpu_debugger_win32.h"
 #include "debugger_layout.h"
@@ -16,7 +17,6 @@
 #include "ram_search_win32.h"
 #include "ram_watch_win32.h"
 #include "ops/debugger_ops.h"
-#include "stubs/debugger_panes.h"
 #include "ui/dialogs_win32.h"
 #include "ui/tab_strip_win32.h"
 #include "ui/theme_buttons_win32.h"

@@ -13,6 +13,12 @@ typedef void (*Lib32xSoundLog)(int chip, int reg, int value, int when);
 // master and slave SH-2), with its program counter.
 typedef void (*Lib32xCpuHook)(int cpu, uint32_t pc);
 
+// The 32X's PWM sound chip: the control and cycle registers, the last outputs, the FIFO
+// fills (of 3) and the interrupt interval in force and as programmed (in samples).
+struct Lib32xPwmState {
+    uint32_t control, cycle, out_left, out_right, fifo_left, fifo_right, interval_now, interval_programmed;
+};
+
 struct Lib32xOps {
     int (*load_game)(const char *path, char *error, int size);  // 1 started
     int (*active)(void);
@@ -38,6 +44,12 @@ struct Lib32xOps {
     int (*set_cpu_hook)(Lib32xCpuHook hook);
     // One line of SH-2 code (opcode at pc) into out; an empty text without that export.
     void (*disassemble_sh2)(char *out, int size, uint32_t pc, uint16_t opcode);
+    // The sound chips' registers as the game last wrote them (the FM chip's two banks of
+    // 256, the key-on masks, the PSG's tone periods, attenuations and noise control): 1
+    // filled, 0 without that export. The PWM chip: 1 filled, 0 without the export or
+    // while the 32X hardware is off.
+    int (*sound_state)(uint8_t fm[512], uint8_t key_on[8], uint32_t tones[3], uint8_t volumes[4], uint8_t *noise);
+    int (*pwm_state)(Lib32xPwmState *out);
 };
 enum : int {
     LIB32X_REGION_ROM = 0,

@@ -31,6 +31,9 @@ void no_disassembly(char *out, int size, uint32_t, uint16_t)
     if (out && size > 0) out[0] = 0;
 }
 
+int no_sound_state(uint8_t *, uint8_t *, uint32_t *, uint8_t *, uint8_t *) { return 0; }
+int no_pwm_state(Lib32xPwmState *) { return 0; }
+
 constexpr Lib32xOps absent(void)
 {
     Lib32xOps o{};
@@ -47,6 +50,8 @@ constexpr Lib32xOps absent(void)
     o.set_vdp_register = no_set_register;
     o.set_cpu_hook = no_cpu_hook;
     o.disassemble_sh2 = no_disassembly;
+    o.sound_state = no_sound_state;
+    o.pwm_state = no_pwm_state;
     return o;
 }
 

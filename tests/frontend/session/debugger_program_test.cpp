@@ -92,6 +92,14 @@ std::string text_of(HWND w)
     return t;
 }
 
+// An edit control's text in another process (GetWindowText does not ask the control).
+std::string control_text(HWND w)
+{
+    char t[128] = {};
+    SendMessageA(w, WM_GETTEXT, sizeof t, (LPARAM)t);
+    return t;
+}
+
 void post_text(HWND w, const char *text)
 {
     for (const char *p = text; *p; p++) PostMessageA(w, WM_CHAR, (WPARAM)(unsigned char)*p, 1);
@@ -106,10 +114,15 @@ void jump(HWND viewer, const char *address)
     settle(viewer);
 }
 
+// One arrow key at a time, each waited for: the tab strip keeps its index as user data.
 void select_tab(HWND tabs, int from, int to)
 {
-    for (int i = from; i < to; i++) PostMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 1);
-    for (int i = to; i < from; i++) PostMessageA(tabs, WM_KEYDOWN, VK_LEFT, 1);
+    for (int at = from; at != to;) {
+        int next = at < to ? at + 1 : at - 1;
+        PostMessageA(tabs, WM_KEYDOWN, at < to ? VK_RIGHT : VK_LEFT, 1);
+        for (int i = 0; i < 60 && (int)GetWindowLongPtrA(tabs, GWLP_USERDATA) != next; i++) Sleep(50);
+        at = next;
+    }
     settle(tabs);
 }
 
@@ -164,6 +177,80 @@ bool start_program(TestProgramRun *run, const char *rom_name, const char *folder
 {
     return test_program_start_game(run, folder, VANTREL_EXE, std::string(VANTREL_PROGRAMS) + "/" + rom_name,
                                    single_instance ? "single_instance=1\r\n" : "");
+}
+
+// A hash of the pixels of a window's client rectangle part on the screen.
+uint64_t screen_hash(HWND w, RECT part)
+{
+    POINT at = {part.left, part.top};
+    ClientToScreen(w, &at);
+    int cw = part.right - part.left, ch = part.bottom - part.top;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, cw, ch);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, cw, ch, screen, at.x, at.y, SRCCOPY);
+    SelectObject(dc, old);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = cw;
+    bi.bmiHeader.biHeight = -ch;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    std::vector<uint32_t> px((size_t)cw * (size_t)ch);
+    GetDIBits(dc, bitmap, 0, (UINT)ch, px.data(), &bi, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t p : px) h = (h ^ (p & 0xFFFFFF)) * 1099511628211ull;
+    return h;
+}
+
+// The main window's centre pixel, with the window on top.
+COLORREF main_centre_pixel(HWND main)
+{
+    SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Sleep(800);
+    RECT c;
+    GetClientRect(main, &c);
+    POINT centre = {c.right / 2, c.bottom / 2};
+    ClientToScreen(main, &centre);
+    HDC screen = GetDC(nullptr);
+    COLORREF pixel = GetPixel(screen, centre.x, centre.y);
+    ReleaseDC(nullptr, screen);
+    SetWindowPos(main, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return pixel;
+}
+
+int view_paints(HWND view) { return (int)(INT_PTR)GetPropA(view, "vn_paints"); }
+
+// A chip view's page picked in its page box, as the user would.
+void pick_page(HWND view, int page)
+{
+    HWND box = GetDlgItem(view, 101);
+    SendMessageA(box, CB_SETCURSEL, (WPARAM)page, 0);
+    PostMessageA(view, WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), (LPARAM)box);
+    settle(view);
+}
+
+// The View menu opened on its VDP submenu (the third item), kept as a screenshot; the
+// menu is closed again.
+void keep_view_menu(DWORD pid, HWND debugger, const char *name)
+{
+    PostMessageA(debugger, WM_SYSCOMMAND, SC_KEYMENU, 'v');
+    HWND menu = test_program_visible_window(pid, "#32768", nullptr);
+    if (menu) {
+        for (int key : {VK_DOWN, VK_DOWN, VK_RIGHT}) {
+            PostMessageA(menu, WM_KEYDOWN, (WPARAM)key, 1);
+            Sleep(150);
+        }
+        Sleep(400);
+        save_screenshot(test_own_folder() + name);
+        PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 1);
+    }
+    settle(debugger);
 }
 
 }  // namespace debugger_program_test
@@ -222,6 +309,91 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         t::settle(viewer);
         EXPECT_EQ("0E", t::clipboard_text());
         t::keep_screenshot(debugger, "debugger_tab_memory.bmp");
+
+        // The chip views: the VDP tab opens on its Registers page, which an idle program
+        // does not repaint.
+        t::select_tab(tabs, 0, 1);
+        HWND vdp = FindWindowExA(debugger, nullptr, "VTRLDebugView", "VDP Viewer");
+        ASSERT_NE(vdp, nullptr);
+        EXPECT_TRUE(IsWindowVisible(vdp));
+        EXPECT_EQ(0, (int)SendMessageA(GetDlgItem(vdp, 101), CB_GETCURSEL, 0, 0));
+        t::settle(vdp);
+        int paints = t::view_paints(vdp);
+        EXPECT_GT(paints, 0);
+        Sleep(2000);
+        EXPECT_EQ(paints, t::view_paints(vdp));
+        t::keep_screenshot(debugger, "debugger_tab_vdp.bmp");
+        // Edit Register... on register 7: the backdrop becomes colour 7 of line 0, which
+        // Gray && Rainbow made light gray (EEE).
+        t::pick_page(vdp, 1);
+        PostMessageA(GetDlgItem(vdp, 113), BM_CLICK, 0, 0);
+        t::settle(vdp);
+        t::keep_screenshot(debugger, "debugger_vdp_palette.bmp");
+        t::pick_page(vdp, 0);
+        PostMessageA(GetDlgItem(vdp, 110), BM_CLICK, 0, 0);
+        HWND edit = t::wait_top_window(pi.dwProcessId, "VTRLVdpRegEdit", true);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ("Edit Video Register", t::text_of(edit));
+        EXPECT_FALSE(IsWindowEnabled(debugger));
+        HWND regs = GetDlgItem(edit, 301);
+        SendMessageA(regs, CB_SETCURSEL, 7, 0);
+        SendMessageA(edit, WM_COMMAND, MAKEWPARAM(301, CBN_SELCHANGE), (LPARAM)regs);
+        EXPECT_EQ("00", t::control_text(GetDlgItem(edit, 302)));
+        SendMessageA(GetDlgItem(edit, 302), WM_SETTEXT, 0, (LPARAM) "07");
+        EXPECT_EQ(BST_CHECKED, (int)SendMessageA(GetDlgItem(edit, 317), BM_GETCHECK, 0, 0));
+        PostMessageA(GetDlgItem(edit, 302), WM_KEYDOWN, VK_RETURN, 1);
+        EXPECT_EQ(nullptr, t::wait_top_window(pi.dwProcessId, "VTRLVdpRegEdit", false));
+        t::settle(main);
+        EXPECT_TRUE(IsWindowEnabled(debugger));
+        COLORREF backdrop = t::main_centre_pixel(main);
+        EXPECT_GT(GetRValue(backdrop), 200) << std::hex << backdrop;
+        EXPECT_GT(GetGValue(backdrop), 200) << std::hex << backdrop;
+        EXPECT_GT(GetBValue(backdrop), 200) << std::hex << backdrop;
+        // The View menu's VDP > Plane A picks that page and is radio-checked the next time.
+        PostMessageA(debugger, WM_SYSCOMMAND, SC_KEYMENU, 'v');
+        HWND view_menu = test_program_visible_window(pi.dwProcessId, "#32768", nullptr);
+        EXPECT_NE(view_menu, nullptr);
+        if (view_menu) {
+            for (int key : {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
+                PostMessageA(view_menu, WM_KEYDOWN, (WPARAM)key, 1);
+                Sleep(100);
+            }
+        }
+        t::settle(debugger);
+        EXPECT_EQ(4, (int)SendMessageA(GetDlgItem(vdp, 101), CB_GETCURSEL, 0, 0));
+        t::keep_view_menu(pi.dwProcessId, debugger, "debugger_view_menu_vdp.bmp");
+        EXPECT_EQ(4, (int)SendMessageA(GetDlgItem(vdp, 101), CB_GETCURSEL, 0, 0));
+        // Pointing at a tile changes the status text (from the caption to the tile's).
+        SetWindowPos(debugger, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        RECT vc;
+        GetClientRect(vdp, &vc);
+        RECT band = {vc.right / 2, 0, vc.right, 30};
+        POINT away = {vc.right - 4, vc.bottom - 4};
+        ClientToScreen(vdp, &away);
+        SetCursorPos(away.x, away.y);
+        t::settle(vdp);
+        uint64_t before = t::screen_hash(vdp, band);
+        POINT tile = {20, 120};
+        ClientToScreen(vdp, &tile);
+        SetCursorPos(tile.x, tile.y);
+        SetCursorPos(tile.x + 1, tile.y);
+        t::settle(vdp);
+        EXPECT_NE(before, t::screen_hash(vdp, band));
+        SetWindowPos(debugger, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        t::keep_screenshot(debugger, "debugger_vdp_plane_a.bmp");
+        // The Sound and CPU tabs show their first pages.
+        t::select_tab(tabs, 1, 2);
+        HWND sound = FindWindowExA(debugger, nullptr, "VTRLDebugView", "Sound Viewer");
+        ASSERT_NE(sound, nullptr);
+        EXPECT_TRUE(IsWindowVisible(sound));
+        EXPECT_FALSE(IsWindowVisible(vdp));
+        t::keep_screenshot(debugger, "debugger_tab_sound.bmp");
+        t::select_tab(tabs, 2, 3);
+        HWND cpu_view = FindWindowExA(debugger, nullptr, "VTRLDebugView", "CPU Viewer");
+        ASSERT_NE(cpu_view, nullptr);
+        EXPECT_TRUE(IsWindowVisible(cpu_view));
+        t::keep_screenshot(debugger, "debugger_tab_cpu.bmp");
+        t::select_tab(tabs, 3, 0);
 
         // RAM Search's Add Watch makes the RAM Watch pane and stays on its own tab.
         t::select_tab(tabs, 0, 4);
