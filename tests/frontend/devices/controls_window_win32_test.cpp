@@ -1,0 +1,240 @@
+// The Controls window under a real window manager: driven from a thread timer one step
+// per tick while its modal loop runs; keys and pads come from the scripted input host,
+// and a fake main window takes the port commands.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controls_window_win32.h"
+#include "input_test_host.h"
+#include "frontend/ui/tab_strip_win32.h"
+
+namespace controls_window_test {
+
+using Step = std::function<void(HWND)>;
+std::vector<Step> steps;
+size_t next_step;
+HWND window;
+
+BOOL CALLBACK find_dialog(HWND w, LPARAM)
+{
+    char name[16];
+    if (IsWindowVisible(w) && GetClassNameA(w, name, sizeof name) && !std::strcmp(name, "#32770")) {
+        window = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK drive(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!window || !IsWindow(window)) {
+        window = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), find_dialog, 0);
+        if (!window) return;
+        SetForegroundWindow(window);
+        return;
+    }
+    if (next_step < steps.size()) steps[next_step++](window);
+    else EndDialog(window, -1);
+}
+
+INT_PTR run_window(const std::function<INT_PTR()> &open, std::vector<Step> script_steps)
+{
+    steps = std::move(script_steps);
+    next_step = 0;
+    window = nullptr;
+    UINT_PTR timer = SetTimer(nullptr, 0, 60, drive);
+    INT_PTR result = open();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(next_step, steps.size()) << "steps left undone";
+    return result;
+}
+
+std::string text(HWND dialog, int id)
+{
+    char t[512] = "";
+    GetDlgItemTextA(dialog, id, t, sizeof t);
+    return t;
+}
+
+void click(HWND dialog, int id) { SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+void choose(HWND dialog, int id, int pos)
+{
+    SendDlgItemMessageA(dialog, id, CB_SETCURSEL, (WPARAM)pos, 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)GetDlgItem(dialog, id));
+}
+
+void select_tab(HWND dialog, int tab)
+{
+    HWND strip = GetDlgItem(dialog, 1099);
+    SetWindowLongPtrA(strip, GWLP_USERDATA, tab);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1099, TAB_STRIP_CHANGED), (LPARAM)strip);
+}
+
+// The fake main window: port commands change the port positions.
+std::vector<int> commands;
+int ports[2] = {1, 1};
+int running_32x;
+ControlsSettings stored;
+int stores;
+
+LRESULT CALLBACK owner_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_COMMAND) {
+        int id = LOWORD(wp);
+        commands.push_back(id);
+        if (id >= 510 && id <= 522) ports[0] = id - 510;
+        if (id >= 550 && id <= 562) ports[1] = id - 550;
+        return 0;
+    }
+    return DefWindowProcA(h, msg, wp, lp);
+}
+
+void load(ControlsSettings *out)
+{
+    std::memset(out, 0, sizeof *out);
+    for (int p = 0; p < 2; p++) {
+        out->players[p].binding = input_settings.players[p];
+        out->players[p].pad_type = 3;
+        out->players[p].dead_zone = 25;
+    }
+    out->turbo_speed = 4;
+    std::snprintf(out->combos, sizeof out->combos, "F = A+B");
+}
+
+void defaults(int, PlayerControls *out)
+{
+    std::memset(&out->binding, 0, sizeof out->binding);
+    out->binding.keys[ROW_UP] = 'U';
+    out->pad_type = 3;
+    out->dead_zone = 20;
+}
+
+void store(const ControlsSettings *in)
+{
+    stored = *in;
+    stores++;
+}
+
+int port_index(int port) { return ports[port]; }
+int lib32x_running(void) { return running_32x; }
+
+class ControlsWindow : public ::testing::Test {
+protected:
+    HWND owner = nullptr;
+    void SetUp() override
+    {
+        scripted_reset();
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = owner_proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "ControlsTestOwner";
+        RegisterClassA(&wc);
+        owner = CreateWindowExA(0, "ControlsTestOwner", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+        commands.clear();
+        ports[0] = ports[1] = 1;
+        running_32x = 0;
+        stores = 0;
+        input_settings.players[0].device_index = -1;
+        input_settings.players[1].device_index = -1;
+        input_settings.players[0].keys[ROW_UP] = 'W';
+        input_settings.players[1].keys[ROW_UP] = 'I';
+        controls_window_hooks = {load, defaults, store, port_index, lib32x_running, nullptr};
+    }
+    void TearDown() override
+    {
+        DestroyWindow(owner);
+        controls_window_hooks = ControlsWindowHooks{};
+        input_set_host(nullptr);
+    }
+};
+
+TEST_F(ControlsWindow, OpensOnPlayer1AndOnExtrasThenShowsPlayer1)
+{
+    run_window([&] { return controls_open(owner, 0); },
+               {[](HWND d) {
+                    EXPECT_EQ(GetWindowLongPtrA(GetDlgItem(d, 1099), GWLP_USERDATA), 0);
+                    EXPECT_EQ(text(d, 1071), "W");
+                    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1071)));
+                    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1611)));
+                    select_tab(d, 1);
+                    EXPECT_EQ(text(d, 1071), "I");
+                },
+                [](HWND d) { click(d, IDCANCEL); }});
+    run_window([&] { return controls_open_extras(owner); },
+               {[](HWND d) {
+                    EXPECT_EQ(GetWindowLongPtrA(GetDlgItem(d, 1099), GWLP_USERDATA), 2);
+                    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1611)));
+                    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1071)));
+                    select_tab(d, 0);
+                    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1071)));
+                    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1611)));
+                    EXPECT_EQ(text(d, 1071), "W");
+                },
+                [](HWND d) { click(d, IDCANCEL); }});
+    EXPECT_EQ(controls_open(owner, 5), 0);
+}
+
+TEST_F(ControlsWindow, PortChoiceActsAtOnceCancelPutsItBackOkKeepsIt)
+{
+    INT_PTR r = run_window([&] { return controls_open_extras(owner); },
+                           {[](HWND d) {
+                                choose(d, 1611, 2);  // Mouse
+                                EXPECT_EQ(commands, std::vector<int>{512});
+                                EXPECT_EQ(SendDlgItemMessageA(d, 1611, CB_GETCURSEL, 0, 0), 2);
+                            },
+                            [](HWND d) { click(d, IDCANCEL); }});
+    EXPECT_EQ(r, IDCANCEL);
+    EXPECT_EQ(commands, (std::vector<int>{512, 511}));
+    EXPECT_EQ(ports[0], 1);
+
+    commands.clear();
+    r = run_window([&] { return controls_open_extras(owner); },
+                   {[](HWND d) { choose(d, 1611, 2); }, [](HWND d) { click(d, IDOK); }});
+    EXPECT_EQ(r, IDOK);
+    EXPECT_EQ(commands, std::vector<int>{512});
+    EXPECT_EQ(ports[0], 2);
+    EXPECT_EQ(stores, 1);
+    EXPECT_STREQ(stored.combos, "F = A+B");
+    EXPECT_EQ(stored.turbo_speed, 4);
+}
+
+TEST_F(ControlsWindow, With32xGameThePortAndModelListsAreDisabled)
+{
+    running_32x = 1;
+    run_window([&] { return controls_open_extras(owner); },
+               {[](HWND d) {
+                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1611)));
+                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1613)));
+                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1015)));
+                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDOK)));
+                },
+                [](HWND d) { click(d, IDCANCEL); }});
+}
+
+TEST_F(ControlsWindow, CapturedKeyIsBoundShownAndStoredAtOk)
+{
+    run_window([&] { return controls_open(owner, 0); },
+               {[](HWND d) { click(d, 1071 + ROW_A); },
+                [](HWND d) { EXPECT_EQ(text(d, 1071 + ROW_A).rfind("[Waiting", 0), 0u) << text(d, 1071 + ROW_A); },
+                [](HWND) { script.keys[0x20] = true; },
+                [](HWND d) {
+                    script.keys[0x20] = false;
+                    EXPECT_EQ(text(d, 1071 + ROW_A), "Space");
+                    EXPECT_NE(text(d, 1016).find("Space is now on A."), std::string::npos) << text(d, 1016);
+                },
+                [](HWND d) { click(d, IDOK); }});
+    ASSERT_EQ(stores, 1);
+    EXPECT_EQ(stored.players[0].binding.keys[ROW_A], 0x20);
+    EXPECT_EQ(stored.players[1].binding.keys[ROW_UP], 'I');
+}
+
+}  // namespace controls_window_test
