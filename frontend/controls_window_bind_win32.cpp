@@ -10,6 +10,8 @@
 #include "core/config.h"
 #include "devices/controls_window_win32.h"
 #include "devices/devices_link.h"
+#include "devices/input_win32.h"
+#include "log.h"
 #include "ops/lib32x_ops.h"
 
 namespace {
@@ -64,6 +66,8 @@ void store(const ControlsSettings *in)
 
 int lib32x_running(void) { return lib32x_ops.active && lib32x_ops.active(); }
 
+void log_line(const char *text) { log_printf("%s", text); }
+
 }  // namespace
 
 void controls_window_bind(void)
@@ -73,4 +77,6 @@ void controls_window_bind(void)
     controls_window_hooks.store = store;
     controls_window_hooks.port_index = port_device_choice_index;
     controls_window_hooks.lib32x_running = lib32x_running;
+    controls_host.key_name = key_display_name;
+    controls_host.log_line = log_line;
 }

@@ -77,6 +77,12 @@ int ask(const char *text, const char *caption, UINT flags)
     return show_message_box(w.dialog, text, caption, flags);
 }
 
+int popup(HMENU menu, int x, int y)
+{
+    if (controls_window_hooks.popup) return controls_window_hooks.popup(menu, x, y);
+    return show_popup_menu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y);
+}
+
 HWND item(int id) { return GetDlgItem(w.dialog, id); }
 
 HWND make(const char *cls, const char *text, DWORD style, int id, int x, int y, int cx, int cy)
@@ -551,7 +557,7 @@ void restore_defaults(void)
     append_menu_tr(menu, MF_STRING, 2, "All Tabs");
     RECT r;
     GetWindowRect(item(ID_RESTORE), &r);
-    int choice = show_popup_menu(menu, TPM_RETURNCMD | TPM_NONOTIFY, r.left, r.bottom);
+    int choice = popup(menu, r.left, r.bottom);
     DestroyMenu(menu);
     int tab = (int)GetWindowLongPtrA(w.strip, GWLP_USERDATA);
     if (tab < 0 || tab > 2) tab = 0;
@@ -644,7 +650,7 @@ void row_menu(int row)
     append_menu_tr(menu, MF_STRING, MENU_CLEAR, "Clear");
     POINT p;
     GetCursorPos(&p);
-    int choice = show_popup_menu(menu, TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y);
+    int choice = popup(menu, p.x, p.y);
     DestroyMenu(menu);
     if (choice == MENU_SET || choice == MENU_SET_SECOND) {
         learn_start(row, choice == MENU_SET_SECOND, 0);
@@ -681,7 +687,7 @@ void menu_under(int id, int kind)
     }
     RECT r;
     GetWindowRect(item(id), &r);
-    int choice = show_popup_menu(menu, TPM_RETURNCMD | TPM_NONOTIFY, r.left, r.bottom);
+    int choice = popup(menu, r.left, r.bottom);
     DestroyMenu(menu);
     if (choice <= 0) return;
     const char *msg = kind ? combo_pause_choose(choice - 1) : combo_hold_choose(choice - 1);

@@ -27,6 +27,8 @@ struct ControlsWindowHooks {
     int (*lib32x_running)(void);
     // A question or message box; null shows it with show_message_box.
     int (*ask)(HWND owner, const char *text, const char *caption, UINT flags);
+    // A popup menu's choice (0 none); null shows it with show_popup_menu.
+    int (*popup)(HMENU menu, int x, int y);
 };
 extern ControlsWindowHooks controls_window_hooks;
 

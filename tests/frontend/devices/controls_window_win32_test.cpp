@@ -124,6 +124,39 @@ void store(const ControlsSettings *in)
 }
 
 int port_index(int port) { return ports[port]; }
+
+std::vector<std::string> asked;
+int record_question(HWND, const char *text, const char *caption, UINT)
+{
+    asked.push_back(std::string(caption) + ": " + text);
+    return IDYES;
+}
+
+int menu_choice;
+std::vector<std::string> menu_items;
+int choose_menu(HMENU menu, int, int)
+{
+    menu_items.clear();
+    for (int i = 0; i < GetMenuItemCount(menu); i++) {
+        char t[64] = "";
+        GetMenuStringA(menu, (UINT)i, t, sizeof t, MF_BYPOSITION);
+        menu_items.push_back(t);
+    }
+    return menu_choice;
+}
+
+void send_keys(std::initializer_list<std::pair<WORD, bool>> keys)
+{
+    std::vector<INPUT> in;
+    for (auto [vk, down] : keys) {
+        INPUT i = {};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = vk;
+        i.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        in.push_back(i);
+    }
+    SendInput((UINT)in.size(), in.data(), sizeof(INPUT));
+}
 int lib32x_running(void) { return running_32x; }
 
 class ControlsWindow : public ::testing::Test {
@@ -147,7 +180,9 @@ protected:
         input_settings.players[1].device_index = -1;
         input_settings.players[0].keys[ROW_UP] = 'W';
         input_settings.players[1].keys[ROW_UP] = 'I';
-        controls_window_hooks = {load, defaults, store, port_index, lib32x_running, nullptr};
+        controls_window_hooks = {load, defaults, store, port_index, lib32x_running, record_question, choose_menu};
+        asked.clear();
+        menu_choice = 0;
     }
     void TearDown() override
     {
@@ -235,6 +270,57 @@ TEST_F(ControlsWindow, CapturedKeyIsBoundShownAndStoredAtOk)
     ASSERT_EQ(stores, 1);
     EXPECT_EQ(stored.players[0].binding.keys[ROW_A], 0x20);
     EXPECT_EQ(stored.players[1].binding.keys[ROW_UP], 'I');
+}
+
+TEST_F(ControlsWindow, RestoreDefaultsThisTabOnPlayer2LeavesTheRestAlone)
+{
+    menu_choice = 1;  // This Tab
+    run_window([&] { return controls_open(owner, 1); },
+               {[](HWND d) {
+                    EXPECT_EQ(SendDlgItemMessageA(d, 1086, CB_GETCURSEL, 0, 0), 4);
+                    click(d, 1013);
+                    EXPECT_EQ(menu_items, (std::vector<std::string>{"This Tab", "All Tabs"}));
+                    ASSERT_EQ(asked.size(), 1u);
+                    EXPECT_EQ(asked[0], "Restore Defaults: Put the keys, buttons, pad type, deadzone, turbo ticks and "
+                                        "turbo rate of Player 2 back to their defaults?");
+                    EXPECT_EQ(text(d, 1071), "U");
+                    EXPECT_EQ(text(d, 1016), "Controls set to their defaults. Press OK to keep them.");
+                    EXPECT_EQ(SendDlgItemMessageA(d, 1086, CB_GETCURSEL, 0, 0), 2);
+                },
+                [](HWND d) { click(d, IDOK); }});
+    ASSERT_EQ(stores, 1);
+    EXPECT_EQ(stored.players[0].binding.keys[ROW_UP], 'W');
+    EXPECT_EQ(stored.players[1].binding.keys[ROW_UP], 'U');
+    EXPECT_EQ(stored.players[1].dead_zone, 20);
+    EXPECT_EQ(stored.turbo_speed, 2);
+    EXPECT_STREQ(stored.combos, "F = A+B");
+    EXPECT_TRUE(commands.empty());
+}
+
+TEST_F(ControlsWindow, TestModeSwallowsKeysAndReportsThem)
+{
+    input_settings.players[0].keys[ROW_A] = 0x20;
+    static HWND focus;
+    run_window([&] { return controls_open(owner, 0); },
+               {[](HWND d) {
+                    CheckDlgButton(d, 1098, BST_CHECKED);
+                    click(d, 1098);
+                    SetFocus(GetDlgItem(d, 1071));
+                    focus = GetFocus();
+                    send_keys({{VK_TAB, true}, {VK_TAB, false}});
+                    script.keys[0x20] = true;
+                },
+                [](HWND d) {
+                    EXPECT_EQ(GetFocus(), focus);
+                    EXPECT_EQ(text(d, 1016), "Keys: Space (A).  (Test mode: keys do nothing else here.)");
+                    script.keys[0x20] = false;
+                },
+                [](HWND d) {
+                    EXPECT_EQ(text(d, 1016).rfind("Test mode: press any key", 0), 0u) << text(d, 1016);
+                    CheckDlgButton(d, 1098, BST_UNCHECKED);
+                    click(d, 1098);
+                },
+                [](HWND d) { click(d, IDCANCEL); }});
 }
 
 }  // namespace controls_window_test
