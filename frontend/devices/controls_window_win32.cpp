@@ -113,6 +113,94 @@ void status(const char *text) { set_dlg_item_text_tr(w.dialog, ID_STATUS, text ?
 
 int learning(void) { return controls_state.learn.state != 0; }
 
+const DialogTooltip window_tips[] = {
+    {ID_TABS, nullptr, "Switch between Player 1 and Player 2."},
+    {ID_DEVICE, "Input Devices:", "Which device controls this player: the keyboard only, a gamepad, or a joystick."},
+    {ID_MODEL, "Controller Model:",
+     "Which Mega Drive pad the game sees for this player: Match the Game (the default), or force a 2-Button, 3-Button "
+     "or 6-Button (adds X, Y, Z and Mode) pad. Only change it if a game misbehaves with the default."},
+    {ID_DEADZONE, "Deadzone:", "How far a thumbstick has to move off-center before it registers at all."},
+    {ID_REFRESH, nullptr,
+     "Refresh: look for gamepads and joysticks again. This also happens by itself a moment after a pad is plugged in "
+     "or out while this window is open."},
+    {ID_TURBO_RATE, "Turbo Rate:",
+     "How fast a Turbo button fires while it is held (set for A, B, C, X, Y or Z with a right-click). Slower presses "
+     "it 7.5 times a second, Slow 10, Medium 15 (the default), Fast 22.5 and Faster 30 (the most a game can see at 60 "
+     "frames a second)."},
+    {ID_RESTORE, nullptr,
+     "Choose This Tab (the one that is showing) or All Tabs: they go back to their defaults (OK keeps the change)."},
+    {ID_AUTO, nullptr, "Go through the pad buttons one after another, pressing a key or button for each."},
+    {ID_TEST, nullptr,
+     "Try your keys: while ticked, the keyboard no longer moves around or presses buttons in this window, so you can "
+     "press Enter, Tab, Esc and the arrows and see the pad spots light."},
+    {ID_PAD_HOTKEYS, nullptr,
+     "Choose which gamepad button runs each shortcut: fast forward, rewind, save and load state, previous and next "
+     "slot."},
+    {ID_PORT_A, "Port A Device:",
+     "What is plugged into the console's first controller port: a pad, mouse, light gun, Team Player and so on. "
+     "Netplay needs a plain Control Pad on both ports."},
+    {ID_OPPOSING, nullptr,
+     "Allows Left and Right, or Up and Down, to be held at the same time. A real pad cannot do it, so only one of the "
+     "two reaches the game; a few games and glitch tricks need both."},
+    {ID_PORT_B, "Port B Device:",
+     "What is plugged into the console's second controller port: a pad, mouse, light gun, Team Player and so on. "
+     "Netplay needs a plain Control Pad on both ports."},
+    {IDOK, nullptr, "Save the controls of both players."},
+    {IDCANCEL, nullptr, "Close without saving (the port devices go back as they were)."},
+    {ID_HOW, nullptr, "A short explanation of how to make a combo, with an example."},
+    {ID_TRIGGER, "Trigger:",
+     "The key or gamepad button that sets the combo off. Click here, then press it (Esc or a right click cancels). A "
+     "letter or digit, F1-F12, Num0-Num9, Space, an arrow key or an XInput pad button can be used."},
+    {ID_HOLD, "Hold:",
+     "Click it after an action button to make that action Held: it stays down by itself once the trigger has been "
+     "pressed, for the time you choose in the menu (or until you press that button yourself). Shown as Down(Hold "
+     "1.0s)."},
+    {ID_PAUSE, "Pause:",
+     "Click it between two action buttons to wait before the next action starts, for the time you choose in the menu. "
+     "Shown as Pause 0.5s. Without one, the action after a Held one starts 70 ms later (Down, then A)."},
+    {ID_REMOVE_LAST, nullptr, "Take the last action (and the pause before it) off the end of the combo."},
+    {ID_DELETE_COMBO, nullptr, "Delete the combo selected in the list (the row being worked on)."},
+    {ID_COMBO_LIST, "Saved Combos:",
+     "The combos set up so far: the row number, the trigger and the actions. Pick one to add to it or to change it."},
+};
+
+const char *const row_descriptions[BINDING_ROWS] = {
+    "D-Pad Up.", "D-Pad Down.", "D-Pad Left.", "D-Pad Right.", "Button A.", "Button B.", "Button C.",
+    "Button X (6-button pads).", "Button Y (6-button pads).", "Button Z (6-button pads).", "The Start button.",
+    "The Mode button (6-button pads)."};
+
+// The window's tips, with the binding rows, turbo ticks and step buttons made from formats.
+void tooltips_create(void)
+{
+    static DialogTooltip rows[64];
+    static char texts[36][512], labels[12][24];
+    int n = 0;
+    for (const DialogTooltip &t : window_tips) rows[n++] = t;
+    for (int r = 0; r < BINDING_ROWS; r++) {
+        std::snprintf(labels[r], sizeof labels[r], "%s:", binding_row_name(r));
+        std::snprintf(texts[r], sizeof texts[r], "%s%s", row_descriptions[r],
+                      " Click it, then press the key or gamepad button you want. Shift+click, or right-click and Set "
+                      "Second Key (or Button), gives it a second key or button. Right-click to set or clear it. A B C "
+                      "X Y Z have a Turbo tick beside them.");
+        rows[n++] = DialogTooltip{ID_ROW_FIRST + r, labels[r], texts[r]};
+    }
+    for (int r = ROW_A; r <= ROW_Z; r++) {
+        std::snprintf(texts[12 + r], sizeof texts[12 + r],
+                      "Turbo for button %s: while it is held, the button fires on and off repeatedly (Turbo Rate sets "
+                      "how fast).",
+                      binding_row_name(r));
+        rows[n++] = DialogTooltip{ID_TURBO_FIRST + r, "Turbo:", texts[12 + r]};
+    }
+    for (int b = 0; b < 12; b++) {
+        std::snprintf(texts[24 + b], sizeof texts[24 + b],
+                      "%s: adds it to the combo on the trigger above (the combo is made on the first click). Then "
+                      "Hold and Pause shape how it is pressed.",
+                      combo_button_name(b));
+        rows[n++] = DialogTooltip{ID_STEP_FIRST + b, "Action:", texts[24 + b]};
+    }
+    dialog_create_tooltips(w.dialog, rows, n);
+}
+
 // Controls ------------------------------------------------------------------------------
 
 void build(void)
@@ -748,6 +836,7 @@ void init(HWND dialog)
         SetWindowLongPtrA(w.strip, GWLP_USERDATA, 2);
         page_show(1);
     }
+    tooltips_create();
     SetTimer(dialog, TIMER_TICK, 30, nullptr);
     SetFocus(w.strip);
     SendMessageA(dialog, DM_SETDEFID, IDOK, 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls_window_win32.h"
+#include "input_hotplug.h"
 #include "input_test_host.h"
 #include "frontend/ui/tab_strip_win32.h"
 
@@ -321,6 +322,56 @@ TEST_F(ControlsWindow, TestModeSwallowsKeysAndReportsThem)
                     click(d, 1098);
                 },
                 [](HWND d) { click(d, IDCANCEL); }});
+}
+
+int enumerations;
+long count_enumeration(void)
+{
+    enumerations++;
+    return 0;
+}
+
+// A step that repeats until ms have passed since the window's first step.
+DWORD started;
+Step at(DWORD ms, std::function<void(HWND)> then)
+{
+    return [ms, then](HWND d) {
+        if (GetTickCount() - started < ms) {
+            next_step--;
+            return;
+        }
+        then(d);
+    };
+}
+
+TEST_F(ControlsWindow, DeviceChangesRefillTheListLaterButNotWhileItIsOpen)
+{
+    InputDeviceHost devices = {};
+    devices.enumerate = count_enumeration;
+    input_set_device_host(&devices);
+    enumerations = 0;
+    static int base;
+    run_window([&] { return controls_open(owner, 0); },
+               {[](HWND d) {
+                    started = GetTickCount();
+                    base = enumerations;
+                    SendDlgItemMessageA(d, 1017, CB_SHOWDROPDOWN, TRUE, 0);
+                    SendMessageA(d, WM_DEVICECHANGE, 0x0007, 0);
+                },
+                at(1200, [](HWND d) {
+                    EXPECT_EQ(enumerations, base);  // 0.8 s passed with the list open
+                    SendDlgItemMessageA(d, 1017, CB_SHOWDROPDOWN, FALSE, 0);
+                }),
+                at(2000, [](HWND) { EXPECT_EQ(enumerations, base + 1); }),      // at 1.6 s
+                at(2800, [](HWND) { EXPECT_EQ(enumerations, base + 1); }),
+                at(3500, [](HWND) { EXPECT_EQ(enumerations, base + 2); }),      // at 3.1 s
+                at(4300, [](HWND) { EXPECT_EQ(enumerations, base + 2); }),
+                at(5100, [](HWND) { EXPECT_EQ(enumerations, base + 3); }),      // at 4.6 s
+                at(6500, [](HWND d) {
+                    EXPECT_EQ(enumerations, base + 3);  // the third time was the last
+                    click(d, IDCANCEL);
+                })});
+    input_set_device_host(nullptr);
 }
 
 }  // namespace controls_window_test
