@@ -4,7 +4,9 @@
 
 #include <commctrl.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -58,6 +60,11 @@ struct Window {
     int test_mode;
     HWND hidden[160];
     int hidden_count;
+    RECT box;           // the picture box
+    RECT fitted;        // the picture inside it
+    int picture_model;  // -1: none loaded
+    HBITMAP picture, glow;
+    int glow_radius;
 };
 Window w;
 
@@ -260,6 +267,11 @@ void build(void)
                  p.width, S(18, 21));
     }
 
+    w.box.left = m + l.left + l.gap;
+    w.box.top = top + (l.band - l.box_height) / 2;
+    w.box.right = w.box.left + l.box_width;
+    w.box.bottom = w.box.top + l.box_height;
+
     // Status line and bottom row.
     int bottom = top + l.band + S(30, 35);
     make("STATIC", "", SS_LEFT | SS_ENDELLIPSIS | SS_NOPREFIX, ID_STATUS, m, bottom - S(26, 31),
@@ -360,11 +372,14 @@ void rows_show(void)
     }
 }
 
+void picture_load(int model);
+
 void model_layout(void)
 {
     int pos = list_pos(ID_MODEL);
     int pad_type = pos >= 0 && pos < 4 ? model_pad_types[pos] : 3;
     controls_state.model = controls_model_for_pad_type(pad_type);
+    picture_load(controls_state.model);
     rows_show();
     InvalidateRect(w.dialog, nullptr, TRUE);
 }
@@ -783,6 +798,104 @@ void menu_under(int id, int kind)
     combos_refresh(combo_editor.selected);
 }
 
+// Pad picture -----------------------------------------------------------------------
+
+HBITMAP dib_from(const uint8_t *bgra, int width, int height)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP b = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (b && bits) std::memcpy(bits, bgra, (size_t)width * height * 4);
+    return b;
+}
+
+void picture_free(void)
+{
+    if (w.picture) DeleteObject(w.picture);
+    if (w.glow) DeleteObject(w.glow);
+    w.picture = w.glow = nullptr;
+    w.picture_model = -1;
+}
+
+// Loads the model's picture, fitted into the box and resampled; a missing or broken
+// resource leaves the box empty.
+void picture_load(int model)
+{
+    if (model == w.picture_model && (w.picture || model < 0)) return;
+    picture_free();
+    w.picture_model = model;
+    int bw = w.box.right - w.box.left, bh = w.box.bottom - w.box.top;
+    w.fitted = w.box;
+    const PadPictureModel &pm = pad_picture_models[model];
+    if (model != 0 && bw > 0 && bh > 0) {
+        double scale = std::fmin((double)bw / pm.width, (double)bh / pm.height);
+        int fw = (int)(pm.width * scale), fh = (int)(pm.height * scale);
+        w.fitted.left = w.box.left + (bw - fw) / 2;
+        w.fitted.top = w.box.top + (bh - fh) / 2;
+        w.fitted.right = w.fitted.left + fw;
+        w.fitted.bottom = w.fitted.top + fh;
+    }
+    HRSRC res = FindResourceA(nullptr, MAKEINTRESOURCEA(pm.resource), MAKEINTRESOURCEA(10));  // RT_RCDATA
+    HGLOBAL data = res ? LoadResource(nullptr, res) : nullptr;
+    const uint8_t *bytes = data ? (const uint8_t *)LockResource(data) : nullptr;
+    if (!bytes) return;
+    int pw = 0, ph = 0;
+    uint8_t *pixels = pad_picture_inflate(bytes, SizeofResource(nullptr, res), &pw, &ph);
+    if (!pixels) return;
+    int fw = w.fitted.right - w.fitted.left, fh = w.fitted.bottom - w.fitted.top;
+    uint8_t *scaled = pad_picture_resample(pixels, pw, ph, fw, fh);
+    std::free(pixels);
+    if (!scaled) return;
+    w.picture = dib_from(scaled, fw, fh);
+    w.glow_radius = S(12, 14);
+    uint8_t *plane = theme_is_dark() ? pad_glow_plane(scaled, fw, fh, w.glow_radius) : nullptr;
+    if (plane) {
+        int gw = fw + 2 * w.glow_radius, gh = fh + 2 * w.glow_radius;
+        uint8_t *white = (uint8_t *)std::malloc((size_t)gw * gh * 4);
+        if (white) {
+            for (size_t i = 0; i < (size_t)gw * gh; i++) std::memset(white + i * 4, plane[i], 4);
+            w.glow = dib_from(white, gw, gh);
+            std::free(white);
+        }
+        std::free(plane);
+    }
+    std::free(scaled);
+}
+
+void blend_bitmap(HDC dc, HBITMAP b, int x, int y)
+{
+    BITMAP info;
+    if (!b || !GetObjectA(b, sizeof info, &info)) return;
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, b);
+    BLENDFUNCTION f = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    GdiAlphaBlend(dc, x, y, info.bmWidth, info.bmHeight, mem, 0, 0, info.bmWidth, info.bmHeight, f);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
+
+void picture_paint(HDC dc)
+{
+    if (w.page != 0) return;
+    if (w.glow) blend_bitmap(dc, w.glow, w.fitted.left - w.glow_radius, w.fitted.top - w.glow_radius);
+    if (w.picture) blend_bitmap(dc, w.picture, w.fitted.left, w.fitted.top);
+}
+
+// A click on the picture starts a capture for the nearest spot within the radius.
+void picture_click(int x, int y, int shift)
+{
+    if (w.page != 0 || learning() || combo_editor.capture.on) return;
+    if (x < w.fitted.left || y < w.fitted.top || x >= w.fitted.right || y >= w.fitted.bottom) return;
+    int row = pad_spot_hit(controls_state.model, w.fitted.right - w.fitted.left, w.fitted.bottom - w.fitted.top,
+                           x - w.fitted.left, y - w.fitted.top, S(16, 19));
+    if (row >= 0) learn_start(row, shift, 0);
+}
+
 void tick(void)
 {
     if (!learning() && w.test_mode) {
@@ -948,6 +1061,16 @@ INT_PTR CALLBACK controls_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
         }
         return TRUE;
     }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(dialog, &ps);
+        picture_paint(dc);
+        EndPaint(dialog, &ps);
+        return TRUE;
+    }
+    case WM_LBUTTONDOWN:
+        picture_click((short)LOWORD(lparam), (short)HIWORD(lparam), (wparam & MK_SHIFT) != 0);
+        return TRUE;
     case WM_CONTEXTMENU: {
         int id = GetDlgCtrlID((HWND)wparam);
         if (id >= ID_ROW_FIRST && id < ID_ROW_FIRST + BINDING_ROWS && !learning()) row_menu(id - ID_ROW_FIRST);
@@ -980,6 +1103,7 @@ INT_PTR CALLBACK controls_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
         if (w.hook) UnhookWindowsHookEx(w.hook);
         w.hook = nullptr;
         w.test_mode = 0;
+        picture_free();
         w.dialog = nullptr;
         return FALSE;
     }
@@ -1020,6 +1144,7 @@ INT_PTR controls_run_window(HWND owner, int tab, int opening_page)
     controls_state.edit = s.players[controls_state.shown_player];
     w = Window{};
     w.owner = owner;
+    w.picture_model = -1;
     register_classes();
     return run_tool_dialog(large_ui() ? 911 : 901, owner, controls_proc);
 }
