@@ -18,6 +18,7 @@
 #include "input_win32.h"
 #include "pad_picture.h"
 #include "frontend/ui/dialogs_win32.h"
+#include "frontend/ui/settings_window_win32.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
 #include "frontend/ui/theme_win32.h"
@@ -60,6 +61,8 @@ struct Window {
     int test_mode;
     HWND hidden[160];
     int hidden_count;
+    RECT groups[5];     // D-Pad, System, Buttons; Controller Ports, Combos
+    RECT status_player, status_extras;
     RECT box;           // the picture box
     RECT fitted;        // the picture inside it
     int picture_model;  // -1: none loaded
@@ -214,7 +217,7 @@ void build(void)
 {
     ControlsLayout l = controls_layout(large_ui(), dpi(), GetSystemMetrics(SM_CXMAXIMIZED),
                                        GetSystemMetrics(SM_CXFIXEDFRAME), 100);
-    int m = l.margin, top = l.tab_height + m, bh = l.button_height, line = bh + S(4, 5);
+    int m = l.margin, top = l.tab_height + m + S(8, 9), bh = l.button_height, line = S(16, 19) + bh + S(6, 7);
     RECT client = {0, 0, l.client_width, 0};
     w.strip = make("VNSettingsTabs", "", WS_TABSTOP, ID_TABS, 0, 0, l.client_width, l.tab_height);
     tab_strip_set_tabs(w.strip, tab_names, 3);
@@ -233,7 +236,7 @@ void build(void)
     make("STATIC", "", SS_CENTERIMAGE, ID_DEADZONE_VALUE, x + l.left - S(46, 54), y, S(46, 54), S(24, 28));
     y += S(28, 33);
     make("BUTTON", "Allow Opposing Directions", BS_AUTOCHECKBOX | WS_TABSTOP, ID_OPPOSING, x, y, l.left, S(20, 24));
-    y += S(30, 35);
+    y += S(44, 52);
     places[10] = {ROW_START, x, y, half};
     places[11] = {ROW_MODE, x + half + S(8, 9), y, half};
 
@@ -252,8 +255,9 @@ void build(void)
         places[4 + i] = {first_line[i], rx + i * (third + S(6, 7)), by, third};
         places[7 + i] = {second_line[i], rx + i * (third + S(6, 7)), by + S(62, 73), third};
     }
-    make("STATIC", "Turbo Rate:", SS_CENTERIMAGE, ID_TURBO_LABEL, rx, by + 2 * S(62, 73), lab, S(24, 28));
-    make_list(ID_TURBO_RATE, rx + lab, by + 2 * S(62, 73), rw - lab);
+    int ry = by + 2 * S(62, 73) + S(12, 14);
+    make("STATIC", "Turbo Rate:", SS_CENTERIMAGE, ID_TURBO_LABEL, rx, ry, lab, S(24, 28));
+    make_list(ID_TURBO_RATE, rx + lab, ry, rw - lab);
 
     for (const Place &p : places) {
         int label_h = S(16, 19);
@@ -267,6 +271,9 @@ void build(void)
                  p.width, S(18, 21));
     }
 
+    w.groups[0] = RECT{m - S(6, 7), top - S(10, 12), m + l.left + S(4, 5), places[10].y - S(14, 16)};
+    w.groups[1] = RECT{m - S(6, 7), places[10].y - S(10, 12), m + l.left + S(4, 5), places[10].y + line};
+    w.groups[2] = RECT{rx - S(6, 7), by - S(10, 12), rx + rw + S(4, 5), by + 2 * S(62, 73) + S(4, 5)};
     w.box.left = m + l.left + l.gap;
     w.box.top = top + (l.band - l.box_height) / 2;
     w.box.right = w.box.left + l.box_width;
@@ -276,6 +283,9 @@ void build(void)
     int bottom = top + l.band + S(30, 35);
     make("STATIC", "", SS_LEFT | SS_ENDELLIPSIS | SS_NOPREFIX, ID_STATUS, m, bottom - S(26, 31),
          l.client_width - 2 * m, S(20, 24));
+    w.status_player = RECT{m, bottom - S(26, 31), l.client_width - m, bottom - S(6, 7)};
+    w.status_extras = RECT{m + S(110, 129) + S(8, 9), bottom + S(2, 2), l.client_width - m - 2 * S(80, 94) - S(16, 18),
+                           bottom + S(22, 26)};
     int bw = S(110, 129), bhgt = l.bottom_height;
     make("BUTTON", "Restore Defaults", BS_PUSHBUTTON | WS_TABSTOP, ID_RESTORE, m, bottom, bw, bhgt);
     make("BUTTON", "A&uto Assign...", BS_PUSHBUTTON | WS_TABSTOP, ID_AUTO, m + bw + S(8, 9), bottom, bw, bhgt);
@@ -299,8 +309,10 @@ void build(void)
     list_fill(ID_PORT_A, port_a_names, 13);
     list_fill(ID_PORT_B, port_b_names, 13);
     int ft = ey + S(92, 108), tx = m + S(14, 16);
+    w.groups[3] = RECT{m, ey + S(8, 9), l.client_width - m, ey + S(84, 99)};
+    w.groups[4] = RECT{m, ft, l.client_width - m, ft + S(188, 221)};
     make("BUTTON", "Trigger", BS_PUSHBUTTON | WS_TABSTOP, ID_TRIGGER, tx, ft + S(18, 21), S(252, 296), S(26, 31));
-    static const int grid[12][2] = {{3, 2}, {3, 0}, {3, 1}, {2, 0}, {2, 1}, {2, 2}, {1, 0}, {1, 1},
+    static const int grid[12][2] = {{3, 0}, {3, 1}, {3, 2}, {2, 0}, {2, 1}, {2, 2}, {1, 0}, {1, 1},
                                     {0, 0}, {0, 1}, {0, 2}, {0, 3}};  // (line, column) of A ... Right
     for (int b = 0; b < 12; b++)
         make("BUTTON", combo_button_name(b), BS_PUSHBUTTON | WS_TABSTOP, ID_STEP_FIRST + b,
@@ -373,6 +385,7 @@ void rows_show(void)
 }
 
 void picture_load(int model);
+void move_to(HWND h, const RECT &r);
 
 void model_layout(void)
 {
@@ -519,6 +532,7 @@ void page_show(int extras)
             ShowWindow(c, SW_HIDE);
         }
         status("");
+        move_to(item(ID_STATUS), w.status_extras);
         for (int id : {ID_PORT_A_LABEL, ID_PORT_A, ID_PORT_B_LABEL, ID_PORT_B, ID_TRIGGER, ID_HOLD, ID_PAUSE,
                        ID_REMOVE_LAST, ID_DELETE_COMBO, ID_COMBO_LIST, ID_HOW})
             ShowWindow(item(id), SW_SHOW);
@@ -534,7 +548,8 @@ void page_show(int extras)
         for (int i = 0; i < w.hidden_count; i++) ShowWindow(w.hidden[i], SW_SHOW);
         w.hidden_count = 0;
         w.page = 0;
-        status("");
+        move_to(item(ID_STATUS), w.status_player);
+        status(w.test_mode ? controls_state.test_report : "");
         rows_show();
     }
     InvalidateRect(w.dialog, nullptr, TRUE);
@@ -879,8 +894,12 @@ void blend_bitmap(HDC dc, HBITMAP b, int x, int y)
     DeleteDC(mem);
 }
 
+void move_to(HWND h, const RECT &r) { MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE); }
+
 void picture_paint(HDC dc)
 {
+    static const char *const captions[5] = {"D-Pad", "System", "Buttons", "Controller Ports", "Combos"};
+    for (int g = w.page ? 3 : 0; g < (w.page ? 5 : 3); g++) draw_group_frame(dc, w.dialog, &w.groups[g], captions[g]);
     if (w.page != 0) return;
     if (w.glow) blend_bitmap(dc, w.glow, w.fitted.left - w.glow_radius, w.fitted.top - w.glow_radius);
     if (w.picture) blend_bitmap(dc, w.picture, w.fitted.left, w.fitted.top);

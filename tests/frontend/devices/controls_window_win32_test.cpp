@@ -14,6 +14,7 @@
 #include "input_hotplug.h"
 #include "input_test_host.h"
 #include "frontend/ui/tab_strip_win32.h"
+#include "frontend/ui/theme.h"
 
 namespace controls_window_test {
 
@@ -372,6 +373,61 @@ TEST_F(ControlsWindow, DeviceChangesRefillTheListLaterButNotWhileItIsOpen)
                     click(d, IDCANCEL);
                 })});
     input_set_device_host(nullptr);
+}
+
+// The window as the screen shows it, written as a 24-bit BMP (a test artefact).
+void screenshot(HWND d, const char *path)
+{
+    RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RECT r;
+    GetWindowRect(d, &r);
+    int cw = r.right - r.left, ch = r.bottom - r.top;
+    HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
+    HBITMAP b = CreateCompatibleBitmap(screen, cw, ch);
+    HGDIOBJ old = SelectObject(mem, b);
+    BitBlt(mem, 0, 0, cw, ch, screen, r.left, r.top, SRCCOPY);
+    SelectObject(mem, old);
+    BITMAPINFOHEADER bi = {sizeof bi, cw, ch, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    int stride = (cw * 3 + 3) & ~3;
+    std::vector<uint8_t> bits((size_t)stride * ch);
+    GetDIBits(mem, b, 0, (UINT)ch, bits.data(), (BITMAPINFO *)&bi, DIB_RGB_COLORS);
+    BITMAPFILEHEADER fh = {0x4D42, (DWORD)(sizeof fh + sizeof bi + bits.size()), 0, 0, (DWORD)(sizeof fh + sizeof bi)};
+    FILE *f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(&fh, sizeof fh, 1, f);
+    std::fwrite(&bi, sizeof bi, 1, f);
+    std::fwrite(bits.data(), 1, bits.size(), f);
+    std::fclose(f);
+    DeleteObject(b);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(ControlsWindow, ScreenshotsOfBothPagesAtNormalAndLargeSize)
+{
+    static int32_t large;
+    int32_t *saved = theme_settings.large_ui;
+    theme_settings.large_ui = &large;
+    for (int size = 0; size < 2; size++) {
+        large = size;
+        static const char *names[2][2] = {{"controls_player_normal.bmp", "controls_extras_normal.bmp"},
+                                          {"controls_player_large.bmp", "controls_extras_large.bmp"}};
+        static int at_size;
+        at_size = size;
+        run_window([&] { return controls_open(owner, 0); },
+                   {[](HWND d) { screenshot(d, names[at_size][0]); },
+                    [](HWND d) {
+                        select_tab(d, 2);
+                        screenshot(d, names[at_size][1]);
+                    },
+                    [](HWND d) {
+                        RECT r;
+                        GetClientRect(d, &r);
+                        EXPECT_GT(r.right, 900);
+                        click(d, IDCANCEL);
+                    }});
+    }
+    theme_settings.large_ui = saved;
 }
 
 }  // namespace controls_window_test
