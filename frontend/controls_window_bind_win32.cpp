@@ -5,6 +5,7 @@
 
 #include "app_settings.h"
 #include "commands.h"
+#include "controls_profiles.h"
 #include "notify.h"
 #include "settings_file.h"
 #include "core/config.h"
@@ -13,6 +14,7 @@
 #include "devices/input_win32.h"
 #include "log.h"
 #include "ops/lib32x_ops.h"
+#include "ui/dialogs_win32.h"
 
 namespace {
 
@@ -68,6 +70,46 @@ int lib32x_running(void) { return lib32x_ops.active && lib32x_ops.active(); }
 
 void log_line(const char *text) { log_printf("%s", text); }
 
+ProfileRowState row;
+
+int ask_yes_no(const char *text)
+{
+    return show_message_box(GetActiveWindow(), text, "Controls Profiles", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// The profile row's commands over the shell's profile files.
+int profile(int command, const char *box_text, ControlsProfile *p, ControlsProfileRow *out)
+{
+    row.ask_yes_no = ask_yes_no;
+    row.status[0] = 0;
+    std::snprintf(row.box_text, sizeof row.box_text, "%s", box_text ? box_text : "");
+    row.working = *p;
+    int loaded = 0;
+    switch (command) {
+    case PROFILE_LIST:
+        row.current[0] = 0;
+        profile_row_list(&row, nullptr);
+        break;
+    case PROFILE_LOAD:
+        profile_row_load(&row);
+        loaded = std::strcmp(row.status, "Could not read that profile.") != 0;
+        break;
+    case PROFILE_NEW: profile_row_new(&row); break;
+    case PROFILE_SAVE: profile_row_save(&row); break;
+    case PROFILE_DELETE: profile_row_delete(&row); break;
+    case PROFILE_FORGET: row.current[0] = 0; break;
+    default: break;
+    }
+    profile_row_update_buttons(&row, nullptr);
+    if (loaded) *p = row.working;
+    std::memcpy(out->names, row.names, sizeof out->names);
+    out->count = row.count;
+    std::snprintf(out->current, sizeof out->current, "%s", row.current);
+    std::snprintf(out->status, sizeof out->status, "%s", row.status);
+    out->buttons = row.buttons;
+    return loaded;
+}
+
 }  // namespace
 
 void controls_window_bind(void)
@@ -77,6 +119,7 @@ void controls_window_bind(void)
     controls_window_hooks.store = store;
     controls_window_hooks.port_index = port_device_choice_index;
     controls_window_hooks.lib32x_running = lib32x_running;
+    controls_window_hooks.profile = profile;
     controls_host.key_name = key_display_name;
     controls_host.log_line = log_line;
 }

@@ -36,6 +36,8 @@ enum {
     ID_RESTORE = 1013, ID_AUTO = 1014, ID_TEST = 1098, ID_PAD_HOTKEYS = 1097,
     ID_COMBO_LIST = 1622, ID_TRIGGER = 1624, ID_REMOVE_LAST = 1626, ID_DELETE_COMBO = 1627, ID_STEP_FIRST = 1628,
     ID_HOLD = 1649, ID_PAUSE = 1650, ID_HOW = 1653, ID_ROW_LABEL_FIRST = 1700,
+    ID_PROFILE_LABEL = 1641, ID_PROFILE = 1640, ID_PROFILE_LOAD = 1646, ID_PROFILE_NEW = 1647, ID_PROFILE_SAVE = 1642,
+    ID_PROFILE_DELETE = 1645,
 };
 enum { TIMER_LEARN = 1, TIMER_TICK = 2, TIMER_TRIGGER = 3, TIMER_DEVICES = 8 };
 enum { MENU_SET = 1, MENU_SET_SECOND = 2, MENU_CLEAR = 3 };
@@ -68,6 +70,8 @@ struct Window {
     int picture_model;  // -1: none loaded
     HBITMAP picture, glow;
     int glow_radius;
+    int ticks;
+    ControlsProfileRow profiles;
 };
 Window w;
 
@@ -249,7 +253,16 @@ void build(void)
     (void)refresh;
     make("STATIC", "Controller Model:", SS_CENTERIMAGE, ID_MODEL_LABEL, rx, top + S(30, 35), lab, S(24, 28));
     make_list(ID_MODEL, rx + lab, top + S(30, 35), rw - lab);
-    int by = top + S(70, 82), third = (rw - 2 * S(6, 7)) / 3;
+    int py = top + S(60, 70), pbw = (rw - lab - 3 * S(4, 5)) / 4;
+    make("STATIC", "Profile:", SS_CENTERIMAGE, ID_PROFILE_LABEL, rx, py, lab, S(24, 28));
+    make("COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, ID_PROFILE, rx + lab, py, rw - lab,
+         S(200, 235));
+    const int profile_ids[4] = {ID_PROFILE_LOAD, ID_PROFILE_NEW, ID_PROFILE_SAVE, ID_PROFILE_DELETE};
+    const char *const profile_texts[4] = {"&Load", "&New", "&Save", "&Delete"};
+    for (int i = 0; i < 4; i++)
+        make("BUTTON", profile_texts[i], BS_PUSHBUTTON | WS_TABSTOP, profile_ids[i], rx + lab + i * (pbw + S(4, 5)),
+             py + S(28, 33), pbw, S(22, 26));
+    int by = top + S(130, 152), third = (rw - 2 * S(6, 7)) / 3;
     const int first_line[3] = {ROW_X, ROW_Y, ROW_Z}, second_line[3] = {ROW_A, ROW_B, ROW_C};
     for (int i = 0; i < 3; i++) {
         places[4 + i] = {first_line[i], rx + i * (third + S(6, 7)), by, third};
@@ -386,6 +399,7 @@ void rows_show(void)
 
 void picture_load(int model);
 void move_to(HWND h, const RECT &r);
+void combos_refresh(int select);
 
 void model_layout(void)
 {
@@ -452,6 +466,83 @@ void devices_fill(void)
     model_layout();
 }
 
+// Profile row ------------------------------------------------------------------------
+
+// Both players' controls, the turbo rate and the combos as a profile.
+void profile_compose(ControlsProfile *p)
+{
+    std::memset(p, 0, sizeof *p);
+    int rate = list_pos(ID_TURBO_RATE);
+    p->turbo_speed = rate >= 0 && rate <= 4 ? rate : 2;
+    for (int i = 0; i < 2; i++) {
+        const PlayerControls &c = i == controls_state.shown_player ? controls_state.edit : controls_state.players[i];
+        p->pad_type[i] = c.pad_type;
+        p->dead_zone[i] = c.dead_zone;
+        p->turbo[i] = c.binding.turbo_mask;
+        std::memcpy(p->keys[i], c.binding.keys, sizeof p->keys[i]);
+        std::memcpy(p->keys2[i], c.binding.keys2, sizeof p->keys2[i]);
+        std::memcpy(p->buttons[i], c.binding.buttons, sizeof p->buttons[i]);
+        std::memcpy(p->buttons2[i], c.binding.buttons2, sizeof p->buttons2[i]);
+    }
+    char text[COMBO_TEXT_MAX + 1] = "";
+    combos_to_text(text, sizeof text);
+    std::snprintf(p->combos, sizeof p->combos, "%s", text);
+}
+
+// A loaded profile goes into the working copies (devices kept) and the page.
+void profile_apply(const ControlsProfile *p)
+{
+    for (int i = 0; i < 2; i++) {
+        PlayerControls &c = controls_state.players[i];
+        c.pad_type = p->pad_type[i];
+        c.dead_zone = p->dead_zone[i];
+        c.binding.turbo_mask = p->turbo[i];
+        std::memcpy(c.binding.keys, p->keys[i], sizeof c.binding.keys);
+        std::memcpy(c.binding.keys2, p->keys2[i], sizeof c.binding.keys2);
+        std::memcpy(c.binding.buttons, p->buttons[i], sizeof c.binding.buttons);
+        std::memcpy(c.binding.buttons2, p->buttons2[i], sizeof c.binding.buttons2);
+    }
+    controls_state.edit = controls_state.players[controls_state.shown_player];
+    list_select(ID_TURBO_RATE, p->turbo_speed >= 0 && p->turbo_speed <= 4 ? p->turbo_speed : 2);
+    combos_from_text(p->combos);
+    devices_fill();
+    labels_update();
+    if (w.page == 1) combos_refresh(0);
+}
+
+void profile_show(int fill)
+{
+    const ControlsProfileRow &r = w.profiles;
+    if (fill) {
+        char box[96];
+        GetDlgItemTextA(w.dialog, ID_PROFILE, box, sizeof box);
+        SendDlgItemMessageA(w.dialog, ID_PROFILE, CB_RESETCONTENT, 0, 0);
+        for (int i = 0; i < r.count && i < PROFILE_LIST_MAX; i++)
+            SendDlgItemMessageA(w.dialog, ID_PROFILE, CB_ADDSTRING, 0, (LPARAM)r.names[i]);
+        SetDlgItemTextA(w.dialog, ID_PROFILE, r.current);
+    }
+    EnableWindow(item(ID_PROFILE_LOAD), r.buttons.load);
+    EnableWindow(item(ID_PROFILE_NEW), r.buttons.create);
+    EnableWindow(item(ID_PROFILE_SAVE), r.buttons.save);
+    EnableWindow(item(ID_PROFILE_DELETE), r.buttons.remove);
+}
+
+void profile_command(int command)
+{
+    if (!controls_window_hooks.profile) return;
+    if (command != PROFILE_BUTTONS && command != PROFILE_LIST && (learning() || combo_editor.capture.on)) return;
+    if (command == PROFILE_LOAD || command == PROFILE_NEW || command == PROFILE_SAVE) commit();
+    char box[96] = "";
+    GetDlgItemTextA(w.dialog, ID_PROFILE, box, sizeof box);
+    ControlsProfile p;
+    profile_compose(&p);
+    w.profiles.status[0] = 0;
+    int loaded = controls_window_hooks.profile(command, box, &p, &w.profiles);
+    if (loaded) profile_apply(&p);
+    profile_show(command != PROFILE_BUTTONS && command != PROFILE_FORGET);
+    if (w.profiles.status[0]) status(w.profiles.status);
+}
+
 void ports_show(void)
 {
     int a = controls_window_hooks.port_index ? controls_window_hooks.port_index(0) : 1;
@@ -513,6 +604,7 @@ void combos_refresh(int select)
 
 bool extras_control(int id)
 {
+    if (id == ID_PROFILE_LABEL || id == ID_PROFILE || (id >= ID_PROFILE_SAVE && id <= ID_PROFILE_NEW)) return true;
     return id == ID_TABS || id == ID_STATUS || id == IDOK || id == IDCANCEL || id == ID_RESTORE ||
            id == ID_PORT_A_LABEL || id == ID_PORT_A || id == ID_PORT_B_LABEL || id == ID_PORT_B ||
            id == ID_COMBO_LIST || id == ID_TRIGGER || id == ID_HOLD || id == ID_PAUSE || id == ID_REMOVE_LAST ||
@@ -685,6 +777,7 @@ void restore_defaults(void)
                 "Restore Defaults", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         commit();
+        profile_command(PROFILE_FORGET);
         controls_state.players[controls_state.shown_player] = controls_state.edit;
         player_defaults(0);
         player_defaults(1);
@@ -701,6 +794,7 @@ void restore_defaults(void)
                 "Restore Defaults", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return;
         combo_editor_clear(0);
+        profile_command(PROFILE_FORGET);
         port_command(511);
         port_command(551);
         ports_show();
@@ -713,6 +807,7 @@ void restore_defaults(void)
                       "defaults?",
                       controls_state.shown_player + 1);
         if (ask(q, "Restore Defaults", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        profile_command(PROFILE_FORGET);
         player_defaults(controls_state.shown_player);
         list_select(ID_TURBO_RATE, 2);
         status("Controls set to their defaults. Press OK to keep them.");
@@ -926,6 +1021,7 @@ void tick(void)
         }
     }
     if (!learning() && GetForegroundWindow() == w.dialog) controls_state.highlight = controls_highlight_rows();
+    if (++w.ticks % 10 == 0) profile_command(PROFILE_BUTTONS);
 }
 
 void devices_timer(void)
@@ -963,6 +1059,7 @@ void init(HWND dialog)
     SetWindowLongPtrA(w.strip, GWLP_USERDATA, controls_state.shown_player);
     devices_fill();
     labels_update();
+    profile_command(PROFILE_LIST);
     status("");
     if (controls_state.opening_page == 3) {
         SetWindowLongPtrA(w.strip, GWLP_USERDATA, 2);
@@ -1016,8 +1113,23 @@ INT_PTR command(int id, int code)
         int device = controls_state.shown_player == 0 ? controls_state.edit.binding.device_index
                                                       : controls_state.players[0].binding.device_index;
         pad_hotkeys_open(w.dialog, device);
+    } else if (id == ID_PROFILE_LOAD) {
+        profile_command(PROFILE_LOAD);
+    } else if (id == ID_PROFILE_NEW) {
+        profile_command(PROFILE_NEW);
+    } else if (id == ID_PROFILE_SAVE) {
+        profile_command(PROFILE_SAVE);
+    } else if (id == ID_PROFILE_DELETE) {
+        profile_command(PROFILE_DELETE);
+    } else if (id == ID_PROFILE && (code == CBN_EDITCHANGE || code == CBN_SELCHANGE)) {
+        if (code == CBN_SELCHANGE) {
+            int pos = list_pos(ID_PROFILE);
+            if (pos >= 0 && pos < w.profiles.count) SetDlgItemTextA(w.dialog, ID_PROFILE, w.profiles.names[pos]);
+        }
+        profile_command(PROFILE_BUTTONS);
     } else if (id == ID_RESTORE) {
         restore_defaults();
+        profile_command(PROFILE_BUTTONS);
     } else if (id == IDOK) {
         if (learning()) learn_leave();
         else ok();

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "controls_capture.h"
+#include "controls_profile.h"
 
 // What the window reads at opening and writes at OK.
 struct ControlsSettings {
@@ -12,6 +13,18 @@ struct ControlsSettings {
     int turbo_speed;
     int allow_opposing;
     char combos[512];
+};
+
+// What the profile row shows after a command.
+struct ControlsProfileRow {
+    char names[PROFILE_LIST_MAX][PROFILE_NAME_MAX + 1];
+    int count;
+    char current[PROFILE_NAME_MAX + 1];
+    char status[200];
+    ProfileButtons buttons;
+};
+enum {
+    PROFILE_LIST, PROFILE_LOAD, PROFILE_NEW, PROFILE_SAVE, PROFILE_DELETE, PROFILE_FORGET, PROFILE_BUTTONS
 };
 
 struct ControlsWindowHooks {
@@ -29,6 +42,9 @@ struct ControlsWindowHooks {
     int (*ask)(HWND owner, const char *text, const char *caption, UINT flags);
     // A popup menu's choice (0 none); null shows it with show_popup_menu.
     int (*popup)(HMENU menu, int x, int y);
+    // The profile row: a command on the box text with the window's controls as a
+    // profile; 1 when a Load replaced the profile. Null: the row does nothing.
+    int (*profile)(int command, const char *box_text, ControlsProfile *profile, ControlsProfileRow *out);
 };
 extern ControlsWindowHooks controls_window_hooks;
 

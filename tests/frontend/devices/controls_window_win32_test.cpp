@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -127,6 +128,23 @@ void store(const ControlsSettings *in)
 
 int port_index(int port) { return ports[port]; }
 
+// A profile row with one saved profile "pad", which binds Player 1's Up to Z.
+std::vector<std::string> profile_commands;
+int fake_profile(int command, const char *box, ControlsProfile *p, ControlsProfileRow *out)
+{
+    profile_commands.push_back(std::to_string(command) + ":" + box);
+    out->count = 1;
+    std::snprintf(out->names[0], sizeof out->names[0], "pad");
+    out->buttons = ProfileButtons{1, 1, 0, 1};
+    if (command == PROFILE_LOAD) {
+        p->keys[0][ROW_UP] = 'Z';
+        std::snprintf(out->current, sizeof out->current, "pad");
+        std::snprintf(out->status, sizeof out->status, "Profile \"pad\" loaded. Press OK to keep it.");
+        return 1;
+    }
+    return 0;
+}
+
 std::vector<std::string> asked;
 int record_question(HWND, const char *text, const char *caption, UINT)
 {
@@ -182,7 +200,8 @@ protected:
         input_settings.players[1].device_index = -1;
         input_settings.players[0].keys[ROW_UP] = 'W';
         input_settings.players[1].keys[ROW_UP] = 'I';
-        controls_window_hooks = {load, defaults, store, port_index, lib32x_running, record_question, choose_menu};
+        controls_window_hooks = {load, defaults, store, port_index, lib32x_running, record_question, choose_menu, fake_profile};
+        profile_commands.clear();
         asked.clear();
         menu_choice = 0;
     }
@@ -242,6 +261,24 @@ TEST_F(ControlsWindow, PortChoiceActsAtOnceCancelPutsItBackOkKeepsIt)
     EXPECT_EQ(stores, 1);
     EXPECT_STREQ(stored.combos, "F = A+B");
     EXPECT_EQ(stored.turbo_speed, 4);
+}
+
+TEST_F(ControlsWindow, ProfileRowLoadsIntoTheWindow)
+{
+    run_window([&] { return controls_open(owner, 0); },
+               {[](HWND d) {
+                    EXPECT_EQ(SendDlgItemMessageA(d, 1640, CB_GETCOUNT, 0, 0), 1);
+                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1642)));  // Save
+                    SetDlgItemTextA(d, 1640, "pad");
+                    click(d, 1646);  // Load
+                    EXPECT_EQ(text(d, 1071), "Z");
+                    EXPECT_EQ(text(d, 1016), "Profile \"pad\" loaded. Press OK to keep it.");
+                },
+                [](HWND d) { click(d, IDOK); }});
+    ASSERT_EQ(stores, 1);
+    EXPECT_EQ(stored.players[0].binding.keys[ROW_UP], 'Z');
+    EXPECT_EQ(profile_commands.at(0), "0:");
+    EXPECT_NE(std::find(profile_commands.begin(), profile_commands.end(), "1:pad"), profile_commands.end());
 }
 
 TEST_F(ControlsWindow, With32xGameThePortAndModelListsAreDisabled)
