@@ -218,7 +218,8 @@ TEST_F(Controls, AutoAssignOrderFollowsTheModel)
             char prompt[200];
             controls_learn_prompt(prompt, sizeof prompt);
             const char *q = std::strchr(prompt, '"');
-            asked += std::string(q + 1, std::strchr(q + 1, '"')) + ",";
+            const char *end = std::strchr(q + 1, '"');
+            asked += std::string(q + 1, (size_t)(end - q - 1)) + ",";
             EXPECT_NE(std::strstr(prompt, " Then moves to the next button."), nullptr);
             controls_learn_store(1, (PadButtonMask)key++);
         }
