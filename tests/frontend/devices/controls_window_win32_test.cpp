@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "controls_window_win32.h"
 #include "input_hotplug.h"
 #include "input_test_host.h"
+#include "pad_picture.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
 
@@ -279,6 +281,38 @@ TEST_F(ControlsWindow, ProfileRowLoadsIntoTheWindow)
     EXPECT_EQ(stored.players[0].binding.keys[ROW_UP], 'Z');
     EXPECT_EQ(profile_commands.at(0), "0:");
     EXPECT_NE(std::find(profile_commands.begin(), profile_commands.end(), "1:pad"), profile_commands.end());
+}
+
+// A click at a point of the picture box, in per mille of the six-button picture.
+void click_picture(HWND d, int x_permille, int y_permille)
+{
+    HDC dc = GetDC(nullptr);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+    ControlsLayout l = controls_layout(0, dpi, GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CXFIXEDFRAME), 100);
+    int left = l.margin + l.left + l.gap;
+    int top = l.tab_height + l.margin + controls_size(8, 9, 0, dpi) + (l.band - l.box_height) / 2;
+    int x = left + (int)std::lround(x_permille * l.box_width / 1000.0);
+    int y = top + (int)std::lround(y_permille * l.box_height / 1000.0);
+    SendMessageA(d, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(d, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+TEST_F(ControlsWindow, AClickOnASpotStartsItsCaptureAndBetweenSpotsNothing)
+{
+    run_window([&] { return controls_open(owner, 0); },
+               {[](HWND d) {
+                    click_picture(d, 248, 426);  // between Left and Right, farther than the radius from both
+                    EXPECT_EQ(text(d, 1071 + ROW_LEFT), "Left");
+                    EXPECT_EQ(text(d, 1071 + ROW_RIGHT), "Right");
+                    click_picture(d, 247, 326);  // Up
+                    EXPECT_EQ(text(d, 1071 + ROW_UP).rfind("[Waiting", 0), 0u) << text(d, 1071 + ROW_UP);
+                },
+                [](HWND d) { click(d, IDCANCEL); },  // leaves learn mode only
+                [](HWND d) {
+                    EXPECT_EQ(text(d, 1071 + ROW_UP), "W");
+                    click(d, IDCANCEL);
+                }});
 }
 
 TEST_F(ControlsWindow, With32xGameThePortAndModelListsAreDisabled)
