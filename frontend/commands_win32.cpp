@@ -16,6 +16,7 @@
 #include "debugger/cheat_search_win32.h"
 #include "debugger/cheats_window_win32.h"
 #include "devices/audio_output.h"
+#include "devices/controls_window_win32.h"
 #include "devices/hotkey_windows_win32.h"
 #include "main_window.h"
 #include "menus.h"
@@ -379,6 +380,10 @@ static void command_action(int id)
         if (game_is_running()) cheats_open_dialog(main_window);
     } else if (id == 2523) {
         hotkey_open_dialog(main_window);
+    } else if (id == 500) {
+        controls_open(main_window, 0);
+    } else if (id == 2680) {
+        controls_open_extras(main_window);
     } else if (id == 602) {
         open_user_guide(main_window);
     } else if (id == 277) {

@@ -8,6 +8,7 @@
 #include "debugger/cpu_debugger_bind.h"
 #include "debugger/debugger_window_win32.h"
 #include "devices/devices_link.h"
+#include "controls_window_bind.h"
 #include "dialog_hosts_bind.h"
 #include "game_session.h"
 #include "machine_views.h"
@@ -96,6 +97,7 @@ static struct Bind {
         d3d12_bind();               // video/video_d3d12_win32.cpp: renderer 3
         settings_window_bind();     // settings_window_bind_win32.cpp: the Settings window's host
         dialog_hosts_bind();        // dialog_hosts_bind_win32.cpp: the program's own dialogs
+        controls_window_bind();     // controls_window_bind_win32.cpp: the Controls window's hooks
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};

@@ -114,6 +114,9 @@ static void combo_parse_steps(const char *p, const char *end, ButtonCombo *c)
             const char *digits = colon + 2;
             if (digits == tok + n) {
                 hold = 1;
+            } else if (tok + n - digits == 3 && std::tolower((unsigned char)digits[0]) == 'o' &&
+                       std::tolower((unsigned char)digits[1]) == 'l' && std::tolower((unsigned char)digits[2]) == 'd') {
+                hold = 1;  // "Hold": held without a time, as the Controls window writes it
             } else if (std::isdigit((unsigned char)*digits)) {
                 // Only digits may follow "H"; anything else means no hold.
                 const char *q = digits;

@@ -31,6 +31,10 @@ TEST(ComboText, ParsesTriggersAndSteps)
         {"SPACE=Z:H99999", 32, 0, 0x100, 1, 0, 60000, {{0x100, 1, 60000, 0}}},
         {"PAD:LT=X:H+Y", 0, 0x10000, 0x600, 1, 0, 120, {{0x400, 1, 0, 0}, {0x200, 0, 0, 70}}},
         {"LEFT=RIGHT:H1X", 37, 0, 0x8, 0, 0, 50, {{0x8, 0, 0, 0}}},
+        // "Hold" (any case) is a hold without a time; other letters after H are no hold.
+        {"G=A:Hold", 'G', 0, 0x40, 1, 1, 0, {{0x40, 1, 0, 0}}},
+        {"G=A:HOLD+B", 'G', 0, 0x50, 1, 0, 120, {{0x40, 1, 0, 0}, {0x10, 0, 0, 70}}},
+        {"G=A:Holds", 'G', 0, 0x40, 0, 0, 50, {{0x40, 0, 0, 0}}},
     };
     for (const Case &c : cases) {
         ButtonCombo out[COMBO_MAX];
@@ -171,6 +175,17 @@ TEST_F(ComboRun, HoldWithoutTimeInASequenceAndReset)
     input_set_window_focus(0);
     input_set_window_focus(1);
     EXPECT_EQ(at(600), 0);
+}
+
+TEST_F(ComboRun, HoldWrittenInFullLatchesLikeH)
+{
+    set("J=A:Hold");
+    script.keys['J'] = true;
+    EXPECT_EQ(at(0), PAD_A);
+    script.keys['J'] = false;
+    EXPECT_EQ(at(1000), PAD_A);  // still held after the trigger is let go
+    script.keys['J'] = true;
+    EXPECT_EQ(at(1100), 0);
 }
 
 TEST_F(ComboRun, TextChangeReparses)
