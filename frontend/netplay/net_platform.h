@@ -48,6 +48,9 @@ void net_shutdown_send(NetSocket s);
 void net_set_nodelay(NetSocket s);
 // The other side's IPv4 address (host order), 0 when unknown.
 uint32_t net_peer_address(NetSocket s);
+// The IPv4 addresses (host order) of this computer's host name, at most capacity of them;
+// -1 when the name or its addresses cannot be had.
+int net_host_addresses(uint32_t *out, int capacity);
 
 // The object the run loop waits on; a stream signals it when data or its end arrives.
 void *net_event_create(void);

@@ -178,6 +178,32 @@ uint32_t net_peer_address(NetSocket s)
     return ntohl(a.sin_addr.s_addr);
 }
 
+int net_host_addresses(uint32_t *out, int capacity)
+{
+    char name[129];
+    if (gethostname(name, (int)sizeof name - 1) != 0)
+        return -1;
+    name[128] = 0;
+    addrinfo hints{}, *list = nullptr;
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    if (getaddrinfo(name, nullptr, &hints, &list) != 0 || !list)
+        return -1;
+    int n = 0;
+    for (addrinfo *i = list; i && n < capacity; i = i->ai_next) {
+        if (i->ai_family != AF_INET || !i->ai_addr)
+            continue;
+        uint32_t address = ntohl(((const sockaddr_in *)i->ai_addr)->sin_addr.s_addr);
+        bool seen = false;
+        for (int k = 0; k < n; k++)
+            seen = seen || out[k] == address;
+        if (!seen)
+            out[n++] = address;
+    }
+    freeaddrinfo(list);
+    return n;
+}
+
 // The native run loop polls the stream itself; the event is only a token.
 void *net_event_create(void) { return &event_token; }
 void net_event_select(void *, NetSocket) {}
