@@ -51,7 +51,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/fuzz -j "$jobs" || exit 1
 fuzz_passed=0
 fuzz_failed=0
-for entry in fuzz_state_load:300000:60 fuzz_rom_load:65536:60 fuzz_chd_open:200000:20 fuzz_cue_sheet:4096:20 fuzz_thumbnail:65536:15 fuzz_catalogue:16384:20 fuzz_game_info:16384:10 fuzz_game_list_cache:65536:15 fuzz_cue_track:8192:15 fuzz_patch:65536:15 fuzz_sevenzip:65536:15 fuzz_thumbs_cache:65536:15 fuzz_cheats:8192:15 fuzz_controls_profile:4096:10 fuzz_corelib_media:70000:15 fuzz_corelib_disc:8192:10 fuzz_corelib_cart:65536:15 fuzz_corelib_carthw:16384:10 fuzz_corelib_vgm:65536:15 fuzz_corelib_state:300000:10 fuzz_corelib_m3u:4096:5 fuzz_netplay_stream:4096:10 fuzz_netplay_info:1024:5; do
+for entry in fuzz_state_load:300000:60 fuzz_rom_load:65536:60 fuzz_chd_open:200000:20 fuzz_cue_sheet:4096:20 fuzz_thumbnail:65536:15 fuzz_catalogue:16384:20 fuzz_game_info:16384:10 fuzz_storyware:65536:10 fuzz_game_list_cache:65536:15 fuzz_cue_track:8192:15 fuzz_patch:65536:15 fuzz_sevenzip:65536:15 fuzz_thumbs_cache:65536:15 fuzz_cheats:8192:15 fuzz_controls_profile:4096:10 fuzz_corelib_media:70000:15 fuzz_corelib_disc:8192:10 fuzz_corelib_cart:65536:15 fuzz_corelib_carthw:16384:10 fuzz_corelib_vgm:65536:15 fuzz_corelib_state:300000:10 fuzz_corelib_m3u:4096:5 fuzz_netplay_stream:4096:10 fuzz_netplay_info:1024:5; do
   IFS=: read -r target max_len seconds <<<"$entry"
   corpus=build/fuzz/corpus/$target
   rm -rf "$corpus" && mkdir -p "$corpus"
