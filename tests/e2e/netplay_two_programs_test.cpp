@@ -1,7 +1,8 @@
 // End to end: two copies of the program in two folders of one prefix play one session
 // through their Netplay windows, the host with a session code, the guest joining it over
-// loopback. Both start the game alike ("Netplay start:" lines equal), stay in step, never
-// log the code, and closing the guest tells the host the other player left.
+// loopback. Both start the game alike ("Netplay start:" lines equal), a key held on the
+// guest (its Player 1 keys play Player 2) shows in the host's picture, both stay in step,
+// neither logs the code, and closing the guest tells the host the other player left.
 #include "win32_folder.h"
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ struct Copy {
         {
             std::ofstream ini(dir + "\\vantrel.ini", std::ios::binary);
             ini << "[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n"
-                   "[video]\r\nrenderer=0\r\n";
+                   "[video]\r\nrenderer=0\r\n[player1]\r\ndevice=-1\r\n";
         }
         std::string cmd = "\"" + exe + "\" \"" + rom + "\"";
         STARTUPINFOA si = {};
@@ -105,6 +106,26 @@ struct Copy {
     }
 };
 
+// The blue of the middle of the picture: the program shows pad B's up, down and left there.
+int picture_blue(HWND hwnd)
+{
+    RECT a = e2e_picture_area(hwnd);
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, (a.left + a.right) / 2, (a.top + a.bottom) / 2);
+    ReleaseDC(nullptr, screen);
+    return GetBValue(c);
+}
+
+void send_key(WORD vk, bool up)
+{
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = (WORD)MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
+    in.ki.dwFlags = KEYEVENTF_EXTENDEDKEY | (up ? KEYEVENTF_KEYUP : 0);
+    SendInput(1, &in, sizeof in);
+}
+
 // The "Netplay start:" lines of a log without their time stamps.
 std::vector<std::string> start_lines(const std::string &log)
 {
@@ -143,7 +164,16 @@ TEST(NetplayTwoPrograms, AHostAndAGuestPlayInStepThroughTheirWindows)
 
     ASSERT_TRUE(wait_for([&] { return !start_lines(host.log()).empty() && !start_lines(guest.log()).empty(); }, 20000))
         << host.log();
-    Sleep(8000);
+    // The guest's window below the host's, so the host's picture stays in view.
+    SetWindowPos(guest.main, nullptr, 0, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetForegroundWindow(guest.main);
+    Sleep(300);
+    int idle = picture_blue(host.main), held = 0;
+    send_key(VK_UP, false);
+    EXPECT_TRUE(wait_for([&] { return (held = picture_blue(host.main)) > idle + 20; }, 5000)) << idle << " " << held;
+    send_key(VK_UP, true);
+    EXPECT_TRUE(wait_for([&] { return picture_blue(host.main) <= idle + 5; }, 5000));
+    Sleep(6000);
     std::string host_log = host.log(), guest_log = guest.log();
     EXPECT_EQ(host_log.find("went out of sync"), std::string::npos) << host_log;
     EXPECT_EQ(guest_log.find("went out of sync"), std::string::npos) << guest_log;
