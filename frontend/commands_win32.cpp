@@ -18,6 +18,8 @@
 #include "devices/audio_output.h"
 #include "devices/controls_window_win32.h"
 #include "devices/hotkey_windows_win32.h"
+#include "core/bus.h"
+#include "core/machine.h"
 #include "main_window.h"
 #include "menus.h"
 #include "notify.h"
@@ -29,15 +31,16 @@
 #include "stubs/browser.h"
 #include "netplay/netplay.h"
 #include "ops/debugger_ops.h"
-#include "stubs/ui.h"
 #include "ui/audio_levels_win32.h"
 #include "ui/data_folders_win32.h"
 #include "ui/game_info_win32.h"
 #include "ui/help_windows_win32.h"
 #include "ui/manage_states_win32.h"
+#include "ui/netplay_dialog_win32.h"
 #include "ui/picture_adjust_win32.h"
 #include "ui/dialogs_win32.h"
 #include "ui/settings_window_win32.h"
+#include "ui/storyware_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "video/video_fullscreen_win32.h"
@@ -246,6 +249,7 @@ static void theme_mode_command(int id)
     theme_set_mode(id - 4040);
     app_settings.accent = 0;
     theme_apply_thread_windows();
+    storyware_retheme();
     if (!app_settings.large_ui && was_gem != theme_is_gem()) {
         if (commands_menu_loop_active()) menu_reload_pending = 1;
         else menu_reload();
@@ -299,6 +303,21 @@ static void state_file_command(int id)
 
 static void warn_box(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONWARNING); }
 
+// A Pico game's page: the next or previous one, shown in the Storyware window.
+static void pico_page_command(int id)
+{
+    if (!game_is_running() || console_model != 0x82) {
+        notify("Page turning is for Sega Pico games");
+        return;
+    }
+    const char *notice = "";
+    int page = storyware_page_command(id, pico_page, &notice);
+    if (page < 0) return;
+    pico_page = (uint8_t)page;
+    notify(notice, page);
+    storyware_open(page);
+}
+
 static void command_action(int id)
 {
     if (video_filter_command(id)) return;
@@ -315,6 +334,21 @@ static void command_action(int id)
     if (state_slot_command(id, menu_refresh_state, settings_save)) return;
     if (id == 2600 || id == 2601) {
         state_file_command(id);
+        return;
+    }
+    if (id == 2804 || id == 2805) {
+        pico_page_command(id);
+        return;
+    }
+    if (id == 185) {
+        if (!game_is_running())
+            notify("Load a game first");
+        else if (netplay_state() != NETPLAY_IDLE)
+            notify("Netplay is already running");
+        else if (open_netplay_dialog(main_window) == IDOK) {
+            menu_refresh_state();
+            status_bar_refresh();
+        }
         return;
     }
     if (id == 186) {

@@ -2,7 +2,8 @@
 // slot's ROM and battery RAM, the file and the lists the game is in; the picture
 // adjustments of the commands; the state slots of the running game; the shortcut text and
 // About's hidden clicks; the User Guide's logo and its hidden clicks; the sound levels,
-// filter and meters.
+// filter and meters; netplay's calls and settings for the Netplay window; the Storyware
+// window's folders, game name, files, main window and input focus.
 #include "dialog_hosts_bind.h"
 
 #include <windows.h>
@@ -20,8 +21,12 @@
 #include "devices/audio_effects.h"
 #include "devices/audio_output.h"
 #include "devices/hotkeys.h"
+#include "devices/input_frame.h"
+#include "file_layer.h"
 #include "game_session.h"
+#include "main_window.h"
 #include "menus.h"
+#include "netplay/netplay.h"
 #include "notify.h"
 #include "settings_file.h"
 #include "sound_chips/sn76489.h"
@@ -33,7 +38,9 @@
 #include "ui/game_info_win32.h"
 #include "ui/help_windows_win32.h"
 #include "ui/manage_states_win32.h"
+#include "ui/netplay_dialog.h"
 #include "ui/picture_adjust_win32.h"
+#include "ui/storyware_win32.h"
 #include "ui/user_guide_win32.h"
 #include "video/video_screenshot.h"
 
@@ -79,6 +86,7 @@ int stereo_register(void) { return io_registers[6]; }
 void status_message(const char *english) { status_bar_message("%s", english); }
 HBITMAP thumbnail(const char *path) { return (HBITMAP)state_thumbnail_load(path); }
 void notify_slot(const char *english_format, int slot) { notify(english_format, slot); }
+void notify_hosting(const char *english_format, const char *addresses, int port) { notify(english_format, addresses, port); }
 
 }  // namespace
 
@@ -93,6 +101,14 @@ void dialog_hosts_bind(void)
     help_windows_host = {hotkey_help_text, easter_egg_about_click, nullptr};
     user_guide_host = {[](int height, int *width) { return (HBITMAP)load_logo_bitmap(height, width); },
                        easter_egg_logo_click, easter_egg_logo_wobble};
+    storyware_host = {path_resolve, game_name, [](const char *path) { return file_open(path, "rb"); }};
+    storyware_window_host = {&main_window, input_set_window_focus};
+    // LAN discovery is not in this build: Find Hosts finds none.
+    AppSettings &n = app_settings;
+    netplay_dialog_host = {netplay_local_addresses, nullptr,           netplay_host, netplay_join_start,
+                           netplay_join_poll,       netplay_join_cancel, netplay_set_upnp, &n.port,
+                           &n.delay,                &n.upnp,           n.address,    settings_save,
+                           notify_hosting};
     // The 32X library is not hosted yet: no option update to ask for.
     AppSettings &a = app_settings;
     audio_dialog_host = {&core_config,        &a.volume,         &a.pwm_level,       &a.buffered_frames,

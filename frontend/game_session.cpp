@@ -678,6 +678,7 @@ int game_open(const char *path)
     char status[200];
     std::snprintf(status, sizeof status, "Running %s", current_game_stem);
     notice_ops.status_text(status);
+    if (console_model == 0x82) window_ops.storyware_game_open();
     if (open_notice[0]) {
         notice_ops.notify(open_notice);
         open_notice[0] = 0;
@@ -707,6 +708,7 @@ void game_close(void)
 {
     say("Game closed: %s", current_game_stem);
     debugger_ops.close_tool_windows();
+    window_ops.storyware_close();
     runloop_ops.session_end();
     movie_ops.stop();
     vgm_log_ops.stop();

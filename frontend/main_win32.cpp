@@ -49,13 +49,13 @@
 #include "drive/drive.h"
 #include "netplay/netplay.h"
 #include "stubs/rewind_sizing.h"
-#include "stubs/ui.h"
 #include "ui/dialogs_win32.h"
+#include "ui/storyware_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
+#include "ui/translation_win32.h"
 #include "video/video_filters.h"
 #include "video/video_screenshot.h"
-#include "ui/translation_win32.h"
 #include "video/video_output.h"
 #include "temp_cleanup.h"
 #include "toasts_win32.h"
@@ -283,6 +283,9 @@ static void connect_devices(void)
     // During a session the pads of a frame are swapped with the other PC's.
     devices_win32_input_host()->netplay_active = netplay_active;
     devices_win32_input_host()->netplay_exchange_input = netplay_exchange_input;
+    // The Storyware window counts as the program's window; the mouse over it is the pen.
+    devices_win32_input_host()->storyware_is_foreground = storyware_is_foreground;
+    devices_win32_input_host()->storyware_pen_state = storyware_pen_state;
     devices_apply_app_settings();
     InputDeviceHost *d = devices_win32_device_host();
     if (d) {

@@ -35,8 +35,8 @@
 #include "netplay/netplay.h"
 #include "stubs/slot_menus.h"
 #include "toasts_win32.h"
-#include "stubs/ui.h"
 #include "ui/dialogs_win32.h"
+#include "ui/storyware_win32.h"
 #include "ui/taskbar_progress_win32.h"
 #include "ui/theme_combos_win32.h"
 #include "ui/theme_menus_win32.h"
@@ -1064,7 +1064,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         int dpi = HIWORD(wp);
         if (dpi >= 96 && dpi != ui_dpi) {
             ui_dpi = dpi;
-            for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) window_refresh_font(c);
+            for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) theme_refresh_font(c, ui_base_font());
             if (status_bar) SendMessageA(status_bar, WM_SETFONT, (WPARAM)ui_base_font(), TRUE);
             theme_apply_window(hwnd);
             browser_redraw_items();
@@ -1165,4 +1165,6 @@ void window_ops_bind(void)
     o.taskbar = taskbar;
     o.pause_menu_shown = pause_menu_shown;
     o.pause_menu_pad = pause_menu_pad;
+    o.storyware_game_open = storyware_on_game_open;
+    o.storyware_close = storyware_close;
 }

@@ -23,7 +23,6 @@
 #include "hotkey_menus.h"
 #include "netplay/netplay.h"
 #include "stubs/slot_menus.h"
-#include "stubs/ui.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "video/recorder.h"

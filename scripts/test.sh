@@ -35,7 +35,7 @@ done
 
 # libFuzzer targets of the state loader, the ROM loader, the Paprium cartridge's unpackers,
 # commands and state block, the CHD reader, the cue sheet parser, the thumbnail header, the
-# language catalogue loader, Game Information's table, the saved game list, the cue sheet
+# language catalogue loader, Game Information's table, the Storyware pages, the saved game list, the cue sheet
 # track reader, the patch formats, the .7z reader, the thumbnail cache file, the cheat
 # readers, the controls profiles, the combos text, the program's game-file, settings, input-recording and
 # battery-save readers, the netplay stream and its Info check, the LAN discovery datagram, the
@@ -53,7 +53,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/fuzz -j "$jobs" || exit 1
 fuzz_passed=0
 fuzz_failed=0
-for entry in fuzz_state_load:300000:60 fuzz_rom_load:4194304:60 fuzz_paprium_unpack:65536:10 fuzz_paprium_commands:65536:10 fuzz_paprium_state:171716:10 fuzz_chd_open:200000:20 fuzz_cue_sheet:4096:20 fuzz_thumbnail:65536:15 fuzz_catalogue:16384:20 fuzz_game_info:16384:10 fuzz_game_list_cache:65536:15 fuzz_cue_track:8192:15 fuzz_patch:65536:15 fuzz_sevenzip:65536:15 fuzz_thumbs_cache:65536:15 fuzz_cheats:8192:15 fuzz_controls_profile:4096:10 fuzz_combos_editor:2048:10 fuzz_game_file:262144:10 fuzz_settings:65536:10 fuzz_movie:65536:5 fuzz_battery_save:140000:10 fuzz_corelib_media:70000:15 fuzz_corelib_disc:8192:10 fuzz_corelib_cart:65536:15 fuzz_corelib_carthw:16384:10 fuzz_corelib_vgm:65536:15 fuzz_corelib_state:300000:10 fuzz_corelib_m3u:4096:5 fuzz_netplay_stream:4096:10 fuzz_netplay_info:1024:5 fuzz_discovery:128:5 fuzz_ssdp_answer:1399:5 fuzz_upnp_description:16384:10 fuzz_soap_answer:2047:5; do
+for entry in fuzz_state_load:300000:60 fuzz_rom_load:4194304:60 fuzz_paprium_unpack:65536:10 fuzz_paprium_commands:65536:10 fuzz_paprium_state:171716:10 fuzz_chd_open:200000:20 fuzz_cue_sheet:4096:20 fuzz_thumbnail:65536:15 fuzz_catalogue:16384:20 fuzz_game_info:16384:10 fuzz_storyware:65536:10 fuzz_game_list_cache:65536:15 fuzz_cue_track:8192:15 fuzz_patch:65536:15 fuzz_sevenzip:65536:15 fuzz_thumbs_cache:65536:15 fuzz_cheats:8192:15 fuzz_controls_profile:4096:10 fuzz_combos_editor:2048:10 fuzz_game_file:262144:10 fuzz_settings:65536:10 fuzz_movie:65536:5 fuzz_battery_save:140000:10 fuzz_corelib_media:70000:15 fuzz_corelib_disc:8192:10 fuzz_corelib_cart:65536:15 fuzz_corelib_carthw:16384:10 fuzz_corelib_vgm:65536:15 fuzz_corelib_state:300000:10 fuzz_corelib_m3u:4096:5 fuzz_netplay_stream:4096:10 fuzz_netplay_info:1024:5 fuzz_discovery:128:5 fuzz_ssdp_answer:1399:5 fuzz_upnp_description:16384:10 fuzz_soap_answer:2047:5; do
   IFS=: read -r target max_len seconds <<<"$entry"
   corpus=build/fuzz/corpus/$target
   rm -rf "$corpus" && mkdir -p "$corpus"

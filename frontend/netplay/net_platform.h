@@ -81,7 +81,8 @@ int net_send_to(NetSocket s, uint32_t address, int port, const void *data, int l
 // sender in host order: bytes received (0 for an empty one) or a NetIo value below 0.
 int net_recv_from(NetSocket s, void *data, int length, uint32_t *address, int *port);
 
-// This PC's IPv4 addresses (host order) as its host name resolves, at most max; the count.
+// This PC's IPv4 addresses (host order) as its host name resolves, each once, at most max;
+// the count (0 when the name or its addresses cannot be had).
 int net_host_addresses(uint32_t *out, int max);
 // This PC's name, zero-terminated and cut to size - 1 bytes; empty when unknown.
 void net_computer_name(char *out, int size);

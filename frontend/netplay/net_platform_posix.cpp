@@ -283,9 +283,16 @@ int net_host_addresses(uint32_t *out, int max)
     if (getaddrinfo(name, nullptr, &hints, &found) != 0)
         return 0;
     int count = 0;
-    for (addrinfo *a = found; a && count < max; a = a->ai_next)
-        if (a->ai_family == AF_INET)
-            out[count++] = ntohl(((sockaddr_in *)a->ai_addr)->sin_addr.s_addr);
+    for (addrinfo *a = found; a && count < max; a = a->ai_next) {
+        if (a->ai_family != AF_INET || !a->ai_addr)
+            continue;
+        const uint32_t address = ntohl(((sockaddr_in *)a->ai_addr)->sin_addr.s_addr);
+        bool seen = false;
+        for (int k = 0; k < count; k++)
+            seen = seen || out[k] == address;
+        if (!seen)
+            out[count++] = address;
+    }
     freeaddrinfo(found);
     return count;
 }

@@ -293,7 +293,12 @@ int net_host_addresses(uint32_t *out, int max)
     int count = 0;
     for (char **p = host->h_addr_list; *p && count < max; p++) {
         const unsigned char *b = (const unsigned char *)*p;
-        out[count++] = (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+        const uint32_t address = (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+        bool seen = false;
+        for (int k = 0; k < count; k++)
+            seen = seen || out[k] == address;
+        if (!seen)
+            out[count++] = address;
     }
     return count;
 }

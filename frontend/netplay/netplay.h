@@ -29,6 +29,9 @@ int netplay_active(void);
 void *netplay_socket_event(void);
 void netplay_set_upnp(int on);
 const char *netplay_status_text(void);
+// This PC's IPv4 addresses, comma-separated, 127.x left out; built again after 30 s;
+// empty when networking cannot start.
+const char *netplay_local_addresses(void);
 
 // One host found on the local network.
 struct NetplayFoundHost {

@@ -128,6 +128,10 @@ inline NetplaySession &np(void) { return netplay_context->session; }
 extern uint32_t (*netplay_clock)(void);
 extern bool (*netplay_random_source)(void *out, size_t length);
 
+// Local addresses: the text of up to 107 characters before the last address; the cache.
+void netplay_format_addresses(const uint32_t *addresses, int count, char *out, size_t size);
+void netplay_forget_local_addresses(void);
+
 // Session
 void netplay_fail(const char *text, bool is_error);
 void netplay_say(const char *text, bool is_error);

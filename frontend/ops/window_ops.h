@@ -1,5 +1,5 @@
 // The main window: its modal and nested loops, the title and menus, the status bar's
-// parts and the taskbar button's progress. Absent: no window. The main window binds
+// parts, the taskbar button's progress and the Storyware window beside it. Absent: no window. The main window binds
 // it (main_window_win32.cpp).
 #pragma once
 
@@ -14,6 +14,8 @@ struct WindowOps {
     void (*taskbar)(int show_percent, int percent, int busy);
     int (*pause_menu_shown)(void);
     void (*pause_menu_pad)(int bits);     // 1 up, 2 down, 4 confirm, 8 back
+    void (*storyware_game_open)(void);    // a Pico game started: its book window
+    void (*storyware_close)(void);
 };
 extern WindowOps window_ops;
 void window_ops_reset(void);

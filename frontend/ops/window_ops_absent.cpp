@@ -20,6 +20,8 @@ constexpr WindowOps absent(void)
     o.taskbar = taskbar_none;
     o.pause_menu_shown = absent_zero;
     o.pause_menu_pad = absent_nothing_int;
+    o.storyware_game_open = absent_nothing;
+    o.storyware_close = absent_nothing;
     return o;
 }
 

@@ -100,6 +100,19 @@ BOOL CALLBACK refresh_child_font(HWND child, LPARAM)
     return TRUE;
 }
 
+}  // namespace
+
+void theme_refresh_font(HWND child, HFONT base)
+{
+    HFONT current = (HFONT)SendMessageA(child, WM_GETFONT, 0, 0);
+    if (!current || !base) return;
+    SetPropA(child, base_font_property, (HANDLE)base);
+    HFONT wanted = theme_modern_font(base);
+    if (wanted != current) SendMessageA(child, WM_SETFONT, (WPARAM)wanted, TRUE);
+}
+
+namespace {
+
 // Resized one pixel wider and back, so the control recomputes its frame.
 void nudge_frame(HWND child, UINT flags)
 {

@@ -50,6 +50,9 @@ HBRUSH theme_ctl_brush_color(HDC dc, COLORREF color, int slot);
 
 const char *theme_ui_face(void);
 HFONT theme_modern_font(HFONT font);
+// A child's font after a DPI change: base becomes its base font, shown through the Modern
+// substitute; a child without a font is skipped.
+void theme_refresh_font(HWND child, HFONT base);
 
 // NM_CUSTOMDRAW answers for parents of headers: -1 when the record was not handled.
 int theme_header_custom_draw(void *custom_draw, HWND header);

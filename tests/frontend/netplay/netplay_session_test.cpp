@@ -1,4 +1,6 @@
 // Hosting, joining, stopping and the status text.
+#include <cstring>
+
 #include "netplay_fixture.h"
 #include "test_cases.h"
 
@@ -81,6 +83,42 @@ TEST_F(Session, JoinChecksItsFieldsAndAllowsLowPorts)
     EXPECT_EQ(result, -1);
     EXPECT_STREQ(error, "Could not connect. Check the address and that the host is waiting for a player (and that "
                         "the host's firewall allows this program).");
+}
+
+TEST(LocalAddresses, LoopbackIsLeftOutAndTheTextStaysWithin107Characters)
+{
+    struct Row {
+        std::vector<uint32_t> addresses;
+        std::string text;
+    };
+    std::vector<uint32_t> many(12, 0xC0A8640Au);  // 192.168.100.10, 14 characters
+    std::string joined = "192.168.100.10";
+    for (int i = 1; i < 7; i++)  // six make 94 characters, seven 110: the eighth would start at 112
+        joined += ", 192.168.100.10";
+    for (const Row &r : {Row{{}, ""}, Row{{0x7F000001u}, ""}, Row{{0x7F000101u, 0x0A000005u}, "10.0.0.5"},
+                         Row{{0xC0A80114u, 0x7F000001u, 0xAC100001u}, "192.168.1.20, 172.16.0.1"},
+                         Row{many, joined}}) {
+        char text[128];
+        netplay_format_addresses(r.addresses.data(), (int)r.addresses.size(), text, sizeof text);
+        EXPECT_EQ(std::string(text), r.text);
+        EXPECT_LE(std::strlen(text), 107u + 2 + 15);
+    }
+}
+
+TEST_F(Session, LocalAddressesAreKeptFor30Seconds)
+{
+    netplay_forget_local_addresses();
+    fake_now = 5000;
+    const char *first = netplay_local_addresses();
+    std::string text = first;
+    EXPECT_EQ(text.find("127."), std::string::npos);
+    EXPECT_EQ(netplay_local_addresses(), first);
+    // Within 30 s the text is not built again, even when it was empty.
+    fake_now += 30000;
+    EXPECT_EQ(std::string(netplay_local_addresses()), text);
+    fake_now += 1;
+    EXPECT_EQ(std::string(netplay_local_addresses()), text);
+    netplay_forget_local_addresses();
 }
 
 TEST_F(Session, StoppingAnIdleSessionDoesNothing)
