@@ -35,6 +35,8 @@ uint32_t frame_runner_presents_skipped;
 static int16_t frame_sound[FRAME_SOUND_FRAMES * 2];
 static int frame_sound_count;
 static int16_t runahead_scratch[FRAME_AUDIO_MAX_FRAMES * 2];
+void (*frame_runner_disc_prompt_32x)(void);
+int frame_runner_in_frame;
 static uint8_t *picture_copy;
 static uint8_t *state_buffer;
 static int state_buffer_size;
@@ -169,7 +171,8 @@ static int main_core_frame(int n)
     return count;
 }
 
-// A 32X game's frame through the library; run-ahead saves the library's state.
+// A 32X game's frame through the library; run-ahead saves the library's state. The
+// library's disc and rate requests of the real frame are taken after it.
 static int lib32x_frame(int n)
 {
     if (frame_bitmap.viewport.changed & 1) {
@@ -177,22 +180,31 @@ static int lib32x_frame(int n)
         video_ops.clear_frame();
     }
     cheat_ops.apply_frame();
-    if (n == 0) return lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
-    lib32x_ops.run_frame(runahead_scratch, FRAME_SOUND_FRAMES);
-    int size = 0;
-    uint8_t *state = runahead_state_buffer(&size);
-    int saved = state ? core_frame_ops.state_save(state, size) : 0;
-    if (saved <= 0) {
-        switch_run_ahead_off("Run-Ahead: the 32X state could not be saved, it is switched off");
-        return lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
+    int16_t *real = n == 0 ? frame_sound : runahead_scratch;
+    int count = lib32x_ops.run_frame(real, FRAME_SOUND_FRAMES);
+    int disc = lib32x_ops.take_disc_request();
+    int rate = lib32x_ops.take_rate_change();
+    if (n > 0) {
+        int size = 0;
+        uint8_t *state = runahead_state_buffer(&size);
+        lib32x_ops.set_state_quiet(1);
+        int saved = state ? core_frame_ops.state_save(state, size) : 0;
+        if (saved <= 0) {
+            lib32x_ops.set_state_quiet(0);
+            switch_run_ahead_off("Run-Ahead: the 32X state could not be saved, it is switched off");
+            count = lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
+        } else {
+            for (int i = 1; i <= n; i++) {
+                cheat_ops.apply_frame();
+                if (i == n) count = lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
+                else lib32x_ops.run_frame(runahead_scratch, FRAME_SOUND_FRAMES);
+            }
+            core_frame_ops.state_load(state, saved);
+            lib32x_ops.set_state_quiet(0);
+        }
     }
-    int count = 0;
-    for (int i = 1; i <= n; i++) {
-        cheat_ops.apply_frame();
-        if (i == n) count = lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
-        else lib32x_ops.run_frame(runahead_scratch, FRAME_SOUND_FRAMES);
-    }
-    core_frame_ops.state_load(state, saved);
+    if (disc && frame_runner_disc_prompt_32x) frame_runner_disc_prompt_32x();
+    if (rate) audio_output_ops.reconfigure();
     return count;
 }
 
@@ -208,6 +220,7 @@ static int presents_per_second(int cap) { return cap * 10 + 20; }
 
 void runloop_run_frame(int present, int regular)
 {
+    frame_runner_in_frame = 1;
     CoreFrameOps &h = core_frame_ops;
     const FrameRunnerSettings &set = frame_runner_settings;
     int fm_preamp = 100, psg_preamp = 100;
@@ -270,4 +283,5 @@ void runloop_run_frame(int present, int regular)
     game_session_frame_done();
     vgm_log_ops.frame();
     if (!runloop_skip_drawing) rewind_ops.push(frame_sound, count);
+    frame_runner_in_frame = 0;
 }

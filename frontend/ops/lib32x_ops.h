@@ -38,6 +38,13 @@ struct Lib32xOps {
     int (*set_cpu_hook)(Lib32xCpuHook hook);
     // One line of SH-2 code (opcode at pc) into out; an empty text without that export.
     void (*disassemble_sh2)(char *out, int size, uint32_t pc, uint16_t opcode);
+    // The library asked for a disc (its tray opened) / changed its sample rate since the
+    // last question; each answer is given once.
+    int (*take_disc_request)(void);
+    int (*take_rate_change)(void);
+    void (*set_state_quiet)(int on);  // the state log lines left out (run-ahead, rewind)
+    int (*swap_disc)(const char *path, char *error, int size);  // 1 changed
+    void (*reset)(void);
 };
 enum : int {
     LIB32X_REGION_ROM = 0,

@@ -31,6 +31,12 @@ void no_disassembly(char *out, int size, uint32_t, uint16_t)
     if (out && size > 0) out[0] = 0;
 }
 
+int no_swap(const char *, char *error, int size)
+{
+    if (error && size > 0) std::snprintf(error, (size_t)size, "%s", LIB32X_ABSENT);
+    return 0;
+}
+
 constexpr Lib32xOps absent(void)
 {
     Lib32xOps o{};
@@ -47,6 +53,11 @@ constexpr Lib32xOps absent(void)
     o.set_vdp_register = no_set_register;
     o.set_cpu_hook = no_cpu_hook;
     o.disassemble_sh2 = no_disassembly;
+    o.take_disc_request = absent_zero;
+    o.take_rate_change = absent_zero;
+    o.set_state_quiet = absent_nothing_int;
+    o.swap_disc = no_swap;
+    o.reset = absent_nothing;
     return o;
 }
 
