@@ -35,9 +35,25 @@ const char ASK_DISC[] = "This game is asking for a different disc.\n\nInsert the
 const char BAD_IMAGE[] = "Could not read that disc image.";
 const char BAD_DRIVE_DISC[] = "Could not read that disc.";
 
-int is_drive_game(void) { return drive_sheet_path() != nullptr && file_is_drive_path(current_game_path); }
+int no_list(DriveDiscEntry *, int) { return 0; }
+int no_open(char) { return 0; }
+int no_reread(void) { return 0; }
+char no_letter(void) { return 0; }
+const char *no_sheet(void) { return nullptr; }
+int no_report(char *text, int size)
+{
+    if (text && size > 0) text[0] = 0;
+    return 0;
+}
 
 }  // namespace
+
+DiscDriveCalls disc_drive_calls = {no_list, no_open, no_reread, no_letter, no_sheet, no_report};
+
+static int is_drive_game(void)
+{
+    return disc_drive_calls.sheet_path() != nullptr && file_is_drive_path(current_game_path);
+}
 
 DiscChangeHost disc_change_host = {no_box, no_file, no_show, no_hide, no_wait, nothing, nothing};
 DriveDiscEntry drive_disc_list[8];
@@ -92,7 +108,7 @@ void disc_change_on_request(void)
             disc_change_host.cursor_hide(shown);
             return;
         }
-        const char *sheet = drive_sheet_path();
+        const char *sheet = disc_drive_calls.sheet_path();
         std::snprintf(path, sizeof path, "%s", sheet ? sheet : "");
         failure = BAD_DRIVE_DISC;
     } else if (!ask_for_image(1, path, sizeof path)) {
@@ -114,7 +130,7 @@ void disc_change_command(void)
     const char *failure = BAD_IMAGE;
     if (is_drive_game()) {
         if (!drive_disc_swap_prompt()) return;
-        const char *sheet = drive_sheet_path();
+        const char *sheet = disc_drive_calls.sheet_path();
         std::snprintf(path, sizeof path, "%s", sheet ? sheet : "");
         failure = BAD_DRIVE_DISC;
     } else if (!pick_image(in_library ? 2 : 1, path, sizeof path)) {
@@ -149,7 +165,7 @@ void disc_change_32x_prompt(void)
             disc_change_host.cursor_hide(shown);
             return;
         }
-        const char *sheet = drive_sheet_path();
+        const char *sheet = disc_drive_calls.sheet_path();
         std::snprintf(path, sizeof path, "%s", sheet ? sheet : "");
         failure = BAD_DRIVE_DISC;
     } else if (!ask_for_image(1, path, sizeof path)) {
@@ -167,7 +183,7 @@ void disc_change_32x_prompt(void)
 int drive_disc_swap_prompt(void)
 {
     int shown = disc_change_host.cursor_show();
-    char letter = drive_letter();
+    char letter = disc_drive_calls.letter();
     if (!letter) letter = '?';
     char text[200];
     std::snprintf(text, sizeof text,
@@ -175,7 +191,7 @@ int drive_disc_swap_prompt(void)
                   "eject button) and press OK.",
                   letter);
     int ok = disc_change_host.box(text, DISC_BOX_QUESTION) == 1;
-    while (ok && !drive_reread()) {
+    while (ok && !disc_drive_calls.reread()) {
         std::snprintf(text, sizeof text, "No Sega CD disc was found in drive %c:.\n\nPut the disc in and try again?",
                       letter);
         ok = disc_change_host.box(text, DISC_BOX_RETRY) == 1;
@@ -203,13 +219,13 @@ void game_open_drive_disc(int index)
 {
     if (index < 0) {
         disc_change_host.wait_cursor(1);
-        drive_disc_count = drive_list_sega_cds(drive_disc_list, 8);
+        drive_disc_count = disc_drive_calls.list_sega_cds(drive_disc_list, 8);
         disc_change_host.wait_cursor(0);
         if (drive_disc_count <= 0) {
             drive_disc_count = 0;
             static char report[8192];
             report[0] = 0;
-            drive_report_all(report, sizeof report);
+            disc_drive_calls.report_all(report, sizeof report);
             for (char *line = report; *line;) {
                 char *end = std::strchr(line, '\n');
                 if (end) *end = 0;
@@ -232,12 +248,12 @@ void game_open_drive_disc(int index)
         index = 0;
     }
     if (index >= drive_disc_count) return;
-    if (!drive_open(drive_disc_list[index].letter)) {
+    if (!disc_drive_calls.open(drive_disc_list[index].letter)) {
         disc_change_host.box("The disc could not be opened.", DISC_BOX_WARNING);
         disc_change_host.drive_list_changed();
         return;
     }
-    const char *sheet = drive_sheet_path();
+    const char *sheet = disc_drive_calls.sheet_path();
     char path[520];
     std::snprintf(path, sizeof path, "%s", sheet ? sheet : "");
     game_open(path);

@@ -6,6 +6,18 @@
 
 #include "drive/drive.h"
 
+// The optical drive as these commands use it, filled by drive_bind (drive/drive_bind.cpp);
+// until then: no drive, no disc.
+struct DiscDriveCalls {
+    int (*list_sega_cds)(DriveDiscEntry *entries, int max);
+    int (*open)(char letter);
+    int (*reread)(void);
+    char (*letter)(void);
+    const char *(*sheet_path)(void);
+    int (*report_all)(char *text, int size);
+};
+extern DiscDriveCalls disc_drive_calls;
+
 enum DiscBoxKind {
     DISC_BOX_QUESTION = 0,  // OK/Cancel, question icon; 1 for OK
     DISC_BOX_WARNING = 1,   // OK, warning icon
