@@ -86,10 +86,20 @@ Session S = {0, 60.0};
 RetroDiskControl disk_copy;
 int16_t startup_audio[STARTUP_AUDIO_FRAMES * 2];
 
+// The program's folder with its trailing separator.
+const char *program_folder_slash(void)
+{
+    static char folder[520];
+    size_t n = std::strlen(program_folder);
+    int slash = n && (program_folder[n - 1] == '\\' || program_folder[n - 1] == '/');
+    std::snprintf(folder, sizeof folder, "%s%s", program_folder, slash ? "" : "\\");
+    return folder;
+}
+
 const char *plugins_folder(void)
 {
     static char folder[560];
-    std::snprintf(folder, sizeof folder, "%sPlugins", program_folder);
+    std::snprintf(folder, sizeof folder, "%sPlugins", program_folder_slash());
     return folder;
 }
 
@@ -114,7 +124,7 @@ void *find_library(char *found, int size, unsigned long *first_error, char *firs
     for (const char *folder : folders) {
         for (const char *name : names) {
             char path[600];
-            std::snprintf(path, sizeof path, "%s%s%s", program_folder, folder, name);
+            std::snprintf(path, sizeof path, "%s%s%s", program_folder_slash(), folder, name);
             if (!platform_file_exists(path)) continue;
             unsigned long error = 0;
             void *module = lib32x_system.load(path, &error);
@@ -283,6 +293,8 @@ int load_and_start(const char *path, char *error, int size)
     RetroSystemAvInfo av{};
     b.retro_get_system_av_info(&av);
     S.frame_rate = av.timing.fps > 20 ? av.timing.fps : 60.0;
+    // The library may not offer the asked rate; its sound is played at the rate it gives.
+    if (av.timing.sample_rate > 8000) S.sample_rate = (int)(av.timing.sample_rate + 0.5);
     S.active = 1;
     S.largest_size = S.last_size = 0;
     if (!S.restarting) keep_restart_copy(path);

@@ -16,6 +16,8 @@
 #include "app_settings.h"
 #include "core/config.h"
 #include "core/machine.h"
+#include "disc_change.h"
+#include "ops/notice_ops.h"
 #include "game_session.h"
 #include "lib32x_host.h"
 #include "log.h"
@@ -354,6 +356,15 @@ TEST_F(Lib32xHost, AnOldLibraryWarnsOncePerRunAndStillStarts)
     EXPECT_NE(text.find("(OLD: it lacks parts this program needs; use the one from the newest zip)"), std::string::npos);
 }
 
+TEST_F(Lib32xHost, TheSoundPlaysAtTheRateTheLibraryGives)
+{
+    library(plugins_64);
+    app_settings.sample_rate = 48000;  // not a rate of the library: it gives 44,100
+    ASSERT_EQ(load(), 1);
+    EXPECT_EQ(get_32x_sample_rate(), 44100);
+    EXPECT_NE(log().find("(60 fps, sample rate 44100, state size up to 64 bytes)"), std::string::npos) << log();
+}
+
 TEST_F(Lib32xHost, ARefusedGameUnloadsEverything)
 {
     library(plugins_64);
@@ -666,6 +677,39 @@ TEST_F(Lib32xHost, TheDiscSwapReachesTheLibrarysDiskControl)
     F.log(1, "cd tray open");
     EXPECT_EQ(lib32x_take_disc_request(), 1);
     EXPECT_EQ(lib32x_take_disc_request(), 0);
+}
+
+int picked_type;
+int pick_disc2(const char *, const char *, const char *, int preselect, char *path, int size)
+{
+    picked_type = preselect;
+    std::snprintf(path, (size_t)size, "%s", "disc2.cue");
+    return 1;
+}
+int answer_ok(const char *, int) { return 1; }
+std::string noticed;
+void notice(const char *text) { noticed = text; }
+
+TEST_F(Lib32xHost, ChangeDiscAndTheLibrarysDiscRequestSwapThroughDiskControl)
+{
+    library(plugins_64);
+    F.offer_disk = 1;
+    ASSERT_EQ(load(), 1);
+    disc_change_host.open_file = pick_disc2;
+    disc_change_host.box = answer_ok;
+    notice_ops.notify = notice;
+    game_running = 1;
+    console_model = 0x84;
+    disc_change_command();
+    EXPECT_EQ(F.disk_image, "disc2.cue");
+    EXPECT_EQ(picked_type, 2) << "Mega CD 32X is preselected";
+    EXPECT_EQ(noticed, "Disc changed");
+    F.disk_image.clear();
+    disc_change_32x_prompt();
+    EXPECT_EQ(F.disk_image, "disc2.cue");
+    EXPECT_EQ(picked_type, 1);
+    game_running = 0;
+    console_model = 0x80;
 }
 
 TEST_F(Lib32xHost, TheFaultLoggerLine)
