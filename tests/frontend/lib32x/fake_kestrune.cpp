@@ -1,6 +1,6 @@
 // A stand-in core library for the host's Windows tests: the libretro entry points doing
 // the least, built as variants (FAKE_NO_VERSION: no vtrl_version; FAKE_NO_RUN: no
-// retro_run).
+// retro_run; FAKE_FAULT: a retro_run that faults).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,7 +21,10 @@ EXPORT void retro_init(void) {}
 EXPORT void retro_deinit(void) {}
 EXPORT void retro_set_controller_port_device(unsigned, unsigned) {}
 EXPORT void retro_reset(void) {}
-#ifndef FAKE_NO_RUN
+#if defined(FAKE_FAULT)
+// Every frame writes to an address no program may write.
+EXPORT void retro_run(void) { *(volatile int *)(uintptr_t)0x10 = 1; }
+#elif !defined(FAKE_NO_RUN)
 EXPORT void retro_run(void) {}
 #endif
 EXPORT size_t retro_serialize_size(void) { return sizeof state; }

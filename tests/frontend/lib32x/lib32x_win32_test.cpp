@@ -117,4 +117,33 @@ TEST_F(Lib32xWin32, TheWrongKindLackingPartsAndAnOldVersion)
               std::string::npos);
 }
 
+// After the host's logger: the faulting frame returns (the fake's retro_run is a leaf).
+int faults;
+LONG CALLBACK return_from_fault(EXCEPTION_POINTERS *e)
+{
+    if (e->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) return EXCEPTION_CONTINUE_SEARCH;
+    CONTEXT *c = e->ContextRecord;
+    c->Rip = *(DWORD64 *)c->Rsp;
+    c->Rsp += 8;
+    faults++;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+TEST_F(Lib32xWin32, AFaultInTheLibraryIsLoggedAndGoesOn)
+{
+    put("fake_kestrune_fault.dll", "Plugins\\kestrune_libretro-64.dll");
+    void *after = AddVectoredExceptionHandler(0, return_from_fault);
+    std::string error;
+    faults = 0;
+    int ok = load(&error);
+    RemoveVectoredExceptionHandler(after);
+    ASSERT_EQ(ok, 1) << error;
+    EXPECT_EQ(faults, 31) << "every start-up frame faulted and was passed on";
+    std::string log = read_file(log_file);
+    size_t at = log.find("32X core exception C0000005 at kestrune_libretro-64.dll + ");
+    ASSERT_NE(at, std::string::npos) << log;
+    // The module's offset in eight digits, then what the access was.
+    EXPECT_EQ(log.find(" (write of 0000000000000010)", at), at + 66) << log.substr(at, 120);
+}
+
 }  // namespace
