@@ -352,6 +352,45 @@ TEST_F(DriveDiscs, OneDiscOpensItsSheet)
     EXPECT_EQ(box_texts.size(), 1u);
 }
 
+int two_discs(DriveDiscEntry *entries, int max)
+{
+    if (max < 2) return 0;
+    entries[0] = DriveDiscEntry{'D', "SONIC CD"};
+    entries[1] = DriveDiscEntry{'E', "NIGHT TRAP"};
+    return 2;
+}
+int marked;
+void mark(void) { marked++; }
+char opened_letter;
+int open_letter(char letter)
+{
+    opened_letter = letter;
+    return 0;
+}
+
+TEST_F(DriveDiscs, TwoDiscsMarkTheListAndAnEntryOpensItsDrive)
+{
+    DiscDriveCalls saved = disc_drive_calls;
+    disc_drive_calls.list_sega_cds = two_discs;
+    disc_drive_calls.open = open_letter;
+    disc_change_host.drive_list_changed = mark;
+    marked = 0;
+    game_open_drive_disc(-1);
+    ASSERT_EQ(box_texts.size(), 1u);
+    EXPECT_EQ(box_texts[0], "More than one Sega CD disc was found: open the File menu again and choose one from the list.");
+    EXPECT_EQ(box_kinds[0], DISC_BOX_INFO);
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(drive_disc_count, 2);
+    // The File menu's second entry (command 4111): its drive does not open.
+    game_open_drive_disc(1);
+    EXPECT_EQ(opened_letter, 'E');
+    ASSERT_EQ(box_texts.size(), 2u);
+    EXPECT_EQ(box_texts[1], "The disc could not be opened.");
+    EXPECT_EQ(box_kinds[1], DISC_BOX_WARNING);
+    EXPECT_EQ(marked, 2);
+    disc_drive_calls = saved;
+}
+
 TEST_F(DriveDiscs, TheSwapPromptRereadsTheDrive)
 {
     ASSERT_TRUE(drive_open('D'));
