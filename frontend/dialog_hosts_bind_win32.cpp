@@ -21,6 +21,7 @@
 #include "devices/audio_output.h"
 #include "devices/hotkeys.h"
 #include "game_session.h"
+#include "lib32x_host.h"
 #include "menus.h"
 #include "notify.h"
 #include "settings_file.h"
@@ -93,11 +94,10 @@ void dialog_hosts_bind(void)
     help_windows_host = {hotkey_help_text, easter_egg_about_click, nullptr};
     user_guide_host = {[](int height, int *width) { return (HBITMAP)load_logo_bitmap(height, width); },
                        easter_egg_logo_click, easter_egg_logo_wobble};
-    // The 32X library is not hosted yet: no option update to ask for.
     AppSettings &a = app_settings;
     audio_dialog_host = {&core_config,        &a.volume,         &a.pwm_level,       &a.buffered_frames,
                          &a.dac_level,        running,           model,              lib32x_active,
                          stereo_register,     audio_set_volume,  sn76489_configure,  core_audio_update_equalizer,
-                         nullptr,             audio_take_peaks,  audio_output_reconfigure, settings_save,
+                         lib32x_request_option_update, audio_take_peaks,  audio_output_reconfigure, settings_save,
                          menu_refresh_state,  status_message};
 }
