@@ -1,5 +1,11 @@
 // The file interface the 32X library gets for a game on an optical drive: "disc:\" files
 // through the drive reader, read only; other files through the file layer.
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,11 +112,14 @@ int vfs_rename(const char *from, const char *to)
     return platform_move_replace(from, to) ? 0 : -1;
 }
 
-int64_t vfs_truncate(RetroVfsFile *f, int64_t)
+int64_t vfs_truncate(RetroVfsFile *f, int64_t length)
 {
-    // The standard streams cannot cut a file; only plain files would allow it.
-    if (!f || f->drive) return -1;
-    return -1;
+    if (!f || f->drive || length < 0 || std::fflush(f->file) != 0) return -1;
+#ifdef _WIN32
+    return _chsize_s(_fileno(f->file), length) == 0 ? 0 : -1;
+#else
+    return ftruncate(fileno(f->file), (off_t)length) == 0 ? 0 : -1;
+#endif
 }
 
 }  // namespace

@@ -518,7 +518,10 @@ TEST_F(Lib32xHost, PixelFormatAndFileInterfaceAnswers)
     EXPECT_EQ(lib32x_vfs.read(f, two, 2), 2);
     EXPECT_EQ(std::string(two, 2), "ef");
     EXPECT_STREQ(lib32x_vfs.get_path(f), path.c_str());
+    EXPECT_EQ(lib32x_vfs.truncate(f, 3), 0);
+    EXPECT_EQ(lib32x_vfs.size(f), 3);
     EXPECT_EQ(lib32x_vfs.close(f), 0);
+    EXPECT_EQ(lib32x_vfs.rename(path.c_str(), "disc:\\D\\x.bin"), -1);
 }
 
 TEST_F(Lib32xHost, PadBitsAsLibretroJoypadBits)
