@@ -24,6 +24,8 @@
 #include "ops/video_ops.h"
 #include "runloop.h"
 #include "core/core_state.h"
+#include "core/config.h"
+#include "sound_chips/equalizer.h"
 
 int runloop_skip_drawing;
 int runloop_intro_skip_frames;
@@ -171,6 +173,38 @@ static int main_core_frame(int n)
     return count;
 }
 
+// The 32X library's sound through the 3-band equaliser (set up again when its settings or
+// the library's rate change), then folded to mono.
+static Equalizer3Band eq32x[2];
+static int64_t eq32x_signature;
+static void lib32x_sound_filters(int16_t *samples, int count)
+{
+    const CoreConfig &c = core_config;
+    int rate = lib32x_ops.sample_rate();
+    if (c.low_pass_filter == 2 && count > 0 && rate > 0) {
+        int64_t signature = (int64_t)c.eq_low_freq * 31 + (int64_t)c.eq_high_freq * 17 + (int64_t)c.eq_low_gain * 7 +
+                            (int64_t)c.eq_mid_gain * 13 + (int64_t)c.eq_high_gain * 29 + rate;
+        if (signature != eq32x_signature) {
+            eq32x_signature = signature;
+            for (Equalizer3Band &e : eq32x) {
+                equalizer_init(&e, c.eq_low_freq, c.eq_high_freq, rate);
+                e.lg = c.eq_low_gain / 100.0;
+                e.mg = c.eq_mid_gain / 100.0;
+                e.hg = c.eq_high_gain / 100.0;
+            }
+        }
+        for (int i = 0; i < count * 2; i++) {
+            double v = equalizer_process(&eq32x[i & 1], samples[i]);
+            samples[i] = (int16_t)(v < -32768.0 ? -32768 : v > 32767.0 ? 32767 : (int)v);
+        }
+    }
+    if (c.mono)
+        for (int i = 0; i < count; i++) {
+            int m = (samples[2 * i] + samples[2 * i + 1]) / 2;
+            samples[2 * i] = samples[2 * i + 1] = (int16_t)m;
+        }
+}
+
 // A 32X game's frame through the library; run-ahead saves the library's state. The
 // library's disc and rate requests of the real frame are taken after it.
 static int lib32x_frame(int n)
@@ -205,6 +239,7 @@ static int lib32x_frame(int n)
     }
     if (disc && frame_runner_disc_prompt_32x) frame_runner_disc_prompt_32x();
     if (rate) audio_output_ops.reconfigure();
+    lib32x_sound_filters(frame_sound, count < 0 ? 0 : count > FRAME_SOUND_FRAMES ? FRAME_SOUND_FRAMES : count);
     return count;
 }
 
