@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "command_line.h"
 #include "commands_win32.h"
+#include "disc_change.h"
 #include "debugger/cheat_search_win32.h"
 #include "debugger/cheats_window_win32.h"
 #include "devices/audio_output.h"
@@ -363,6 +364,10 @@ static void command_action(int id)
         open_game_dialog();
     } else if (id == 2664) {
         apply_patch_dialog();
+    } else if (id == 2608) {
+        disc_change_command();
+    } else if (id == 2816) {
+        game_open_drive_disc(-1);
     } else if (id == 2634) {
         open_data_folders_dialog(main_window);
     } else if (id == 108) {

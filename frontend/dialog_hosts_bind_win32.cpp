@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "app_settings.h"
 #include "audio_mix.h"
 #include "browser/game_naming.h"
@@ -25,6 +27,7 @@
 #include "file_layer.h"
 #include "game_session.h"
 #include "main_window.h"
+#include "lib32x_host.h"
 #include "menus.h"
 #include "netplay/netplay.h"
 #include "notify.h"
@@ -88,6 +91,24 @@ HBITMAP thumbnail(const char *path) { return (HBITMAP)state_thumbnail_load(path)
 void notify_slot(const char *english_format, int slot) { notify(english_format, slot); }
 void notify_hosting(const char *english_format, const char *addresses, int port) { notify(english_format, addresses, port); }
 
+// The hosts LAN discovery found, as the Netplay window lists them.
+int find_hosts(NetplayDialogFound *out, int capacity)
+{
+    NetplayFoundHost found[NETPLAY_DIALOG_FOUND_MAX];
+    int n = netplay_find_hosts(found, capacity < NETPLAY_DIALOG_FOUND_MAX ? capacity : NETPLAY_DIALOG_FOUND_MAX);
+    for (int i = 0; i < n; i++) {
+        static_assert(sizeof out->address == sizeof found->address && sizeof out->computer == sizeof found->computer &&
+                          sizeof out->game == sizeof found->game,
+                      "the two host records hold names of one size");
+        std::memcpy(out[i].address, found[i].address, sizeof out[i].address);
+        out[i].port = found[i].port;
+        std::memcpy(out[i].computer, found[i].computer, sizeof out[i].computer);
+        std::memcpy(out[i].game, found[i].game, sizeof out[i].game);
+        out[i].code_required = found[i].code_required;
+    }
+    return n;
+}
+
 }  // namespace
 
 void dialog_hosts_bind(void)
@@ -103,17 +124,15 @@ void dialog_hosts_bind(void)
                        easter_egg_logo_click, easter_egg_logo_wobble};
     storyware_host = {path_resolve, game_name, [](const char *path) { return file_open(path, "rb"); }};
     storyware_window_host = {&main_window, input_set_window_focus};
-    // LAN discovery is not in this build: Find Hosts finds none.
     AppSettings &n = app_settings;
-    netplay_dialog_host = {netplay_local_addresses, nullptr,           netplay_host, netplay_join_start,
+    netplay_dialog_host = {netplay_local_addresses, find_hosts,        netplay_host, netplay_join_start,
                            netplay_join_poll,       netplay_join_cancel, netplay_set_upnp, &n.port,
                            &n.delay,                &n.upnp,           n.address,    settings_save,
                            notify_hosting};
-    // The 32X library is not hosted yet: no option update to ask for.
     AppSettings &a = app_settings;
     audio_dialog_host = {&core_config,        &a.volume,         &a.pwm_level,       &a.buffered_frames,
                          &a.dac_level,        running,           model,              lib32x_active,
                          stereo_register,     audio_set_volume,  sn76489_configure,  core_audio_update_equalizer,
-                         nullptr,             audio_take_peaks,  audio_output_reconfigure, settings_save,
+                         lib32x_request_option_update, audio_take_peaks,  audio_output_reconfigure, settings_save,
                          menu_refresh_state,  status_message};
 }

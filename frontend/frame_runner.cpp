@@ -24,6 +24,8 @@
 #include "ops/video_ops.h"
 #include "runloop.h"
 #include "core/core_state.h"
+#include "core/config.h"
+#include "sound_chips/equalizer.h"
 
 int runloop_skip_drawing;
 int runloop_intro_skip_frames;
@@ -35,6 +37,8 @@ uint32_t frame_runner_presents_skipped;
 static int16_t frame_sound[FRAME_SOUND_FRAMES * 2];
 static int frame_sound_count;
 static int16_t runahead_scratch[FRAME_AUDIO_MAX_FRAMES * 2];
+void (*frame_runner_disc_prompt_32x)(void);
+int frame_runner_in_frame;
 static uint8_t *picture_copy;
 static uint8_t *state_buffer;
 static int state_buffer_size;
@@ -169,7 +173,40 @@ static int main_core_frame(int n)
     return count;
 }
 
-// A 32X game's frame through the library; run-ahead saves the library's state.
+// The 32X library's sound through the 3-band equaliser (set up again when its settings or
+// the library's rate change), then folded to mono.
+static Equalizer3Band eq32x[2];
+static int64_t eq32x_signature;
+static void lib32x_sound_filters(int16_t *samples, int count)
+{
+    const CoreConfig &c = core_config;
+    int rate = lib32x_ops.sample_rate();
+    if (c.low_pass_filter == 2 && count > 0 && rate > 0) {
+        int64_t signature = (int64_t)c.eq_low_freq * 31 + (int64_t)c.eq_high_freq * 17 + (int64_t)c.eq_low_gain * 7 +
+                            (int64_t)c.eq_mid_gain * 13 + (int64_t)c.eq_high_gain * 29 + rate;
+        if (signature != eq32x_signature) {
+            eq32x_signature = signature;
+            for (Equalizer3Band &e : eq32x) {
+                equalizer_init(&e, c.eq_low_freq, c.eq_high_freq, rate);
+                e.lg = c.eq_low_gain / 100.0;
+                e.mg = c.eq_mid_gain / 100.0;
+                e.hg = c.eq_high_gain / 100.0;
+            }
+        }
+        for (int i = 0; i < count * 2; i++) {
+            double v = equalizer_process(&eq32x[i & 1], samples[i]);
+            samples[i] = (int16_t)(v < -32768.0 ? -32768 : v > 32767.0 ? 32767 : (int)v);
+        }
+    }
+    if (c.mono)
+        for (int i = 0; i < count; i++) {
+            int m = (samples[2 * i] + samples[2 * i + 1]) / 2;
+            samples[2 * i] = samples[2 * i + 1] = (int16_t)m;
+        }
+}
+
+// A 32X game's frame through the library; run-ahead saves the library's state. The
+// library's disc and rate requests of the real frame are taken after it.
 static int lib32x_frame(int n)
 {
     if (frame_bitmap.viewport.changed & 1) {
@@ -177,22 +214,32 @@ static int lib32x_frame(int n)
         video_ops.clear_frame();
     }
     cheat_ops.apply_frame();
-    if (n == 0) return lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
-    lib32x_ops.run_frame(runahead_scratch, FRAME_SOUND_FRAMES);
-    int size = 0;
-    uint8_t *state = runahead_state_buffer(&size);
-    int saved = state ? core_frame_ops.state_save(state, size) : 0;
-    if (saved <= 0) {
-        switch_run_ahead_off("Run-Ahead: the 32X state could not be saved, it is switched off");
-        return lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
+    int16_t *real = n == 0 ? frame_sound : runahead_scratch;
+    int count = lib32x_ops.run_frame(real, FRAME_SOUND_FRAMES);
+    int disc = lib32x_ops.take_disc_request();
+    int rate = lib32x_ops.take_rate_change();
+    if (n > 0) {
+        int size = 0;
+        uint8_t *state = runahead_state_buffer(&size);
+        lib32x_ops.set_state_quiet(1);
+        int saved = state ? core_frame_ops.state_save(state, size) : 0;
+        if (saved <= 0) {
+            lib32x_ops.set_state_quiet(0);
+            switch_run_ahead_off("Run-Ahead: the 32X state could not be saved, it is switched off");
+            count = lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
+        } else {
+            for (int i = 1; i <= n; i++) {
+                cheat_ops.apply_frame();
+                if (i == n) count = lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
+                else lib32x_ops.run_frame(runahead_scratch, FRAME_SOUND_FRAMES);
+            }
+            core_frame_ops.state_load(state, saved);
+            lib32x_ops.set_state_quiet(0);
+        }
     }
-    int count = 0;
-    for (int i = 1; i <= n; i++) {
-        cheat_ops.apply_frame();
-        if (i == n) count = lib32x_ops.run_frame(frame_sound, FRAME_SOUND_FRAMES);
-        else lib32x_ops.run_frame(runahead_scratch, FRAME_SOUND_FRAMES);
-    }
-    core_frame_ops.state_load(state, saved);
+    if (disc && frame_runner_disc_prompt_32x) frame_runner_disc_prompt_32x();
+    if (rate) audio_output_ops.reconfigure();
+    lib32x_sound_filters(frame_sound, count < 0 ? 0 : count > FRAME_SOUND_FRAMES ? FRAME_SOUND_FRAMES : count);
     return count;
 }
 
@@ -208,6 +255,7 @@ static int presents_per_second(int cap) { return cap * 10 + 20; }
 
 void runloop_run_frame(int present, int regular)
 {
+    frame_runner_in_frame = 1;
     CoreFrameOps &h = core_frame_ops;
     const FrameRunnerSettings &set = frame_runner_settings;
     int fm_preamp = 100, psg_preamp = 100;
@@ -270,4 +318,5 @@ void runloop_run_frame(int present, int regular)
     game_session_frame_done();
     vgm_log_ops.frame();
     if (!runloop_skip_drawing) rewind_ops.push(frame_sound, count);
+    frame_runner_in_frame = 0;
 }

@@ -45,6 +45,13 @@ void runahead_sound_snapshot(void);
 void runahead_sound_mark_end(void);
 void runahead_sound_restore(void);
 
+// The 32X disc prompt, shown between frames when the library asked for another disc
+// (null: none).
+extern void (*frame_runner_disc_prompt_32x)(void);
+// 1 while a frame runs: a box or dialog opened from inside it (the disc prompts) runs
+// no nested frame through the modal pump or the menu timer.
+extern int frame_runner_in_frame;
+
 // The frame's sound as last mixed (also what the recorder and rewind got).
 const int16_t *frame_runner_sound(int *frames);
 // Presents skipped by the frame cap since the start, for tests and the timing report.

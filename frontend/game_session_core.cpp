@@ -257,5 +257,3 @@ void core_binding_bind(void)
 // ---- Host services the frame loops call (core/host.h) ----------------------------------------
 
 int shell_deinterlacing(void) { return app_settings.deinterlacing; }
-// The 32X core library host is not in the program yet: no game runs in it.
-int lib32x_active(void) { return 0; }

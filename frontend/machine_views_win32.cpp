@@ -20,6 +20,7 @@
 #include "frame_loops.h"
 #include "game_session.h"
 #include "machine.h"
+#include "lib32x_host.h"
 #include "machine_views.h"
 #include "main_window.h"
 #include "video/sound_shadow.h"
@@ -71,10 +72,16 @@ static uint8_t *ram_cart(uint32_t *size)
     *size = data ? MCD_RAM_CART_SIZE : 0;
     return data;
 }
-static int snapshot_size(void) { return REWIND_SNAPSHOT_MAIN; }
+static int snapshot_size(void) { return lib32x_active() ? REWIND_SNAPSHOT_32X : REWIND_SNAPSHOT_MAIN; }
 static int rewind_allowed(void) { return game_running && !netplay_active(); }
 static int rewind_save(uint8_t *buffer, int capacity)
 {
+    if (lib32x_active()) {
+        set_32x_state_quiet(1);
+        int n = lib32x_save_state(buffer, capacity);
+        set_32x_state_quiet(0);
+        return n;
+    }
     if (capacity < (int)CORE_STATE_MAX_SIZE) {
         // The ring's snapshot is smaller than the bound: save into scratch and copy.
         static uint8_t *scratch;
@@ -87,7 +94,16 @@ static int rewind_save(uint8_t *buffer, int capacity)
     }
     return core_state_save(buffer);
 }
-static int rewind_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size) > 0; }
+static int rewind_load(const uint8_t *buffer, int size)
+{
+    if (lib32x_active()) {
+        set_32x_state_quiet(1);
+        int ok = size > 0 && lib32x_load_state(buffer, size);
+        set_32x_state_quiet(0);
+        return ok;
+    }
+    return core_state_load(buffer, (uint32_t)size) > 0;
+}
 static void rewind_after(void)
 {
     cheat_ops.rebuild();

@@ -29,7 +29,7 @@
 #include "runloop.h"
 #include "stubs/browser.h"
 #include "debugger/cheat_search_win32.h"
-#include "stubs/dropped_files.h"
+#include "disc_change.h"
 #include "drive/drive.h"
 #include "hotkey_menus.h"
 #include "netplay/netplay.h"
@@ -669,8 +669,8 @@ static void close_window(HWND hwnd)
 static void refresh_drive_items(HMENU file)
 {
     HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
-    DriveDiscEntry drives[8];
-    int n = drive_list_sega_cds(drives, 8);
+    int n = drive_disc_count = drive_list_sega_cds(drive_disc_list, 8);
+    if (n < 0) n = drive_disc_count = 0;
     SetCursor(old);
     int count = GetMenuItemCount(file), at = -1;
     for (int i = 0; i < count && at < 0; i++) {
@@ -689,15 +689,7 @@ static void refresh_drive_items(HMENU file)
         HMENU sub = CreatePopupMenu();
         for (int i = 0; i < n; i++) {
             char text[160];
-            int k = 0;
-            text[k++] = drives[i].letter;
-            text[k++] = ':';
-            text[k++] = ' ';
-            for (const char *t = drives[i].title; *t && k < (int)sizeof text - 3; t++) {
-                if (*t == '&') text[k++] = '&';
-                text[k++] = *t;
-            }
-            text[k] = 0;
+            drive_disc_menu_text(drive_disc_list[i], text, sizeof text);
             append_menu_tr(sub, MF_STRING, 4110 + i, text);
         }
         insert_menu_tr(file, at, MF_BYPOSITION | MF_POPUP, (UINT_PTR)sub, "Open &Disc from Drive");

@@ -11,6 +11,8 @@
 #include "controls_window_bind.h"
 #include "dialog_hosts_bind.h"
 #include "game_session.h"
+#include "disc_change.h"
+#include "lib32x_host.h"
 #include "machine_views.h"
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"
@@ -83,6 +85,8 @@ static struct Bind {
         browser_stand_in_bind();    // stand-in list area: stubs/stub_browser_win32.cpp
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
+        lib32x_system_bind();       // lib32x_host_win32.cpp: the 32X core library host
+        disc_change_bind();         // disc_change_win32.cpp: disc and drive commands
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
         cpu_debugger_bind();        // debugger/cpu_debugger_bind.cpp: debugger_ops.holding
         debugger_windows_bind();    // debugger/debugger_window_win32.cpp: the rest of debugger_ops

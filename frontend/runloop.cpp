@@ -235,6 +235,7 @@ static void run_keys(void)
 
 void runloop_tick(void)
 {
+    if (frame_runner_in_frame) return;
     frame_runner_take_settings();
     audio_output_ops.effects_apply();
     runloop_ops.window_jobs();

@@ -9,7 +9,7 @@
 #include "ops/debugger_ops.h"
 #include "settings_file.h"
 #include "single_instance.h"
-#include "stubs/dropped_files.h"
+#include "disc_change.h"
 
 // The image path of a process, or 0 when it cannot be opened or read.
 static int process_image_path(DWORD pid, char *out, DWORD size)

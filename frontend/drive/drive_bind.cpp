@@ -1,4 +1,5 @@
 // The drive reader serves the file layer's "disc:\" paths and the game session's drive calls.
+#include "disc_change.h"
 #include "drive.h"
 #include "drive_device.h"
 #include "file_layer.h"
@@ -19,4 +20,5 @@ void drive_bind(void)
     archive_ops.drive_path_available = drive_path_available;
     archive_ops.drive_audio_readable = drive_audio_readable;
     archive_ops.log_drive_statistics = drive_stats_log;
+    disc_drive_calls = {drive_list_sega_cds, drive_open, drive_reread, drive_letter, drive_sheet_path, drive_report_all};
 }

@@ -50,6 +50,13 @@ struct Lib32xOps {
     // while the 32X hardware is off.
     int (*sound_state)(uint8_t fm[512], uint8_t key_on[8], uint32_t tones[3], uint8_t volumes[4], uint8_t *noise);
     int (*pwm_state)(Lib32xPwmState *out);
+    // The library asked for a disc (its tray opened) / changed its sample rate since the
+    // last question; each answer is given once.
+    int (*take_disc_request)(void);
+    int (*take_rate_change)(void);
+    void (*set_state_quiet)(int on);  // the state log lines left out (run-ahead, rewind)
+    int (*swap_disc)(const char *path, char *error, int size);  // 1 changed
+    void (*reset)(void);
 };
 enum : int {
     LIB32X_REGION_ROM = 0,

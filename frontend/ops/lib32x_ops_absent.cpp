@@ -34,6 +34,12 @@ void no_disassembly(char *out, int size, uint32_t, uint16_t)
 int no_sound_state(uint8_t *, uint8_t *, uint32_t *, uint8_t *, uint8_t *) { return 0; }
 int no_pwm_state(Lib32xPwmState *) { return 0; }
 
+int no_swap(const char *, char *error, int size)
+{
+    if (error && size > 0) std::snprintf(error, (size_t)size, "%s", LIB32X_ABSENT);
+    return 0;
+}
+
 constexpr Lib32xOps absent(void)
 {
     Lib32xOps o{};
@@ -52,6 +58,11 @@ constexpr Lib32xOps absent(void)
     o.disassemble_sh2 = no_disassembly;
     o.sound_state = no_sound_state;
     o.pwm_state = no_pwm_state;
+    o.take_disc_request = absent_zero;
+    o.take_rate_change = absent_zero;
+    o.set_state_quiet = absent_nothing_int;
+    o.swap_disc = no_swap;
+    o.reset = absent_nothing;
     return o;
 }
 

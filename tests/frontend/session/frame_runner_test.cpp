@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app_settings.h"
+#include "core/config.h"
 #include "frame_runner.h"
+#include "ops/lib32x_ops.h"
 #include "machine.h"
 #include "ops/audio_output_ops.h"
 #include "ops/core_frame_ops.h"
@@ -272,6 +274,40 @@ TEST_F(FrameRunner, SoundIsDroppedWhenTheQueueIsFull)
     fm.queued = 3;
     runloop_run_frame(1, 1);
     EXPECT_EQ(fm.shown_sound.size(), 1u);
+}
+
+// A 32X frame's sound: the equaliser (all gains 0 gives silence) and the mono fold.
+int16_t library_sound[4] = {100, 50, -3, 0};
+int library_frame(int16_t *out, int capacity)
+{
+    if (capacity < 2) return 0;
+    std::memcpy(out, library_sound, sizeof library_sound);
+    return 2;
+}
+int library_on(void) { return 1; }
+int library_rate(void) { return 44100; }
+
+TEST_F(FrameRunner, The32xSoundPassesTheEqualiserAndTheMonoFold)
+{
+    CoreConfig saved = core_config;
+    lib32x_ops.active = library_on;
+    lib32x_ops.run_frame = library_frame;
+    lib32x_ops.sample_rate = library_rate;
+    core_config.low_pass_filter = 0;
+    core_config.mono = 1;
+    run(1);
+    int frames = 0;
+    const int16_t *out = frame_runner_sound(&frames);
+    ASSERT_EQ(frames, 2);
+    EXPECT_EQ(std::vector<int16_t>(out, out + 4), (std::vector<int16_t>{75, 75, -1, -1}));
+    core_config.mono = 0;
+    core_config.low_pass_filter = 2;
+    core_config.eq_low_freq = 880, core_config.eq_high_freq = 5000;
+    core_config.eq_low_gain = core_config.eq_mid_gain = core_config.eq_high_gain = 0;
+    run(1);
+    out = frame_runner_sound(&frames);
+    EXPECT_EQ(std::vector<int16_t>(out, out + 4), (std::vector<int16_t>{0, 0, 0, 0}));
+    core_config = saved;
 }
 
 TEST_F(FrameRunner, FramesAreCounted)

@@ -315,3 +315,126 @@ TEST(ProgramRun, SavesAndSettingsSurviveOtherGamesDamagedFilesAndKills)
     EXPECT_EQ(read_file(own + ".vn10"), resume);
     for (const auto &f : theirs) EXPECT_EQ(read_file(f.first), f.second) << f.first;
 }
+
+#ifdef X32_DRAW_CART
+// A 32X cartridge in Vantrel.exe through the real 64-bit core library in its Plugins folder:
+// the library starts the 32X and the window shows the cartridge's still picture.
+TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
+{
+    std::string cart = "Z:" + std::string(X32_DRAW_CART);
+    for (char &c : cart)
+        if (c == '/') c = '\\';
+    std::string dir = private_copy("session_32x");
+    std::string exe = dir + VANTREL_EXE;
+    CreateDirectoryA((dir + "Plugins").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((own_folder() + KESTRUNE_DLL).c_str(), (dir + "Plugins\\kestrune_libretro-64.dll").c_str(),
+                          FALSE));
+    DeleteFileA((dir + "Logs\\vantrel.log").c_str());
+    DeleteFileA((dir + "States\\32X\\x32_draw\\x32_draw.vn10").c_str());
+    {
+        std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::trunc);
+        ini << "[general]\r\nlog=1\r\n" << gdi_renderer;
+    }
+    std::string cmd = "\"" + exe + "\" -x \"" + cart + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+    HWND hwnd = wait_main_window(pi);
+    ASSERT_NE(hwnd, nullptr);
+    run_for_frames(dir + "Logs\\vantrel.log", 120);
+    // The picture: the colours of the client area.
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HDC dc = GetDC(hwnd);
+    std::vector<COLORREF> seen;
+    for (int y = r.bottom / 8; y < r.bottom * 7 / 8; y += 7)
+        for (int x = r.right / 8; x < r.right * 7 / 8; x += 7) {
+            COLORREF c = GetPixel(dc, x, y);
+            bool known = false;
+            for (COLORREF s : seen) known |= s == c;
+            if (!known && seen.size() < 64) seen.push_back(c);
+        }
+    ReleaseDC(hwnd, dc);
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    DWORD code = 0xDEAD;
+    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u);
+    std::string log = read_file(dir + "Logs\\vantrel.log");
+    EXPECT_NE(log.find("32X library: " + dir + "Plugins\\kestrune_libretro-64.dll (complete)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("32X game loaded in Kestrune"), std::string::npos) << log;
+    EXPECT_NE(log.find("32X: the 32X is on after"), std::string::npos) << log;
+    EXPECT_NE(log.find("32X: closed"), std::string::npos) << log;
+    EXPECT_GE(seen.size(), 4u) << "the still picture has several colours";
+}
+#endif
+
+// A second copy of the program given a state file hands it over (WM_COPYDATA): the first
+// copy loads it into the running game.
+static PROCESS_INFORMATION start_copy(const std::string &exe, const std::string &dir, std::string cmd)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
+    return pi;
+}
+static void close_copy(HWND hwnd, PROCESS_INFORMATION &pi)
+{
+    if (hwnd) PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
+TEST(ProgramRun, ASecondCopyHandsOverAStateFile)
+{
+    std::string rom = "Z:" + std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
+    for (char &c : rom)
+        if (c == '/') c = '\\';
+    std::string dir = private_copy("session_handover");
+    std::string exe = dir + VANTREL_EXE;
+    std::string resume = dir + "States\\MegaDrive\\sega-logo\\sega-logo.vn10";
+    std::string state = dir + "handed.vn3";
+    DeleteFileA(resume.c_str());
+    DeleteFileA((dir + "Logs\\vantrel.log").c_str());
+    {
+        std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::trunc);
+        ini << "[general]\r\nlog=1\r\nsingle_instance=1\r\nconfirm_exit=0\r\n" << gdi_renderer;
+    }
+    // A state of the game: the resume point the first run leaves.
+    PROCESS_INFORMATION first = start_copy(exe, dir, "\"" + exe + "\" -x \"" + rom + "\"");
+    ASSERT_NE(first.hProcess, nullptr);
+    HWND hwnd = wait_main_window(first);
+    ASSERT_NE(hwnd, nullptr);
+    run_for_frames(dir + "Logs\\vantrel.log", 60);
+    close_copy(hwnd, first);
+    ASSERT_TRUE(CopyFileA(resume.c_str(), state.c_str(), FALSE));
+    DeleteFileA(resume.c_str());
+    DeleteFileA((resume + ".bmp").c_str());
+    DeleteFileA((dir + "Logs\\vantrel.log").c_str());
+
+    // Without -x: a copy that ends when its window closes keeps no single-instance mark.
+    PROCESS_INFORMATION running = start_copy(exe, dir, "\"" + exe + "\" \"" + rom + "\"");
+    hwnd = wait_main_window(running);
+    ASSERT_NE(hwnd, nullptr);
+    run_for_frames(dir + "Logs\\vantrel.log", 30);
+    PROCESS_INFORMATION second = start_copy(exe, dir, "\"" + exe + "\" \"" + state + "\"");
+    ASSERT_NE(second.hProcess, nullptr);
+    EXPECT_EQ(WaitForSingleObject(second.hProcess, 20000), WAIT_OBJECT_0) << "the second copy ends after the hand-over";
+    CloseHandle(second.hThread);
+    CloseHandle(second.hProcess);
+    std::string log;
+    for (int i = 0; i < 100; i++) {
+        log = read_file(dir + "Logs\\vantrel.log");
+        if (log.find("State loaded from a file") != std::string::npos) break;
+        Sleep(100);
+    }
+    close_copy(hwnd, running);
+    EXPECT_NE(log.find("State loaded from a file"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Game loaded: handed"), std::string::npos) << "not opened as a game";
+}
