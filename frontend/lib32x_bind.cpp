@@ -33,6 +33,8 @@ void lib32x_host_bind(void)
     o.set_state_quiet = set_32x_state_quiet;
     o.swap_disc = swap_32x_disc;
     o.reset = reset_32x;
+    o.sound_state = lib32x_sound_state;
+    o.pwm_state = [](Lib32xPwmState *out) { return lib32x_pwm_state(out); };
     reset_machine.reset_32x = reset_either;
     battery_machine.save_ram_32x = get_32x_sram;
     state_machine.lib32x_state_bound = lib32x_state_size_bound;

@@ -571,10 +571,12 @@ int lib32x_set_sound_log(Lib32xSoundLog log)
 
 uint8_t *lib32x_memory(int region, uint32_t *size)
 {
-    uint32_t n = 0;
+    // The library gives the size as a size_t, wider than the program's count on 64-bit.
+    size_t n = 0;
     void *p = game_running_in_library() && lib32x_binding.vtrl_memory ? lib32x_binding.vtrl_memory(region, &n)
                                                                        : nullptr;
-    if (size) *size = p ? n : 0;
+    if (p && n > 0xFFFFFFFFu) p = nullptr;
+    if (size) *size = p ? (uint32_t)n : 0;
     return (uint8_t *)p;
 }
 
@@ -623,7 +625,7 @@ int lib32x_pwm_state(void *out)
     return lib32x_binding.vtrl_pwm_state(out);
 }
 
-int lib32x_sound_state(uint8_t *ym, uint8_t *key_on, uint16_t *psg_tones, uint8_t *psg_volumes, uint8_t *noise)
+int lib32x_sound_state(uint8_t *ym, uint8_t *key_on, uint32_t *psg_tones, uint8_t *psg_volumes, uint8_t *noise)
 {
     if (!game_running_in_library() || !lib32x_binding.vtrl_sound_state) return 0;
     lib32x_binding.vtrl_sound_state(ym, key_on, psg_tones, psg_volumes, noise);

@@ -4,6 +4,7 @@
 // decisions are portable; the Windows calls come through lib32x_system.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lib32x_abi.h"
@@ -54,15 +55,15 @@ struct Lib32xBinding {
     void (*vtrl_set_pwm)(int percent);
     void (*vtrl_set_levels)(int fm, int psg);
     void (*vtrl_set_sound_log)(Lib32xSoundLog log);
-    void *(*vtrl_memory)(int region, uint32_t *size);
+    void *(*vtrl_memory)(int region, size_t *size);
     void (*vtrl_set_cpu_hook)(Lib32xCpuHook hook);
     void (*vtrl_dasm_sh2)(char *text, uint32_t pc, uint16_t opcode);
     int (*vtrl_regs)(int cpu, uint32_t *out, int max);
     void (*vtrl_vdp_reg)(int reg, int value);
-    void (*vtrl_vdp_poke)(int region, uint32_t address, uint8_t value);
+    void (*vtrl_vdp_poke)(int region, uint32_t address, int value);
     int (*vtrl_pwm_state)(void *out);
-    void (*vtrl_sound_state)(uint8_t *ym, uint8_t *key_on, uint16_t *psg_tones, uint8_t *psg_volumes,
-                             uint8_t *noise);
+    int (*vtrl_sound_state)(uint8_t *ym, uint8_t *key_on, uint32_t *psg_tones, uint8_t *psg_volumes,
+                            uint8_t *noise);
 };
 extern Lib32xBinding lib32x_binding;
 extern const char *const lib32x_export_names[32];
@@ -101,7 +102,7 @@ void lib32x_disassemble_sh2(char *text, int size, uint32_t pc, uint16_t opcode);
 int lib32x_set_vdp_register(int reg, int value);
 int lib32x_poke_vdp(int region, uint32_t address, uint8_t value);
 int lib32x_pwm_state(void *out);
-int lib32x_sound_state(uint8_t *ym, uint8_t *key_on, uint16_t *psg_tones, uint8_t *psg_volumes, uint8_t *noise);
+int lib32x_sound_state(uint8_t *ym, uint8_t *key_on, uint32_t *psg_tones, uint8_t *psg_volumes, uint8_t *noise);
 
 // The callbacks.
 bool lib32x_environment_cb(unsigned command, void *data);

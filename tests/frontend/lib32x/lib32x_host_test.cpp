@@ -135,7 +135,7 @@ void fake_set_mute(int fm, int psg) { mute_fm = fm, mute_psg = psg; }
 void fake_set_pwm(int p) { pwm = p; }
 void fake_set_levels(int fm, int psg) { levels_fm = fm, levels_psg = psg; }
 void fake_set_sound_log(Lib32xSoundLog) {}
-void *fake_vtrl_memory(int, uint32_t *size) { return *size = 4, fake_sram; }
+void *fake_vtrl_memory(int, size_t *size) { return *size = 4, fake_sram; }
 
 std::map<std::string, void *> fake_symbols(void)
 {
