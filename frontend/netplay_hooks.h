@@ -70,8 +70,8 @@ void netplay_hook_game_changed(void);
 // The session_started hook: both PCs bring the machine to the same fresh state.
 void netplay_app_session_started(void);
 // The corrections of that start on the machine's state image, each made only when its
-// check passes: the video chip's write FIFO, D0-D7/A0-A5/USP of the 68000 (Mega Drive
-// family) and the cycle-exact FM core's output phase.
+// check passes: the video chip's write FIFO, D0-D7, A0-A6, the condition codes and USP of
+// the 68000 (Mega Drive family) and the cycle-exact FM core's output phase.
 void netplay_start_corrections(void);
 // The machine's state image as both PCs make it: saved by save into buffer (zero-filled,
 // NETPLAY_HASH_BUFFER_BYTES) with the Z80 record's two host pointers left out. Its length.

@@ -1,7 +1,8 @@
 // The program's start of a netplay session: both PCs restart the machine the same way, so
 // that their games begin from equal states. A few values that a reset leaves as they were
-// (the video chip's write FIFO, the 68000's data and address registers and user stack
-// pointer, the cycle-exact FM core's output phase) are set to zero through the state image.
+// (the video chip's write FIFO, the 68000's data registers, A0-A6, condition codes and user
+// stack pointer, the cycle-exact FM core's output phase) are set to zero through the state
+// image.
 #include <cstdlib>
 #include <cstring>
 
@@ -67,7 +68,8 @@ void clear_68000_registers(uint8_t *image)
     uint32_t n = save_image(image);
     if (n <= start + 77 || get_le32(image + start + 64) != cpu68k_main_read_register(CPU68K_REG_PC))
         return;
-    std::memset(image + start, 0, 56);   // D0-D7, A0-A5
+    std::memset(image + start, 0, 60);   // D0-D7, A0-A6 (A7 is the reset's stack pointer)
+    image[start + 68] = 0;                  // the condition codes, which a reset keeps
     std::memset(image + start + 70, 0, 4);  // USP
     core_state_load(image, n);
 }

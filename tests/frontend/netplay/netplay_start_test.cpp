@@ -97,7 +97,7 @@ TEST_F(NetplayStart, AMegaDriveGameStartsWithClearedRegistersAndFifo)
     game_paused = 1;
     pacing_deadline = 5.0;
     netplay_app_session_started();
-    for (int r = CPU68K_REG_D0; r <= CPU68K_REG_A5; r++)
+    for (int r = CPU68K_REG_D0; r <= CPU68K_REG_A6; r++)
         EXPECT_EQ(cpu68k_main_read_register(r), 0u) << "register " << r;
     EXPECT_EQ(cpu68k_main_read_register(CPU68K_REG_USP), 0u);
     const uint16_t *rom = (const uint16_t *)cart_rom_buffer();
@@ -111,6 +111,30 @@ TEST_F(NetplayStart, AMegaDriveGameStartsWithClearedRegistersAndFifo)
     EXPECT_EQ(battery_saving_suspended(), 1);
     // Logging off: no fingerprint lines.
     EXPECT_EQ(log_text().find("Netplay start:"), std::string::npos);
+}
+
+// Two PCs reach the start after different histories: the restart must leave equal states.
+TEST_F(NetplayStart, TwoHistoriesStartFromOneState)
+{
+    std::vector<std::vector<uint8_t>> starts;
+    for (int frames : {0, 37, 121, 250, 401}) {
+        open(std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin");
+        for (int i = 0; i < frames; i++)
+            runloop_run_frame(1, 1);
+        cpu68k_main_write_register(CPU68K_REG_A6, 0x00FF1000u + (uint32_t)frames);
+        netplay_app_session_started();
+        std::vector<uint8_t> state(CORE_STATE_MAX_SIZE);
+        state.resize((size_t)core_state_save(state.data()));
+        starts.push_back(state);
+        game_close();
+    }
+    for (size_t i = 1; i < starts.size(); i++) {
+        ASSERT_EQ(starts[i].size(), starts[0].size());
+        const auto diff = std::mismatch(starts[0].begin(), starts[0].end(), starts[i].begin());
+        EXPECT_TRUE(diff.first == starts[0].end()) << "history " << i << " differs at byte "
+                                                   << (diff.first - starts[0].begin()) << " (the sound block starts at "
+                                                   << 73765 + vdp_state_size() << ", " << soundchips_state_size() << " bytes)";
+    }
 }
 
 TEST_F(NetplayStart, WithLoggingOnTheStateIsFingerprintedPartByPart)
