@@ -286,9 +286,7 @@ void play(bool through_relay)
         << host.log();
 }
 
-// Both cases are off until the start is mended: now and then the two sides log different
-// 68000 records at the start ("The two games did not start out in the same state").
-TEST(NetplayTwoPrograms, DISABLED_AHostAndAGuestPlayInStepThroughTheirWindows) { play(false); }
-TEST(NetplayTwoPrograms, DISABLED_ADroppedStreamIsGotBackOnBothSides) { play(true); }
+TEST(NetplayTwoPrograms, AHostAndAGuestPlayInStepThroughTheirWindows) { play(false); }
+TEST(NetplayTwoPrograms, ADroppedStreamIsGotBackOnBothSides) { play(true); }
 
 }  // namespace
