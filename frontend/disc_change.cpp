@@ -97,21 +97,28 @@ int disc_swap_main_core(const char *path)
     return 0;
 }
 
+// The next disc: the drive's own sheet after its prompt, or an image the user picks (ask:
+// the question first); 0 when none was chosen. failure: the box's text if it fails to load.
+static int choose_disc(bool ask, int preselect, char *path, int size, const char **failure)
+{
+    if (is_drive_game()) {
+        if (!drive_disc_swap_prompt()) return 0;
+        const char *sheet = disc_drive_calls.sheet_path();
+        std::snprintf(path, (size_t)size, "%s", sheet ? sheet : "");
+        *failure = BAD_DRIVE_DISC;
+        return 1;
+    }
+    *failure = BAD_IMAGE;
+    return ask ? ask_for_image(preselect, path, size) : pick_image(preselect, path, size);
+}
+
 void disc_change_on_request(void)
 {
-    if (!game_running || console_model != 0x84 || megacd_hw.drive.status != CDD_TRAY_OPEN) return;
+    if (!game_running || console_model != MODEL_MEGA_CD || megacd_hw.drive.status != CDD_TRAY_OPEN) return;
     char path[520] = "";
     const char *failure = BAD_IMAGE;
     int shown = disc_change_host.cursor_show();
-    if (is_drive_game()) {
-        if (!drive_disc_swap_prompt()) {
-            disc_change_host.cursor_hide(shown);
-            return;
-        }
-        const char *sheet = disc_drive_calls.sheet_path();
-        std::snprintf(path, sizeof path, "%s", sheet ? sheet : "");
-        failure = BAD_DRIVE_DISC;
-    } else if (!ask_for_image(1, path, sizeof path)) {
+    if (!choose_disc(true, 1, path, sizeof path, &failure)) {
         disc_change_host.cursor_hide(shown);
         return;
     }
@@ -124,18 +131,11 @@ void disc_change_on_request(void)
 
 void disc_change_command(void)
 {
-    if (!game_running || console_model != 0x84) return;
+    if (!game_running || console_model != MODEL_MEGA_CD) return;
     int in_library = lib32x_active();
     char path[520] = "";
     const char *failure = BAD_IMAGE;
-    if (is_drive_game()) {
-        if (!drive_disc_swap_prompt()) return;
-        const char *sheet = disc_drive_calls.sheet_path();
-        std::snprintf(path, sizeof path, "%s", sheet ? sheet : "");
-        failure = BAD_DRIVE_DISC;
-    } else if (!pick_image(in_library ? 2 : 1, path, sizeof path)) {
-        return;
-    }
+    if (!choose_disc(false, in_library ? 2 : 1, path, sizeof path, &failure)) return;
     if (in_library) {
         char error[300] = "";
         if (swap_32x_disc(path, error, sizeof error))
@@ -160,15 +160,7 @@ void disc_change_32x_prompt(void)
     char path[520] = "";
     const char *failure = BAD_IMAGE;
     int shown = disc_change_host.cursor_show();
-    if (is_drive_game()) {
-        if (!drive_disc_swap_prompt()) {
-            disc_change_host.cursor_hide(shown);
-            return;
-        }
-        const char *sheet = disc_drive_calls.sheet_path();
-        std::snprintf(path, sizeof path, "%s", sheet ? sheet : "");
-        failure = BAD_DRIVE_DISC;
-    } else if (!ask_for_image(1, path, sizeof path)) {
+    if (!choose_disc(true, 1, path, sizeof path, &failure)) {
         disc_change_host.cursor_hide(shown);
         return;
     }
