@@ -1,6 +1,6 @@
 | A Sega Pico program that shows the pen as the backdrop colour every frame: the right half
-| of the page (pen x above 220) adds red, the lower half (pen y above 634) adds green and
-| the pen pressed adds blue, over a dark grey ($222).
+| of the Storyware page (pen x above 220) adds red, its lower half (pen y above 885; the
+| page reads y 760-1011) adds green and the pen pressed adds blue, over a dark grey ($222).
         .include "md_header.inc"
 
 start:
@@ -24,7 +24,7 @@ frame:
 3:      move.b  0x800009, %d2           | pen y
         lsl.w   #8, %d2
         move.b  0x80000B, %d2
-        cmpi.w  #634, %d2
+        cmpi.w  #885, %d2
         bls.s   4f
         ori.w   #0x00C0, %d4
 4:      move.b  0x800003, %d2           | buttons, low = pressed; bit 7 the pen
