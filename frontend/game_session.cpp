@@ -430,6 +430,8 @@ static int disc_needs_32x(const char *path)
         "%ld times: %s",
         (unsigned long)(scan.bytes / 1024), data, (unsigned long)(platform_ops.tick_ms() - start), scan.mars, scan.address,
         scan.sega32x, found ? "looks like a 32X disc" : "does not look like a 32X disc");
+    // The scan's reads are no measure of how the drive keeps up with the game.
+    if (drive) archive_ops.reset_drive_statistics();
     if (found) say("Mega CD + 32X: this disc needs the 32X: it is started in Kestrune");
     return found;
 }

@@ -24,6 +24,7 @@ struct ArchiveOps {
     // The file named by a sheet's first FILE line (no folder); 0 when none.
     int (*cue_first_file)(const char *sheet, char *out, int size);
     void (*log_drive_statistics)(void);
+    void (*reset_drive_statistics)(void);
 };
 extern ArchiveOps archive_ops;
 void archive_ops_reset(void);

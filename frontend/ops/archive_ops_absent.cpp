@@ -20,6 +20,7 @@ constexpr ArchiveOps absent(void)
     o.drive_audio_readable = one;
     o.cue_first_file = text_none;
     o.log_drive_statistics = absent_nothing;
+    o.reset_drive_statistics = absent_nothing;
     return o;
 }
 

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app_settings.h"
+#include "file_layer.h"
 #include "frame_runner.h"
 #include "game_session.h"
 #include "machine.h"
@@ -831,6 +833,54 @@ TEST_F(GameOpenMedia, ADiscThatNeedsThe32xGoesToTheAbsentLibrary)
     EXPECT_EQ(f.status.back(), "Loading failed");
     EXPECT_FALSE(disc32x_list_contains(disc));
     EXPECT_EQ(game_forced_sample_rate, 0);
+}
+
+// A drive disc's 32X check reads through the drive; those reads are not counted against it.
+FILE *drive_file;
+int drive_resets;
+int is_drive_file(FILE *file) { return file && file == drive_file; }
+FILE *open_drive_file(const char *, const char *)
+{
+    drive_file = std::tmpfile();
+    if (drive_file) std::fputs("SEGADISCSYSTEM  no 32X here", drive_file), std::rewind(drive_file);
+    return drive_file;
+}
+size_t read_drive_file(void *buffer, size_t size, size_t count, FILE *file) { return std::fread(buffer, size, count, file); }
+int seek_drive_file(FILE *file, long offset, int whence) { return std::fseek(file, offset, whence) ? -1 : 0; }
+int close_drive_file(FILE *file)
+{
+    drive_file = nullptr;
+    return std::fclose(file);
+}
+void count_drive_reset(void) { drive_resets++; }
+
+TEST_F(GameOpenMedia, TheScanOfADriveDiscZeroesTheDrivesStatistics)
+{
+    DiscDriveHooks saved = disc_drive_hooks;
+    disc_drive_hooks.is_drive_file = is_drive_file;
+    disc_drive_hooks.open = open_drive_file;
+    disc_drive_hooks.read = read_drive_file;
+    disc_drive_hooks.seek = seek_drive_file;
+    disc_drive_hooks.close = close_drive_file;
+    archive_ops.reset_drive_statistics = count_drive_reset;
+    console_model = 0x84;
+    e.disc = 1;
+    e.drive_ok = 1;
+    e.cue_file = "track01.bin";
+    drive_resets = 0;
+    ASSERT_EQ(game_open("disc:\\GAME.cue"), 1);
+    EXPECT_EQ(drive_resets, 1);
+    EXPECT_TRUE(std::any_of(f.log.begin(), f.log.end(), [](const std::string &l) {
+        return l.find("Disc 32X check") == 0 && l.find("does not look like a 32X disc") != std::string::npos;
+    }));
+    game_close();
+    // A disc in a file is scanned with nobody's statistics to reset.
+    f.paths["C:\\cd\\plain.iso"] = 1;
+    drive_resets = 0;
+    ASSERT_EQ(game_open("C:\\cd\\plain.iso"), 1);
+    EXPECT_EQ(drive_resets, 0);
+    game_close();
+    disc_drive_hooks = saved;
 }
 
 TEST_F(GameOpenMedia, MegaCdWithoutItsBiosNamesTheFile)
