@@ -141,3 +141,70 @@ TEST(OpenGame, AMissingGameIsReportedInABoxOverTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace program_support;
+
+// The titles of the program's window: "<game> - Vantrel" once a game runs.
+std::string window_title(HWND hwnd)
+{
+    char t[256] = "";
+    GetWindowTextA(hwnd, t, sizeof t);
+    return t;
+}
+
+bool temp_has_patched_game(DWORD pid)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    char pattern[MAX_PATH + 32];
+    std::snprintf(pattern, sizeof pattern, "%svtrlpatch%lu.*", temp, pid);
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(pattern, &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return true;
+}
+
+// File > Apply Patch on a running game: an IPS patch renames the game in its header, the
+// game is opened again patched under its own name (its states stay the unpatched game's)
+// and no patched copy is left in the temporary folder.
+TEST(ApplyPatch, TheRunningGameIsOpenedAgainPatchedUnderItsOwnName)
+{
+    std::string rom = testdata_path("md/sega-logo.bin");
+    ProgramRun run;
+    ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n"
+                          "[video]\r\nrenderer=0\r\n",
+                          "\"" + rom + "\""));
+    ASSERT_TRUE(wait_for([&] { return window_title(run.main) == "SAMPLE PROGRAM - Vantrel"; }, 15000))
+        << window_title(run.main);
+
+    // The overseas name at $150: "PATCHED PROGRAM " over the first 16 of its 48 bytes.
+    std::string ips = std::string("PATCH") + std::string("\x00\x01\x50\x00\x10", 5) + "PATCHED PROGRAM " + "EOF";
+    std::string patch = run.dir + "\\rename.ips";
+    {
+        std::ofstream f(patch, std::ios::binary);
+        f << ips;
+    }
+    PostMessageA(run.main, WM_COMMAND, 2664, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(wait_for(
+        [&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Apply a Patch")) != nullptr; }, 10000));
+    ASSERT_TRUE(choose_file(dialog, patch));
+    EXPECT_TRUE(wait_for([&] { return window_title(run.main) == "PATCHED PROGRAM - Vantrel"; }, 15000))
+        << window_title(run.main);
+    EXPECT_FALSE(temp_has_patched_game(run.pi.dwProcessId));
+
+    // Save State to slot 0 writes the unpatched game's slot file.
+    SendMessageA(run.main, WM_COMMAND, 2550, 0);
+    std::string slot = run.dir + "\\States\\MegaDrive\\sega-logo\\sega-logo.vn0";
+    EXPECT_TRUE(wait_for([&] { return GetFileAttributesA(slot.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000)) << slot;
+    DWORD pid = run.pi.dwProcessId;
+    EXPECT_TRUE(run.close());
+    EXPECT_FALSE(temp_has_patched_game(pid));
+    std::string log = run.log_text();
+    EXPECT_NE(log.find("Patch applied: rename.ips"), std::string::npos) << log;
+}
+
+}  // namespace
