@@ -288,6 +288,7 @@ protected:
         log_set_path(win(folder + "/test.log").c_str());
         factory_reset_pending = 0;
         shell_road_prepare();
+        configured_port_kinds[0] = configured_port_kinds[1] = 1;  // Control Pads, as a first start has them
         // The program's paths keep their "\" separators (the BIOS path of Run Mega CD BIOS).
         platform_ops.path_kind = [](const char *p) { return shell_road_path_kind(native_path(p).c_str()); };
         platform_ops.message_box = [](const char *text, int) {
