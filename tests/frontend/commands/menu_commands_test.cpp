@@ -5,8 +5,6 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "program_support.h"
@@ -14,14 +12,6 @@
 namespace {
 
 using namespace program_support;
-
-std::string whole_file(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream all;
-    all << f.rdbuf();
-    return all.str();
-}
 
 size_t count_of(const std::string &text, const std::string &what)
 {
@@ -37,13 +27,7 @@ TEST(MenuCommands, TheRunningGameFollowsTheMenu)
     ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n"
                           "[osd]\r\noption_messages=1\r\n[video]\r\nrenderer=0\r\n",
                           "\"" + rom + "\""));
-    ASSERT_TRUE(wait_for(
-        [&] {
-            char t[256] = "";
-            GetWindowTextA(run.main, t, sizeof t);
-            return t[0] && std::string(t) != "Vantrel";
-        },
-        15000));
+    ASSERT_TRUE(run.game_titled());
 
     SendMessageA(run.main, WM_COMMAND, 200, 0);      // Pause
     SendMessageA(run.main, WM_COMMAND, 2553, 0);     // Save State to Slot 3
@@ -74,7 +58,7 @@ TEST(MenuCommands, TheRunningGameFollowsTheMenu)
     ASSERT_NE(on, std::string::npos);
     EXPECT_NE(log.find("Settings file (", on), std::string::npos) << "the environment lines follow";
 
-    std::string ini = whole_file(run.dir + "\\vantrel.ini");
+    std::string ini = file_text(run.dir + "\\vantrel.ini");
     EXPECT_NE(ini.find("\r\nregion=2\r\n"), std::string::npos);
     EXPECT_NE(ini.find("\r\ninteger_scale=1\r\n"), std::string::npos);
     EXPECT_NE(GetFileAttributesA((run.dir + "\\States\\MegaDrive\\sega-logo\\sega-logo.vn3").c_str()),
