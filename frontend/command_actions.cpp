@@ -11,6 +11,7 @@
 #include "battery_save.h"
 #include "commands.h"
 #include "core/audio_mix.h"
+#include "core/bus.h"
 #include "core/cartridge/md_cart.h"
 #include "core/config.h"
 #include "core/io_chip.h"
@@ -18,7 +19,6 @@
 #include "core/sound_chips/sn76489.h"
 #include "core/vdp.h"
 #include "devices/audio_output.h"
-#include "devices/hotkeys.h"
 #include "devices/input_frame.h"
 #include "devices/pad_hotkeys.h"
 #include "game_session.h"
@@ -37,7 +37,6 @@
 #include "settings_file.h"
 #include "sound_reinit.h"
 #include "state_slots.h"
-#include "core/bus.h"
 #include "ui/game_info.h"
 #include "ui/storyware.h"
 #include "video/video_double_field.h"
@@ -915,7 +914,7 @@ int command_action(int id)
         sound_device_command(id - 2900);
     } else if (in(id, 2940, 2999)) {
         fullscreen_resolution_command(id - 2940);
-    } else if (in(id, 3010, 3029)) {
+    } else if (in(id, 3010, 3018)) {
         monitor_device_name(id - 3011, s.fullscreen_monitor);
         save();
     } else if (in(id, 3040, 3048)) {
