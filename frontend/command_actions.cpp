@@ -171,9 +171,10 @@ void game_speed_command(int id)
 
 // ---- Video menu ----------------------------------------------------------------------------
 
-void fullscreen_command(void)
+// Fullscreen flips; Leave Fullscreen (Esc) only ever leaves it.
+void fullscreen_command(int leave_only)
 {
-    if (!running()) return;
+    if (!running() || (leave_only && !app_settings.fullscreen)) return;
     call(H.set_fullscreen, !app_settings.fullscreen);
     refresh_and_save();
 }
@@ -740,7 +741,7 @@ int command_action(int id)
         call(H.toolbar_relayout);
         refresh_and_save();
     } else if (id == 310 || id == 704) {
-        fullscreen_command();
+        fullscreen_command(id == 704);
     } else if (id == 2836 || id == 2502) {
         flip(id == 2836 ? s.shader_skip_filter : s.integer_scale);
         call(H.video_invalidate);

@@ -447,6 +447,8 @@ const ActionRow rows[] = {
      [] { return program->fullscreen_calls == 0; }},
     {"fullscreen", 310, MD_GAME, nullptr, "video", "fullscreen", "1", "", 310, 1, nullptr},
     {"leave_fullscreen", 704, MD_GAME, [] { S.fullscreen = 1; }, "video", "fullscreen", "0", "", 310, 0, nullptr},
+    {"leave_fullscreen_in_a_window", 704, MD_GAME, [] { S.fullscreen = 0; }, nullptr, nullptr, nullptr, "", 0, 0,
+     [] { return program->fullscreen_calls == 0 && S.fullscreen == 0; }},
     {"skip_filter_with_shaders", 2836, NO_GAME, [] { S.shader_skip_filter = 0; }, "video", "shader_skip_filter", "1",
      "", 2836, 1, nullptr},
     {"deinterlacing_on", 337, MD_GAME, [] { S.deinterlacing = 0, C.interlaced_double_height = 0; }, "video",
