@@ -1,8 +1,11 @@
 // The dispatcher's ties to the program: the main menu's item states for the option
-// messages, and the actions of the commands built so far (open, recent files,
-// exit, stop, pause, reset, window size).
+// messages, the program's side of the portable command actions (boxes, dialogs, the
+// main window, the renderer), and the actions that are windows of their own: the
+// file dialogs of games, patches and states, the program's dialogs and tool windows,
+// the theme, the window size, the pause menu and Hide All Bars.
 #include <windows.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include "app_settings.h"
 #include "archive/patch.h"
 #include "browser/game_list.h"
+#include "command_actions.h"
 #include "commands.h"
 #include "command_line.h"
 #include "commands_win32.h"
@@ -17,6 +21,7 @@
 #include "debugger/cheat_search_win32.h"
 #include "debugger/cheats_window_win32.h"
 #include "devices/audio_output.h"
+#include "devices/hotkeys.h"
 #include "devices/controls_window_win32.h"
 #include "devices/hotkey_windows_win32.h"
 #include "core/bus.h"
@@ -55,7 +60,9 @@
 #include "video/video_screenshot.h"
 #include "video/video_stages.h"
 #include "core/frame_loops.h"
+#include "environment_log.h"
 #include "frame_runner.h"
+#include "ops/window_ops.h"
 
 static int main_menu_item_state(int id, MenuItemState *out)
 {
@@ -187,18 +194,6 @@ static void window_size_command(int scale)
     if (!app_settings.fullscreen) main_window_size_for_scale(app_settings.scale);
 }
 
-static void pause_command(void)
-{
-    if (!game_is_running()) return;
-    pad_disconnect_paused = 0;
-    game_paused = !game_paused;
-    if (game_paused) audio_flush();
-    pacing_deadline = 0;
-    menu_refresh_state();
-    status_bar_show_fps(0);
-    notify(game_paused ? "Paused" : "Resumed");
-}
-
 static void refresh_and_save(void)
 {
     menu_refresh_state();
@@ -269,14 +264,36 @@ static void color_icons_command(void)
     refresh_and_save();
 }
 
-// Commands the dispatcher hands over before its checks; the others of them belong to
-// modules not built yet.
+// View > Toolbars > Hide All Bars: the menu bar and the status bar go while a game runs;
+// its hotkey is the way back, so it must have one first.
+static void hide_all_bars_command(void)
+{
+    if (!hide_all_bars_active) {
+        char shortcut[64];
+        hotkey_text_for_command(3795, shortcut, sizeof shortcut);
+        if (!shortcut[0]) {
+            notify("Set a hotkey for Hide / Show All Bars first (Options > Hotkeys): it is the way back");
+            return;
+        }
+    }
+    hide_all_bars_active = !hide_all_bars_active;
+    main_window_apply_hide_all_bars();
+    if (app_settings.fullscreen && hide_all_bars_active && main_window && GetMenu(main_window))
+        fullscreen_menu_show(0);
+    menu_refresh_state();
+}
+
+// Commands the dispatcher hands over before its checks.
 static void early_command(int id)
 {
     if (id == 3794) {
         app_settings.follow_high_contrast = !app_settings.follow_high_contrast;
         high_contrast_follow();
         refresh_and_save();
+    } else if (id == 3795) {
+        hide_all_bars_command();
+    } else {
+        command_action(id);
     }
 }
 
@@ -304,23 +321,20 @@ static void state_file_command(int id)
 
 static void warn_box(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONWARNING); }
 
-// A Pico game's page: the next or previous one, shown in the Storyware window.
-static void pico_page_command(int id)
+// The pause menu over the picture: opened paused, or closed with the pause it found.
+static void pause_menu_command(void)
 {
-    if (!game_is_running() || console_model != 0x82) {
-        notify("Page turning is for Sega Pico games");
-        return;
-    }
-    const char *notice = "";
-    int page = storyware_page_command(id, pico_page, &notice);
-    if (page < 0) return;
-    pico_page = (uint8_t)page;
-    notify(notice, page);
-    storyware_open(page);
+    if (!game_is_running() || netplay_state() != NETPLAY_IDLE) return;
+    if (window_ops.pause_menu_shown())
+        window_ops.pause_menu_pad(8);
+    else
+        pause_menu_open();
+    menu_refresh_state();
 }
 
-static void command_action(int id)
+static void program_command(int id)
 {
+    if (command_action(id)) return;
     if (video_filter_command(id)) return;
     if (vgm_log_command(id, warn_box)) return;
     if (recorder_command(id)) return;
@@ -332,13 +346,8 @@ static void command_action(int id)
         color_icons_command();
         return;
     }
-    if (state_slot_command(id, menu_refresh_state, settings_save)) return;
     if (id == 2600 || id == 2601) {
         state_file_command(id);
-        return;
-    }
-    if (id == 2804 || id == 2805) {
-        pico_page_command(id);
         return;
     }
     if (id == 185) {
@@ -400,13 +409,10 @@ static void command_action(int id)
     } else if (id == 203) {
         game_stop();
         if (command_line_options.exit_on_close && main_window) PostMessageA(main_window, WM_CLOSE, 0, 0);
-    } else if (id == 200) {
-        pause_command();
+    } else if (id == 2665) {
+        pause_menu_command();
     } else if (id == 201 || id == 202) {
         if (game_is_running()) game_reset(id == 202);
-    } else if (id == 310) {
-        video_set_fullscreen(!app_settings.fullscreen);
-        refresh_and_save();
     } else if (id >= 300 && id <= 309) {
         window_size_command(id - 299);
         refresh_and_save();
@@ -454,8 +460,118 @@ static int language_files(char (*display)[SETTINGS_LIST_ITEM], char (*names)[SET
     return n;
 }
 
+// ---- The program's side of the portable actions -------------------------------------
+
+static int action_box(const char *text, const char *title, int kind)
+{
+    static const UINT flags[] = {MB_OK | MB_ICONINFORMATION, MB_OK | MB_ICONWARNING, MB_YESNO | MB_ICONQUESTION,
+                                 MB_YESNOCANCEL | MB_ICONQUESTION, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2};
+    int answer = show_message_box(main_window, text, title, flags[kind]);
+    return answer == IDYES ? COMMAND_ANSWER_YES : answer == IDCANCEL ? COMMAND_ANSWER_CANCEL : COMMAND_ANSWER_NO;
+}
+
+static int action_open_file(int files, const char *title, const char *filter, const char *folder, char *path, int size)
+{
+    return run_open_file_dialog(main_window, files, title, filter, folder, path, size);
+}
+
+static int action_save_file(const char *title, const char *filter, const char *extension, const char *proposed,
+                            char *path, int size)
+{
+    return run_save_file_dialog(main_window, title, filter, extension, proposed, path, size);
+}
+
+static void action_open_folder(const char *folder)
+{
+    ShellExecuteA(main_window, "open", folder, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+static int action_restart(void) { return program_restart() && restart_pending; }
+
+static void window_invalidate(void)
+{
+    if (main_window) InvalidateRect(main_window, nullptr, TRUE);
+}
+
+static void restore_size(void)
+{
+    if (main_window && !IsZoomed(main_window)) main_window_restore_size();
+}
+
+// The status bar shown or hidden outside fullscreen, and the picture laid out again.
+static void status_bar_apply(void)
+{
+    if (!main_window) return;
+    if (status_bar && !app_settings.fullscreen && !bars_hidden_while_playing())
+        ShowWindow(status_bar, app_settings.hide_statusbar ? SW_HIDE : SW_SHOW);
+    RECT client;
+    GetClientRect(main_window, &client);
+    SendMessageA(main_window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    InvalidateRect(main_window, nullptr, TRUE);
+}
+
+static int direct3d_11_or_12(void) { return app_settings.renderer == 2 || app_settings.renderer == 3; }
+
+// The renderer of [video] renderer started again; without a game its surface stays hidden.
+static void renderer_restart(void)
+{
+    renderer_switch(app_settings.renderer);
+    if (direct3d_11_or_12() && !game_is_running()) renderer_show_surface(0);
+}
+
+static int renderer_apply(void)
+{
+    renderer_restart();
+    video_clear_frame();
+    return renderer_is_ready();
+}
+
+// The swap chain is made again with the new tearing wish.
+static void vrr_apply(void)
+{
+    renderer_restart();
+    video_redraw_now();
+}
+
+static void adapter_apply(void)
+{
+    video_leave_true_exclusive();
+    if (app_settings.renderer == 0) return;
+    renderer_restart();
+    video_clear_frame();
+    video_invalidate();
+}
+
+static void install_action_hooks(void)
+{
+    CommandActionHooks &h = command_action_hooks;
+    h.message_box = action_box;
+    h.open_file = action_open_file;
+    h.save_file = action_save_file;
+    h.open_folder = action_open_folder;
+    h.restart = action_restart;
+    h.log_environment = log_environment;
+    h.clear_window_pauses = main_window_clear_auto_pauses;
+    h.video_invalidate = video_invalidate;
+    h.video_invalidate_erase = video_invalidate_erase;
+    h.video_redraw_now = video_redraw_now;
+    h.window_invalidate = window_invalidate;
+    h.set_fullscreen = video_set_fullscreen;
+    h.restore_size = restore_size;
+    h.apply_topmost = main_window_apply_topmost;
+    h.status_bar_apply = status_bar_apply;
+    h.toolbar_relayout = browser_relayout;
+    h.renderer_apply = renderer_apply;
+    h.vrr_apply = vrr_apply;
+    h.vrr_active = renderer_vrr_active;
+    h.adapter_apply = adapter_apply;
+    h.smooth_motion_set_rate = video_smooth_motion_set_rate;
+    h.storyware_open = storyware_open;
+}
+
 void commands_install_hooks(void)
 {
+    install_action_hooks();
     command_hooks.language_for_command = tr_language_for_command;
     command_hooks.language_chosen = language_chosen;
     command_hooks.language_files = language_files;
@@ -463,7 +579,7 @@ void commands_install_hooks(void)
     command_hooks.netplay_active = netplay_active;
     command_hooks.lib32x_active = lib32x_active;
     command_hooks.radio_effect = radio_effect;
-    command_hooks.action = command_action;
+    command_hooks.action = program_command;
     command_hooks.early_command = early_command;
     command_hooks.menu_refresh_state = menu_refresh_state;
     command_hooks.settings_save = settings_save;

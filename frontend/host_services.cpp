@@ -256,6 +256,18 @@ void region_apply_preferred_order(void)
     if (core_config.vdp_mode == 2) pal_mode = 1;
 }
 
+#include "io_chip.h"
+
+void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump)
+{
+    io_registers[0] = version;
+    pal_mode = (uint8_t)(pal != 0);
+    if (model_is_md_family(console_model))
+        vdp.status = (uint16_t)((vdp.status & ~VDP_STATUS_PAL) | (pal ? VDP_STATUS_PAL : 0));
+    vdp.frame_lines = (uint16_t)lines;
+    vdp.vcount_last = (uint16_t)vcounter_jump;
+}
+
 // ---- FM chip type ----------------------------------------------------------------------
 
 #include "app_settings.h"

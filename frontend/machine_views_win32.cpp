@@ -169,6 +169,7 @@ void machine_views_bind(void)
     reset_machine.system_init = sound_shadow_system_init;
     reset_machine.system_reset = sound_shadow_system_reset;
     reset_machine.region_apply_preferred_order = region_apply_preferred_order;
+    reset_machine.region_set_in_place = region_set_in_place;
     reset_machine.audio_reinit = audio_reinit;
     reset_machine.set_left_offset = set_left_offset;
     reset_machine.audio_flush = audio_flush;

@@ -24,6 +24,7 @@
 #include "devices/input_combos.h"
 #include "devices/devices_setup_win32.h"
 #include "devices/devices_link.h"
+#include "ops/movie_ops.h"
 #include "devices/input_frame.h"
 #include "devices/hotkey_windows_win32.h"
 #include "devices/pad_hotkeys.h"
@@ -283,6 +284,8 @@ static void connect_devices(void)
     // During a session the pads of a frame are swapped with the other PC's.
     devices_win32_input_host()->netplay_active = netplay_active;
     devices_win32_input_host()->netplay_exchange_input = netplay_exchange_input;
+    // An input movie records or replaces the pads of each frame.
+    devices_win32_input_host()->movie_frame_input = movie_machine_input;
     // The Storyware window counts as the program's window; the mouse over it is the pen.
     devices_win32_input_host()->storyware_is_foreground = storyware_is_foreground;
     devices_win32_input_host()->storyware_pen_state = storyware_pen_state;

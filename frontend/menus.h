@@ -31,6 +31,8 @@ struct MenuContext {
     int sound_preset;       // remembered Console Model choice, -1 none
 };
 
+// The context of the running program as menu_refresh_state reads it.
+void menu_context_fill(MenuContext *c);
 // Grey state of an item: 1 greyed, 0 enabled, -1 not one of the governed items.
 int menu_item_greyed(int id, const MenuContext *c);
 // Mark of an item: 1 checked, 0 unchecked, -1 no mark is kept for it.

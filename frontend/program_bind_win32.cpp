@@ -19,6 +19,7 @@
 #include "ops/core_binding_ops.h"
 #include "ops/debugger_ops.h"
 #include "ops/history_ops.h"
+#include "ops/movie_ops.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
 #include "ops/platform_ops.h"
@@ -91,6 +92,7 @@ static struct Bind {
         cpu_debugger_bind();        // debugger/cpu_debugger_bind.cpp: debugger_ops.holding
         debugger_windows_bind();    // debugger/debugger_window_win32.cpp: the rest of debugger_ops
         netplay_ops_bind();         // netplay_bind.cpp
+        movie_ops_bind();           // movie_bind.cpp
         toasts_bind();              // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
         vgm_log_ops_bind();         // video/vgm_log.cpp
         sound_shadow_ops_bind();    // video/sound_shadow.cpp: the replay after an FM core change

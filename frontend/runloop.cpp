@@ -45,6 +45,12 @@ int game_speed_percent(void) { return game_speed; }
 
 int runloop_has_run_frames(void) { return frames_total > 0; }
 
+void runloop_rewind_timer_reset(void)
+{
+    rewind_deadline = 0;
+    rewind_stepping = 0;
+}
+
 void runloop_reset_deadline(void)
 {
     pacing_deadline = 0;

@@ -23,6 +23,8 @@ void runloop_fps_tick(void);
 int game_speed_percent(void);
 extern int game_speed;  // percent; 100 normally
 void runloop_reset_deadline(void);
+// The rewind steps start afresh: the next one is due at once.
+void runloop_rewind_timer_reset(void);
 // 1 when a frame has run since the frame counter was last reset.
 int runloop_has_run_frames(void);
 // A game opened: counters zeroed, timing logged for 12 seconds, deadline forgotten.

@@ -22,14 +22,6 @@ std::string item_text(HWND dialog, int id)
     return text;
 }
 
-std::string file_text(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream all;
-    all << f.rdbuf();
-    return all.str();
-}
-
 HWND open_netplay(ProgramRun &run)
 {
     PostMessageA(run.main, WM_COMMAND, 185, 0);
@@ -54,13 +46,7 @@ TEST(NetplayProgram, TheWindowOpensOverAGameAndHostsASession)
     ProgramRun game;
     ASSERT_TRUE(game.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n",
                            "\"" + rom + "\""));
-    ASSERT_TRUE(wait_for(
-        [&] {
-            char t[256] = "";
-            GetWindowTextA(game.main, t, sizeof t);
-            return t[0] && std::string(t) != "Vantrel";
-        },
-        15000));
+    ASSERT_TRUE(game.game_titled());
     HWND dialog = open_netplay(game);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(item_text(dialog, 1200), "55455");

@@ -100,13 +100,7 @@ TEST(OpenGame, PauseHoldsTheGame)
     ProgramRun run;
     ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n",
                           "\"" + rom + "\""));
-    ASSERT_TRUE(wait_for(
-        [&] {
-            char t[256] = "";
-            GetWindowTextA(run.main, t, sizeof t);
-            return t[0] && std::string(t) != "Vantrel";
-        },
-        15000));
+    ASSERT_TRUE(run.game_titled());
     SendMessageA(run.main, WM_COMMAND, 200, 0);
     Sleep(3000);  // a running game would show some 180 frames by now
     EXPECT_TRUE(run.close());

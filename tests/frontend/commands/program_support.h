@@ -57,6 +57,14 @@ inline void remove_tree(const std::string &folder)
     test_folder_remove(folder);
 }
 
+inline std::string file_text(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream all;
+    all << f.rdbuf();
+    return all.str();
+}
+
 // A copy of the program in a fresh folder, started with the given settings file.
 struct ProgramRun {
     std::string dir, exe;
@@ -88,6 +96,17 @@ struct ProgramRun {
                 return main && IsWindowVisible(main);
             },
             30000);  // the first start in a fresh Wine prefix can take long
+    }
+    // Waits until the window is titled after a game (its open finished).
+    bool game_titled(void)
+    {
+        return wait_for(
+            [&] {
+                char t[256] = "";
+                GetWindowTextA(main, t, sizeof t);
+                return t[0] && std::string(t) != "Vantrel";
+            },
+            15000);
     }
     // Closes the program; returns 1 when it ended by itself.
     bool close(void)

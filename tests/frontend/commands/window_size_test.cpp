@@ -77,13 +77,7 @@ TEST(WindowSize, WithAGameThePictureSetsTheWidth)
     std::string rom = testdata_path("md/sega-logo.bin");
     ProgramRun run;
     ASSERT_TRUE(run.start("[general]\r\nconfirm_exit=0\r\nautosave=0\r\nhide_toolbar=0\r\n", "\"" + rom + "\""));
-    ASSERT_TRUE(wait_for(
-        [&] {
-            char t[256] = "";
-            GetWindowTextA(run.main, t, sizeof t);
-            return std::string(t) != "Vantrel" && t[0];
-        },
-        15000));
+    ASSERT_TRUE(run.game_titled());
     Sleep(1500);  // the first frames set the picture's size
     check_scales(run, true);
     EXPECT_TRUE(run.close());
