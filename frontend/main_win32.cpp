@@ -44,12 +44,12 @@
 #include "sound_chips/opn2.h"
 #include "game_session.h"
 #include "menus.h"
+#include "rewind.h"
 #include "runloop.h"
 #include "state_slots.h"
 #include "stubs/browser.h"
 #include "drive/drive.h"
 #include "netplay/netplay.h"
-#include "stubs/rewind_sizing.h"
 #include "ui/dialogs_win32.h"
 #include "ui/storyware_win32.h"
 #include "ui/theme_menus_win32.h"
@@ -489,9 +489,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     // The shortcut table is in place now: accelerators and menu texts from it.
     main_window_rebuild_accelerators();
     input_start();
-    static const int rewind_sizes[4] = {128, 256, 512, 768};
-    int rs = app_settings.rewind_size >= 0 && app_settings.rewind_size <= 3 ? rewind_sizes[app_settings.rewind_size] : 256;
-    rewind_configure(rs, app_settings.rewind_enabled);
+    rewind_init();
+    rewind_set_size(rewind_size_for_index(app_settings.rewind_size));
+    rewind_enable(app_settings.rewind_enabled);
     load_boot_rom();
     if (app_settings.enabled) {
         if (!audio_open(app_settings.sample_rate)) {
