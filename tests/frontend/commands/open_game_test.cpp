@@ -111,6 +111,28 @@ TEST(OpenGame, PauseHoldsTheGame)
     EXPECT_LT(frames, 45ul);
 }
 
+// Rewind (on by default) steps back through the history the run recorded: a fraction of a
+// second of rewinding after some seconds of play does not reach its limit.
+TEST(OpenGame, RewindStepsBackThroughTheHistory)
+{
+    std::string rom = testdata_path("md/sega-logo.bin");
+    ProgramRun run;
+    ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n"
+                          "[video]\r\nrenderer=0\r\n",
+                          "\"" + rom + "\""));
+    ASSERT_TRUE(run.game_titled());
+    Sleep(3000);
+    SendMessageA(run.main, WM_COMMAND, 2597, 0);
+    Sleep(300);
+    SendMessageA(run.main, WM_COMMAND, 2597, 0);
+    EXPECT_TRUE(run.close());
+    std::string log = run.log_text();
+    size_t on = log.find("  Rewinding\n"), off = log.find("  Rewind off\n");
+    ASSERT_NE(on, std::string::npos) << log;
+    ASSERT_NE(off, std::string::npos) << log;
+    EXPECT_EQ(log.substr(on, off - on).find("Rewind limit reached"), std::string::npos) << log.substr(on);
+}
+
 // A game that is not there: the box is centred over the main window and logs its text on
 // one line and its answer.
 TEST(OpenGame, AMissingGameIsReportedInABoxOverTheWindow)
