@@ -33,7 +33,6 @@
 #include "drive/drive.h"
 #include "hotkey_menus.h"
 #include "netplay/netplay.h"
-#include "stubs/slot_menus.h"
 #include "toasts_win32.h"
 #include "ui/dialogs_win32.h"
 #include "ui/storyware_win32.h"
@@ -846,7 +845,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         SetTimer(hwnd, 9002, 30, nullptr);
         int kind = menu_slot_submenu_kind(popup);
         if (kind) {
-            menu_write_slot_labels(popup, kind);
+            state_slot_menu_update(popup, kind);
             if (kind == 120 && app_settings.state_slot >= 0 && app_settings.state_slot <= 9)
                 CheckMenuRadioItem(popup, 120, 129, 120 + app_settings.state_slot, MF_BYCOMMAND);
         }

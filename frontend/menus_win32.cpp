@@ -22,7 +22,6 @@
 #include "stubs/browser.h"
 #include "hotkey_menus.h"
 #include "netplay/netplay.h"
-#include "stubs/slot_menus.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "video/recorder.h"
@@ -39,7 +38,7 @@ void menu_refresh_state(void)
     menu_context_fill(&c);
     menu_apply_state(main_menu, &c);
     for (int first : {120, 2540, 2550})
-        if (void *slots = menu_find_slot_submenu(main_menu, first)) menu_write_slot_labels(slots, first);
+        if (void *slots = menu_find_slot_submenu(main_menu, first)) state_slot_menu_update(slots, first);
     if (!browser_is_shown()) {
         char slot[32];
         std::snprintf(slot, sizeof slot, "Slot %d", app_settings.state_slot);

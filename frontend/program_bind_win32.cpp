@@ -8,6 +8,7 @@
 #include "debugger/cpu_debugger_bind.h"
 #include "debugger/debugger_window_win32.h"
 #include "devices/devices_link.h"
+#include "devices/hotkeys.h"
 #include "controls_window_bind.h"
 #include "dialog_hosts_bind.h"
 #include "game_session.h"
@@ -31,6 +32,7 @@
 #include "ops/window_ops.h"
 #include "settings_file.h"
 #include "settings_window_bind.h"
+#include "state_slots.h"
 #include "main_window.h"
 #include "notify.h"
 #include "menus.h"
@@ -59,6 +61,14 @@ static void tool_windows_enable(int enable)
     debugger_ops.enable_tool_windows(enable);
 }
 static void status_notify(const char *english) { notify("%s", tr(english)); }
+
+// A slot item's shortcut: the keys of the command it stands for.
+static const char *slot_shortcut(int first_id, int slot)
+{
+    static char keys[64];
+    hotkey_text_for_command(first_id + slot, keys, sizeof keys);
+    return keys;
+}
 
 static int pick_data_folder(HWND owner, const char *title, char *path, int size)
 {
@@ -113,6 +123,7 @@ static struct Bind {
         theme_menu_ui_font = ui_font;
         data_folders_host = {s.directories, settings_save, folder_default_path, pick_data_folder};
         dialog_host = {session_running, modal_pump_enable, tool_windows_enable, log_window_geometry, status_notify};
+        state_slot_shortcut_text = slot_shortcut;
         game_recent_files = app_settings.recent_files;
         game_recent_count = SETTINGS_RECENT_FILES;
     }
