@@ -585,6 +585,95 @@ TEST(KestruneMegaCd, DiscReadsPlaysSwapsAndResumesFromAState)
         EXPECT_EQ(fnv1a(whole_sound), 0x7c4da5659d7157cfull) << std::hex << fnv1a(whole_sound);
     }
 }
+
+#if defined(KESTRUNE_MEGASD_CART)
+// The stretches of at least 300 samples that are plainly silent: {first, length}.
+std::vector<std::pair<size_t, size_t>> silences(const std::vector<int16_t>& s)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < s.size();) {
+        size_t j = i;
+        while (j < s.size() && std::abs(s[j]) < 300)
+            j++;
+        if (j - i >= 300)
+            runs.push_back({i, j - i});
+        i = j + 1;
+    }
+    return runs;
+}
+
+// The MegaSD with no boot ROM: Game.md beside Game.cue (an ISO of 150 sectors and two WAV
+// tracks) runs the cartridge program of megasd_cart.s through the library's entry points.
+// Its result words are in work RAM; the WAV file holds the tracks as the commands played
+// them (a sector is 588 samples at 44.1 kHz).
+TEST(KestruneMegaSd, TheCartridgeProgramRunsEveryCommandAndTheTracksPlayAsTold)
+{
+    const std::string dir = own_folder("megasd");
+    write_text(dir + "/Game.md", read_text(KESTRUNE_MEGASD_CART));
+    write_text(dir + "/t2.wav", read_text(KESTRUNE_MEGASD_TRACK2));
+    write_text(dir + "/t3.wav", read_text(KESTRUNE_MEGASD_TRACK3));
+    const std::vector<uint8_t> iso = mcd_disc_iso(150);
+    ASSERT_TRUE(mcd_disc_write_file(dir + "/Game.iso", iso.data(), iso.size()));
+    write_text(dir + "/Game.cue", "FILE \"Game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                  "FILE \"t2.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                                  "FILE \"t3.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+    HostResult r = run_host(dir, {KESTRUNE_LIBRARY, dir + "/Game.cue", "420", "--system", dir + "/none", "--wav",
+                                  dir + "/sound.wav", "--ram", dir + "/ram.bin"});
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_NE(r.log.find("found MSU rom: " + dir + "/Game.md"), std::string::npos) << r.log;
+    const std::string ram = read_text(dir + "/ram.bin");
+    ASSERT_EQ(ram.size(), 0x10000u);
+    ASSERT_EQ(ram_word(ram, 0xFF007E), 0x600D) << "the program ran to its end";
+    const uint16_t want[] = {
+        0x5A5A, 0x6B6B, 0x5241, 0x5445, 0xCD54, 0, 0xBEEF, 0x0077,   // port and data area
+        0, 0, 0x4D45, 0x4741, 0x5344, 0x0104, 0x0700, 0xFFFF, 0x1234, 0x5678,  // identify
+        0, 0x0300, 0, 0, 0, 0x0300, 0, 0, 0, 0,                   // count, track 9, unknown, status
+        0x1103, 0,                                                // track 3 once
+    };
+    for (size_t i = 0; i < sizeof want / sizeof *want; i++)
+        EXPECT_EQ(ram_word(ram, 0xFF0000 + 2 * (uint32_t)i), want[i]) << "word " << i;
+    const uint16_t frames_played = ram_word(ram, 0xFF003C);
+    EXPECT_GE(frames_played, 23);  // 29 sectors: the last one is not played
+    EXPECT_LE(frames_played, 24);
+    const uint16_t want_after[] = {
+        0x1202, 0, 0, 0x100,        // track 2 looped; playing
+        0, 0x100, 0, 0x100,         // pause; still playing
+        0, 0x100, 0x1A02, 0x100,    // resume; looped from sector 20
+        0x1B01, 0x100, 0x1B00, 0x100, 0, 0,  // sectors 165-175 looped, then once; stopped
+    };
+    for (size_t i = 0; i < sizeof want_after / sizeof *want_after; i++)
+        EXPECT_EQ(ram_word(ram, 0xFF003E + 2 * (uint32_t)i), want_after[i]) << "word " << 31 + i;
+
+    const std::vector<int16_t> left = wav_left(read_text(dir + "/sound.wav"));
+    const auto quiet = silences(left);
+    // Before track 3; after it; three restarts of the looped track 2 at its silent first
+    // sector; the pause; a fourth restart; 0x1A starting track 2 again; the end.
+    ASSERT_EQ(quiet.size(), 9u);
+    // The MegaSD moves a sector at each 75 Hz tick; a start or restart at a tick sounds
+    // from the frame's sound in which that tick falls, so the lengths hold within a frame.
+    double hz, level;
+    const size_t t3 = quiet[0].first + quiet[0].second;
+    EXPECT_NEAR((double)(quiet[1].first - t3), 28 * 588, 735) << "track 3: sectors 1-28";
+    tone_of(left, t3 + 588, 20 * 588, &hz, &level);
+    EXPECT_NEAR(hz, 700, 3.5);
+    for (int k = 2; k <= 3; k++)
+        EXPECT_NEAR((double)(quiet[k + 1].first - quiet[k].first), 39 * 588, 735) << "restart " << k;
+    const size_t pass = quiet[2].first + quiet[2].second;
+    EXPECT_NEAR((double)(quiet[3].first - pass), 38 * 588, 735) << "one pass: sectors 1-38";
+    tone_of(left, pass + 588, 17 * 588, &hz, &level);
+    EXPECT_NEAR(hz, 1000, 5);
+    tone_of(left, pass + 20 * 588, 17 * 588, &hz, &level);
+    EXPECT_NEAR(hz, 1500, 7.5);
+    EXPECT_NEAR((double)quiet[5].second, 20 * 735, 735) << "the pause";
+    // 0x1A loops to sector 20: after its first pass, 1,500 Hz without a break.
+    const size_t from_1a = quiet[7].first + quiet[7].second;
+    tone_of(left, from_1a + 39 * 588, 30000, &hz, &level);
+    EXPECT_NEAR(hz, 1500, 7.5);
+    // 90 frames of it, 60 of 0x1B looping, and 0x1B once: 9 sectors.
+    EXPECT_NEAR((double)quiet[8].first, (double)from_1a + 150 * 735 + 9 * 588, 735 + 588);
+    EXPECT_EQ(quiet[8].first + quiet[8].second, left.size());
+}
+#endif
 #endif
 
 // A Pico program streams a 500 Hz tone to the speech chip while the 68000 runs; the pitch
