@@ -586,6 +586,39 @@ TEST(KestruneMegaCd, DiscReadsPlaysSwapsAndResumesFromAState)
     }
 }
 
+#if defined(KESTRUNE_32X_CD_PROGRAM)
+// The Mega CD with the 32X: a disc whose sector 18 is a program (x32_cd_disc.s), started by
+// the tests' boot ROM, switches the 32X on, hands the master SH-2 its program through the
+// frame buffer and writes "_CD_" to comm 0. Both SH-2s draw: the master lines 0-7, the
+// slave lines 8-15 of the packed-pixel picture (byte x of line n is (x + 16 (n & 15)) &
+// 0xFF; palette entry i = i x 0x421, whose bit 15 is the priority, carried in RGB565 bit 5),
+// all over the Mega Drive's backdrop.
+TEST(KestruneMegaCd32x, ADiscStartsBothSh2sThroughTheFrameBuffer)
+{
+    const std::string dir = own_folder("mcd_32x"), bios = own_folder("mcd_32x/system");
+    write_text(bios + "/bios_CD_U.bin", read_text(KESTRUNE_MCD_BOOT));
+    const std::string program = read_text(KESTRUNE_32X_CD_PROGRAM);
+    ASSERT_GT(program.size(), 4u);
+    ASSERT_LE(program.size(), 2048u);
+    std::vector<uint8_t> iso = mcd_disc_iso(60);
+    std::fill(iso.begin() + 18 * 2048, iso.begin() + 19 * 2048, 0);
+    std::copy(program.begin(), program.end(), iso.begin() + 18 * 2048);
+    ASSERT_TRUE(mcd_disc_write_file(dir + "/x32.iso", iso.data(), iso.size()));
+    HostResult r = run_host(dir, {KESTRUNE_LIBRARY, dir + "/x32.iso", "60", "--system", bios});
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_NE(r.log.find("32X startup\n"), std::string::npos) << r.log;
+    std::vector<uint16_t> want(320 * 224);
+    for (int n = 0; n < 224; n++)
+        for (int x = 0; x < 320; x++) {
+            const uint16_t e = (uint16_t)((((x + 16 * (n & 15)) & 0xFF) * 0x421) & 0xFFFF);
+            want[n * 320 + x] = (uint16_t)(((e << 11) & 0xF800) | ((e << 1) & 0x07C0) | ((e >> 10) & 0x3F));
+        }
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", (unsigned)headless_crc_of_picture(HeadlessPicture{want.data(), 320, 224, 640}));
+    EXPECT_EQ(r.crcs.back(), crc);
+}
+#endif
+
 #if defined(KESTRUNE_MEGASD_CART)
 // The stretches of at least 300 samples that are plainly silent: {first, length}.
 std::vector<std::pair<size_t, size_t>> silences(const std::vector<int16_t>& s)

@@ -3,7 +3,9 @@
 | flag bytes, copying what they bring into work RAM:
 |   $FF0000  sector SECTOR read through the host data port into program RAM $40000
 |   $FF0800  sector SECTOR+1, moved by DMA into program RAM $48000
-|   $FF1000  sector SECTOR+2, moved by DMA into word RAM (2M, handed over and back)
+|   $FF1000  sector SECTOR+2, moved by DMA into word RAM (2M, handed over and back); a
+|            sector that begins with "BOOT" is a program, run from $FF1004 instead of the
+|            steps that follow
 |   $FF2000  then, every frame, the sub CPU's status words (DMA count, disc length, last
 |            track, plays started), and the DMA count as the backdrop colour
 |   $FFFE00  0x600D once the steps are done (0xDEAD at $FFFE02 after an exception)
@@ -54,6 +56,10 @@ start:
         move.w  #1023, %d0
 2:      move.w  (%a0)+, (%a1)+
         dbra    %d0, 2b
+        cmp.l   #0x424F4F54, 0xFF1000   | "BOOT": the disc's own program follows
+        bne.s   3f
+        jmp     0xFF1004
+3:
         moveq   #4, %d7                 | the sub CPU plays and loops from here on
         move.b  %d7, 0x0E(%a6)
         move.w  #0x600D, 0xFFFE00
