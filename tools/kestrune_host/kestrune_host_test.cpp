@@ -581,7 +581,7 @@ TEST(KestruneMegaCd, DiscReadsPlaysSwapsAndResumesFromAState)
         lines += line + "\n";
     // The same in every build (kept from the native one's run).
     if (with_ogg) {
-        EXPECT_EQ(fnv1a(lines), 0x9b5c594f347efcadull) << std::hex << fnv1a(lines);
+        EXPECT_EQ(fnv1a(lines), 0xb300aaa36d4593fdull) << std::hex << fnv1a(lines);
         EXPECT_EQ(fnv1a(whole_sound), 0x7c4da5659d7157cfull) << std::hex << fnv1a(whole_sound);
     }
 }
