@@ -546,6 +546,25 @@ struct Arguments {
     const char* swap_path;
 };
 
+// The frame (1 on) and the file after the option at argv[*i], which moves past them.
+// Returns -1, or the exit status.
+int frame_and_file(int argc, const char* const* argv, int* i, unsigned long* frame, const char** path)
+{
+    const char* option = argv[*i];
+    char text[80];
+    if (*i + 2 >= argc) {
+        std::snprintf(text, sizeof text, "%s needs a frame and a file", option);
+        return usage("%s", text);
+    }
+    if (!parse_number(argv[*i + 1], false, 10000000ul, frame) || *frame == 0) {
+        std::snprintf(text, sizeof text, "%s wants a frame from 1 on, not \"%%s\"", option);
+        return usage(text, argv[*i + 1]);
+    }
+    *path = argv[*i + 2];
+    *i += 2;
+    return -1;
+}
+
 // Returns -1 when the arguments are good, else the exit status.
 int parse_arguments(int argc, const char* const* argv, Arguments* a)
 {
@@ -583,22 +602,12 @@ int parse_arguments(int argc, const char* const* argv, Arguments* a)
             copy_text(s->value, sizeof s->value, eq + 1);
             continue;
         }
-        if (std::strcmp(arg, "--save-state") == 0) {
-            if (i + 2 >= argc)
-                return usage("%s", "--save-state needs a frame and a file");
-            if (!parse_number(argv[i + 1], false, 10000000ul, &a->save_frame) || a->save_frame == 0)
-                return usage("--save-state wants a frame from 1 on, not \"%s\"", argv[i + 1]);
-            a->save_path = argv[i + 2];
-            i += 2;
-            continue;
-        }
-        if (std::strcmp(arg, "--swap-disc") == 0) {
-            if (i + 2 >= argc)
-                return usage("%s", "--swap-disc needs a frame and a file");
-            if (!parse_number(argv[i + 1], false, 10000000ul, &a->swap_frame) || a->swap_frame == 0)
-                return usage("--swap-disc wants a frame from 1 on, not \"%s\"", argv[i + 1]);
-            a->swap_path = argv[i + 2];
-            i += 2;
+        const bool save = std::strcmp(arg, "--save-state") == 0;
+        if (save || std::strcmp(arg, "--swap-disc") == 0) {
+            const int bad = frame_and_file(argc, argv, &i, save ? &a->save_frame : &a->swap_frame,
+                                           save ? &a->save_path : &a->swap_path);
+            if (bad >= 0)
+                return bad;
             continue;
         }
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {

@@ -1,9 +1,9 @@
 | A boot ROM of the tests' own for whole discs: the main CPU loads the sub program
 | (mcd_disc_sub.s) through the program-RAM window and runs its steps one by one through the
 | flag bytes, copying what they bring into work RAM:
-|   $FF0000  sector SECTOR read through the host data port into program RAM $40000
-|   $FF0800  sector SECTOR+1, moved by DMA into program RAM $48000
-|   $FF1000  sector SECTOR+2, moved by DMA into word RAM (2M, handed over and back); a
+|   $FF0000  sector SECTOR_HOST read through the host data port into program RAM $40000
+|   $FF0800  sector SECTOR_HOST+1, moved by DMA into program RAM $48000
+|   $FF1000  sector SECTOR_HOST+2, moved by DMA into word RAM (2M, handed over and back); a
 |            sector that begins with "BOOT" is a program, run from $FF1004 instead of the
 |            steps that follow
 |   $FF2000  then, every frame, the sub CPU's status words (DMA count, disc length, last
@@ -82,27 +82,7 @@ frame:  move.w  VDP_CTRL, %d0           | wait for the vertical blank's start
         move.w  %d0, VDP_DATA
         bra.s   frame
 
-| Step d7: the main flag says it, the sub flag answers it.
-run_step:
-        move.b  %d7, 0x0E(%a6)
-1:      cmp.b   0x0F(%a6), %d7
-        bne.s   1b
-        rts
-
-| 2,048 bytes of program-RAM bank 2 at offset d0 to (a1), with the sub CPU's bus held.
-copy_prg:
-        move.b  #3, 1(%a6)
-1:      btst    #1, 1(%a6)
-        beq.s   1b
-        move.b  #0x80, 3(%a6)           | window on bank 2
-        lea     0x020000, %a0
-        add.l   %d0, %a0
-        move.w  #1023, %d1
-2:      move.w  (%a0)+, (%a1)+
-        dbra    %d1, 2b
-        move.b  #0x00, 3(%a6)           | window back on bank 0
-        move.b  #1, 1(%a6)
-        rts
+        .include "mcd_main_steps.inc"
 
 exception:
         move.w  #0xDEAD, 0xFFFE02

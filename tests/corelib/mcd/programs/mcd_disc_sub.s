@@ -1,8 +1,8 @@
 | The sub program of mcd_disc_boot.s. It waits for step numbers in the main CPU's flag
 | byte ($FF800E), carries each out and answers with the step number in its own ($FF800F):
-|   1  sector SECTOR read through the host data port into program RAM $40000
-|   2  sector SECTOR+1 moved by DMA into program RAM $48000
-|   3  sector SECTOR+2 moved by DMA into 2M word RAM at 0, then word RAM handed back
+|   1  sector SECTOR_HOST read through the host data port into program RAM $40000
+|   2  sector SECTOR_HOST+1 moved by DMA into program RAM $48000
+|   3  sector SECTOR_HOST+2 moved by DMA into 2M word RAM at 0, then word RAM handed back
 |   4  track 2 played from OFFSET sectors after its start; then, for ever: the disc's
 |      length and last track asked of the drive (track 2 played again whenever the
 |      length changes: another disc), and one DMA of the last sector into program RAM
@@ -62,35 +62,7 @@ done:
         move.b  %d6, 0x0F(%a6)
         bra.s   wait_step
 
-step_host:
-        move.l  #SECTOR, %d0
-        bsr     find_sector
-        move.b  #3, 4(%a6)              | to the sub CPU through the port
-        bsr     start_transfer
-        lea     0x40000, %a0
-        move.w  #1023, %d1
-1:      move.w  8(%a6), (%a0)+
-        dbra    %d1, 1b
-        bra.s   done
-
-step_dma_prg:
-        move.l  #SECTOR+1, %d0
-        bsr     find_sector
-        move.b  #5, 4(%a6)              | by DMA into program RAM
-        move.w  #0x48000/8, 0x0A(%a6)
-        bsr     start_transfer
-        bsr     wait_transfer
-        bra.s   done
-
-step_dma_word:
-        move.l  #SECTOR+2, %d0
-        bsr     find_sector
-        move.b  #7, 4(%a6)              | by DMA into word RAM, ours by DMNA
-        move.w  #0, 0x0A(%a6)
-        bsr     start_transfer
-        bsr     wait_transfer
-        move.b  #1, 3(%a6)              | RET: word RAM back to the main CPU
-        bra.s   done
+        .include "mcd_sub_steps.inc"
 
 step_loop:
         move.b  %d6, 0x0F(%a6)
@@ -246,23 +218,7 @@ put_digits:
         move.b  %d0, (%a0)+
         rts
 
-| 2,048 bytes from ring address d2 (the destination is set in $FF8004 and $FF800A).
-start_transfer:
-        move.b  #2, 5(%a6)
-        move.b  #0xFF, 7(%a6)           | byte count 2047
-        move.b  #0x07, 7(%a6)
-        move.b  %d2, 7(%a6)             | host address
-        move.w  %d2, %d0
-        lsr.w   #8, %d0
-        move.b  %d0, 7(%a6)
-        move.b  #0, 7(%a6)              | register 6: start
-        rts
-
-| Until the controller reports the end of the transfer.
-wait_transfer:
-        btst    #7, 4(%a6)
-        beq.s   wait_transfer
-        rts
+        .include "mcd_sub_transfer.inc"
 
 tick:
         addq.l  #1, TICKS
