@@ -589,7 +589,8 @@ TEST(KestruneMegaCd, DiscReadsPlaysSwapsAndResumesFromAState)
 #if defined(KESTRUNE_32X_CD_PROGRAM)
 // The Mega CD with the 32X: a disc whose sector 18 is a program (x32_cd_disc.s), started by
 // the tests' boot ROM, switches the 32X on, hands the master SH-2 its program through the
-// frame buffer and writes "_CD_" to comm 0. Both SH-2s draw: the master lines 0-7, the
+// frame buffer and writes "_CD_" to comm 0, then has the sub program run DMAs. Both SH-2s
+// draw: the master lines 0-7, the
 // slave lines 8-15 of the packed-pixel picture (byte x of line n is (x + 16 (n & 15)) &
 // 0xFF; palette entry i = i x 0x421, whose bit 15 is the priority, carried in RGB565 bit 5),
 // all over the Mega Drive's backdrop.
@@ -604,9 +605,17 @@ TEST(KestruneMegaCd32x, ADiscStartsBothSh2sThroughTheFrameBuffer)
     std::fill(iso.begin() + 18 * 2048, iso.begin() + 19 * 2048, 0);
     std::copy(program.begin(), program.end(), iso.begin() + 18 * 2048);
     ASSERT_TRUE(mcd_disc_write_file(dir + "/x32.iso", iso.data(), iso.size()));
-    HostResult r = run_host(dir, {KESTRUNE_LIBRARY, dir + "/x32.iso", "60", "--system", bios});
+    HostResult r = run_host(dir, {KESTRUNE_LIBRARY, dir + "/x32.iso", "60", "--system", bios, "--ram",
+                                  dir + "/ram.bin"});
     ASSERT_EQ(r.status, 0) << r.err << r.log;
     EXPECT_NE(r.log.find("32X startup\n"), std::string::npos) << r.log;
+    // With the 32X on, the sub CPU runs on (the 32X frame loop runs the Mega CD's) and the
+    // 68000 reaches the gate array through the 32X's I/O handlers.
+    const std::string ram = read_text(dir + "/ram.bin");
+    ASSERT_EQ(ram.size(), 0x10000u);
+    EXPECT_GT(ram_word(ram, 0xFF2000), 10);
+    EXPECT_GT(ram_word(ram, 0xFF2002), ram_word(ram, 0xFF2000) + 200) << "DMAs in 20 frames";
+    EXPECT_EQ(ram_word(ram, 0xFF2004) >> 8, 4) << "the sub CPU's flag";
     std::vector<uint16_t> want(320 * 224);
     for (int n = 0; n < 224; n++)
         for (int x = 0; x < 320; x++) {
