@@ -11,6 +11,7 @@
 #include "fm68k.h"
 #include "lumo.h"
 #include "lumo32x_map.h"
+#include "mcd.h"
 #include "memmap.h"
 #include "pwm.h"
 #include "sh2_peri.h"
@@ -474,6 +475,8 @@ static inline bool sys_reg(uint32_t o) { return o >= 0x5100 && o < 0x5140; }
 static inline bool vdp_reg(uint32_t o) { return o >= 0x5180 && o < 0x5190; }
 static inline bool pal_area(uint32_t o) { return o >= 0x5200 && o < 0x5400; }
 static inline bool mars_area(uint32_t o) { return o >= 0x5000 && o < 0x5400; }
+// The Mega CD's gate array at 0xA12000-0xA120FF, with the Mega CD present.
+static inline bool gate_array(uint32_t o) { return (LumoIn.hardware & HW_MCD) && (o & 0xFF00) == 0x2000; }
 
 uint32_t LumoRead16_32x_on(uint32_t a)
 {
@@ -486,12 +489,16 @@ uint32_t LumoRead16_32x_on(uint32_t a)
         return Lumo32xMem->pal[(o >> 1) & 0xFF];
     if (mars_area(o))
         return 0;
+    if (gate_array(o))
+        return LumoRead16_mcd_io(a);
     return LumoRead16_io(a);
 }
 
 uint32_t LumoRead8_32x_on(uint32_t a)
 {
     const uint32_t o = a & 0xFFFF;
+    if (gate_array(o))
+        return LumoRead8_mcd_io(a);
     if (!mars_area(o))
         return LumoRead8_io(a);
     const uint32_t w = LumoRead16_32x_on(a & ~1u);
@@ -570,11 +577,12 @@ void LumoWrite16_32x_on_io_ssf2(uint32_t a, uint32_t d)
     LumoWrite16_32x_on_io(a, d);
 }
 
-// With the Mega CD: its gate array is reached through the machine's I/O handlers until
-// the Mega CD's own side is built; the SSF2 registers as above.
+// With the Mega CD: 0xA12000-0xA120FF go to its gate array; the SSF2 registers as above.
 void LumoWrite8_32x_on_io_cd(uint32_t a, uint32_t d)
 {
-    if (carthw_ssf2_active)
+    if (gate_array(a & 0xFFFF))
+        LumoWrite8_mcd_io(a, d);
+    else if (carthw_ssf2_active)
         LumoWrite8_32x_on_io_ssf2(a, d);
     else
         LumoWrite8_32x_on_io(a, d);
@@ -582,7 +590,9 @@ void LumoWrite8_32x_on_io_cd(uint32_t a, uint32_t d)
 
 void LumoWrite16_32x_on_io_cd(uint32_t a, uint32_t d)
 {
-    if (carthw_ssf2_active)
+    if (gate_array(a & 0xFFFF))
+        LumoWrite16_mcd_io(a, d);
+    else if (carthw_ssf2_active)
         LumoWrite16_32x_on_io_ssf2(a, d);
     else
         LumoWrite16_32x_on_io(a, d);

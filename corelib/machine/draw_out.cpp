@@ -231,12 +231,18 @@ void FinalizeLine8bit(int sh, int line)
         std::memcpy(HighPalSnap[HighPalCopies], LumoMem.cram, sizeof HighPalSnap[0]);
         Lumo.m.palette_dirty = 2;
     }
-    if (!DrawLineDestIncrement)
-        return;
     const LineShape s = line_shape();
+    const uint8_t orv = (!sh && (rs & RENDER_PAL_COPIES)) ? (uint8_t)(HighPalCopies << 6) : 0;
+    if (!DrawLineDestIncrement) {
+        // The line stays where it was drawn: in the 8-bit frame that the host's conversion
+        // and the 32X composition read, so it takes its palette copy's bits there.
+        if (orv)
+            for (int i = 0; i < s.width; i++)
+                DrawLineBuf[8 + s.from + i] |= orv;
+        return;
+    }
     const uint8_t* px = DrawLineBuf + 8 + s.from;
     uint8_t* dst = (uint8_t*)DrawLineDest;
-    const uint8_t orv = (!sh && (rs & RENDER_PAL_COPIES)) ? (uint8_t)(HighPalCopies << 6) : 0;
     if ((rs & RENDER_H32_SCALE) && s.width != 320) {
         if (s.width == 160) {
             for (int i = 0; i < 160; i++)

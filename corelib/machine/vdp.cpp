@@ -260,35 +260,75 @@ static void DmaCopy(int len)
     dma_done(d, src + (uint32_t)len);
 }
 
-// The source window of a 68000-side DMA; false when nothing can supply it.
-static bool dma_window(uint32_t s, uint32_t* source, const uint16_t** base, uint32_t* mask)
+// The source window of a 68000-side DMA: DMA_WINDOW (base and byte mask), DMA_CELL_VIEW
+// (the Mega CD's cell-arranged word RAM, base its bank) or DMA_NO_SOURCE.
+enum DmaSource { DMA_NO_SOURCE, DMA_WINDOW, DMA_CELL_VIEW };
+
+static DmaSource dma_window(uint32_t s, uint32_t* source, const uint16_t** base, uint32_t* mask)
 {
     if (s >= 0xE00000) {
         *base = LumoMem.ram;
         *mask = 0xFFFF;
-        return true;
+        return DMA_WINDOW;
     }
-    if ((LumoIn.hardware & HW_MCD) && lmcd_dma_window(s, source, base, mask))
-        return true;
+    if (LumoIn.hardware & HW_MCD) {
+        const int w = lmcd_dma_window(s, source, base, mask);
+        if (w)
+            return w == MCD_DMA_CELL_VIEW ? DMA_CELL_VIEW : DMA_WINDOW;
+    }
     if (LumoDmaHook) {
         const uint32_t n = LumoDmaHook(s, dma_length(), base, mask);
         if (n) {
             *source = n;
-            return true;
+            return DMA_WINDOW;
         }
     }
     const LumoMapEntry e = m68k_read16_map[(s >> 16) & 0xFF];
     if (!lumo_map_is_handler(e)) {
         *base = (const uint16_t*)(lumo_map_base(e) + (s & 0xFE0000));
         *mask = 0x1FFFF;
-        return true;
+        return DMA_WINDOW;
     }
     if (Lumo.rom && s < Lumo.rom_size) {
         *base = Lumo.rom + ((s & 0xFE0000) >> 1);
         *mask = 0x1FFFF;
-        return true;
+        return DMA_WINDOW;
     }
-    return false;
+    return DMA_NO_SOURCE;
+}
+
+// A DMA from the cell-arranged view of a 1M word RAM bank: each source word through the
+// arrangement, within the bank's 128 KB. VRAM takes every word; CRAM and VSRAM stop at
+// their end. Returns the destination address after the last word.
+static uint32_t dma_cell_view(int len, uint32_t src, const uint16_t* bank, uint32_t d)
+{
+    LumoVideo& v = Lumo.video;
+    uint32_t s = (src << 1) & 0x1FFFE;
+    switch (v.type) {
+    case 1:
+        for (int n = 0; n < len; n++, s = (s + 2) & 0x1FFFE) {
+            write_vram_word(d, bank[lmcd_cell_address(s) >> 1]);
+            d = step(d);
+        }
+        break;
+    case 3:
+    case 5:
+        if (v.type == 3)
+            Lumo.m.palette_dirty = 1;
+        d &= 0x7F;
+        for (int n = 0; n < len && d < 0x80; n++, s = (s + 2) & 0x1FFFE) {
+            const uint16_t w = bank[lmcd_cell_address(s) >> 1];
+            if (v.type == 3)
+                write_cram(d, w);
+            else
+                write_vsram(d, w);
+            d += v.reg[15];
+        }
+        break;
+    default:
+        break;
+    }
+    return d;
 }
 
 static void DmaSlow(int len, uint32_t source)
@@ -306,9 +346,14 @@ static void DmaSlow(int len, uint32_t source)
     const uint16_t* base = nullptr;
     uint32_t mask = 0;
     uint32_t d = dest();
-    if (!dma_window(s, &src, &base, &mask)) {
+    const DmaSource window = dma_window(s, &src, &base, &mask);
+    if (window == DMA_NO_SOURCE) {
         elprintf_access("DmaSlow[%i] %06x->%04x: invalid src\n", v.type, s, d);
         dma_done(d, source_end);
+        return;
+    }
+    if (window == DMA_CELL_VIEW) {
+        dma_done(dma_cell_view(len, src, base, d), source_end);
         return;
     }
     const uint32_t wm = mask >> 1;

@@ -210,8 +210,11 @@ uint32_t LumoRead16_mcd_io(uint32_t a);
 void LumoWrite8_mcd_io(uint32_t a, uint32_t d);
 void LumoWrite16_mcd_io(uint32_t a, uint32_t d);
 
-// A VDP DMA source in the boot ROM, the program-RAM window or word RAM: nonzero with the
-// window's base and byte mask (and the source word address to use in *source), else 0.
+// A VDP DMA source in the boot ROM, the program-RAM window or word RAM: MCD_DMA_WINDOW
+// with the window's base and byte mask (and the source word address to use in *source);
+// MCD_DMA_CELL_VIEW for the 1M cell-arranged view, with the bank as base, its words to be
+// read through lmcd_cell_address; else 0.
+enum : int { MCD_DMA_WINDOW = 1, MCD_DMA_CELL_VIEW = 2 };
 int lmcd_dma_window(uint32_t src_byte, uint32_t* source, const uint16_t** base, uint32_t* mask);
 
 // The graphics ASIC. Its pointers are byte offsets into the word RAM area (2M layout).

@@ -930,23 +930,21 @@ int lmcd_dma_window(uint32_t s, uint32_t* source, const uint16_t** base, uint32_
     *mask = 0x1FFFF;
     if ((s & 0xFE0000) == b) {
         *base = mcd->bios_image;
-        return 1;
+        return MCD_DMA_WINDOW;
     }
     if ((s & 0xFE0000) == b + 0x20000) {
         *base = mcd->prg_ram + (mode >> 6) * (MCD_WRAM_BANK / 2);
         *source -= 1;
-        return 1;
+        return MCD_DMA_WINDOW;
     }
     if ((s & 0xFC0000) != b + 0x200000)
         return 0;
     if (!(mode & MCD_MODE_1M)) {
         *base = mcd->word_ram2M + ((s & 0x20000) >> 1);
         *source -= 1;
-        return 1;
+        return MCD_DMA_WINDOW;
     }
-    if ((s & 0xFE0000) >= b + 0x220000)
-        return 0;  // the cell view is read through the main CPU's map
     *base = mcd->word_ram1M[mode & MCD_MODE_RET];
     *source -= 1;
-    return 1;
+    return (s & 0xFE0000) >= b + 0x220000 ? MCD_DMA_CELL_VIEW : MCD_DMA_WINDOW;
 }

@@ -87,27 +87,7 @@ start:
         move.w  #0x600D, 0xFFFE00
 idle:   bra.s   idle
 
-| Step d7: the main flag says it, the sub flag answers it.
-run_step:
-        move.b  %d7, 0x0E(%a6)
-1:      cmp.b   0x0F(%a6), %d7
-        bne.s   1b
-        rts
-
-| 2,048 bytes of PRG-RAM quarter 2 at offset d0 to (a1), with the sub CPU's bus held.
-copy_prg:
-        move.b  #3, 1(%a6)
-1:      btst    #1, 1(%a6)
-        beq.s   1b
-        move.b  #0x80, 3(%a6)           | window on quarter 2
-        lea     0x020000, %a0
-        add.l   %d0, %a0
-        move.w  #1023, %d1
-2:      move.w  (%a0)+, (%a1)+
-        dbra    %d1, 2b
-        move.b  #0x00, 3(%a6)           | window back on quarter 0
-        move.b  #1, 1(%a6)
-        rts
+        .include "mcd_main_steps.inc"
 
 exception:
         move.w  #0xDEAD, 0xFFFE02

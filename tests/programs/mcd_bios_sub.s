@@ -56,35 +56,7 @@ done:
         move.b  %d6, 0x0F(%a6)
         bra.s   wait_step
 
-step_host:
-        move.l  #SECTOR_HOST, %d0
-        bsr     find_sector             | d2: buffer address of the user data
-        move.b  #3, 4(%a6)              | destination: the sub CPU's host-data reads
-        bsr     start_transfer
-        lea     0x40000, %a0
-        move.w  #1023, %d1
-1:      move.w  8(%a6), (%a0)+
-        dbra    %d1, 1b
-        bra.s   done
-
-step_dma_prg:
-        move.l  #SECTOR_HOST+1, %d0
-        bsr     find_sector
-        move.b  #5, 4(%a6)              | destination: PRG-RAM
-        move.w  #0x48000/8, 0x0A(%a6)
-        bsr     start_transfer
-        bsr     wait_transfer
-        bra.s   done
-
-step_dma_word:
-        move.l  #SECTOR_HOST+2, %d0
-        bsr     find_sector
-        move.b  #7, 4(%a6)              | destination: word RAM, given to this CPU by DMNA
-        move.w  #0, 0x0A(%a6)
-        bsr     start_transfer
-        bsr     wait_transfer
-        move.b  #1, 3(%a6)              | RET: word RAM back to the main CPU
-        bra.s   done
+        .include "mcd_sub_steps.inc"
 
 step_handshake:
         lea     COUNT_WAIT, %a5
@@ -256,23 +228,7 @@ to_bcd:
         or.w    %d1, %d0
         rts
 
-| 2,048 bytes from buffer address d2 (the destination is set in $04 and $0A).
-start_transfer:
-        move.b  #2, 5(%a6)
-        move.b  #0xFF, 7(%a6)           | DBC 2047
-        move.b  #0x07, 7(%a6)
-        move.b  %d2, 7(%a6)             | DAC
-        move.w  %d2, %d0
-        lsr.w   #8, %d0
-        move.b  %d0, 7(%a6)
-        move.b  #0, 7(%a6)              | DTRG
-        rts
-
-| Until the controller says the transfer ended (EDT).
-wait_transfer:
-1:      btst    #7, 4(%a6)
-        beq.s   1b
-        rts
+        .include "mcd_sub_transfer.inc"
 
 sub_exception:
         move.w  #0xDEAD, 0xFF802E

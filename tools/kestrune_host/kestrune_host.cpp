@@ -101,6 +101,8 @@ struct HostRun {
     bool wav_open;
     int unanswered_count;
     uint32_t unanswered[MAX_UNANSWERED];
+    retro_disk_control_callback disk;   // the library's disc control, when it gave one
+    bool disk_known;
 };
 
 HostRun host;
@@ -240,12 +242,18 @@ bool RETRO_CALLCONV environment(unsigned command, void* data)
             host_log("host: message \"%s\" for %u frames\n", m->msg, m->frames);
         return true;
     }
+    // The first seven calls of both records are the same.
+    case RETRO_ENVIRONMENT_SET_DISK_CONTROL_INTERFACE:
+    case RETRO_ENVIRONMENT_SET_DISK_CONTROL_EXT_INTERFACE:
+        if (!data)
+            return false;
+        std::memcpy(&host.disk, data, sizeof host.disk);
+        host.disk_known = true;
+        return true;
     case RETRO_ENVIRONMENT_SET_PERFORMANCE_LEVEL:
     case RETRO_ENVIRONMENT_SET_INPUT_DESCRIPTORS:
-    case RETRO_ENVIRONMENT_SET_DISK_CONTROL_INTERFACE:
     case RETRO_ENVIRONMENT_SET_CONTROLLER_INFO:
     case RETRO_ENVIRONMENT_SET_GEOMETRY:
-    case RETRO_ENVIRONMENT_SET_DISK_CONTROL_EXT_INTERFACE:
     case RETRO_ENVIRONMENT_SET_MINIMUM_AUDIO_LATENCY:
     case RETRO_ENVIRONMENT_SET_CONTENT_INFO_OVERRIDE:
     case RETRO_ENVIRONMENT_SET_MEMORY_MAPS:
@@ -491,6 +499,7 @@ int message(int status, const char* format, ...)
 const char usage_text[] =
     "usage: kestrune_host LIBRARY GAME FRAMES [--png OUT.png] [--wav OUT.wav] [--input SCRIPT]\n"
     "                     [--set KEY=VALUE]... [--system DIR] [--save-state N FILE] [--load-state FILE]\n"
+    "                     [--ram OUT.bin] [--swap-disc N FILE]\n"
     "  Runs GAME in the core library LIBRARY for FRAMES frames and prints the CRC-32 of each\n"
     "  frame's picture.\n"
     "  --png         the last frame's picture\n"
@@ -500,6 +509,9 @@ const char usage_text[] =
     "  --system      the system folder the library asks for (default: the game's folder)\n"
     "  --save-state  the state after frame N (1 to FRAMES)\n"
     "  --load-state  a state loaded before the first frame\n"
+    "  --ram         the work RAM after the last frame, as the library holds it\n"
+    "  --swap-disc   after frame N, the tray opened, FILE put in as a new disc and the tray\n"
+    "                closed, through the library's disc control\n"
     "Environment: KESTRUNE_HOST_REFUSE=ID,... environment commands answered false;\n"
     "  KESTRUNE_HOST_OPTIONS_VERSION (2) and KESTRUNE_HOST_LANGUAGE (0) the answers to those\n"
     "  commands; KESTRUNE_HOST_LOG=FILE the library's log (default: standard error).\n"
@@ -529,7 +541,29 @@ struct Arguments {
     unsigned long save_frame;
     const char* save_path;
     const char* load_path;
+    const char* ram;
+    unsigned long swap_frame;
+    const char* swap_path;
 };
+
+// The frame (1 on) and the file after the option at argv[*i], which moves past them.
+// Returns -1, or the exit status.
+int frame_and_file(int argc, const char* const* argv, int* i, unsigned long* frame, const char** path)
+{
+    const char* option = argv[*i];
+    char text[80];
+    if (*i + 2 >= argc) {
+        std::snprintf(text, sizeof text, "%s needs a frame and a file", option);
+        return usage("%s", text);
+    }
+    if (!parse_number(argv[*i + 1], false, 10000000ul, frame) || *frame == 0) {
+        std::snprintf(text, sizeof text, "%s wants a frame from 1 on, not \"%%s\"", option);
+        return usage(text, argv[*i + 1]);
+    }
+    *path = argv[*i + 2];
+    *i += 2;
+    return -1;
+}
 
 // Returns -1 when the arguments are good, else the exit status.
 int parse_arguments(int argc, const char* const* argv, Arguments* a)
@@ -548,6 +582,8 @@ int parse_arguments(int argc, const char* const* argv, Arguments* a)
             target = &a->system;
         else if (std::strcmp(arg, "--load-state") == 0)
             target = &a->load_path;
+        else if (std::strcmp(arg, "--ram") == 0)
+            target = &a->ram;
         if (target || std::strcmp(arg, "--set") == 0) {
             if (i + 1 >= argc)
                 return usage("%s needs a value", arg);
@@ -566,13 +602,12 @@ int parse_arguments(int argc, const char* const* argv, Arguments* a)
             copy_text(s->value, sizeof s->value, eq + 1);
             continue;
         }
-        if (std::strcmp(arg, "--save-state") == 0) {
-            if (i + 2 >= argc)
-                return usage("%s", "--save-state needs a frame and a file");
-            if (!parse_number(argv[i + 1], false, 10000000ul, &a->save_frame) || a->save_frame == 0)
-                return usage("--save-state wants a frame from 1 on, not \"%s\"", argv[i + 1]);
-            a->save_path = argv[i + 2];
-            i += 2;
+        const bool save = std::strcmp(arg, "--save-state") == 0;
+        if (save || std::strcmp(arg, "--swap-disc") == 0) {
+            const int bad = frame_and_file(argc, argv, &i, save ? &a->save_frame : &a->swap_frame,
+                                           save ? &a->save_path : &a->swap_path);
+            if (bad >= 0)
+                return bad;
             continue;
         }
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -597,6 +632,8 @@ int parse_arguments(int argc, const char* const* argv, Arguments* a)
         return usage("%s", "FRAMES must be a whole number from 1 to 10000000");
     if (a->save_path && a->save_frame > a->frames)
         return usage("%s", "--save-state names a frame after the last");
+    if (a->swap_path && a->swap_frame > a->frames)
+        return usage("%s", "--swap-disc names a frame after the last");
     return -1;
 }
 
@@ -669,6 +706,36 @@ int write_state(const LibraryCalls& calls, const char* path)
     return ok ? -1 : message(KESTRUNE_HOST_OUTPUT_FAILED, "%s", error);
 }
 
+// A disc change as the program makes it: the tray opened, the file added as a new disc
+// and chosen, the tray closed. Returns -1, or the exit status.
+int swap_disc(const char* path)
+{
+    const retro_disk_control_callback& d = host.disk;
+    if (!host.disk_known || !d.set_eject_state || !d.get_num_images || !d.add_image_index ||
+        !d.replace_image_index || !d.set_image_index)
+        return message(KESTRUNE_HOST_REFUSED, "the library has no disc control");
+    retro_game_info info{path, nullptr, 0, nullptr};
+    const unsigned index = d.get_num_images();
+    if (!d.set_eject_state(true) || !d.add_image_index() || !d.replace_image_index(index, &info) ||
+        !d.set_image_index(index) || !d.set_eject_state(false))
+        return message(KESTRUNE_HOST_REFUSED, "the library refused the disc \"%s\"", path);
+    host_log("host: disc %u is %s\n", index, path);
+    return -1;
+}
+
+// The work RAM as the library holds it. Returns -1, or the exit status.
+int write_ram(const LibraryCalls& calls, const char* path)
+{
+    char error[600];
+    void* ram = calls.get_memory_data ? calls.get_memory_data(RETRO_MEMORY_SYSTEM_RAM) : nullptr;
+    const size_t size = ram && calls.get_memory_size ? calls.get_memory_size(RETRO_MEMORY_SYSTEM_RAM) : 0;
+    if (!size)
+        return message(KESTRUNE_HOST_REFUSED, "the library shows no work RAM");
+    return headless_write_raw(path, static_cast<const uint8_t*>(ram), size, error, sizeof error)
+               ? -1
+               : message(KESTRUNE_HOST_OUTPUT_FAILED, "%s", error);
+}
+
 // The run once the library is bound. Returns the exit status.
 int run_library(const Arguments& a, const LibraryCalls& calls, const uint8_t* game_data, size_t game_size)
 {
@@ -735,7 +802,11 @@ int run_library(const Arguments& a, const LibraryCalls& calls, const uint8_t* ga
             std::fprintf(host.setup->out, "%08x\n", (unsigned)headless_crc_of_picture(host.shown));
         if (a.save_path && f + 1 == a.save_frame)
             status = write_state(calls, a.save_path);
+        if (status < 0 && a.swap_path && f + 1 == a.swap_frame)
+            status = swap_disc(a.swap_path);
     }
+    if (status < 0 && a.ram)
+        status = write_ram(calls, a.ram);
     if (host.setup->out)
         std::fflush(host.setup->out);
     if (host.av_known && host.wav_open && (int32_t)(host.av.timing.sample_rate + 0.5) != host.wav.rate)

@@ -3,6 +3,8 @@
 // host runs, so a Windows build starts few processes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +19,7 @@
 #include "headless_files.h"
 #include "host_library.h"
 #include "kestrune_host.h"
+#include "mcd_test_disc.h"
 #include "test_cases.h"
 #include "tone_pitch.h"
 
@@ -215,6 +218,8 @@ TEST_F(KestruneHost, BadArgumentsAreRefused)
         {KESTRUNE_FAKE_CORE, "game.bin", "-3"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "--png"},
         {KESTRUNE_FAKE_CORE, "game.bin", "3", "--set", "novalue"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "--save-state", "0", "x"},
         {KESTRUNE_FAKE_CORE, "game.bin", "3", "--frames"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "extra"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--swap-disc", "0", "x"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "--swap-disc", "4", "x"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--swap-disc", "2"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "--ram"},
     };
     for (const std::vector<std::string>& args : cases) {
         HostResult r = run_host(dir, args);
@@ -283,6 +288,11 @@ TEST_F(KestruneHost, StatesContinueTheRun)
     ASSERT_EQ(rest.status, 0) << rest.err;
     EXPECT_EQ(rest.crcs, std::vector<std::string>(whole.crcs.begin() + 4, whole.crcs.end()));
     EXPECT_NE(rest.crcs[0], whole.crcs[0]);
+    // The fake core has no disc control: a swap ends the run after its frame.
+    HostResult swap = run_host(dir, {KESTRUNE_FAKE_CORE, dir + "/game.bin", "3", "--swap-disc", "2", dir + "/game.bin"});
+    EXPECT_EQ(swap.status, KESTRUNE_HOST_REFUSED);
+    EXPECT_EQ(swap.crcs.size(), 2u);
+    EXPECT_NE(swap.err.find("the library has no disc control"), std::string::npos) << swap.err;
 }
 
 // The core library of this build loads (dlopen, or LoadLibraryEx under Wine), so a link or
@@ -354,7 +364,6 @@ TEST_P(KestruneDemo, FramesGiveTheirCrcs)
 
 INSTANTIATE_TEST_SUITE_P(Roms, KestruneDemo, ::testing::ValuesIn(demo_cases), case_name<DemoCase>);
 
-#if defined(KESTRUNE_32X_CARTRIDGE)
 uint64_t fnv1a(const std::string& bytes, uint64_t h = 0xcbf29ce484222325ull)
 {
     for (char ch : bytes)
@@ -362,18 +371,26 @@ uint64_t fnv1a(const std::string& bytes, uint64_t h = 0xcbf29ce484222325ull)
     return h;
 }
 
+std::string own_folder(const char* name)
+{
+    const std::string dir = std::string(KESTRUNE_HOST_TEST_DIR) + "/" + name;
+#ifdef _WIN32
+    CreateDirectoryA(dir.c_str(), nullptr);
+#else
+    mkdir(dir.c_str(), 0777);
+#endif
+    return dir;
+}
+
+#if defined(KESTRUNE_32X_CARTRIDGE)
+
 // The assembled 32X cartridge (both SH-2s drawing, a PWM tone, the 68000 overfilling the
 // DREQ FIFO): 120 frames give the same picture CRCs and sound bytes in every build, kept as
 // digests; only the 64-bit builds write the per-access line of the dropped DREQ word. A
 // state saved after frame 60 and loaded into a new run gives the last 60 frames again.
 TEST(Kestrune32x, FramesAndSoundAreTheSameInEveryBuild)
 {
-    const std::string dir = std::string(KESTRUNE_HOST_TEST_DIR) + "/x32_cartridge";
-#ifdef _WIN32
-    CreateDirectoryA(dir.c_str(), nullptr);
-#else
-    mkdir(dir.c_str(), 0777);
-#endif
+    const std::string dir = own_folder("x32_cartridge");
     const std::string state = dir + "/frame60.state", wav = dir + "/sound.wav";
     std::remove(state.c_str());
     HostResult whole =
@@ -396,6 +413,309 @@ TEST(Kestrune32x, FramesAndSoundAreTheSameInEveryBuild)
     ASSERT_EQ(rest.status, 0) << rest.err;
     EXPECT_EQ(rest.crcs, std::vector<std::string>(whole.crcs.begin() + 60, whole.crcs.end()));
 }
+#endif
+
+#if defined(KESTRUNE_MCD_BOOT)
+// The left channel of a 16-bit stereo WAV file.
+std::vector<int16_t> wav_left(const std::string& wav)
+{
+    std::vector<int16_t> left;
+    const uint8_t* w = (const uint8_t*)wav.data();
+    for (size_t at = 44; at + 4 <= wav.size(); at += 4)
+        left.push_back((int16_t)(w[at] | w[at + 1] << 8));
+    return left;
+}
+
+// The first sample at or after from that is plainly not silence.
+size_t first_sound(const std::vector<int16_t>& s, size_t from)
+{
+    while (from < s.size() && std::abs(s[from]) < 1000)
+        from++;
+    return from;
+}
+
+// A sine's pitch and peak level (from its mean square) over count samples from from.
+void tone_of(const std::vector<int16_t>& s, size_t from, size_t count, double* hz, double* level)
+{
+    ASSERT_LE(from + count, s.size());
+    double sum = 0;
+    for (size_t i = from; i < from + count; i++)
+        sum += (double)s[i] * s[i];
+    *level = std::sqrt(2 * sum / (double)count);
+    *hz = tone_pitch_hz(&s[from], count, 44100);
+}
+
+// A word of the 68000's work RAM in the library's dump: 16-bit words in host order.
+uint16_t ram_word(const std::string& dump, uint32_t address)
+{
+    const uint8_t* d = (const uint8_t*)dump.data() + (address & 0xFFFE);
+    uint16_t w;
+    std::memcpy(&w, d, 2);
+    return w;
+}
+
+// The data of the first chunk id in a library state ("LumoSEXT", version, then chunks of
+// an id byte and a 32-bit length).
+std::string state_chunk(const std::string& state, int id)
+{
+    for (size_t at = 12; at + 5 <= state.size();) {
+        const uint8_t* h = (const uint8_t*)state.data() + at;
+        const size_t length = h[1] | h[2] << 8 | h[3] << 16 | (size_t)h[4] << 24;
+        if (h[0] == id)
+            return state.substr(at + 5, length);
+        at += 5 + length;
+    }
+    return "";
+}
+
+// Whole discs through the library's entry points, booted by the tests' own boot ROM in the
+// system folder. Disc 1 is an ISO data track and a WAV track, disc 2 an ISO and an Ogg
+// Vorbis track (made by oggenc where it is). The boot ROM's sub program reads sectors 16-18
+// through the host data port and by DMA into program RAM and word RAM, and the main CPU
+// copies them into work RAM; then it plays track 2 from 150 sectors after its start, asks
+// the drive for the disc length in a loop and plays track 2 again on another disc, with
+// one DMA after another between. The host swaps the discs after frame 270 through the
+// disc control. A state saved after frame 150, in the middle of the track and of a DMA,
+// gives the same last 300 frames.
+TEST(KestruneMegaCd, DiscReadsPlaysSwapsAndResumesFromAState)
+{
+    const std::string dir = own_folder("mcd_disc"), bios = own_folder("mcd_disc/system");
+    const std::string boot = read_text(KESTRUNE_MCD_BOOT);
+    ASSERT_FALSE(boot.empty()) << KESTRUNE_MCD_BOOT;
+    write_text(bios + "/bios_CD_U.bin", boot);
+    const std::vector<uint8_t> iso_a = mcd_disc_iso(300), iso_b = mcd_disc_iso(400);
+    ASSERT_TRUE(mcd_disc_write_file(dir + "/a.iso", iso_a.data(), iso_a.size()));
+    ASSERT_TRUE(mcd_disc_write_file(dir + "/b.iso", iso_b.data(), iso_b.size()));
+    write_text(dir + "/a.wav", read_text(KESTRUNE_MCD_TONE_WAV));
+    write_text(dir + "/a.cue", "FILE \"a.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                               "FILE \"a.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+#if defined(KESTRUNE_MCD_TONE_OGG)
+    const bool with_ogg = true;
+    write_text(dir + "/b.ogg", read_text(KESTRUNE_MCD_TONE_OGG));
+    write_text(dir + "/b.cue", "FILE \"b.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                               "FILE \"b.ogg\" OGG\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+#else
+    const bool with_ogg = false;
+    write_text(dir + "/b.cue", "FILE \"b.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n");
+#endif
+    const std::string state = dir + "/frame150.state", wav = dir + "/whole.wav", rest_wav = dir + "/rest.wav";
+    std::remove(state.c_str());
+    HostResult whole = run_host(dir, {KESTRUNE_LIBRARY, dir + "/a.cue", "450", "--system", bios, "--wav", wav,
+                                      "--ram", dir + "/ram.bin", "--save-state", "150", state, "--swap-disc",
+                                      "270", dir + "/b.cue"});
+    ASSERT_EQ(whole.status, 0) << whole.err << whole.log;
+    ASSERT_EQ(whole.crcs.size(), 450u);
+    EXPECT_NE(whole.log.find("switching to disk 1: \"" + dir + "/b.cue\""), std::string::npos) << whole.log;
+
+    // The sectors, against the image.
+    const std::string ram = read_text(dir + "/ram.bin");
+    ASSERT_EQ(ram.size(), 0x10000u);
+    EXPECT_EQ(ram_word(ram, 0xFFFE00), 0x600D);
+    EXPECT_EQ(ram_word(ram, 0xFFFE02), 0) << "an exception on the main CPU";
+    EXPECT_EQ(ram_word(ram, 0xFF200E), 0) << "an exception on the sub CPU";
+    for (uint32_t k = 0; k < 3; k++) {
+        bool same = true;
+        for (uint32_t j = 0; j < 2048 && same; j += 2)
+            same = ram_word(ram, 0xFF0000 + k * 0x800 + j) == (iso_a[(16 + k) * 2048 + j] << 8 | iso_a[(16 + k) * 2048 + j + 1]);
+        EXPECT_TRUE(same) << "sector " << 16 + k << (k == 0 ? " (host port)" : k == 1 ? " (DMA, program RAM)" : " (DMA, word RAM)");
+    }
+    // The drive's table is the second disc's: 400 + 630 sectors end at 00:15:55 (+ 2 s),
+    // two tracks; track 2 was played on each disc, and the DMAs went on.
+    EXPECT_EQ(ram_word(ram, 0xFF2002), with_ogg ? 0x0000 : 0x0000);
+    EXPECT_EQ(ram_word(ram, 0xFF2004), with_ogg ? 0x1555 : 0x0725) << std::hex << ram_word(ram, 0xFF2004);
+    EXPECT_EQ(ram_word(ram, 0xFF2006), with_ogg ? 2 : 1);
+    EXPECT_EQ(ram_word(ram, 0xFF2008), 2) << "plays started";
+    EXPECT_GT(ram_word(ram, 0xFF2000), 1000) << "DMAs";
+
+    // Track 2 of each disc from 150 sectors after its start, where the tone is 1,000 Hz
+    // (WAV) or 1,200 Hz (Ogg) and no longer 500 or 600 Hz, mixed at 5/8 of 12,000; the
+    // output fold keeps 7/8 of the whole mix.
+    const double level_want = 12000.0 * 5 / 8 * 7 / 8;
+    const std::string whole_sound = read_text(wav);
+    ASSERT_EQ(whole_sound.size(), 44u + 450 * 735 * 4);
+    const std::vector<int16_t> left = wav_left(whole_sound);
+    const size_t wav_start = first_sound(left, 0), swap_at = 270 * 735;
+    ASSERT_LT(wav_start, 120u * 735) << "the WAV track starts";
+    double hz, level;
+    tone_of(left, wav_start + 8820, 88200, &hz, &level);
+    EXPECT_NEAR(hz, 1000.0, 5.0);
+    EXPECT_NEAR(level, level_want, level_want * 0.01);
+    if (with_ogg) {
+        const size_t ogg_start = first_sound(left, swap_at);
+        ASSERT_LT(ogg_start, swap_at + 60 * 735) << "the Ogg track starts";
+        tone_of(left, ogg_start + 8820, 88200, &hz, &level);
+        EXPECT_NEAR(hz, 1200.0, 6.0);
+        EXPECT_NEAR(level, level_want, level_want * 0.03);
+    }
+
+    // At the save, the drive plays track 2 and a DMA to program RAM is on its way.
+    const std::string saved = read_text(state);
+    const std::string cdc = state_chunk(saved, 52), drive = state_chunk(saved, 53);
+    ASSERT_EQ(cdc.size(), 18769u);
+    ASSERT_EQ(drive.size(), 25u);
+    EXPECT_EQ((uint8_t)cdc[18768], 2) << "the DMA mode byte: program RAM";
+    EXPECT_EQ(drive[24], 1) << "the drive's status: playing";
+    EXPECT_EQ(drive[8], 1) << "the drive's track index";
+
+    HostResult rest = run_host(dir, {KESTRUNE_LIBRARY, dir + "/a.cue", "300", "--system", bios, "--wav", rest_wav,
+                                     "--load-state", state, "--swap-disc", "120", dir + "/b.cue"});
+    ASSERT_EQ(rest.status, 0) << rest.err << rest.log;
+    EXPECT_EQ(rest.crcs, std::vector<std::string>(whole.crcs.begin() + 150, whole.crcs.end()));
+    // The track goes on at its pitch and level after the load. It does not go on from the
+    // same sample: the drive's sector and the phase in it put the stream back elsewhere in
+    // the sector, and the output fold's filters are not in the state. Once the second disc
+    // is played from its start, the sound is the same byte for byte.
+    const std::string rest_sound = read_text(rest_wav);
+    ASSERT_EQ(rest_sound.size(), 44u + 300 * 735 * 4);
+    const std::vector<int16_t> rest_left = wav_left(rest_sound);
+    tone_of(rest_left, 0, 110 * 735, &hz, &level);
+    EXPECT_NEAR(hz, 1000.0, 5.0);
+    EXPECT_NEAR(level, level_want, level_want * 0.01);
+    const size_t same_from = 44 + 130 * 735 * 4;
+    EXPECT_TRUE(rest_sound.compare(same_from, std::string::npos, whole_sound, same_from + 150 * 735 * 4,
+                                   std::string::npos) == 0)
+        << "the sound after the second disc started";
+
+    std::string lines;
+    for (const std::string& line : whole.crcs)
+        lines += line + "\n";
+    // The same in every build (kept from the native one's run).
+    if (with_ogg) {
+        EXPECT_EQ(fnv1a(lines), 0xb300aaa36d4593fdull) << std::hex << fnv1a(lines);
+        EXPECT_EQ(fnv1a(whole_sound), 0x7c4da5659d7157cfull) << std::hex << fnv1a(whole_sound);
+    }
+}
+
+#if defined(KESTRUNE_32X_CD_PROGRAM)
+// The Mega CD with the 32X: a disc whose sector 18 is a program (x32_cd_disc.s), started by
+// the tests' boot ROM, switches the 32X on, hands the master SH-2 its program through the
+// frame buffer and writes "_CD_" to comm 0, then has the sub program run DMAs. Both SH-2s
+// draw: the master lines 0-7, the
+// slave lines 8-15 of the packed-pixel picture (byte x of line n is (x + 16 (n & 15)) &
+// 0xFF; palette entry i = i x 0x421, whose bit 15 is the priority, carried in RGB565 bit 5),
+// all over the Mega Drive's backdrop.
+TEST(KestruneMegaCd32x, ADiscStartsBothSh2sThroughTheFrameBuffer)
+{
+    const std::string dir = own_folder("mcd_32x"), bios = own_folder("mcd_32x/system");
+    write_text(bios + "/bios_CD_U.bin", read_text(KESTRUNE_MCD_BOOT));
+    const std::string program = read_text(KESTRUNE_32X_CD_PROGRAM);
+    ASSERT_GT(program.size(), 4u);
+    ASSERT_LE(program.size(), 2048u);
+    std::vector<uint8_t> iso = mcd_disc_iso(60);
+    std::fill(iso.begin() + 18 * 2048, iso.begin() + 19 * 2048, 0);
+    std::copy(program.begin(), program.end(), iso.begin() + 18 * 2048);
+    ASSERT_TRUE(mcd_disc_write_file(dir + "/x32.iso", iso.data(), iso.size()));
+    HostResult r = run_host(dir, {KESTRUNE_LIBRARY, dir + "/x32.iso", "60", "--system", bios, "--ram",
+                                  dir + "/ram.bin"});
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_NE(r.log.find("32X startup\n"), std::string::npos) << r.log;
+    // With the 32X on, the sub CPU runs on (the 32X frame loop runs the Mega CD's) and the
+    // 68000 reaches the gate array through the 32X's I/O handlers.
+    const std::string ram = read_text(dir + "/ram.bin");
+    ASSERT_EQ(ram.size(), 0x10000u);
+    EXPECT_GT(ram_word(ram, 0xFF2000), 10);
+    EXPECT_GT(ram_word(ram, 0xFF2002), ram_word(ram, 0xFF2000) + 200) << "DMAs in 20 frames";
+    EXPECT_EQ(ram_word(ram, 0xFF2004) >> 8, 4) << "the sub CPU's flag";
+    std::vector<uint16_t> want(320 * 224);
+    for (int n = 0; n < 224; n++)
+        for (int x = 0; x < 320; x++) {
+            const uint16_t e = (uint16_t)((((x + 16 * (n & 15)) & 0xFF) * 0x421) & 0xFFFF);
+            want[n * 320 + x] = (uint16_t)(((e << 11) & 0xF800) | ((e << 1) & 0x07C0) | ((e >> 10) & 0x3F));
+        }
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", (unsigned)headless_crc_of_picture(HeadlessPicture{want.data(), 320, 224, 640}));
+    EXPECT_EQ(r.crcs.back(), crc);
+}
+#endif
+
+#if defined(KESTRUNE_MEGASD_CART)
+// The stretches of at least 300 samples that are plainly silent: {first, length}.
+std::vector<std::pair<size_t, size_t>> silences(const std::vector<int16_t>& s)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < s.size();) {
+        size_t j = i;
+        while (j < s.size() && std::abs(s[j]) < 300)
+            j++;
+        if (j - i >= 300)
+            runs.push_back({i, j - i});
+        i = j + 1;
+    }
+    return runs;
+}
+
+// The MegaSD with no boot ROM: Game.md beside Game.cue (an ISO of 150 sectors and two WAV
+// tracks) runs the cartridge program of megasd_cart.s through the library's entry points.
+// Its result words are in work RAM; the WAV file holds the tracks as the commands played
+// them (a sector is 588 samples at 44.1 kHz).
+TEST(KestruneMegaSd, TheCartridgeProgramRunsEveryCommandAndTheTracksPlayAsTold)
+{
+    const std::string dir = own_folder("megasd");
+    write_text(dir + "/Game.md", read_text(KESTRUNE_MEGASD_CART));
+    write_text(dir + "/t2.wav", read_text(KESTRUNE_MEGASD_TRACK2));
+    write_text(dir + "/t3.wav", read_text(KESTRUNE_MEGASD_TRACK3));
+    const std::vector<uint8_t> iso = mcd_disc_iso(150);
+    ASSERT_TRUE(mcd_disc_write_file(dir + "/Game.iso", iso.data(), iso.size()));
+    write_text(dir + "/Game.cue", "FILE \"Game.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                                  "FILE \"t2.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                                  "FILE \"t3.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+    HostResult r = run_host(dir, {KESTRUNE_LIBRARY, dir + "/Game.cue", "420", "--system", dir + "/none", "--wav",
+                                  dir + "/sound.wav", "--ram", dir + "/ram.bin"});
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_NE(r.log.find("found MSU rom: " + dir + "/Game.md"), std::string::npos) << r.log;
+    const std::string ram = read_text(dir + "/ram.bin");
+    ASSERT_EQ(ram.size(), 0x10000u);
+    ASSERT_EQ(ram_word(ram, 0xFF007E), 0x600D) << "the program ran to its end";
+    const uint16_t want[] = {
+        0x5A5A, 0x6B6B, 0x5241, 0x5445, 0xCD54, 0, 0xBEEF, 0x0077,   // port and data area
+        0, 0, 0x4D45, 0x4741, 0x5344, 0x0104, 0x0700, 0xFFFF, 0x1234, 0x5678,  // identify
+        0, 0x0300, 0, 0, 0, 0x0300, 0, 0, 0, 0,                   // count, track 9, unknown, status
+        0x1103, 0,                                                // track 3 once
+    };
+    for (size_t i = 0; i < sizeof want / sizeof *want; i++)
+        EXPECT_EQ(ram_word(ram, 0xFF0000 + 2 * (uint32_t)i), want[i]) << "word " << i;
+    const uint16_t frames_played = ram_word(ram, 0xFF003C);
+    EXPECT_GE(frames_played, 23);  // 29 sectors: the last one is not played
+    EXPECT_LE(frames_played, 24);
+    const uint16_t want_after[] = {
+        0x1202, 0, 0, 0x100,        // track 2 looped; playing
+        0, 0x100, 0, 0x100,         // pause; still playing
+        0, 0x100, 0x1A02, 0x100,    // resume; looped from sector 20
+        0x1B01, 0x100, 0x1B00, 0x100, 0, 0,  // sectors 165-175 looped, then once; stopped
+    };
+    for (size_t i = 0; i < sizeof want_after / sizeof *want_after; i++)
+        EXPECT_EQ(ram_word(ram, 0xFF003E + 2 * (uint32_t)i), want_after[i]) << "word " << 31 + i;
+
+    const std::vector<int16_t> left = wav_left(read_text(dir + "/sound.wav"));
+    const auto quiet = silences(left);
+    // Before track 3; after it; three restarts of the looped track 2 at its silent first
+    // sector; the pause; a fourth restart; 0x1A starting track 2 again; the end.
+    ASSERT_EQ(quiet.size(), 9u);
+    // The MegaSD moves a sector at each 75 Hz tick; a start or restart at a tick sounds
+    // from the frame's sound in which that tick falls, so the lengths hold within a frame.
+    double hz, level;
+    const size_t t3 = quiet[0].first + quiet[0].second;
+    EXPECT_NEAR((double)(quiet[1].first - t3), 28 * 588, 735) << "track 3: sectors 1-28";
+    tone_of(left, t3 + 588, 20 * 588, &hz, &level);
+    EXPECT_NEAR(hz, 700, 3.5);
+    for (int k = 2; k <= 3; k++)
+        EXPECT_NEAR((double)(quiet[k + 1].first - quiet[k].first), 39 * 588, 735) << "restart " << k;
+    const size_t pass = quiet[2].first + quiet[2].second;
+    EXPECT_NEAR((double)(quiet[3].first - pass), 38 * 588, 735) << "one pass: sectors 1-38";
+    tone_of(left, pass + 588, 17 * 588, &hz, &level);
+    EXPECT_NEAR(hz, 1000, 5);
+    tone_of(left, pass + 20 * 588, 17 * 588, &hz, &level);
+    EXPECT_NEAR(hz, 1500, 7.5);
+    EXPECT_NEAR((double)quiet[5].second, 20 * 735, 735) << "the pause";
+    // 0x1A loops to sector 20: after its first pass, 1,500 Hz without a break.
+    const size_t from_1a = quiet[7].first + quiet[7].second;
+    tone_of(left, from_1a + 39 * 588, 30000, &hz, &level);
+    EXPECT_NEAR(hz, 1500, 7.5);
+    // 90 frames of it, 60 of 0x1B looping, and 0x1B once: 9 sectors.
+    EXPECT_NEAR((double)quiet[8].first, (double)from_1a + 150 * 735 + 9 * 588, 735 + 588);
+    EXPECT_EQ(quiet[8].first + quiet[8].second, left.size());
+}
+#endif
 #endif
 
 // A Pico program streams a 500 Hz tone to the speech chip while the 68000 runs; the pitch

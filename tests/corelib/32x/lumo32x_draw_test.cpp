@@ -277,4 +277,42 @@ TEST_F(Compose, LinesAroundTheBanksReadInsideTheBlock)
     Lumo32xMem = saved;
 }
 
+// Draw mode 2 with the good renderer: the Mega Drive lines are drawn straight into the
+// 8-bit frame buffer, and their colours are taken through the Mega Drive palette only when
+// the 32X layer is composed. The 68000 changes Mega Drive colour 5 before line 100 (red
+// 0x000E to blue 0x0E00) and before line 180 (to green 0x00E0): each line keeps the colour
+// it was drawn with. RGB565: red E800, blue 001D, green 0740; the 32X pixel over the
+// backdrop is colour 3, blue without priority (001F).
+TEST_F(Compose, MergedMegaDriveColoursFollowMidFramePaletteChanges)
+{
+    LumoDrawSetOutFormat(OUT_FORMAT_8BIT, 0);
+    ASSERT_EQ(Lumo32xDrawMode, 2);
+    line_table(0, 0x100);
+    bank_words(0, 0x100, std::vector<uint16_t>(160, 0x0303));
+    Lumo32x.vdp_regs[0] = 1;
+    Lumo.est.rendstatus = 0;
+    LumoMem.cram[MD_BACKDROP] = 0;
+    LumoMem.cram[5] = 0x000E;
+    Lumo.m.palette_dirty = 1;
+    draw_out_frame_start();
+    for (int line = 0; line < 240; line++) {
+        if (line == 100 || line == 180) {
+            LumoMem.cram[5] = line == 100 ? 0x0E00 : 0x00E0;
+            Lumo.m.palette_dirty = 1;  // as a CRAM write leaves it
+        }
+        DrawLineBuf = HighColBase + line * HighColIncrement;
+        std::memset(DrawLineBuf + 8, 0x05, 320);
+        DrawLineBuf[8] = MD_BACKDROP;
+        FinalizeLine8bit(0, line);
+    }
+    Lumo32xRenderSync(239);
+    for (int y : {0, 99, 100, 179, 180, 239}) {
+        const uint16_t want = y < 100 ? 0xE800 : y < 180 ? 0x001D : 0x0740;
+        EXPECT_EQ(draw_out[y][1], want) << "line " << y;
+        EXPECT_EQ(draw_out[y][319], want) << "line " << y;
+        EXPECT_EQ(draw_out[y][0], 0x001F) << "line " << y;
+    }
+    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+}
+
 }  // namespace lumo32x_draw_test

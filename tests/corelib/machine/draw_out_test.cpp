@@ -106,6 +106,13 @@ TEST_F(Out, EightBitLinesCarryTheirSnapshot)
     EXPECT_EQ(line[0], 0x45);  // copy 1
     FinalizeLine8bit(1, 1);
     EXPECT_EQ(line[0], 0x05);  // with shadow/highlight the top bits are its own
+    // A line kept where it was drawn (the 8-bit frame itself) takes them there.
+    DrawLineDestIncrement = 0;
+    px()[0] = 0x05, px()[319] = 0x06;
+    Lumo.m.palette_dirty = 1;
+    FinalizeLine8bit(0, 10);
+    EXPECT_EQ(px()[0], 0x85);  // copy 2
+    EXPECT_EQ(px()[319], 0x86);
 }
 
 TEST_F(Out, H32CentredLeavesBothBandsUntouched)

@@ -346,8 +346,45 @@ TEST_F(McdTest, VdpDmaSourcesInTheMegaCdWindows)
     source = 0x100000;
     ASSERT_EQ(lmcd_dma_window(0x200000, &source, &base, &mask), 1);
     EXPECT_EQ(base, Lumo_mcd->word_ram1M[1]);
-    EXPECT_EQ(lmcd_dma_window(0x220000, &source, &base, &mask), 0);  // the cell view
+    source = 0x110000;
+    ASSERT_EQ(lmcd_dma_window(0x220000, &source, &base, &mask), MCD_DMA_CELL_VIEW);
+    EXPECT_EQ(base, Lumo_mcd->word_ram1M[1]);
+    EXPECT_EQ(source, 0x10FFFFu);
     EXPECT_EQ(lmcd_dma_window(0x400000, &source, &base, &mask), 0);
+}
+
+// The 68000's DMA to the video chip: length words from a byte address, to the destination
+// of a control-port command.
+void vdp_dma(uint32_t source_byte, int words, uint16_t command_high, uint16_t command_low)
+{
+    const uint32_t src = source_byte >> 1;
+    for (uint16_t w : {(uint16_t)0x8114, (uint16_t)0x8F02, (uint16_t)(0x9300 | (words & 0xFF)),
+                       (uint16_t)(0x9400 | (words >> 8)), (uint16_t)(0x9500 | (src & 0xFF)),
+                       (uint16_t)(0x9600 | ((src >> 8) & 0xFF)), (uint16_t)(0x9700 | ((src >> 16) & 0x7F)),
+                       command_high, command_low})
+        m68k_write16(0xC00004, w);
+}
+
+// A DMA from the 1M cell-arranged view reads each word through the arrangement, one word
+// early as from the rest of word RAM. Cell-view byte 0x1C104 (the eighth 16 KB part) is
+// cell 0x1C1, row 2: byte 0x1C108 of the bank, word 0xE084. CRAM takes words until its end.
+TEST_F(McdTest, VdpDmaFromTheCellViewReadsThroughTheArrangement)
+{
+    s68k_write8(0xFF8003, MCD_MODE_1M | MCD_MODE_RET);  // the main CPU's bank: 1
+    for (uint32_t i = 0; i < 0x10000; i++)
+        Lumo_mcd->word_ram1M[1][i] = (uint16_t)i;
+    vdp_dma(0x220000 + 0x1C106, 64, 0x4000, 0x0080);  // VRAM at 0
+    EXPECT_EQ(LumoMem.vram[0], 0xE084);
+    for (uint32_t k = 0; k < 64; k++)
+        ASSERT_EQ(LumoMem.vram[k], m68k_read16(0x220000 + 0x1C104 + 2 * k)) << "word " << k;
+    EXPECT_EQ(LumoMem.vram[1], 0xE085);  // the other half of the same four bytes
+    EXPECT_EQ(LumoMem.vram[2], 0xE104);  // byte 0x1C108: the next cell, 0x1C208 of the bank
+
+    LumoMem.cram[0] = 0x0222;
+    vdp_dma(0x220000 + 0x1C106, 64, 0xC07C, 0x0080);  // CRAM entries 62 and 63, then its end
+    EXPECT_EQ(LumoMem.cram[62], m68k_read16(0x220000 + 0x1C104) & 0x0EEE);
+    EXPECT_EQ(LumoMem.cram[63], m68k_read16(0x220000 + 0x1C106) & 0x0EEE);
+    EXPECT_EQ(LumoMem.cram[0], 0x0222);
 }
 
 }  // namespace

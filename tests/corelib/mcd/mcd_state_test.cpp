@@ -241,11 +241,11 @@ TEST_F(McdRoundTripTest, SaveLoadAndMoreFramesMatchAnUninterruptedRun)
 TEST_F(McdRoundTripTest, TheWholeMachinesStateResumesTheSubProgramAsAnUninterruptedRun)
 {
     const std::vector<uint8_t> saved = state_stream_save();
-    Run first = run(30);
+    Run first = run(300);
     const std::vector<uint8_t> after_first = state_stream_save();
 
     ASSERT_TRUE(state_stream_load(saved));
-    Run second = run(30);
+    Run second = run(300);
     EXPECT_TRUE(first.sound == second.sound);
     EXPECT_TRUE(first.memories == second.memories);
     EXPECT_TRUE(state_stream_save() == after_first);  // every chunk, both CPUs included

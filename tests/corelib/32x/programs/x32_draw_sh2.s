@@ -3,10 +3,21 @@
 ! x: packed byte (x + 16k) & 0xFF; direct colour (0x21x + 0x400k) & 0x7FFF; run word with
 ! length k + 1 and colour (x + k) & 0xFF. Palette entry i = i x 0x421. The master writes the
 ! palette, the line table and lines 0-7, the slave lines 8-15; then the master sets the
-! mode, asks for the buffer swap and says 'M' in comm 0.
+! mode, asks for the buffer swap and says 'M' in comm 0. With CD set the master first waits
+! for the slave's start (a Mega CD disc's boot).
 	.include "x32_entries.inc"
 
 m_start:
+.ifdef CD
+	! Started from a Mega CD disc: the slave still reads its entry from the frame buffer,
+	! which this program overwrites; it says S_OK in comm 2 once it has.
+	mov.l	c_comm, r3
+	mov.l	c_s_, r1
+m_slave:
+	mov.w	@(4,r3), r0
+	cmp/eq	r1, r0
+	bf	m_slave
+.endif
 	.include "x32_palette_table.inc"
 	bsr	draw_lines
 	mov	#0, r8
@@ -104,4 +115,7 @@ c_320:	.long	320
 c_21:	.long	0x21
 c_7fff:	.long	0x7FFF
 c_comm:	.long	0x20004020
+.ifdef CD
+c_s_:	.long	0x535F			! "S_"
+.endif
 c_vdp:	.long	0x20004100
