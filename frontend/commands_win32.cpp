@@ -29,7 +29,7 @@
 #include "game_session.h"
 #include "runloop.h"
 #include "state_slots.h"
-#include "stubs/browser.h"
+#include "browser/browser_win32.h"
 #include "netplay/netplay.h"
 #include "ops/debugger_ops.h"
 #include "ui/audio_levels_win32.h"
@@ -321,6 +321,7 @@ static void pico_page_command(int id)
 
 static void command_action(int id)
 {
+    if (browser_menu_command(id)) return;
     if (video_filter_command(id)) return;
     if (vgm_log_command(id, warn_box)) return;
     if (recorder_command(id)) return;

@@ -45,7 +45,7 @@
 #include "menus.h"
 #include "runloop.h"
 #include "state_slots.h"
-#include "stubs/browser.h"
+#include "browser/browser_win32.h"
 #include "drive/drive.h"
 #include "netplay/netplay.h"
 #include "stubs/rewind_sizing.h"

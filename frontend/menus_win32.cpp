@@ -19,7 +19,7 @@
 #include "devices/input_frame.h"
 #include "game_session.h"
 #include "runloop.h"
-#include "stubs/browser.h"
+#include "browser/browser_win32.h"
 #include "hotkey_menus.h"
 #include "netplay/netplay.h"
 #include "stubs/slot_menus.h"
@@ -32,11 +32,14 @@
 
 int window_user_w, window_user_h;
 
-// Runtime facts the marks need that no module reports yet stay 0: a browser
-// selection, shaders, the search bar and hidden columns.
+// Runtime facts the marks need that no module reports yet stay 0: shaders.
 static void fill_context(MenuContext *c)
 {
     *c = MenuContext{};
+    c->browser_selection = browser_has_selection();
+    c->search_bar = browser_search_bar_visible();
+    c->favorites_only = browser_favorites_only();
+    for (int i = 0; i < BROWSER_COLUMNS; i++) c->column_hidden[i] = browser_controls.column_hidden[i];
     c->game = game_is_running();
     c->can_undo_save = state_undo_save_possible();
     c->can_undo_load = state_undo_load_possible();
@@ -70,6 +73,8 @@ void menu_refresh_state(void)
         std::snprintf(slot, sizeof slot, "Slot %d", app_settings.state_slot);
         status_bar_show_side(slot);
     }
+    browser_update_count_text();
+    browser_update_bar_states();
     if (main_window) DrawMenuBar(main_window);
     main_window_apply_hide_all_bars();
 }
@@ -181,7 +186,7 @@ static int work_area(RECT *out)
     return 1;
 }
 
-static int toolbar_height_for(int) { return app_settings.hide_toolbar ? 0 : toolbar_visible_height(); }
+static int toolbar_height_for(int width) { return toolbar_height_for_width(width); }
 
 int menu_bar_width(void *menu_arg)
 {
@@ -215,7 +220,7 @@ void main_window_size_for_scale(int scale)
     in.large_ui = app_settings.large_ui;
     in.dpi = ui_dpi;
     in.game = game_is_running();
-    in.toolbar_total_width = 0;
+    in.toolbar_total_width = toolbar_total_width();
     RECT wa = {0, 0, 1920, 1080};
     work_area(&wa);
     in.work_w = wa.right - wa.left;
