@@ -66,8 +66,15 @@ const int default_column_widths[BROWSER_COLUMNS] = {300, 150, 60, 110, 90, 80, 8
 const int default_column_order[BROWSER_COLUMNS] = {2, 0, 1, 3, 4, 5, 6};
 const char *const filter_first_items[3] = {"All Consoles", "All Genres", "All Regions"};
 
-// The list's modules are not built: the list view draws its report view itself.
+// The list's modules are not built: the list view draws its report view itself, and a
+// change of its selection only sets the toolbar's states.
 int not_answered(NMHDR *, LRESULT *) { return 0; }
+int selection_changes(NMHDR *notify, LRESULT *)
+{
+    if (notify && notify->hwndFrom == browser_controls.list && notify->code == LVN_ITEMCHANGED)
+        browser_update_bar_states();
+    return 0;
+}
 int no_menu(HWND, int, int) { return 0; }
 void nothing(void) {}
 void nothing_window(HWND) {}
@@ -82,7 +89,7 @@ int saved_column_width(int column)
 void filter_again(void) { browser_apply_filters(); }
 
 constexpr BrowserListHooks absent_list_hooks = {
-    not_answered, not_answered, no_menu, nothing_window, nothing,      filter_again, nothing,
+    not_answered, selection_changes, no_menu, nothing_window, nothing,      filter_again, nothing,
     nothing,      nothing,      none,    none,           saved_column_width, nothing_int, nothing,
     nothing,      nothing,      nothing, nothing,
 };

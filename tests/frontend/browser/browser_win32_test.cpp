@@ -22,8 +22,11 @@
 #include "ui/theme_combos_win32.h"
 #include "ui/theme_win32.h"
 #include "ui/toolbar_win32.h"
+#include "ui/translation_win32.h"
 
 namespace {
+
+using Texts = std::vector<std::string>;
 
 HWND main_window;
 int dpi = 96;
@@ -371,6 +374,78 @@ TEST_F(BrowserWindows, TheTopButtonPaintsItselfWhenLayeringIsRefused)
     EXPECT_EQ(window_pixel(top, 6, 17), 0xECECECu) << "the fill";
 }
 
+uint32_t fake_now;
+uint32_t fake_tick(void) { return fake_now; }
+
+void cursor_on(HWND w)
+{
+    RECT r;
+    GetWindowRect(w, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+TEST_F(BrowserWindows, TheSearchBarShownForNowAndItsGuard)
+{
+    put("Columns.md", padded("", 512));
+    put("Sonic.md", padded("", 512));
+    app_settings.hide_searchbar = 1;
+    browser_system.tick_ms = fake_tick;
+    fake_now = 1000;
+    create_and_show();
+    ASSERT_EQ(game_list.count, 2);
+    HWND edit = browser_controls.search_edit, search = browser_toolbar_button(278);
+    ASSERT_TRUE(IsWindowVisible(search));
+    SetCursorPos(0, 0);
+    EXPECT_FALSE(browser_search_bar_visible());
+    browser_menu_command(278);
+    EXPECT_TRUE(browser_search_bar_visible());
+    EXPECT_TRUE(IsWindowVisible(edit));
+    // Losing the focus while the pointer is on the Search button: its click is on its way.
+    cursor_on(search);
+    browser_handle_command(1065, EN_KILLFOCUS);
+    EXPECT_TRUE(browser_search_bar_visible());
+    SetCursorPos(0, 0);
+    browser_handle_command(1065, EN_KILLFOCUS);
+    EXPECT_FALSE(browser_search_bar_visible()) << "the empty bar closed itself";
+    EXPECT_FALSE(IsWindowVisible(edit));
+    EXPECT_EQ(app_settings.hide_searchbar, 1) << "the setting is untouched";
+    // Within 500 ms the click that closed it does not open it again.
+    cursor_on(search);
+    fake_now = 1499;
+    browser_menu_command(278);
+    EXPECT_FALSE(browser_search_bar_visible());
+    fake_now = 1501;
+    browser_menu_command(278);
+    EXPECT_TRUE(browser_search_bar_visible());
+    SetCursorPos(0, 0);
+    browser_handle_command(1065, EN_KILLFOCUS);
+    fake_now = 1600;
+    browser_menu_command(278);
+    EXPECT_TRUE(browser_search_bar_visible()) << "the pointer elsewhere";
+    // A bar with text stays when it loses the focus; a hidden bar holds no text.
+    set_window_text_tr(edit, "son");
+    EXPECT_EQ(SendMessageA(browser_controls.list, LVM_GETITEMCOUNT, 0, 0), 1);
+    browser_handle_command(1065, EN_KILLFOCUS);
+    EXPECT_TRUE(browser_search_bar_visible());
+    // Enter in the edit plays the first game shown.
+    SetFocus(edit);
+    EXPECT_EQ(browser_play_on_enter(), 1);
+    EXPECT_EQ(opened, (Texts{games_path("Sonic.md")}));
+    browser_menu_command(278);  // hidden for now: the edit is emptied
+    EXPECT_FALSE(browser_search_bar_visible());
+    EXPECT_EQ(GetWindowTextLengthA(edit), 0);
+    EXPECT_EQ(SendMessageA(browser_controls.list, LVM_GETITEMCOUNT, 0, 0), 2);
+    // Show Search Bar and Close make the visibility the setting, saved.
+    int saves = record.settings_saves;
+    browser_menu_command(275);
+    EXPECT_EQ(app_settings.hide_searchbar, 0);
+    EXPECT_TRUE(browser_search_bar_visible());
+    browser_handle_command(1204, BN_CLICKED);
+    EXPECT_EQ(app_settings.hide_searchbar, 1);
+    EXPECT_FALSE(browser_search_bar_visible());
+    EXPECT_EQ(record.settings_saves, saves + 2);
+}
+
 // The Game Folders dialog, driven from a timer inside its own loop.
 std::function<void(HWND)> dialog_steps;
 void CALLBACK drive_dialog(HWND, UINT, UINT_PTR timer, DWORD)
@@ -412,8 +487,6 @@ void select_item(HWND dialog, int id, int row)
     state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendDlgItemMessageA(dialog, id, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)&state);
 }
-
-using Texts = std::vector<std::string>;
 
 TEST_F(BrowserWindows, GameFoldersDialogRules)
 {
