@@ -76,11 +76,19 @@ LRESULT CALLBACK test_main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-// Message boxes are answered with OK and their text kept.
+bool ours(HWND w)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    return pid == GetCurrentProcessId();
+}
+
+// This program's message boxes are answered with OK and their text kept.
 void CALLBACK answer_boxes(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND box = nullptr;
     while ((box = FindWindowExA(nullptr, box, "#32770", nullptr)) != nullptr) {
+        if (!ours(box)) continue;
         char text[400] = "";
         if (GetDlgItem(box, 1750) || !GetDlgItemTextA(box, 0xFFFF, text, sizeof text)) continue;  // not a box
         boxes.push_back(text);
@@ -452,7 +460,7 @@ void CALLBACK drive_dialog(HWND, UINT, UINT_PTR timer, DWORD)
 {
     HWND dialog = nullptr;
     while ((dialog = FindWindowExA(nullptr, dialog, "#32770", "Game Folders")) != nullptr)
-        if (GetDlgItem(dialog, 1750)) break;
+        if (ours(dialog) && GetDlgItem(dialog, 1750)) break;
     if (!dialog) return;
     KillTimer(nullptr, timer);
     dialog_steps(dialog);
