@@ -186,8 +186,6 @@ static int work_area(RECT *out)
     return 1;
 }
 
-static int toolbar_height_for(int width) { return toolbar_height_for_width(width); }
-
 int menu_bar_width(void *menu_arg)
 {
     HMENU menu = menu_arg ? (HMENU)menu_arg : main_menu;
@@ -225,7 +223,7 @@ void main_window_size_for_scale(int scale)
     work_area(&wa);
     in.work_w = wa.right - wa.left;
     in.work_h = wa.bottom - wa.top;
-    in.toolbar_height_for_width = toolbar_height_for;
+    in.toolbar_height_for_width = toolbar_height_for_width;
     int w = 0, h = 0;
     window_size_for_picture(&in, &w, &h);
 
@@ -236,7 +234,7 @@ void main_window_size_for_scale(int scale)
         GetWindowRect(status_bar, &sr);
         status_h = sr.bottom - sr.top;
     }
-    int target = status_h + h + toolbar_height_for(w);
+    int target = status_h + h + toolbar_height_for_width(w);
     LONG style = GetWindowLongA(main_window, GWL_STYLE), ex = GetWindowLongA(main_window, GWL_EXSTYLE);
     int has_menu = GetMenu(main_window) != nullptr;
     RECT r = {0, 0, w, target};

@@ -89,9 +89,24 @@ int saved_column_width(int column)
 void filter_again(void) { browser_apply_filters(); }
 
 constexpr BrowserListHooks absent_list_hooks = {
-    not_answered, selection_changes, no_menu, nothing_window, nothing,      filter_again, nothing,
-    nothing,      nothing,      none,    none,           saved_column_width, nothing_int, nothing,
-    nothing,      nothing,      nothing, nothing,
+    not_answered,        // custom_draw
+    selection_changes,   // list_notify
+    no_menu,             // context_menu
+    nothing_window,      // subclass_list
+    nothing,             // list_row_height
+    filter_again,        // apply_view_mode: the rows follow the view's setting
+    nothing,             // keep_top_band_hidden
+    nothing,             // schedule_overlay_redraw
+    nothing,             // regroup_soon
+    none,                // grid_items_per_row
+    none,                // grid_empty_band
+    saved_column_width,  // column_width
+    nothing_int,         // apply_column_widths
+    nothing,             // redraw_items
+    nothing,             // erase_list
+    nothing,             // invalidate_list
+    nothing,             // rebuild_grid_images
+    nothing,             // stop_cover_threads
 };
 
 HWND main_window(void) { return browser_host.main_window ? *browser_host.main_window : nullptr; }
@@ -295,12 +310,6 @@ void paint_combo_frame(HWND combo)
     }
     fill(RECT{right - 1, client.top + 1, right, client.bottom - 1}, theme_tint_color(0x202020));
     ReleaseDC(combo, dc);
-}
-
-void set_setting_and_relayout(int32_t *setting)
-{
-    *setting = !*setting;
-    browser_relayout();
 }
 
 }  // namespace
@@ -628,81 +637,77 @@ int browser_handle_command(int id, int code)
     }
 }
 
-int browser_menu_command(int id)
+namespace {
+
+void erase_list(void) { browser_list_hooks.erase_list(); }
+void invalidate_list(void) { browser_list_hooks.invalidate_list(); }
+
+// The menu's switches of a browser setting: flipped, then the part that shows it redone.
+struct MenuToggle {
+    int command;
+    int32_t AppSettings::*setting;
+    void (*then)(void);
+};
+const MenuToggle menu_toggles[] = {
+    {274, &AppSettings::hide_toolbar, browser_relayout},       // Show Toolbar
+    {276, &AppSettings::hide_filterbar, browser_relayout},     // Show Filter Bar
+    {3693, &AppSettings::toolbar_labels, browser_relayout},    // Show Toolbar Labels
+    {2533, &AppSettings::clean_names, browser_apply_filters},  // Clean Game Names
+    {2631, &AppSettings::group_by_console, browser_apply_filters},
+    {2561, &AppSettings::browser_row_lines, erase_list},       // Show Grid Lines
+    {2632, &AppSettings::az_strip, browser_layout_client},     // Show Letter Strip
+    {3678, &AppSettings::console_badge, invalidate_list},
+    {3796, &AppSettings::region_flags, invalidate_list},
+};
+
+// The other commands: 0 not one of them, 1 done (saving for itself, if at all), 2 done with
+// a setting changed that is to be saved.
+int other_command(int id)
 {
     AppSettings &s = app_settings;
-    int saves = 1;
     switch (id) {
-    case 107:
-        browser_choose_game_folder();
-        saves = 0;
-        break;
-    case 250:
-    case 251:
-        s.browser_grid_view = id == 251;
-        browser_list_hooks.apply_view_mode();
-        break;
-    case 274: set_setting_and_relayout(&s.hide_toolbar); break;
-    case 276: set_setting_and_relayout(&s.hide_filterbar); break;
-    case 3693: set_setting_and_relayout(&s.toolbar_labels); break;
-    case 275:
-        browser_toggle_search_bar();
-        saves = 0;
-        break;
+    case 107: browser_choose_game_folder(); return 1;
+    case 275: browser_toggle_search_bar(); return 1;
     case BROWSER_COMMAND_SEARCH:
         if (shown) {
             if (browser_search_bar_visible()) browser_hide_search_bar();
             else browser_show_search_bar();
         }
-        saves = 0;
-        break;
-    case 285:
-        browser_toggle_favorites_only();
-        saves = 0;
-        break;
-    case 2514:
-        browser_toggle_recently_played();
-        saves = 0;
-        break;
-    case 2533:
-        s.clean_names = !s.clean_names;
-        browser_apply_filters();
-        break;
-    case 2631:
-        s.group_by_console = !s.group_by_console;
-        browser_apply_filters();
-        break;
-    case 2561:
-        s.browser_row_lines = !s.browser_row_lines;
-        browser_list_hooks.erase_list();
-        break;
+        return 1;
+    case 285: browser_toggle_favorites_only(); return 1;
+    case 2514: browser_toggle_recently_played(); return 1;
+    case 2633: open_game_folders_dialog(main_window()); return 1;
+    case 250:
+    case 251:
+        s.browser_grid_view = id == 251;
+        browser_list_hooks.apply_view_mode();
+        return 2;
     case 2605:
     case 2606:
     case 2607:
         s.row_density = id - 2605;
         browser_list_hooks.redraw_items();
-        break;
-    case 2632:
-        s.az_strip = !s.az_strip;
-        browser_layout_client();
-        break;
-    case 2633:
-        open_game_folders_dialog(main_window());
-        saves = 0;
-        break;
-    case 3678:
-        s.console_badge = !s.console_badge;
-        browser_list_hooks.invalidate_list();
-        break;
-    case 3796:
-        s.region_flags = !s.region_flags;
-        browser_list_hooks.invalidate_list();
-        break;
-    default:
-        return 0;
+        return 2;
+    default: return 0;
     }
+}
+
+}  // namespace
+
+int browser_menu_command(int id)
+{
+    int done = 0;
+    for (const MenuToggle &t : menu_toggles)
+        if (t.command == id) {
+            int32_t &value = app_settings.*t.setting;
+            value = !value;
+            t.then();
+            done = 2;
+        }
+    if (!done) done = other_command(id);
+    if (!done) return 0;
     refresh_menus();
-    if (saves) save_settings();
+    if (done == 2) save_settings();
     return 1;
 }
 
