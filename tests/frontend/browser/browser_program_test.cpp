@@ -3,8 +3,8 @@
 // back from the program's windows: the toolbar with its states and a tooltip, the letter
 // strip's jumps and drag, the top button, typing in the search bar, the clear cross, Close
 // and the temporary bar, the filter lists, Reset and Show Filter Bar, the letter keys, and
-// games started from the search edit and from the list with Enter. Screenshots are kept
-// beside the test program.
+// games started from the search edit and from the list with Enter, and the logo over the
+// User Guide. Screenshots are kept beside the test program.
 #include "win32_folder.h"
 #include "win32_screenshot.h"
 #include <windows.h>
@@ -475,6 +475,27 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     b.settle(300);
     key(VK_F3);
     EXPECT_TRUE(wait_for([&] { return b.visible(b.list); }, 8000));
+
+    // The program's own logo over the User Guide's Introduction.
+    PostMessageA(b.main, WM_COMMAND, 602, 0);
+    HWND guide = nullptr;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", "User Guide")) != nullptr;) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(w, &owner);
+                if (owner == b.pid && IsWindowVisible(w)) guide = w;
+            }
+            return guide != nullptr;
+        },
+        8000));
+    HWND text = GetDlgItem(guide, 1068), logo = FindWindowExA(text, nullptr, "Static", nullptr);
+    ASSERT_TRUE(logo) << "the logo's window over the text";
+    EXPECT_TRUE(GetWindowLongA(logo, GWL_STYLE) & SS_BITMAP);
+    EXPECT_TRUE(SendMessageA(logo, STM_GETIMAGE, IMAGE_BITMAP, 0)) << "a picture from the logo resource";
+    keep_screenshot(guide, "browser_user_guide_logo.bmp");
+    PostMessageA(guide, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(wait_for([&] { return !IsWindow(guide); }, 5000));
 }
 
 }  // namespace
