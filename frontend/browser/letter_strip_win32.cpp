@@ -1,6 +1,5 @@
 // The letter strip beside the list: "#" and A to Z, dim where no shown title begins with
 // the letter; a click or a drag with the button held jumps the list to the letter's run.
-#include "app_settings.h"
 #include "browser_win32.h"
 #include "game_list.h"
 #include "ui/theme_win32.h"
