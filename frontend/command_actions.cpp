@@ -736,10 +736,6 @@ int command_action(int id)
         flip(s.always_on_top);
         call(H.apply_topmost);
         refresh_and_save();
-    } else if (id == 274 || id == 3693) {
-        flip(id == 274 ? s.hide_toolbar : s.toolbar_labels);
-        call(H.toolbar_relayout);
-        refresh_and_save();
     } else if (id == 310 || id == 704) {
         fullscreen_command(id == 704);
     } else if (id == 2836 || id == 2502) {

@@ -34,7 +34,7 @@
 #include "game_session.h"
 #include "runloop.h"
 #include "state_slots.h"
-#include "stubs/browser.h"
+#include "browser/browser_win32.h"
 #include "netplay/netplay.h"
 #include "ops/debugger_ops.h"
 #include "ui/audio_levels_win32.h"
@@ -334,6 +334,7 @@ static void pause_menu_command(void)
 
 static void program_command(int id)
 {
+    if (browser_menu_command(id)) return;
     if (command_action(id)) return;
     if (video_filter_command(id)) return;
     if (vgm_log_command(id, warn_box)) return;

@@ -35,7 +35,7 @@
 #include "sound_chips/sn76489.h"
 #include "sound_output.h"
 #include "state_slots.h"
-#include "stubs/browser.h"
+#include "browser/browser_win32.h"
 #include "toasts_win32.h"
 #include "ui/audio_levels_win32.h"
 #include "ui/game_info_win32.h"

@@ -2,6 +2,7 @@
 // part of the menu texts, both made from the hotkey table.
 #include <windows.h>
 
+#include "browser/browser_win32.h"
 #include "devices/hotkey_windows_win32.h"
 #include "devices/hotkeys.h"
 #include "hotkey_menus.h"
@@ -23,6 +24,7 @@ void *hotkey_build_accelerators(void)
 
 void hotkey_refresh_menus(void)
 {
+    browser_update_bar_tooltips();
     if (!main_menu) return;
     hotkey_menu_texts_apply(main_menu);
     if (main_window && GetMenu(main_window) == main_menu) DrawMenuBar(main_window);

@@ -47,7 +47,7 @@
 #include "rewind.h"
 #include "runloop.h"
 #include "state_slots.h"
-#include "stubs/browser.h"
+#include "browser/browser_win32.h"
 #include "drive/drive.h"
 #include "netplay/netplay.h"
 #include "ui/dialogs_win32.h"

@@ -27,7 +27,7 @@
 #include "frame_runner.h"
 #include "game_session.h"
 #include "runloop.h"
-#include "stubs/browser.h"
+#include "browser/browser_win32.h"
 #include "debugger/cheat_search_win32.h"
 #include "disc_change.h"
 #include "drive/drive.h"
@@ -40,6 +40,7 @@
 #include "ui/theme_combos_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
+#include "ui/toolbar_win32.h"
 #include "video/recorder.h"
 #include "video/video_fullscreen_win32.h"
 #include "ui/translation_win32.h"
@@ -419,7 +420,7 @@ int main_message_loop(void)
         }
         if (browser_is_shown()) {
             if (m.message == WM_KEYDOWN && m.wParam == VK_RETURN && browser_play_on_enter()) continue;
-            if (browser_focus_on_letter_key(&m)) continue;
+            browser_focus_on_letter_key(&m);  // may hand the key to the game list
             if ((m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && accelerator_table && !prefilter(&m) &&
                 TranslateAcceleratorA(main_window, accelerator_table, &m))
                 continue;
@@ -872,12 +873,13 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC: {
-        void *brush = browser_ctlcolor((void *)lp, (void *)wp);
+        HBRUSH brush = browser_ctlcolor((HWND)lp, (HDC)wp);
         if (brush) return (LRESULT)brush;
         break;
     }
     case WM_DRAWITEM:
-        if (toolbar_paint_button((void *)lp) || theme_draw_combo_item((void *)lp) || theme_draw_menu_item((const DRAWITEMSTRUCT *)lp))
+        if (toolbar_paint_button((const DRAWITEMSTRUCT *)lp) || theme_draw_combo_item((void *)lp) ||
+            theme_draw_menu_item((const DRAWITEMSTRUCT *)lp))
             return 1;
         break;
     case WM_MEASUREITEM:
@@ -888,8 +890,8 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (r != -1) return r;
         r = theme_header_text_color((void *)lp);
         if (r != -1) return r;
-        long long result = 0;
-        if (browser_custom_draw((void *)lp, &result) || browser_on_list_notify((void *)lp, &result)) return (LRESULT)result;
+        LRESULT result = 0;
+        if (browser_custom_draw((NMHDR *)lp, &result) || browser_on_list_notify((NMHDR *)lp, &result)) return result;
         break;
     }
     case WM_NCPAINT:

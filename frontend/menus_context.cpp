@@ -14,8 +14,8 @@
 #include "state_slots.h"
 #include "video/recorder.h"
 
-// Runtime facts the marks need that no module reports yet stay 0: a browser
-// selection, shaders, the search bar and hidden columns.
+// Runtime facts the marks need that no module reports yet stay 0: shaders. The
+// browser's facts (selection, search bar, favourites, columns) are the window side's.
 void menu_context_fill(MenuContext *c)
 {
     *c = MenuContext{};

@@ -19,7 +19,7 @@
 #include "devices/input_frame.h"
 #include "game_session.h"
 #include "runloop.h"
-#include "stubs/browser.h"
+#include "browser/browser_win32.h"
 #include "hotkey_menus.h"
 #include "netplay/netplay.h"
 #include "ui/theme_menus_win32.h"
@@ -31,11 +31,21 @@
 
 int window_user_w, window_user_h;
 
+// The browser's facts of the marks: its selection, search bar, favourites and columns.
+static void fill_browser_context(MenuContext *c)
+{
+    c->browser_selection = browser_has_selection();
+    c->search_bar = browser_search_bar_visible();
+    c->favorites_only = browser_favorites_only();
+    for (int i = 0; i < BROWSER_COLUMNS; i++) c->column_hidden[i] = browser_controls.column_hidden[i];
+}
+
 void menu_refresh_state(void)
 {
     if (!main_menu) return;
     MenuContext c;
     menu_context_fill(&c);
+    fill_browser_context(&c);
     menu_apply_state(main_menu, &c);
     for (int first : {120, 2540, 2550})
         if (void *slots = menu_find_slot_submenu(main_menu, first)) state_slot_menu_update(slots, first);
@@ -44,6 +54,8 @@ void menu_refresh_state(void)
         std::snprintf(slot, sizeof slot, "Slot %d", app_settings.state_slot);
         status_bar_show_side(slot);
     }
+    browser_update_count_text();
+    browser_update_bar_states();
     if (main_window) DrawMenuBar(main_window);
     main_window_apply_hide_all_bars();
 }
@@ -155,8 +167,6 @@ static int work_area(RECT *out)
     return 1;
 }
 
-static int toolbar_height_for(int) { return app_settings.hide_toolbar ? 0 : toolbar_visible_height(); }
-
 int menu_bar_width(void *menu_arg)
 {
     HMENU menu = menu_arg ? (HMENU)menu_arg : main_menu;
@@ -189,12 +199,12 @@ void main_window_size_for_scale(int scale)
     in.large_ui = app_settings.large_ui;
     in.dpi = ui_dpi;
     in.game = game_is_running();
-    in.toolbar_total_width = 0;
+    in.toolbar_total_width = toolbar_total_width();
     RECT wa = {0, 0, 1920, 1080};
     work_area(&wa);
     in.work_w = wa.right - wa.left;
     in.work_h = wa.bottom - wa.top;
-    in.toolbar_height_for_width = toolbar_height_for;
+    in.toolbar_height_for_width = toolbar_height_for_width;
     int w = 0, h = 0;
     window_size_for_picture(&in, &w, &h);
 
@@ -205,7 +215,7 @@ void main_window_size_for_scale(int scale)
         GetWindowRect(status_bar, &sr);
         status_h = sr.bottom - sr.top;
     }
-    int target = status_h + h + toolbar_height_for(w);
+    int target = status_h + h + toolbar_height_for_width(w);
     LONG style = GetWindowLongA(main_window, GWL_STYLE), ex = GetWindowLongA(main_window, GWL_EXSTYLE);
     int has_menu = GetMenu(main_window) != nullptr;
     RECT r = {0, 0, w, target};

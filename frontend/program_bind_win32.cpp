@@ -44,7 +44,7 @@
 #include "ui/theme_win32.h"
 #include "ui/toolbar_win32.h"
 #include "ui/translation_win32.h"
-#include "stubs/browser.h"
+#include "browser/browser_win32.h"
 #include "toasts_win32.h"
 #include "video/recorder_command.h"
 #include "video/recorder_mp4.h"
@@ -52,6 +52,7 @@
 #include "video/video_d3d11.h"
 #include "video/video_d3d12.h"
 #include "video/video_d3d9.h"
+#include "video/video_output.h"
 #include "video/vgm_log.h"
 
 static int session_running(void) { return game_running != 0; }
@@ -93,7 +94,7 @@ static struct Bind {
         history_ops_bind();         // browser/history_bind.cpp
         archive_ops_bind();         // archive/archive_bind.cpp
         drive_bind();               // drive/drive_bind.cpp: the file layer's drive paths, archive_ops
-        browser_stand_in_bind();    // stand-in list area: stubs/stub_browser_win32.cpp
+        browser_bind();             // browser/browser_win32.cpp: showing the list, its build's hooks
         translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();       // what the save modules read of the machine
         lib32x_system_bind();       // lib32x_host_win32.cpp: the 32X core library host
@@ -119,6 +120,8 @@ static struct Bind {
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};
         theme_host = {&main_window, &ui_dpi, &s.browser_row_lines};
         toast_host = {&main_window, &ui_dpi, &s.large_ui, browser_is_shown};
+        browser_host = {&main_window, &ui_dpi, ui_font, menu_refresh_state, main_window_layout_browser,
+                        bars_hidden_while_playing, video_invalidate, game_open, nullptr};
         toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, ui_font};
         theme_menu_ui_font = ui_font;
         data_folders_host = {s.directories, settings_save, folder_default_path, pick_data_folder};

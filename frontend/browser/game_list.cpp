@@ -117,6 +117,9 @@ void game_list_free(void)
     game_list.entries = game_list.previous = nullptr;
     game_list.count = game_list.previous_count = game_list.cursor = 0;
     game_list.known_count = game_list.looked_at_count = game_list.history_added = 0;
+    game_list.row_count = game_list.recent_count = game_list.recent_repeated = game_list.header_rows = 0;
+    game_list.history_in_recent = game_list.group_count = game_list.grid_sectioned = 0;
+    for (FilterValues &v : game_list.filter_values) v.count = 0;
 }
 
 int path_is_within(const char *inner, const char *outer)

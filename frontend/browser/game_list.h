@@ -33,6 +33,21 @@ struct GameListEntry {
     int32_t image_generation;
 };
 
+// Row ids of the list view besides entry indexes (browser_rows.h).
+constexpr int ROW_RECENT_HEADER = -1;  // "Recently Played"
+constexpr int ROW_ALL_HEADER = -2;     // "Favorites" or "All Games"
+constexpr int ROW_FILLER = -3;         // an empty cell of the grid
+constexpr int ROW_GROUP_FIRST = -100;  // -100 - g: the header of console group g
+constexpr int GAME_LIST_GROUPS = 24;
+constexpr int FILTER_VALUES_MAX = 64;
+constexpr int LETTER_CELLS = 27;       // "#", then A to Z
+
+// The different consoles, genres or regions of the entries (pointers into them).
+struct FilterValues {
+    const char *values[FILTER_VALUES_MAX];
+    int count;
+};
+
 struct GameList {
     GameListEntry *entries;   // the current list
     GameListEntry *previous;  // the previous build, read only by the scan
@@ -40,6 +55,18 @@ struct GameList {
     int cursor;               // into previous: after the last known file
     int known_count, looked_at_count, history_added;
     std::atomic<uint32_t> generation;
+
+    // What the list view shows: one id per item, an entry index or a row id above.
+    int32_t rows[GAME_LIST_MAX];
+    int row_count;
+    int recent_count;       // games of the Recently Played block
+    int recent_repeated;    // the block's games appear again below it
+    int header_rows;        // header and filler rows
+    int history_in_recent;  // games of the play history kept in the block
+    int group_count, grid_sectioned, grid_columns, grid_columns_used;
+    char group_names[GAME_LIST_GROUPS][40];
+    uint8_t letter_available[LETTER_CELLS];
+    FilterValues filter_values[3];  // 0 consoles, 1 genres, 2 regions
 };
 extern GameList game_list;
 

@@ -1,7 +1,7 @@
 // The game browser: the game list, the play history and the list shown in place of
 // the picture. Absent: no console is known for any file, nothing was ever played.
 // The game list binds the consoles and the history (browser/history_bind.cpp); the
-// stand-in of the list window binds the showing (stubs/stub_browser_win32.cpp).
+// browser's windows bind the showing (browser/browser_win32.cpp).
 #pragma once
 #include <cstdint>
 

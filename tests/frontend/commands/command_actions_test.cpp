@@ -437,9 +437,6 @@ const ActionRow rows[] = {
     {"show_status_bar", 2829, NO_GAME, [] { S.hide_statusbar = 1; }, "general", "hide_statusbar", "0", "", 2829, 1,
      nullptr},
     {"always_on_top", 312, NO_GAME, [] { S.always_on_top = 0; }, "general", "always_on_top", "1", "", 312, 1, nullptr},
-    {"show_toolbar", 274, NO_GAME, [] { S.hide_toolbar = 0; }, "general", "hide_toolbar", "1", "", 274, 0, nullptr},
-    {"toolbar_labels", 3693, NO_GAME, [] { S.toolbar_labels = 0; }, "general", "toolbar_labels", "1", "", 3693, 1,
-     nullptr},
     {"toolbar_in_fullscreen", 287, NO_GAME, [] { S.fullscreen_toolbar = 0; }, "general", "fullscreen_toolbar", "1",
      "", 287, 1, nullptr},
     // Video.

@@ -1,6 +1,6 @@
 // Window Size in the running program: the client area holds the picture at the
-// chosen scale whole, even when a narrow window wraps the menu bar onto more lines;
-// without a game the window is at least as wide as the toolbar needs.
+// chosen scale whole below the toolbar, even when a narrow window wraps the menu bar onto
+// more lines; without a game the window is at least as wide as the toolbar needs.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -13,21 +13,25 @@ namespace {
 using namespace program_support;
 
 struct ClientSize {
-    int w, h;  // the picture's part: the client less the status bar
+    int w, h;  // the picture's part: the client less the toolbar and the status bar
     int menu_lines;
 };
+
+int shown_height(HWND window)
+{
+    RECT r = {};
+    if (!window || !IsWindowVisible(window) || !GetWindowRect(window, &r)) return 0;
+    return r.bottom - r.top;
+}
 
 ClientSize picture_part(HWND main)
 {
     RECT c = {};
     GetClientRect(main, &c);
-    int status = 0;
-    HWND bar = FindWindowExA(main, nullptr, "msctls_statusbar32", nullptr);
-    if (bar && IsWindowVisible(bar)) {
-        RECT r;
-        GetWindowRect(bar, &r);
-        status = r.bottom - r.top;
-    }
+    int bars = shown_height(FindWindowExA(main, nullptr, "msctls_statusbar32", nullptr));
+    // The toolbar is the browser's bar without a control id.
+    for (HWND bar = nullptr; (bar = FindWindowExA(main, bar, "VNBrowserBar", nullptr)) != nullptr;)
+        if (GetDlgCtrlID(bar) == 0) bars += shown_height(bar);
     MENUBARINFO mb = {};
     mb.cbSize = sizeof mb;
     int lines = 0;
@@ -35,7 +39,7 @@ ClientSize picture_part(HWND main)
         int line = GetSystemMetrics(SM_CYMENU);
         lines = line > 0 ? (mb.rcBar.bottom - mb.rcBar.top + line / 2) / line : 0;
     }
-    return {c.right, c.bottom - status, lines};
+    return {c.right, c.bottom - bars, lines};
 }
 
 ClientSize size_after(ProgramRun &run, int command)
