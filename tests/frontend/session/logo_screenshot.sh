@@ -20,7 +20,11 @@ printf '[video]\r\nrenderer=0\r\n' >vantrel.ini
 rm -f States/MegaDrive/sega-logo/sega-logo.vn10
 "$wine" "$(basename "$exe")" -x "$win_rom" >/dev/null 2>&1 &
 sleep 7
-geometry=$(xwininfo -root -tree | grep '("vantrel.exe"' | grep -v 'Default IME' | head -1 | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1)
+# The largest of the program's X windows is the main window (tool tips and the browser's
+# round top button are windows of their own).
+geometry=$(xwininfo -root -tree | grep '("vantrel.exe"' | grep -v 'Default IME' |
+  grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | awk -Fx '{split($2, r, "+"); print $1 * r[1], $0}' | sort -n | tail -1 |
+  cut -d' ' -f2)
 xwd -root -silent | convert xwd:- "$shot"
 "$wine" taskkill /im "$(basename "$exe")" >/dev/null 2>&1
 wait
