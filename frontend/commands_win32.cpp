@@ -26,6 +26,7 @@
 #include "notify.h"
 #include "paths.h"
 #include "settings_file.h"
+#include "shader_commands.h"
 #include "game_session.h"
 #include "runloop.h"
 #include "state_slots.h"
@@ -324,6 +325,7 @@ static void command_action(int id)
     if (video_filter_command(id)) return;
     if (vgm_log_command(id, warn_box)) return;
     if (recorder_command(id)) return;
+    if (shader_preset_command(id)) return;
     if (id >= 4040 && id <= 4049) {
         theme_mode_command(id);
         return;

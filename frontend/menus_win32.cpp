@@ -26,6 +26,7 @@
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "video/recorder.h"
+#include "video/shader_host.h"
 #include "video/video_filters.h"
 #include "ui/translation_win32.h"
 #include "video/video_output.h"
@@ -33,7 +34,7 @@
 int window_user_w, window_user_h;
 
 // Runtime facts the marks need that no module reports yet stay 0: a browser
-// selection, shaders, the search bar and hidden columns.
+// selection, the search bar and hidden columns.
 static void fill_context(MenuContext *c)
 {
     *c = MenuContext{};
@@ -50,6 +51,8 @@ static void fill_context(MenuContext *c)
     c->speed_percent = game_speed_percent();
     c->forced_rate = command_hooks.game_forced_rate ? command_hooks.game_forced_rate() : 0;
     c->lib32x_game = lib32x_active();
+    c->shader_params = shader_param_count();
+    c->shader_chain = shader_chain_active();
     c->megacd_game = c->game && !c->lib32x_game && console_model == 0x84;
     // The user's own look, not the one High Contrast forces.
     c->theme_mode = settings_hooks.user_theme_mode ? settings_hooks.user_theme_mode() : app_settings.theme_mode;
