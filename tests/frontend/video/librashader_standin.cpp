@@ -5,12 +5,12 @@
 //   null_name=K      parameter K has no name; null_description=K none of its description
 //   fail=preset      the preset does not load (error "stand-in: broken preset"); fail=chain the chain
 //   fail=params      the parameters cannot be listed
-// The Direct3D 11 frame clears the target within the viewport to the colour of "tint"
-// (red tint, green 0.5, blue 1 - tint); the Direct3D 12 frame records the same clear on the
-// command list. Variants leave exports out (STANDIN_NO_D3D11_SET_PARAM, STANDIN_NO_D3D12,
+// The Direct3D 11 frame fills the target's texture within the viewport with the colour of
+// "tint" (red tint, green 0.5, blue 1 - tint); the Direct3D 12 frame records a clear of the
+// target to that colour within the viewport on the command list. Variants leave exports out (STANDIN_NO_D3D11_SET_PARAM, STANDIN_NO_D3D12,
 // STANDIN_NO_D3D11_CHAIN: neither the Direct3D 11 create nor its free).
 #include <windows.h>
-#include <d3d11_1.h>
+#include <d3d11.h>
 #include <d3d12.h>
 
 #include <cstdio>
@@ -211,18 +211,22 @@ EXPORT LibraError libra_d3d11_filter_chain_frame(LibraChain *chain, void *contex
          vp ? vp->y : -1.0f, vp ? vp->width : 0, vp ? vp->height : 0, image_view ? "image" : "no-image",
          mvp || options ? " extra" : "");
     if (LibraError e = frame_check(c, 11, vp)) return e;
+    // The target's texture within the viewport takes the colour (B8G8R8A8, as the back buffer).
     float color[4];
     tint_color(c, color);
-    ID3D11DeviceContext *ctx = (ID3D11DeviceContext *)context;
-    ID3D11RenderTargetView *rtv = (ID3D11RenderTargetView *)target_view;
-    ID3D11DeviceContext1 *ctx1 = nullptr;
-    D3D11_RECT rect = {(LONG)vp->x, (LONG)vp->y, (LONG)vp->x + (LONG)vp->width, (LONG)vp->y + (LONG)vp->height};
-    if (SUCCEEDED(ctx->QueryInterface(__uuidof(ID3D11DeviceContext1), (void **)&ctx1)) && ctx1) {
-        ctx1->ClearView(rtv, color, &rect, 1);
-        ctx1->Release();
-        return nullptr;
-    }
-    return error("stand-in: no ClearView");
+    uint32_t bgra = 0xFF000000u | (uint32_t)(color[0] * 255 + 0.5f) << 16 | (uint32_t)(color[1] * 255 + 0.5f) << 8 |
+                    (uint32_t)(color[2] * 255 + 0.5f);
+    ID3D11Resource *texture = nullptr;
+    ((ID3D11RenderTargetView *)target_view)->GetResource(&texture);
+    if (!texture) return error("stand-in: no target");
+    size_t n = (size_t)vp->width * vp->height;
+    uint32_t *pixels = (uint32_t *)std::malloc(n * 4);
+    for (size_t i = 0; i < n; i++) pixels[i] = bgra;
+    D3D11_BOX box = {(UINT)vp->x, (UINT)vp->y, 0, (UINT)vp->x + vp->width, (UINT)vp->y + vp->height, 1};
+    ((ID3D11DeviceContext *)context)->UpdateSubresource(texture, 0, &box, pixels, vp->width * 4, 0);
+    std::free(pixels);
+    texture->Release();
+    return nullptr;
 }
 
 #ifndef STANDIN_NO_D3D11_SET_PARAM
