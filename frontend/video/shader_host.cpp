@@ -31,6 +31,12 @@ void error_to_text(LibraError error)
     if (h.fn.error_free) h.fn.error_free(&error);
 }
 
+// An error nobody reports (the list of parameters, freeing): only given back.
+void drop(LibraError error)
+{
+    if (error && h.fn.error_free) h.fn.error_free(&error);
+}
+
 // 1 when the call succeeded; else its text is set.
 int ok(LibraError error)
 {
@@ -126,9 +132,13 @@ int preset_load(void *device, const char *path_in, int d3d12)
     if (!ok(h.fn.preset_create(path, &preset))) return 0;
     h.param_count = 0;
     LibraParamList list = {};
-    if (h.fn.get_params && h.fn.get_params(&preset, &list) == nullptr) {
-        copy_params(list);
-        if (h.fn.free_params) h.fn.free_params(list);
+    if (h.fn.get_params) {
+        LibraError error = h.fn.get_params(&preset, &list);
+        if (!error) {
+            copy_params(list);
+            if (h.fn.free_params) drop(h.fn.free_params(list));
+        }
+        drop(error);
     }
     // The chain takes the preset over, so it is never freed here.
     LibraChain chain = nullptr;
@@ -207,8 +217,8 @@ void shader_preset_unload(void)
 
 void shader_chain_free(void)
 {
-    if (h.d3d11_chain && h.fn.d3d11_free) h.fn.d3d11_free(&h.d3d11_chain);
-    if (h.d3d12_chain && h.fn.d3d12_free) h.fn.d3d12_free(&h.d3d12_chain);
+    if (h.d3d11_chain && h.fn.d3d11_free) drop(h.fn.d3d11_free(&h.d3d11_chain));
+    if (h.d3d12_chain && h.fn.d3d12_free) drop(h.fn.d3d12_free(&h.d3d12_chain));
     h.d3d11_chain = h.d3d12_chain = nullptr;
     h.d3d12_in_use = 0;
 }
@@ -230,7 +240,8 @@ int shader_param_set(int i, float value)
     if (!set_through_library(nullptr, i, value)) return 0;
     p.value = value;
     shader_params_text_build(h.params, h.param_count, app_settings.shader_params, sizeof app_settings.shader_params);
-    std::snprintf(app_settings.shader_params_for, sizeof app_settings.shader_params_for, "%s", h.loaded_preset);
+    static_assert(sizeof app_settings.shader_params_for == sizeof h.loaded_preset, "the preset path is kept whole");
+    std::memcpy(app_settings.shader_params_for, h.loaded_preset, sizeof h.loaded_preset);
     settings_save();
     return 1;
 }

@@ -306,6 +306,8 @@ TEST_F(ShaderHost, ParametersThatCannotBeListedStillLoad)
     ASSERT_EQ(shader_preset_load_d3d11(DEVICE, "a.slangp"), 1);
     EXPECT_EQ(shader_chain_active(), 1);
     EXPECT_EQ(shader_param_count(), 0);
+    EXPECT_STREQ(shader_last_error(), "");
+    EXPECT_EQ(lib.errors_freed, 1);  // given back all the same
 }
 
 TEST_F(ShaderHost, ChangesAreSavedAndTheInitialValueRemovesItsEntry)
