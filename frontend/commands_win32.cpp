@@ -31,6 +31,7 @@
 #include "notify.h"
 #include "paths.h"
 #include "settings_file.h"
+#include "shader_commands.h"
 #include "game_session.h"
 #include "runloop.h"
 #include "state_slots.h"
@@ -339,6 +340,7 @@ static void program_command(int id)
     if (video_filter_command(id)) return;
     if (vgm_log_command(id, warn_box)) return;
     if (recorder_command(id)) return;
+    if (shader_preset_command(id)) return;
     if (id >= 4040 && id <= 4049) {
         theme_mode_command(id);
         return;

@@ -14,8 +14,8 @@
 #include "state_slots.h"
 #include "video/recorder.h"
 
-// Runtime facts the marks need that no module reports yet stay 0: shaders. The
-// browser's facts (selection, search bar, favourites, columns) are the window side's.
+// The browser's facts (selection, search bar, favourites, columns) and the shader chain's
+// are the window side's (menus_win32.cpp).
 void menu_context_fill(MenuContext *c)
 {
     *c = MenuContext{};

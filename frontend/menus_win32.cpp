@@ -25,15 +25,19 @@
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
 #include "video/recorder.h"
+#include "video/shader_host.h"
 #include "video/video_filters.h"
 #include "ui/translation_win32.h"
 #include "video/video_output.h"
 
 int window_user_w, window_user_h;
 
-// The browser's facts of the marks: its selection, search bar, favourites and columns.
-static void fill_browser_context(MenuContext *c)
+// The window side's facts of the marks: the browser's selection, search bar, favourites
+// and columns, and the shader chain.
+static void fill_window_context(MenuContext *c)
 {
+    c->shader_params = shader_param_count();
+    c->shader_chain = shader_chain_active();
     c->browser_selection = browser_has_selection();
     c->search_bar = browser_search_bar_visible();
     c->favorites_only = browser_favorites_only();
@@ -45,7 +49,7 @@ void menu_refresh_state(void)
     if (!main_menu) return;
     MenuContext c;
     menu_context_fill(&c);
-    fill_browser_context(&c);
+    fill_window_context(&c);
     menu_apply_state(main_menu, &c);
     for (int first : {120, 2540, 2550})
         if (void *slots = menu_find_slot_submenu(main_menu, first)) state_slot_menu_update(slots, first);

@@ -19,9 +19,10 @@
 #include "notify.h"
 #include "settings_file.h"
 #include "settings_keys.h"
-#include "stubs/shader_host.h"
+#include "shader_commands.h"
 #include "toasts/toasts.h"
 #include "ui/settings_window_win32.h"
+#include "video/shader_host.h"
 #include "video/video_filters.h"
 #include "video/video_osd.h"
 
@@ -63,8 +64,8 @@ int fact(const char *name)
         {"game_running", game_is_running()},
         {"netplay_active", netplay_active()},
         {"shader_preset_set", s.shader_preset_path[0] != 0},
-        {"shader_preset_in_use", s.shader_preset_path[0] != 0 && (s.renderer == 2 || s.renderer == 3)},
-        {"shader_param_count", 0},
+        {"shader_preset_in_use", shader_preset_in_use()},
+        {"shader_param_count", shader_param_count()},
         {"bezel_set", s.bezel[0] != 0},
         {"hide_names", !s.cover_caption},
         {"audio_filter_kind", core_config.low_pass_filter},
@@ -106,6 +107,7 @@ int unavailable_32x(int command)
 }
 
 const char *preset(void) { return app_settings.shader_preset_path; }
+void preset_apply(const char *path) { shader_preset_apply(path); }
 
 void send_to_main(int command)
 {
@@ -161,7 +163,7 @@ void settings_window_bind(void)
     h.shader_preset = preset;
     h.shader_library_loaded = shader_library_loaded;
     h.shader_load_error = shader_library_load_error_text;
-    h.shader_preset_apply = shader_preset_apply;
+    h.shader_preset_apply = preset_apply;
     h.filter_count = video_filter_count;
     h.filter_name = video_filter_name;
     h.filter_current = video_filter_current;

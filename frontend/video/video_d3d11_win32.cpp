@@ -7,7 +7,7 @@
 
 #include "d3d_shared.h"
 #include "d3d_system_win32.h"
-#include "stubs/shader_host.h"
+#include "shader_host.h"
 #include "video_backends.h"
 #include "video_d3d11.h"
 #include "video_output.h"
@@ -381,7 +381,7 @@ int d3d11_create(void *main_window)
     st.ready = 1;
     shader_library_load();
     const char *preset = shader_loaded_preset_path();
-    if (preset && preset[0]) shader_preset_load_d3d11(st.device, st.context);
+    if (preset && preset[0]) shader_preset_load_d3d11(st.device, preset);
     return 1;
 }
 

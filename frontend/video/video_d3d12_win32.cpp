@@ -13,7 +13,7 @@
 #include "d3d12_frames.h"
 #include "d3d_shared.h"
 #include "d3d_system_win32.h"
-#include "stubs/shader_host.h"
+#include "shader_host.h"
 #include "video_backends.h"
 #include "video_d3d12.h"
 #include "video_output.h"
@@ -649,7 +649,7 @@ int d3d12_create(void *main_window)
     st.ready = 1;
     shader_library_load();
     const char *preset = shader_loaded_preset_path();
-    if (preset && preset[0]) shader_preset_load_d3d12(st.device, st.queue);
+    if (preset && preset[0]) shader_preset_load_d3d12(st.device, preset);
     return 1;
 }
 

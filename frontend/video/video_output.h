@@ -54,6 +54,10 @@ int renderer_is_ready(void);
 int renderer_vrr_active(void);
 void renderer_show_surface(int show);
 int renderer_switch(int kind);
+// Direct3D 11 or 12: the device the shader library works on; 0 when there is none.
+int renderer_shader_device(void **device);
+// A .slangp preset through the shader library for that device; 0 when not possible.
+int renderer_load_shader_preset(const char *path);
 // Text for the Settings window: who scales the picture with the chosen Scaling Filter.
 const char *renderer_describe_scaling(int *fallback);
 

@@ -12,6 +12,7 @@
 #include "core/machine.h"
 #include "core/ntsc/ntsc.h"
 #include "core/vdp.h"
+#include "shader_host.h"
 #include "video_backends.h"
 #include "video_filters.h"
 #include "video_fullscreen_win32.h"
@@ -125,12 +126,24 @@ int fullscreen_mode()
     return app_settings.fullscreen_true_exclusive ? 2 : 1;
 }
 
-void start_renderer(int kind)
+// The preset of the settings into a new Direct3D 11 or 12 device, unless making the device
+// loaded that preset again already.
+void load_settings_preset(int kind)
+{
+    const char *path = app_settings.shader_preset_path;
+    if ((kind != 2 && kind != 3) || !path[0]) return;
+    if (shader_chain_active() && std::strcmp(shader_loaded_preset_path(), path) == 0) return;
+    renderer_load_shader_preset(path);
+}
+
+int start_renderer(int kind)
 {
     const VideoBackendOps *ops = video_backend(kind);
-    if (!ops || !ops->create) return;
+    if (!ops || !ops->create) return 0;
     if ((kind == 2 || kind == 3) && ops->set_tearing_wish) ops->set_tearing_wish(video_vrr_requested());
-    ops->create(main_hwnd());
+    int made = ops->create(main_hwnd());
+    load_settings_preset(kind);
+    return made;
 }
 
 // A 32-bit top-down DIB with its own DC, for blending one OSD item over the picture.
@@ -758,10 +771,25 @@ int renderer_switch(int kind)
         if (ops && ops->set_adapter) ops->set_adapter(app_settings.adapter);
     }
     if (kind < 1 || kind > 3) return 0;
+    return start_renderer(kind);
+}
+
+int renderer_shader_device(void **device)
+{
+    int kind = app_settings.renderer;
+    if (kind != 2 && kind != 3) return 0;
     const VideoBackendOps *ops = video_backend(kind);
-    if (!ops || !ops->create) return 0;
-    if ((kind == 2 || kind == 3) && ops->set_tearing_wish) ops->set_tearing_wish(video_vrr_requested());
-    return ops->create(main_hwnd());
+    void *d = nullptr;
+    if (!ops || !ops->shader_device || !ops->shader_device(&d, nullptr, nullptr) || !d) return 0;
+    if (device) *device = d;
+    return 1;
+}
+
+int renderer_load_shader_preset(const char *path)
+{
+    void *device = nullptr;
+    if (!renderer_shader_device(&device)) return 0;
+    return app_settings.renderer == 3 ? shader_preset_load_d3d12(device, path) : shader_preset_load_d3d11(device, path);
 }
 
 const char *renderer_describe_scaling(int *fallback)

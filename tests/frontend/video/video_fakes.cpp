@@ -10,6 +10,10 @@ VdpState vdp;
 CoreConfig core_config;
 AppSettings app_settings;
 
+// The settings writer: counted (the shader host saves after a parameter change).
+int fake_settings_saves;
+void settings_save(void) { fake_settings_saves++; }
+
 int fake_vdp_wide_mode(void) { return vdp.regs[12] & 1; }
 int fake_vdp_interlaced(void) { return vdp.interlaced; }
 
