@@ -180,19 +180,20 @@ void write_channel_register(OpllChip *chip, uint32_t ch)
 }
 
 // The envelope step of decay, sustain and release at the slot's rate.
-inline uint32_t eg_step(const OpllChip *chip, bool t, uint32_t k0)
+template <class P>
+inline uint32_t eg_step(const P &p, bool t, uint32_t k0)
 {
-    switch (chip->eg_rate_hi) {
+    switch (p.eg_rate_hi) {
     case 12:
-        return chip->eg_inc_hi ? k0 : (t ? 1 : 0);
+        return p.eg_inc_hi ? k0 : (t ? 1 : 0);
     case 13:
-        return chip->eg_inc_hi ? 1 : k0;
+        return p.eg_inc_hi ? 1 : k0;
     case 14:
-        return chip->eg_inc_hi ? 2 : 1;
+        return p.eg_inc_hi ? 2 : 1;
     case 15:
         return 2;
     default:
-        return (t && chip->eg_inc_lo) ? 1 : 0;
+        return (t && p.eg_inc_lo) ? 1 : 0;
     }
 }
 
@@ -284,125 +285,6 @@ inline uint32_t phase_step(uint32_t fnum, uint32_t block, uint32_t multi, bool v
     }
     return ((f << block) >> 1) * opll_multiple[multi] >> 1;
 }
-
-inline void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier, uint32_t back)
-{
-    uint32_t k = chip->eg_counter_state;
-    bool t = (k & 3) == 3;
-    uint32_t k0 = k & 1;
-
-    eg_timer_step(chip, c, k);
-
-    // Level of the slot whose rate was prepared two steps ago.
-    uint32_t s = back;
-    int32_t level = chip->eg_level[s];
-    uint32_t state = chip->eg_state[s];
-    bool keyed = bit(chip->eg_kon, 1);
-    bool event = bit(chip->eg_dokon, 1);
-    bool off = bit(chip->eg_off, 1);
-    chip->eg_silent = level == 127;
-    uint32_t step = eg_step(chip, t, k0);
-    if (state == EG_ATTACK) {
-        if (chip->eg_maxrate) {
-            if (level == 0)
-                state = EG_DECAY;
-            if (event)
-                level = 0;
-        } else if (keyed) {
-            if (level == 0) {
-                state = EG_DECAY;
-            } else {
-                int n = -1;
-                if (chip->eg_rate_hi >= 12)
-                    n = 16 - chip->eg_rate_hi - chip->eg_inc_hi;
-                else if (chip->eg_inc_lo)
-                    n = 4;
-                // The ones' complement falls towards 0 and never below it.
-                if (n >= 0)
-                    level += (~level) >> n;
-            }
-        }
-    } else if (off) {
-        if (state == EG_DECAY && (level >> 3) == chip->eg_sl)
-            state = EG_SUSTAIN;
-        if (!event)
-            level = 127;
-        else if (chip->eg_maxrate)
-            level = 0;
-    } else if (event) {
-        if (chip->eg_maxrate)
-            level = 0;
-    } else if (state == EG_DECAY && (level >> 3) == chip->eg_sl) {
-        state = EG_SUSTAIN;
-    } else {
-        level += (int32_t)step;
-    }
-    if (!keyed)
-        state = EG_RELEASE;
-    if (event)
-        state = EG_ATTACK;
-    chip->eg_level[s] = (uint8_t)(level < 0 ? 0 : level > 127 ? 127 : level);
-    chip->eg_state[s] = (uint8_t)state;
-
-    // Rate of this step's slot, for the level update two steps on.
-    uint32_t r = chip->eg_rate & 63;
-    chip->eg_inc_lo = 0;
-    chip->eg_inc_hi = eg_stephi[r & 3][chip->eg_timer_low_lock & 3];
-    if (r < 48 && !chip->eg_zerorate) {
-        uint32_t q = (chip->eg_timer_shift_lock + r / 4) & 15;
-        if (q == 12)
-            chip->eg_inc_lo = 1;
-        else if (q == 13)
-            chip->eg_inc_lo = (uint8_t)bit(r, 1);
-        else if (q == 14)
-            chip->eg_inc_lo = (uint8_t)bit(r, 0);
-    }
-    chip->eg_rate_hi = (uint8_t)(r / 4);
-    chip->eg_maxrate = r / 4 == 15;
-
-    uint32_t sel = chip->rm_select;
-    bool hh_tom = sel == RM_HH || sel == RM_TOM;
-    uint32_t key = chip->kon[ch];
-    if (sel < RM_NONE)
-        key |= (chip->rhythm & rm_key_bit[sel]) != 0;
-    chip->eg_kon = (uint8_t)((chip->eg_kon << 1) | key);
-    chip->eg_off = (uint8_t)((chip->eg_off << 1) | (chip->eg_level[c] >= 124));
-    chip->eg_dokon <<= 1;
-
-    uint32_t cur = chip->eg_state[c];
-    uint32_t rate;
-    if (cur == EG_RELEASE && key) {
-        // Keyed again while sounding: damp first; the attack starts near silence.
-        if (chip->eg_level[c] >= 124) {
-            rate = chip->c_ar;
-            chip->eg_dokon |= 1;
-        } else {
-            rate = 12;
-        }
-    } else if (cur == EG_RELEASE && chip->son[ch]) {
-        rate = (!carrier && !hh_tom) ? 0 : 5;
-    } else {
-        switch (cur) {
-        case EG_ATTACK: rate = chip->c_ar; break;
-        case EG_DECAY: rate = chip->c_dr; break;
-        case EG_SUSTAIN: rate = chip->c_et ? 0 : chip->c_rr; break;
-        default: rate = chip->c_rr; break;
-        }
-        if (!key) {
-            if (!carrier && !hh_tom)
-                rate = 0;
-            else if (carrier && !chip->son[ch] && !chip->c_et)
-                rate = 7;
-        }
-    }
-    rate &= 15;
-    chip->eg_zerorate = rate == 0;
-    uint32_t ksr = chip->c_ksr ? chip->c_ksr_freq : (uint32_t)(chip->c_ksr_freq >> 2);
-    uint32_t full = rate * 4 + ksr;
-    chip->eg_rate = (uint8_t)((full & 0x40) ? (0x3C | (ksr & 3)) : full);
-    chip->eg_sl = chip->c_sl;
-}
-
 int16_t clamp16(int16_t v, int16_t limit)
 {
     return v < -limit ? (int16_t)-limit : v > limit ? limit : v;
@@ -469,6 +351,8 @@ bool chip_silent(const OpllChip *chip)
         return false;
     if (chip->write_a | chip->write_d | chip->write_a_en | chip->write_d_en | chip->testmode | chip->rm_enable)
         return false;
+    if (chip->eg_timer > 0x3FFFF || chip->lfo_am_counter > 0x1FF)
+        return false;
     if ((chip->rhythm & 0x20) || chip->rm_select != RM_NONE || chip->output_m != 1 || chip->output_r != 1)
         return false;
     if (chip->op_mod | chip->op_fbsum | chip->ch_out | chip->ch_out_hh | chip->ch_out_tm | chip->ch_out_bd |
@@ -493,6 +377,515 @@ uint32_t phase_increment(const OpllChip *chip, uint32_t s, uint32_t vib)
                       vib);
 }
 
+
+// What a slot's preparation takes from its patch and channel (the drum's patch, key and
+// volume on the rhythm steps): both halves, and what the envelope works out of them.
+struct SlotPrep {
+    uint8_t tl, et, ksr, ksl, ar, dr, rr, ksr_freq, ksl_freq, ksl_block;  // first half
+    uint8_t dc, dm, fb, am, vib, multi, sl;                                 // second half
+    uint16_t fnum, block;
+    uint16_t ksltl;   // TL and key scaling level, as the envelope output adds them
+    uint8_t ksr_add;  // key scaling added to the rate
+    uint8_t key, son, hh_tom;
+};
+
+// Slot c's preparation with drum slot sel in work.
+SlotPrep prepare_slot(const OpllChip *chip, uint32_t c, uint32_t sel)
+{
+    const OpllStep &at = steps.at[c];
+    uint32_t ch = at.ch;
+    uint32_t m = at.carrier;
+    const uint8_t(*rom)[24] = chip->patchrom ? chip->patchrom : opll_patch_rom;
+    uint32_t inst = chip->inst[ch] & 15;
+    const uint8_t *patch = sel < RM_NONE ? rom[15 + sel] : inst ? rom[inst - 1] : chip->patch;
+    SlotPrep s;
+    bool hh_tom = sel == RM_HH || sel == RM_TOM;
+    if (hh_tom)
+        s.tl = (uint8_t)(inst * 4);
+    else if (m)
+        s.tl = (uint8_t)((chip->vol[ch] & 15) * 4);
+    else
+        s.tl = patch[OPLL_P_TL] & 0x3F;
+    s.et = patch[OPLL_P_ET + m] & 1;
+    s.ksr = patch[OPLL_P_KSR + m] & 1;
+    s.ksl = patch[OPLL_P_KSL + m] & 3;
+    s.ar = patch[OPLL_P_AR + m] & 15;
+    s.dr = patch[OPLL_P_DR + m] & 15;
+    s.rr = patch[OPLL_P_RR + m] & 15;
+    uint32_t fnum = chip->fnum[ch] & 0x1FF;
+    uint32_t block = chip->block[ch] & 7;
+    s.ksr_freq = (uint8_t)(block * 2 | fnum >> 8);
+    s.ksl_freq = (uint8_t)(fnum >> 5);
+    s.ksl_block = (uint8_t)block;
+    uint32_t ksl = 0;
+    if (s.ksl) {
+        int32_t v = opll_ksl_base[s.ksl_freq & 15] + (s.ksl_block & 7) * 8 - 64;
+        ksl = (uint32_t)((v < 0 ? 0 : v) * 2) >> (3 - s.ksl);
+    }
+    s.ksltl = (uint16_t)((s.tl & 0x3F) * 2 + ksl);
+    s.ksr_add = s.ksr ? s.ksr_freq : (uint8_t)(s.ksr_freq >> 2);
+    uint32_t key = chip->kon[ch];
+    if (sel < RM_NONE)
+        key |= (chip->rhythm & rm_key_bit[sel]) != 0;
+    s.key = (uint8_t)key;
+    s.son = chip->son[ch];
+    s.hh_tom = hh_tom;
+    s.dc = patch[OPLL_P_DC] & 1;
+    s.dm = patch[OPLL_P_DM] & 1;
+    s.fb = patch[OPLL_P_FB] & 7;
+    s.am = patch[OPLL_P_AM + m] & 1;
+    s.vib = patch[OPLL_P_VIB + m] & 1;
+    s.multi = patch[OPLL_P_MULTI + m] & 15;
+    s.sl = patch[OPLL_P_SL + m] & 15;
+    s.fnum = (uint16_t)fnum;
+    s.block = (uint16_t)block;
+    return s;
+}
+
+// The latches that carry the pipeline from one step to the next, with their types in
+// the chip. A whole sample keeps a copy of them (OpllPipe), so that they can stay in
+// registers; a single step works on the chip's own.
+#define OPLL_PIPE_FIELDS(X)                                                                                   \
+    X(int16_t, output_m) X(int16_t, output_r) X(uint16_t, pg_out) X(uint32_t, pg_inc)                         \
+    X(uint32_t, pg_phase_next) X(int16_t, op_fbsum) X(int16_t, op_mod) X(uint8_t, op_neg)                     \
+    X(uint16_t, op_logsin) X(uint16_t, op_exp_m) X(uint16_t, op_exp_s) X(int16_t, ch_out) X(uint8_t, eg_out) \
+    X(uint8_t, eg_silent) X(uint16_t, eg_ksltl) X(uint8_t, eg_kon) X(uint32_t, eg_dokon) X(uint8_t, eg_off)  \
+    X(uint8_t, eg_rate) X(uint8_t, eg_maxrate) X(uint8_t, eg_zerorate) X(uint8_t, eg_inc_lo)                  \
+    X(uint8_t, eg_inc_hi) X(uint8_t, eg_rate_hi) X(uint16_t, eg_sl) X(uint8_t, c_dc) X(uint8_t, c_dm)         \
+    X(uint8_t, c_fb) X(uint8_t, c_am) X(uint8_t, c_vib) X(uint8_t, c_multi) X(uint8_t, c_sl)                  \
+    X(uint16_t, c_fnum) X(uint16_t, c_block)
+
+struct OpllPipe {
+#define OPLL_PIPE_FIELD(type, name) type name;
+    OPLL_PIPE_FIELDS(OPLL_PIPE_FIELD)
+#undef OPLL_PIPE_FIELD
+};
+
+template <class To, class From>
+inline void copy_pipe(To &to, const From &from)
+{
+#define OPLL_PIPE_COPY(type, name) to.name = from.name;
+    OPLL_PIPE_FIELDS(OPLL_PIPE_COPY)
+#undef OPLL_PIPE_COPY
+}
+
+// Step c from the output multiplexer to the second half of the preparation, on the
+// latches in p. sp is slot c's preparation, test the test register, noise bit 0 of the
+// noise register, inc the phase increment of the slot prepared in the previous step and
+// k the envelope counter state at the step's start. The envelope timer, the LFO and the
+// noise are the caller's.
+template <class P>
+[[gnu::always_inline]] inline void pipeline_step(OpllChip *chip, P &p, const SlotPrep &sp, uint32_t c, bool rm_now,
+                                                 bool rm_prev, uint32_t test, uint32_t noise, uint32_t inc,
+                                                 uint32_t lfo_am_out, uint32_t k)
+{
+    const OpllStep &at = steps.at[c];
+
+    // Output multiplexer: music on the carrier slots, drums on their own side. The DAC
+    // takes sign and magnitude: a level of 0 or more sounds one up, so a closed side
+    // gives the smallest level of the current sign, +1 or -1.
+    {
+        int32_t o = p.ch_out;
+        int32_t sign = (o >> 8) | 1;
+        int32_t level = o >= 0 ? o + 1 : o;
+        bool mute = at.second_group || (rm_prev && at.rhythm_muted);
+        bool rhythm_open = false;
+        if (rm_prev) {
+            switch (c) {
+            case 16: case 17: case 0: case 1: case 2: case 3: case 4: case 5: case 9: case 10:
+                rhythm_open = true;
+                break;
+            default:
+                break;
+            }
+        }
+        p.output_m = (int16_t)(mute ? sign : level);
+        p.output_r = (int16_t)(rhythm_open ? level : sign);
+    }
+
+    // Phase generator: the phase of the previous step's slot is read out for the
+    // operator, and the slot before it is written back advanced by its increment.
+    {
+        uint32_t back = at.back;
+        uint32_t prev = at.prev;
+        chip->pg_phase[back] = (p.pg_phase_next + p.pg_inc) & 0x7FFFF;
+        uint32_t phase = chip->pg_phase[prev];
+        // A modulator restarts with its carrier's key-on; the carrier, the high hat and
+        // the tom with their own.
+        uint32_t event = p.eg_dokon & 1;
+        if (!at.prev_carrier && !(rm_prev && (c == 13 || c == 14)))
+            event = bit(p.eg_dokon, 15);
+        p.pg_phase_next = ((test & 4) || event) ? 0 : phase;
+        uint32_t pv = phase >> 9;
+        if (c == 13) {
+            chip->rm_hh_bit2 = (uint8_t)bit(pv, 2);
+            chip->rm_hh_bit3 = (uint8_t)bit(pv, 3);
+            chip->rm_hh_bit7 = (uint8_t)bit(pv, 7);
+            chip->rm_hh_bit8 = (uint8_t)bit(pv, 8);
+        } else if (c == 17 && rm_now) {
+            chip->rm_tc_bit3 = (uint8_t)bit(pv, 3);
+            chip->rm_tc_bit5 = (uint8_t)bit(pv, 5);
+        }
+        p.pg_out = (uint16_t)(pv & 0x3FF);
+        if (rm_now && (c == 13 || c == 16 || c == 17)) {
+            uint32_t r = ((chip->rm_hh_bit2 ^ chip->rm_hh_bit7) | (chip->rm_hh_bit3 ^ chip->rm_tc_bit5) |
+                          (chip->rm_tc_bit3 ^ chip->rm_tc_bit5)) & 1;
+            uint32_t n = noise & 1;
+            uint32_t hh8 = chip->rm_hh_bit8 & 1;
+            if (c == 13)
+                p.pg_out = (uint16_t)(r * 512 + (r != n ? 0xD0 : 0x34));
+            else if (c == 16)
+                p.pg_out = (uint16_t)(hh8 * 512 + (hh8 ^ n) * 256);
+            else
+                p.pg_out = (uint16_t)(r * 512 + 0x100);
+        }
+    }
+
+    // Operator: finish the wave of the slot three steps back, convert the attenuation of
+    // the slot two steps back, look up the log-sine of the slot one step back.
+    {
+        uint32_t fb_shift = 7 - (p.c_fb & 7);
+        bool use_mod = at.second_group;
+        bool use_fb = !at.second_group && (p.c_fb & 7);
+        if (rm_now) {
+            if (c == 15 || c == 16)
+                use_fb = false;
+            if (c == 16 && rm_prev)
+                use_mod = false;
+        }
+        if (rm_prev) {
+            if (c == 13 || c == 14)
+                use_mod = use_fb = false;
+            if (c == 16 || c == 17)
+                use_mod = false;
+        }
+        int32_t d = use_mod ? p.op_mod * 2 : 0;
+        if (use_fb)
+            d |= p.op_fbsum >> fb_shift;
+
+        int32_t o;
+        uint32_t es = p.op_exp_s & 15;
+        if (p.eg_silent) {
+            o = 0;
+            p.op_mod = 0;
+        } else {
+            if (p.op_neg & 2) {
+                uint8_t halfsine = at.carrier ? p.c_dm : p.c_dc;
+                uint32_t s = (halfsine & 4) ? (es | 12) : es;
+                o = (int16_t)(uint16_t)~(p.op_exp_m >> s);
+            } else {
+                o = p.op_exp_m >> es;
+            }
+            p.op_mod = (int16_t)(o & 0x1FF);
+        }
+
+        uint32_t l = (uint32_t)p.eg_out * 16 + p.op_logsin;
+        if (l > 4095) {
+            p.op_exp_s = 15;
+            p.op_exp_m = 1024;
+        } else {
+            p.op_exp_s = (uint16_t)(l >> 8);
+            p.op_exp_m = opll_exp_rom[l & 0xFF];
+        }
+        uint32_t index = (uint32_t)(d + p.pg_out);
+        uint32_t quarter = (index & 0x100) ? (index & 0xFF) ^ 0xFF : index & 0xFF;
+        p.op_logsin = opn2_logsin_rom[quarter];
+        p.op_neg = (uint8_t)((p.op_neg << 1) | bit(index, 9));
+
+        uint32_t fbch = at.fb_channel;
+        p.op_fbsum = (int16_t)((chip->op_fb1[fbch] + chip->op_fb2[fbch]) >> 1);
+        bool mod_out = at.carrier;
+        if (mod_out) {
+            chip->op_fb2[at.channel_of_9] = chip->op_fb1[at.channel_of_9];
+            chip->op_fb1[at.channel_of_9] = (int16_t)o;
+        }
+        int16_t wave = (int16_t)(o >> 3);
+        if (!mod_out) {
+            p.ch_out = wave;
+        } else {
+            p.ch_out = 0;
+            if (rm_prev) {
+                switch (c) {
+                case 2: p.ch_out = chip->ch_out_hh; break;
+                case 3: p.ch_out = chip->ch_out_tm; break;
+                case 4: p.ch_out = chip->ch_out_bd; break;
+                case 8: p.ch_out = chip->ch_out_sd; break;
+                case 9: p.ch_out = chip->ch_out_tc; break;
+                default: break;
+                }
+            }
+        }
+        switch (c) {
+        case 15: chip->ch_out_hh = wave; break;
+        case 16: chip->ch_out_tm = wave; break;
+        case 17: chip->ch_out_bd = wave; break;
+        case 0: chip->ch_out_sd = wave; break;
+        case 1: chip->ch_out_tc = wave; break;
+        default: break;
+        }
+    }
+
+    p.pg_inc = inc;
+
+    // Envelope output of the previous step's slot, then this slot's TL and key scaling.
+    {
+        uint32_t e = (uint32_t)p.eg_ksltl + chip->eg_level[at.prev];
+        if (p.c_am)
+            e += lfo_am_out & 15;
+        if (test & 1)
+            e = 0;
+        p.eg_out = (uint8_t)(e > 127 ? 127 : e);
+        p.eg_ksltl = sp.ksltl;
+    }
+
+    // Envelope level of the slot whose rate was prepared two steps ago.
+    {
+        bool t = (k & 3) == 3;
+        uint32_t k0 = k & 1;
+        uint32_t s = at.back;
+        int32_t level = chip->eg_level[s];
+        uint32_t state = chip->eg_state[s];
+        bool keyed = bit(p.eg_kon, 1);
+        bool event = bit(p.eg_dokon, 1);
+        bool off = bit(p.eg_off, 1);
+        p.eg_silent = level == 127;
+        uint32_t step = eg_step(p, t, k0);
+        if (state == EG_ATTACK) {
+            if (p.eg_maxrate) {
+                if (level == 0)
+                    state = EG_DECAY;
+                if (event)
+                    level = 0;
+            } else if (keyed) {
+                if (level == 0) {
+                    state = EG_DECAY;
+                } else {
+                    int n = -1;
+                    if (p.eg_rate_hi >= 12)
+                        n = 16 - p.eg_rate_hi - p.eg_inc_hi;
+                    else if (p.eg_inc_lo)
+                        n = 4;
+                    // The ones' complement falls towards 0 and never below it.
+                    if (n >= 0)
+                        level += (~level) >> n;
+                }
+            }
+        } else if (off) {
+            if (state == EG_DECAY && (level >> 3) == p.eg_sl)
+                state = EG_SUSTAIN;
+            if (!event)
+                level = 127;
+            else if (p.eg_maxrate)
+                level = 0;
+        } else if (event) {
+            if (p.eg_maxrate)
+                level = 0;
+        } else if (state == EG_DECAY && (level >> 3) == p.eg_sl) {
+            state = EG_SUSTAIN;
+        } else {
+            level += (int32_t)step;
+        }
+        if (!keyed)
+            state = EG_RELEASE;
+        if (event)
+            state = EG_ATTACK;
+        chip->eg_level[s] = (uint8_t)(level < 0 ? 0 : level > 127 ? 127 : level);
+        chip->eg_state[s] = (uint8_t)state;
+    }
+
+    // Rate of this step's slot, for the level update two steps on.
+    {
+        uint32_t r = p.eg_rate & 63;
+        p.eg_inc_lo = 0;
+        p.eg_inc_hi = eg_stephi[r & 3][chip->eg_timer_low_lock & 3];
+        if (r < 48 && !p.eg_zerorate) {
+            uint32_t q = (chip->eg_timer_shift_lock + r / 4) & 15;
+            if (q == 12)
+                p.eg_inc_lo = 1;
+            else if (q == 13)
+                p.eg_inc_lo = (uint8_t)bit(r, 1);
+            else if (q == 14)
+                p.eg_inc_lo = (uint8_t)bit(r, 0);
+        }
+        p.eg_rate_hi = (uint8_t)(r / 4);
+        p.eg_maxrate = r / 4 == 15;
+
+        bool carrier = at.carrier;
+        uint32_t key = sp.key;
+        p.eg_kon = (uint8_t)((p.eg_kon << 1) | key);
+        p.eg_off = (uint8_t)((p.eg_off << 1) | (chip->eg_level[c] >= 124));
+        p.eg_dokon <<= 1;
+
+        uint32_t cur = chip->eg_state[c];
+        uint32_t rate;
+        if (cur == EG_RELEASE && key) {
+            // Keyed again while sounding: damp first; the attack starts near silence.
+            if (chip->eg_level[c] >= 124) {
+                rate = sp.ar;
+                p.eg_dokon |= 1;
+            } else {
+                rate = 12;
+            }
+        } else if (cur == EG_RELEASE && sp.son) {
+            rate = (!carrier && !sp.hh_tom) ? 0 : 5;
+        } else {
+            switch (cur) {
+            case EG_ATTACK: rate = sp.ar; break;
+            case EG_DECAY: rate = sp.dr; break;
+            case EG_SUSTAIN: rate = sp.et ? 0 : sp.rr; break;
+            default: rate = sp.rr; break;
+            }
+            if (!key) {
+                if (!carrier && !sp.hh_tom)
+                    rate = 0;
+                else if (carrier && !sp.son && !sp.et)
+                    rate = 7;
+            }
+        }
+        rate &= 15;
+        p.eg_zerorate = rate == 0;
+        uint32_t ksr = sp.ksr_add;
+        uint32_t full = rate * 4 + ksr;
+        p.eg_rate = (uint8_t)((full & 0x40) ? (0x3C | (ksr & 3)) : full);
+        p.eg_sl = p.c_sl;
+    }
+
+    // Second half of the preparation, read by the following steps.
+    p.c_dc = (uint8_t)((p.c_dc << 1) | sp.dc);
+    p.c_dm = (uint8_t)((p.c_dm << 1) | sp.dm);
+    p.c_fb = sp.fb;
+    p.c_am = sp.am;
+    p.c_vib = sp.vib;
+    p.c_multi = sp.multi;
+    p.c_sl = sp.sl;
+    p.c_fnum = sp.fnum;
+    p.c_block = sp.block;
+}
+
+// The envelope timer over one whole sample from step 0 (no test bits): the serial adder
+// adds the carry-in of step 0 to all 18 bits; steps 1-17 see the new bits 0-16 reach
+// bit 16, the first of them setting the shift. The locks are taken at step 0, before
+// any slot's rate is prepared.
+void eg_timer_sample(OpllChip *chip, uint32_t k)
+{
+    uint32_t v = chip->eg_timer;
+    uint32_t shift = chip->eg_timer_shift;
+    if (!chip->eg_timer_shift_stop && bit(v, 17))
+        shift = 0;
+    if (chip->eg_counter_state_prev & 1) {
+        chip->eg_timer_low_lock = (uint8_t)(v & 3);
+        chip->eg_timer_shift_lock = (uint8_t)(shift > 13 ? 0 : shift);
+        shift = 0;
+    }
+    uint32_t w = v + ((k & 3) == 3 ? 1 : 0);
+    chip->eg_timer_carry = (uint8_t)(w >> 18);
+    w &= 0x3FFFF;
+    uint32_t stop = 0;
+    if (w & 0x1FFFF) {
+        shift = (uint32_t)__builtin_ctz(w & 0x1FFFF) + 1;
+        stop = 1;
+    }
+    chip->eg_timer = w;
+    chip->eg_timer_shift = (uint8_t)shift;
+    chip->eg_timer_shift_stop = (uint8_t)stop;
+    chip->eg_counter_state = (uint8_t)(k + 1);
+    chip->eg_counter_state_prev = (uint8_t)k;
+}
+
+// The LFO and the noise over one whole sample from step 0 (no test bits). The AM
+// counter's serial pass over steps 0-8 adds 1, subtracts 1 or adds nothing, with the
+// carry left in; steps 9-17 only rotate it back into place. The noise register shifts
+// 18 times, nine new bits at a time.
+void lfo_and_noise_sample(OpllChip *chip)
+{
+    uint32_t a = chip->lfo_am_counter;
+    if ((a & 0x69) == 0x69)
+        chip->lfo_am_dir = 1;
+    else if (chip->lfo_am_dir && (a & 0x7F) == 0)
+        chip->lfo_am_dir = 0;
+    uint32_t add = chip->lfo_am_step ? 1u | ((chip->lfo_am_dir & 1) ? 0x1FEu : 0u) : 0u;
+    chip->lfo_am_counter = (uint16_t)((a + add + (chip->lfo_am_car & 1)) & 0x1FF);
+    chip->lfo_am_car = 0;
+    chip->lfo_am_step = (chip->lfo_counter & 63) == 63;
+    if ((chip->lfo_counter & 1023) == 1023)
+        chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
+    chip->lfo_counter++;
+
+    uint32_t nz = chip->rm_noise & 0x7FFFFF;
+    if (nz == 0) {
+        // Only from power-on: an empty register is fed ones.
+        for (int c = 0; c < 18; c++) {
+            uint32_t feed = nz == 0 || ((nz ^ (nz >> 14)) & 1);
+            nz = (nz >> 1) | (feed << 22);
+        }
+    } else {
+        for (int half = 0; half < 2; half++)
+            nz = (nz >> 9) | (((nz ^ (nz >> 14)) & 0x1FF) << 14);
+    }
+    chip->rm_noise = nz;
+}
+
+// The preparations of one stretch of whole samples, in which no register changes.
+struct OpllSamples {
+    bool valid;
+    uint32_t vib;            // vibrato position inc was worked out for
+    SlotPrep prep[18];
+    uint32_t inc[18];        // each slot's phase increment at vib
+};
+
+// Whether the next 18 steps are a whole sample in which no register changes: step 0, a
+// quiet bus, a settled channel write, no test bits and no drum slot in work.
+bool whole_sample_ready(const OpllChip *chip)
+{
+    return chip->cycles == 0 && !(chip->write_a | chip->write_d | chip->write_a_en | chip->write_d_en) &&
+           chip->testmode == 0 && chip->rm_select == RM_NONE && chip->eg_timer <= 0x3FFFF &&
+           chip->lfo_am_counter <= 0x1FF && !channel_write_changes(chip);
+}
+
+void prepare_samples(OpllSamples &run, const OpllChip *chip)
+{
+    bool rm = chip->rhythm & 0x20;
+    for (uint32_t c = 0; c < 18; c++)
+        run.prep[c] = prepare_slot(chip, c, rm && c >= 11 && c <= 16 ? c - 11 : (uint32_t)RM_NONE);
+    run.vib = 0xFF;
+    run.valid = true;
+}
+
+// One whole sample from step 0; rm_enable has been shifted for it.
+template <bool RM_NOW, bool RM_PREV>
+[[gnu::noinline]] void whole_sample(OpllChip *__restrict chip, const OpllSamples &run, int32_t (*__restrict out)[2])
+{
+    chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
+    const uint32_t lfo_am_out = chip->lfo_am_out;
+    const uint32_t k = chip->eg_counter_state;
+    const uint32_t noise = chip->rm_noise & 0x7FFFFF;  // bit c reaches bit 0 at step c
+    // Step 0 works out the increment of slot 17, prepared at the end of the last sample.
+    const uint32_t inc17 =
+        phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib, chip->lfo_vib_counter & 7);
+    eg_timer_sample(chip, k);
+    OpllPipe p;
+    copy_pipe(p, *chip);
+    for (uint32_t c = 0; c < 18; c++) {
+        out[c][0] = p.output_m;
+        out[c][1] = p.output_r;
+        pipeline_step(chip, p, run.prep[c], c, RM_NOW, RM_PREV, 0, noise >> c, c ? run.inc[c - 1] : inc17,
+                      lfo_am_out, k);
+    }
+    copy_pipe(*chip, p);
+    const SlotPrep &last = run.prep[17];
+    chip->c_tl = last.tl;
+    chip->c_et = last.et;
+    chip->c_ksr = last.ksr;
+    chip->c_ksl = last.ksl;
+    chip->c_ar = last.ar;
+    chip->c_dr = last.dr;
+    chip->c_rr = last.rr;
+    chip->c_ksr_freq = last.ksr_freq;
+    chip->c_ksl_freq = last.ksl_freq;
+    chip->c_ksl_block = last.ksl_block;
+    lfo_and_noise_sample(chip);
+}
+
 // One whole sample of a silent chip from step 0.
 void silent_sample(OpllChip *__restrict chip, const uint32_t *__restrict inc)
 {
@@ -504,13 +897,9 @@ void silent_sample(OpllChip *__restrict chip, const uint32_t *__restrict inc)
     chip->pg_phase_next = chip->pg_phase[16];
     chip->pg_inc = inc[16];
 
-    // The envelope timer, the LFO and the noise, one step at a time.
     chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
-    uint32_t k = chip->eg_counter_state;
-    for (uint32_t c = 0; c < 18; c++) {
-        eg_timer_step(chip, c, k);
-        lfo_and_noise_step(chip, c);
-    }
+    eg_timer_sample(chip, chip->eg_counter_state);
+    lfo_and_noise_sample(chip);
 }
 
 }  // namespace
@@ -541,9 +930,6 @@ void opll_clock(OpllChip *chip, int32_t out[2])
 {
     uint32_t c = chip->cycles < 18 ? chip->cycles : 0;
     const OpllStep &at = steps.at[c];
-    uint32_t ch = at.ch;
-    bool carrier = at.carrier;
-    uint32_t m = at.carrier;
 
     out[0] = chip->output_m;
     out[1] = chip->output_r;
@@ -564,209 +950,29 @@ void opll_clock(OpllChip *chip, int32_t out[2])
         chip->rm_select++;
     else
         chip->rm_select = RM_NONE;
-    uint32_t sel = chip->rm_select;
 
     // Patch of this step's slot: a drum, a ROM instrument or the user instrument.
-    const uint8_t(*rom)[24] = chip->patchrom ? chip->patchrom : opll_patch_rom;
-    uint32_t inst = chip->inst[ch] & 15;
-    const uint8_t *patch = sel < RM_NONE ? rom[15 + sel] : inst ? rom[inst - 1] : chip->patch;
-    if (sel == RM_HH || sel == RM_TOM)
-        chip->c_tl = (uint8_t)(inst * 4);
-    else if (carrier)
-        chip->c_tl = (uint8_t)((chip->vol[ch] & 15) * 4);
-    else
-        chip->c_tl = patch[OPLL_P_TL] & 0x3F;
-    chip->c_et = patch[OPLL_P_ET + m] & 1;
-    chip->c_ksr = patch[OPLL_P_KSR + m] & 1;
-    chip->c_ksl = patch[OPLL_P_KSL + m] & 3;
-    chip->c_ar = patch[OPLL_P_AR + m] & 15;
-    chip->c_dr = patch[OPLL_P_DR + m] & 15;
-    chip->c_rr = patch[OPLL_P_RR + m] & 15;
-    uint32_t fnum = chip->fnum[ch] & 0x1FF;
-    uint32_t block = chip->block[ch] & 7;
-    chip->c_ksr_freq = (uint8_t)(block * 2 | fnum >> 8);
-    chip->c_ksl_freq = (uint8_t)(fnum >> 5);
-    chip->c_ksl_block = (uint8_t)block;
+    SlotPrep sp = prepare_slot(chip, c, chip->rm_select);
+    chip->c_tl = sp.tl;
+    chip->c_et = sp.et;
+    chip->c_ksr = sp.ksr;
+    chip->c_ksl = sp.ksl;
+    chip->c_ar = sp.ar;
+    chip->c_dr = sp.dr;
+    chip->c_rr = sp.rr;
+    chip->c_ksr_freq = sp.ksr_freq;
+    chip->c_ksl_freq = sp.ksl_freq;
+    chip->c_ksl_block = sp.ksl_block;
 
-    // Output multiplexer: music on the carrier slots, drums on their own side. The DAC
-    // takes sign and magnitude: a level of 0 or more sounds one up, so a closed side
-    // gives the smallest level of the current sign, +1 or -1.
-    {
-        int32_t o = chip->ch_out;
-        int32_t sign = (o >> 8) | 1;
-        int32_t level = o >= 0 ? o + 1 : o;
-        bool mute = at.second_group || (rm_prev && at.rhythm_muted);
-        bool rhythm_open = false;
-        if (rm_prev) {
-            switch (c) {
-            case 16: case 17: case 0: case 1: case 2: case 3: case 4: case 5: case 9: case 10:
-                rhythm_open = true;
-                break;
-            default:
-                break;
-            }
-        }
-        chip->output_m = (int16_t)(mute ? sign : level);
-        chip->output_r = (int16_t)(rhythm_open ? level : sign);
-    }
-
-    // Phase generator: the phase of the previous step's slot is read out for the
-    // operator, and the slot before it is written back advanced by its increment.
-    {
-        uint32_t back = at.back;
-        uint32_t p = at.prev;
-        chip->pg_phase[back] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
-        uint32_t phase = chip->pg_phase[p];
-        // A modulator restarts with its carrier's key-on; the carrier, the high hat and
-        // the tom with their own.
-        uint32_t event = chip->eg_dokon & 1;
-        if (!at.prev_carrier && !(rm_prev && (c == 13 || c == 14)))
-            event = bit(chip->eg_dokon, 15);
-        chip->pg_phase_next = ((chip->testmode & 4) || event) ? 0 : phase;
-        uint32_t pv = phase >> 9;
-        if (c == 13) {
-            chip->rm_hh_bit2 = (uint8_t)bit(pv, 2);
-            chip->rm_hh_bit3 = (uint8_t)bit(pv, 3);
-            chip->rm_hh_bit7 = (uint8_t)bit(pv, 7);
-            chip->rm_hh_bit8 = (uint8_t)bit(pv, 8);
-        } else if (c == 17 && rm_now) {
-            chip->rm_tc_bit3 = (uint8_t)bit(pv, 3);
-            chip->rm_tc_bit5 = (uint8_t)bit(pv, 5);
-        }
-        chip->pg_out = (uint16_t)(pv & 0x3FF);
-        if (rm_now && (c == 13 || c == 16 || c == 17)) {
-            uint32_t r = ((chip->rm_hh_bit2 ^ chip->rm_hh_bit7) | (chip->rm_hh_bit3 ^ chip->rm_tc_bit5) |
-                          (chip->rm_tc_bit3 ^ chip->rm_tc_bit5)) & 1;
-            uint32_t n = chip->rm_noise & 1;
-            uint32_t hh8 = chip->rm_hh_bit8 & 1;
-            if (c == 13)
-                chip->pg_out = (uint16_t)(r * 512 + (r != n ? 0xD0 : 0x34));
-            else if (c == 16)
-                chip->pg_out = (uint16_t)(hh8 * 512 + (hh8 ^ n) * 256);
-            else
-                chip->pg_out = (uint16_t)(r * 512 + 0x100);
-        }
-    }
-
-    // Operator: finish the wave of the slot three steps back, convert the attenuation of
-    // the slot two steps back, look up the log-sine of the slot one step back.
-    {
-        uint32_t fb_shift = 7 - (chip->c_fb & 7);
-        bool use_mod = at.second_group;
-        bool use_fb = !at.second_group && (chip->c_fb & 7);
-        if (rm_now) {
-            if (c == 15 || c == 16)
-                use_fb = false;
-            if (c == 16 && rm_prev)
-                use_mod = false;
-        }
-        if (rm_prev) {
-            if (c == 13 || c == 14)
-                use_mod = use_fb = false;
-            if (c == 16 || c == 17)
-                use_mod = false;
-        }
-        int32_t d = use_mod ? chip->op_mod * 2 : 0;
-        if (use_fb)
-            d |= chip->op_fbsum >> fb_shift;
-
-        int32_t o;
-        uint32_t es = chip->op_exp_s & 15;
-        if (chip->eg_silent) {
-            o = 0;
-            chip->op_mod = 0;
-        } else {
-            if (chip->op_neg & 2) {
-                uint8_t halfsine = at.carrier ? chip->c_dm : chip->c_dc;
-                uint32_t s = (halfsine & 4) ? (es | 12) : es;
-                o = (int16_t)(uint16_t)~(chip->op_exp_m >> s);
-            } else {
-                o = chip->op_exp_m >> es;
-            }
-            chip->op_mod = (int16_t)(o & 0x1FF);
-        }
-
-        uint32_t l = (uint32_t)chip->eg_out * 16 + chip->op_logsin;
-        if (l > 4095) {
-            chip->op_exp_s = 15;
-            chip->op_exp_m = 1024;
-        } else {
-            chip->op_exp_s = (uint16_t)(l >> 8);
-            chip->op_exp_m = opll_exp_rom[l & 0xFF];
-        }
-        uint32_t index = (uint32_t)(d + chip->pg_out);
-        uint32_t quarter = (index & 0x100) ? (index & 0xFF) ^ 0xFF : index & 0xFF;
-        chip->op_logsin = opn2_logsin_rom[quarter];
-        chip->op_neg = (uint8_t)((chip->op_neg << 1) | bit(index, 9));
-
-        uint32_t fbch = at.fb_channel;
-        chip->op_fbsum = (int16_t)((chip->op_fb1[fbch] + chip->op_fb2[fbch]) >> 1);
-        bool mod_out = at.carrier;
-        if (mod_out) {
-            chip->op_fb2[at.channel_of_9] = chip->op_fb1[at.channel_of_9];
-            chip->op_fb1[at.channel_of_9] = (int16_t)o;
-        }
-        int16_t wave = (int16_t)(o >> 3);
-        if (!mod_out) {
-            chip->ch_out = wave;
-        } else {
-            chip->ch_out = 0;
-            if (rm_prev) {
-                switch (c) {
-                case 2: chip->ch_out = chip->ch_out_hh; break;
-                case 3: chip->ch_out = chip->ch_out_tm; break;
-                case 4: chip->ch_out = chip->ch_out_bd; break;
-                case 8: chip->ch_out = chip->ch_out_sd; break;
-                case 9: chip->ch_out = chip->ch_out_tc; break;
-                default: break;
-                }
-            }
-        }
-        switch (c) {
-        case 15: chip->ch_out_hh = wave; break;
-        case 16: chip->ch_out_tm = wave; break;
-        case 17: chip->ch_out_bd = wave; break;
-        case 0: chip->ch_out_sd = wave; break;
-        case 1: chip->ch_out_tc = wave; break;
-        default: break;
-        }
-    }
-
-    // Phase increment of the slot prepared in the previous step.
-    chip->pg_inc = phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib,
-                              chip->lfo_vib_counter & 7);
-
-    // Envelope output of the previous step's slot, then this slot's TL and key scaling.
-    {
-        uint32_t e = (uint32_t)chip->eg_ksltl + chip->eg_level[at.prev];
-        if (chip->c_am)
-            e += chip->lfo_am_out & 15;
-        if (chip->testmode & 1)
-            e = 0;
-        chip->eg_out = (uint8_t)(e > 127 ? 127 : e);
-        uint32_t ksl = 0;
-        uint32_t kl = chip->c_ksl & 3;
-        if (kl) {
-            int32_t v = opll_ksl_base[chip->c_ksl_freq & 15] + (chip->c_ksl_block & 7) * 8 - 64;
-            ksl = (uint32_t)((v < 0 ? 0 : v) * 2) >> (3 - kl);
-        }
-        chip->eg_ksltl = (uint16_t)((chip->c_tl & 0x3F) * 2 + ksl);
-    }
-
-    eg_clock(chip, c, ch, carrier, at.back);
-
+    // The phase increment of the slot prepared in the previous step, and the envelope
+    // timer, which no other stage reads.
+    uint32_t k = chip->eg_counter_state;
+    uint32_t inc =
+        phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib, chip->lfo_vib_counter & 7);
+    uint32_t noise = chip->rm_noise;
+    eg_timer_step(chip, c, k);
+    pipeline_step(chip, *chip, sp, c, rm_now, rm_prev, chip->testmode, noise, inc, chip->lfo_am_out, k);
     lfo_and_noise_step(chip, c);
-
-    // Second half of the preparation, read by the following steps.
-    chip->c_dc = (uint8_t)((chip->c_dc << 1) | (patch[OPLL_P_DC] & 1));
-    chip->c_dm = (uint8_t)((chip->c_dm << 1) | (patch[OPLL_P_DM] & 1));
-    chip->c_fb = patch[OPLL_P_FB] & 7;
-    chip->c_am = patch[OPLL_P_AM + m] & 1;
-    chip->c_vib = patch[OPLL_P_VIB + m] & 1;
-    chip->c_multi = patch[OPLL_P_MULTI + m] & 15;
-    chip->c_sl = patch[OPLL_P_SL + m] & 15;
-    chip->c_fnum = (uint16_t)fnum;
-    chip->c_block = (uint16_t)block;
 
     // Register interface: the address latch, then channel registers land on the step
     // of their channel number, so numbers 9-15 alias channels 0-6.
@@ -796,6 +1002,41 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     chip->write_a = (uint8_t)((chip->write_a << 1) & 3);
     chip->write_d = (uint8_t)((chip->write_d << 1) & 3);
     chip->cycles = at.next;
+}
+
+void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
+{
+    OpllSamples run;
+    run.valid = false;
+    uint32_t i = 0;
+    while (i < count) {
+        if (count - i >= 18 && whole_sample_ready(chip)) {
+            if (!run.valid)
+                prepare_samples(run, chip);
+            uint32_t vib = chip->lfo_vib_counter & 7;
+            if (run.vib != vib) {
+                for (uint32_t c = 0; c < 18; c++) {
+                    const SlotPrep &sp = run.prep[c];
+                    run.inc[c] = phase_step(sp.fnum, sp.block, sp.multi, sp.vib, vib);
+                }
+                run.vib = vib;
+            }
+            // Step 0's rhythm history: bit 7 this sample's mode, bit 6 the last one's.
+            chip->rm_enable = (uint8_t)((chip->rm_enable >> 1) | (bit(chip->rhythm, 5) << 7));
+            switch (chip->rm_enable >> 6) {
+            case 0: whole_sample<false, false>(chip, run, out + i); break;
+            case 1: whole_sample<false, true>(chip, run, out + i); break;
+            case 2: whole_sample<true, false>(chip, run, out + i); break;
+            default: whole_sample<true, true>(chip, run, out + i); break;
+            }
+            i += 18;
+            continue;
+        }
+        // Steps around a register write, and all with test bits, one at a time; the
+        // registers may change in them.
+        opll_clock(chip, out[i++]);
+        run.valid = false;
+    }
 }
 
 uint32_t opll_run_silent(OpllChip *chip, uint32_t samples)

@@ -182,9 +182,10 @@ uint32_t opll_random_register(std::mt19937 &rng)
 
 // With keys_held_back, the first half of the run writes every register but presses no
 // key and leaves rhythm mode and the test bits off, so that the chip stays silent.
-// Runs of up to run_length steps go through opll_run_silent where they can.
+// Runs of up to run_length steps go through opll_run_silent where they can and through
+// opll_run otherwise; gap_scale stretches the time between writes.
 Checksums opll_random_run(uint32_t seed, uint32_t steps, uint32_t run_length = 1, bool keys_held_back = false,
-                          uint32_t context_every = 65521)
+                          uint32_t context_every = 65521, uint32_t gap_scale = 1)
 {
     static OpllChip chip;
     opll_reset(&chip, OPLL_TYPE_YM2413);
@@ -221,6 +222,11 @@ Checksums opll_random_run(uint32_t seed, uint32_t steps, uint32_t run_length = 1
                 for (uint32_t i = 0; i < silent; i++)
                     take(1, 1);
                 k = silent;
+            } else if (run_length > 1) {
+                static int32_t out[4096][2];
+                opll_run(&chip, out, k);
+                for (uint32_t i = 0; i < k; i++)
+                    take(out[i][0], out[i][1]);
             } else {
                 int32_t out[2];
                 opll_clock(&chip, out);
@@ -240,7 +246,7 @@ Checksums opll_random_run(uint32_t seed, uint32_t steps, uint32_t run_length = 1
         // press keys: while keys are held back they are kept apart.
         const bool held_back = keys_held_back && done < steps / 2;
         const uint32_t apart = held_back ? 4 : 0;
-        run(random_gap(rng) + apart);
+        run(random_gap(rng) * gap_scale + apart);
         uint32_t reg = opll_random_register(rng);
         opll_write(&chip, 0, (uint8_t)reg);
         run(rng() % 6 + apart);
@@ -376,6 +382,40 @@ TEST(OpllRandomWrites, OutputAndContextsAsRecorded)
     EXPECT_EQ(got.contexts, 0x5172BD3Eu) << std::hex << got.contexts;
     EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
 }
+
+// The same traffic in runs of many samples, which opll_run works through a whole sample
+// at a time wherever no register changes, and sparser traffic that leaves it long
+// stretches; both as recorded step by step.
+struct OpllRunsCase {
+    const char *name;
+    uint32_t seed;
+    uint32_t run_length;  // steps per opll_run at most; 1 for opll_clock
+    uint32_t gap_scale;
+    uint32_t context_every;
+    uint32_t samples, contexts;  // as recorded
+};
+VANTREL_PRINT_CASE_BY_NAME(OpllRunsCase)
+
+class OpllRandomWritesInRuns : public ::testing::TestWithParam<OpllRunsCase> {};
+
+TEST_P(OpllRandomWritesInRuns, OutputAndContextsAsRecorded)
+{
+    const OpllRunsCase &c = GetParam();
+    Checksums got = opll_random_run(c.seed, kOpllSteps, c.run_length, false, c.context_every, c.gap_scale);
+    EXPECT_EQ(got.samples, c.samples) << std::hex << got.samples;
+    EXPECT_EQ(got.contexts, c.contexts) << std::hex << got.contexts;
+    EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OpllRandomWritesInRuns,
+    ::testing::Values(OpllRunsCase{"in long runs", 2413, 4096, 1, 65521, 0x94419AB4u, 0x5172BD3Eu},
+                      // The chip record at every step position.
+                      OpllRunsCase{"in long runs, record every 4099 steps", 2413, 4096, 1, 4099, 0x94419AB4u,
+                                   0x93DC5567u},
+                      OpllRunsCase{"sparse writes step by step", 2416, 1, 8, 4099, 0x9EA57E46u, 0xBEE30F53u},
+                      OpllRunsCase{"sparse writes in long runs", 2416, 4096, 8, 4099, 0x9EA57E46u, 0xBEE30F53u}),
+    case_name<OpllRunsCase>);
 
 // From power-on a chip whose keys stay up runs through the silent path; step by step and
 // in long runs must agree, with the record taken every 4,099 steps.
