@@ -179,23 +179,38 @@ void write_channel_register(OpllChip *chip, uint32_t ch)
     }
 }
 
-// The envelope step of decay, sustain and release at the slot's rate.
-template <class P>
-inline uint32_t eg_step(const P &p, bool t, uint32_t k0)
+// The level update's step for decay, sustain and release (step) and the attack's shift
+// (shift, -1 none), by the envelope counter state's low bits and by the rate's high part
+// with the high-rate and low-rate step bits (rate_hi << 2 | inc_hi << 1 | inc_lo).
+struct LevelStep {
+    int8_t step, shift;
+};
+
+struct LevelSteps {
+    LevelStep at[4][64];
+};
+
+constexpr LevelSteps make_level_steps()
 {
-    switch (p.eg_rate_hi) {
-    case 12:
-        return p.eg_inc_hi ? k0 : (t ? 1 : 0);
-    case 13:
-        return p.eg_inc_hi ? 1 : k0;
-    case 14:
-        return p.eg_inc_hi ? 2 : 1;
-    case 15:
-        return 2;
-    default:
-        return (t && p.eg_inc_lo) ? 1 : 0;
+    LevelSteps t{};
+    for (uint32_t k = 0; k < 4; k++) {
+        uint32_t timed = k == 3;
+        uint32_t k0 = k & 1;
+        for (uint32_t i = 0; i < 64; i++) {
+            uint32_t rate_hi = i >> 2, hi = (i >> 1) & 1, lo = i & 1;
+            uint32_t step = rate_hi == 12   ? (hi ? k0 : timed)
+                            : rate_hi == 13 ? (hi ? 1 : k0)
+                            : rate_hi == 14 ? (hi ? 2 : 1)
+                            : rate_hi == 15 ? 2
+                                            : (timed && lo);
+            int32_t shift = rate_hi >= 12 ? (int32_t)(16 - rate_hi - hi) : lo ? 4 : -1;
+            t.at[k][i] = {(int8_t)step, (int8_t)shift};
+        }
     }
+    return t;
 }
+
+constexpr LevelSteps level_steps = make_level_steps();
 
 // The 18-bit envelope timer is a serial adder, one bit a step; it counts every fourth
 // sample. k is the counter state at the step's start.
@@ -442,324 +457,369 @@ SlotPrep prepare_slot(const OpllChip *chip, uint32_t c, uint32_t sel)
     return s;
 }
 
-// The latches that carry the pipeline from one step to the next, with their types in
-// the chip. A whole sample keeps a copy of them (OpllPipe), so that they can stay in
-// registers; a single step works on the chip's own.
-#define OPLL_PIPE_FIELDS(X)                                                                                   \
-    X(int16_t, output_m) X(int16_t, output_r) X(uint16_t, pg_out) X(uint32_t, pg_inc)                         \
-    X(uint32_t, pg_phase_next) X(int16_t, op_fbsum) X(int16_t, op_mod) X(uint8_t, op_neg)                     \
-    X(uint16_t, op_logsin) X(uint16_t, op_exp_m) X(uint16_t, op_exp_s) X(int16_t, ch_out) X(uint8_t, eg_out) \
-    X(uint8_t, eg_silent) X(uint16_t, eg_ksltl) X(uint8_t, eg_kon) X(uint32_t, eg_dokon) X(uint8_t, eg_off)  \
-    X(uint8_t, eg_rate) X(uint8_t, eg_maxrate) X(uint8_t, eg_zerorate) X(uint8_t, eg_inc_lo)                  \
-    X(uint8_t, eg_inc_hi) X(uint8_t, eg_rate_hi) X(uint16_t, eg_sl) X(uint8_t, c_dc) X(uint8_t, c_dm)         \
-    X(uint8_t, c_fb) X(uint8_t, c_am) X(uint8_t, c_vib) X(uint8_t, c_multi) X(uint8_t, c_sl)                  \
-    X(uint16_t, c_fnum) X(uint16_t, c_block)
+// The step rules of the output multiplexer and the operator, with the rhythm mode's
+// exceptions; rm_now is this sample's rhythm bit, rm_prev the last one's.
 
-struct OpllPipe {
-#define OPLL_PIPE_FIELD(type, name) type name;
-    OPLL_PIPE_FIELDS(OPLL_PIPE_FIELD)
-#undef OPLL_PIPE_FIELD
-};
-
-template <class To, class From>
-inline void copy_pipe(To &to, const From &from)
+// The music side closes on the second slot group of each three and, in rhythm mode, on
+// the drums' steps; the rhythm side opens only in rhythm mode.
+bool music_muted(uint32_t c, bool rm_prev)
 {
-#define OPLL_PIPE_COPY(type, name) to.name = from.name;
-    OPLL_PIPE_FIELDS(OPLL_PIPE_COPY)
-#undef OPLL_PIPE_COPY
+    return steps.at[c].second_group || (rm_prev && steps.at[c].rhythm_muted);
 }
 
-// Step c from the output multiplexer to the second half of the preparation, on the
-// latches in p. sp is slot c's preparation, test the test register, noise bit 0 of the
-// noise register, inc the phase increment of the slot prepared in the previous step and
-// k the envelope counter state at the step's start. The envelope timer, the LFO and the
-// noise are the caller's.
-template <class P>
-[[gnu::always_inline]] inline void pipeline_step(OpllChip *chip, P &p, const SlotPrep &sp, uint32_t c, bool rm_now,
-                                                 bool rm_prev, uint32_t test, uint32_t noise, uint32_t inc,
-                                                 uint32_t lfo_am_out, uint32_t k)
+bool rhythm_open(uint32_t c, bool rm_prev)
+{
+    if (!rm_prev)
+        return false;
+    switch (c) {
+    case 16: case 17: case 0: case 1: case 2: case 3: case 4: case 5: case 9: case 10:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The bit of the key-on history that restarts the phase read out at step c: a modulator
+// restarts with its carrier's key-on (bit 15); the carrier, the high hat and the tom
+// with their own (bit 0).
+uint32_t key_on_bit(uint32_t c, bool rm_prev)
+{
+    return !steps.at[c].prev_carrier && !(rm_prev && (c == 13 || c == 14)) ? 15 : 0;
+}
+
+bool takes_modulation(uint32_t c, bool rm_now, bool rm_prev)
+{
+    bool use = steps.at[c].second_group;
+    if (rm_now && c == 16 && rm_prev)
+        use = false;
+    if (rm_prev && (c == 13 || c == 14 || c == 16 || c == 17))
+        use = false;
+    return use;
+}
+
+bool takes_feedback(uint32_t c, uint32_t fb, bool rm_now, bool rm_prev)
+{
+    bool use = !steps.at[c].second_group && fb;
+    if (rm_now && (c == 15 || c == 16))
+        use = false;
+    if (rm_prev && (c == 13 || c == 14))
+        use = false;
+    return use;
+}
+
+// The drum outputs (high hat, tom, bass drum, snare, cymbal) are stored from the wave
+// at steps 15, 16, 17, 0 and 1 in any mode, and replayed as the channel output at steps
+// 2, 3, 4, 8 and 9 in rhythm mode; -1 for the other steps.
+int drum_stored_at(uint32_t c)
+{
+    switch (c) {
+    case 15: return 0;
+    case 16: return 1;
+    case 17: return 2;
+    case 0: return 3;
+    case 1: return 4;
+    default: return -1;
+    }
+}
+
+int drum_replayed_at(uint32_t c)
+{
+    switch (c) {
+    case 2: return 0;
+    case 3: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    case 9: return 4;
+    default: return -1;
+    }
+}
+
+int16_t &drum_output(OpllChip *chip, int i)
+{
+    switch (i) {
+    case 0: return chip->ch_out_hh;
+    case 1: return chip->ch_out_tm;
+    case 2: return chip->ch_out_bd;
+    case 3: return chip->ch_out_sd;
+    default: return chip->ch_out_tc;
+    }
+}
+
+// The phase read-outs with work of their own: step 13 latches the high hat's phase
+// bits, step 17 in rhythm mode the cymbal's; in rhythm mode the high hat, snare and
+// cymbal phases are made of those bits and the noise. Returns the phase output.
+enum { PHASE_PLAIN, PHASE_HH_BITS, PHASE_HH, PHASE_SD, PHASE_TC };
+
+uint32_t phase_kind(uint32_t c, bool rm_now)
+{
+    if (c == 13)
+        return rm_now ? PHASE_HH : PHASE_HH_BITS;
+    if (rm_now && c == 16)
+        return PHASE_SD;
+    if (rm_now && c == 17)
+        return PHASE_TC;
+    return PHASE_PLAIN;
+}
+
+[[gnu::noinline]] uint32_t drum_phase(OpllChip *chip, uint32_t kind, uint32_t pv, uint32_t noise)
+{
+    if (kind == PHASE_PLAIN)
+        return pv & 0x3FF;
+    if (kind == PHASE_HH_BITS || kind == PHASE_HH) {
+        chip->rm_hh_bit2 = (uint8_t)bit(pv, 2);
+        chip->rm_hh_bit3 = (uint8_t)bit(pv, 3);
+        chip->rm_hh_bit7 = (uint8_t)bit(pv, 7);
+        chip->rm_hh_bit8 = (uint8_t)bit(pv, 8);
+        if (kind == PHASE_HH_BITS)
+            return pv & 0x3FF;
+    } else if (kind == PHASE_TC) {
+        chip->rm_tc_bit3 = (uint8_t)bit(pv, 3);
+        chip->rm_tc_bit5 = (uint8_t)bit(pv, 5);
+    }
+    uint32_t r = ((chip->rm_hh_bit2 ^ chip->rm_hh_bit7) | (chip->rm_hh_bit3 ^ chip->rm_tc_bit5) |
+                  (chip->rm_tc_bit3 ^ chip->rm_tc_bit5)) & 1;
+    uint32_t n = noise & 1;
+    uint32_t hh8 = chip->rm_hh_bit8 & 1;
+    if (kind == PHASE_HH)
+        return r * 512 + (r != n ? 0xD0 : 0x34);
+    if (kind == PHASE_SD)
+        return hh8 * 512 + (hh8 ^ n) * 256;
+    return r * 512 + 0x100;
+}
+
+// The envelope rate (0-15) of a slot in state cur; bottom: its level is 124 or more.
+// *key_on is set when a key-on event starts the attack.
+uint32_t slot_rate(const SlotPrep &sp, bool carrier, uint32_t cur, bool bottom, bool *key_on)
+{
+    uint32_t rate;
+    if (cur == EG_RELEASE && sp.key) {
+        // Keyed again while sounding: damp first; the attack starts near silence.
+        if (bottom) {
+            rate = sp.ar;
+            *key_on = true;
+        } else {
+            rate = 12;
+        }
+    } else if (cur == EG_RELEASE && sp.son) {
+        rate = (!carrier && !sp.hh_tom) ? 0 : 5;
+    } else {
+        switch (cur) {
+        case EG_ATTACK: rate = sp.ar; break;
+        case EG_DECAY: rate = sp.dr; break;
+        case EG_SUSTAIN: rate = sp.et ? 0 : sp.rr; break;
+        default: rate = sp.rr; break;
+        }
+        if (!sp.key) {
+            if (!carrier && !sp.hh_tom)
+                rate = 0;
+            else if (carrier && !sp.son && !sp.et)
+                rate = 7;
+        }
+    }
+    return rate & 15;
+}
+
+// The rate the level update reads: rate * 4 with the key scaling, past 63 kept at 60
+// with the scaling's low bits.
+uint8_t rate_with_scaling(uint32_t rate, uint32_t ksr)
+{
+    uint32_t full = rate * 4 + ksr;
+    return (uint8_t)((full & 0x40) ? (0x3C | (ksr & 3)) : full);
+}
+
+// The low-rate step bit of rate r (below 48, not from rate 0): set when the envelope
+// timer's latched shift and the rate's high part reach 12, or 13 and 14 with r's bits.
+uint32_t low_rate_step(uint32_t r, uint32_t shift_lock)
+{
+    uint32_t q = (shift_lock + r / 4) & 15;
+    if (q == 12)
+        return 1;
+    if (q == 13)
+        return bit(r, 1);
+    if (q == 14)
+        return bit(r, 0);
+    return 0;
+}
+
+// The level update of slot s: ls is its rate's step, sl its sustain level. Returns
+// whether the level was silent before it.
+[[gnu::always_inline]] inline bool level_update(OpllChip *chip, uint32_t s, bool keyed, bool event, bool off,
+                                                bool maxrate, LevelStep ls, uint32_t sl)
+{
+    int32_t level = chip->eg_level[s];
+    uint32_t state = chip->eg_state[s];
+    bool silent = level == 127;
+    if (state == EG_ATTACK) {
+        if (maxrate) {
+            if (level == 0)
+                state = EG_DECAY;
+            if (event)
+                level = 0;
+        } else if (keyed) {
+            if (level == 0)
+                state = EG_DECAY;
+            else if (ls.shift >= 0)
+                level += (~level) >> ls.shift;  // the ones' complement falls towards 0, never below
+        }
+    } else if (off) {
+        if (state == EG_DECAY && (uint32_t)(level >> 3) == sl)
+            state = EG_SUSTAIN;
+        if (!event)
+            level = 127;
+        else if (maxrate)
+            level = 0;
+    } else if (event) {
+        if (maxrate)
+            level = 0;
+    } else if (state == EG_DECAY && (uint32_t)(level >> 3) == sl) {
+        state = EG_SUSTAIN;
+    } else {
+        level += ls.step;
+    }
+    if (!keyed)
+        state = EG_RELEASE;
+    if (event)
+        state = EG_ATTACK;
+    chip->eg_level[s] = (uint8_t)(level < 0 ? 0 : level > 127 ? 127 : level);
+    chip->eg_state[s] = (uint8_t)state;
+    return silent;
+}
+
+// Step c from the output multiplexer to the second half of the preparation: sp is slot
+// c's preparation, noise bit 0 of the noise register and k the envelope counter state
+// at the step's start. The envelope timer, the LFO and the noise are the caller's.
+void pipeline_step(OpllChip *chip, const SlotPrep &sp, uint32_t c, bool rm_now, bool rm_prev, uint32_t noise,
+                   uint32_t k)
 {
     const OpllStep &at = steps.at[c];
+    const uint32_t test = chip->testmode;
 
     // Output multiplexer: music on the carrier slots, drums on their own side. The DAC
     // takes sign and magnitude: a level of 0 or more sounds one up, so a closed side
     // gives the smallest level of the current sign, +1 or -1.
     {
-        int32_t o = p.ch_out;
+        int32_t o = chip->ch_out;
         int32_t sign = (o >> 8) | 1;
         int32_t level = o >= 0 ? o + 1 : o;
-        bool mute = at.second_group || (rm_prev && at.rhythm_muted);
-        bool rhythm_open = false;
-        if (rm_prev) {
-            switch (c) {
-            case 16: case 17: case 0: case 1: case 2: case 3: case 4: case 5: case 9: case 10:
-                rhythm_open = true;
-                break;
-            default:
-                break;
-            }
-        }
-        p.output_m = (int16_t)(mute ? sign : level);
-        p.output_r = (int16_t)(rhythm_open ? level : sign);
+        chip->output_m = (int16_t)(music_muted(c, rm_prev) ? sign : level);
+        chip->output_r = (int16_t)(rhythm_open(c, rm_prev) ? level : sign);
     }
 
     // Phase generator: the phase of the previous step's slot is read out for the
     // operator, and the slot before it is written back advanced by its increment.
     {
-        uint32_t back = at.back;
-        uint32_t prev = at.prev;
-        chip->pg_phase[back] = (p.pg_phase_next + p.pg_inc) & 0x7FFFF;
-        uint32_t phase = chip->pg_phase[prev];
-        // A modulator restarts with its carrier's key-on; the carrier, the high hat and
-        // the tom with their own.
-        uint32_t event = p.eg_dokon & 1;
-        if (!at.prev_carrier && !(rm_prev && (c == 13 || c == 14)))
-            event = bit(p.eg_dokon, 15);
-        p.pg_phase_next = ((test & 4) || event) ? 0 : phase;
-        uint32_t pv = phase >> 9;
-        if (c == 13) {
-            chip->rm_hh_bit2 = (uint8_t)bit(pv, 2);
-            chip->rm_hh_bit3 = (uint8_t)bit(pv, 3);
-            chip->rm_hh_bit7 = (uint8_t)bit(pv, 7);
-            chip->rm_hh_bit8 = (uint8_t)bit(pv, 8);
-        } else if (c == 17 && rm_now) {
-            chip->rm_tc_bit3 = (uint8_t)bit(pv, 3);
-            chip->rm_tc_bit5 = (uint8_t)bit(pv, 5);
-        }
-        p.pg_out = (uint16_t)(pv & 0x3FF);
-        if (rm_now && (c == 13 || c == 16 || c == 17)) {
-            uint32_t r = ((chip->rm_hh_bit2 ^ chip->rm_hh_bit7) | (chip->rm_hh_bit3 ^ chip->rm_tc_bit5) |
-                          (chip->rm_tc_bit3 ^ chip->rm_tc_bit5)) & 1;
-            uint32_t n = noise & 1;
-            uint32_t hh8 = chip->rm_hh_bit8 & 1;
-            if (c == 13)
-                p.pg_out = (uint16_t)(r * 512 + (r != n ? 0xD0 : 0x34));
-            else if (c == 16)
-                p.pg_out = (uint16_t)(hh8 * 512 + (hh8 ^ n) * 256);
-            else
-                p.pg_out = (uint16_t)(r * 512 + 0x100);
-        }
+        chip->pg_phase[at.back] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
+        uint32_t phase = chip->pg_phase[at.prev];
+        uint32_t event = bit(chip->eg_dokon, (int)key_on_bit(c, rm_prev));
+        chip->pg_phase_next = ((test & 4) || event) ? 0 : phase;
+        chip->pg_out = (uint16_t)drum_phase(chip, phase_kind(c, rm_now), phase >> 9, noise);
     }
 
     // Operator: finish the wave of the slot three steps back, convert the attenuation of
     // the slot two steps back, look up the log-sine of the slot one step back.
     {
-        uint32_t fb_shift = 7 - (p.c_fb & 7);
-        bool use_mod = at.second_group;
-        bool use_fb = !at.second_group && (p.c_fb & 7);
-        if (rm_now) {
-            if (c == 15 || c == 16)
-                use_fb = false;
-            if (c == 16 && rm_prev)
-                use_mod = false;
-        }
-        if (rm_prev) {
-            if (c == 13 || c == 14)
-                use_mod = use_fb = false;
-            if (c == 16 || c == 17)
-                use_mod = false;
-        }
-        int32_t d = use_mod ? p.op_mod * 2 : 0;
-        if (use_fb)
-            d |= p.op_fbsum >> fb_shift;
+        uint32_t fb = chip->c_fb & 7;
+        int32_t d = takes_modulation(c, rm_now, rm_prev) ? chip->op_mod * 2 : 0;
+        if (takes_feedback(c, fb, rm_now, rm_prev))
+            d |= chip->op_fbsum >> (7 - fb);
 
         int32_t o;
-        uint32_t es = p.op_exp_s & 15;
-        if (p.eg_silent) {
+        uint32_t es = chip->op_exp_s & 15;
+        if (chip->eg_silent) {
             o = 0;
-            p.op_mod = 0;
+            chip->op_mod = 0;
         } else {
-            if (p.op_neg & 2) {
-                uint8_t halfsine = at.carrier ? p.c_dm : p.c_dc;
+            if (chip->op_neg & 2) {
+                uint8_t halfsine = at.carrier ? chip->c_dm : chip->c_dc;
                 uint32_t s = (halfsine & 4) ? (es | 12) : es;
-                o = (int16_t)(uint16_t)~(p.op_exp_m >> s);
+                o = (int16_t)(uint16_t)~(chip->op_exp_m >> s);
             } else {
-                o = p.op_exp_m >> es;
+                o = chip->op_exp_m >> es;
             }
-            p.op_mod = (int16_t)(o & 0x1FF);
+            chip->op_mod = (int16_t)(o & 0x1FF);
         }
 
-        uint32_t l = (uint32_t)p.eg_out * 16 + p.op_logsin;
+        uint32_t l = (uint32_t)chip->eg_out * 16 + chip->op_logsin;
         if (l > 4095) {
-            p.op_exp_s = 15;
-            p.op_exp_m = 1024;
+            chip->op_exp_s = 15;
+            chip->op_exp_m = 1024;
         } else {
-            p.op_exp_s = (uint16_t)(l >> 8);
-            p.op_exp_m = opll_exp_rom[l & 0xFF];
+            chip->op_exp_s = (uint16_t)(l >> 8);
+            chip->op_exp_m = opll_exp_rom[l & 0xFF];
         }
-        uint32_t index = (uint32_t)(d + p.pg_out);
+        uint32_t index = (uint32_t)(d + chip->pg_out);
         uint32_t quarter = (index & 0x100) ? (index & 0xFF) ^ 0xFF : index & 0xFF;
-        p.op_logsin = opn2_logsin_rom[quarter];
-        p.op_neg = (uint8_t)((p.op_neg << 1) | bit(index, 9));
+        chip->op_logsin = opn2_logsin_rom[quarter];
+        chip->op_neg = (uint8_t)((chip->op_neg << 1) | bit(index, 9));
 
         uint32_t fbch = at.fb_channel;
-        p.op_fbsum = (int16_t)((chip->op_fb1[fbch] + chip->op_fb2[fbch]) >> 1);
-        bool mod_out = at.carrier;
-        if (mod_out) {
+        chip->op_fbsum = (int16_t)((chip->op_fb1[fbch] + chip->op_fb2[fbch]) >> 1);
+        int16_t wave = (int16_t)(o >> 3);
+        if (at.carrier) {
+            // A modulator's wave enters its feedback pair; the channel output is silent
+            // but for the drums.
             chip->op_fb2[at.channel_of_9] = chip->op_fb1[at.channel_of_9];
             chip->op_fb1[at.channel_of_9] = (int16_t)o;
-        }
-        int16_t wave = (int16_t)(o >> 3);
-        if (!mod_out) {
-            p.ch_out = wave;
+            int replay = rm_prev ? drum_replayed_at(c) : -1;
+            chip->ch_out = replay >= 0 ? drum_output(chip, replay) : 0;
         } else {
-            p.ch_out = 0;
-            if (rm_prev) {
-                switch (c) {
-                case 2: p.ch_out = chip->ch_out_hh; break;
-                case 3: p.ch_out = chip->ch_out_tm; break;
-                case 4: p.ch_out = chip->ch_out_bd; break;
-                case 8: p.ch_out = chip->ch_out_sd; break;
-                case 9: p.ch_out = chip->ch_out_tc; break;
-                default: break;
-                }
-            }
+            chip->ch_out = wave;
         }
-        switch (c) {
-        case 15: chip->ch_out_hh = wave; break;
-        case 16: chip->ch_out_tm = wave; break;
-        case 17: chip->ch_out_bd = wave; break;
-        case 0: chip->ch_out_sd = wave; break;
-        case 1: chip->ch_out_tc = wave; break;
-        default: break;
-        }
+        int store = drum_stored_at(c);
+        if (store >= 0)
+            drum_output(chip, store) = wave;
     }
 
-    p.pg_inc = inc;
+    // Phase increment of the slot prepared in the previous step.
+    chip->pg_inc = phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib,
+                              chip->lfo_vib_counter & 7);
 
     // Envelope output of the previous step's slot, then this slot's TL and key scaling.
     {
-        uint32_t e = (uint32_t)p.eg_ksltl + chip->eg_level[at.prev];
-        if (p.c_am)
-            e += lfo_am_out & 15;
+        uint32_t e = (uint32_t)chip->eg_ksltl + chip->eg_level[at.prev];
+        if (chip->c_am)
+            e += chip->lfo_am_out & 15;
         if (test & 1)
             e = 0;
-        p.eg_out = (uint8_t)(e > 127 ? 127 : e);
-        p.eg_ksltl = sp.ksltl;
+        chip->eg_out = (uint8_t)(e > 127 ? 127 : e);
+        chip->eg_ksltl = sp.ksltl;
     }
 
-    // Envelope level of the slot whose rate was prepared two steps ago.
-    {
-        bool t = (k & 3) == 3;
-        uint32_t k0 = k & 1;
-        uint32_t s = at.back;
-        int32_t level = chip->eg_level[s];
-        uint32_t state = chip->eg_state[s];
-        bool keyed = bit(p.eg_kon, 1);
-        bool event = bit(p.eg_dokon, 1);
-        bool off = bit(p.eg_off, 1);
-        p.eg_silent = level == 127;
-        uint32_t step = eg_step(p, t, k0);
-        if (state == EG_ATTACK) {
-            if (p.eg_maxrate) {
-                if (level == 0)
-                    state = EG_DECAY;
-                if (event)
-                    level = 0;
-            } else if (keyed) {
-                if (level == 0) {
-                    state = EG_DECAY;
-                } else {
-                    int n = -1;
-                    if (p.eg_rate_hi >= 12)
-                        n = 16 - p.eg_rate_hi - p.eg_inc_hi;
-                    else if (p.eg_inc_lo)
-                        n = 4;
-                    // The ones' complement falls towards 0 and never below it.
-                    if (n >= 0)
-                        level += (~level) >> n;
-                }
-            }
-        } else if (off) {
-            if (state == EG_DECAY && (level >> 3) == p.eg_sl)
-                state = EG_SUSTAIN;
-            if (!event)
-                level = 127;
-            else if (p.eg_maxrate)
-                level = 0;
-        } else if (event) {
-            if (p.eg_maxrate)
-                level = 0;
-        } else if (state == EG_DECAY && (level >> 3) == p.eg_sl) {
-            state = EG_SUSTAIN;
-        } else {
-            level += (int32_t)step;
-        }
-        if (!keyed)
-            state = EG_RELEASE;
-        if (event)
-            state = EG_ATTACK;
-        chip->eg_level[s] = (uint8_t)(level < 0 ? 0 : level > 127 ? 127 : level);
-        chip->eg_state[s] = (uint8_t)state;
-    }
+    // Level of the slot whose rate was prepared two steps ago.
+    LevelStep ls = level_steps.at[k & 3][chip->eg_rate_hi << 2 | chip->eg_inc_hi << 1 | chip->eg_inc_lo];
+    chip->eg_silent = level_update(chip, at.back, bit(chip->eg_kon, 1), bit(chip->eg_dokon, 1),
+                                   bit(chip->eg_off, 1), chip->eg_maxrate, ls, chip->eg_sl);
 
     // Rate of this step's slot, for the level update two steps on.
     {
-        uint32_t r = p.eg_rate & 63;
-        p.eg_inc_lo = 0;
-        p.eg_inc_hi = eg_stephi[r & 3][chip->eg_timer_low_lock & 3];
-        if (r < 48 && !p.eg_zerorate) {
-            uint32_t q = (chip->eg_timer_shift_lock + r / 4) & 15;
-            if (q == 12)
-                p.eg_inc_lo = 1;
-            else if (q == 13)
-                p.eg_inc_lo = (uint8_t)bit(r, 1);
-            else if (q == 14)
-                p.eg_inc_lo = (uint8_t)bit(r, 0);
-        }
-        p.eg_rate_hi = (uint8_t)(r / 4);
-        p.eg_maxrate = r / 4 == 15;
+        uint32_t r = chip->eg_rate & 63;
+        chip->eg_inc_hi = eg_stephi[r & 3][chip->eg_timer_low_lock & 3];
+        chip->eg_inc_lo = (uint8_t)(r < 48 && !chip->eg_zerorate ? low_rate_step(r, chip->eg_timer_shift_lock) : 0);
+        chip->eg_rate_hi = (uint8_t)(r / 4);
+        chip->eg_maxrate = r / 4 == 15;
 
-        bool carrier = at.carrier;
-        uint32_t key = sp.key;
-        p.eg_kon = (uint8_t)((p.eg_kon << 1) | key);
-        p.eg_off = (uint8_t)((p.eg_off << 1) | (chip->eg_level[c] >= 124));
-        p.eg_dokon <<= 1;
-
-        uint32_t cur = chip->eg_state[c];
-        uint32_t rate;
-        if (cur == EG_RELEASE && key) {
-            // Keyed again while sounding: damp first; the attack starts near silence.
-            if (chip->eg_level[c] >= 124) {
-                rate = sp.ar;
-                p.eg_dokon |= 1;
-            } else {
-                rate = 12;
-            }
-        } else if (cur == EG_RELEASE && sp.son) {
-            rate = (!carrier && !sp.hh_tom) ? 0 : 5;
-        } else {
-            switch (cur) {
-            case EG_ATTACK: rate = sp.ar; break;
-            case EG_DECAY: rate = sp.dr; break;
-            case EG_SUSTAIN: rate = sp.et ? 0 : sp.rr; break;
-            default: rate = sp.rr; break;
-            }
-            if (!key) {
-                if (!carrier && !sp.hh_tom)
-                    rate = 0;
-                else if (carrier && !sp.son && !sp.et)
-                    rate = 7;
-            }
-        }
-        rate &= 15;
-        p.eg_zerorate = rate == 0;
-        uint32_t ksr = sp.ksr_add;
-        uint32_t full = rate * 4 + ksr;
-        p.eg_rate = (uint8_t)((full & 0x40) ? (0x3C | (ksr & 3)) : full);
-        p.eg_sl = p.c_sl;
+        bool bottom = chip->eg_level[c] >= 124;
+        chip->eg_kon = (uint8_t)((chip->eg_kon << 1) | sp.key);
+        chip->eg_off = (uint8_t)((chip->eg_off << 1) | bottom);
+        chip->eg_dokon <<= 1;
+        bool key_on = false;
+        uint32_t rate = slot_rate(sp, at.carrier, chip->eg_state[c], bottom, &key_on);
+        chip->eg_dokon |= key_on;
+        chip->eg_zerorate = rate == 0;
+        chip->eg_rate = rate_with_scaling(rate, sp.ksr_add);
+        chip->eg_sl = chip->c_sl;
     }
 
     // Second half of the preparation, read by the following steps.
-    p.c_dc = (uint8_t)((p.c_dc << 1) | sp.dc);
-    p.c_dm = (uint8_t)((p.c_dm << 1) | sp.dm);
-    p.c_fb = sp.fb;
-    p.c_am = sp.am;
-    p.c_vib = sp.vib;
-    p.c_multi = sp.multi;
-    p.c_sl = sp.sl;
-    p.c_fnum = sp.fnum;
-    p.c_block = sp.block;
+    chip->c_dc = (uint8_t)((chip->c_dc << 1) | sp.dc);
+    chip->c_dm = (uint8_t)((chip->c_dm << 1) | sp.dm);
+    chip->c_fb = sp.fb;
+    chip->c_am = sp.am;
+    chip->c_vib = sp.vib;
+    chip->c_multi = sp.multi;
+    chip->c_sl = sp.sl;
+    chip->c_fnum = sp.fnum;
+    chip->c_block = sp.block;
 }
 
 // The envelope timer over one whole sample from step 0 (no test bits): the serial adder
@@ -825,12 +885,39 @@ void lfo_and_noise_sample(OpllChip *chip)
     chip->rm_noise = nz;
 }
 
-// The preparations of one stretch of whole samples, in which no register changes.
+// What step c of a whole sample takes from the step rules and from the slots prepared
+// in it (c), in the step before (c - 1) and three before (c - 3), in a stretch in which
+// no register changes. The entries of steps 0-2 that come from the last sample are
+// taken from the chip at each sample's start.
+struct StepPlan {
+    uint8_t back, prev, fbch, c9;
+    uint8_t carrier;
+    uint8_t key_on_bit;   // of the key-on history
+    uint8_t mute, open;   // output sides
+    uint8_t phase;        // PHASE_ kind
+    int8_t store, replay; // drum outputs
+    uint8_t half;         // 12 when slot c - 3's half-sine bit is set
+    uint8_t fb_shift;
+    uint8_t am;           // 15 when slot c - 1 takes the AM level
+    int32_t mod_mask, fb_mask;
+    uint32_t inc;         // slot c - 1's phase increment
+    uint16_t ksltl, sl;   // slot c - 1's TL and key scaling, and sustain level
+    // Slot c's key and its rate by envelope state; 4 and 5 keyed again in release, above
+    // and at the bottom. zero: bit n set when rate[n] comes from rate 0.
+    uint8_t key, zero;
+    uint8_t rate[6];
+};
+
+// The preparations and plan of one stretch of whole samples, in which no register
+// changes.
 struct OpllSamples {
     bool valid;
-    uint32_t vib;            // vibrato position inc was worked out for
+    uint8_t rm;          // rm_enable's two history bits the plan was made for
+    uint32_t vib;        // vibrato position of the increments
+    uint32_t shift_lock; // envelope timer shift the low-rate steps were made for
+    uint64_t low_steps;  // bit r: rate r has the low-rate step
     SlotPrep prep[18];
-    uint32_t inc[18];        // each slot's phase increment at vib
+    StepPlan plan[18];
 };
 
 // Whether the next 18 steps are a whole sample in which no register changes: step 0, a
@@ -847,31 +934,217 @@ void prepare_samples(OpllSamples &run, const OpllChip *chip)
     bool rm = chip->rhythm & 0x20;
     for (uint32_t c = 0; c < 18; c++)
         run.prep[c] = prepare_slot(chip, c, rm && c >= 11 && c <= 16 ? c - 11 : (uint32_t)RM_NONE);
+    run.rm = 0xFF;
     run.vib = 0xFF;
+    run.shift_lock = 0xFF;
     run.valid = true;
 }
 
-// One whole sample from step 0; rm_enable has been shifted for it.
-template <bool RM_NOW, bool RM_PREV>
-[[gnu::noinline]] void whole_sample(OpllChip *__restrict chip, const OpllSamples &run, int32_t (*__restrict out)[2])
+void plan_modulation(StepPlan &pl, uint32_t c, uint32_t fb, bool rm_now, bool rm_prev)
+{
+    pl.mod_mask = takes_modulation(c, rm_now, rm_prev) ? -1 : 0;
+    pl.fb_mask = takes_feedback(c, fb, rm_now, rm_prev) ? -1 : 0;
+    pl.fb_shift = (uint8_t)(7 - fb);
+}
+
+// The plan of every step for rhythm history rm (bit 1 this sample, bit 0 the last one).
+void plan_steps(OpllSamples &run, uint32_t rm)
+{
+    bool rm_now = rm & 2, rm_prev = rm & 1;
+    for (uint32_t c = 0; c < 18; c++) {
+        const OpllStep &at = steps.at[c];
+        const SlotPrep &sp = run.prep[c];
+        StepPlan &pl = run.plan[c];
+        pl.back = at.back;
+        pl.prev = at.prev;
+        pl.fbch = at.fb_channel;
+        pl.c9 = at.channel_of_9;
+        pl.carrier = at.carrier;
+        pl.key_on_bit = (uint8_t)key_on_bit(c, rm_prev);
+        pl.mute = music_muted(c, rm_prev);
+        pl.open = rhythm_open(c, rm_prev);
+        pl.phase = (uint8_t)phase_kind(c, rm_now);
+        pl.store = (int8_t)drum_stored_at(c);
+        pl.replay = (int8_t)(rm_prev && at.carrier ? drum_replayed_at(c) : -1);
+        if (c >= 1) {
+            const SlotPrep &before = run.prep[c - 1];
+            plan_modulation(pl, c, before.fb, rm_now, rm_prev);
+            pl.am = before.am ? 15 : 0;
+            pl.ksltl = before.ksltl;
+            pl.sl = before.sl;
+        }
+        if (c >= 3) {
+            const SlotPrep &third = run.prep[c - 3];
+            pl.half = (at.carrier ? third.dm : third.dc) ? 12 : 0;
+        }
+        pl.key = sp.key;
+        pl.zero = 0;
+        for (uint32_t n = 0; n < 6; n++) {
+            bool key_on = false;
+            uint32_t rate = slot_rate(sp, at.carrier, n < 4 ? n : (uint32_t)EG_RELEASE, n == 5, &key_on);
+            pl.rate[n] = rate_with_scaling(rate, sp.ksr_add);
+            pl.zero |= (uint8_t)((rate == 0) << n);
+        }
+    }
+    run.rm = (uint8_t)rm;
+}
+
+// One whole sample from step 0 by the plan; rm_enable has been shifted for it.
+[[gnu::noinline]] void whole_sample(OpllChip *__restrict chip, OpllSamples &run, int32_t (*__restrict out)[2])
 {
     chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
     const uint32_t lfo_am_out = chip->lfo_am_out;
     const uint32_t k = chip->eg_counter_state;
     const uint32_t noise = chip->rm_noise & 0x7FFFFF;  // bit c reaches bit 0 at step c
-    // Step 0 works out the increment of slot 17, prepared at the end of the last sample.
-    const uint32_t inc17 =
-        phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib, chip->lfo_vib_counter & 7);
+    const LevelStep *level_step = level_steps.at[k & 3];
+    const bool rm_now = run.rm & 2, rm_prev = run.rm & 1;
+
+    // What steps 0-2 take from the slots prepared in the last sample.
+    StepPlan *plan = run.plan;
+    plan_modulation(plan[0], 0, chip->c_fb & 7, rm_now, rm_prev);
+    plan[0].am = chip->c_am ? 15 : 0;
+    plan[0].ksltl = chip->eg_ksltl;
+    plan[0].sl = chip->c_sl;
+    plan[0].inc = phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib,
+                             chip->lfo_vib_counter & 7);
+    for (uint32_t c = 0; c < 3; c++)
+        plan[c].half = ((plan[c].carrier ? chip->c_dm : chip->c_dc) >> (2 - c)) & 1 ? 12 : 0;
+
     eg_timer_sample(chip, k);
-    OpllPipe p;
-    copy_pipe(p, *chip);
-    for (uint32_t c = 0; c < 18; c++) {
-        out[c][0] = p.output_m;
-        out[c][1] = p.output_r;
-        pipeline_step(chip, p, run.prep[c], c, RM_NOW, RM_PREV, 0, noise >> c, c ? run.inc[c - 1] : inc17,
-                      lfo_am_out, k);
+    if (chip->eg_timer_shift_lock != run.shift_lock) {
+        run.shift_lock = chip->eg_timer_shift_lock;
+        run.low_steps = 0;
+        for (uint32_t r = 0; r < 48; r++)
+            run.low_steps |= (uint64_t)low_rate_step(r, run.shift_lock) << r;
     }
-    copy_pipe(*chip, p);
+    const uint64_t low_steps = run.low_steps;
+    const uint32_t high_steps = eg_stephi[0][chip->eg_timer_low_lock & 3] | eg_stephi[1][chip->eg_timer_low_lock & 3] << 1 |
+                                eg_stephi[2][chip->eg_timer_low_lock & 3] << 2 |
+                                eg_stephi[3][chip->eg_timer_low_lock & 3] << 3;
+
+    int32_t out_m = chip->output_m, out_r = chip->output_r;
+    uint32_t phase_next = chip->pg_phase_next, inc = chip->pg_inc, pg_out = chip->pg_out;
+    int32_t op_mod = chip->op_mod, op_fbsum = chip->op_fbsum;
+    uint32_t op_neg = chip->op_neg, logsin = chip->op_logsin, exp_m = chip->op_exp_m, exp_s = chip->op_exp_s;
+    int32_t ch_out = chip->ch_out;
+    uint32_t eg_out = chip->eg_out, silent = chip->eg_silent;
+    uint32_t kon = chip->eg_kon, dokon = chip->eg_dokon, off = chip->eg_off;
+    uint32_t eg_rate = chip->eg_rate, zero = chip->eg_zerorate, sl = chip->eg_sl;
+    // The level update's rate, latched at the step before: at step 0 as the chip has it.
+    uint32_t steps_index = (uint32_t)chip->eg_rate_hi << 2 | chip->eg_inc_hi << 1 | chip->eg_inc_lo;
+    bool maxrate = chip->eg_maxrate;
+    int16_t drums[5] = {chip->ch_out_hh, chip->ch_out_tm, chip->ch_out_bd, chip->ch_out_sd, chip->ch_out_tc};
+
+    for (uint32_t c = 0; c < 18; c++) {
+        const StepPlan &pl = plan[c];
+        out[c][0] = out_m;
+        out[c][1] = out_r;
+
+        // Output multiplexer.
+        int32_t sign = (ch_out >> 8) | 1;
+        int32_t level = ch_out >= 0 ? ch_out + 1 : ch_out;
+        out_m = pl.mute ? sign : level;
+        out_r = pl.open ? level : sign;
+
+        // Phase generator.
+        chip->pg_phase[pl.back] = (phase_next + inc) & 0x7FFFF;
+        uint32_t phase = chip->pg_phase[pl.prev];
+        phase_next = (dokon >> pl.key_on_bit) & 1 ? 0 : phase;
+        pg_out = pl.phase ? drum_phase(chip, pl.phase, phase >> 9, noise >> c) : (phase >> 9) & 0x3FF;
+
+        // Operator.
+        int32_t d = ((op_mod * 2) & pl.mod_mask) | ((op_fbsum >> pl.fb_shift) & pl.fb_mask);
+        int32_t o = 0;
+        uint32_t es = exp_s & 15;
+        if (silent) {
+            op_mod = 0;
+        } else {
+            if (op_neg & 2)
+                o = (int16_t)(uint16_t)~(exp_m >> (es | pl.half));
+            else
+                o = (int32_t)(exp_m >> es);
+            op_mod = o & 0x1FF;
+        }
+        uint32_t l = eg_out * 16 + logsin;
+        if (l > 4095) {
+            exp_s = 15;
+            exp_m = 1024;
+        } else {
+            exp_s = l >> 8;
+            exp_m = opll_exp_rom[l & 0xFF];
+        }
+        uint32_t index = (uint32_t)(d + (int32_t)pg_out);
+        logsin = opn2_logsin_rom[(index & 0x100) ? (index & 0xFF) ^ 0xFF : index & 0xFF];
+        op_neg = op_neg << 1 | bit(index, 9);
+        op_fbsum = (int16_t)((chip->op_fb1[pl.fbch] + chip->op_fb2[pl.fbch]) >> 1);
+        int16_t wave = (int16_t)(o >> 3);
+        if (pl.carrier) {
+            chip->op_fb2[pl.c9] = chip->op_fb1[pl.c9];
+            chip->op_fb1[pl.c9] = (int16_t)o;
+            ch_out = pl.replay >= 0 ? drums[pl.replay] : 0;
+        } else {
+            ch_out = wave;
+        }
+        if (pl.store >= 0)
+            drums[pl.store] = wave;
+
+        inc = pl.inc;
+
+        // Envelope output of slot c - 1.
+        uint32_t e = pl.ksltl + chip->eg_level[pl.prev] + (lfo_am_out & pl.am);
+        eg_out = e > 127 ? 127 : e;
+
+        // Level of slot c - 2, then the rate latched for slot c - 1's update.
+        silent = level_update(chip, pl.back, (kon >> 1) & 1, (dokon >> 1) & 1, (off >> 1) & 1, maxrate,
+                              level_step[steps_index], sl);
+        sl = pl.sl;
+        uint32_t r = eg_rate & 63;
+        steps_index = (r >> 2) << 2 | ((high_steps >> (r & 3)) & 1) << 1 | (zero ? 0u : (uint32_t)(low_steps >> r) & 1);
+        maxrate = (r >> 2) == 15;
+
+        // Rate of slot c.
+        uint32_t cur = chip->eg_state[c];
+        bool bottom = chip->eg_level[c] >= 124;
+        kon = kon << 1 | pl.key;
+        off = off << 1 | bottom;
+        uint32_t n = cur == EG_RELEASE && pl.key ? 4u + bottom : cur;
+        dokon = dokon << 1 | (n == 5);
+        eg_rate = pl.rate[n];
+        zero = (pl.zero >> n) & 1;
+    }
+
+    chip->output_m = (int16_t)out_m;
+    chip->output_r = (int16_t)out_r;
+    chip->pg_phase_next = phase_next;
+    chip->pg_inc = inc;
+    chip->pg_out = (uint16_t)pg_out;
+    chip->op_mod = (int16_t)op_mod;
+    chip->op_fbsum = (int16_t)op_fbsum;
+    chip->op_neg = (uint8_t)op_neg;
+    chip->op_logsin = (uint16_t)logsin;
+    chip->op_exp_m = (uint16_t)exp_m;
+    chip->op_exp_s = (uint16_t)exp_s;
+    chip->ch_out = (int16_t)ch_out;
+    chip->ch_out_hh = drums[0];
+    chip->ch_out_tm = drums[1];
+    chip->ch_out_bd = drums[2];
+    chip->ch_out_sd = drums[3];
+    chip->ch_out_tc = drums[4];
+    chip->eg_out = (uint8_t)eg_out;
+    chip->eg_silent = (uint8_t)silent;
+    chip->eg_ksltl = run.prep[17].ksltl;
+    chip->eg_kon = (uint8_t)kon;
+    chip->eg_dokon = dokon;
+    chip->eg_off = (uint8_t)off;
+    chip->eg_rate = (uint8_t)eg_rate;
+    chip->eg_zerorate = (uint8_t)zero;
+    chip->eg_sl = (uint16_t)sl;
+    chip->eg_rate_hi = (uint8_t)(steps_index >> 2);
+    chip->eg_inc_hi = (uint8_t)((steps_index >> 1) & 1);
+    chip->eg_inc_lo = (uint8_t)(steps_index & 1);
+    chip->eg_maxrate = maxrate;
+
+    // The slot prepared last is 17; the half-sine histories hold slots 10-17.
     const SlotPrep &last = run.prep[17];
     chip->c_tl = last.tl;
     chip->c_et = last.et;
@@ -883,6 +1156,20 @@ template <bool RM_NOW, bool RM_PREV>
     chip->c_ksr_freq = last.ksr_freq;
     chip->c_ksl_freq = last.ksl_freq;
     chip->c_ksl_block = last.ksl_block;
+    uint32_t dc = 0, dm = 0;
+    for (uint32_t s = 10; s < 18; s++) {
+        dc = dc << 1 | run.prep[s].dc;
+        dm = dm << 1 | run.prep[s].dm;
+    }
+    chip->c_dc = (uint8_t)dc;
+    chip->c_dm = (uint8_t)dm;
+    chip->c_fb = last.fb;
+    chip->c_am = last.am;
+    chip->c_vib = last.vib;
+    chip->c_multi = last.multi;
+    chip->c_sl = last.sl;
+    chip->c_fnum = last.fnum;
+    chip->c_block = last.block;
     lfo_and_noise_sample(chip);
 }
 
@@ -964,14 +1251,12 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     chip->c_ksl_freq = sp.ksl_freq;
     chip->c_ksl_block = sp.ksl_block;
 
-    // The phase increment of the slot prepared in the previous step, and the envelope
-    // timer, which no other stage reads.
+    // The envelope timer, which no other stage reads, then the pipeline, then the LFO
+    // and the noise, which it reads only before.
     uint32_t k = chip->eg_counter_state;
-    uint32_t inc =
-        phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib, chip->lfo_vib_counter & 7);
     uint32_t noise = chip->rm_noise;
     eg_timer_step(chip, c, k);
-    pipeline_step(chip, *chip, sp, c, rm_now, rm_prev, chip->testmode, noise, inc, chip->lfo_am_out, k);
+    pipeline_step(chip, sp, c, rm_now, rm_prev, noise, k);
     lfo_and_noise_step(chip, c);
 
     // Register interface: the address latch, then channel registers land on the step
@@ -1013,22 +1298,22 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
         if (count - i >= 18 && whole_sample_ready(chip)) {
             if (!run.valid)
                 prepare_samples(run, chip);
+            // Step 0's rhythm history: bit 7 this sample's mode, bit 6 the last one's.
+            chip->rm_enable = (uint8_t)((chip->rm_enable >> 1) | (bit(chip->rhythm, 5) << 7));
+            uint32_t rm = chip->rm_enable >> 6;
+            if (run.rm != rm) {
+                plan_steps(run, rm);
+                run.vib = 0xFF;
+            }
             uint32_t vib = chip->lfo_vib_counter & 7;
             if (run.vib != vib) {
-                for (uint32_t c = 0; c < 18; c++) {
-                    const SlotPrep &sp = run.prep[c];
-                    run.inc[c] = phase_step(sp.fnum, sp.block, sp.multi, sp.vib, vib);
+                for (uint32_t c = 1; c < 18; c++) {
+                    const SlotPrep &sp = run.prep[c - 1];
+                    run.plan[c].inc = phase_step(sp.fnum, sp.block, sp.multi, sp.vib, vib);
                 }
                 run.vib = vib;
             }
-            // Step 0's rhythm history: bit 7 this sample's mode, bit 6 the last one's.
-            chip->rm_enable = (uint8_t)((chip->rm_enable >> 1) | (bit(chip->rhythm, 5) << 7));
-            switch (chip->rm_enable >> 6) {
-            case 0: whole_sample<false, false>(chip, run, out + i); break;
-            case 1: whole_sample<false, true>(chip, run, out + i); break;
-            case 2: whole_sample<true, false>(chip, run, out + i); break;
-            default: whole_sample<true, true>(chip, run, out + i); break;
-            }
+            whole_sample(chip, run, out + i);
             i += 18;
             continue;
         }
