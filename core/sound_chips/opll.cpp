@@ -902,6 +902,7 @@ struct StepPlan {
     int32_t mod_mask, fb_mask;
     uint32_t inc;         // slot c - 1's phase increment
     uint16_t ksltl, sl;   // slot c - 1's TL and key scaling, and sustain level
+    uint8_t keyed;        // slot c - 2's key, for its level update
     // Slot c's key and its rate by envelope state; 4 and 5 keyed again in release, above
     // and at the bottom. zero: bit n set when rate[n] comes from rate 0.
     uint8_t key, zero;
@@ -916,6 +917,8 @@ struct OpllSamples {
     uint32_t vib;        // vibrato position of the increments
     uint32_t shift_lock; // envelope timer shift the low-rate steps were made for
     uint64_t low_steps;  // bit r: rate r has the low-rate step
+    // The key and half-sine histories at a sample's end: slots 10-17, 17 in bit 0.
+    uint8_t kon, dc, dm;
     SlotPrep prep[18];
     StepPlan plan[18];
 };
@@ -934,6 +937,12 @@ void prepare_samples(OpllSamples &run, const OpllChip *chip)
     bool rm = chip->rhythm & 0x20;
     for (uint32_t c = 0; c < 18; c++)
         run.prep[c] = prepare_slot(chip, c, rm && c >= 11 && c <= 16 ? c - 11 : (uint32_t)RM_NONE);
+    run.kon = run.dc = run.dm = 0;
+    for (uint32_t c = 10; c < 18; c++) {
+        run.kon = (uint8_t)(run.kon << 1 | run.prep[c].key);
+        run.dc = (uint8_t)(run.dc << 1 | run.prep[c].dc);
+        run.dm = (uint8_t)(run.dm << 1 | run.prep[c].dm);
+    }
     run.rm = 0xFF;
     run.vib = 0xFF;
     run.shift_lock = 0xFF;
@@ -973,6 +982,8 @@ void plan_steps(OpllSamples &run, uint32_t rm)
             pl.ksltl = before.ksltl;
             pl.sl = before.sl;
         }
+        if (c >= 2)
+            pl.keyed = run.prep[c - 2].key;
         if (c >= 3) {
             const SlotPrep &third = run.prep[c - 3];
             pl.half = (at.carrier ? third.dm : third.dc) ? 12 : 0;
@@ -989,7 +1000,10 @@ void plan_steps(OpllSamples &run, uint32_t rm)
     run.rm = (uint8_t)rm;
 }
 
-// One whole sample from step 0 by the plan; rm_enable has been shifted for it.
+// One whole sample from step 0 by the plan; rm_enable has been shifted for it. The
+// envelope generator reads nothing of the phase generator and the operator, so its 18
+// steps run first, keeping what the others read of it at each step; then the phase
+// generator, the operator and the output multiplexer run theirs.
 [[gnu::noinline]] void whole_sample(OpllChip *__restrict chip, OpllSamples &run, int32_t (*__restrict out)[2])
 {
     chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
@@ -1007,6 +1021,8 @@ void plan_steps(OpllSamples &run, uint32_t rm)
     plan[0].sl = chip->c_sl;
     plan[0].inc = phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib,
                              chip->lfo_vib_counter & 7);
+    plan[0].keyed = bit(chip->eg_kon, 1);
+    plan[1].keyed = bit(chip->eg_kon, 0);
     for (uint32_t c = 0; c < 3; c++)
         plan[c].half = ((plan[c].carrier ? chip->c_dm : chip->c_dc) >> (2 - c)) & 1 ? 12 : 0;
 
@@ -1017,132 +1033,142 @@ void plan_steps(OpllSamples &run, uint32_t rm)
         for (uint32_t r = 0; r < 48; r++)
             run.low_steps |= (uint64_t)low_rate_step(r, run.shift_lock) << r;
     }
-    const uint64_t low_steps = run.low_steps;
-    const uint32_t high_steps = eg_stephi[0][chip->eg_timer_low_lock & 3] | eg_stephi[1][chip->eg_timer_low_lock & 3] << 1 |
-                                eg_stephi[2][chip->eg_timer_low_lock & 3] << 2 |
-                                eg_stephi[3][chip->eg_timer_low_lock & 3] << 3;
 
-    int32_t out_m = chip->output_m, out_r = chip->output_r;
-    uint32_t phase_next = chip->pg_phase_next, inc = chip->pg_inc, pg_out = chip->pg_out;
-    int32_t op_mod = chip->op_mod, op_fbsum = chip->op_fbsum;
-    uint32_t op_neg = chip->op_neg, logsin = chip->op_logsin, exp_m = chip->op_exp_m, exp_s = chip->op_exp_s;
-    int32_t ch_out = chip->ch_out;
-    uint32_t eg_out = chip->eg_out, silent = chip->eg_silent;
-    uint32_t kon = chip->eg_kon, dokon = chip->eg_dokon, off = chip->eg_off;
-    uint32_t eg_rate = chip->eg_rate, zero = chip->eg_zerorate, sl = chip->eg_sl;
-    // The level update's rate, latched at the step before: at step 0 as the chip has it.
-    uint32_t steps_index = (uint32_t)chip->eg_rate_hi << 2 | chip->eg_inc_hi << 1 | chip->eg_inc_lo;
-    bool maxrate = chip->eg_maxrate;
-    int16_t drums[5] = {chip->ch_out_hh, chip->ch_out_tm, chip->ch_out_bd, chip->ch_out_sd, chip->ch_out_tc};
+    // The envelope: by step, the envelope output and silence the operator reads one
+    // step later (entry c + 1; entry 0 from the last sample) and the key-on history as
+    // the phase generator reads it.
+    uint8_t eg_out[19], silent[19];
+    uint32_t dokon_at[18];
+    eg_out[0] = chip->eg_out;
+    silent[0] = chip->eg_silent;
+    {
+        const uint64_t low_steps = run.low_steps;
+        const uint32_t low_lock = chip->eg_timer_low_lock & 3;
+        const uint32_t high_steps = eg_stephi[0][low_lock] | eg_stephi[1][low_lock] << 1 |
+                                    eg_stephi[2][low_lock] << 2 | eg_stephi[3][low_lock] << 3;
+        uint32_t dokon = chip->eg_dokon, off = chip->eg_off;
+        uint32_t eg_rate = chip->eg_rate, zero = chip->eg_zerorate, sl = chip->eg_sl;
+        // The level update's rate, latched at the step before: at step 0 as the chip has it.
+        uint32_t steps_index = (uint32_t)chip->eg_rate_hi << 2 | chip->eg_inc_hi << 1 | chip->eg_inc_lo;
+        bool maxrate = chip->eg_maxrate;
+        for (uint32_t c = 0; c < 18; c++) {
+            const StepPlan &pl = plan[c];
+            dokon_at[c] = dokon;
 
-    for (uint32_t c = 0; c < 18; c++) {
-        const StepPlan &pl = plan[c];
-        out[c][0] = out_m;
-        out[c][1] = out_r;
+            // Envelope output of slot c - 1.
+            uint32_t e = pl.ksltl + chip->eg_level[pl.prev] + (lfo_am_out & pl.am);
+            eg_out[c + 1] = (uint8_t)(e > 127 ? 127 : e);
 
-        // Output multiplexer.
-        int32_t sign = (ch_out >> 8) | 1;
-        int32_t level = ch_out >= 0 ? ch_out + 1 : ch_out;
-        out_m = pl.mute ? sign : level;
-        out_r = pl.open ? level : sign;
+            // Level of slot c - 2, then the rate latched for slot c - 1's update.
+            silent[c + 1] = level_update(chip, pl.back, pl.keyed, (dokon >> 1) & 1, (off >> 1) & 1, maxrate,
+                                         level_step[steps_index], sl);
+            sl = pl.sl;
+            uint32_t r = eg_rate & 63;
+            steps_index = (r & 0x3C) | ((high_steps >> (r & 3)) & 1) << 1 | (zero ? 0u : (uint32_t)(low_steps >> r) & 1);
+            maxrate = r >= 60;
 
-        // Phase generator.
-        chip->pg_phase[pl.back] = (phase_next + inc) & 0x7FFFF;
-        uint32_t phase = chip->pg_phase[pl.prev];
-        phase_next = (dokon >> pl.key_on_bit) & 1 ? 0 : phase;
-        pg_out = pl.phase ? drum_phase(chip, pl.phase, phase >> 9, noise >> c) : (phase >> 9) & 0x3FF;
-
-        // Operator.
-        int32_t d = ((op_mod * 2) & pl.mod_mask) | ((op_fbsum >> pl.fb_shift) & pl.fb_mask);
-        int32_t o = 0;
-        uint32_t es = exp_s & 15;
-        if (silent) {
-            op_mod = 0;
-        } else {
-            if (op_neg & 2)
-                o = (int16_t)(uint16_t)~(exp_m >> (es | pl.half));
-            else
-                o = (int32_t)(exp_m >> es);
-            op_mod = o & 0x1FF;
+            // Rate of slot c.
+            uint32_t cur = chip->eg_state[c];
+            uint32_t bottom = chip->eg_level[c] >= 124;
+            off = off << 1 | bottom;
+            uint32_t n = cur == EG_RELEASE && pl.key ? 4u + bottom : cur;
+            dokon = dokon << 1 | (n == 5);
+            eg_rate = pl.rate[n];
+            zero = (pl.zero >> n) & 1;
         }
-        uint32_t l = eg_out * 16 + logsin;
-        if (l > 4095) {
-            exp_s = 15;
-            exp_m = 1024;
-        } else {
-            exp_s = l >> 8;
-            exp_m = opll_exp_rom[l & 0xFF];
-        }
-        uint32_t index = (uint32_t)(d + (int32_t)pg_out);
-        logsin = opn2_logsin_rom[(index & 0x100) ? (index & 0xFF) ^ 0xFF : index & 0xFF];
-        op_neg = op_neg << 1 | bit(index, 9);
-        op_fbsum = (int16_t)((chip->op_fb1[pl.fbch] + chip->op_fb2[pl.fbch]) >> 1);
-        int16_t wave = (int16_t)(o >> 3);
-        if (pl.carrier) {
-            chip->op_fb2[pl.c9] = chip->op_fb1[pl.c9];
-            chip->op_fb1[pl.c9] = (int16_t)o;
-            ch_out = pl.replay >= 0 ? drums[pl.replay] : 0;
-        } else {
-            ch_out = wave;
-        }
-        if (pl.store >= 0)
-            drums[pl.store] = wave;
-
-        inc = pl.inc;
-
-        // Envelope output of slot c - 1.
-        uint32_t e = pl.ksltl + chip->eg_level[pl.prev] + (lfo_am_out & pl.am);
-        eg_out = e > 127 ? 127 : e;
-
-        // Level of slot c - 2, then the rate latched for slot c - 1's update.
-        silent = level_update(chip, pl.back, (kon >> 1) & 1, (dokon >> 1) & 1, (off >> 1) & 1, maxrate,
-                              level_step[steps_index], sl);
-        sl = pl.sl;
-        uint32_t r = eg_rate & 63;
-        steps_index = (r >> 2) << 2 | ((high_steps >> (r & 3)) & 1) << 1 | (zero ? 0u : (uint32_t)(low_steps >> r) & 1);
-        maxrate = (r >> 2) == 15;
-
-        // Rate of slot c.
-        uint32_t cur = chip->eg_state[c];
-        bool bottom = chip->eg_level[c] >= 124;
-        kon = kon << 1 | pl.key;
-        off = off << 1 | bottom;
-        uint32_t n = cur == EG_RELEASE && pl.key ? 4u + bottom : cur;
-        dokon = dokon << 1 | (n == 5);
-        eg_rate = pl.rate[n];
-        zero = (pl.zero >> n) & 1;
+        chip->eg_dokon = dokon;
+        chip->eg_off = (uint8_t)off;
+        chip->eg_rate = (uint8_t)eg_rate;
+        chip->eg_zerorate = (uint8_t)zero;
+        chip->eg_sl = (uint16_t)sl;
+        chip->eg_rate_hi = (uint8_t)(steps_index >> 2);
+        chip->eg_inc_hi = (uint8_t)((steps_index >> 1) & 1);
+        chip->eg_inc_lo = (uint8_t)(steps_index & 1);
+        chip->eg_maxrate = maxrate;
     }
 
-    chip->output_m = (int16_t)out_m;
-    chip->output_r = (int16_t)out_r;
-    chip->pg_phase_next = phase_next;
-    chip->pg_inc = inc;
-    chip->pg_out = (uint16_t)pg_out;
-    chip->op_mod = (int16_t)op_mod;
-    chip->op_fbsum = (int16_t)op_fbsum;
-    chip->op_neg = (uint8_t)op_neg;
-    chip->op_logsin = (uint16_t)logsin;
-    chip->op_exp_m = (uint16_t)exp_m;
-    chip->op_exp_s = (uint16_t)exp_s;
-    chip->ch_out = (int16_t)ch_out;
-    chip->ch_out_hh = drums[0];
-    chip->ch_out_tm = drums[1];
-    chip->ch_out_bd = drums[2];
-    chip->ch_out_sd = drums[3];
-    chip->ch_out_tc = drums[4];
-    chip->eg_out = (uint8_t)eg_out;
-    chip->eg_silent = (uint8_t)silent;
+    // Phase generator, operator and output multiplexer.
+    {
+        int32_t out_m = chip->output_m, out_r = chip->output_r;
+        uint32_t phase_next = chip->pg_phase_next, inc = chip->pg_inc;
+        int32_t op_mod = chip->op_mod, op_fbsum = chip->op_fbsum;
+        uint32_t op_neg = chip->op_neg, logsin = chip->op_logsin, exp_m = chip->op_exp_m, exp_s = chip->op_exp_s;
+        int32_t ch_out = chip->ch_out;
+        int16_t drums[5] = {chip->ch_out_hh, chip->ch_out_tm, chip->ch_out_bd, chip->ch_out_sd, chip->ch_out_tc};
+        for (uint32_t c = 0; c < 18; c++) {
+            const StepPlan &pl = plan[c];
+            out[c][0] = out_m;
+            out[c][1] = out_r;
+
+            int32_t sign = (ch_out >> 8) | 1;
+            int32_t level = ch_out >= 0 ? ch_out + 1 : ch_out;
+            out_m = pl.mute ? sign : level;
+            out_r = pl.open ? level : sign;
+
+            chip->pg_phase[pl.back] = (phase_next + inc) & 0x7FFFF;
+            uint32_t phase = chip->pg_phase[pl.prev];
+            phase_next = (dokon_at[c] >> pl.key_on_bit) & 1 ? 0 : phase;
+            uint32_t pg_out = pl.phase ? drum_phase(chip, pl.phase, phase >> 9, noise >> c) : phase >> 9;
+            chip->pg_out = (uint16_t)pg_out;
+
+            int32_t d = ((op_mod * 2) & pl.mod_mask) | ((op_fbsum >> pl.fb_shift) & pl.fb_mask);
+            int32_t o = 0;
+            uint32_t es = exp_s & 15;
+            if (silent[c]) {
+                op_mod = 0;
+            } else {
+                if (op_neg & 2)
+                    o = (int16_t)(uint16_t)~(exp_m >> (es | pl.half));
+                else
+                    o = (int32_t)(exp_m >> es);
+                op_mod = o & 0x1FF;
+            }
+            uint32_t l = eg_out[c] * 16u + logsin;
+            if (l > 4095) {
+                exp_s = 15;
+                exp_m = 1024;
+            } else {
+                exp_s = l >> 8;
+                exp_m = opll_exp_rom[l & 0xFF];
+            }
+            uint32_t index = (uint32_t)(d + (int32_t)pg_out);
+            uint32_t mirror = 0u - ((index >> 8) & 1);
+            logsin = opn2_logsin_rom[(index ^ mirror) & 0xFF];
+            op_neg = op_neg << 1 | bit(index, 9);
+            op_fbsum = (int16_t)((chip->op_fb1[pl.fbch] + chip->op_fb2[pl.fbch]) >> 1);
+            int16_t wave = (int16_t)(o >> 3);
+            if (pl.carrier) {
+                chip->op_fb2[pl.c9] = chip->op_fb1[pl.c9];
+                chip->op_fb1[pl.c9] = (int16_t)o;
+                ch_out = pl.replay >= 0 ? drums[pl.replay] : 0;
+            } else {
+                ch_out = wave;
+            }
+            if (pl.store >= 0)
+                drums[pl.store] = wave;
+            inc = pl.inc;
+        }
+        chip->output_m = (int16_t)out_m;
+        chip->output_r = (int16_t)out_r;
+        chip->pg_phase_next = phase_next;
+        chip->pg_inc = inc;
+        chip->op_mod = (int16_t)op_mod;
+        chip->op_fbsum = (int16_t)op_fbsum;
+        chip->op_neg = (uint8_t)op_neg;
+        chip->op_logsin = (uint16_t)logsin;
+        chip->op_exp_m = (uint16_t)exp_m;
+        chip->op_exp_s = (uint16_t)exp_s;
+        chip->ch_out = (int16_t)ch_out;
+        chip->ch_out_hh = drums[0];
+        chip->ch_out_tm = drums[1];
+        chip->ch_out_bd = drums[2];
+        chip->ch_out_sd = drums[3];
+        chip->ch_out_tc = drums[4];
+    }
+    chip->eg_out = eg_out[18];
+    chip->eg_silent = silent[18];
     chip->eg_ksltl = run.prep[17].ksltl;
-    chip->eg_kon = (uint8_t)kon;
-    chip->eg_dokon = dokon;
-    chip->eg_off = (uint8_t)off;
-    chip->eg_rate = (uint8_t)eg_rate;
-    chip->eg_zerorate = (uint8_t)zero;
-    chip->eg_sl = (uint16_t)sl;
-    chip->eg_rate_hi = (uint8_t)(steps_index >> 2);
-    chip->eg_inc_hi = (uint8_t)((steps_index >> 1) & 1);
-    chip->eg_inc_lo = (uint8_t)(steps_index & 1);
-    chip->eg_maxrate = maxrate;
+    chip->eg_kon = run.kon;
 
     // The slot prepared last is 17; the half-sine histories hold slots 10-17.
     const SlotPrep &last = run.prep[17];
@@ -1156,13 +1182,8 @@ void plan_steps(OpllSamples &run, uint32_t rm)
     chip->c_ksr_freq = last.ksr_freq;
     chip->c_ksl_freq = last.ksl_freq;
     chip->c_ksl_block = last.ksl_block;
-    uint32_t dc = 0, dm = 0;
-    for (uint32_t s = 10; s < 18; s++) {
-        dc = dc << 1 | run.prep[s].dc;
-        dm = dm << 1 | run.prep[s].dm;
-    }
-    chip->c_dc = (uint8_t)dc;
-    chip->c_dm = (uint8_t)dm;
+    chip->c_dc = run.dc;
+    chip->c_dm = run.dm;
     chip->c_fb = last.fb;
     chip->c_am = last.am;
     chip->c_vib = last.vib;
