@@ -913,6 +913,10 @@ struct StepPlan {
 // changes.
 struct OpllSamples {
     bool valid;
+    // What the preparations were made from: the chip, its instrument ROM and its registers.
+    const OpllChip *chip;
+    const void *rom;
+    uint8_t regs[offsetof(OpllChip, unused_347) - offsetof(OpllChip, fnum)];
     uint8_t rm;          // rm_enable's two history bits the plan was made for
     uint32_t vib;        // vibrato position of the increments
     uint32_t shift_lock; // envelope timer shift the low-rate steps were made for
@@ -932,8 +936,20 @@ bool whole_sample_ready(const OpllChip *chip)
            chip->lfo_am_counter <= 0x1FF && !channel_write_changes(chip);
 }
 
+// The preparations of the last stretch, kept for the next while the registers stay.
+OpllSamples samples_kept;
+
+bool samples_fit(const OpllSamples &run, const OpllChip *chip)
+{
+    return run.valid && run.chip == chip && run.rom == chip->patchrom &&
+           memcmp(run.regs, &chip->fnum, sizeof run.regs) == 0;
+}
+
 void prepare_samples(OpllSamples &run, const OpllChip *chip)
 {
+    run.chip = chip;
+    run.rom = chip->patchrom;
+    memcpy(run.regs, &chip->fnum, sizeof run.regs);
     bool rm = chip->rhythm & 0x20;
     for (uint32_t c = 0; c < 18; c++)
         run.prep[c] = prepare_slot(chip, c, rm && c >= 11 && c <= 16 ? c - 11 : (uint32_t)RM_NONE);
@@ -1312,13 +1328,14 @@ void opll_clock(OpllChip *chip, int32_t out[2])
 
 void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
 {
-    OpllSamples run;
-    run.valid = false;
+    OpllSamples &run = samples_kept;
+    bool checked = false;  // the preparations fit the registers
     uint32_t i = 0;
     while (i < count) {
         if (count - i >= 18 && whole_sample_ready(chip)) {
-            if (!run.valid)
+            if (!checked && !samples_fit(run, chip))
                 prepare_samples(run, chip);
+            checked = true;
             // Step 0's rhythm history: bit 7 this sample's mode, bit 6 the last one's.
             chip->rm_enable = (uint8_t)((chip->rm_enable >> 1) | (bit(chip->rhythm, 5) << 7));
             uint32_t rm = chip->rm_enable >> 6;
@@ -1341,7 +1358,7 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
         // Steps around a register write, and all with test bits, one at a time; the
         // registers may change in them.
         opll_clock(chip, out[i++]);
-        run.valid = false;
+        checked = false;
     }
 }
 
