@@ -521,7 +521,7 @@ void eg_timer_step(Opn2Chip *chip)
 // With N (no SSG-EG) every slot's SSG-EG latches are clear and stay so.
 // eg_inc, ratemax, sl and tl are the rate stage's latches for the slot: its step, its
 // top rate, and its sustain level and TL.
-template <bool N>
+template <bool N, bool C = true>
 [[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s, uint32_t eg_inc, uint32_t ratemax,
                                                   uint32_t sl, uint32_t tl)
 {
@@ -571,7 +571,7 @@ template <bool N>
         if (!kon)
             next_state = EG_RELEASE;
     }
-    if (chip->eg_kon_csm[s])
+    if (C && chip->eg_kon_csm[s])
         next_level |= tl << 3;
     if (!kon_event && (N || !chip->eg_ssg_hold_up_latch[s]) && next_state != EG_ATTACK && off) {
         next_state = EG_RELEASE;
@@ -1365,6 +1365,10 @@ struct Opn2Step {
     uint32_t shift;  // of the modulation sum: the feedback, or the halving
     uint32_t inc;    // phase increment of slot c
     uint8_t ksv, lfo_am;  // key scaling and AM level of slot c
+    // The envelope of slot c: the rate stage's selection by state (attack, decay,
+    // sustain, release) and what its output adds to the level (TL and AM).
+    uint32_t rates;
+    uint32_t level_add;
 };
 
 // By channel: the channel-sum routing and the modulation inputs of the four modulation
@@ -1400,6 +1404,7 @@ void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
         st.inc = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
         st.ksv = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
         st.lfo_am = envelope_lfo_am_of(chip, c, c % 6);
+        st.level_add = st.lfo_am + ((uint32_t)chip->tl[c] << 3);
     }
     plan.lfo = lfo_latched(chip);
 }
@@ -1421,6 +1426,7 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
         // Feedback: the mean of S1's last two outputs, scaled by FB.
         st.shift = at.op6 == 0 ? 10 - chip->fb[ch] : 1;
         st.keep = at.op6 == 0 && chip->fb[ch] == 0 ? 0 : -1;
+        st.rates = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
         // The channel's own order: positions ch, ch + 6, ch + 12 and ch + 18.
         Opn2Channel &pc = plan.channel[ch];
         uint32_t k = c / 6;
@@ -1636,25 +1642,25 @@ template <int T>
         const uint32_t shift_lock = chip->eg_shift_lock, low_lock = chip->eg_timer_low_lock;
         // Slot 0's frequency was selected in the last sample.
         const uint32_t ksv0 = envelope_ksv_of(chip, 0);
-        uint32_t inc = 0, ratemax = 0, inc20 = 0, inc21 = 0;
+        uint8_t incs[23];
+        uint32_t ratemax = 0;
+        // The key-on stage clears the CSM key-on of each slot before its level update.
         for (uint32_t s = 0; s < 23; s++) {
             const Opn2Step &st = plan.at[s];
             chip->eg_kon_latch[s] = chip->mode_kon[s];
             chip->eg_kon_csm[s] = 0;
-            uint32_t rate = selected_rate(chip, s);
-            uint32_t tl = chip->tl[s];
-            uint32_t level = chip->eg_level[s] + st.lfo_am + (tl << 3);
+            uint32_t state = !chip->eg_kon[s] && chip->eg_kon_latch[s] ? (uint32_t)EG_ATTACK : chip->eg_state[s];
+            uint32_t rate = (st.rates >> (state * 8)) & 0xFF;
+            uint32_t level = chip->eg_level[s] + st.level_add;
             chip->eg_out[s] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
-            inc = rate_step(rate, s ? st.ksv : ksv0, counting, shift_lock, low_lock, &ratemax);
-            if (s == 20)
-                inc20 = inc;
-            else if (s == 21)
-                inc21 = inc;
-            if (s < 22)
-                envelope_state<true>(chip, s, inc, ratemax, chip->sl[s], tl);
+            uint32_t inc = rate_step(rate, s ? st.ksv : ksv0, counting, shift_lock, low_lock, &ratemax);
+            incs[s] = (uint8_t)inc;
+            if (s == 22)
+                break;
+            envelope_state<true, false>(chip, s, inc, ratemax, chip->sl[s], chip->tl[s]);
         }
         // Slots 22 and 23 are still in the rate stage's latches.
-        chip->eg_inc = (uint8_t)inc;
+        chip->eg_inc = incs[22];
         chip->eg_ratemax = (uint8_t)ratemax;
         chip->eg_tl[1] = chip->tl[22];
         chip->eg_sl[1] = chip->sl[22];
@@ -1666,8 +1672,8 @@ template <int T>
         chip->eg_tl[0] = chip->tl[23];
         chip->eg_sl[0] = chip->sl[23];
         // The test word's step bits of positions 22 and 23.
-        chip->eg_read[0] = inc20 > 0;
-        chip->eg_read_inc = inc21 > 0;
+        chip->eg_read[0] = incs[20] > 0;
+        chip->eg_read_inc = incs[21] > 0;
     }
 
     // Operators: the values of the last sample that positions 0-3 read.
