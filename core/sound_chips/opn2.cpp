@@ -1642,30 +1642,45 @@ template <int T>
         const uint32_t shift_lock = chip->eg_shift_lock, low_lock = chip->eg_timer_low_lock;
         // Slot 0's frequency was selected in the last sample.
         const uint32_t ksv0 = envelope_ksv_of(chip, 0);
+        // The key-on stage: each slot's latch takes its key and its CSM key-on clears
+        // (slots 22 and 23 of the last sample are past their level updates).
+        memcpy(chip->eg_kon_latch, chip->mode_kon, sizeof chip->eg_kon_latch);
+        memset(chip->eg_kon_csm, 0, sizeof chip->eg_kon_csm);
+        plan.at[0].ksv = (uint8_t)ksv0;
         uint8_t incs[23];
         uint32_t ratemax = 0;
-        // The key-on stage clears the CSM key-on of each slot before its level update.
         for (uint32_t s = 0; s < 23; s++) {
             const Opn2Step &st = plan.at[s];
-            chip->eg_kon_latch[s] = chip->mode_kon[s];
-            chip->eg_kon_csm[s] = 0;
-            uint32_t state = !chip->eg_kon[s] && chip->eg_kon_latch[s] ? (uint32_t)EG_ATTACK : chip->eg_state[s];
-            uint32_t rate = (st.rates >> (state * 8)) & 0xFF;
-            uint32_t level = chip->eg_level[s] + st.level_add;
-            chip->eg_out[s] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
-            uint32_t inc = rate_step(rate, s ? st.ksv : ksv0, counting, shift_lock, low_lock, &ratemax);
+            uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
+            uint32_t level = chip->eg_level[s];
+            uint32_t state = chip->eg_state[s];
+            uint32_t rate = (st.rates >> ((kon && !old ? (uint32_t)EG_ATTACK : state) * 8)) & 0xFF;
+            uint32_t out = level + st.level_add;
+            chip->eg_out[s] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
+            uint32_t inc = rate_step(rate, st.ksv, counting, shift_lock, low_lock, &ratemax);
             incs[s] = (uint8_t)inc;
             if (s == 22)
                 break;
-            envelope_state<true, false>(chip, s, inc, ratemax, chip->sl[s], chip->tl[s]);
+            // Without a step, a slot holding its key in sustain, release or above its
+            // sustain level in decay, and a released one at the bottom or in its
+            // release above it, stay as they are.
+            uint32_t sl = chip->sl[s];
+            bool off = (level & 0x3F0) == 0x3F0;
+            bool held = kon && old && !inc && !off &&
+                        (state == EG_SUSTAIN || state == EG_RELEASE || (state == EG_DECAY && (level >> 4) != (sl << 1)));
+            bool released = !kon && state == EG_RELEASE && (off ? level == 0x3FF : !inc);
+            if (held || released) {
+                chip->pg_reset[s] = 0;
+                chip->eg_kon[s] = (uint8_t)kon;
+            } else {
+                envelope_state<true, false>(chip, s, inc, ratemax, sl, chip->tl[s]);
+            }
         }
         // Slots 22 and 23 are still in the rate stage's latches.
         chip->eg_inc = incs[22];
         chip->eg_ratemax = (uint8_t)ratemax;
         chip->eg_tl[1] = chip->tl[22];
         chip->eg_sl[1] = chip->sl[22];
-        chip->eg_kon_latch[23] = chip->mode_kon[23];
-        chip->eg_kon_csm[23] = 0;
         chip->eg_rate = (uint8_t)selected_rate(chip, 23);
         chip->eg_ksv = plan.at[23].ksv;
         chip->eg_lfo_am = plan.at[23].lfo_am;
