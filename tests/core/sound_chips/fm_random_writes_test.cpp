@@ -91,7 +91,7 @@ uint32_t opn2_random_data(std::mt19937 &rng, uint32_t reg, Traffic traffic, bool
 }
 
 Checksums opn2_random_run(int type, uint32_t run_length, Traffic traffic, uint32_t seed, uint32_t cycles,
-                          uint32_t context_every)
+                          uint32_t context_every, uint32_t gap_scale)
 {
     opn2_cycle_set_chip_type(type);
     static Opn2Chip chip;
@@ -139,7 +139,7 @@ Checksums opn2_random_run(int type, uint32_t run_length, Traffic traffic, uint32
         // Back-to-back writes overtake each other in the bus latch and may press keys:
         // SILENCES leaves a few cycles between them.
         const uint32_t apart = traffic == SILENCES ? 4 : 0;
-        run(random_gap(rng) * (traffic != LOUD ? 3 : 1) + apart);
+        run(random_gap(rng) * (traffic != LOUD ? 3 : 1) * gap_scale + apart);
         if (traffic == SILENCES && keys_off != ((done / 150000) % 2 == 1)) {
             keys_off = !keys_off;
             for (uint32_t ch = 0; keys_off && ch < 7; ch++) {
@@ -339,6 +339,7 @@ struct Opn2Case {
     uint32_t context_every;
     uint32_t seed;
     uint32_t samples, contexts;  // as recorded
+    uint32_t gap_scale = 1;      // stretches the time between writes
 };
 VANTREL_PRINT_CASE_BY_NAME(Opn2Case)
 
@@ -352,7 +353,7 @@ class Opn2RandomWrites : public ::testing::TestWithParam<Opn2Case> {};
 TEST_P(Opn2RandomWrites, OutputAndContextsAsRecorded)
 {
     const Opn2Case &c = GetParam();
-    Checksums got = opn2_random_run(c.type, c.run_length, c.traffic, c.seed, kOpn2Cycles, c.context_every);
+    Checksums got = opn2_random_run(c.type, c.run_length, c.traffic, c.seed, kOpn2Cycles, c.context_every, c.gap_scale);
     EXPECT_EQ(got.samples, c.samples) << std::hex << got.samples;
     EXPECT_EQ(got.contexts, c.contexts) << std::hex << got.contexts;
     EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
@@ -372,7 +373,13 @@ INSTANTIATE_TEST_SUITE_P(Chips, Opn2RandomWrites,
                              Opn2Case{"YM3438 quiet in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3441, 0xAE4B3C2Au, 0x208A4BB1u},
                              // Long silences in long runs, the chip record taken at every position.
                              Opn2Case{"YM2612 silences in long runs", OPN2_TYPE_YM2612, 4096, SILENCES, 4099, 2614, 0xAED62083u, 0x7F296EF2u},
-                             Opn2Case{"YM3438 silences in long runs", OPN2_TYPE_YM3438, 4096, SILENCES, 4099, 3440, 0x71CF9A07u, 0xB8D6B7BCu}),
+                             Opn2Case{"YM3438 silences in long runs", OPN2_TYPE_YM3438, 4096, SILENCES, 4099, 3440, 0x71CF9A07u, 0xB8D6B7BCu},
+                             // Sparse writes: mostly whole samples with no register change, which
+                             // the chip runs a sample at a time.
+                             Opn2Case{"YM2612 sparse writes cycle by cycle", OPN2_TYPE_YM2612, 1, QUIET, 4099, 2616, 0x34D704F1u, 0x030B2253u, 8},
+                             Opn2Case{"YM2612 sparse writes in long runs", OPN2_TYPE_YM2612, 4096, QUIET, 4099, 2616, 0x34D704F1u, 0x030B2253u, 8},
+                             Opn2Case{"YM3438 sparse writes in runs", OPN2_TYPE_YM3438, 64, QUIET, 4099, 3442, 0x28BF9039u, 0xBAA68DC7u, 8},
+                             Opn2Case{"YM3438 sparse writes in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3442, 0x28BF9039u, 0xBAA68DC7u, 8}),
                          case_name<Opn2Case>);
 
 TEST(OpllRandomWrites, OutputAndContextsAsRecorded)
