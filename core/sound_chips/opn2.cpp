@@ -1458,6 +1458,8 @@ bool key_on_settled(const Opn2Chip *chip)
 
 // The operator of slot s and its phase: a reset clears the phase increment one position
 // before and the phase with it. inc is the increment the slot took at its own position.
+// Slot 19's increment was cleared at position 23 of the last sample (CLEAR false).
+template <bool CLEAR = true>
 [[gnu::always_inline]] inline int32_t slot_operator(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc)
 {
     uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
@@ -1469,7 +1471,9 @@ bool key_on_settled(const Opn2Chip *chip)
         o = -o;
     int16_t out = (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
     chip->fm_out[s] = out;
-    if (chip->pg_reset[s]) {
+    if (!CLEAR) {
+        chip->pg_phase[s] = ((chip->pg_reset[s] ? 0 : chip->pg_phase[s]) + chip->pg_inc[s]) & 0xFFFFF;
+    } else if (chip->pg_reset[s]) {
         chip->pg_inc[s] = 0;
         chip->pg_phase[s] = 0;
     } else {
@@ -1515,7 +1519,9 @@ template <bool S4_FIRST>
     int32_t acc = chip->ch_acc[ch];
     int32_t op1a = chip->fm_op1[ch][0], op1b = chip->fm_op1[ch][1], op2 = chip->fm_op2[ch];
     // Slots 19-23 took their increments in the last sample.
-    int32_t s4 = S4_FIRST ? slot_operator(chip, ch + 18, chip->pg_inc[ch + 18]) : chip->fm_out[ch + 18];
+    int32_t s4 = !S4_FIRST ? chip->fm_out[ch + 18]
+                 : ch == 1 ? slot_operator<false>(chip, 19, 0)
+                           : slot_operator(chip, ch + 18, chip->pg_inc[ch + 18]);
     channel_step<0>(chip, ch, pc, s4, acc, op1a, op1b, op2);
     int32_t s1 = slot_operator(chip, ch, ch ? plan.at[ch].inc : inc0);
     channel_step<1>(chip, ch, pc, s1, acc, op1a, op1b, op2);
