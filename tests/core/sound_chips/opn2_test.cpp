@@ -491,7 +491,10 @@ TEST_F(Opn2, WholeSamplesFromEdgeStatesAsCycleByCycle)
         clock(300);
         run_to_cycle(0);
         c.edit(chip);
-        // The records must agree at a sample's end and inside one.
+        // The records must agree after each of the first samples, after a long run and
+        // inside a sample.
+        for (int k = 0; k < 24; k++)
+            expect_long_run_as_cycle_by_cycle(24);
         expect_long_run_as_cycle_by_cycle(24 * 100);
         expect_long_run_as_cycle_by_cycle(24 * 110 + 7);
     }
