@@ -518,9 +518,9 @@ void eg_timer_step(Opn2Chip *chip)
     chip->eg_read_inc = chip->eg_inc > 0;
 }
 
-// With N (no SSG-EG) every slot's SSG-EG latches are clear and stay so.
-// eg_inc, ratemax, sl and tl are the rate stage's latches for the slot: its step, its
-// top rate, and its sustain level and TL.
+// With N (no SSG-EG) every slot's SSG-EG latches are clear and stay so; without C the
+// slot's CSM key-on is known to be clear. eg_inc, ratemax, sl and tl are the rate stage's
+// latches for the slot: its step, its top rate, and its sustain level and TL.
 template <bool N, bool C = true>
 [[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s, uint32_t eg_inc, uint32_t ratemax,
                                                   uint32_t sl, uint32_t tl)
@@ -623,8 +623,6 @@ template <bool N>
     chip->eg_ssg_enable[c] = (uint8_t)((mode >> 3) & 1);
 }
 
-// With S (a silent chip) every slot is keyed off in its release. ksv and lfo_am are the
-// slot's key scaling and amplitude modulation, as envelope_ksv_of and envelope_lfo_am_of.
 // The step of a slot with latched rate eg_rate and key scaling ksv when the envelope
 // counter steps (counting), with the counter's latched shift and low bits; *ratemax is
 // set for the top rate.
@@ -654,6 +652,8 @@ template <bool N>
     return inc;
 }
 
+// With S (a silent chip) every slot is keyed off in its release. ksv and lfo_am are the
+// slot's key scaling and amplitude modulation, as envelope_ksv_of and envelope_lfo_am_of.
 template <bool S, bool N>
 [[gnu::always_inline]] inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ksv, uint32_t lfo_am)
 {
@@ -938,12 +938,11 @@ template <int T>
     chip->mor = pair[1];
 }
 
-// The operator of slot c + 19, then its phase, with the phase increment of slot c + 20
-// cleared on a reset.
+// The operator output of slot s: its phase and modulation through the log-sine and
+// power-of-two tables, attenuated by its envelope; 14 bits with their sign.
 template <bool P>
-[[gnu::always_inline]] inline void operator_and_phase(Opn2Chip *__restrict chip, const CycleSlots &at)
+[[gnu::always_inline]] inline int16_t operator_output(const Opn2Chip *__restrict chip, uint32_t s)
 {
-    uint32_t s = at.s19;
     uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
     uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2);
     if (level > 0x1FFF)
@@ -952,7 +951,16 @@ template <bool P>
     if (phase & 0x200)
         o = -o;
     o ^= (int32_t)test_bit<P>(chip->mode_test_21[4]) << 13;
-    chip->fm_out[s] = (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
+    return (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
+}
+
+// The operator of slot c + 19, then its phase, with the phase increment of slot c + 20
+// cleared on a reset.
+template <bool P>
+[[gnu::always_inline]] inline void operator_and_phase(Opn2Chip *__restrict chip, const CycleSlots &at)
+{
+    uint32_t s = at.s19;
+    chip->fm_out[s] = operator_output<P>(chip, s);
 
     uint32_t rs = at.s20;
     if (chip->pg_reset[rs])
@@ -1356,13 +1364,9 @@ void timers_sample(Opn2Chip *chip)
     }
 }
 
-// By position, for a stretch of whole samples in which no register changes: what the
-// channel sum, the modulation and the phase increment take from the registers.
+// By slot, for a stretch of whole samples in which no register changes: what the phase
+// increment and the envelope take from the registers.
 struct Opn2Step {
-    int32_t route;   // -1 when the operator of slot c + 18 sums into its channel
-    int32_t in[5];   // -1 for each modulation input of slot c + 6 its algorithm takes
-    int32_t keep;    // 0 for an S1 without feedback
-    uint32_t shift;  // of the modulation sum: the feedback, or the halving
     uint32_t inc;    // phase increment of slot c
     uint8_t ksv, lfo_am;  // key scaling and AM level of slot c
     // The envelope of slot c: the rate stage's selection by state (attack, decay,
@@ -1373,7 +1377,9 @@ struct Opn2Step {
 
 // By channel: the channel-sum routing and the modulation inputs of the four modulation
 // steps, by the operator whose output they take (S4, S1, S3, S2 at positions ch, ch + 6,
-// ch + 12, ch + 18).
+// ch + 12, ch + 18): -1 where the algorithm sums the output into the channel or takes
+// an input; keep 0 for an S1 without feedback, and the shift of the modulation sum (the
+// feedback, or the halving).
 struct Opn2Channel {
     int32_t route[4];
     int32_t in[4][5];
@@ -1415,26 +1421,19 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
     memcpy(plan.regs, chip->ks, sizeof plan.regs);
     plan.mode_ch3 = chip->mode_ch3;
     for (uint32_t c = 0; c < 24; c++) {
+        plan.at[c].rates = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
+        // Position c's modulation step, the channel's step c / 6.
         const CycleSlots &at = cycle_slots.at[c];
-        uint32_t ch = c % 6;
+        uint32_t ch = c % 6, k = c / 6;
         uint32_t alg = chip->connect[ch];
-        Opn2Step &st = plan.at[c];
-        st.route = ((tables.to_channel[at.op18] >> alg) & 1) ? -1 : 0;
+        Opn2Channel &pc = plan.channel[ch];
+        pc.route[k] = ((tables.to_channel[at.op18] >> alg) & 1) ? -1 : 0;
         uint32_t inputs = tables.mod_inputs[at.op6][alg];
         for (uint32_t n = 0; n < 5; n++)
-            st.in[n] = ((inputs >> n) & 1) ? -1 : 0;
+            pc.in[k][n] = ((inputs >> n) & 1) ? -1 : 0;
         // Feedback: the mean of S1's last two outputs, scaled by FB.
-        st.shift = at.op6 == 0 ? 10 - chip->fb[ch] : 1;
-        st.keep = at.op6 == 0 && chip->fb[ch] == 0 ? 0 : -1;
-        st.rates = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
-        // The channel's own order: positions ch, ch + 6, ch + 12 and ch + 18.
-        Opn2Channel &pc = plan.channel[ch];
-        uint32_t k = c / 6;
-        pc.route[k] = st.route;
-        for (uint32_t n = 0; n < 5; n++)
-            pc.in[k][n] = st.in[n];
-        pc.keep[k] = st.keep;
-        pc.shift[k] = st.shift;
+        pc.shift[k] = at.op6 == 0 ? 10 - chip->fb[ch] : 1;
+        pc.keep[k] = at.op6 == 0 && chip->fb[ch] == 0 ? 0 : -1;
     }
     plan_increments(plan, chip);
     plan.valid = true;
@@ -1462,14 +1461,7 @@ bool key_on_settled(const Opn2Chip *chip)
 template <bool CLEAR = true>
 [[gnu::always_inline]] inline int32_t slot_operator(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc)
 {
-    uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
-    uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2);
-    if (level > 0x1FFF)
-        level = 0x1FFF;
-    int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
-    if (phase & 0x200)
-        o = -o;
-    int16_t out = (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
+    int16_t out = operator_output<true>(chip, s);
     chip->fm_out[s] = out;
     if (!CLEAR) {
         chip->pg_phase[s] = ((chip->pg_reset[s] ? 0 : chip->pg_phase[s]) + chip->pg_inc[s]) & 0xFFFFF;
@@ -1580,19 +1572,6 @@ template <int T>
     chip->mor = out[23][1];
 }
 
-// The rate stage's selection for slot s: the rate of the state it is in (attack on a
-// pending key-on).
-[[gnu::always_inline]] inline uint32_t selected_rate(const Opn2Chip *chip, uint32_t s)
-{
-    uint32_t state = !chip->eg_kon[s] && chip->eg_kon_latch[s] ? (uint32_t)EG_ATTACK : chip->eg_state[s];
-    switch (state) {
-    case EG_ATTACK: return chip->ar[s];
-    case EG_DECAY: return chip->dr[s];
-    case EG_SUSTAIN: return chip->sr[s];
-    default: return chip->rr[s] * 2u + 1;
-    }
-}
-
 // One whole sample from position 0 of a plain chip without SSG-EG in which no register
 // changes: a quiet bus, a settled register write and key-on, and CSM off. The work of
 // the positions with work of their own, the timers, the LFO and the frequency selection
@@ -1687,7 +1666,8 @@ template <int T>
         chip->eg_ratemax = (uint8_t)ratemax;
         chip->eg_tl[1] = chip->tl[22];
         chip->eg_sl[1] = chip->sl[22];
-        chip->eg_rate = (uint8_t)selected_rate(chip, 23);
+        uint32_t state23 = !chip->eg_kon[23] && chip->eg_kon_latch[23] ? (uint32_t)EG_ATTACK : chip->eg_state[23];
+        chip->eg_rate = (uint8_t)(plan.at[23].rates >> (state23 * 8));
         chip->eg_ksv = plan.at[23].ksv;
         chip->eg_lfo_am = plan.at[23].lfo_am;
         chip->eg_tl[0] = chip->tl[23];
