@@ -819,7 +819,7 @@ struct SlotFrequency {
     uint8_t block, kcode;
 };
 
-[[gnu::always_inline]] inline SlotFrequency slot_frequency(const Opn2Chip *chip, uint32_t s)
+[[gnu::always_inline]] inline SlotFrequency slot_frequency(const Opn2Chip *chip, uint32_t s, uint32_t ch)
 {
     uint32_t set = 3;
     if (chip->mode_ch3) {
@@ -832,14 +832,13 @@ struct SlotFrequency {
     }
     if (set < 3)
         return {chip->fnum_3ch[set], chip->block_3ch[set], chip->kcode_3ch[set]};
-    uint32_t ch = s % 6;
     return {chip->fnum[ch], chip->block[ch], chip->kcode[ch]};
 }
 
-// Frequency of the next slot, worked out at position c.
-[[gnu::always_inline]] inline void frequency_select(Opn2Chip *__restrict chip, uint32_t c, uint32_t)
+// Frequency of the next slot, worked out at position c of channel ch.
+[[gnu::always_inline]] inline void frequency_select(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch)
 {
-    SlotFrequency f = slot_frequency(chip, c + 1 == 24 ? 0 : c + 1);
+    SlotFrequency f = slot_frequency(chip, c + 1 == 24 ? 0 : c + 1, ch + 1 == 6 ? 0 : ch + 1);
     chip->pg_fnum = f.fnum;
     chip->pg_block = f.block;
     chip->pg_kcode = f.kcode;
@@ -1405,7 +1404,7 @@ Opn2Plan plan_kept;
 void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
 {
     for (uint32_t c = 0; c < 24; c++) {
-        SlotFrequency f = slot_frequency(chip, c);
+        SlotFrequency f = slot_frequency(chip, c, c % 6);
         Opn2Step &st = plan.at[c];
         st.inc = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
         st.ksv = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
