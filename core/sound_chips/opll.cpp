@@ -1075,9 +1075,22 @@ void plan_steps(OpllSamples &run, uint32_t rm)
             uint32_t e = pl.ksltl + chip->eg_level[pl.prev] + (lfo_am_out & pl.am);
             eg_out[c + 1] = (uint8_t)(e > 127 ? 127 : e);
 
-            // Level of slot c - 2, then the rate latched for slot c - 1's update.
-            silent[c + 1] = level_update(chip, pl.back, pl.keyed, (dokon >> 1) & 1, (off >> 1) & 1, maxrate,
-                                         level_step[steps_index], sl);
+            // Level of slot c - 2, then the rate latched for slot c - 1's update. Without a
+            // key-on or a step, a keyed slot in sustain, release or above its sustain level
+            // in decay, and a released one at the bottom or above it, stay as they are.
+            {
+                const LevelStep ls = level_step[steps_index];
+                uint32_t event = (dokon >> 1) & 1, bottom_back = (off >> 1) & 1;
+                uint32_t level = chip->eg_level[pl.back], state = chip->eg_state[pl.back];
+                bool still = !event && (pl.keyed ? !bottom_back && ls.step == 0 &&
+                                                       (state == EG_SUSTAIN || state == EG_RELEASE ||
+                                                        (state == EG_DECAY && (level >> 3) != sl))
+                                                 : state == EG_RELEASE && (bottom_back ? level == 127 : ls.step == 0));
+                if (still)
+                    silent[c + 1] = level == 127;
+                else
+                    silent[c + 1] = level_update(chip, pl.back, pl.keyed, event, bottom_back, maxrate, ls, sl);
+            }
             sl = pl.sl;
             uint32_t r = eg_rate & 63;
             steps_index = (r & 0x3C) | ((high_steps >> (r & 3)) & 1) << 1 | (zero ? 0u : (uint32_t)(low_steps >> r) & 1);
