@@ -1209,6 +1209,19 @@ bool bus_quiet(const Opn2Chip *chip)
     return (strobes | chip->write_busy) == 0;
 }
 
+// Positions 1 and 13 of a whole sample of a plain chip: the envelope timer steps twice,
+// after which the counter scans bits 0-10 of it by position 23.
+void envelope_timer_sample(Opn2Chip *chip)
+{
+    chip->eg_cycle++;
+    position_events(chip, 1);
+    eg_timer_step(chip);
+    uint32_t low = chip->eg_timer & 0x7FF;
+    chip->eg_shift = low ? (uint8_t)__builtin_ctz(low) : 0;
+    chip->eg_cycle_stop = low ? 0 : 1;
+    chip->eg_cycle = 10;
+}
+
 // n whole samples of a silent, plain chip from position 0 with a quiet bus and a settled
 // write. Only the phases, the LFO, the envelope counter, the timers and the status hold
 // move; the output multiplexer repeats one pattern; the envelope rate stage is seen only
@@ -1239,13 +1252,7 @@ template <int T>
         chip->eg_cycle++;
         position_events(chip, 0);
         eg_shift_check<true>(chip);
-        chip->eg_cycle++;
-        position_events(chip, 1);
-        eg_timer_step(chip);
-        uint32_t low = chip->eg_timer & 0x7FF;
-        chip->eg_shift = low ? (uint8_t)__builtin_ctz(low) : 0;
-        chip->eg_cycle_stop = low ? 0 : 1;
-        chip->eg_cycle = 10;
+        envelope_timer_sample(chip);
         // The test word's shift registers run empty within a sample.
         chip->pg_read = 0;
         chip->eg_read[1] = 0;
@@ -1610,17 +1617,7 @@ template <int T>
         envelope_state<true>(chip, 22, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
         envelope_state<true>(chip, 23, inc, ratemax, chip->eg_sl[0], chip->eg_tl[0]);
     }
-    // Position 1 steps the envelope timer, and position 13 again, after which the
-    // counter scans bits 0-10 of it.
-    chip->eg_cycle++;
-    position_events(chip, 1);
-    eg_timer_step(chip);
-    {
-        uint32_t low = chip->eg_timer & 0x7FF;
-        chip->eg_shift = low ? (uint8_t)__builtin_ctz(low) : 0;
-        chip->eg_cycle_stop = low ? 0 : 1;
-        chip->eg_cycle = 10;
-    }
+    envelope_timer_sample(chip);
     {
         const bool counting = chip->eg_quotient == 2;
         const uint32_t shift_lock = chip->eg_shift_lock, low_lock = chip->eg_timer_low_lock;
