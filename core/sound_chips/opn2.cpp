@@ -838,7 +838,8 @@ struct SlotFrequency {
 // Frequency of the next slot, worked out at position c of channel ch.
 [[gnu::always_inline]] inline void frequency_select(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch)
 {
-    SlotFrequency f = slot_frequency(chip, c + 1 == 24 ? 0 : c + 1, ch + 1 == 6 ? 0 : ch + 1);
+    // Slots 2, 8 and 14 follow positions 1, 7 and 13; position 23's next slot is 0.
+    SlotFrequency f = slot_frequency(chip, c + 1, ch + 1 == 6 ? 0 : ch + 1);
     chip->pg_fnum = f.fnum;
     chip->pg_block = f.block;
     chip->pg_kcode = f.kcode;
@@ -1211,7 +1212,7 @@ bool bus_quiet(const Opn2Chip *chip)
 
 // Positions 1 and 13 of a whole sample of a plain chip: the envelope timer steps twice,
 // after which the counter scans bits 0-10 of it by position 23.
-void envelope_timer_sample(Opn2Chip *chip)
+[[gnu::always_inline]] inline void envelope_timer_sample(Opn2Chip *chip)
 {
     chip->eg_cycle++;
     position_events(chip, 1);
