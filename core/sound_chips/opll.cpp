@@ -179,22 +179,38 @@ void write_channel_register(OpllChip *chip, uint32_t ch)
     }
 }
 
-// The envelope step of decay, sustain and release at the slot's rate.
-inline uint32_t eg_step(const OpllChip *chip, bool t, uint32_t k0)
+// The level update's step for decay, sustain and release (step) and the attack's shift
+// (shift, -1 none), by the envelope counter state's low bits and by the rate's high part
+// with the high-rate and low-rate step bits (rate_hi << 2 | inc_hi << 1 | inc_lo).
+struct LevelStep {
+    int8_t step, shift;
+};
+
+struct LevelSteps {
+    LevelStep at[4][64];
+};
+
+constexpr LevelSteps make_level_steps()
 {
-    switch (chip->eg_rate_hi) {
-    case 12:
-        return chip->eg_inc_hi ? k0 : (t ? 1 : 0);
-    case 13:
-        return chip->eg_inc_hi ? 1 : k0;
-    case 14:
-        return chip->eg_inc_hi ? 2 : 1;
-    case 15:
-        return 2;
-    default:
-        return (t && chip->eg_inc_lo) ? 1 : 0;
+    LevelSteps t{};
+    for (uint32_t k = 0; k < 4; k++) {
+        uint32_t timed = k == 3;
+        uint32_t k0 = k & 1;
+        for (uint32_t i = 0; i < 64; i++) {
+            uint32_t rate_hi = i >> 2, hi = (i >> 1) & 1, lo = i & 1;
+            uint32_t step = rate_hi == 12   ? (hi ? k0 : timed)
+                            : rate_hi == 13 ? (hi ? 1 : k0)
+                            : rate_hi == 14 ? (hi ? 2 : 1)
+                            : rate_hi == 15 ? 2
+                                            : (timed && lo);
+            int32_t shift = rate_hi >= 12 ? (int32_t)(16 - rate_hi - hi) : lo ? 4 : -1;
+            t.at[k][i] = {(int8_t)step, (int8_t)shift};
+        }
     }
+    return t;
 }
+
+constexpr LevelSteps level_steps = make_level_steps();
 
 // The 18-bit envelope timer is a serial adder, one bit a step; it counts every fourth
 // sample. k is the counter state at the step's start.
@@ -284,125 +300,6 @@ inline uint32_t phase_step(uint32_t fnum, uint32_t block, uint32_t multi, bool v
     }
     return ((f << block) >> 1) * opll_multiple[multi] >> 1;
 }
-
-inline void eg_clock(OpllChip *chip, uint32_t c, uint32_t ch, bool carrier, uint32_t back)
-{
-    uint32_t k = chip->eg_counter_state;
-    bool t = (k & 3) == 3;
-    uint32_t k0 = k & 1;
-
-    eg_timer_step(chip, c, k);
-
-    // Level of the slot whose rate was prepared two steps ago.
-    uint32_t s = back;
-    int32_t level = chip->eg_level[s];
-    uint32_t state = chip->eg_state[s];
-    bool keyed = bit(chip->eg_kon, 1);
-    bool event = bit(chip->eg_dokon, 1);
-    bool off = bit(chip->eg_off, 1);
-    chip->eg_silent = level == 127;
-    uint32_t step = eg_step(chip, t, k0);
-    if (state == EG_ATTACK) {
-        if (chip->eg_maxrate) {
-            if (level == 0)
-                state = EG_DECAY;
-            if (event)
-                level = 0;
-        } else if (keyed) {
-            if (level == 0) {
-                state = EG_DECAY;
-            } else {
-                int n = -1;
-                if (chip->eg_rate_hi >= 12)
-                    n = 16 - chip->eg_rate_hi - chip->eg_inc_hi;
-                else if (chip->eg_inc_lo)
-                    n = 4;
-                // The ones' complement falls towards 0 and never below it.
-                if (n >= 0)
-                    level += (~level) >> n;
-            }
-        }
-    } else if (off) {
-        if (state == EG_DECAY && (level >> 3) == chip->eg_sl)
-            state = EG_SUSTAIN;
-        if (!event)
-            level = 127;
-        else if (chip->eg_maxrate)
-            level = 0;
-    } else if (event) {
-        if (chip->eg_maxrate)
-            level = 0;
-    } else if (state == EG_DECAY && (level >> 3) == chip->eg_sl) {
-        state = EG_SUSTAIN;
-    } else {
-        level += (int32_t)step;
-    }
-    if (!keyed)
-        state = EG_RELEASE;
-    if (event)
-        state = EG_ATTACK;
-    chip->eg_level[s] = (uint8_t)(level < 0 ? 0 : level > 127 ? 127 : level);
-    chip->eg_state[s] = (uint8_t)state;
-
-    // Rate of this step's slot, for the level update two steps on.
-    uint32_t r = chip->eg_rate & 63;
-    chip->eg_inc_lo = 0;
-    chip->eg_inc_hi = eg_stephi[r & 3][chip->eg_timer_low_lock & 3];
-    if (r < 48 && !chip->eg_zerorate) {
-        uint32_t q = (chip->eg_timer_shift_lock + r / 4) & 15;
-        if (q == 12)
-            chip->eg_inc_lo = 1;
-        else if (q == 13)
-            chip->eg_inc_lo = (uint8_t)bit(r, 1);
-        else if (q == 14)
-            chip->eg_inc_lo = (uint8_t)bit(r, 0);
-    }
-    chip->eg_rate_hi = (uint8_t)(r / 4);
-    chip->eg_maxrate = r / 4 == 15;
-
-    uint32_t sel = chip->rm_select;
-    bool hh_tom = sel == RM_HH || sel == RM_TOM;
-    uint32_t key = chip->kon[ch];
-    if (sel < RM_NONE)
-        key |= (chip->rhythm & rm_key_bit[sel]) != 0;
-    chip->eg_kon = (uint8_t)((chip->eg_kon << 1) | key);
-    chip->eg_off = (uint8_t)((chip->eg_off << 1) | (chip->eg_level[c] >= 124));
-    chip->eg_dokon <<= 1;
-
-    uint32_t cur = chip->eg_state[c];
-    uint32_t rate;
-    if (cur == EG_RELEASE && key) {
-        // Keyed again while sounding: damp first; the attack starts near silence.
-        if (chip->eg_level[c] >= 124) {
-            rate = chip->c_ar;
-            chip->eg_dokon |= 1;
-        } else {
-            rate = 12;
-        }
-    } else if (cur == EG_RELEASE && chip->son[ch]) {
-        rate = (!carrier && !hh_tom) ? 0 : 5;
-    } else {
-        switch (cur) {
-        case EG_ATTACK: rate = chip->c_ar; break;
-        case EG_DECAY: rate = chip->c_dr; break;
-        case EG_SUSTAIN: rate = chip->c_et ? 0 : chip->c_rr; break;
-        default: rate = chip->c_rr; break;
-        }
-        if (!key) {
-            if (!carrier && !hh_tom)
-                rate = 0;
-            else if (carrier && !chip->son[ch] && !chip->c_et)
-                rate = 7;
-        }
-    }
-    rate &= 15;
-    chip->eg_zerorate = rate == 0;
-    uint32_t ksr = chip->c_ksr ? chip->c_ksr_freq : (uint32_t)(chip->c_ksr_freq >> 2);
-    uint32_t full = rate * 4 + ksr;
-    chip->eg_rate = (uint8_t)((full & 0x40) ? (0x3C | (ksr & 3)) : full);
-    chip->eg_sl = chip->c_sl;
-}
-
 int16_t clamp16(int16_t v, int16_t limit)
 {
     return v < -limit ? (int16_t)-limit : v > limit ? limit : v;
@@ -469,6 +366,8 @@ bool chip_silent(const OpllChip *chip)
         return false;
     if (chip->write_a | chip->write_d | chip->write_a_en | chip->write_d_en | chip->testmode | chip->rm_enable)
         return false;
+    if (chip->eg_timer > 0x3FFFF || chip->lfo_am_counter > 0x1FF)
+        return false;
     if ((chip->rhythm & 0x20) || chip->rm_select != RM_NONE || chip->output_m != 1 || chip->output_r != 1)
         return false;
     if (chip->op_mod | chip->op_fbsum | chip->ch_out | chip->ch_out_hh | chip->ch_out_tm | chip->ch_out_bd |
@@ -493,100 +392,307 @@ uint32_t phase_increment(const OpllChip *chip, uint32_t s, uint32_t vib)
                       vib);
 }
 
-// One whole sample of a silent chip from step 0.
-void silent_sample(OpllChip *__restrict chip, const uint32_t *__restrict inc)
+
+// What a slot's preparation takes from its patch and channel (the drum's patch, key and
+// volume on the rhythm steps): both halves, and what the envelope works out of them.
+struct SlotPrep {
+    uint8_t tl, et, ksr, ksl, ar, dr, rr, ksr_freq, ksl_freq, ksl_block;  // first half
+    uint8_t dc, dm, fb, am, vib, multi, sl;                                 // second half
+    uint16_t fnum, block;
+    uint16_t ksltl;   // TL and key scaling level, as the envelope output adds them
+    uint8_t ksr_add;  // key scaling added to the rate
+    uint8_t key, son, hh_tom;
+};
+
+// Slot c's preparation with drum slot sel in work.
+SlotPrep prepare_slot(const OpllChip *chip, uint32_t c, uint32_t sel)
 {
-    // Each slot's phase is written back two steps after its own: slot 16's at step 0
-    // from the value read out at the last step.
-    for (uint32_t s = 0; s < 18; s++)
-        chip->pg_phase[s] = (chip->pg_phase[s] + inc[s]) & 0x7FFFF;
-    chip->pg_phase[16] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
-    chip->pg_phase_next = chip->pg_phase[16];
-    chip->pg_inc = inc[16];
-
-    // The envelope timer, the LFO and the noise, one step at a time.
-    chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
-    uint32_t k = chip->eg_counter_state;
-    for (uint32_t c = 0; c < 18; c++) {
-        eg_timer_step(chip, c, k);
-        lfo_and_noise_step(chip, c);
-    }
-}
-
-}  // namespace
-
-void opll_reset(OpllChip *chip, uint32_t kind)
-{
-    memset(chip, 0, sizeof *chip);
-    chip->chip_type = kind;
-    chip->patchrom = opll_patch_rom;
-    for (int s = 0; s < 18; s++) {
-        chip->eg_state[s] = EG_RELEASE;
-        chip->eg_level[s] = 127;
-    }
-    chip->eg_out = 127;
-    chip->rm_select = RM_NONE;
-}
-
-void opll_write(OpllChip *chip, uint32_t port, uint8_t data)
-{
-    chip->write_data = data;
-    if (port & 1)
-        chip->write_d |= 1;
-    else
-        chip->write_a |= 1;
-}
-
-void opll_clock(OpllChip *chip, int32_t out[2])
-{
-    uint32_t c = chip->cycles < 18 ? chip->cycles : 0;
     const OpllStep &at = steps.at[c];
     uint32_t ch = at.ch;
-    bool carrier = at.carrier;
     uint32_t m = at.carrier;
-
-    out[0] = chip->output_m;
-    out[1] = chip->output_r;
-
-    if (c == 0) {
-        chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
-        chip->rm_enable = (uint8_t)((chip->rm_enable >> 1) | (bit(chip->rhythm, 5) << 7));
-    }
-    bool rm_now = chip->rm_enable & 0x80;
-    bool rm_prev = chip->rm_enable & 0x40;
-
-    if ((chip->write_mode_address & 0x10) && chip->write_d_en)
-        write_mode_register(chip, chip->write_mode_address & 0x0F, chip->write_data);
-
-    if (c == 11 && rm_now)
-        chip->rm_select = RM_BD1;
-    else if (chip->rm_select < RM_NONE)
-        chip->rm_select++;
-    else
-        chip->rm_select = RM_NONE;
-    uint32_t sel = chip->rm_select;
-
-    // Patch of this step's slot: a drum, a ROM instrument or the user instrument.
     const uint8_t(*rom)[24] = chip->patchrom ? chip->patchrom : opll_patch_rom;
     uint32_t inst = chip->inst[ch] & 15;
     const uint8_t *patch = sel < RM_NONE ? rom[15 + sel] : inst ? rom[inst - 1] : chip->patch;
-    if (sel == RM_HH || sel == RM_TOM)
-        chip->c_tl = (uint8_t)(inst * 4);
-    else if (carrier)
-        chip->c_tl = (uint8_t)((chip->vol[ch] & 15) * 4);
+    SlotPrep s;
+    bool hh_tom = sel == RM_HH || sel == RM_TOM;
+    if (hh_tom)
+        s.tl = (uint8_t)(inst * 4);
+    else if (m)
+        s.tl = (uint8_t)((chip->vol[ch] & 15) * 4);
     else
-        chip->c_tl = patch[OPLL_P_TL] & 0x3F;
-    chip->c_et = patch[OPLL_P_ET + m] & 1;
-    chip->c_ksr = patch[OPLL_P_KSR + m] & 1;
-    chip->c_ksl = patch[OPLL_P_KSL + m] & 3;
-    chip->c_ar = patch[OPLL_P_AR + m] & 15;
-    chip->c_dr = patch[OPLL_P_DR + m] & 15;
-    chip->c_rr = patch[OPLL_P_RR + m] & 15;
+        s.tl = patch[OPLL_P_TL] & 0x3F;
+    s.et = patch[OPLL_P_ET + m] & 1;
+    s.ksr = patch[OPLL_P_KSR + m] & 1;
+    s.ksl = patch[OPLL_P_KSL + m] & 3;
+    s.ar = patch[OPLL_P_AR + m] & 15;
+    s.dr = patch[OPLL_P_DR + m] & 15;
+    s.rr = patch[OPLL_P_RR + m] & 15;
     uint32_t fnum = chip->fnum[ch] & 0x1FF;
     uint32_t block = chip->block[ch] & 7;
-    chip->c_ksr_freq = (uint8_t)(block * 2 | fnum >> 8);
-    chip->c_ksl_freq = (uint8_t)(fnum >> 5);
-    chip->c_ksl_block = (uint8_t)block;
+    s.ksr_freq = (uint8_t)(block * 2 | fnum >> 8);
+    s.ksl_freq = (uint8_t)(fnum >> 5);
+    s.ksl_block = (uint8_t)block;
+    uint32_t ksl = 0;
+    if (s.ksl) {
+        int32_t v = opll_ksl_base[s.ksl_freq & 15] + (s.ksl_block & 7) * 8 - 64;
+        ksl = (uint32_t)((v < 0 ? 0 : v) * 2) >> (3 - s.ksl);
+    }
+    s.ksltl = (uint16_t)((s.tl & 0x3F) * 2 + ksl);
+    s.ksr_add = s.ksr ? s.ksr_freq : (uint8_t)(s.ksr_freq >> 2);
+    uint32_t key = chip->kon[ch];
+    if (sel < RM_NONE)
+        key |= (chip->rhythm & rm_key_bit[sel]) != 0;
+    s.key = (uint8_t)key;
+    s.son = chip->son[ch];
+    s.hh_tom = hh_tom;
+    s.dc = patch[OPLL_P_DC] & 1;
+    s.dm = patch[OPLL_P_DM] & 1;
+    s.fb = patch[OPLL_P_FB] & 7;
+    s.am = patch[OPLL_P_AM + m] & 1;
+    s.vib = patch[OPLL_P_VIB + m] & 1;
+    s.multi = patch[OPLL_P_MULTI + m] & 15;
+    s.sl = patch[OPLL_P_SL + m] & 15;
+    s.fnum = (uint16_t)fnum;
+    s.block = (uint16_t)block;
+    return s;
+}
+
+// The step rules of the output multiplexer and the operator, with the rhythm mode's
+// exceptions; rm_now is this sample's rhythm bit, rm_prev the last one's.
+
+// The music side closes on the second slot group of each three and, in rhythm mode, on
+// the drums' steps; the rhythm side opens only in rhythm mode.
+bool music_muted(uint32_t c, bool rm_prev)
+{
+    return steps.at[c].second_group || (rm_prev && steps.at[c].rhythm_muted);
+}
+
+bool rhythm_open(uint32_t c, bool rm_prev)
+{
+    if (!rm_prev)
+        return false;
+    switch (c) {
+    case 16: case 17: case 0: case 1: case 2: case 3: case 4: case 5: case 9: case 10:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The bit of the key-on history that restarts the phase read out at step c: a modulator
+// restarts with its carrier's key-on (bit 15); the carrier, the high hat and the tom
+// with their own (bit 0).
+uint32_t key_on_bit(uint32_t c, bool rm_prev)
+{
+    return !steps.at[c].prev_carrier && !(rm_prev && (c == 13 || c == 14)) ? 15 : 0;
+}
+
+bool takes_modulation(uint32_t c, bool rm_now, bool rm_prev)
+{
+    bool use = steps.at[c].second_group;
+    if (rm_now && c == 16 && rm_prev)
+        use = false;
+    if (rm_prev && (c == 13 || c == 14 || c == 16 || c == 17))
+        use = false;
+    return use;
+}
+
+bool takes_feedback(uint32_t c, uint32_t fb, bool rm_now, bool rm_prev)
+{
+    bool use = !steps.at[c].second_group && fb;
+    if (rm_now && (c == 15 || c == 16))
+        use = false;
+    if (rm_prev && (c == 13 || c == 14))
+        use = false;
+    return use;
+}
+
+// The drum outputs (high hat, tom, bass drum, snare, cymbal) are stored from the wave
+// at steps 15, 16, 17, 0 and 1 in any mode, and replayed as the channel output at steps
+// 2, 3, 4, 8 and 9 in rhythm mode; -1 for the other steps.
+int drum_stored_at(uint32_t c)
+{
+    switch (c) {
+    case 15: return 0;
+    case 16: return 1;
+    case 17: return 2;
+    case 0: return 3;
+    case 1: return 4;
+    default: return -1;
+    }
+}
+
+int drum_replayed_at(uint32_t c)
+{
+    switch (c) {
+    case 2: return 0;
+    case 3: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    case 9: return 4;
+    default: return -1;
+    }
+}
+
+int16_t &drum_output(OpllChip *chip, int i)
+{
+    switch (i) {
+    case 0: return chip->ch_out_hh;
+    case 1: return chip->ch_out_tm;
+    case 2: return chip->ch_out_bd;
+    case 3: return chip->ch_out_sd;
+    default: return chip->ch_out_tc;
+    }
+}
+
+// The phase read-outs with work of their own: step 13 latches the high hat's phase
+// bits, step 17 in rhythm mode the cymbal's; in rhythm mode the high hat, snare and
+// cymbal phases are made of those bits and the noise. Returns the phase output.
+enum { PHASE_PLAIN, PHASE_HH_BITS, PHASE_HH, PHASE_SD, PHASE_TC };
+
+uint32_t phase_kind(uint32_t c, bool rm_now)
+{
+    if (c == 13)
+        return rm_now ? PHASE_HH : PHASE_HH_BITS;
+    if (rm_now && c == 16)
+        return PHASE_SD;
+    if (rm_now && c == 17)
+        return PHASE_TC;
+    return PHASE_PLAIN;
+}
+
+[[gnu::noinline]] uint32_t drum_phase(OpllChip *chip, uint32_t kind, uint32_t pv, uint32_t noise)
+{
+    if (kind == PHASE_PLAIN)
+        return pv & 0x3FF;
+    if (kind == PHASE_HH_BITS || kind == PHASE_HH) {
+        chip->rm_hh_bit2 = (uint8_t)bit(pv, 2);
+        chip->rm_hh_bit3 = (uint8_t)bit(pv, 3);
+        chip->rm_hh_bit7 = (uint8_t)bit(pv, 7);
+        chip->rm_hh_bit8 = (uint8_t)bit(pv, 8);
+        if (kind == PHASE_HH_BITS)
+            return pv & 0x3FF;
+    } else if (kind == PHASE_TC) {
+        chip->rm_tc_bit3 = (uint8_t)bit(pv, 3);
+        chip->rm_tc_bit5 = (uint8_t)bit(pv, 5);
+    }
+    uint32_t r = ((chip->rm_hh_bit2 ^ chip->rm_hh_bit7) | (chip->rm_hh_bit3 ^ chip->rm_tc_bit5) |
+                  (chip->rm_tc_bit3 ^ chip->rm_tc_bit5)) & 1;
+    uint32_t n = noise & 1;
+    uint32_t hh8 = chip->rm_hh_bit8 & 1;
+    if (kind == PHASE_HH)
+        return r * 512 + (r != n ? 0xD0 : 0x34);
+    if (kind == PHASE_SD)
+        return hh8 * 512 + (hh8 ^ n) * 256;
+    return r * 512 + 0x100;
+}
+
+// The envelope rate (0-15) of a slot in state cur; bottom: its level is 124 or more.
+// *key_on is set when a key-on event starts the attack.
+uint32_t slot_rate(const SlotPrep &sp, bool carrier, uint32_t cur, bool bottom, bool *key_on)
+{
+    uint32_t rate;
+    if (cur == EG_RELEASE && sp.key) {
+        // Keyed again while sounding: damp first; the attack starts near silence.
+        if (bottom) {
+            rate = sp.ar;
+            *key_on = true;
+        } else {
+            rate = 12;
+        }
+    } else if (cur == EG_RELEASE && sp.son) {
+        rate = (!carrier && !sp.hh_tom) ? 0 : 5;
+    } else {
+        switch (cur) {
+        case EG_ATTACK: rate = sp.ar; break;
+        case EG_DECAY: rate = sp.dr; break;
+        case EG_SUSTAIN: rate = sp.et ? 0 : sp.rr; break;
+        default: rate = sp.rr; break;
+        }
+        if (!sp.key) {
+            if (!carrier && !sp.hh_tom)
+                rate = 0;
+            else if (carrier && !sp.son && !sp.et)
+                rate = 7;
+        }
+    }
+    return rate & 15;
+}
+
+// The rate the level update reads: rate * 4 with the key scaling, past 63 kept at 60
+// with the scaling's low bits.
+uint8_t rate_with_scaling(uint32_t rate, uint32_t ksr)
+{
+    uint32_t full = rate * 4 + ksr;
+    return (uint8_t)((full & 0x40) ? (0x3C | (ksr & 3)) : full);
+}
+
+// The low-rate step bit of rate r (below 48, not from rate 0): set when the envelope
+// timer's latched shift and the rate's high part reach 12, or 13 and 14 with r's bits.
+uint32_t low_rate_step(uint32_t r, uint32_t shift_lock)
+{
+    uint32_t q = (shift_lock + r / 4) & 15;
+    if (q == 12)
+        return 1;
+    if (q == 13)
+        return bit(r, 1);
+    if (q == 14)
+        return bit(r, 0);
+    return 0;
+}
+
+// The level update of slot s: ls is its rate's step, sl its sustain level. Returns
+// whether the level was silent before it.
+[[gnu::always_inline]] inline bool level_update(OpllChip *chip, uint32_t s, bool keyed, bool event, bool off,
+                                                bool maxrate, LevelStep ls, uint32_t sl)
+{
+    int32_t level = chip->eg_level[s];
+    uint32_t state = chip->eg_state[s];
+    bool silent = level == 127;
+    if (state == EG_ATTACK) {
+        if (maxrate) {
+            if (level == 0)
+                state = EG_DECAY;
+            if (event)
+                level = 0;
+        } else if (keyed) {
+            if (level == 0)
+                state = EG_DECAY;
+            else if (ls.shift >= 0)
+                level += (~level) >> ls.shift;  // the ones' complement falls towards 0, never below
+        }
+    } else if (off) {
+        if (state == EG_DECAY && (uint32_t)(level >> 3) == sl)
+            state = EG_SUSTAIN;
+        if (!event)
+            level = 127;
+        else if (maxrate)
+            level = 0;
+    } else if (event) {
+        if (maxrate)
+            level = 0;
+    } else if (state == EG_DECAY && (uint32_t)(level >> 3) == sl) {
+        state = EG_SUSTAIN;
+    } else {
+        level += ls.step;
+    }
+    if (!keyed)
+        state = EG_RELEASE;
+    if (event)
+        state = EG_ATTACK;
+    chip->eg_level[s] = (uint8_t)(level < 0 ? 0 : level > 127 ? 127 : level);
+    chip->eg_state[s] = (uint8_t)state;
+    return silent;
+}
+
+// Step c from the output multiplexer to the second half of the preparation: sp is slot
+// c's preparation, noise bit 0 of the noise register and k the envelope counter state
+// at the step's start. The envelope timer, the LFO and the noise are the caller's.
+void pipeline_step(OpllChip *chip, const SlotPrep &sp, uint32_t c, bool rm_now, bool rm_prev, uint32_t noise,
+                   uint32_t k)
+{
+    const OpllStep &at = steps.at[c];
+    const uint32_t test = chip->testmode;
 
     // Output multiplexer: music on the carrier slots, drums on their own side. The DAC
     // takes sign and magnitude: a level of 0 or more sounds one up, so a closed side
@@ -595,80 +701,27 @@ void opll_clock(OpllChip *chip, int32_t out[2])
         int32_t o = chip->ch_out;
         int32_t sign = (o >> 8) | 1;
         int32_t level = o >= 0 ? o + 1 : o;
-        bool mute = at.second_group || (rm_prev && at.rhythm_muted);
-        bool rhythm_open = false;
-        if (rm_prev) {
-            switch (c) {
-            case 16: case 17: case 0: case 1: case 2: case 3: case 4: case 5: case 9: case 10:
-                rhythm_open = true;
-                break;
-            default:
-                break;
-            }
-        }
-        chip->output_m = (int16_t)(mute ? sign : level);
-        chip->output_r = (int16_t)(rhythm_open ? level : sign);
+        chip->output_m = (int16_t)(music_muted(c, rm_prev) ? sign : level);
+        chip->output_r = (int16_t)(rhythm_open(c, rm_prev) ? level : sign);
     }
 
     // Phase generator: the phase of the previous step's slot is read out for the
     // operator, and the slot before it is written back advanced by its increment.
     {
-        uint32_t back = at.back;
-        uint32_t p = at.prev;
-        chip->pg_phase[back] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
-        uint32_t phase = chip->pg_phase[p];
-        // A modulator restarts with its carrier's key-on; the carrier, the high hat and
-        // the tom with their own.
-        uint32_t event = chip->eg_dokon & 1;
-        if (!at.prev_carrier && !(rm_prev && (c == 13 || c == 14)))
-            event = bit(chip->eg_dokon, 15);
-        chip->pg_phase_next = ((chip->testmode & 4) || event) ? 0 : phase;
-        uint32_t pv = phase >> 9;
-        if (c == 13) {
-            chip->rm_hh_bit2 = (uint8_t)bit(pv, 2);
-            chip->rm_hh_bit3 = (uint8_t)bit(pv, 3);
-            chip->rm_hh_bit7 = (uint8_t)bit(pv, 7);
-            chip->rm_hh_bit8 = (uint8_t)bit(pv, 8);
-        } else if (c == 17 && rm_now) {
-            chip->rm_tc_bit3 = (uint8_t)bit(pv, 3);
-            chip->rm_tc_bit5 = (uint8_t)bit(pv, 5);
-        }
-        chip->pg_out = (uint16_t)(pv & 0x3FF);
-        if (rm_now && (c == 13 || c == 16 || c == 17)) {
-            uint32_t r = ((chip->rm_hh_bit2 ^ chip->rm_hh_bit7) | (chip->rm_hh_bit3 ^ chip->rm_tc_bit5) |
-                          (chip->rm_tc_bit3 ^ chip->rm_tc_bit5)) & 1;
-            uint32_t n = chip->rm_noise & 1;
-            uint32_t hh8 = chip->rm_hh_bit8 & 1;
-            if (c == 13)
-                chip->pg_out = (uint16_t)(r * 512 + (r != n ? 0xD0 : 0x34));
-            else if (c == 16)
-                chip->pg_out = (uint16_t)(hh8 * 512 + (hh8 ^ n) * 256);
-            else
-                chip->pg_out = (uint16_t)(r * 512 + 0x100);
-        }
+        chip->pg_phase[at.back] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
+        uint32_t phase = chip->pg_phase[at.prev];
+        uint32_t event = bit(chip->eg_dokon, (int)key_on_bit(c, rm_prev));
+        chip->pg_phase_next = ((test & 4) || event) ? 0 : phase;
+        chip->pg_out = (uint16_t)drum_phase(chip, phase_kind(c, rm_now), phase >> 9, noise);
     }
 
     // Operator: finish the wave of the slot three steps back, convert the attenuation of
     // the slot two steps back, look up the log-sine of the slot one step back.
     {
-        uint32_t fb_shift = 7 - (chip->c_fb & 7);
-        bool use_mod = at.second_group;
-        bool use_fb = !at.second_group && (chip->c_fb & 7);
-        if (rm_now) {
-            if (c == 15 || c == 16)
-                use_fb = false;
-            if (c == 16 && rm_prev)
-                use_mod = false;
-        }
-        if (rm_prev) {
-            if (c == 13 || c == 14)
-                use_mod = use_fb = false;
-            if (c == 16 || c == 17)
-                use_mod = false;
-        }
-        int32_t d = use_mod ? chip->op_mod * 2 : 0;
-        if (use_fb)
-            d |= chip->op_fbsum >> fb_shift;
+        uint32_t fb = chip->c_fb & 7;
+        int32_t d = takes_modulation(c, rm_now, rm_prev) ? chip->op_mod * 2 : 0;
+        if (takes_feedback(c, fb, rm_now, rm_prev))
+            d |= chip->op_fbsum >> (7 - fb);
 
         int32_t o;
         uint32_t es = chip->op_exp_s & 15;
@@ -701,35 +754,20 @@ void opll_clock(OpllChip *chip, int32_t out[2])
 
         uint32_t fbch = at.fb_channel;
         chip->op_fbsum = (int16_t)((chip->op_fb1[fbch] + chip->op_fb2[fbch]) >> 1);
-        bool mod_out = at.carrier;
-        if (mod_out) {
+        int16_t wave = (int16_t)(o >> 3);
+        if (at.carrier) {
+            // A modulator's wave enters its feedback pair; the channel output is silent
+            // but for the drums.
             chip->op_fb2[at.channel_of_9] = chip->op_fb1[at.channel_of_9];
             chip->op_fb1[at.channel_of_9] = (int16_t)o;
-        }
-        int16_t wave = (int16_t)(o >> 3);
-        if (!mod_out) {
-            chip->ch_out = wave;
+            int replay = rm_prev ? drum_replayed_at(c) : -1;
+            chip->ch_out = replay >= 0 ? drum_output(chip, replay) : 0;
         } else {
-            chip->ch_out = 0;
-            if (rm_prev) {
-                switch (c) {
-                case 2: chip->ch_out = chip->ch_out_hh; break;
-                case 3: chip->ch_out = chip->ch_out_tm; break;
-                case 4: chip->ch_out = chip->ch_out_bd; break;
-                case 8: chip->ch_out = chip->ch_out_sd; break;
-                case 9: chip->ch_out = chip->ch_out_tc; break;
-                default: break;
-                }
-            }
+            chip->ch_out = wave;
         }
-        switch (c) {
-        case 15: chip->ch_out_hh = wave; break;
-        case 16: chip->ch_out_tm = wave; break;
-        case 17: chip->ch_out_bd = wave; break;
-        case 0: chip->ch_out_sd = wave; break;
-        case 1: chip->ch_out_tc = wave; break;
-        default: break;
-        }
+        int store = drum_stored_at(c);
+        if (store >= 0)
+            drum_output(chip, store) = wave;
     }
 
     // Phase increment of the slot prepared in the previous step.
@@ -741,32 +779,535 @@ void opll_clock(OpllChip *chip, int32_t out[2])
         uint32_t e = (uint32_t)chip->eg_ksltl + chip->eg_level[at.prev];
         if (chip->c_am)
             e += chip->lfo_am_out & 15;
-        if (chip->testmode & 1)
+        if (test & 1)
             e = 0;
         chip->eg_out = (uint8_t)(e > 127 ? 127 : e);
-        uint32_t ksl = 0;
-        uint32_t kl = chip->c_ksl & 3;
-        if (kl) {
-            int32_t v = opll_ksl_base[chip->c_ksl_freq & 15] + (chip->c_ksl_block & 7) * 8 - 64;
-            ksl = (uint32_t)((v < 0 ? 0 : v) * 2) >> (3 - kl);
-        }
-        chip->eg_ksltl = (uint16_t)((chip->c_tl & 0x3F) * 2 + ksl);
+        chip->eg_ksltl = sp.ksltl;
     }
 
-    eg_clock(chip, c, ch, carrier, at.back);
+    // Level of the slot whose rate was prepared two steps ago.
+    LevelStep ls = level_steps.at[k & 3][chip->eg_rate_hi << 2 | chip->eg_inc_hi << 1 | chip->eg_inc_lo];
+    chip->eg_silent = level_update(chip, at.back, bit(chip->eg_kon, 1), bit(chip->eg_dokon, 1),
+                                   bit(chip->eg_off, 1), chip->eg_maxrate, ls, chip->eg_sl);
 
-    lfo_and_noise_step(chip, c);
+    // Rate of this step's slot, for the level update two steps on.
+    {
+        uint32_t r = chip->eg_rate & 63;
+        chip->eg_inc_hi = eg_stephi[r & 3][chip->eg_timer_low_lock & 3];
+        chip->eg_inc_lo = (uint8_t)(r < 48 && !chip->eg_zerorate ? low_rate_step(r, chip->eg_timer_shift_lock) : 0);
+        chip->eg_rate_hi = (uint8_t)(r / 4);
+        chip->eg_maxrate = r / 4 == 15;
+
+        bool bottom = chip->eg_level[c] >= 124;
+        chip->eg_kon = (uint8_t)((chip->eg_kon << 1) | sp.key);
+        chip->eg_off = (uint8_t)((chip->eg_off << 1) | bottom);
+        chip->eg_dokon <<= 1;
+        bool key_on = false;
+        uint32_t rate = slot_rate(sp, at.carrier, chip->eg_state[c], bottom, &key_on);
+        chip->eg_dokon |= key_on;
+        chip->eg_zerorate = rate == 0;
+        chip->eg_rate = rate_with_scaling(rate, sp.ksr_add);
+        chip->eg_sl = chip->c_sl;
+    }
 
     // Second half of the preparation, read by the following steps.
-    chip->c_dc = (uint8_t)((chip->c_dc << 1) | (patch[OPLL_P_DC] & 1));
-    chip->c_dm = (uint8_t)((chip->c_dm << 1) | (patch[OPLL_P_DM] & 1));
-    chip->c_fb = patch[OPLL_P_FB] & 7;
-    chip->c_am = patch[OPLL_P_AM + m] & 1;
-    chip->c_vib = patch[OPLL_P_VIB + m] & 1;
-    chip->c_multi = patch[OPLL_P_MULTI + m] & 15;
-    chip->c_sl = patch[OPLL_P_SL + m] & 15;
-    chip->c_fnum = (uint16_t)fnum;
-    chip->c_block = (uint16_t)block;
+    chip->c_dc = (uint8_t)((chip->c_dc << 1) | sp.dc);
+    chip->c_dm = (uint8_t)((chip->c_dm << 1) | sp.dm);
+    chip->c_fb = sp.fb;
+    chip->c_am = sp.am;
+    chip->c_vib = sp.vib;
+    chip->c_multi = sp.multi;
+    chip->c_sl = sp.sl;
+    chip->c_fnum = sp.fnum;
+    chip->c_block = sp.block;
+}
+
+// The envelope timer over one whole sample from step 0 (no test bits): the serial adder
+// adds the carry-in of step 0 to all 18 bits; steps 1-17 see the new bits 0-16 reach
+// bit 16, the first of them setting the shift. The locks are taken at step 0, before
+// any slot's rate is prepared.
+void eg_timer_sample(OpllChip *chip, uint32_t k)
+{
+    uint32_t v = chip->eg_timer;
+    uint32_t shift = chip->eg_timer_shift;
+    if (!chip->eg_timer_shift_stop && bit(v, 17))
+        shift = 0;
+    if (chip->eg_counter_state_prev & 1) {
+        chip->eg_timer_low_lock = (uint8_t)(v & 3);
+        chip->eg_timer_shift_lock = (uint8_t)(shift > 13 ? 0 : shift);
+        shift = 0;
+    }
+    uint32_t w = v + ((k & 3) == 3 ? 1 : 0);
+    chip->eg_timer_carry = (uint8_t)(w >> 18);
+    w &= 0x3FFFF;
+    uint32_t stop = 0;
+    if (w & 0x1FFFF) {
+        shift = (uint32_t)__builtin_ctz(w & 0x1FFFF) + 1;
+        stop = 1;
+    }
+    chip->eg_timer = w;
+    chip->eg_timer_shift = (uint8_t)shift;
+    chip->eg_timer_shift_stop = (uint8_t)stop;
+    chip->eg_counter_state = (uint8_t)(k + 1);
+    chip->eg_counter_state_prev = (uint8_t)k;
+}
+
+// The LFO and the noise over one whole sample from step 0 (no test bits). The AM
+// counter's serial pass over steps 0-8 adds 1, subtracts 1 or adds nothing, with the
+// carry left in; steps 9-17 only rotate it back into place. The noise register shifts
+// 18 times, nine new bits at a time.
+void lfo_and_noise_sample(OpllChip *chip)
+{
+    uint32_t a = chip->lfo_am_counter;
+    if ((a & 0x69) == 0x69)
+        chip->lfo_am_dir = 1;
+    else if (chip->lfo_am_dir && (a & 0x7F) == 0)
+        chip->lfo_am_dir = 0;
+    uint32_t add = chip->lfo_am_step ? 1u | ((chip->lfo_am_dir & 1) ? 0x1FEu : 0u) : 0u;
+    chip->lfo_am_counter = (uint16_t)((a + add + (chip->lfo_am_car & 1)) & 0x1FF);
+    chip->lfo_am_car = 0;
+    chip->lfo_am_step = (chip->lfo_counter & 63) == 63;
+    if ((chip->lfo_counter & 1023) == 1023)
+        chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
+    chip->lfo_counter++;
+
+    uint32_t nz = chip->rm_noise & 0x7FFFFF;
+    if (nz == 0) {
+        // Only from power-on: an empty register is fed ones.
+        for (int c = 0; c < 18; c++) {
+            uint32_t feed = nz == 0 || ((nz ^ (nz >> 14)) & 1);
+            nz = (nz >> 1) | (feed << 22);
+        }
+    } else {
+        for (int half = 0; half < 2; half++)
+            nz = (nz >> 9) | (((nz ^ (nz >> 14)) & 0x1FF) << 14);
+    }
+    chip->rm_noise = nz;
+}
+
+// What step c of a whole sample takes from the step rules and from the slots prepared
+// in it (c), in the step before (c - 1) and three before (c - 3), in a stretch in which
+// no register changes. The entries of steps 0-2 that come from the last sample are
+// taken from the chip at each sample's start.
+struct StepPlan {
+    uint8_t back, prev, fbch, c9;
+    uint8_t carrier;
+    uint8_t key_on_bit;   // of the key-on history
+    uint8_t mute, open;   // output sides
+    uint8_t phase;        // PHASE_ kind
+    int8_t store, replay; // drum outputs
+    uint8_t half;         // 12 when slot c - 3's half-sine bit is set
+    uint8_t fb_shift;
+    uint8_t am;           // 15 when slot c - 1 takes the AM level
+    int32_t mod_mask, fb_mask;
+    uint32_t inc;         // slot c - 1's phase increment
+    uint16_t ksltl, sl;   // slot c - 1's TL and key scaling, and sustain level
+    uint8_t keyed;        // slot c - 2's key, for its level update
+    // Slot c's key and its rate by envelope state; 4 and 5 keyed again in release, above
+    // and at the bottom. zero: bit n set when rate[n] comes from rate 0.
+    uint8_t key, zero;
+    uint8_t rate[6];
+};
+
+// The preparations and plan of one stretch of whole samples, in which no register
+// changes.
+struct OpllSamples {
+    bool valid;
+    // What the preparations were made from: the chip, its instrument ROM and its registers.
+    const OpllChip *chip;
+    const void *rom;
+    uint8_t regs[offsetof(OpllChip, unused_347) - offsetof(OpllChip, fnum)];
+    uint8_t rm;          // rm_enable's two history bits the plan was made for
+    uint32_t vib;        // vibrato position of the increments
+    uint32_t shift_lock; // envelope timer shift the low-rate steps were made for
+    uint64_t low_steps;  // bit r: rate r has the low-rate step
+    // The key and half-sine histories at a sample's end: slots 10-17, 17 in bit 0.
+    uint8_t kon, dc, dm;
+    SlotPrep prep[18];
+    StepPlan plan[18];
+};
+
+// Whether the next 18 steps are a whole sample in which no register changes: step 0, a
+// quiet bus, a settled channel write, no test bits and no drum slot in work.
+bool whole_sample_ready(const OpllChip *chip)
+{
+    return chip->cycles == 0 && !(chip->write_a | chip->write_d | chip->write_a_en | chip->write_d_en) &&
+           chip->testmode == 0 && chip->rm_select == RM_NONE && chip->eg_timer <= 0x3FFFF &&
+           chip->lfo_am_counter <= 0x1FF && !channel_write_changes(chip);
+}
+
+// The preparations of the last stretch, kept for the next while the registers stay.
+OpllSamples samples_kept;
+
+bool samples_fit(const OpllSamples &run, const OpllChip *chip)
+{
+    return run.valid && run.chip == chip && run.rom == chip->patchrom &&
+           memcmp(run.regs, &chip->fnum, sizeof run.regs) == 0;
+}
+
+void prepare_samples(OpllSamples &run, const OpllChip *chip)
+{
+    run.chip = chip;
+    run.rom = chip->patchrom;
+    memcpy(run.regs, &chip->fnum, sizeof run.regs);
+    bool rm = chip->rhythm & 0x20;
+    for (uint32_t c = 0; c < 18; c++)
+        run.prep[c] = prepare_slot(chip, c, rm && c >= 11 && c <= 16 ? c - 11 : (uint32_t)RM_NONE);
+    run.kon = run.dc = run.dm = 0;
+    for (uint32_t c = 10; c < 18; c++) {
+        run.kon = (uint8_t)(run.kon << 1 | run.prep[c].key);
+        run.dc = (uint8_t)(run.dc << 1 | run.prep[c].dc);
+        run.dm = (uint8_t)(run.dm << 1 | run.prep[c].dm);
+    }
+    run.rm = 0xFF;
+    run.vib = 0xFF;
+    run.shift_lock = 0xFF;
+    run.valid = true;
+}
+
+void plan_modulation(StepPlan &pl, uint32_t c, uint32_t fb, bool rm_now, bool rm_prev)
+{
+    pl.mod_mask = takes_modulation(c, rm_now, rm_prev) ? -1 : 0;
+    pl.fb_mask = takes_feedback(c, fb, rm_now, rm_prev) ? -1 : 0;
+    pl.fb_shift = (uint8_t)(7 - fb);
+}
+
+// The plan of every step for rhythm history rm (bit 1 this sample, bit 0 the last one).
+void plan_steps(OpllSamples &run, uint32_t rm)
+{
+    bool rm_now = rm & 2, rm_prev = rm & 1;
+    for (uint32_t c = 0; c < 18; c++) {
+        const OpllStep &at = steps.at[c];
+        const SlotPrep &sp = run.prep[c];
+        StepPlan &pl = run.plan[c];
+        pl.back = at.back;
+        pl.prev = at.prev;
+        pl.fbch = at.fb_channel;
+        pl.c9 = at.channel_of_9;
+        pl.carrier = at.carrier;
+        pl.key_on_bit = (uint8_t)key_on_bit(c, rm_prev);
+        pl.mute = music_muted(c, rm_prev);
+        pl.open = rhythm_open(c, rm_prev);
+        pl.phase = (uint8_t)phase_kind(c, rm_now);
+        pl.store = (int8_t)drum_stored_at(c);
+        pl.replay = (int8_t)(rm_prev && at.carrier ? drum_replayed_at(c) : -1);
+        if (c >= 1) {
+            const SlotPrep &before = run.prep[c - 1];
+            plan_modulation(pl, c, before.fb, rm_now, rm_prev);
+            pl.am = before.am ? 15 : 0;
+            pl.ksltl = before.ksltl;
+            pl.sl = before.sl;
+        }
+        if (c >= 2)
+            pl.keyed = run.prep[c - 2].key;
+        if (c >= 3) {
+            const SlotPrep &third = run.prep[c - 3];
+            pl.half = (at.carrier ? third.dm : third.dc) ? 12 : 0;
+        }
+        pl.key = sp.key;
+        pl.zero = 0;
+        for (uint32_t n = 0; n < 6; n++) {
+            bool key_on = false;
+            uint32_t rate = slot_rate(sp, at.carrier, n < 4 ? n : (uint32_t)EG_RELEASE, n == 5, &key_on);
+            pl.rate[n] = rate_with_scaling(rate, sp.ksr_add);
+            pl.zero |= (uint8_t)((rate == 0) << n);
+        }
+    }
+    run.rm = (uint8_t)rm;
+}
+
+// One whole sample from step 0 by the plan; rm_enable has been shifted for it. The
+// envelope generator reads nothing of the phase generator and the operator, so its 18
+// steps run first, keeping what the others read of it at each step; then the phase
+// generator, the operator and the output multiplexer run theirs.
+[[gnu::noinline]] void whole_sample(OpllChip *__restrict chip, OpllSamples &run, int32_t (*__restrict out)[2])
+{
+    chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
+    const uint32_t lfo_am_out = chip->lfo_am_out;
+    const uint32_t k = chip->eg_counter_state;
+    const uint32_t noise = chip->rm_noise & 0x7FFFFF;  // bit c reaches bit 0 at step c
+    const LevelStep *level_step = level_steps.at[k & 3];
+    const bool rm_now = run.rm & 2, rm_prev = run.rm & 1;
+
+    // What steps 0-2 take from the slots prepared in the last sample.
+    StepPlan *plan = run.plan;
+    plan_modulation(plan[0], 0, chip->c_fb & 7, rm_now, rm_prev);
+    plan[0].am = chip->c_am ? 15 : 0;
+    plan[0].ksltl = chip->eg_ksltl;
+    plan[0].sl = chip->c_sl;
+    plan[0].inc = phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib,
+                             chip->lfo_vib_counter & 7);
+    plan[0].keyed = bit(chip->eg_kon, 1);
+    plan[1].keyed = bit(chip->eg_kon, 0);
+    for (uint32_t c = 0; c < 3; c++)
+        plan[c].half = ((plan[c].carrier ? chip->c_dm : chip->c_dc) >> (2 - c)) & 1 ? 12 : 0;
+
+    eg_timer_sample(chip, k);
+    if (chip->eg_timer_shift_lock != run.shift_lock) {
+        run.shift_lock = chip->eg_timer_shift_lock;
+        run.low_steps = 0;
+        for (uint32_t r = 0; r < 48; r++)
+            run.low_steps |= (uint64_t)low_rate_step(r, run.shift_lock) << r;
+    }
+
+    // The envelope: by step, the envelope output and silence the operator reads one
+    // step later (entry c + 1; entry 0 from the last sample) and the key-on history as
+    // the phase generator reads it.
+    uint8_t eg_out[19], silent[19];
+    uint32_t dokon_at[18];
+    eg_out[0] = chip->eg_out;
+    silent[0] = chip->eg_silent;
+    {
+        const uint64_t low_steps = run.low_steps;
+        const uint32_t low_lock = chip->eg_timer_low_lock & 3;
+        const uint32_t high_steps = eg_stephi[0][low_lock] | eg_stephi[1][low_lock] << 1 |
+                                    eg_stephi[2][low_lock] << 2 | eg_stephi[3][low_lock] << 3;
+        uint32_t dokon = chip->eg_dokon, off = chip->eg_off;
+        uint32_t eg_rate = chip->eg_rate, zero = chip->eg_zerorate, sl = chip->eg_sl;
+        // The level update's rate, latched at the step before: at step 0 as the chip has it.
+        uint32_t steps_index = (uint32_t)chip->eg_rate_hi << 2 | chip->eg_inc_hi << 1 | chip->eg_inc_lo;
+        bool maxrate = chip->eg_maxrate;
+        for (uint32_t c = 0; c < 18; c++) {
+            const StepPlan &pl = plan[c];
+            dokon_at[c] = dokon;
+
+            // Envelope output of slot c - 1.
+            uint32_t e = pl.ksltl + chip->eg_level[pl.prev] + (lfo_am_out & pl.am);
+            eg_out[c + 1] = (uint8_t)(e > 127 ? 127 : e);
+
+            // Level of slot c - 2, then the rate latched for slot c - 1's update. Without a
+            // key-on or a step, a keyed slot in sustain, release or above its sustain level
+            // in decay, and a released one at the bottom or above it, stay as they are.
+            {
+                const LevelStep ls = level_step[steps_index];
+                uint32_t event = (dokon >> 1) & 1, bottom_back = (off >> 1) & 1;
+                uint32_t level = chip->eg_level[pl.back], state = chip->eg_state[pl.back];
+                bool still = !event && (pl.keyed ? !bottom_back && ls.step == 0 &&
+                                                       (state == EG_SUSTAIN || state == EG_RELEASE ||
+                                                        (state == EG_DECAY && (level >> 3) != sl))
+                                                 : state == EG_RELEASE && (bottom_back ? level == 127 : ls.step == 0));
+                if (still)
+                    silent[c + 1] = level == 127;
+                else
+                    silent[c + 1] = level_update(chip, pl.back, pl.keyed, event, bottom_back, maxrate, ls, sl);
+            }
+            sl = pl.sl;
+            uint32_t r = eg_rate & 63;
+            steps_index = (r & 0x3C) | ((high_steps >> (r & 3)) & 1) << 1 | (zero ? 0u : (uint32_t)(low_steps >> r) & 1);
+            maxrate = r >= 60;
+
+            // Rate of slot c.
+            uint32_t cur = chip->eg_state[c];
+            uint32_t bottom = chip->eg_level[c] >= 124;
+            off = off << 1 | bottom;
+            uint32_t n = cur == EG_RELEASE && pl.key ? 4u + bottom : cur;
+            dokon = dokon << 1 | (n == 5);
+            eg_rate = pl.rate[n];
+            zero = (pl.zero >> n) & 1;
+        }
+        chip->eg_dokon = dokon;
+        chip->eg_off = (uint8_t)off;
+        chip->eg_rate = (uint8_t)eg_rate;
+        chip->eg_zerorate = (uint8_t)zero;
+        chip->eg_sl = (uint16_t)sl;
+        chip->eg_rate_hi = (uint8_t)(steps_index >> 2);
+        chip->eg_inc_hi = (uint8_t)((steps_index >> 1) & 1);
+        chip->eg_inc_lo = (uint8_t)(steps_index & 1);
+        chip->eg_maxrate = maxrate;
+    }
+
+    // Phase generator, operator and output multiplexer.
+    {
+        int32_t out_m = chip->output_m, out_r = chip->output_r;
+        uint32_t phase_next = chip->pg_phase_next, inc = chip->pg_inc;
+        int32_t op_mod = chip->op_mod, op_fbsum = chip->op_fbsum;
+        uint32_t op_neg = chip->op_neg, logsin = chip->op_logsin, exp_m = chip->op_exp_m, exp_s = chip->op_exp_s;
+        int32_t ch_out = chip->ch_out;
+        int16_t drums[5] = {chip->ch_out_hh, chip->ch_out_tm, chip->ch_out_bd, chip->ch_out_sd, chip->ch_out_tc};
+        for (uint32_t c = 0; c < 18; c++) {
+            const StepPlan &pl = plan[c];
+            out[c][0] = out_m;
+            out[c][1] = out_r;
+
+            int32_t sign = (ch_out >> 8) | 1;
+            int32_t level = ch_out >= 0 ? ch_out + 1 : ch_out;
+            out_m = pl.mute ? sign : level;
+            out_r = pl.open ? level : sign;
+
+            chip->pg_phase[pl.back] = (phase_next + inc) & 0x7FFFF;
+            uint32_t phase = chip->pg_phase[pl.prev];
+            phase_next = (dokon_at[c] >> pl.key_on_bit) & 1 ? 0 : phase;
+            uint32_t pg_out = pl.phase ? drum_phase(chip, pl.phase, phase >> 9, noise >> c) : phase >> 9;
+            chip->pg_out = (uint16_t)pg_out;
+
+            int32_t d = ((op_mod * 2) & pl.mod_mask) | ((op_fbsum >> pl.fb_shift) & pl.fb_mask);
+            int32_t o = 0;
+            uint32_t es = exp_s & 15;
+            if (silent[c]) {
+                op_mod = 0;
+            } else {
+                if (op_neg & 2)
+                    o = (int16_t)(uint16_t)~(exp_m >> (es | pl.half));
+                else
+                    o = (int32_t)(exp_m >> es);
+                op_mod = o & 0x1FF;
+            }
+            uint32_t l = eg_out[c] * 16u + logsin;
+            if (l > 4095) {
+                exp_s = 15;
+                exp_m = 1024;
+            } else {
+                exp_s = l >> 8;
+                exp_m = opll_exp_rom[l & 0xFF];
+            }
+            uint32_t index = (uint32_t)(d + (int32_t)pg_out);
+            uint32_t mirror = 0u - ((index >> 8) & 1);
+            logsin = opn2_logsin_rom[(index ^ mirror) & 0xFF];
+            op_neg = op_neg << 1 | bit(index, 9);
+            op_fbsum = (int16_t)((chip->op_fb1[pl.fbch] + chip->op_fb2[pl.fbch]) >> 1);
+            int16_t wave = (int16_t)(o >> 3);
+            if (pl.carrier) {
+                chip->op_fb2[pl.c9] = chip->op_fb1[pl.c9];
+                chip->op_fb1[pl.c9] = (int16_t)o;
+                ch_out = pl.replay >= 0 ? drums[pl.replay] : 0;
+            } else {
+                ch_out = wave;
+            }
+            if (pl.store >= 0)
+                drums[pl.store] = wave;
+            inc = pl.inc;
+        }
+        chip->output_m = (int16_t)out_m;
+        chip->output_r = (int16_t)out_r;
+        chip->pg_phase_next = phase_next;
+        chip->pg_inc = inc;
+        chip->op_mod = (int16_t)op_mod;
+        chip->op_fbsum = (int16_t)op_fbsum;
+        chip->op_neg = (uint8_t)op_neg;
+        chip->op_logsin = (uint16_t)logsin;
+        chip->op_exp_m = (uint16_t)exp_m;
+        chip->op_exp_s = (uint16_t)exp_s;
+        chip->ch_out = (int16_t)ch_out;
+        chip->ch_out_hh = drums[0];
+        chip->ch_out_tm = drums[1];
+        chip->ch_out_bd = drums[2];
+        chip->ch_out_sd = drums[3];
+        chip->ch_out_tc = drums[4];
+    }
+    chip->eg_out = eg_out[18];
+    chip->eg_silent = silent[18];
+    chip->eg_ksltl = run.prep[17].ksltl;
+    chip->eg_kon = run.kon;
+
+    // The slot prepared last is 17; the half-sine histories hold slots 10-17.
+    const SlotPrep &last = run.prep[17];
+    chip->c_tl = last.tl;
+    chip->c_et = last.et;
+    chip->c_ksr = last.ksr;
+    chip->c_ksl = last.ksl;
+    chip->c_ar = last.ar;
+    chip->c_dr = last.dr;
+    chip->c_rr = last.rr;
+    chip->c_ksr_freq = last.ksr_freq;
+    chip->c_ksl_freq = last.ksl_freq;
+    chip->c_ksl_block = last.ksl_block;
+    chip->c_dc = run.dc;
+    chip->c_dm = run.dm;
+    chip->c_fb = last.fb;
+    chip->c_am = last.am;
+    chip->c_vib = last.vib;
+    chip->c_multi = last.multi;
+    chip->c_sl = last.sl;
+    chip->c_fnum = last.fnum;
+    chip->c_block = last.block;
+    lfo_and_noise_sample(chip);
+}
+
+// One whole sample of a silent chip from step 0.
+void silent_sample(OpllChip *__restrict chip, const uint32_t *__restrict inc)
+{
+    // Each slot's phase is written back two steps after its own: slot 16's at step 0
+    // from the value read out at the last step.
+    for (uint32_t s = 0; s < 18; s++)
+        chip->pg_phase[s] = (chip->pg_phase[s] + inc[s]) & 0x7FFFF;
+    chip->pg_phase[16] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
+    chip->pg_phase_next = chip->pg_phase[16];
+    chip->pg_inc = inc[16];
+
+    chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
+    eg_timer_sample(chip, chip->eg_counter_state);
+    lfo_and_noise_sample(chip);
+}
+
+}  // namespace
+
+void opll_reset(OpllChip *chip, uint32_t kind)
+{
+    memset(chip, 0, sizeof *chip);
+    chip->chip_type = kind;
+    chip->patchrom = opll_patch_rom;
+    for (int s = 0; s < 18; s++) {
+        chip->eg_state[s] = EG_RELEASE;
+        chip->eg_level[s] = 127;
+    }
+    chip->eg_out = 127;
+    chip->rm_select = RM_NONE;
+}
+
+void opll_write(OpllChip *chip, uint32_t port, uint8_t data)
+{
+    chip->write_data = data;
+    if (port & 1)
+        chip->write_d |= 1;
+    else
+        chip->write_a |= 1;
+}
+
+void opll_clock(OpllChip *chip, int32_t out[2])
+{
+    uint32_t c = chip->cycles < 18 ? chip->cycles : 0;
+    const OpllStep &at = steps.at[c];
+
+    out[0] = chip->output_m;
+    out[1] = chip->output_r;
+
+    if (c == 0) {
+        chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
+        chip->rm_enable = (uint8_t)((chip->rm_enable >> 1) | (bit(chip->rhythm, 5) << 7));
+    }
+    bool rm_now = chip->rm_enable & 0x80;
+    bool rm_prev = chip->rm_enable & 0x40;
+
+    if ((chip->write_mode_address & 0x10) && chip->write_d_en)
+        write_mode_register(chip, chip->write_mode_address & 0x0F, chip->write_data);
+
+    if (c == 11 && rm_now)
+        chip->rm_select = RM_BD1;
+    else if (chip->rm_select < RM_NONE)
+        chip->rm_select++;
+    else
+        chip->rm_select = RM_NONE;
+
+    // Patch of this step's slot: a drum, a ROM instrument or the user instrument.
+    SlotPrep sp = prepare_slot(chip, c, chip->rm_select);
+    chip->c_tl = sp.tl;
+    chip->c_et = sp.et;
+    chip->c_ksr = sp.ksr;
+    chip->c_ksl = sp.ksl;
+    chip->c_ar = sp.ar;
+    chip->c_dr = sp.dr;
+    chip->c_rr = sp.rr;
+    chip->c_ksr_freq = sp.ksr_freq;
+    chip->c_ksl_freq = sp.ksl_freq;
+    chip->c_ksl_block = sp.ksl_block;
+
+    // The envelope timer, which no other stage reads, then the pipeline, then the LFO
+    // and the noise, which it reads only before.
+    uint32_t k = chip->eg_counter_state;
+    uint32_t noise = chip->rm_noise;
+    eg_timer_step(chip, c, k);
+    pipeline_step(chip, sp, c, rm_now, rm_prev, noise, k);
+    lfo_and_noise_step(chip, c);
 
     // Register interface: the address latch, then channel registers land on the step
     // of their channel number, so numbers 9-15 alias channels 0-6.
@@ -796,6 +1337,42 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     chip->write_a = (uint8_t)((chip->write_a << 1) & 3);
     chip->write_d = (uint8_t)((chip->write_d << 1) & 3);
     chip->cycles = at.next;
+}
+
+void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
+{
+    OpllSamples &run = samples_kept;
+    bool checked = false;  // the preparations fit the registers
+    uint32_t i = 0;
+    while (i < count) {
+        if (count - i >= 18 && whole_sample_ready(chip)) {
+            if (!checked && !samples_fit(run, chip))
+                prepare_samples(run, chip);
+            checked = true;
+            // Step 0's rhythm history: bit 7 this sample's mode, bit 6 the last one's.
+            chip->rm_enable = (uint8_t)((chip->rm_enable >> 1) | (bit(chip->rhythm, 5) << 7));
+            uint32_t rm = chip->rm_enable >> 6;
+            if (run.rm != rm) {
+                plan_steps(run, rm);
+                run.vib = 0xFF;
+            }
+            uint32_t vib = chip->lfo_vib_counter & 7;
+            if (run.vib != vib) {
+                for (uint32_t c = 1; c < 18; c++) {
+                    const SlotPrep &sp = run.prep[c - 1];
+                    run.plan[c].inc = phase_step(sp.fnum, sp.block, sp.multi, sp.vib, vib);
+                }
+                run.vib = vib;
+            }
+            whole_sample(chip, run, out + i);
+            i += 18;
+            continue;
+        }
+        // Steps around a register write, and all with test bits, one at a time; the
+        // registers may change in them.
+        opll_clock(chip, out[i++]);
+        checked = false;
+    }
 }
 
 uint32_t opll_run_silent(OpllChip *chip, uint32_t samples)

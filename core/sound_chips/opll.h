@@ -112,6 +112,9 @@ void opll_reset(OpllChip *chip, uint32_t kind);
 void opll_write(OpllChip *chip, uint32_t port, uint8_t data);
 // One step; out receives the music and rhythm output as they were at its start.
 void opll_clock(OpllChip *chip, int32_t out[2]);
+// count steps in a row, each one's output in the next pair of out; whole samples in
+// which no register changes run as one.
+void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count);
 // At a sample's start on a silent chip (every slot at the bottom of its release with no
 // key, no rhythm or test bits, and a quiet bus), runs samples whole samples at once and
 // returns samples; every step's output is then (1, 1). Returns 0, changing nothing, on

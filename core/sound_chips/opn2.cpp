@@ -461,18 +461,19 @@ void eg_timer_step(Opn2Chip *chip)
     chip->timer_b_cnt = (uint16_t)(cnt & 0xFF);
 }
 
-// Phase increment of slot c from the frequency prepared for it, with the LFO's pitch
-// modulation, detune and multiple.
-[[gnu::always_inline]] inline uint32_t phase_increment_of(const Opn2Chip *chip, uint32_t c, uint32_t ch)
+// Phase increment of slot c from F-number fnum, block and key code kcode, with the
+// LFO's pitch modulation, detune and multiple.
+[[gnu::always_inline]] inline uint32_t phase_increment_from(const Opn2Chip *chip, uint32_t c, uint32_t ch,
+                                                           uint32_t pg_fnum, uint32_t pg_block, uint32_t pg_kcode)
 {
-    uint32_t fnum = (uint32_t)chip->pg_fnum << 1;
+    uint32_t fnum = pg_fnum << 1;
     uint32_t l = chip->lfo_pm & 0x0F;
     if (l & 0x08)
         l ^= 0x0F;
     uint32_t pms = chip->pms[ch];
     // Depth 0 or a zero LFO step shifts every term out.
     if (l && pms) {
-        uint32_t fhi = (uint32_t)chip->pg_fnum >> 4;
+        uint32_t fhi = pg_fnum >> 4;
         uint32_t fm = (fhi >> pg_lfo_sh1[pms][l]) + (fhi >> pg_lfo_sh2[pms][l]);
         if (pms > 5)
             fm <<= pms - 5;
@@ -483,9 +484,15 @@ void eg_timer_step(Opn2Chip *chip)
             fnum += fm;
         fnum &= 0xFFF;
     }
-    uint32_t base = (fnum << chip->pg_block) >> 2;
-    base = (base + (uint32_t)tables.detune[chip->pg_kcode & 0x1F][chip->dt[c] & 7]) & 0x1FFFF;
+    uint32_t base = (fnum << pg_block) >> 2;
+    base = (base + (uint32_t)tables.detune[pg_kcode & 0x1F][chip->dt[c] & 7]) & 0x1FFFF;
     return ((base * chip->multi[c]) >> 1) & 0xFFFFF;
+}
+
+// Phase increment of slot c from the frequency prepared for it.
+[[gnu::always_inline]] inline uint32_t phase_increment_of(const Opn2Chip *chip, uint32_t c, uint32_t ch)
+{
+    return phase_increment_from(chip, c, ch, chip->pg_fnum, chip->pg_block, chip->pg_kcode);
 }
 
 [[gnu::always_inline]] inline void phase_increment(Opn2Chip *chip, uint32_t c, uint32_t ch)
@@ -511,9 +518,12 @@ void eg_timer_step(Opn2Chip *chip)
     chip->eg_read_inc = chip->eg_inc > 0;
 }
 
-// With N (no SSG-EG) every slot's SSG-EG latches are clear and stay so.
-template <bool N>
-[[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s)
+// With N (no SSG-EG) every slot's SSG-EG latches are clear and stay so; without C the
+// slot's CSM key-on is known to be clear. eg_inc, ratemax, sl and tl are the rate stage's
+// latches for the slot: its step, its top rate, and its sustain level and TL.
+template <bool N, bool C = true>
+[[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s, uint32_t eg_inc, uint32_t ratemax,
+                                                  uint32_t sl, uint32_t tl)
 {
     uint32_t kon = chip->eg_kon_latch[s];
     uint32_t old = chip->eg_kon[s];
@@ -529,11 +539,10 @@ template <bool N>
     uint32_t state = chip->eg_state[s];
     uint32_t next_state = state;
     int32_t inc = 0;
-    uint32_t eg_inc = chip->eg_inc;
 
     if (kon_event) {
         next_state = EG_ATTACK;
-        if (chip->eg_ratemax)
+        if (ratemax)
             next_level = 0;
         else if (state == EG_ATTACK && level != 0 && eg_inc && kon)
             inc = (-(level + 1) * (1 << eg_inc)) >> 5;
@@ -542,11 +551,11 @@ template <bool N>
         case EG_ATTACK:
             if (level == 0)
                 next_state = EG_DECAY;
-            else if (eg_inc && !chip->eg_ratemax && kon)
+            else if (eg_inc && !ratemax && kon)
                 inc = (-(level + 1) * (1 << eg_inc)) >> 5;
             break;
         case EG_DECAY:
-            if ((level >> 4) == (chip->eg_sl[1] << 1)) {
+            if ((uint32_t)(level >> 4) == (sl << 1)) {
                 next_state = EG_SUSTAIN;
                 break;
             }
@@ -562,8 +571,8 @@ template <bool N>
         if (!kon)
             next_state = EG_RELEASE;
     }
-    if (chip->eg_kon_csm[s])
-        next_level |= chip->eg_tl[1] << 3;
+    if (C && chip->eg_kon_csm[s])
+        next_level |= tl << 3;
     if (!kon_event && (N || !chip->eg_ssg_hold_up_latch[s]) && next_state != EG_ATTACK && off) {
         next_state = EG_RELEASE;
         next_level = 0x3FF;
@@ -572,6 +581,12 @@ template <bool N>
     chip->eg_kon[s] = (uint8_t)kon;
     chip->eg_level[s] = (uint16_t)(next_level & 0x3FF);
     chip->eg_state[s] = (uint8_t)next_state;
+}
+
+template <bool N>
+[[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s)
+{
+    envelope_state<N>(chip, s, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
 }
 
 [[gnu::noinline]] void ssg_eg_active(Opn2Chip *chip, uint32_t c, uint32_t mode)
@@ -608,18 +623,19 @@ template <bool N>
     chip->eg_ssg_enable[c] = (uint8_t)((mode >> 3) & 1);
 }
 
-// With S (a silent chip) every slot is keyed off in its release. ksv and lfo_am are the
-// slot's key scaling and amplitude modulation, as envelope_ksv_of and envelope_lfo_am_of.
-template <bool S, bool N>
-[[gnu::always_inline]] inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ksv, uint32_t lfo_am)
+// The step of a slot with latched rate eg_rate and key scaling ksv when the envelope
+// counter steps (counting), with the counter's latched shift and low bits; *ratemax is
+// set for the top rate.
+[[gnu::always_inline]] inline uint32_t rate_step(uint32_t eg_rate, uint32_t ksv, bool counting, uint32_t shift_lock,
+                                                 uint32_t low_lock, uint32_t *ratemax)
 {
-    uint32_t rate = ((uint32_t)chip->eg_rate << 1) + chip->eg_ksv;
+    uint32_t rate = (eg_rate << 1) + ksv;
     if (rate > 0x3F)
         rate = 0x3F;
     uint32_t inc = 0;
-    if (chip->eg_rate != 0 && chip->eg_quotient == 2) {
+    if (eg_rate != 0 && counting) {
         if (rate < 48) {
-            uint32_t sum = ((rate >> 2) + chip->eg_shift_lock) & 0x0F;
+            uint32_t sum = ((rate >> 2) + shift_lock) & 0x0F;
             switch (sum) {
             case 12: inc = 1; break;
             case 13: inc = (rate >> 1) & 1; break;
@@ -627,13 +643,24 @@ template <bool S, bool N>
             default: break;
             }
         } else {
-            inc = eg_stephi[rate & 3][chip->eg_timer_low_lock] + (rate >> 2) - 11;
+            inc = eg_stephi[rate & 3][low_lock] + (rate >> 2) - 11;
             if (inc > 4)
                 inc = 4;
         }
     }
-    chip->eg_inc = (uint8_t)inc;
-    chip->eg_ratemax = (rate >> 1) == 0x1F;
+    *ratemax = (rate >> 1) == 0x1F;
+    return inc;
+}
+
+// With S (a silent chip) every slot is keyed off in its release. ksv and lfo_am are the
+// slot's key scaling and amplitude modulation, as envelope_ksv_of and envelope_lfo_am_of.
+template <bool S, bool N>
+[[gnu::always_inline]] inline void envelope_rate(Opn2Chip *chip, uint32_t c, uint32_t ksv, uint32_t lfo_am)
+{
+    uint32_t ratemax;
+    chip->eg_inc = (uint8_t)rate_step(chip->eg_rate, chip->eg_ksv, chip->eg_quotient == 2, chip->eg_shift_lock,
+                                      chip->eg_timer_low_lock, &ratemax);
+    chip->eg_ratemax = (uint8_t)ratemax;
 
     uint32_t state;
     if (S)
@@ -785,28 +812,37 @@ bool chip_silent(const Opn2Chip *chip)
     return (any | wide | bytes | sums) == 0;
 }
 
-// Frequency of the next slot; channel 3's special mode gives S1, S3 and S2 their own.
-[[gnu::always_inline]] inline void frequency_select(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch)
+// The frequency slot s uses: its channel's, or in channel 3's special mode the own one
+// of S1, S3 and S2 (slots 2, 8 and 14).
+struct SlotFrequency {
+    uint16_t fnum;
+    uint8_t block, kcode;
+};
+
+[[gnu::always_inline]] inline SlotFrequency slot_frequency(const Opn2Chip *chip, uint32_t s, uint32_t ch)
 {
-    uint32_t next = ch + 1 == 6 ? 0 : ch + 1;
     uint32_t set = 3;
     if (chip->mode_ch3) {
-        if (c == 1)
+        if (s == 2)
             set = 1;
-        else if (c == 7)
+        else if (s == 8)
             set = 0;
-        else if (c == 13)
+        else if (s == 14)
             set = 2;
     }
-    if (set < 3) {
-        chip->pg_fnum = chip->fnum_3ch[set];
-        chip->pg_block = chip->block_3ch[set];
-        chip->pg_kcode = chip->kcode_3ch[set];
-    } else {
-        chip->pg_fnum = chip->fnum[next];
-        chip->pg_block = chip->block[next];
-        chip->pg_kcode = chip->kcode[next];
-    }
+    if (set < 3)
+        return {chip->fnum_3ch[set], chip->block_3ch[set], chip->kcode_3ch[set]};
+    return {chip->fnum[ch], chip->block[ch], chip->kcode[ch]};
+}
+
+// Frequency of the next slot, worked out at position c of channel ch.
+[[gnu::always_inline]] inline void frequency_select(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch)
+{
+    // Slots 2, 8 and 14 follow positions 1, 7 and 13; position 23's next slot is 0.
+    SlotFrequency f = slot_frequency(chip, c + 1, ch + 1 == 6 ? 0 : ch + 1);
+    chip->pg_fnum = f.fnum;
+    chip->pg_block = f.block;
+    chip->pg_kcode = f.kcode;
 }
 
 // The LFO divider and counter.
@@ -900,6 +936,59 @@ template <int T>
     const int16_t *pair = enable ? run.out_on : run.out_off;
     chip->mol = pair[0];
     chip->mor = pair[1];
+}
+
+// The operator output of slot s: its phase and modulation through the log-sine and
+// power-of-two tables, attenuated by its envelope; 14 bits with their sign.
+template <bool P>
+[[gnu::always_inline]] inline int16_t operator_output(const Opn2Chip *__restrict chip, uint32_t s)
+{
+    uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
+    uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2);
+    if (level > 0x1FFF)
+        level = 0x1FFF;
+    int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
+    if (phase & 0x200)
+        o = -o;
+    o ^= (int32_t)test_bit<P>(chip->mode_test_21[4]) << 13;
+    return (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
+}
+
+// The operator of slot c + 19, then its phase, with the phase increment of slot c + 20
+// cleared on a reset.
+template <bool P>
+[[gnu::always_inline]] inline void operator_and_phase(Opn2Chip *__restrict chip, const CycleSlots &at)
+{
+    uint32_t s = at.s19;
+    chip->fm_out[s] = operator_output<P>(chip, s);
+
+    uint32_t rs = at.s20;
+    if (chip->pg_reset[rs])
+        chip->pg_inc[rs] = 0;
+    if (chip->pg_reset[s] || test_bit<P>(chip->mode_test_21[3]))
+        chip->pg_phase[s] = 0;
+    chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+}
+
+// The envelope output of slot s at a cycle of channel ch, with the slot's AM level and
+// TL as the rate stage latched them.
+template <bool P, bool N>
+[[gnu::always_inline]] inline void envelope_output(Opn2Chip *__restrict chip, uint32_t s, uint32_t ch, uint32_t lfo_am,
+                                                   uint32_t tl)
+{
+    uint32_t level = chip->eg_level[s];
+    if (!N && chip->eg_ssg_inv[s])
+        level = 512 - level;
+    if (test_bit<P>(chip->mode_test_21[5]))
+        level = 0;
+    level &= 0x3FF;
+    level += lfo_am;
+    // In CSM mode the third channel's TL is the start level of the key-on instead.
+    if (!(chip->mode_csm && ch == 3))
+        level += tl << 3;
+    if (level > 0x3FF)
+        level = 0x3FF;
+    chip->eg_out[s] = (uint16_t)level;
 }
 
 // One cycle on chip type T; returns true when a strobe was taken or the path must be
@@ -1027,23 +1116,7 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         uint32_t s = at.s19;
         chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
     } else {
-        uint32_t s = at.s19;
-        uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
-        uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2);
-        if (level > 0x1FFF)
-            level = 0x1FFF;
-        int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
-        if (phase & 0x200)
-            o = -o;
-        o ^= (int32_t)test_bit<P>(chip->mode_test_21[4]) << 13;
-        chip->fm_out[s] = (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
-
-        uint32_t rs = at.s20;
-        if (chip->pg_reset[rs])
-            chip->pg_inc[rs] = 0;
-        if (chip->pg_reset[s] || test_bit<P>(chip->mode_test_21[3]))
-            chip->pg_phase[s] = 0;
-        chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+        operator_and_phase<P>(chip, at);
     }
 
     uint32_t ksv, lfo_am;
@@ -1076,23 +1149,8 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     if constexpr (!S)
         envelope_state<N>(chip, at.s22);
 
-    // Envelope output of slot c + 23.
-    if constexpr (!S) {
-        uint32_t s = at.s23;
-        uint32_t level = chip->eg_level[s];
-        if (!N && chip->eg_ssg_inv[s])
-            level = 512 - level;
-        if (test_bit<P>(chip->mode_test_21[5]))
-            level = 0;
-        level &= 0x3FF;
-        level += chip->eg_lfo_am;
-        // In CSM mode the third channel's TL is the start level of the key-on instead.
-        if (!(chip->mode_csm && ch == 3))
-            level += (uint32_t)chip->eg_tl[0] << 3;
-        if (level > 0x3FF)
-            level = 0x3FF;
-        chip->eg_out[s] = (uint16_t)level;
-    }
+    if constexpr (!S)
+        envelope_output<P, N>(chip, at.s23, ch, chip->eg_lfo_am, chip->eg_tl[0]);
 
     if constexpr (!S && !N)
         ssg_eg(chip, c);
@@ -1152,6 +1210,19 @@ bool bus_quiet(const Opn2Chip *chip)
     return (strobes | chip->write_busy) == 0;
 }
 
+// Positions 1 and 13 of a whole sample of a plain chip: the envelope timer steps twice,
+// after which the counter scans bits 0-10 of it by position 23.
+[[gnu::always_inline]] inline void envelope_timer_sample(Opn2Chip *chip)
+{
+    chip->eg_cycle++;
+    position_events(chip, 1);
+    eg_timer_step(chip);
+    uint32_t low = chip->eg_timer & 0x7FF;
+    chip->eg_shift = low ? (uint8_t)__builtin_ctz(low) : 0;
+    chip->eg_cycle_stop = low ? 0 : 1;
+    chip->eg_cycle = 10;
+}
+
 // n whole samples of a silent, plain chip from position 0 with a quiet bus and a settled
 // write. Only the phases, the LFO, the envelope counter, the timers and the status hold
 // move; the output multiplexer repeats one pattern; the envelope rate stage is seen only
@@ -1182,13 +1253,7 @@ template <int T>
         chip->eg_cycle++;
         position_events(chip, 0);
         eg_shift_check<true>(chip);
-        chip->eg_cycle++;
-        position_events(chip, 1);
-        eg_timer_step(chip);
-        uint32_t low = chip->eg_timer & 0x7FF;
-        chip->eg_shift = low ? (uint8_t)__builtin_ctz(low) : 0;
-        chip->eg_cycle_stop = low ? 0 : 1;
-        chip->eg_cycle = 10;
+        envelope_timer_sample(chip);
         // The test word's shift registers run empty within a sample.
         chip->pg_read = 0;
         chip->eg_read[1] = 0;
@@ -1286,12 +1351,399 @@ uint32_t opn2_read(Opn2Chip *chip, uint32_t port)
 
 namespace {
 
+// The timers over one whole sample from position 0. Idle timers (nothing loaded and
+// nothing in the pipe) only move timer B's sample divider and clear the CSM key-on.
+void timers_sample(Opn2Chip *chip)
+{
+    uint32_t pending = timers_pending<true>(chip);
+    if (!(pending | chip->timer_a_load | chip->timer_a_load_lock | chip->timer_b_load | chip->timer_b_load_lock)) {
+        chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + 1) & 0x0F);
+        chip->mode_kon_csm = 0;
+        return;
+    }
+    for (uint32_t c = 0; c < 24; c++) {
+        if (c - 1 < 2 || pending) {
+            timers_step(chip, c);
+            pending = timers_pending<true>(chip);
+        } else if (c > 2) {
+            break;
+        }
+    }
+}
+
+// By slot, for a stretch of whole samples in which no register changes: what the phase
+// increment and the envelope take from the registers.
+struct Opn2Step {
+    uint32_t inc;    // phase increment of slot c
+    uint8_t ksv, lfo_am;  // key scaling and AM level of slot c
+    // The envelope of slot c: the rate stage's selection by state (attack, decay,
+    // sustain, release) and what its output adds to the level (TL and AM).
+    uint32_t rates;
+    uint32_t level_add;
+};
+
+// By channel: the channel-sum routing and the modulation inputs of the four modulation
+// steps, by the operator whose output they take (S4, S1, S3, S2 at positions ch, ch + 6,
+// ch + 12, ch + 18): -1 where the algorithm sums the output into the channel or takes
+// an input; keep 0 for an S1 without feedback, and the shift of the modulation sum (the
+// feedback, or the halving).
+struct Opn2Channel {
+    int32_t route[4];
+    int32_t in[4][5];
+    int32_t keep[4];
+    uint32_t shift[4];
+};
+
+struct Opn2Plan {
+    bool valid;
+    Opn2Channel channel[6];
+    // What the plan was made from: the chip, its operator and channel registers and
+    // channel 3's mode, and the LFO's latched step.
+    const Opn2Chip *chip;
+    uint8_t regs[offsetof(Opn2Chip, status) - offsetof(Opn2Chip, ks)];
+    uint8_t mode_ch3;
+    uint32_t lfo;
+    Opn2Step at[24];
+};
+
+// The plan of the last stretch, kept for the next while the registers stay.
+Opn2Plan plan_kept;
+
+void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
+{
+    for (uint32_t c = 0; c < 24; c++) {
+        SlotFrequency f = slot_frequency(chip, c, c % 6);
+        Opn2Step &st = plan.at[c];
+        st.inc = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
+        st.ksv = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+        st.lfo_am = envelope_lfo_am_of(chip, c, c % 6);
+        st.level_add = st.lfo_am + ((uint32_t)chip->tl[c] << 3);
+    }
+    plan.lfo = lfo_latched(chip);
+}
+
+void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
+{
+    plan.chip = chip;
+    memcpy(plan.regs, chip->ks, sizeof plan.regs);
+    plan.mode_ch3 = chip->mode_ch3;
+    for (uint32_t c = 0; c < 24; c++) {
+        plan.at[c].rates = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
+        // Position c's modulation step, the channel's step c / 6.
+        const CycleSlots &at = cycle_slots.at[c];
+        uint32_t ch = c % 6, k = c / 6;
+        uint32_t alg = chip->connect[ch];
+        Opn2Channel &pc = plan.channel[ch];
+        pc.route[k] = ((tables.to_channel[at.op18] >> alg) & 1) ? -1 : 0;
+        uint32_t inputs = tables.mod_inputs[at.op6][alg];
+        for (uint32_t n = 0; n < 5; n++)
+            pc.in[k][n] = ((inputs >> n) & 1) ? -1 : 0;
+        // Feedback: the mean of S1's last two outputs, scaled by FB.
+        pc.shift[k] = at.op6 == 0 ? 10 - chip->fb[ch] : 1;
+        pc.keep[k] = at.op6 == 0 && chip->fb[ch] == 0 ? 0 : -1;
+    }
+    plan_increments(plan, chip);
+    plan.valid = true;
+}
+
+bool plan_fits(const Opn2Plan &plan, const Opn2Chip *chip)
+{
+    return plan.valid && plan.chip == chip && plan.mode_ch3 == chip->mode_ch3 &&
+           memcmp(plan.regs, chip->ks, sizeof plan.regs) == 0;
+}
+
+// Whether the latched key-on register, applied again at its position, changes nothing.
+bool key_on_settled(const Opn2Chip *chip)
+{
+    uint32_t ch = chip->mode_kon_channel;
+    if (ch > 5)
+        return true;
+    return chip->mode_kon[ch] == chip->mode_kon_operator[0] && chip->mode_kon[ch + 12] == chip->mode_kon_operator[1] &&
+           chip->mode_kon[ch + 6] == chip->mode_kon_operator[2] && chip->mode_kon[ch + 18] == chip->mode_kon_operator[3];
+}
+
+// The operator of slot s and its phase: a reset clears the phase increment one position
+// before and the phase with it. inc is the increment the slot took at its own position.
+// Slot 19's increment was cleared at position 23 of the last sample (CLEAR false).
+template <bool CLEAR = true>
+[[gnu::always_inline]] inline int32_t slot_operator(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc)
+{
+    int16_t out = operator_output<true>(chip, s);
+    chip->fm_out[s] = out;
+    if (!CLEAR) {
+        chip->pg_phase[s] = ((chip->pg_reset[s] ? 0 : chip->pg_phase[s]) + chip->pg_inc[s]) & 0xFFFFF;
+    } else if (chip->pg_reset[s]) {
+        chip->pg_inc[s] = 0;
+        chip->pg_phase[s] = 0;
+    } else {
+        chip->pg_inc[s] = inc;
+        chip->pg_phase[s] = (chip->pg_phase[s] + inc) & 0xFFFFF;
+    }
+    return out;
+}
+
+// The channel sum and modulation step k of a channel (k = 0-3 at positions ch, ch + 6,
+// ch + 12, ch + 18), taking prev, the output of S4, S1, S3 or S2.
+template <uint32_t K>
+[[gnu::always_inline]] inline void channel_step(Opn2Chip *__restrict chip, uint32_t ch, const Opn2Channel &pc,
+                                                int32_t prev, int32_t &acc, int32_t &op1a, int32_t &op1b, int32_t &op2)
+{
+    // The sum restarts with S1, and its last value is the channel's output.
+    int32_t sum = (K == 1 ? 0 : acc) + ((prev >> 5) & pc.route[K]);
+    if (K == 1)
+        chip->ch_out[ch] = (int16_t)acc;
+    acc = sum > 255 ? 255 : sum < -256 ? -256 : sum;
+    int32_t mod2 = (op1a & pc.in[K][0]) | (prev & pc.in[K][3]);
+    int32_t mod1 = (op1b & pc.in[K][1]) | (op2 & pc.in[K][2]) | (prev & pc.in[K][4]);
+    // The slot modulated: S3, S2, S4, S1 (the feedback).
+    const uint32_t target = K == 0 ? 6 : K == 1 ? 12 : K == 2 ? 18 : 0;
+    chip->fm_mod[ch + target] = (uint16_t)(((mod1 + mod2) >> pc.shift[K]) & pc.keep[K]);
+    if (K == 1) {
+        op1b = op1a;
+        op1a = prev;
+    } else if (K == 3) {
+        op2 = prev;
+    }
+}
+
+// One channel's operators over a whole sample in their own order. Within a channel the
+// operators run at positions ch + 5 (S1), ch + 11 (S3), ch + 17 (S2) and ch + 23 (S4);
+// S4's runs first for channels 1-5 (position ch - 1, from the last sample's schedule) and
+// last for channel 0. Channel sums and modulation steps follow each operator.
+template <bool S4_FIRST>
+[[gnu::always_inline]] inline void channel_operators(Opn2Chip *__restrict chip, uint32_t ch, const Opn2Plan &plan,
+                                                     uint32_t inc0)
+{
+    const Opn2Channel &pc = plan.channel[ch];
+    int32_t acc = chip->ch_acc[ch];
+    int32_t op1a = chip->fm_op1[ch][0], op1b = chip->fm_op1[ch][1], op2 = chip->fm_op2[ch];
+    // Slots 19-23 took their increments in the last sample.
+    int32_t s4 = !S4_FIRST ? chip->fm_out[ch + 18]
+                 : ch == 1 ? slot_operator<false>(chip, 19, 0)
+                           : slot_operator(chip, ch + 18, chip->pg_inc[ch + 18]);
+    channel_step<0>(chip, ch, pc, s4, acc, op1a, op1b, op2);
+    int32_t s1 = slot_operator(chip, ch, ch ? plan.at[ch].inc : inc0);
+    channel_step<1>(chip, ch, pc, s1, acc, op1a, op1b, op2);
+    int32_t s3 = slot_operator(chip, ch + 6, plan.at[ch + 6].inc);
+    channel_step<2>(chip, ch, pc, s3, acc, op1a, op1b, op2);
+    int32_t s2 = slot_operator(chip, ch + 12, plan.at[ch + 12].inc);
+    channel_step<3>(chip, ch, pc, s2, acc, op1a, op1b, op2);
+    if (!S4_FIRST)
+        slot_operator(chip, 18, plan.at[18].inc);
+    chip->ch_acc[ch] = (int16_t)acc;
+    chip->fm_op1[ch][0] = (int16_t)op1a;
+    chip->fm_op1[ch][1] = (int16_t)op1b;
+    chip->fm_op2[ch] = (int16_t)op2;
+}
+
+// The output multiplexer over a whole sample: it locks channels 1, 5, 3, 0, 4 and 2 at
+// positions 0, 4, 8, 12, 16 and 20, their sums as given; the DAC takes positions 4-7.
+template <int T>
+[[gnu::always_inline]] inline void output_sample(Opn2Chip *__restrict chip, const int16_t *locked,
+                                                 int16_t (*__restrict out)[2])
+{
+    static const uint8_t lock_channel[6] = {1, 5, 3, 0, 4, 2};
+    for (uint32_t n = 0; n < 6; n++) {
+        uint32_t ch = lock_channel[n];
+        int32_t o = locked[n];
+        chip->ch_lock = locked[n];
+        chip->ch_lock_l = chip->pan_l[ch];
+        chip->ch_lock_r = chip->pan_r[ch];
+        if (n == 1 && chip->dacen)
+            o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
+        int16_t on[2], off[2];
+        if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
+            int32_t sign = o >> 8;
+            if (o >= 0) {
+                o++;
+                sign++;
+            }
+            on[0] = (int16_t)((chip->ch_lock_l ? o : sign) * 3);
+            on[1] = (int16_t)((chip->ch_lock_r ? o : sign) * 3);
+            off[0] = off[1] = (int16_t)(sign * 3);
+        } else {
+            on[0] = (int16_t)(chip->ch_lock_l ? o : 0);
+            on[1] = (int16_t)(chip->ch_lock_r ? o : 0);
+            off[0] = off[1] = 0;
+        }
+        // The discrete chip's DAC sounds a channel one position in four; the ASIC's in
+        // three.
+        for (uint32_t j = 0; j < 4; j++) {
+            bool enable = (T & OPN2_TYPE_YM2612) != 0 ? j == 3 : j != 0;
+            out[4 * n + j][0] = enable ? on[0] : off[0];
+            out[4 * n + j][1] = enable ? on[1] : off[1];
+        }
+    }
+    chip->ch_read = chip->ch_lock;
+    chip->mol = out[23][0];
+    chip->mor = out[23][1];
+}
+
+// One whole sample from position 0 of a plain chip without SSG-EG in which no register
+// changes: a quiet bus, a settled register write and key-on, and CSM off. The work of
+// the positions with work of their own, the timers, the LFO and the frequency selection
+// is done once for the sample.
+//
+// A slot's envelope passes through the rate stage at its own position s, the output and
+// step at s + 1 and the level update at s + 2, and reads nothing of the other slots or
+// of the operators; so the envelope runs first, slot by slot, with slots 22 and 23 of
+// the last sample finishing first. The operators then run position by position; the
+// envelope outputs and phase resets they read from the last sample (slots 19-22 and
+// 19-21, at positions 0-3) are kept aside until they are past.
+template <int T>
+[[gnu::noinline]] void whole_sample(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run,
+                                    int16_t (*__restrict out)[2])
+{
+    // Position 0 latches the LFO and looks at the envelope timer's next bit.
+    chip->eg_cycle++;
+    position_events(chip, 0);
+    eg_shift_check<true>(chip);
+    if (lfo_latched(chip) != plan.lfo)
+        plan_increments(plan, chip);
+    chip->busy = 0;
+
+    uint16_t eg_out_last[4];
+    uint8_t reset_last[3];
+    memcpy(eg_out_last, &chip->eg_out[19], sizeof eg_out_last);
+    memcpy(reset_last, &chip->pg_reset[19], sizeof reset_last);
+
+    // Envelope. Position 0 steps slot 23 with the envelope counter of the last sample
+    // and updates slot 22; position 1 updates slot 23.
+    {
+        uint32_t ratemax;
+        uint32_t inc = rate_step(chip->eg_rate, chip->eg_ksv, chip->eg_quotient == 2, chip->eg_shift_lock,
+                                 chip->eg_timer_low_lock, &ratemax);
+        uint32_t level = chip->eg_level[23] + chip->eg_lfo_am + ((uint32_t)chip->eg_tl[0] << 3);
+        chip->eg_out[23] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
+        envelope_state<true>(chip, 22, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
+        envelope_state<true>(chip, 23, inc, ratemax, chip->eg_sl[0], chip->eg_tl[0]);
+    }
+    envelope_timer_sample(chip);
+    {
+        const bool counting = chip->eg_quotient == 2;
+        const uint32_t shift_lock = chip->eg_shift_lock, low_lock = chip->eg_timer_low_lock;
+        // Slot 0's frequency was selected in the last sample.
+        const uint32_t ksv0 = envelope_ksv_of(chip, 0);
+        // The key-on stage: each slot's latch takes its key and its CSM key-on clears
+        // (slots 22 and 23 of the last sample are past their level updates).
+        memcpy(chip->eg_kon_latch, chip->mode_kon, sizeof chip->eg_kon_latch);
+        memset(chip->eg_kon_csm, 0, sizeof chip->eg_kon_csm);
+        plan.at[0].ksv = (uint8_t)ksv0;
+        uint8_t incs[23];
+        uint32_t ratemax = 0;
+        for (uint32_t s = 0; s < 23; s++) {
+            const Opn2Step &st = plan.at[s];
+            uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
+            uint32_t level = chip->eg_level[s];
+            uint32_t state = chip->eg_state[s];
+            uint32_t rate = (st.rates >> ((kon && !old ? (uint32_t)EG_ATTACK : state) * 8)) & 0xFF;
+            uint32_t out = level + st.level_add;
+            chip->eg_out[s] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
+            uint32_t inc = rate_step(rate, st.ksv, counting, shift_lock, low_lock, &ratemax);
+            incs[s] = (uint8_t)inc;
+            if (s == 22)
+                break;
+            // Without a step, a slot holding its key in sustain, release or above its
+            // sustain level in decay, and a released one at the bottom or in its
+            // release above it, stay as they are.
+            uint32_t sl = chip->sl[s];
+            bool off = (level & 0x3F0) == 0x3F0;
+            bool held = kon && old && !inc && !off &&
+                        (state == EG_SUSTAIN || state == EG_RELEASE || (state == EG_DECAY && (level >> 4) != (sl << 1)));
+            bool released = !kon && state == EG_RELEASE && (off ? level == 0x3FF : !inc);
+            if (held || released) {
+                chip->pg_reset[s] = 0;
+                chip->eg_kon[s] = (uint8_t)kon;
+            } else {
+                envelope_state<true, false>(chip, s, inc, ratemax, sl, chip->tl[s]);
+            }
+        }
+        // Slots 22 and 23 are still in the rate stage's latches.
+        chip->eg_inc = incs[22];
+        chip->eg_ratemax = (uint8_t)ratemax;
+        chip->eg_tl[1] = chip->tl[22];
+        chip->eg_sl[1] = chip->sl[22];
+        uint32_t state23 = !chip->eg_kon[23] && chip->eg_kon_latch[23] ? (uint32_t)EG_ATTACK : chip->eg_state[23];
+        chip->eg_rate = (uint8_t)(plan.at[23].rates >> (state23 * 8));
+        chip->eg_ksv = plan.at[23].ksv;
+        chip->eg_lfo_am = plan.at[23].lfo_am;
+        chip->eg_tl[0] = chip->tl[23];
+        chip->eg_sl[0] = chip->sl[23];
+        // The test word's step bits of positions 22 and 23.
+        chip->eg_read[0] = incs[20] > 0;
+        chip->eg_read_inc = incs[21] > 0;
+    }
+
+    // Operators: the values of the last sample that positions 0-3 read.
+    uint16_t eg_out_now[4];
+    uint8_t reset_now[3];
+    memcpy(eg_out_now, &chip->eg_out[19], sizeof eg_out_now);
+    memcpy(reset_now, &chip->pg_reset[19], sizeof reset_now);
+    memcpy(&chip->eg_out[19], eg_out_last, sizeof eg_out_last);
+    memcpy(&chip->pg_reset[19], reset_last, sizeof reset_last);
+    // The output multiplexer locks channels 1, 5 and 3 before their sums of this sample.
+    const int16_t out_last[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
+    // Slot 0's frequency was selected in the last sample.
+    const uint32_t inc0 = phase_increment_of(chip, 0, 0);
+    channel_operators<false>(chip, 0, plan, inc0);
+    for (uint32_t ch = 1; ch < 6; ch++)
+        channel_operators<true>(chip, ch, plan, 0);
+    memcpy(&chip->eg_out[19], eg_out_now, sizeof eg_out_now);
+    memcpy(&chip->pg_reset[19], reset_now, sizeof reset_now);
+    // Slots 19-23 take their increments for the next sample; slot 19's is cleared by a
+    // reset at position 23.
+    for (uint32_t s = 19; s < 24; s++)
+        chip->pg_inc[s] = plan.at[s].inc;
+    if (chip->pg_reset[19])
+        chip->pg_inc[19] = 0;
+
+    const int16_t locked[6] = {out_last[0], out_last[1], out_last[2], chip->ch_out[0], chip->ch_out[4], chip->ch_out[2]};
+    output_sample<T>(chip, locked, out);
+
+    frequency_select(chip, 23, 5);
+    // The LFO's divider moves only at position 23; at 0 it may wrap.
+    chip->lfo_inc = 0;
+    lfo_step(chip);
+    position_events(chip, 23);
+    lfo_step(chip);
+    timers_sample(chip);
+    // The test word's shift registers run empty within a sample.
+    chip->pg_read = 0;
+    chip->eg_read[1] = 0;
+    chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
+}
+
 // Cycles of one path until the run ends or the path must be chosen again.
 template <int T, bool P, bool N>
 [[gnu::always_inline]] inline void run_path(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
                                             uint32_t count, uint32_t &c, uint32_t &ch, RunCache &run)
 {
+    // Whole samples of a plain chip without SSG-EG: the register write is looked at
+    // once it may have settled, again a sample later while it has not.
+    int settled = -1;
+    uint32_t recheck = 0;
+    bool planned = false;
     while (i < count) {
+        if (P && N && c == 0 && count - i >= 24 && bus_quiet(chip) && !chip->mode_csm && key_on_settled(chip)) {
+            if (settled <= 0 && i >= recheck) {
+                settled = write_settled(chip, run.write_at);
+                recheck = i + 24;
+            }
+            if (settled > 0) {
+                if (!planned && !plan_fits(plan_kept, chip))
+                    plan_samples(plan_kept, chip);
+                planned = true;
+                while (count - i >= 24) {
+                    whole_sample<T>(chip, plan_kept, run, out + i);
+                    i += 24;
+                }
+                // The cycles that follow work out their kept values afresh.
+                run_cache_start(&run, chip, 0);
+                run.timers = timers_pending<true>(chip);
+                run.out_kept = false;
+                continue;
+            }
+        }
         bool again = clock_cycle<T, P, false, N>(chip, c, ch, out[i++], run);
         c = c + 1 == 24 ? 0 : c + 1;
         ch = ch + 1 == 6 ? 0 : ch + 1;

@@ -198,9 +198,11 @@ void opn2_cycle_fm_reset(uint32_t time)
 
 // The cycle-exact OPLL: one step is one slot; the output of a sample is the sum of its
 // 18 steps' music and rhythm levels, held for the next 18 steps.
-void opll_ring_step(int32_t *out)
+void opll_ring_step(int32_t *out, const int32_t *step)
 {
     OpllCycleAdapter &a = opll_adapter;
+    a.ring[a.index][0] = step[0];
+    a.ring[a.index][1] = step[1];
     if (++a.index == 18) {
         a.index = 0;
         int32_t sum = 0;
@@ -215,21 +217,21 @@ void opll_ring_step(int32_t *out)
 
 void opll_cycle_update(int32_t *out, int count)
 {
-    OpllCycleAdapter &a = opll_adapter;
+    static int32_t steps[1024][2];
     int i = 0;
     while (i < count) {
         int silent = 0;
         if (opll_chip.cycles == 0 && count - i >= 36)
             silent = 18 * (int)opll_run_silent(&opll_chip, (uint32_t)(count - i) / 18);
         // A silent chip's steps all give (1, 1): the ring fills with them.
-        for (int k = 0; k < silent; k++, i++) {
-            a.ring[a.index][0] = a.ring[a.index][1] = 1;
-            opll_ring_step(out + 2 * i);
-        }
-        if (i < count) {
-            opll_clock(&opll_chip, a.ring[a.index]);
-            opll_ring_step(out + 2 * i);
-            i++;
+        const int32_t quiet[2] = {1, 1};
+        for (int k = 0; k < silent; k++, i++)
+            opll_ring_step(out + 2 * i, quiet);
+        int n = count - i < 1024 ? count - i : 1024;
+        if (n > 0) {
+            opll_run(&opll_chip, steps, (uint32_t)n);
+            for (int k = 0; k < n; k++, i++)
+                opll_ring_step(out + 2 * i, steps[k]);
         }
     }
 }

@@ -8,14 +8,18 @@
 namespace {
 
 OpllChip bench_chip;
-int32_t bench_out[2];
+int32_t bench_out[1024][2];
 int64_t bench_sum;
 
+// Runs of steps between writes, as the machine's sound glue makes them.
 void run(int steps)
 {
-    for (int i = 0; i < steps; i++) {
-        opll_clock(&bench_chip, bench_out);
-        bench_sum += bench_out[0] + bench_out[1];
+    while (steps > 0) {
+        int n = steps < 1024 ? steps : 1024;
+        opll_run(&bench_chip, bench_out, (uint32_t)n);
+        for (int i = 0; i < n; i++)
+            bench_sum += bench_out[i][0] + bench_out[i][1];
+        steps -= n;
     }
 }
 

@@ -91,7 +91,7 @@ uint32_t opn2_random_data(std::mt19937 &rng, uint32_t reg, Traffic traffic, bool
 }
 
 Checksums opn2_random_run(int type, uint32_t run_length, Traffic traffic, uint32_t seed, uint32_t cycles,
-                          uint32_t context_every)
+                          uint32_t context_every, uint32_t gap_scale)
 {
     opn2_cycle_set_chip_type(type);
     static Opn2Chip chip;
@@ -139,7 +139,7 @@ Checksums opn2_random_run(int type, uint32_t run_length, Traffic traffic, uint32
         // Back-to-back writes overtake each other in the bus latch and may press keys:
         // SILENCES leaves a few cycles between them.
         const uint32_t apart = traffic == SILENCES ? 4 : 0;
-        run(random_gap(rng) * (traffic != LOUD ? 3 : 1) + apart);
+        run(random_gap(rng) * (traffic != LOUD ? 3 : 1) * gap_scale + apart);
         if (traffic == SILENCES && keys_off != ((done / 150000) % 2 == 1)) {
             keys_off = !keys_off;
             for (uint32_t ch = 0; keys_off && ch < 7; ch++) {
@@ -182,9 +182,10 @@ uint32_t opll_random_register(std::mt19937 &rng)
 
 // With keys_held_back, the first half of the run writes every register but presses no
 // key and leaves rhythm mode and the test bits off, so that the chip stays silent.
-// Runs of up to run_length steps go through opll_run_silent where they can.
+// Runs of up to run_length steps go through opll_run_silent where they can and through
+// opll_run otherwise; gap_scale stretches the time between writes.
 Checksums opll_random_run(uint32_t seed, uint32_t steps, uint32_t run_length = 1, bool keys_held_back = false,
-                          uint32_t context_every = 65521)
+                          uint32_t context_every = 65521, uint32_t gap_scale = 1)
 {
     static OpllChip chip;
     opll_reset(&chip, OPLL_TYPE_YM2413);
@@ -221,6 +222,11 @@ Checksums opll_random_run(uint32_t seed, uint32_t steps, uint32_t run_length = 1
                 for (uint32_t i = 0; i < silent; i++)
                     take(1, 1);
                 k = silent;
+            } else if (run_length > 1) {
+                static int32_t out[4096][2];
+                opll_run(&chip, out, k);
+                for (uint32_t i = 0; i < k; i++)
+                    take(out[i][0], out[i][1]);
             } else {
                 int32_t out[2];
                 opll_clock(&chip, out);
@@ -240,7 +246,7 @@ Checksums opll_random_run(uint32_t seed, uint32_t steps, uint32_t run_length = 1
         // press keys: while keys are held back they are kept apart.
         const bool held_back = keys_held_back && done < steps / 2;
         const uint32_t apart = held_back ? 4 : 0;
-        run(random_gap(rng) + apart);
+        run(random_gap(rng) * gap_scale + apart);
         uint32_t reg = opll_random_register(rng);
         opll_write(&chip, 0, (uint8_t)reg);
         run(rng() % 6 + apart);
@@ -333,6 +339,7 @@ struct Opn2Case {
     uint32_t context_every;
     uint32_t seed;
     uint32_t samples, contexts;  // as recorded
+    uint32_t gap_scale = 1;      // stretches the time between writes
 };
 VANTREL_PRINT_CASE_BY_NAME(Opn2Case)
 
@@ -346,7 +353,7 @@ class Opn2RandomWrites : public ::testing::TestWithParam<Opn2Case> {};
 TEST_P(Opn2RandomWrites, OutputAndContextsAsRecorded)
 {
     const Opn2Case &c = GetParam();
-    Checksums got = opn2_random_run(c.type, c.run_length, c.traffic, c.seed, kOpn2Cycles, c.context_every);
+    Checksums got = opn2_random_run(c.type, c.run_length, c.traffic, c.seed, kOpn2Cycles, c.context_every, c.gap_scale);
     EXPECT_EQ(got.samples, c.samples) << std::hex << got.samples;
     EXPECT_EQ(got.contexts, c.contexts) << std::hex << got.contexts;
     EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
@@ -366,7 +373,13 @@ INSTANTIATE_TEST_SUITE_P(Chips, Opn2RandomWrites,
                              Opn2Case{"YM3438 quiet in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3441, 0xAE4B3C2Au, 0x208A4BB1u},
                              // Long silences in long runs, the chip record taken at every position.
                              Opn2Case{"YM2612 silences in long runs", OPN2_TYPE_YM2612, 4096, SILENCES, 4099, 2614, 0xAED62083u, 0x7F296EF2u},
-                             Opn2Case{"YM3438 silences in long runs", OPN2_TYPE_YM3438, 4096, SILENCES, 4099, 3440, 0x71CF9A07u, 0xB8D6B7BCu}),
+                             Opn2Case{"YM3438 silences in long runs", OPN2_TYPE_YM3438, 4096, SILENCES, 4099, 3440, 0x71CF9A07u, 0xB8D6B7BCu},
+                             // Sparse writes: mostly whole samples with no register change, which
+                             // the chip runs a sample at a time.
+                             Opn2Case{"YM2612 sparse writes cycle by cycle", OPN2_TYPE_YM2612, 1, QUIET, 4099, 2616, 0x34D704F1u, 0x030B2253u, 8},
+                             Opn2Case{"YM2612 sparse writes in long runs", OPN2_TYPE_YM2612, 4096, QUIET, 4099, 2616, 0x34D704F1u, 0x030B2253u, 8},
+                             Opn2Case{"YM3438 sparse writes in runs", OPN2_TYPE_YM3438, 64, QUIET, 4099, 3442, 0x28BF9039u, 0xBAA68DC7u, 8},
+                             Opn2Case{"YM3438 sparse writes in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3442, 0x28BF9039u, 0xBAA68DC7u, 8}),
                          case_name<Opn2Case>);
 
 TEST(OpllRandomWrites, OutputAndContextsAsRecorded)
@@ -376,6 +389,40 @@ TEST(OpllRandomWrites, OutputAndContextsAsRecorded)
     EXPECT_EQ(got.contexts, 0x5172BD3Eu) << std::hex << got.contexts;
     EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
 }
+
+// The same traffic in runs of many samples, which opll_run works through a whole sample
+// at a time wherever no register changes, and sparser traffic that leaves it long
+// stretches; both as recorded step by step.
+struct OpllRunsCase {
+    const char *name;
+    uint32_t seed;
+    uint32_t run_length;  // steps per opll_run at most; 1 for opll_clock
+    uint32_t gap_scale;
+    uint32_t context_every;
+    uint32_t samples, contexts;  // as recorded
+};
+VANTREL_PRINT_CASE_BY_NAME(OpllRunsCase)
+
+class OpllRandomWritesInRuns : public ::testing::TestWithParam<OpllRunsCase> {};
+
+TEST_P(OpllRandomWritesInRuns, OutputAndContextsAsRecorded)
+{
+    const OpllRunsCase &c = GetParam();
+    Checksums got = opll_random_run(c.seed, kOpllSteps, c.run_length, false, c.context_every, c.gap_scale);
+    EXPECT_EQ(got.samples, c.samples) << std::hex << got.samples;
+    EXPECT_EQ(got.contexts, c.contexts) << std::hex << got.contexts;
+    EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OpllRandomWritesInRuns,
+    ::testing::Values(OpllRunsCase{"in long runs", 2413, 4096, 1, 65521, 0x94419AB4u, 0x5172BD3Eu},
+                      // The chip record at every step position.
+                      OpllRunsCase{"in long runs, record every 4099 steps", 2413, 4096, 1, 4099, 0x94419AB4u,
+                                   0x93DC5567u},
+                      OpllRunsCase{"sparse writes step by step", 2416, 1, 8, 4099, 0x9EA57E46u, 0xBEE30F53u},
+                      OpllRunsCase{"sparse writes in long runs", 2416, 4096, 8, 4099, 0x9EA57E46u, 0xBEE30F53u}),
+    case_name<OpllRunsCase>);
 
 // From power-on a chip whose keys stay up runs through the silent path; step by step and
 // in long runs must agree, with the record taken every 4,099 steps.

@@ -642,3 +642,95 @@ TEST_F(Opll, EachChannelHasItsOwnOutputStep)
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
 }
+
+// Whole samples through opll_run from records at the edges of their per-sample work (the
+// envelope timer carrying through its top bits, the AM counter turning, the vibrato and
+// noise at their ends, a rhythm mode just switched) against the same steps one at a time.
+TEST_F(Opll, WholeSamplesFromEdgeStatesAsStepByStep)
+{
+    struct Case {
+        const char *name;
+        bool rhythm;
+        void (*edit)(OpllChip &c);
+    };
+    const Case cases[] = {
+        {"envelope timer carries into bit 16", false,
+         [](OpllChip &c) {
+             c.eg_timer = 0x0FFFF;
+             c.eg_counter_state = 3;
+         }},
+        {"envelope timer wraps", true,
+         [](OpllChip &c) {
+             c.eg_timer = 0x3FFFF;
+             c.eg_counter_state = 3;
+             c.eg_timer_shift_stop = 0;
+         }},
+        {"envelope timer at bit 16 alone", false,
+         [](OpllChip &c) {
+             c.eg_timer = 0x10000;
+             c.eg_counter_state = 2;
+         }},
+        {"AM counter turns down", false,
+         [](OpllChip &c) {
+             c.lfo_am_counter = 0x69;
+             c.lfo_am_step = 1;
+             c.lfo_am_car = 1;
+         }},
+        {"AM counter turns up", true,
+         [](OpllChip &c) {
+             c.lfo_am_counter = 0x80;
+             c.lfo_am_dir = 1;
+             c.lfo_am_step = 1;
+         }},
+        {"vibrato steps", false,
+         [](OpllChip &c) {
+             c.lfo_counter = 1023;
+             c.lfo_vib_counter = 7;
+         }},
+        {"noise register empty", true, [](OpllChip &c) { c.rm_noise = 0; }},
+        {"rhythm mode just switched on", true, [](OpllChip &c) { c.rm_enable = 0; }},
+        {"rhythm mode just switched off", false, [](OpllChip &c) { c.rm_enable = 0x80; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        opll_reset(&chip, OPLL_TYPE_YM2413);
+        // Vibrato and AM on the user patch, feedback and a half-sine modulator.
+        reg(0x00, 0xE1);
+        reg(0x01, 0xC2);
+        reg(0x02, 0x1A);
+        reg(0x03, 0x0D);
+        reg(0x04, 0xF3);
+        reg(0x05, 0xF2);
+        reg(0x06, 0x24);
+        reg(0x07, 0x35);
+        key(0, 0x155, 4, true);
+        key(1, 0x0AB, 5, true, 3, 2);
+        key(4, 0x120, 3, true, 11, 5);
+        if (c.rhythm) {
+            reg(0x36, 0x20);
+            reg(0x37, 0x53);
+            reg(0x38, 0x41);
+            reg(0x0E, 0x3F);
+        }
+        steps(18 * 40);
+        while (chip.cycles != 0)
+            steps(1);
+        c.edit(chip);
+        // Both ways from here: the records after each of the first samples, after a long
+        // run and inside a sample, and every step's output.
+        OpllChip by_step = chip;
+        std::vector<uint32_t> runs(24, 18);
+        runs.push_back(18 * 300);
+        runs.push_back(18 * 200 + 11);
+        for (uint32_t n : runs) {
+            static int32_t run_out[18 * 300][2], step_out[18 * 300][2];
+            opll_run(&chip, run_out, n);
+            for (uint32_t i = 0; i < n; i++)
+                opll_clock(&by_step, step_out[i]);
+            EXPECT_EQ(memcmp(run_out, step_out, n * sizeof run_out[0]), 0);
+            OpllChip a = chip, b = by_step;
+            a.patchrom = b.patchrom = nullptr;
+            EXPECT_EQ(memcmp(&a, &b, sizeof a), 0);
+        }
+    }
+}

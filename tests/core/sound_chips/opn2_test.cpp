@@ -424,6 +424,82 @@ TEST_F(Opn2, SoundingChipInLongRunsAsCycleByCycle)
     }
 }
 
+// Whole samples from records at the edges of the per-sample work (the envelope counter
+// about to step or to carry, the LFO about to move, the rate stage's latches, CSM
+// key-ons left behind) against the same cycles one at a time.
+TEST_F(Opn2, WholeSamplesFromEdgeStatesAsCycleByCycle)
+{
+    struct Case {
+        const char *name;
+        int type;
+        void (*edit)(Opn2Chip &c);
+    };
+    const Case cases[] = {
+        {"CSM key-on left after CSM went off", OPN2_TYPE_YM2612, [](Opn2Chip &c) { c.mode_kon_csm = 1; }},
+        {"CSM key-ons of slots 22 and 23", OPN2_TYPE_YM3438,
+         [](Opn2Chip &c) { c.eg_kon_csm[22] = c.eg_kon_csm[23] = 1; }},
+        {"envelope counter starts stepping", OPN2_TYPE_YM2612, [](Opn2Chip &c) { c.eg_quotient = 1; }},
+        {"envelope counter stops stepping", OPN2_TYPE_YM2612, [](Opn2Chip &c) { c.eg_quotient = 2; }},
+        {"envelope timer carries", OPN2_TYPE_YM3438,
+         [](Opn2Chip &c) {
+             c.eg_timer = 0xFFF;
+             c.eg_timer_inc = 1;
+             c.eg_quotient = 1;
+         }},
+        {"LFO about to step", OPN2_TYPE_YM2612,
+         [](Opn2Chip &c) {
+             c.lfo_freq = 7;
+             c.lfo_quotient = 5;
+             c.lfo_cnt = 0x7F;
+         }},
+        {"rate stage latches of slots 22 and 23", OPN2_TYPE_YM2612,
+         [](Opn2Chip &c) {
+             c.eg_rate = 0x1F;
+             c.eg_ksv = 3;
+             c.eg_inc = 2;
+             c.eg_ratemax = 1;
+             c.eg_quotient = 2;
+         }},
+        {"phase resets in the pipe", OPN2_TYPE_YM3438,
+         [](Opn2Chip &c) {
+             for (int s = 18; s < 24; s++)
+                 c.pg_reset[s] = 1;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.type);
+        sine_note(700, 4, 3);
+        // Channel 1 by feedback and two stacked modulators, channel 5 in algorithm 4.
+        reg(0xB1, 0x38);
+        reg(0x1B2, 0x04);
+        for (int off : {0x1, 0x5, 0x9, 0xD}) {
+            reg(0x30 + off, 0x21);
+            reg(0x40 + off, 0x10);
+            reg(0x50 + off, 0x1C);
+            reg(0x130 + off + 1, 0x12);
+            reg(0x140 + off + 1, 0x08);
+            reg(0x150 + off + 1, 0x19);
+        }
+        reg(0xA5, 0x22);
+        reg(0xA1, 0x81);
+        reg(0x1A6, 0x1B);
+        reg(0x1A2, 0x44);
+        reg(0x22, 0x0C);
+        reg(0x28, 0xF1);
+        reg(0x28, 0xF6);
+        clock(300);
+        run_to_cycle(0);
+        c.edit(chip);
+        // The records must agree after each of the first samples, after a long run and
+        // inside a sample.
+        for (int k = 0; k < 24; k++)
+            expect_long_run_as_cycle_by_cycle(24);
+        expect_long_run_as_cycle_by_cycle(24 * 100);
+        expect_long_run_as_cycle_by_cycle(24 * 110 + 7);
+    }
+}
+
 TEST_F(Opn2, DamagedContextsStayInRange)
 {
     std::mt19937 rng(11);
