@@ -24,6 +24,7 @@
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
 #include "frontend/ui/theme_buttons_win32.h"
+#include "frontend/ui/theme_combos_win32.h"
 #include "frontend/ui/theme_win32.h"
 #include "frontend/ui/translation_win32.h"
 
@@ -124,9 +125,12 @@ HWND make(const char *cls, const char *text, DWORD style, int id, int x, int y, 
     return h;
 }
 
+// Every list is a combo box whose fixed-height items the theme draws.
+const DWORD LIST_STYLE = CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP;
+
 HWND make_list(int id, int x, int y, int cx)
 {
-    return make("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, id, x, y, cx, S(200, 235));
+    return make("COMBOBOX", "", CBS_DROPDOWNLIST | LIST_STYLE, id, x, y, cx, S(200, 235));
 }
 
 void list_fill(int id, const char *const *names, int n)
@@ -336,8 +340,7 @@ void build(void)
     make_list(ID_MODEL, rx + lab, top + S(30, 35), rw - lab);
     int py = top + S(60, 70), pbw = (rw - lab - 3 * S(4, 5)) / 4;
     make("STATIC", "Profile:", SS_CENTERIMAGE, ID_PROFILE_LABEL, rx, py, lab, S(24, 28));
-    make("COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, ID_PROFILE, rx + lab, py, rw - lab,
-         S(200, 235));
+    make("COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | LIST_STYLE, ID_PROFILE, rx + lab, py, rw - lab, S(200, 235));
     const int profile_ids[4] = {ID_PROFILE_LOAD, ID_PROFILE_NEW, ID_PROFILE_SAVE, ID_PROFILE_DELETE};
     const char *const profile_texts[4] = {"&Load", "&New", "&Save", "&Delete"};
     for (int i = 0; i < 4; i++)
@@ -1464,8 +1467,15 @@ INT_PTR CALLBACK controls_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
         }
         return TRUE;
     }
+    case WM_MEASUREITEM: {
+        MEASUREITEMSTRUCT *m = (MEASUREITEMSTRUCT *)lparam;
+        if (m->CtlType != ODT_COMBOBOX) return FALSE;
+        m->itemHeight = (UINT)S(18, 21);
+        return TRUE;
+    }
     case WM_DRAWITEM: {
         const DRAWITEMSTRUCT *d = (const DRAWITEMSTRUCT *)lparam;
+        if (d->CtlType == ODT_COMBOBOX) return theme_draw_combo_item((void *)d);
         if (d->CtlType != ODT_BUTTON) return FALSE;
         if (d->CtlID >= ID_ROW_FIRST && d->CtlID < ID_ROW_FIRST + BINDING_ROWS) learn_button_draw(d);
         else theme_draw_push_button(d);  // Restore Defaults, Hold and Pause
