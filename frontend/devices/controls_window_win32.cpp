@@ -248,8 +248,8 @@ void font_make(void)
     w.font = CreateFontIndirectA(&lf);  // the window answers WM_GETFONT with it
 }
 
-// The refresh glyph's font: Segoe UI Symbol, or the first face that has the glyph where
-// that one is missing (Wine has none), else the window's own font.
+// The refresh glyph's font: Segoe UI Symbol, or where that face is missing the first of
+// two common faces that has the glyph, else the window's own font.
 void refresh_font_make(HWND button)
 {
     static const char *const faces[] = {"Segoe UI Symbol", "Segoe UI", "DejaVu Sans"};

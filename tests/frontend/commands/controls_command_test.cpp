@@ -10,6 +10,7 @@
 
 #include "e2e_window.h"
 #include "program_support.h"
+#include "win32_program.h"
 
 namespace {
 
@@ -48,16 +49,6 @@ std::string sent_text(HWND window)
     char t[256] = "";
     SendMessageA(window, WM_GETTEXT, sizeof t, (LPARAM)t);
     return t;
-}
-
-void send_key(WORD vk, bool up)
-{
-    INPUT in = {};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = (WORD)MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof in);
 }
 
 // The backdrop at the middle of the picture: a dark grey, to which A held adds green.
@@ -102,9 +93,9 @@ TEST(ControlsCommand, Command500OpensPlayer1And2680OpensExtrasAndOkSavesACapture
     // a press that came too early is let go and made again.
     bool bound = false;
     for (int tries = 0; tries < 10 && !bound; tries++) {
-        send_key('K', false);
+        test_send_key('K', false);
         bound = wait_for([&] { return text(a) == "K"; }, 400);
-        send_key('K', true);
+        test_send_key('K', true);
         Sleep(100);
     }
     EXPECT_TRUE(bound) << text(a);
@@ -124,14 +115,14 @@ TEST(ControlsCommand, Command500OpensPlayer1And2680OpensExtrasAndOkSavesACapture
     // The game sees A on K now, and no longer on Numpad 1.
     SetForegroundWindow(run.main);
     Sleep(200);
-    send_key('K', false);
+    test_send_key('K', false);
     EXPECT_TRUE(wait_for([&] { return pad_a_held(run.main); }, 3000)) << "K does not press A";
-    send_key('K', true);
+    test_send_key('K', true);
     EXPECT_TRUE(wait_for([&] { return pad_idle(run.main); }, 3000));
-    send_key(VK_NUMPAD1, false);
+    test_send_key(VK_NUMPAD1, false);
     Sleep(300);
     EXPECT_TRUE(pad_idle(run.main)) << "Numpad 1 still presses A";
-    send_key(VK_NUMPAD1, true);
+    test_send_key(VK_NUMPAD1, true);
 
     PostMessageA(run.main, WM_COMMAND, 2680, 0);
     d = controls_window(run);
