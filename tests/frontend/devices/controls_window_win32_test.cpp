@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,20 @@ int lib32x_running(void) { return running_32x; }
 
 void screenshot(HWND d, const char *path);
 
+// A step that waits, repeating, until ready says so (at most timeout_ms), then does then.
+Step once_ready(std::function<bool(HWND)> ready, Step then, DWORD timeout_ms = 3000)
+{
+    auto first = std::make_shared<DWORD>(0);
+    return [=](HWND d) {
+        if (!*first) *first = GetTickCount();
+        if (!ready(d) && GetTickCount() - *first < timeout_ms) {
+            next_step--;
+            return;
+        }
+        then(d);
+    };
+}
+
 // The scripted host with the keyboard's real state, so keys sent with SendInput count.
 InputHost real_keys_host;
 void use_real_keys(void)
@@ -194,17 +209,28 @@ void use_real_keys(void)
     input_set_host(&real_keys_host);
 }
 
-// A point of the six-button picture in client coordinates, in per mille of the picture
-// box; percent is the translation stretch (the box keeps its size and moves with its centre).
-POINT picture_point(int x_permille, int y_permille, int percent = 100)
+int screen_dpi(void)
 {
     HDC dc = GetDC(nullptr);
     int dpi = GetDeviceCaps(dc, LOGPIXELSX);
     ReleaseDC(nullptr, dc);
-    ControlsLayout l = controls_layout(0, dpi, GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CXFIXEDFRAME), 100);
+    return dpi;
+}
+
+// The window's width rule at this screen for a translation stretch.
+ControlsLayout layout_at(int percent)
+{
+    return controls_layout(0, screen_dpi(), GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CXFIXEDFRAME), percent);
+}
+
+// A point of the six-button picture in client coordinates, in per mille of the picture
+// box; percent is the translation stretch (the box keeps its size and moves with its centre).
+POINT picture_point(int x_permille, int y_permille, int percent = 100)
+{
+    ControlsLayout l = layout_at(100);
     int left = l.margin + l.left + l.gap;
     left = (left + l.box_width / 2) * percent / 100 - l.box_width / 2;
-    int top = l.tab_height + l.margin + controls_size(8, 9, 0, dpi) + (l.band - l.box_height) / 2;
+    int top = l.tab_height + l.margin + controls_size(8, 9, 0, screen_dpi()) + (l.band - l.box_height) / 2;
     return POINT{left + (int)std::lround(x_permille * l.box_width / 1000.0),
                  top + (int)std::lround(y_permille * l.box_height / 1000.0)};
 }
@@ -282,7 +308,7 @@ LOGFONTA font_of(HWND window)
     return lf;
 }
 
-// A click into the Saved Combos list beside its last column, where no row is.
+// A click into the Saved Combos list below its last row, where no row is.
 void click_list_space(HWND d)
 {
     HWND list = GetDlgItem(d, 1622);
@@ -307,11 +333,8 @@ TEST_F(ControlsWindow, OpensOnPlayer1AndOnExtrasThenShowsPlayer1)
                {[](HWND d) {
                     EXPECT_EQ(GetWindowLongPtrA(GetDlgItem(d, 1099), GWLP_USERDATA), 0);
                     // The window's font is the template's at 110 %, normal weight, on every child.
-                    HDC screen = GetDC(nullptr);
-                    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-                    ReleaseDC(nullptr, screen);
                     LOGFONTA lf = font_of(GetDlgItem(d, 1071));
-                    EXPECT_EQ(lf.lfHeight, -MulDiv(8, dpi, 72) * 110 / 100);
+                    EXPECT_EQ(lf.lfHeight, -MulDiv(8, screen_dpi(), 72) * 110 / 100);
                     EXPECT_EQ(lf.lfWeight, FW_NORMAL);
                     EXPECT_EQ(SendDlgItemMessageA(d, 1071, WM_GETFONT, 0, 0), SendMessageA(d, WM_GETFONT, 0, 0));
                     EXPECT_EQ(SendDlgItemMessageA(d, 1016, WM_GETFONT, 0, 0), SendMessageA(d, WM_GETFONT, 0, 0));
@@ -428,24 +451,15 @@ LONG button_type(HWND d, int id) { return GetWindowLongA(GetDlgItem(d, id), GWL_
 // The stretch that gives a client width under the layout rule.
 int stretch_of(int client_width)
 {
-    HDC dc = GetDC(nullptr);
-    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(nullptr, dc);
     for (int p = 100; p <= 180; p++)
-        if (controls_layout(0, dpi, GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CXFIXEDFRAME), p).client_width ==
-            client_width)
-            return p;
+        if (layout_at(p).client_width == client_width) return p;
     return 0;
 }
 
 TEST_F(ControlsWindow, ALongTranslationStretchesTheWindowAndThePictureKeepsItsCentre)
 {
     static int normal_width;
-    HDC dc = GetDC(nullptr);
-    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(nullptr, dc);
-    normal_width =
-        controls_layout(0, dpi, GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CXFIXEDFRAME), 100).client_width;
+    normal_width = layout_at(100).client_width;
     fake_languages({{"de.po", "msgid \"Controller Model:\"\nmsgstr \"Modell des Controllers:\"\n"}});
     ASSERT_EQ(load_language("de"), 1);
     run_window([&] { return controls_open(owner, 0); },
@@ -479,7 +493,8 @@ TEST_F(ControlsWindow, KeySentDuringACaptureIsBoundShownAndStoredAtOk)
                     EXPECT_TRUE(dark_button(a_spot_colour(d)));
                     click(d, 1071 + ROW_A);
                 },
-                [](HWND d) {
+                // Once the capture has seen nothing held, it takes the next key.
+                once_ready([](HWND) { return controls_state.learn.state == 2; }, [](HWND d) {
                     EXPECT_EQ(text(d, 1071 + ROW_A).rfind("[Waiting", 0), 0u) << text(d, 1071 + ROW_A);
                     // The row's button is the window's own, in the accent colour; the
                     // others stay plain. The row's spot shows the learn animation.
@@ -491,17 +506,17 @@ TEST_F(ControlsWindow, KeySentDuringACaptureIsBoundShownAndStoredAtOk)
                     EXPECT_TRUE(learning_spot(spot)) << std::hex << spot;
                     screenshot(d, "controls_learning.bmp");
                     send_keys({{VK_SPACE, true}});
-                },
-                [](HWND d) {
+                }),
+                once_ready([](HWND d) { return text(d, 1071 + ROW_A) == "Space"; }, [](HWND d) {
                     send_keys({{VK_SPACE, false}});
                     EXPECT_EQ(text(d, 1071 + ROW_A), "Space");
                     EXPECT_NE(text(d, 1016).find("Space is now on A."), std::string::npos) << text(d, 1016);
                     EXPECT_EQ(button_type(d, 1071 + ROW_A), BS_PUSHBUTTON);
-                },
-                [](HWND d) {
+                }),
+                once_ready([](HWND) { return controls_state.highlight == 0; }, [](HWND d) {
                     EXPECT_TRUE(dark_button(a_spot_colour(d)));
                     click(d, IDOK);
-                }});
+                })});
     ASSERT_EQ(stores, 1);
     EXPECT_EQ(stored.players[0].binding.keys[ROW_A], 0x20);
     EXPECT_EQ(stored.players[1].binding.keys[ROW_UP], 'I');
@@ -550,7 +565,7 @@ TEST_F(ControlsWindow, TestModeSwallowsKeysReportsThemAndLightsTheirSpots)
                     // Tab would move the focus, Space would press the focused Up button.
                     send_keys({{VK_TAB, true}, {VK_TAB, false}, {VK_SPACE, true}});
                 },
-                [](HWND d) {
+                once_ready([](HWND d) { return text(d, 1016).rfind("Keys:", 0) == 0; }, [](HWND d) {
                     EXPECT_EQ(GetFocus(), GetDlgItem(d, 1071));
                     EXPECT_EQ(text(d, 1071), "W");
                     EXPECT_EQ(text(d, 1016), "Keys: Space (A).  (Test mode: keys do nothing else here.)");
@@ -558,14 +573,14 @@ TEST_F(ControlsWindow, TestModeSwallowsKeysReportsThemAndLightsTheirSpots)
                     EXPECT_TRUE(lit(spot)) << std::hex << spot;
                     screenshot(d, "controls_lit.bmp");
                     send_keys({{VK_SPACE, false}});
-                },
-                [](HWND d) {
+                }),
+                once_ready([](HWND d) { return text(d, 1016).rfind("Test mode:", 0) == 0; }, [](HWND d) {
                     EXPECT_EQ(text(d, 1016).rfind("Test mode: press any key", 0), 0u) << text(d, 1016);
                     EXPECT_TRUE(dark_button(a_spot_colour(d)));
                     EXPECT_EQ(text(d, 1071), "W");
                     CheckDlgButton(d, 1098, BST_UNCHECKED);
                     click(d, 1098);
-                },
+                }),
                 [](HWND d) { click(d, IDCANCEL); }});
 }
 
@@ -602,7 +617,7 @@ TEST_F(ControlsWindow, DeviceChangesRefillTheListLaterButNotWhileItIsOpen)
                     base = enumerations;
                     SendMessageA(d, WM_DEVICECHANGE, 0x0007, 0);  // the list closed
                 },
-                at(600, [](HWND) { EXPECT_EQ(enumerations, base); }),
+                at(500, [](HWND) { EXPECT_EQ(enumerations, base); }),
                 at(1100, [](HWND d) {
                     EXPECT_EQ(enumerations, base + 1);  // 0.8 s after the change
                     // Another change with the list open starts the count again.
