@@ -102,6 +102,15 @@ void buttons(Canvas &c, const PadPictureModel &m)
     }
 }
 
+int write_file(const char *path, const uint8_t *data, size_t size)
+{
+    FILE *f = std::fopen(path, "wb");
+    int ok = f && std::fwrite(data, 1, size, f) == size;
+    if (f && std::fclose(f) != 0) ok = 0;
+    if (!ok) std::remove(path);
+    return ok;
+}
+
 int write_picture(int model, const char *path)
 {
     const PadPictureModel &m = pad_picture_models[model];
@@ -126,20 +135,8 @@ int write_picture(int model, const char *path)
     uint8_t *back = pad_picture_inflate(packed, size, &w, &h);
     int same = back && w == m.width && h == m.height && std::memcmp(back, bgra.data(), bgra.size()) == 0;
     std::free(back);
-    FILE *f = same ? std::fopen(path, "wb") : nullptr;
-    int ok = f && std::fwrite(packed, 1, size, f) == size;
-    if (f && std::fclose(f) != 0) ok = 0;
+    int ok = same && write_file(path, packed, size);
     std::free(packed);
-    if (!ok) std::remove(path);
-    return ok;
-}
-
-int write_file(const char *path, const uint8_t *data, size_t size)
-{
-    FILE *f = std::fopen(path, "wb");
-    int ok = f && std::fwrite(data, 1, size, f) == size;
-    if (f && std::fclose(f) != 0) ok = 0;
-    if (!ok) std::remove(path);
     return ok;
 }
 
