@@ -51,6 +51,19 @@ std::string sent_text(HWND window)
     return t;
 }
 
+// The [player1] section of the program's settings file.
+std::string player1_section(const std::string &dir)
+{
+    std::ifstream f(dir + "\\vantrel.ini", std::ios::binary);
+    std::stringstream all;
+    all << f.rdbuf();
+    std::string text = all.str();
+    size_t at = text.find("[player1]");
+    if (at == std::string::npos) return "";
+    size_t end = text.find("\n[", at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+}
+
 // The backdrop at the middle of the picture: a dark grey, to which A held adds green.
 COLORREF backdrop(HWND main)
 {
@@ -105,12 +118,8 @@ TEST(ControlsCommand, Command500OpensPlayer1And2680OpensExtrasAndOkSavesACapture
     HWND bar = FindWindowExA(run.main, nullptr, "msctls_statusbar32", nullptr);
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(wait_for([&] { return sent_text(bar) == "Controls saved"; }, 3000)) << sent_text(bar);
-    EXPECT_TRUE(wait_for([&] {
-        std::ifstream f(run.dir + "\\vantrel.ini");
-        std::stringstream all;
-        all << f.rdbuf();
-        return all.str().find("key_a=75") != std::string::npos;
-    }, 10000)) << "the settings file does not hold the new key";
+    EXPECT_TRUE(wait_for([&] { return player1_section(run.dir).find("\nkey_a=75\r") != std::string::npos; }, 10000))
+        << player1_section(run.dir);
 
     // The game sees A on K now, and no longer on Numpad 1.
     SetForegroundWindow(run.main);
