@@ -108,6 +108,18 @@ function(vantrel_split_win32 portable_var win32_var)
   set(${win32_var} ${win32} PARENT_SCOPE)
 endfunction()
 
+# vantrel_stb_include(TARGET) : puts Debian's stb headers (<stb/stb_image.h>) on a target's
+# include path. The cross compilers reach them through a folder holding only a link to the
+# stb folder, never the whole system folder.
+function(vantrel_stb_include target)
+  if(CMAKE_CROSSCOMPILING)
+    set(folder ${CMAKE_BINARY_DIR}/stb_include)
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK /usr/include/stb ${folder}/stb SYMBOLIC)
+    target_include_directories(${target} SYSTEM PRIVATE ${folder})
+  endif()
+endfunction()
+
 # vantrel_check_includes(TARGET ROOT folder SEARCH folders... [SYSTEM headers...]) : before
 # TARGET builds, every #include of the files under ROOT is checked: a quoted name must be a
 # file under ROOT, beside the including file or in a SEARCH folder; a bracketed name a

@@ -17,10 +17,14 @@
 #include "input_learn.h"
 #include "input_win32.h"
 #include "pad_picture.h"
+#include "pad_spot_images.h"
 #include "frontend/ui/dialogs_win32.h"
+#include "frontend/ui/scroll_area_win32.h"
 #include "frontend/ui/settings_window_win32.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
+#include "frontend/ui/theme_buttons_win32.h"
+#include "frontend/ui/theme_combos_win32.h"
 #include "frontend/ui/theme_win32.h"
 #include "frontend/ui/translation_win32.h"
 
@@ -40,6 +44,7 @@ enum {
     ID_PROFILE_DELETE = 1645,
 };
 enum { TIMER_LEARN = 1, TIMER_TICK = 2, TIMER_TRIGGER = 3, TIMER_DEVICES = 8 };
+enum { RES_SPOT = 7004, RES_LEARN_ANIM = 7005, SPOT_SLOTS = 1 + LEARN_ANIM_MAX_FRAMES };
 enum { MENU_SET = 1, MENU_SET_SECOND = 2, MENU_CLEAR = 3 };
 
 const char *const port_a_names[13] = {"Nothing Connected", "Control Pad", "Mouse", "XE-1AP", "Activator",
@@ -63,6 +68,7 @@ struct Window {
     int test_mode;
     HWND hidden[160];
     int hidden_count;
+    int profile_shift;  // the profile row moves up by this into the Controller Ports frame on Extras
     RECT groups[5];     // D-Pad, System, Buttons; Controller Ports, Combos
     RECT status_player, status_extras;
     RECT box;           // the picture box
@@ -72,6 +78,16 @@ struct Window {
     int glow_radius;
     int ticks;
     ControlsProfileRow profiles;
+    HFONT font;         // the window's font made again at 110 % (Normal interface)
+    HFONT symbol_font;  // the refresh button's
+    PadSpotImages spot_images;
+    int spot_images_loaded;
+    HBITMAP spots[SPOT_SLOTS];  // slot 0 the lit spot, 1-16 the animation, at spot_size
+    int spot_size;
+    int anim_frame;          // the animation frame last painted while learning
+    uint16_t lit;            // the highlight set last painted
+    int owner_drawn_row;     // the binding button the window paints, -1 none
+    int list_rebuilding;     // the Saved Combos list's notifications are ignored
 };
 Window w;
 
@@ -109,9 +125,12 @@ HWND make(const char *cls, const char *text, DWORD style, int id, int x, int y, 
     return h;
 }
 
+// Every list is a combo box whose fixed-height items the theme draws.
+const DWORD LIST_STYLE = CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP;
+
 HWND make_list(int id, int x, int y, int cx)
 {
-    return make("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, id, x, y, cx, S(200, 235));
+    return make("COMBOBOX", "", CBS_DROPDOWNLIST | LIST_STYLE, id, x, y, cx, S(200, 235));
 }
 
 void list_fill(int id, const char *const *names, int n)
@@ -217,8 +236,74 @@ void tooltips_create(void)
 
 // Controls ------------------------------------------------------------------------------
 
+// The window's font, first taken, is made again at 110 % of its height with normal
+// weight in the Normal interface; every child gets it.
+void font_make(void)
+{
+    HFONT base = (HFONT)SendMessageA(w.dialog, WM_GETFONT, 0, 0);
+    LOGFONTA lf;
+    if (large_ui() || !base || !GetObjectA(base, sizeof lf, &lf)) return;
+    lf.lfHeight = lf.lfHeight * 110 / 100;
+    lf.lfWeight = FW_NORMAL;
+    w.font = CreateFontIndirectA(&lf);  // the window answers WM_GETFONT with it
+}
+
+// The refresh glyph's font: Segoe UI Symbol, or where that face is missing the first of
+// two common faces that has the glyph, else the window's own font.
+void refresh_font_make(HWND button)
+{
+    static const char *const faces[] = {"Segoe UI Symbol", "Segoe UI", "DejaVu Sans"};
+    const WCHAR glyph_text[1] = {0x21BB};
+    HDC dc = GetDC(button);
+    for (const char *face : faces) {
+        HFONT f = CreateFontA(-S(16, 19), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+        if (!f) continue;
+        HGDIOBJ old = SelectObject(dc, f);
+        char chosen[LF_FACESIZE] = "";
+        WORD glyph = 0xFFFF;
+        GetTextFaceA(dc, sizeof chosen, chosen);
+        int has = GetGlyphIndicesW(dc, glyph_text, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR &&
+                  glyph != 0xFFFF && lstrcmpiA(chosen, face) == 0;
+        SelectObject(dc, old);
+        if (has) {
+            w.symbol_font = f;
+            break;
+        }
+        DeleteObject(f);
+    }
+    ReleaseDC(button, dc);
+    if (w.symbol_font) SendMessageA(button, WM_SETFONT, (WPARAM)w.symbol_font, FALSE);
+}
+
+// While a language catalogue is active and a translated text is wider than its control,
+// every child, group frame and status place is stretched by that ratio; the picture box
+// keeps its size and moves with its centre.
+void stretch_children(int percent)
+{
+    auto sx = [percent](LONG x) { return (LONG)((long long)x * percent / 100); };
+    for (HWND c = GetWindow(w.dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT r;
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, w.dialog, (POINT *)&r, 2);
+        int height = r.bottom - r.top;
+        char cls[16] = "";
+        GetClassNameA(c, cls, sizeof cls);
+        RECT dropped;
+        if (!lstrcmpiA(cls, "ComboBox") && SendMessageA(c, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&dropped))
+            height = dropped.bottom - dropped.top;  // a combo box is sized with its list
+        SetWindowPos(c, nullptr, sx(r.left), r.top, sx(r.right) - sx(r.left), height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    for (RECT &g : w.groups) g.left = sx(g.left), g.right = sx(g.right);
+    for (RECT *r : {&w.status_player, &w.status_extras}) r->left = sx(r->left), r->right = sx(r->right);
+    int width = w.box.right - w.box.left, centre = sx((w.box.left + w.box.right) / 2);
+    w.box.left = centre - width / 2;
+    w.box.right = w.box.left + width;
+}
+
 void build(void)
 {
+    font_make();
     ControlsLayout l = controls_layout(large_ui(), dpi(), GetSystemMetrics(SM_CXMAXIMIZED),
                                        GetSystemMetrics(SM_CXFIXEDFRAME), 100);
     int m = l.margin, top = l.tab_height + m + S(8, 9), bh = l.button_height, line = S(16, 19) + bh + S(6, 7);
@@ -250,13 +335,12 @@ void build(void)
     make_list(ID_DEVICE, rx + lab, top, rw - lab - S(32, 38));
     HWND refresh = make("BUTTON", "\xE2\x86\xBB", BS_PUSHBUTTON | WS_TABSTOP, ID_REFRESH, rx + rw - S(28, 33), top - 2,
                         S(28, 33), S(26, 31));
-    (void)refresh;
+    refresh_font_make(refresh);
     make("STATIC", "Controller Model:", SS_CENTERIMAGE, ID_MODEL_LABEL, rx, top + S(30, 35), lab, S(24, 28));
     make_list(ID_MODEL, rx + lab, top + S(30, 35), rw - lab);
     int py = top + S(60, 70), pbw = (rw - lab - 3 * S(4, 5)) / 4;
     make("STATIC", "Profile:", SS_CENTERIMAGE, ID_PROFILE_LABEL, rx, py, lab, S(24, 28));
-    make("COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL | WS_TABSTOP, ID_PROFILE, rx + lab, py, rw - lab,
-         S(200, 235));
+    make("COMBOBOX", "", CBS_DROPDOWN | CBS_AUTOHSCROLL | LIST_STYLE, ID_PROFILE, rx + lab, py, rw - lab, S(200, 235));
     const int profile_ids[4] = {ID_PROFILE_LOAD, ID_PROFILE_NEW, ID_PROFILE_SAVE, ID_PROFILE_DELETE};
     const char *const profile_texts[4] = {"&Load", "&New", "&Save", "&Delete"};
     for (int i = 0; i < 4; i++)
@@ -300,7 +384,7 @@ void build(void)
     w.status_extras = RECT{m + S(110, 129) + S(8, 9), bottom + S(2, 2), l.client_width - m - 2 * S(80, 94) - S(16, 18),
                            bottom + S(22, 26)};
     int bw = S(110, 129), bhgt = l.bottom_height;
-    make("BUTTON", "Restore Defaults", BS_PUSHBUTTON | WS_TABSTOP, ID_RESTORE, m, bottom, bw, bhgt);
+    make("BUTTON", "Restore Defaults", BS_OWNERDRAW | WS_TABSTOP, ID_RESTORE, m, bottom, bw, bhgt);
     make("BUTTON", "A&uto Assign...", BS_PUSHBUTTON | WS_TABSTOP, ID_AUTO, m + bw + S(8, 9), bottom, bw, bhgt);
     make("BUTTON", "&Test Keys", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, ID_TEST, m + 2 * (bw + S(8, 9)), bottom,
          bw, bhgt);
@@ -315,6 +399,7 @@ void build(void)
     // Extras page, hidden until shown.
     int ey = l.tab_height;
     int px = m + S(14, 16), plist = m + S(114, 134);
+    w.profile_shift = py - (ey + S(28, 33));
     make("STATIC", "Port A Device:", SS_CENTERIMAGE, ID_PORT_A_LABEL, px, ey + S(28, 33), S(98, 115), S(24, 28));
     make_list(ID_PORT_A, plist, ey + S(28, 33), S(250, 294));
     make("STATIC", "Port B Device:", SS_CENTERIMAGE, ID_PORT_B_LABEL, px, ey + S(56, 66), S(98, 115), S(24, 28));
@@ -331,8 +416,8 @@ void build(void)
         make("BUTTON", combo_button_name(b), BS_PUSHBUTTON | WS_TABSTOP, ID_STEP_FIRST + b,
              tx + grid[b][1] * S(62, 73), ft + S(52, 61) + grid[b][0] * S(25, 29), S(58, 68), S(22, 26));
     int cx = tx + S(252, 296) + S(14, 16);
-    make("BUTTON", "Hold", BS_PUSHBUTTON | WS_TABSTOP, ID_HOLD, cx, ft + S(52, 61), S(100, 118), S(22, 26));
-    make("BUTTON", "Pause", BS_PUSHBUTTON | WS_TABSTOP, ID_PAUSE, cx, ft + S(77, 90), S(100, 118), S(22, 26));
+    make("BUTTON", "Hold", BS_OWNERDRAW | WS_TABSTOP, ID_HOLD, cx, ft + S(52, 61), S(100, 118), S(22, 26));
+    make("BUTTON", "Pause", BS_OWNERDRAW | WS_TABSTOP, ID_PAUSE, cx, ft + S(77, 90), S(100, 118), S(22, 26));
     make("BUTTON", "Remove Last", BS_PUSHBUTTON | WS_TABSTOP, ID_REMOVE_LAST, cx, ft + S(102, 120), S(100, 118),
          S(22, 26));
     make("BUTTON", "Delete Combo", BS_PUSHBUTTON | WS_TABSTOP, ID_DELETE_COMBO, cx, ft + S(127, 149), S(100, 118),
@@ -345,8 +430,10 @@ void build(void)
     HWND list = item(ID_COMBO_LIST);
     SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     const char *columns[3] = {"#", "Trigger", "Actions"};
-    int widths[3] = {S(32, 38), S(104, 122), l.client_width - m - S(14, 16) - lx - S(32, 38) - S(104, 122) -
-                                                 GetSystemMetrics(SM_CXVSCROLL) - 4};
+    RECT list_client;
+    GetClientRect(list, &list_client);
+    int widths[3] = {S(32, 38), S(104, 122),
+                     list_client.right - S(32, 38) - S(104, 122) - GetSystemMetrics(SM_CXVSCROLL) - 4};
     for (int c = 0; c < 3; c++) {
         LVCOLUMNA col = {};
         col.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -362,6 +449,17 @@ void build(void)
     list_fill(ID_MODEL, model_names, 4);
     list_fill(ID_TURBO_RATE, rate_names, 5);
 
+    int percent = tr_text_width_percent(w.dialog);
+    if (percent > 100) {
+        ControlsLayout stretched = controls_layout(large_ui(), dpi(), GetSystemMetrics(SM_CXMAXIMIZED),
+                                                   GetSystemMetrics(SM_CXFIXEDFRAME), percent);
+        stretch_children(stretched.stretch);
+        client.right = stretched.client_width;
+        GetClientRect(list, &list_client);
+        SendMessageA(list, LVM_SETCOLUMNWIDTH, 2,
+                     list_client.right - widths[0] - widths[1] - GetSystemMetrics(SM_CXVSCROLL) - 4);
+    }
+
     RECT frame = client;
     AdjustWindowRectEx(&frame, (DWORD)GetWindowLongA(w.dialog, GWL_STYLE), FALSE,
                        (DWORD)GetWindowLongA(w.dialog, GWL_EXSTYLE));
@@ -371,8 +469,12 @@ void build(void)
 
 // Page state -------------------------------------------------------------------------
 
+void row_buttons_style(void);
+void picture_invalidate(void);
+
 void labels_update(void)
 {
+    row_buttons_style();
     for (int r = 0; r < BINDING_ROWS; r++) {
         char text[128];
         controls_row_label(r, text, sizeof text);
@@ -559,6 +661,7 @@ void port_command(int id)
 void combos_refresh(int select)
 {
     HWND list = item(ID_COMBO_LIST);
+    w.list_rebuilding = 1;
     if ((int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) != COMBO_EDITOR_ROWS) {
         SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
         for (int r = 0; r < COMBO_EDITOR_ROWS; r++) {
@@ -583,6 +686,7 @@ void combos_refresh(int select)
         it.pszText = acts;
         SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)r, (LPARAM)&it);
     }
+    w.list_rebuilding = 0;
     combo_editor.selected = select;
     if (select >= 0) {
         LVITEMA it = {};
@@ -611,10 +715,24 @@ bool extras_control(int id)
            id == ID_DELETE_COMBO || id == ID_HOW || (id >= ID_STEP_FIRST && id < ID_STEP_FIRST + 12);
 }
 
+// The profile row sits in the right column on both pages: below the device lists on the
+// player page, inside the Controller Ports frame on Extras.
+void profile_row_move(int dy)
+{
+    for (int id : {ID_PROFILE_LABEL, ID_PROFILE, ID_PROFILE_LOAD, ID_PROFILE_NEW, ID_PROFILE_SAVE, ID_PROFILE_DELETE}) {
+        HWND c = item(id);
+        RECT r;
+        GetWindowRect(c, &r);
+        MapWindowPoints(nullptr, w.dialog, (POINT *)&r, 2);
+        SetWindowPos(c, nullptr, r.left, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 void page_show(int extras)
 {
     if (w.page == extras) return;
     combo_capture_stop();
+    profile_row_move(extras ? -w.profile_shift : w.profile_shift);
     if (extras) {
         w.hidden_count = 0;
         for (HWND c = GetWindow(w.dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -657,15 +775,19 @@ void learn_ui(int on)
     }
     if (on) {
         SetFocus(item(ID_STATUS));
+        SendMessageA(w.dialog, DM_SETDEFID, IDOK, 0);
+        controls_state.highlight = 0;
+        w.anim_frame = learn_anim_frame(GetTickCount());
         SetTimer(w.dialog, TIMER_LEARN, 15, nullptr);
         char prompt[200];
         controls_learn_prompt(prompt, sizeof prompt);
         status(prompt);
     } else {
         KillTimer(w.dialog, TIMER_LEARN);
-        status("");
+        status(w.test_mode ? controls_state.test_report : "");
     }
     labels_update();
+    picture_invalidate();
 }
 
 void learn_start(int row, int second, int auto_assign)
@@ -924,6 +1046,15 @@ HBITMAP dib_from(const uint8_t *bgra, int width, int height)
     return b;
 }
 
+const uint8_t *resource_bytes(int id, size_t *size)
+{
+    HRSRC res = FindResourceA(nullptr, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10));  // RT_RCDATA
+    HGLOBAL data = res ? LoadResource(nullptr, res) : nullptr;
+    const uint8_t *bytes = data ? (const uint8_t *)LockResource(data) : nullptr;
+    *size = bytes ? SizeofResource(nullptr, res) : 0;
+    return bytes;
+}
+
 void picture_free(void)
 {
     if (w.picture) DeleteObject(w.picture);
@@ -950,12 +1081,11 @@ void picture_load(int model)
         w.fitted.right = w.fitted.left + fw;
         w.fitted.bottom = w.fitted.top + fh;
     }
-    HRSRC res = FindResourceA(nullptr, MAKEINTRESOURCEA(pm.resource), MAKEINTRESOURCEA(10));  // RT_RCDATA
-    HGLOBAL data = res ? LoadResource(nullptr, res) : nullptr;
-    const uint8_t *bytes = data ? (const uint8_t *)LockResource(data) : nullptr;
+    size_t size = 0;
+    const uint8_t *bytes = resource_bytes(pm.resource, &size);
     if (!bytes) return;
     int pw = 0, ph = 0;
-    uint8_t *pixels = pad_picture_inflate(bytes, SizeofResource(nullptr, res), &pw, &ph);
+    uint8_t *pixels = pad_picture_inflate(bytes, size, &pw, &ph);
     if (!pixels) return;
     int fw = w.fitted.right - w.fitted.left, fh = w.fitted.bottom - w.fitted.top;
     uint8_t *scaled = pad_picture_resample(pixels, pw, ph, fw, fh);
@@ -991,6 +1121,73 @@ void blend_bitmap(HDC dc, HBITMAP b, int x, int y)
 
 void move_to(HWND h, const RECT &r) { MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE); }
 
+// The spot images are decoded once a window; their scaled bitmaps are kept for one size.
+void spot_images_load(void)
+{
+    if (w.spot_images_loaded) return;
+    w.spot_images_loaded = 1;
+    size_t size = 0;
+    const uint8_t *png = resource_bytes(RES_SPOT, &size);
+    pad_spot_decode(&w.spot_images, png, size);
+    const uint8_t *gif = resource_bytes(RES_LEARN_ANIM, &size);
+    learn_anim_decode(&w.spot_images, gif, size);
+}
+
+void spots_free(void)
+{
+    for (HBITMAP &b : w.spots) {
+        if (b) DeleteObject(b);
+        b = nullptr;
+    }
+    w.spot_size = 0;
+}
+
+int spot_draw(HDC dc, int frame, int x, int y, int size)
+{
+    if (frame < 0 || frame >= SPOT_SLOTS || size <= 0) return 0;
+    spot_images_load();
+    if (size != w.spot_size) {
+        spots_free();
+        w.spot_size = size;
+    }
+    if (!w.spots[frame]) {
+        int width = 0;
+        uint8_t *bits = pad_spot_scaled(&w.spot_images, frame, size, &width);
+        if (!bits) return 0;
+        w.spots[frame] = dib_from(bits, width, size);
+        std::free(bits);
+    }
+    BITMAP info;
+    if (!w.spots[frame] || !GetObjectA(w.spots[frame], sizeof info, &info)) return 0;
+    blend_bitmap(dc, w.spots[frame], x - info.bmWidth / 2, y - size / 2);
+    return 1;
+}
+
+// What the timers repaint: the picture box grown for the glow.
+void picture_invalidate(void)
+{
+    if (w.page != 0 || !w.dialog) return;
+    RECT r = w.box;
+    InflateRect(&r, S(14, 16), S(14, 16));
+    OffsetRect(&r, -scroll_area_x(w.dialog), -scroll_area_y(w.dialog));
+    InvalidateRect(w.dialog, &r, FALSE);
+}
+
+void spots_paint(HDC dc)
+{
+    int fw = w.fitted.right - w.fitted.left, fh = w.fitted.bottom - w.fitted.top;
+    int radius = (w.box.right - w.box.left) / 26;
+    if (radius < S(11, 13)) radius = S(11, 13);
+    for (int r = 0; r < BINDING_ROWS; r++) {
+        int frame = -1;
+        if (learning() && controls_state.learn.row == r) frame = w.anim_frame > 0 ? w.anim_frame : 1;
+        else if (controls_state.highlight & (1u << r)) frame = 0;
+        int x, y;
+        if (frame < 0 || !pad_spot_centre(controls_state.model, r, fw, fh, &x, &y)) continue;
+        spot_draw(dc, frame, w.fitted.left + x, w.fitted.top + y, 2 * radius);
+    }
+}
+
 void picture_paint(HDC dc)
 {
     static const char *const captions[5] = {"D-Pad", "System", "Buttons", "Controller Ports", "Combos"};
@@ -998,29 +1195,104 @@ void picture_paint(HDC dc)
     if (w.page != 0) return;
     if (w.glow) blend_bitmap(dc, w.glow, w.fitted.left - w.glow_radius, w.fitted.top - w.glow_radius);
     if (w.picture) blend_bitmap(dc, w.picture, w.fitted.left, w.fitted.top);
+    spots_paint(dc);
 }
 
-// A click on the picture starts a capture for the nearest spot within the radius.
+// Painted through a bitmap of the update rectangle, over the window's own background.
+void paint(HDC target, const RECT &update)
+{
+    int cw = update.right - update.left, ch = update.bottom - update.top;
+    if (cw <= 0 || ch <= 0) return;
+    HDC dc = CreateCompatibleDC(target);
+    HBITMAP buffer = dc ? CreateCompatibleBitmap(target, cw, ch) : nullptr;
+    if (!buffer) {
+        if (dc) DeleteDC(dc);
+        picture_paint(target);
+        return;
+    }
+    HGDIOBJ old = SelectObject(dc, buffer);
+    SetViewportOrgEx(dc, -update.left, -update.top, nullptr);
+    HBRUSH back = (HBRUSH)SendMessageA(w.dialog, WM_CTLCOLORDLG, (WPARAM)dc, (LPARAM)w.dialog);
+    FillRect(dc, &update, back ? back : GetSysColorBrush(COLOR_BTNFACE));
+    OffsetViewportOrgEx(dc, -scroll_area_x(w.dialog), -scroll_area_y(w.dialog), nullptr);
+    picture_paint(dc);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    BitBlt(target, update.left, update.top, cw, ch, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, old);
+    DeleteObject(buffer);
+    DeleteDC(dc);
+}
+
+// The binding button of the row being learned, painted by the window.
+void learn_button_draw(const DRAWITEMSTRUCT *d)
+{
+    RECT r = d->rcItem;
+    HBRUSH fill = CreateSolidBrush(theme_accent_color()), frame = CreateSolidBrush(theme_selection_color());
+    FillRect(d->hDC, &r, fill);
+    FrameRect(d->hDC, &r, frame);
+    DeleteObject(fill);
+    DeleteObject(frame);
+    char text[64] = "";
+    GetWindowTextA(d->hwndItem, text, sizeof text);
+    SetBkMode(d->hDC, TRANSPARENT);
+    SetTextColor(d->hDC, theme_is_dark() ? RGB(255, 255, 255) : GetSysColor(COLOR_HIGHLIGHTTEXT));
+    HGDIOBJ old = SelectObject(d->hDC, (HFONT)SendMessageA(d->hwndItem, WM_GETFONT, 0, 0));
+    DrawTextA(d->hDC, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(d->hDC, old);
+}
+
+// Only the row being learned has an owner-drawn button; the others are plain again.
+void row_buttons_style(void)
+{
+    int row = learning() ? controls_state.learn.row : -1;
+    if (row == w.owner_drawn_row) return;
+    for (int r : {w.owner_drawn_row, row}) {
+        if (r < 0 || r >= BINDING_ROWS) continue;
+        HWND b = item(ID_ROW_FIRST + r);
+        LONG style = GetWindowLongA(b, GWL_STYLE) & ~BS_TYPEMASK;
+        SetWindowLongA(b, GWL_STYLE, style | (r == row ? BS_OWNERDRAW : BS_PUSHBUTTON));
+        InvalidateRect(b, nullptr, TRUE);
+    }
+    w.owner_drawn_row = row;
+}
+
+// A click on the picture starts a capture for the nearest spot within the radius; the
+// point is moved by the window's scroll offsets first.
 void picture_click(int x, int y, int shift)
 {
     if (w.page != 0 || learning() || combo_editor.capture.on) return;
-    if (x < w.fitted.left || y < w.fitted.top || x >= w.fitted.right || y >= w.fitted.bottom) return;
+    x += scroll_area_x(w.dialog);
+    y += scroll_area_y(w.dialog);
+    if (x < w.box.left || y < w.box.top || x >= w.box.right || y >= w.box.bottom) return;
     int row = pad_spot_hit(controls_state.model, w.fitted.right - w.fitted.left, w.fitted.bottom - w.fitted.top,
                            x - w.fitted.left, y - w.fitted.top, S(16, 19));
     if (row >= 0) learn_start(row, shift, 0);
 }
 
+// Timer 2: the learn animation, the lit spots, the test report and the profile buttons.
 void tick(void)
 {
-    if (!learning() && w.test_mode) {
-        char report[400];
-        controls_test_report_text(report, sizeof report);
-        if (std::strcmp(report, controls_state.test_report) != 0) {
-            std::snprintf(controls_state.test_report, sizeof controls_state.test_report, "%s", report);
-            status(report);
+    if (learning()) {
+        int frame = learn_anim_frame(GetTickCount());
+        if (frame != w.anim_frame) {
+            w.anim_frame = frame;
+            picture_invalidate();
+        }
+    } else {
+        if (GetForegroundWindow() == w.dialog) controls_state.highlight = controls_highlight_rows();
+        if (controls_state.highlight != w.lit) {
+            w.lit = controls_state.highlight;
+            picture_invalidate();
+        }
+        if (w.test_mode) {
+            char report[400];
+            controls_test_report_text(report, sizeof report);
+            if (std::strcmp(report, controls_state.test_report) != 0) {
+                std::snprintf(controls_state.test_report, sizeof controls_state.test_report, "%s", report);
+                status(report);
+            }
         }
     }
-    if (!learning() && GetForegroundWindow() == w.dialog) controls_state.highlight = controls_highlight_rows();
     if (++w.ticks % 10 == 0) profile_command(PROFILE_BUTTONS);
 }
 
@@ -1186,16 +1458,45 @@ INT_PTR CALLBACK controls_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
         return TRUE;
     case WM_NOTIFY: {
         NMHDR *h = (NMHDR *)lparam;
-        if (h->idFrom == ID_COMBO_LIST && h->code == LVN_ITEMCHANGED) {
+        if (h->idFrom != ID_COMBO_LIST || w.list_rebuilding) return TRUE;
+        if (h->code == LVN_ITEMCHANGED) {
             NMLISTVIEW *n = (NMLISTVIEW *)lparam;
             if ((n->uNewState & LVIS_SELECTED) && n->iItem != combo_editor.selected) combos_refresh(n->iItem);
+        } else if (h->code == NM_CLICK && ((NMITEMACTIVATE *)lparam)->iItem < 0) {
+            combos_refresh(combo_editor.selected);  // a click on empty space keeps the selection
         }
         return TRUE;
     }
+    case WM_MEASUREITEM: {
+        MEASUREITEMSTRUCT *m = (MEASUREITEMSTRUCT *)lparam;
+        if (m->CtlType != ODT_COMBOBOX) return FALSE;
+        m->itemHeight = (UINT)S(18, 21);
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        const DRAWITEMSTRUCT *d = (const DRAWITEMSTRUCT *)lparam;
+        if (d->CtlType == ODT_COMBOBOX) return theme_draw_combo_item((void *)d);
+        if (d->CtlType != ODT_BUTTON) return FALSE;
+        if (d->CtlID >= ID_ROW_FIRST && d->CtlID < ID_ROW_FIRST + BINDING_ROWS) learn_button_draw(d);
+        else theme_draw_push_button(d);  // Restore Defaults, Hold and Pause
+        return TRUE;
+    }
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
+    case WM_ERASEBKGND:
+        return TRUE;  // WM_PAINT fills the background itself
+    case WM_GETFONT:
+        if (!w.font) return FALSE;
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, (LONG_PTR)w.font);
+        return TRUE;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(dialog, &ps);
-        picture_paint(dc);
+        paint(dc, ps.rcPaint);
         EndPaint(dialog, &ps);
         return TRUE;
     }
@@ -1235,6 +1536,9 @@ INT_PTR CALLBACK controls_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
         w.hook = nullptr;
         w.test_mode = 0;
         picture_free();
+        spots_free();
+        pad_spot_images_free(&w.spot_images);
+        w.spot_images_loaded = 0;
         w.dialog = nullptr;
         return FALSE;
     }
@@ -1276,8 +1580,14 @@ INT_PTR controls_run_window(HWND owner, int tab, int opening_page)
     w = Window{};
     w.owner = owner;
     w.picture_model = -1;
+    w.owner_drawn_row = -1;
     register_classes();
-    return run_tool_dialog(large_ui() ? 911 : 901, owner, controls_proc);
+    INT_PTR result = run_tool_dialog(large_ui() ? 911 : 901, owner, controls_proc);
+    // The fonts outlive the children that used them.
+    if (w.font) DeleteObject(w.font);
+    if (w.symbol_font) DeleteObject(w.symbol_font);
+    w.font = w.symbol_font = nullptr;
+    return result;
 }
 
 INT_PTR controls_open(HWND owner, int tab)
@@ -1287,3 +1597,5 @@ INT_PTR controls_open(HWND owner, int tab)
 }
 
 INT_PTR controls_open_extras(HWND owner) { return controls_run_window(owner, 0, 3); }
+
+int pad_spot_draw(HDC dc, int frame, int x, int y, int size) { return spot_draw(dc, frame, x, y, size); }

@@ -53,3 +53,7 @@ extern ControlsWindowHooks controls_window_hooks;
 INT_PTR controls_open(HWND owner, int tab);
 INT_PTR controls_open_extras(HWND owner);
 INT_PTR controls_run_window(HWND owner, int tab, int opening_page);
+
+// Draws the lit spot (frame 0) or learn animation frame 1-16 scaled to size pixels high,
+// centred on (x, y) with per-pixel alpha; 0 when the image is missing.
+int pad_spot_draw(HDC dc, int frame, int x, int y, int size);

@@ -259,7 +259,7 @@ int pad_spot_hit(int model, int box_w, int box_h, int x, int y, int radius)
     long long best = (long long)radius * radius;
     int hit = -1;
     for (int i = 0; i < m.spot_count; i++) {
-        int cx, cy;
+        int cx = 0, cy = 0;
         pad_spot_centre(model, m.spots[i].row, box_w, box_h, &cx, &cy);
         long long dx = x - cx, dy = y - cy, d = dx * dx + dy * dy;
         if (d <= best) {

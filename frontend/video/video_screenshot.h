@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "png_encode.h"
+
 enum {
     SCREENSHOT_FINAL = 0,
     SCREENSHOT_CORRECTED = 1,
@@ -50,8 +52,6 @@ struct ScreenshotFileOps {
 extern ScreenshotFileOps screenshot_file_ops;
 void screenshot_file_ops_default(void);
 
-// The PNG bytes of a picture: 8-bit RGB, one zlib IDAT. Null without memory or when zlib fails.
-uint8_t *png_encode(const uint8_t *rgb, int w, int h, size_t *size);
 // Writes the picture as a PNG file at path; 1 written whole, else the file is deleted.
 int png_write_file(const char *path, const uint8_t *rgb, int w, int h);
 

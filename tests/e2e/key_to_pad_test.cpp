@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e_window.h"
+#include "win32_program.h"
 
 namespace {
 
@@ -80,16 +81,6 @@ std::string text(Rgb c)
     return s;
 }
 
-void send_key(WORD vk, bool up)
-{
-    INPUT in = {};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = (WORD)MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
-    in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0);
-    if (vk == VK_RIGHT || vk == VK_LEFT || vk == VK_UP || vk == VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    SendInput(1, &in, sizeof in);
-}
 
 size_t count_of(const std::string &text, const char *what)
 {
@@ -195,25 +186,25 @@ TEST_F(KeyToPad, HeldKeysShowInTheGamesPadAndReleaseClearsThem)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        send_key(k.vk, false);
+        test_send_key(k.vk, false);
         EXPECT_TRUE(wait_for(k.held, &c, 3000)) << "held: " << text(c);
-        send_key(k.vk, true);
+        test_send_key(k.vk, true);
         EXPECT_TRUE(wait_for(none, &c, 3000)) << "released: " << text(c);
     }
 
     // Two keys at once give both buttons.
-    send_key(VK_RETURN, false);
-    send_key(VK_NUMPAD1, false);
+    test_send_key(VK_RETURN, false);
+    test_send_key(VK_NUMPAD1, false);
     EXPECT_TRUE(wait_for({true, true, false}, &c, 3000)) << "Start and A held: " << text(c);
-    send_key(VK_NUMPAD1, true);
-    send_key(VK_RETURN, true);
+    test_send_key(VK_NUMPAD1, true);
+    test_send_key(VK_RETURN, true);
     EXPECT_TRUE(wait_for(none, &c, 3000)) << "both released: " << text(c);
 
     // The same run: F2 pauses through the accelerators; once Disable Hotkeys is ticked
     // in the Hotkeys window and saved with OK, F2 no longer acts.
     std::string log = dir + "\\Logs\\vantrel.log";
-    send_key(VK_F2, false);
-    send_key(VK_F2, true);
+    test_send_key(VK_F2, false);
+    test_send_key(VK_F2, true);
     EXPECT_TRUE(wait_for_log(log, "  Paused", 3000)) << "F2 did not pause";
     PostMessageA(hwnd, WM_COMMAND, 2523, 0);
     HWND box = wait_for_window(pi.dwProcessId, "Hotkeys", 5000);
@@ -225,8 +216,8 @@ TEST_F(KeyToPad, HeldKeysShowInTheGamesPadAndReleaseClearsThem)
     SetForegroundWindow(hwnd);
     Sleep(200);
     size_t resumed = count_of(test_read_file(log), "  Resumed");
-    send_key(VK_F2, false);
-    send_key(VK_F2, true);
+    test_send_key(VK_F2, false);
+    test_send_key(VK_F2, true);
     Sleep(800);
     EXPECT_EQ(count_of(test_read_file(log), "  Resumed"), resumed) << "F2 acted with the hotkeys disabled";
 }
@@ -264,18 +255,18 @@ TEST_F(KeyToPad, KeysReachThePadOnlyWhileTheProgramIsActive)
     SetForegroundWindow(other);
     pump_for(300);
     ASSERT_EQ(GetForegroundWindow(), other);
-    send_key(VK_RETURN, false);
+    test_send_key(VK_RETURN, false);
     pump_for(600);
     EXPECT_TRUE(matches(picture_colour(hwnd), none)) << "Start reached the game behind another window: "
                                                      << text(picture_colour(hwnd));
-    send_key(VK_RETURN, true);
+    test_send_key(VK_RETURN, true);
     pump_for(100);
 
     SetForegroundWindow(hwnd);
     pump_for(300);
-    send_key(VK_RETURN, false);
+    test_send_key(VK_RETURN, false);
     EXPECT_TRUE(wait_for(start, &c, 3000)) << "Start after the program is active again: " << text(c);
-    send_key(VK_RETURN, true);
+    test_send_key(VK_RETURN, true);
     EXPECT_TRUE(wait_for(none, &c, 3000)) << "released: " << text(c);
     DestroyWindow(other);
 }

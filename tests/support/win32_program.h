@@ -8,6 +8,19 @@
 
 #include "win32_folder.h"
 
+// A key pressed or let go as the keyboard sends it (SendInput with its scan code; the
+// arrows as extended keys), to whichever window has the keyboard.
+inline void test_send_key(WORD vk, bool up)
+{
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = (WORD)MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
+    in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0);
+    if (vk == VK_RIGHT || vk == VK_LEFT || vk == VK_UP || vk == VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    SendInput(1, &in, sizeof in);
+}
+
 // The main window of the program started as process pid, or null while it has none.
 inline HWND test_program_main_window(DWORD pid)
 {

@@ -1,6 +1,9 @@
-// pad_art: draws the Controls window's three pad pictures (the six-button, two-button
-// and three-button pads) with their buttons where the spot table puts them, and writes
-// each in the picture resource form. Usage: pad_art OUT_6BUTTON OUT_2BUTTON OUT_3BUTTON.
+// pad_art: draws the Controls window's art. The three pad pictures (the six-button,
+// two-button and three-button pads) with their buttons where the spot table puts them,
+// each in the picture resource form; the lit spot, a 157 x 157 PNG with alpha; and the
+// spot of the row being learned, a 178 x 200 GIF of four frames over black (black in
+// every frame turns clear when the window loads it), with no frame delays.
+// Usage: pad_art OUT_6BUTTON OUT_2BUTTON OUT_3BUTTON OUT_SPOT_PNG OUT_LEARN_GIF.
 // It runs on the build machine.
 #include <cmath>
 #include <cstdio>
@@ -9,6 +12,8 @@
 #include <vector>
 
 #include "pad_picture.h"
+#include "png_encode.h"
+#include "recorder_formats.h"
 
 namespace {
 
@@ -97,6 +102,15 @@ void buttons(Canvas &c, const PadPictureModel &m)
     }
 }
 
+int write_file(const char *path, const uint8_t *data, size_t size)
+{
+    FILE *f = std::fopen(path, "wb");
+    int ok = f && std::fwrite(data, 1, size, f) == size;
+    if (f && std::fclose(f) != 0) ok = 0;
+    if (!ok) std::remove(path);
+    return ok;
+}
+
 int write_picture(int model, const char *path)
 {
     const PadPictureModel &m = pad_picture_models[model];
@@ -121,11 +135,85 @@ int write_picture(int model, const char *path)
     uint8_t *back = pad_picture_inflate(packed, size, &w, &h);
     int same = back && w == m.width && h == m.height && std::memcmp(back, bgra.data(), bgra.size()) == 0;
     std::free(back);
-    FILE *f = same ? std::fopen(path, "wb") : nullptr;
-    int ok = f && std::fwrite(packed, 1, size, f) == size;
-    if (f && std::fclose(f) != 0) ok = 0;
+    int ok = same && write_file(path, packed, size);
     std::free(packed);
-    if (!ok) std::remove(path);
+    return ok;
+}
+
+float smooth(float edge0, float edge1, float x)
+{
+    float t = (x - edge0) / (edge1 - edge0);
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return t * t * (3 - 2 * t);
+}
+
+float mix(float a, float b, float t) { return a + (b - a) * t; }
+
+// The lit spot: a warm glow, nearly opaque at its core and fading out at its rim.
+int write_spot(const char *path)
+{
+    const int n = 157;
+    std::vector<uint8_t> rgba((size_t)n * n * 4);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            float dx = x + 0.5f - n * 0.5f, dy = y + 0.5f - n * 0.5f;
+            float d = std::sqrt(dx * dx + dy * dy) / (n * 0.5f);  // 0 centre, 1 rim
+            float t = smooth(0.0f, 0.55f, d);
+            float a = d >= 1 ? 0 : 0.92f * (1 - smooth(0.45f, 1.0f, d));
+            uint8_t *p = &rgba[((size_t)y * n + x) * 4];
+            p[0] = 255;
+            p[1] = (uint8_t)std::lround(mix(246, 168, t));
+            p[2] = (uint8_t)std::lround(mix(214, 36, t));
+            p[3] = (uint8_t)std::lround(a * 255);
+        }
+    size_t size = 0;
+    uint8_t *png = png_encode_rgba(rgba.data(), n, n, &size);
+    int ok = png && write_file(path, png, size);
+    std::free(png);
+    return ok;
+}
+
+uint16_t rgb565(float r, float g, float b)
+{
+    auto q = [](float v, int bits) {
+        long m = (1 << bits) - 1, c = std::lround(v / 255.0f * m);
+        return (uint16_t)(c < 0 ? 0 : c > m ? m : c);
+    };
+    return (uint16_t)(q(r, 5) << 11 | q(g, 6) << 5 | q(b, 5));
+}
+
+// The spot of the row being learned: one disc whose bright ring runs outwards over four
+// frames around a steady core. Outside the disc every frame is black.
+int write_learn_animation(const char *path)
+{
+    const int w = 178, h = 200, frames = 4;
+    const float cx = w * 0.5f, cy = h * 0.5f, radius = 84.0f;
+    std::vector<uint16_t> px((size_t)w * h);
+    GifCoder *g = (GifCoder *)std::calloc(1, sizeof(GifCoder));
+    FILE *f = g ? std::fopen(path, "wb") : nullptr;
+    int ok = f && gif_begin(g, f, w, h);
+    for (int k = 0; ok && k < frames; k++) {
+        float ring = 20.0f + k * 19.0f;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                float dx = x + 0.5f - cx, dy = y + 0.5f - cy, d = std::sqrt(dx * dx + dy * dy);
+                uint16_t c = 0;
+                if (d <= radius) {
+                    float rim = smooth(radius - 5, radius - 1, d);
+                    float glow = 1 - smooth(0, 7, std::fabs(d - ring));
+                    float core = 1 - smooth(10, 16, d);
+                    float r = mix(150, 255, glow), gr = mix(66, 196, glow), b = mix(8, 70, glow);
+                    r = mix(r, 255, core), gr = mix(gr, 238, core), b = mix(b, 170, core);
+                    c = rgb565(mix(r, 200, rim), mix(gr, 120, rim), mix(b, 24, rim));
+                }
+                px[(size_t)y * w + x] = c;
+            }
+        ok = gif_write_frame(g, px.data(), w, w, h, 0);
+    }
+    if (g && g->indices && !gif_end(g)) ok = 0;
+    if (f && std::fclose(f) != 0) ok = 0;
+    if (!ok && f) std::remove(path);
+    std::free(g);
     return ok;
 }
 
@@ -133,8 +221,8 @@ int write_picture(int model, const char *path)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: pad_art OUT_6BUTTON OUT_2BUTTON OUT_3BUTTON\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: pad_art OUT_6BUTTON OUT_2BUTTON OUT_3BUTTON OUT_SPOT_PNG OUT_LEARN_GIF\n");
         return 2;
     }
     for (int model = 0; model < 3; model++)
@@ -142,5 +230,13 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "pad_art: cannot write %s\n", argv[1 + model]);
             return 1;
         }
+    if (!write_spot(argv[4])) {
+        std::fprintf(stderr, "pad_art: cannot write %s\n", argv[4]);
+        return 1;
+    }
+    if (!write_learn_animation(argv[5])) {
+        std::fprintf(stderr, "pad_art: cannot write %s\n", argv[5]);
+        return 1;
+    }
     return 0;
 }

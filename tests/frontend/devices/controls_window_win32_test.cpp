@@ -1,6 +1,6 @@
 // The Controls window under a real window manager: driven from a thread timer one step
-// per tick while its modal loop runs; keys and pads come from the scripted input host,
-// and a fake main window takes the port commands.
+// per tick while its modal loop runs; pads and the clock come from the scripted input
+// host, keys from it or from SendInput, and a fake main window takes the port commands.
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -9,15 +9,18 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "controls_window_win32.h"
 #include "input_hotplug.h"
 #include "input_test_host.h"
+#include "tests/frontend/ui/ui_test_host.h"
 #include "pad_picture.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
+#include "frontend/ui/translation.h"
 
 namespace controls_window_test {
 
@@ -181,6 +184,77 @@ void send_keys(std::initializer_list<std::pair<WORD, bool>> keys)
 }
 int lib32x_running(void) { return running_32x; }
 
+void screenshot(HWND d, const char *path);
+
+// A step that waits, repeating, until ready says so (at most timeout_ms), then does then.
+Step once_ready(std::function<bool(HWND)> ready, Step then, DWORD timeout_ms = 3000)
+{
+    auto first = std::make_shared<DWORD>(0);
+    return [=](HWND d) {
+        if (!*first) *first = GetTickCount();
+        if (!ready(d) && GetTickCount() - *first < timeout_ms) {
+            next_step--;
+            return;
+        }
+        then(d);
+    };
+}
+
+// The scripted host with the keyboard's real state, so keys sent with SendInput count.
+InputHost real_keys_host;
+void use_real_keys(void)
+{
+    real_keys_host = scripted_host;
+    real_keys_host.key_down = [](int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0 ? 1 : 0; };
+    input_set_host(&real_keys_host);
+}
+
+int screen_dpi(void)
+{
+    HDC dc = GetDC(nullptr);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(nullptr, dc);
+    return dpi;
+}
+
+// The window's width rule at this screen for a translation stretch.
+ControlsLayout layout_at(int percent)
+{
+    return controls_layout(0, screen_dpi(), GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CXFIXEDFRAME), percent);
+}
+
+// A point of the six-button picture in client coordinates, in per mille of the picture
+// box; percent is the translation stretch (the box keeps its size and moves with its centre).
+POINT picture_point(int x_permille, int y_permille, int percent = 100)
+{
+    ControlsLayout l = layout_at(100);
+    int left = l.margin + l.left + l.gap;
+    left = (left + l.box_width / 2) * percent / 100 - l.box_width / 2;
+    int top = l.tab_height + l.margin + controls_size(8, 9, 0, screen_dpi()) + (l.band - l.box_height) / 2;
+    return POINT{left + (int)std::lround(x_permille * l.box_width / 1000.0),
+                 top + (int)std::lround(y_permille * l.box_height / 1000.0)};
+}
+
+COLORREF pixel_at(HWND window, int x, int y)
+{
+    UpdateWindow(window);
+    HDC dc = GetDC(window);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return c;
+}
+
+// At the six-button pad's A spot, dx pixels to the right of its centre.
+COLORREF a_spot_colour(HWND d, int dx = 0)
+{
+    POINT p = picture_point(669, 595);
+    return pixel_at(d, p.x + dx, p.y);
+}
+// The lit spot's warm white at its centre; the learn animation's amber disc off its centre.
+bool lit(COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) > 170; }
+bool learning_spot(COLORREF c) { return GetRValue(c) > 120 && GetBValue(c) < GetRValue(c) / 2; }
+bool dark_button(COLORREF c) { return GetRValue(c) < 90 && GetGValue(c) < 90; }
+
 class ControlsWindow : public ::testing::Test {
 protected:
     HWND owner = nullptr;
@@ -215,11 +289,56 @@ protected:
     }
 };
 
+// The font of a control has a glyph for the character.
+bool font_has_glyph(HWND control, WCHAR ch)
+{
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(control, WM_GETFONT, 0, 0));
+    WORD glyph = 0xFFFF;
+    DWORD r = GetGlyphIndicesW(dc, &ch, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return r != GDI_ERROR && glyph != 0xFFFF;
+}
+
+LOGFONTA font_of(HWND window)
+{
+    LOGFONTA lf = {};
+    GetObjectA((HFONT)SendMessageA(window, WM_GETFONT, 0, 0), sizeof lf, &lf);
+    return lf;
+}
+
+// A click into the Saved Combos list below its last row, where no row is.
+void click_list_space(HWND d)
+{
+    HWND list = GetDlgItem(d, 1622);
+    SendMessageA(list, LVM_ENSUREVISIBLE, 11, FALSE);
+    RECT item = {LVIR_BOUNDS, 0, 0, 0}, client;
+    SendMessageA(list, LVM_GETITEMRECT, 11, (LPARAM)&item);
+    GetClientRect(list, &client);
+    LVHITTESTINFO hit = {};
+    hit.pt = POINT{20, item.bottom + 2};
+    ASSERT_LT(hit.pt.y, client.bottom) << "no empty space below the rows";
+    ASSERT_EQ(SendMessageA(list, LVM_HITTEST, 0, (LPARAM)&hit), -1) << "no empty space below the rows";
+    // The list tracks the button until it is let go: the release waits in its queue.
+    PostMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(hit.pt.x, hit.pt.y));
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(hit.pt.x, hit.pt.y));
+    MSG m;
+    while (PeekMessageA(&m, list, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
+
 TEST_F(ControlsWindow, OpensOnPlayer1AndOnExtrasThenShowsPlayer1)
 {
     run_window([&] { return controls_open(owner, 0); },
                {[](HWND d) {
                     EXPECT_EQ(GetWindowLongPtrA(GetDlgItem(d, 1099), GWLP_USERDATA), 0);
+                    // The window's font is the template's at 110 %, normal weight, on every child.
+                    LOGFONTA lf = font_of(GetDlgItem(d, 1071));
+                    EXPECT_EQ(lf.lfHeight, -MulDiv(8, screen_dpi(), 72) * 110 / 100);
+                    EXPECT_EQ(lf.lfWeight, FW_NORMAL);
+                    EXPECT_EQ(SendDlgItemMessageA(d, 1071, WM_GETFONT, 0, 0), SendMessageA(d, WM_GETFONT, 0, 0));
+                    EXPECT_EQ(SendDlgItemMessageA(d, 1016, WM_GETFONT, 0, 0), SendMessageA(d, WM_GETFONT, 0, 0));
+                    EXPECT_TRUE(font_has_glyph(GetDlgItem(d, 1088), 0x21BB)) << font_of(GetDlgItem(d, 1088)).lfFaceName;
                     EXPECT_EQ(text(d, 1071), "W");
                     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1071)));
                     EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1611)));
@@ -232,6 +351,12 @@ TEST_F(ControlsWindow, OpensOnPlayer1AndOnExtrasThenShowsPlayer1)
                     EXPECT_EQ(GetWindowLongPtrA(GetDlgItem(d, 1099), GWLP_USERDATA), 2);
                     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1611)));
                     EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1071)));
+                    // Row 1 stays selected after a click on empty list space.
+                    EXPECT_EQ(SendDlgItemMessageA(d, 1622, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED), 0);
+                    click_list_space(d);
+                    EXPECT_EQ(SendDlgItemMessageA(d, 1622, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED), 0);
+                    EXPECT_EQ(text(d, 1624), "Key F");
+                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1628)));
                     select_tab(d, 0);
                     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1071)));
                     EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1611)));
@@ -284,18 +409,11 @@ TEST_F(ControlsWindow, ProfileRowLoadsIntoTheWindow)
 }
 
 // A click at a point of the picture box, in per mille of the six-button picture.
-void click_picture(HWND d, int x_permille, int y_permille)
+void click_picture(HWND d, int x_permille, int y_permille, int percent = 100)
 {
-    HDC dc = GetDC(nullptr);
-    int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(nullptr, dc);
-    ControlsLayout l = controls_layout(0, dpi, GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CXFIXEDFRAME), 100);
-    int left = l.margin + l.left + l.gap;
-    int top = l.tab_height + l.margin + controls_size(8, 9, 0, dpi) + (l.band - l.box_height) / 2;
-    int x = left + (int)std::lround(x_permille * l.box_width / 1000.0);
-    int y = top + (int)std::lround(y_permille * l.box_height / 1000.0);
-    SendMessageA(d, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    SendMessageA(d, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    POINT p = picture_point(x_permille, y_permille, percent);
+    SendMessageA(d, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    SendMessageA(d, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
 }
 
 TEST_F(ControlsWindow, AClickOnASpotStartsItsCaptureAndBetweenSpotsNothing)
@@ -328,18 +446,77 @@ TEST_F(ControlsWindow, With32xGameThePortAndModelListsAreDisabled)
                 [](HWND d) { click(d, IDCANCEL); }});
 }
 
-TEST_F(ControlsWindow, CapturedKeyIsBoundShownAndStoredAtOk)
+LONG button_type(HWND d, int id) { return GetWindowLongA(GetDlgItem(d, id), GWL_STYLE) & BS_TYPEMASK; }
+
+// The stretch that gives a client width under the layout rule.
+int stretch_of(int client_width)
 {
+    for (int p = 100; p <= 180; p++)
+        if (layout_at(p).client_width == client_width) return p;
+    return 0;
+}
+
+TEST_F(ControlsWindow, ALongTranslationStretchesTheWindowAndThePictureKeepsItsCentre)
+{
+    static int normal_width;
+    normal_width = layout_at(100).client_width;
+    fake_languages({{"de.po", "msgid \"Controller Model:\"\nmsgstr \"Modell des Controllers:\"\n"}});
+    ASSERT_EQ(load_language("de"), 1);
     run_window([&] { return controls_open(owner, 0); },
-               {[](HWND d) { click(d, 1071 + ROW_A); },
-                [](HWND d) { EXPECT_EQ(text(d, 1071 + ROW_A).rfind("[Waiting", 0), 0u) << text(d, 1071 + ROW_A); },
-                [](HWND) { script.keys[0x20] = true; },
-                [](HWND d) {
-                    script.keys[0x20] = false;
+               {[](HWND d) {
+                    RECT r, ok, strip;
+                    GetClientRect(d, &r);
+                    int percent = stretch_of(r.right);
+                    EXPECT_GT(percent, 110) << r.right << " against " << normal_width;
+                    EXPECT_GT(r.right, normal_width);
+                    GetWindowRect(GetDlgItem(d, IDOK), &ok);
+                    MapWindowPoints(nullptr, d, (POINT *)&ok, 2);
+                    EXPECT_LE(ok.right, r.right);
+                    EXPECT_GT(ok.right, normal_width);
+                    GetWindowRect(GetDlgItem(d, 1099), &strip);
+                    EXPECT_EQ(strip.right - strip.left, r.right);
+                    // The Up spot where the moved picture box puts it.
+                    POINT p = picture_point(247, 326, percent);
+                    SendMessageA(d, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+                    EXPECT_EQ(text(d, 1071 + ROW_UP).rfind("[Waiting", 0), 0u) << text(d, 1071 + ROW_UP);
+                },
+                [](HWND d) { click(d, IDCANCEL); },
+                [](HWND d) { click(d, IDCANCEL); }});
+    tr_catalogue_drop();
+}
+
+TEST_F(ControlsWindow, KeySentDuringACaptureIsBoundShownAndStoredAtOk)
+{
+    use_real_keys();
+    run_window([&] { return controls_open(owner, 0); },
+               {[](HWND d) {
+                    EXPECT_TRUE(dark_button(a_spot_colour(d)));
+                    click(d, 1071 + ROW_A);
+                },
+                // Once the capture has seen nothing held, it takes the next key.
+                once_ready([](HWND) { return controls_state.learn.state == 2; }, [](HWND d) {
+                    EXPECT_EQ(text(d, 1071 + ROW_A).rfind("[Waiting", 0), 0u) << text(d, 1071 + ROW_A);
+                    // The row's button is the window's own, in the accent colour; the
+                    // others stay plain. The row's spot shows the learn animation.
+                    EXPECT_EQ(button_type(d, 1071 + ROW_A), BS_OWNERDRAW);
+                    EXPECT_EQ(button_type(d, 1071 + ROW_B), BS_PUSHBUTTON);
+                    HWND a = GetDlgItem(d, 1071 + ROW_A);
+                    EXPECT_EQ(pixel_at(a, 3, 3), (COLORREF)theme_accent_color());
+                    COLORREF spot = a_spot_colour(d, 6);
+                    EXPECT_TRUE(learning_spot(spot)) << std::hex << spot;
+                    screenshot(d, "controls_learning.bmp");
+                    send_keys({{VK_SPACE, true}});
+                }),
+                once_ready([](HWND d) { return text(d, 1071 + ROW_A) == "Space"; }, [](HWND d) {
+                    send_keys({{VK_SPACE, false}});
                     EXPECT_EQ(text(d, 1071 + ROW_A), "Space");
                     EXPECT_NE(text(d, 1016).find("Space is now on A."), std::string::npos) << text(d, 1016);
-                },
-                [](HWND d) { click(d, IDOK); }});
+                    EXPECT_EQ(button_type(d, 1071 + ROW_A), BS_PUSHBUTTON);
+                }),
+                once_ready([](HWND) { return controls_state.highlight == 0; }, [](HWND d) {
+                    EXPECT_TRUE(dark_button(a_spot_colour(d)));
+                    click(d, IDOK);
+                })});
     ASSERT_EQ(stores, 1);
     EXPECT_EQ(stored.players[0].binding.keys[ROW_A], 0x20);
     EXPECT_EQ(stored.players[1].binding.keys[ROW_UP], 'I');
@@ -370,29 +547,40 @@ TEST_F(ControlsWindow, RestoreDefaultsThisTabOnPlayer2LeavesTheRestAlone)
     EXPECT_TRUE(commands.empty());
 }
 
-TEST_F(ControlsWindow, TestModeSwallowsKeysAndReportsThem)
+TEST_F(ControlsWindow, TestModeSwallowsKeysReportsThemAndLightsTheirSpots)
 {
     input_settings.players[0].keys[ROW_A] = 0x20;
-    static HWND focus;
+    use_real_keys();
     run_window([&] { return controls_open(owner, 0); },
                {[](HWND d) {
+                    // Outside test mode Tab moves the focus on.
+                    SetFocus(GetDlgItem(d, 1071));
+                    send_keys({{VK_TAB, true}, {VK_TAB, false}});
+                },
+                [](HWND d) {
+                    EXPECT_NE(GetFocus(), GetDlgItem(d, 1071));
                     CheckDlgButton(d, 1098, BST_CHECKED);
                     click(d, 1098);
                     SetFocus(GetDlgItem(d, 1071));
-                    focus = GetFocus();
-                    send_keys({{VK_TAB, true}, {VK_TAB, false}});
-                    script.keys[0x20] = true;
+                    // Tab would move the focus, Space would press the focused Up button.
+                    send_keys({{VK_TAB, true}, {VK_TAB, false}, {VK_SPACE, true}});
                 },
-                [](HWND d) {
-                    EXPECT_EQ(GetFocus(), focus);
+                once_ready([](HWND d) { return text(d, 1016).rfind("Keys:", 0) == 0; }, [](HWND d) {
+                    EXPECT_EQ(GetFocus(), GetDlgItem(d, 1071));
+                    EXPECT_EQ(text(d, 1071), "W");
                     EXPECT_EQ(text(d, 1016), "Keys: Space (A).  (Test mode: keys do nothing else here.)");
-                    script.keys[0x20] = false;
-                },
-                [](HWND d) {
+                    COLORREF spot = a_spot_colour(d);
+                    EXPECT_TRUE(lit(spot)) << std::hex << spot;
+                    screenshot(d, "controls_lit.bmp");
+                    send_keys({{VK_SPACE, false}});
+                }),
+                once_ready([](HWND d) { return text(d, 1016).rfind("Test mode:", 0) == 0; }, [](HWND d) {
                     EXPECT_EQ(text(d, 1016).rfind("Test mode: press any key", 0), 0u) << text(d, 1016);
+                    EXPECT_TRUE(dark_button(a_spot_colour(d)));
+                    EXPECT_EQ(text(d, 1071), "W");
                     CheckDlgButton(d, 1098, BST_UNCHECKED);
                     click(d, 1098);
-                },
+                }),
                 [](HWND d) { click(d, IDCANCEL); }});
 }
 
@@ -427,9 +615,17 @@ TEST_F(ControlsWindow, DeviceChangesRefillTheListLaterButNotWhileItIsOpen)
                {[](HWND d) {
                     started = GetTickCount();
                     base = enumerations;
+                    SendMessageA(d, WM_DEVICECHANGE, 0x0007, 0);  // the list closed
+                },
+                at(500, [](HWND) { EXPECT_EQ(enumerations, base); }),
+                at(1100, [](HWND d) {
+                    EXPECT_EQ(enumerations, base + 1);  // 0.8 s after the change
+                    // Another change with the list open starts the count again.
+                    started = GetTickCount();
+                    base = enumerations;
                     SendDlgItemMessageA(d, 1017, CB_SHOWDROPDOWN, TRUE, 0);
                     SendMessageA(d, WM_DEVICECHANGE, 0x0007, 0);
-                },
+                }),
                 at(1200, [](HWND d) {
                     EXPECT_EQ(enumerations, base);  // 0.8 s passed with the list open
                     SendDlgItemMessageA(d, 1017, CB_SHOWDROPDOWN, FALSE, 0);

@@ -2,6 +2,7 @@
 // independent decoder (ImageMagick), the reserved names of one second, and a write that
 // fails part-way.
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -203,6 +204,25 @@ TEST(Png, ChunksAndCrcs)
     EXPECT_EQ(std::memcmp(png + 37, "IDAT", 4), 0);
     std::free(png);
     EXPECT_EQ(png_encode(rgb, 0, 1, &size), nullptr);
+}
+
+TEST(Png, AlphaFormKeepsTheFourChannels)
+{
+    const uint8_t rgba[8] = {255, 0, 0, 255, 0, 0, 255, 40};
+    size_t size = 0;
+    uint8_t *png = png_encode_rgba(rgba, 2, 1, &size);
+    ASSERT_NE(png, nullptr);
+    const uint8_t ihdr[13] = {0, 0, 0, 2, 0, 0, 0, 1, 8, 6, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(png + 16, ihdr, 13), 0);
+    uint32_t idat = (uint32_t)png[33] << 24 | png[34] << 16 | png[35] << 8 | png[36];
+    uint8_t row[16];
+    uLongf got = sizeof row;
+    ASSERT_EQ(uncompress(row, &got, png + 41, idat), Z_OK);
+    ASSERT_EQ(got, 9u);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(std::memcmp(row + 1, rgba, 8), 0);
+    std::free(png);
+    EXPECT_EQ(png_encode_rgba(nullptr, 2, 1, &size), nullptr);
 }
 
 }  // namespace
