@@ -18,6 +18,7 @@
 #include "host.h"
 #include "host_min.h"
 #include "machine.h"
+#include "rom_loader.h"
 #include "vdp.h"
 
 namespace {
@@ -345,18 +346,25 @@ TEST(HeadlessBios, BiosNamesResolveInTheNamedFolder)
 }
 
 // Games open through the program's game-file reader: a ZIP's game after a readme, a
-// gzip; every refusal gives its reason, as the program's box does.
+// gzip, the .mdx and .68k forms the Open dialog offers; every refusal gives its reason,
+// as the program's box does.
 TEST(HeadlessLoad, GamesOpenThroughTheProgramsReaderAndRefusalsNameTheirReason)
 {
     using namespace game_file_cases;
     char error[600];
     const Bytes game = md_game(0x20000);
+    // .mdx: a 4-byte head, the image with every byte XOR 0x40, one byte more.
+    Bytes mdx = {'M', 'D', 'X', '1'};
+    for (uint8_t b : game) mdx.push_back((uint8_t)(b ^ 0x40));
+    mdx.push_back(0);
     const struct {
         const char* file;
         Bytes bytes;
     } opens[] = {
         {"readme_first.zip", zip({{"readme.txt", {'h', 'i'}}, {"Game (USA).md", game, 8}})},
         {"game.md.gz", gzip(game)},
+        {"game.mdx", mdx},
+        {"game.68k", game},
     };
     for (const auto& o : opens) {
         SCOPED_TRACE(o.file);
@@ -368,6 +376,7 @@ TEST(HeadlessLoad, GamesOpenThroughTheProgramsReaderAndRefusalsNameTheirReason)
         ASSERT_EQ(headless_load(path.c_str(), error, sizeof error), 1) << error;
         EXPECT_EQ(console_model, 0x80);
         EXPECT_EQ(cart_rom_size(), game.size());
+        EXPECT_EQ(std::strncmp(rom_header_info.console, "SEGA", 4), 0);
         std::remove(path.c_str());
     }
 
