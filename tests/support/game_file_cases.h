@@ -36,11 +36,12 @@ inline Bytes md_game(size_t n)
     return g;
 }
 
-inline Bytes deflate_raw(const Bytes &data)
+// Deflate with zlib's window bits: -15 a raw stream (a ZIP member's), 16 + 15 gzip.
+inline Bytes deflated(const Bytes &data, int window_bits)
 {
     Bytes out(compressBound((uLong)data.size()) + 64);
     z_stream z = {};
-    deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, 6, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY);
     z.next_in = const_cast<uint8_t *>(data.data());
     z.avail_in = (uInt)data.size();
     z.next_out = out.data();
@@ -50,21 +51,7 @@ inline Bytes deflate_raw(const Bytes &data)
     deflateEnd(&z);
     return out;
 }
-
-inline Bytes gzip(const Bytes &data)
-{
-    Bytes out(compressBound((uLong)data.size()) + 64);
-    z_stream z = {};
-    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = const_cast<uint8_t *>(data.data());
-    z.avail_in = (uInt)data.size();
-    z.next_out = out.data();
-    z.avail_out = (uInt)out.size();
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
+inline Bytes gzip(const Bytes &data) { return deflated(data, 16 + MAX_WBITS); }
 
 struct ZipMember {
     std::string name;
@@ -78,7 +65,7 @@ inline Bytes zip(const std::vector<ZipMember> &members)
 {
     Bytes out, directory;
     for (const ZipMember &m : members) {
-        Bytes packed = m.method == 8 ? deflate_raw(m.data) : m.data;
+        Bytes packed = m.method == 8 ? deflated(m.data, -MAX_WBITS) : m.data;
         uint32_t crc = (uint32_t)crc32(0, m.data.data(), (uInt)m.data.size()) ^ m.crc_xor;
         uint32_t offset = (uint32_t)out.size();
         for (Bytes *b : {&out, &directory}) {

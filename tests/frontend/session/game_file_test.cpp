@@ -59,20 +59,7 @@ std::vector<uint8_t> zip(const char *name, const std::vector<uint8_t> &data, int
     return bytes;
 }
 
-std::vector<uint8_t> gzip(const std::vector<uint8_t> &data)
-{
-    std::vector<uint8_t> out(compressBound((uLong)data.size()) + 64);
-    z_stream z = {};
-    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = const_cast<uint8_t *>(data.data());
-    z.avail_in = (uInt)data.size();
-    z.next_out = out.data();
-    z.avail_out = (uInt)out.size();
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
+using game_file_cases::gzip;
 
 TEST(GameFileRead, PlainGzipAndZipGiveTheGameAndItsExtension)
 {

@@ -48,6 +48,17 @@ static HWND wait_main_window(const PROCESS_INFORMATION &pi)
     return nullptr;
 }
 
+// The exit code of a closed copy within 15 seconds (0xDEAD when it had to be ended).
+static DWORD process_end(PROCESS_INFORMATION &pi)
+{
+    DWORD code = 0xDEAD;
+    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
 static std::string read_file(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -129,12 +140,7 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     ASSERT_NE(hwnd, nullptr);
     run_for_frames(dir + "Logs\\vantrel.log", 120);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(process_end(pi), 0u);
 
     std::string log = read_file(dir + "Logs\\vantrel.log");
     EXPECT_NE(log.find("Console: hardware 0x80, region "), std::string::npos) << log;
@@ -424,12 +430,7 @@ static std::string run_wide(const std::string &dir, const std::string &game, boo
         *box_log = read_file(log_path);
         if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
-    DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(process_end(pi), 0u);
     return read_file(log_path);
 }
 
@@ -522,12 +523,7 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
         }
     ReleaseDC(hwnd, dc);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(process_end(pi), 0u);
     std::string log = read_file(dir + "Logs\\vantrel.log");
     EXPECT_NE(log.find("32X library: " + dir + "Plugins\\kestrune_libretro-64.dll (complete)"), std::string::npos)
         << log;
