@@ -499,7 +499,7 @@ int32_t rom_load_bios(uint8_t model)
 }
 
 // The reason a game file was not read, for each answer of game_file_read.
-const char* game_file_refusal(int32_t answer)
+static const char* game_file_refusal(int32_t answer)
 {
     switch (answer) {
     case 0: return "The game file is empty.";

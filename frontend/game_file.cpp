@@ -101,8 +101,8 @@ int32_t read_gzip(FILE *f, uint8_t *buffer, uint32_t max_size, int *cut)
             z.avail_in = (uInt)file_read(input, 1, sizeof input, f);
             if (z.avail_in == 0) break;  // cut short
         }
-        // Past the buffer the output only counts: to see whether the game was cut and to
-        // keep to the size limit.
+        // Past the buffer the output goes to a scratch piece, only to see whether the game
+        // is longer than the buffer.
         bool inside = total < max_size;
         uint32_t room = inside ? max_size - (uint32_t)total : (uint32_t)sizeof spare;
         z.next_out = inside ? buffer + total : spare;
