@@ -234,7 +234,7 @@ static size_t run_for_crc_lines(const std::string &path, size_t n)
     return have;
 }
 
-// A run that writes its frames' CRCs: where the commands came, while the game was paused.
+// A run that writes its frames' CRCs, and how many frames ran before its commands.
 struct FrameCrcs {
     std::string file;        // the CRC file to write (empty: none)
     unsigned long after = 0; // frames to run after the commands
