@@ -21,6 +21,7 @@ char rom_game_folder[256];
 namespace {
 
 const char* load_error = "";
+const char* load_warning = "";
 uint8_t last_detected_region = REGION_USA;
 bool port_kinds_saved = false;
 uint8_t saved_port_kinds[2];
@@ -371,12 +372,14 @@ int fail(const SavedDescription& s, const char* why)
     rom_header_info = s.header;
     cart_set_rom_size(0);
     load_error = why;
+    load_warning = "";
     return 0;
 }
 
 }  // namespace
 
 const char* rom_load_error(void) { return load_error; }
+const char* rom_load_warning(void) { return load_warning; }
 
 void rom_remember_port_kinds(void)
 {
@@ -495,9 +498,25 @@ int32_t rom_load_bios(uint8_t model)
     }
 }
 
+// The reason a game file was not read, for each answer of game_file_read.
+static const char* game_file_refusal(int32_t answer)
+{
+    switch (answer) {
+    case 0: return "The game file is empty.";
+    case GAME_FILE_DAMAGED: return "The archive is damaged: its contents do not check out.";
+    case GAME_FILE_PACKING:
+        return "The game in the archive is packed in a way this program cannot unpack (bzip2, LZMA or "
+               "encryption); only stored and Deflate members are read.";
+    case GAME_FILE_TOO_LARGE: return "The file is larger than 256 MB: too large to be a game.";
+    case GAME_FILE_SEVEN_ZIP: return "The file is a .7z archive, which has to be unpacked before the game is loaded.";
+    default: return "The file may be missing, unreadable, or not a supported game file.";
+    }
+}
+
 int rom_load_game(const char* path)
 {
     load_error = "";
+    load_warning = "";
     if (!path || !path[0]) {
         load_error = "No game file was given.";
         return 0;
@@ -521,12 +540,20 @@ int rom_load_game(const char* path)
         size = (uint32_t)disc > DISC_ROM_LIMIT ? (uint32_t)DISC_ROM_LIMIT : (uint32_t)disc;
     } else {
         uint32_t limit = cd_drive_disc_loaded() ? (uint32_t)DISC_ROM_LIMIT : (uint32_t)MD_ROM_CAPACITY;
-        int32_t n = game_file_read(path, rom, limit, ext);
+        int cut = 0;
+        int32_t n = game_file_read(path, rom, limit, ext, &cut);
         if (n <= 0) {
             bios_state &= (uint8_t)~(BIOS_MEGA_CD | BIOS_MASTER_SYSTEM | BIOS_GAME_GEAR);
-            return fail(saved, "The game file could not be read or is empty.");
+            return fail(saved, game_file_refusal(n));
         }
         size = (uint32_t)n > limit ? limit : (uint32_t)n;
+        if (cut) {
+            load_warning = limit == DISC_ROM_LIMIT
+                               ? "The game file is larger than the 8 MB a cartridge may have beside a disc: only its "
+                                 "first 8 MB were loaded"
+                               : "The game file is larger than the 96 MB the cartridge space holds: only its first "
+                                 "96 MB were loaded";
+        }
         // The buffer's tail holds the Mega CD and 8-bit BIOS images.
         if (size > DISC_ROM_LIMIT)
             bios_state &= (uint8_t)~BIOS_MEGA_CD;

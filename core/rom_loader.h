@@ -20,6 +20,9 @@ int rom_load_game(const char* path);
 
 // The reason of the last failed rom_load_game, for the shell's message.
 const char* rom_load_error(void);
+// What the user should know about the last loaded game ("" when nothing): a game file cut
+// to the ROM buffer.
+const char* rom_load_warning(void);
 
 // Fills rom_header_info from size bytes at buffer for console_model.
 void rom_parse_header(const uint8_t* buffer, uint32_t size);

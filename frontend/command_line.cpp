@@ -56,6 +56,7 @@ void command_line_parse_args(int argc, const char *const *argv, CommandLineOptio
                 path_taken = 1;
                 // A path that does not fit is not cut (that would name another file).
                 if (std::strlen(arg) < (size_t)COMMAND_LINE_PATH_SIZE) copy_text(o->game_path, COMMAND_LINE_PATH_SIZE, arg);
+                else o->game_path_too_long = 1;
             }
             continue;
         }

@@ -8,6 +8,7 @@ constexpr int COMMAND_LINE_PROFILE_SIZE = 64;
 
 struct CommandLineOptions {
     char game_path[COMMAND_LINE_PATH_SIZE];  // first argument that is not an option
+    int game_path_too_long;                  // that argument did not fit game_path (it stays empty)
     int fullscreen_override;                 // 1 after -f, 0 after -w, -1 none
     int exit_on_close;
     int show_help;
@@ -34,6 +35,6 @@ int command_line_after_pids(int argc, const char *const *argv, uint32_t *pids, i
 // The text of the --help box.
 const char *command_line_help_text(void);
 
-// Windows side: reads GetCommandLineW, converts to the ANSI code page and fills
-// command_line_options; the game path is also copied into game_path (512 bytes).
+// Windows side: reads GetCommandLineW, converts to UTF-8 and fills command_line_options;
+// the game path is also copied into game_path (512 bytes).
 void command_line_parse(char *game_path);

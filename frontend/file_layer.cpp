@@ -4,15 +4,20 @@
 #include <cstring>
 
 #include "log.h"
+#include "paths.h"
 
 
 namespace {
 
-// Disk paths use "\" throughout the program; POSIX builds turn them into "/".
+// Disk paths use "\" throughout the program; POSIX builds turn them into "/". Windows
+// opens them through the wide calls, so that names outside the ANSI code page open too.
 FILE *open_disk(const char *path, const char *mode)
 {
 #ifdef _WIN32
-    return std::fopen(path, mode);
+    wchar_t wide[1100], wide_mode[16];
+    if (!path_to_wide(path, wide, 1100) || !text_to_wide(mode, wide_mode, 16))
+        return nullptr;
+    return _wfopen(wide, wide_mode);
 #else
     char native[1024];
     size_t n = std::strlen(path);

@@ -3,11 +3,15 @@
 // is loaded back, so the next real frame starts where the real one ended.
 #include "frame_runner.h"
 
+#include <zlib.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "app_settings.h"
+#include "file_layer.h"
 #include "game_session.h"
 #include "machine.h"
 #include "ops/audio_output_ops.h"
@@ -245,6 +249,35 @@ static int lib32x_frame(int n)
 
 // ---- The frame ------------------------------------------------------------------------
 
+// Runs of the whole program are compared frame by frame in its tests: with the
+// environment variable VANTREL_TEST_FRAME_CRCS naming a file, each frame of the main core
+// adds a line with the CRC-32 of its visible picture (16-bit pixels, little-endian, row
+// by row, borders included).
+static void test_frame_crc_line(void)
+{
+    static const char *path = std::getenv("VANTREL_TEST_FRAME_CRCS");
+    if (!path || !path[0] || !frame_bitmap.data) return;
+    const FrameViewport &vp = frame_bitmap.viewport;
+    int w = vp.w + 2 * vp.x, h = vp.h + 2 * vp.y;
+    if (w > frame_bitmap.width) w = frame_bitmap.width;
+    if (h > frame_bitmap.height) h = frame_bitmap.height;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    static uint8_t line[2 * 1024];
+    if (w > 1024) w = 1024;
+    for (int y = 0; y < h; y++) {
+        const uint16_t *row = frame_bitmap.data + (size_t)y * (size_t)(frame_bitmap.pitch / 2);
+        for (int x = 0; x < w; x++) {
+            line[2 * x] = (uint8_t)row[x];
+            line[2 * x + 1] = (uint8_t)(row[x] >> 8);
+        }
+        if (w > 0) crc = crc32(crc, line, (uInt)(2 * w));
+    }
+    if (FILE *f = file_open(path, "ab")) {
+        std::fprintf(f, "%08lx\n", (unsigned long)crc);
+        file_close(f);
+    }
+}
+
 static int cpu_speed_percent(int setting)
 {
     static const int percents[8] = {50, 75, 100, 125, 150, 200, 300, 400};
@@ -278,6 +311,7 @@ void runloop_run_frame(int present, int regular)
         cheat_ops.apply_frame();
         h.set_speed_ratio(netplay_ops.active() ? 100 : cpu_speed_percent(app_settings.cpu_speed));
         count = main_core_frame(n);
+        test_frame_crc_line();
         if (!runloop_skip_drawing) {
             video_ops.double_field_rebuild();
             shown = present;

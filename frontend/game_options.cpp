@@ -18,6 +18,10 @@ void game_options_apply(const CommandLineOptions *o, const GameOptionHooks *h)
         }
         if (h->game_running()) return;
         if (o->exit_on_close) h->post_close();
+    } else if (o->game_path_too_long) {
+        // As a failed open: said, and with -x the program ends.
+        if (h->path_too_long) h->path_too_long();
+        if (o->exit_on_close) h->post_close();
     }
     h->show_browser();
 }

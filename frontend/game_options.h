@@ -16,6 +16,7 @@ struct GameOptionHooks {
     void (*load_selected_slot)(void);  // WM_COMMAND 102
     void (*post_close)(void);       // WM_CLOSE to the main window
     void (*show_browser)(void);     // status text, browser laid out and shown
+    void (*path_too_long)(void);    // tells the user the game's path did not fit
 };
 
 void game_options_apply(const CommandLineOptions *o, const GameOptionHooks *h);

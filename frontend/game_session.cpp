@@ -361,7 +361,10 @@ static void report_failure(const char *opened, const char *loaded, int kind, int
             name, bios, state, core_binding_ops.bios_folder());
         return;
     }
-    box("Could not load:\n\n%s\n\nThe file may be missing, unreadable, or not a supported game file.", opened);
+    // The loader's reason: a damaged archive, a packing it cannot unpack, a file too large.
+    const char *why = core_binding_ops.load_error();
+    box("Could not load:\n\n%s\n\n%s", opened,
+        why[0] ? why : "The file may be missing, unreadable, or not a supported game file.");
 }
 
 // ---- The 32X disc check ------------------------------------------------------------
@@ -640,6 +643,8 @@ int game_open(const char *path)
     }
 
     collect_notices(loaded, kind);
+    char cut_notice[200];
+    std::snprintf(cut_notice, sizeof cut_notice, "%s", core_binding_ops.load_warning());
 
     // Session set-up.
     std::snprintf(current_game_path, sizeof current_game_path, "%s", p);
@@ -686,6 +691,7 @@ int game_open(const char *path)
         open_notice[0] = 0;
     }
     if (apart[0]) notice_ops.notify(apart);
+    if (cut_notice[0]) notice_ops.notify(cut_notice);
     video_ops.fullscreen_after_open();
     runloop_ops.reset_deadline();
 

@@ -123,6 +123,8 @@ static void bind_session(void)
 {
     CoreBindingOps &o = core_binding_ops;
     o.load_game = load_game;
+    o.load_error = rom_load_error;
+    o.load_warning = rom_load_warning;
     o.set_source_path = paprium_set_source_path;
     o.disc_loaded = cd_drive_disc_loaded;
     o.disc_image_close = disc_image_close;

@@ -1,8 +1,6 @@
-// Services the machine core asks of the program: the game-file reader, the frame
-// rate, and the counting sound wrappers that let run-ahead restore a state without
-// breaking the band-limited buffers' continuity.
-#include <zlib.h>
-
+// Services the machine core asks of the program: the frame rate, and the counting sound
+// wrappers that let run-ahead restore a state without breaking the band-limited buffers'
+// continuity. The game-file reader is game_file.cpp.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -19,73 +17,7 @@
 #include "sound_chips/sn76489.h"
 #include "sound_chips/soundchips.h"
 #include "vdp.h"
-#include "file_layer.h"
 #include "zip_archive.h"
-
-// ---- Game files -------------------------------------------------------------------
-
-static void last_three(const char *name, size_t length, char *ext)
-{
-    if (!ext) return;
-    size_t n = length < 3 ? length : 3;
-    std::memcpy(ext, name + length - n, n);
-    ext[n] = 0;
-}
-
-int32_t game_file_read(const char *path, uint8_t *buffer, uint32_t max_size, char *ext)
-{
-    if (ext) ext[0] = 0;
-    if (!path || !buffer) return 0;
-    char magic[2] = {0, 0};
-    if (FILE *f = file_open(path, "rb")) {
-        if (file_read(magic, 1, 2, f) != 2) magic[0] = 0;
-        file_close(f);
-    }
-    if (magic[0] == 'P' && magic[1] == 'K') {
-        // Only the first member is read; the unpackers hand any other member over as a file.
-        unzFile zip = zip_unz_open(path);
-        if (!zip) return 0;
-        unz_file_info info;
-        char name[256];
-        int32_t result = 0;
-        if (unzGoToFirstFile(zip) == UNZ_OK &&
-            unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK) {
-            last_three(name, std::strlen(name), ext);
-            if (unzOpenCurrentFile(zip) == UNZ_OK) {
-                uint32_t want = info.uncompressed_size < max_size ? (uint32_t)info.uncompressed_size : max_size;
-                int32_t n = want <= 0x7FFFFFFFu ? zip_unz_read_current(zip, buffer, want) : -1;
-                if (unzCloseCurrentFile(zip) == UNZ_OK && n == (int32_t)want) result = n;
-            }
-        }
-        if (unzClose(zip) != UNZ_OK) result = 0;
-        if (!result && ext) ext[0] = 0;
-        return result;
-    }
-    // gzip unpacks a .gz and reads any other file as it is. The name inside a .gz is the
-    // file's own without ".gz".
-    size_t n = std::strlen(path);
-    if (n > 3 && (path[n - 3] == '.') && (path[n - 2] | 32) == 'g' && (path[n - 1] | 32) == 'z') n -= 3;
-    gzFile gz = gzopen(path, "rb");
-    if (!gz) return 0;
-    last_three(path, n, ext);
-    uint32_t done = 0;
-    while (done < max_size) {
-        unsigned piece = max_size - done > (1u << 30) ? (1u << 30) : (unsigned)(max_size - done);
-        int got = gzread(gz, buffer + done, piece);
-        if (got < 0) {
-            done = 0;
-            break;
-        }
-        if (got == 0) break;
-        done += (uint32_t)got;
-    }
-    // A cut or damaged .gz is no game.
-    int error = Z_OK;
-    gzerror(gz, &error);
-    if (error != Z_OK) done = 0;
-    gzclose(gz);
-    return done > 0x7FFFFFFFu ? 0 : (int32_t)done;
-}
 
 // ---- Frame rate ---------------------------------------------------------------------
 

@@ -61,7 +61,7 @@
 #include "temp_cleanup.h"
 #include "toasts_win32.h"
 
-std::vector<std::string> command_line_ansi_args(void);
+std::vector<std::string> command_line_utf8_args(void);
 int single_instance_guard(int enabled);
 
 HINSTANCE program_instance;
@@ -204,6 +204,12 @@ static void show_browser_hook(void)
     browser_show(1);
 }
 
+static void path_too_long_hook(void)
+{
+    show_message_box(main_window, "That path is too long for the program: a game's path may have at most 511 characters.",
+                     "Vantrel", MB_OK | MB_ICONWARNING);
+}
+
 static void apply_game_options(const CommandLineOptions &o)
 {
     GameOptionHooks h = {};
@@ -218,6 +224,7 @@ static void apply_game_options(const CommandLineOptions &o)
     h.load_selected_slot = load_slot_hook;
     h.post_close = post_close_hook;
     h.show_browser = show_browser_hook;
+    h.path_too_long = path_too_long_hook;
     game_options_apply(&o, &h);
 }
 
@@ -350,7 +357,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     read_system_dpi();
     prepare_process();
 
-    std::vector<std::string> args = command_line_ansi_args();
+    std::vector<std::string> args = command_line_utf8_args();
     std::vector<const char *> argv;
     for (auto &a : args) argv.push_back(a.c_str());
     wait_for_previous_copy(argv);

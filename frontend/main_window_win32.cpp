@@ -21,6 +21,7 @@
 #include "notify.h"
 #include "ops/debugger_ops.h"
 #include "ops/window_ops.h"
+#include "paths.h"
 #include "settings_file.h"
 #include "state_slots.h"
 #include "commands.h"
@@ -1041,11 +1042,14 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 1;
     case WM_DROPFILES: {
         HDROP drop = (HDROP)wp;
-        UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-        char path[1024];
-        UINT len = count ? DragQueryFileA(drop, 0, path, sizeof path) : 0;
-        if (count && len > 511) notify("That path is too long for the program");
-        else if (count && len > 0) {
+        UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        wchar_t wide[1100];
+        char path[2048];
+        UINT len = count ? DragQueryFileW(drop, 0, wide, 1100) : 0;
+        // The program keeps the path in UTF-8, at most 511 bytes of it.
+        bool fits = len > 0 && len < 1100 && wide_to_utf8(wide, path, sizeof path) && std::strlen(path) <= 511;
+        if (len && !fits) notify("That path is too long for the program");
+        else if (fits) {
             if (count > 1) notify("Only the first of the dropped files is opened");
             game_open_dropped(path);
             SetForegroundWindow(hwnd);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/byte_order.h"
+#include "file_layer.h"
 #include "notify.h"
 #include "paths.h"
 
@@ -59,7 +60,7 @@ void state_temp_path(char *out, size_t size)
 // The whole content of a file, malloc'd; null when it cannot be opened or read.
 uint8_t *read_whole(const char *path, size_t *length)
 {
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = file_open(path, "rb");
     if (!f)
         return nullptr;
     uint8_t *data = nullptr;
@@ -153,7 +154,7 @@ int movie_record_start(const char *path)
 
     std::snprintf(movie.record_path, sizeof movie.record_path, "%s", path);
     std::snprintf(movie.record_temporary, sizeof movie.record_temporary, "%s.%lu.tmp", path, platform_process_id());
-    FILE *f = std::fopen(movie.record_temporary, "wb");
+    FILE *f = file_open(movie.record_temporary, "wb");
     if (!f) {
         std::free(state);
         return 0;
@@ -184,7 +185,7 @@ int movie_play_start(const char *path, char *reason, int reason_size)
         return fail(reason, reason_size, "Open the game first.");
     if (movie_machine.netplay_active())
         return fail(reason, reason_size, "Not during netplay.");
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    FILE *f = path ? file_open(path, "rb") : nullptr;
     if (!f)
         return fail(reason, reason_size, "The file could not be opened.");
 
@@ -248,7 +249,7 @@ int movie_play_start(const char *path, char *reason, int reason_size)
     if (!problem) {
         char state_path[1024];
         state_temp_path(state_path, sizeof state_path);
-        FILE *t = std::fopen(state_path, "wb");
+        FILE *t = file_open(state_path, "wb");
         bool written = t && (state_size == 0 || std::fwrite(state, 1, state_size, t) == state_size);
         if (t && std::fclose(t) != 0)
             written = false;

@@ -57,6 +57,15 @@ struct FindDataA {
 void *path_find_first(const char *pattern, FindDataA *out);
 int path_find_next(void *handle, FindDataA *out);
 
+// Windows only (paths_wide.cpp). Paths are kept in UTF-8; a text that is not UTF-8 is
+// taken in the ANSI code page (the program's folders, the game list's names and older
+// settings files give such paths). text_to_wide converts into count UTF-16 characters;
+// path_to_wide also puts "\\?\" before a full path too long for the plain file calls.
+// Both give 0 when the text does not fit. wide_to_utf8 gives 0 when out is too small.
+int text_to_wide(const char *text, wchar_t *out, int count);
+int path_to_wide(const char *path, wchar_t *out, int count);
+int wide_to_utf8(const wchar_t *text, char *out, int size);
+
 // The running game as the path helpers need it, set by the game session at start-up
 // (defaults: no game).
 struct PathHooks {
@@ -85,12 +94,12 @@ unsigned long platform_process_id(void);
 int platform_process_running(unsigned long id);
 // The temporary folder with its trailing separator (Windows: GetTempPathA); 0 when none.
 int platform_temp_folder(char *out, int size);
-// A NUL-ended UTF-16 text in the ANSI code page (Windows) or UTF-8, cut to size; 0 when
-// it cannot be converted.
-int platform_utf16_to_ansi(const uint16_t *text, char *out, int size);
+// A NUL-ended UTF-16 text in UTF-8, cut to size (never inside a character); 0 when it
+// cannot be converted.
+int platform_utf16_to_utf8(const uint16_t *text, char *out, int size);
 int platform_full_path(const char *path, char *out, int size);  // 1 when made absolute
-// The program's own arguments in the ANSI code page (Windows: from the UTF-16 command
-// line); 0 arguments where the platform has no such call.
+// The program's own arguments in UTF-8 (Windows: from the UTF-16 command line); 0
+// arguments where the platform has no such call.
 int platform_command_line(const char *const **argv);
 unsigned long platform_last_error(void);
 // Calls visit for every entry of a folder except "." and ".."; is_folder is 0 or 1, and

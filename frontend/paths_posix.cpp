@@ -191,7 +191,7 @@ int platform_list_folder(const char *folder, void (*visit)(void *, const char *,
     return 1;
 }
 
-int platform_utf16_to_ansi(const uint16_t *text, char *out, int size)
+int platform_utf16_to_utf8(const uint16_t *text, char *out, int size)
 {
     if (size <= 0) return 0;
     int n = 0;

@@ -1,4 +1,5 @@
-// The file-system platform layer on Windows (ANSI paths).
+// The file-system platform layer on Windows: paths in UTF-8 (or the ANSI code page, for
+// texts that are not UTF-8) through the wide file calls.
 #include <windows.h>
 #include <shlobj.h>
 #include <io.h>
@@ -36,7 +37,9 @@ int platform_write_test(const char *folder)
 {
     char path[1100];
     std::snprintf(path, sizeof(path), "%s\\vtrl-write-test.tmp", folder);
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    wchar_t wide[1100];
+    if (!path_to_wide(path, wide, 1100)) return 0;
+    HANDLE h = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return 0;
@@ -44,15 +47,23 @@ int platform_write_test(const char *folder)
     return 1;
 }
 
+static DWORD attributes_of(const char *path)
+{
+    wchar_t wide[1100];
+    return path_to_wide(path, wide, 1100) ? GetFileAttributesW(wide) : INVALID_FILE_ATTRIBUTES;
+}
+
 int platform_file_exists(const char *path)
 {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    return attributes_of(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 int platform_file_stamp(const char *path, int64_t *time, uint64_t *size)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    wchar_t wide[1100];
+    if (!path_to_wide(path, wide, 1100) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return 0;
     *time = (int64_t)(((uint64_t)data.ftLastWriteTime.dwHighDateTime << 32) | data.ftLastWriteTime.dwLowDateTime);
     *size = ((uint64_t)data.nFileSizeHigh << 32) | data.nFileSizeLow;
@@ -61,29 +72,36 @@ int platform_file_stamp(const char *path, int64_t *time, uint64_t *size)
 
 int platform_is_folder(const char *path)
 {
-    DWORD a = GetFileAttributesA(path);
+    DWORD a = attributes_of(path);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 int platform_make_folder(const char *path)
 {
-    return CreateDirectoryA(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    wchar_t wide[1100];
+    if (!path_to_wide(path, wide, 1100)) return 0;
+    return CreateDirectoryW(wide, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 int platform_remove_folder(const char *path)
 {
-    return RemoveDirectoryA(path) != 0;
+    wchar_t wide[1100];
+    return path_to_wide(path, wide, 1100) && RemoveDirectoryW(wide) != 0;
 }
 
 int platform_delete_file(const char *path)
 {
-    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(path) != 0;
+    wchar_t wide[1100];
+    if (!path_to_wide(path, wide, 1100)) return 0;
+    SetFileAttributesW(wide, FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(wide) != 0;
 }
 
 int platform_move_replace(const char *from, const char *to)
 {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    wchar_t wide_from[1100], wide_to[1100];
+    return path_to_wide(from, wide_from, 1100) && path_to_wide(to, wide_to, 1100) &&
+           MoveFileExW(wide_from, wide_to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 int platform_file_flush(FILE *file)
@@ -109,8 +127,13 @@ int platform_process_running(unsigned long id)
 
 int platform_full_path(const char *path, char *out, int size)
 {
-    DWORD n = GetFullPathNameA(path, (DWORD)size, out, nullptr);
-    return n > 0 && n < (DWORD)size;
+    // The answer keeps the form of the question: UTF-8 for UTF-8, else the ANSI code page.
+    wchar_t wide[1100], full[1100];
+    if (!text_to_wide(path, wide, 1100)) return 0;
+    DWORD n = GetFullPathNameW(wide, 1100, full, nullptr);
+    if (n == 0 || n >= 1100) return 0;
+    UINT page = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0) > 0 ? CP_UTF8 : CP_ACP;
+    return WideCharToMultiByte(page, 0, full, -1, out, size, nullptr, nullptr) > 0;
 }
 
 int platform_command_line(const char *const **argv)
@@ -123,13 +146,14 @@ int platform_command_line(const char *const **argv)
         int wide_count = 0;
         LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &wide_count);
         for (int i = 0; wide && i < wide_count && count < 64; i++) {
-            char text[512];
-            if (WideCharToMultiByte(CP_ACP, 0, wide[i], -1, text, sizeof(text), nullptr, nullptr) <= 0)
-                text[0] = 0;
-            args[count] = (char *)LocalAlloc(LMEM_FIXED, std::strlen(text) + 1);
+            // Whole, however long: a path that does not fit is refused later with its message.
+            int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            char *text = n > 0 ? (char *)LocalAlloc(LMEM_FIXED, (size_t)n) : nullptr;
+            if (text && WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text, n, nullptr, nullptr) <= 0) text[0] = 0;
+            args[count] = text;
             if (!args[count])
                 break;
-            std::strcpy(args[count++], text);
+            count++;
         }
         if (wide)
             LocalFree(wide);
@@ -146,19 +170,29 @@ unsigned long platform_last_error(void)
 int platform_list_folder(const char *folder, void (*visit)(void *, const char *, int), void *context)
 {
     char pattern[1100];
+    wchar_t wide[1100];
     std::snprintf(pattern, sizeof(pattern), "%s\\*", folder);
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(pattern, &fd);
+    if (!path_to_wide(pattern, wide, 1100))
+        return 0;
+    // The names come in the folder's own form, so that folder and name join into one path.
+    UINT page = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, folder, -1, nullptr, 0) > 0 ? CP_UTF8 : CP_ACP;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(wide, &fd);
     if (h == INVALID_HANDLE_VALUE)
         return 0;
     do {
-        if (!std::strcmp(fd.cFileName, ".") || !std::strcmp(fd.cFileName, ".."))
+        char name[MAX_PATH * 4];
+        BOOL lost = FALSE;
+        if (WideCharToMultiByte(page, 0, fd.cFileName, -1, name, sizeof name, nullptr, page == CP_ACP ? &lost : nullptr) <= 0 ||
+            lost)
+            continue;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
             continue;
         int kind = 0;
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             kind = (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? 2 : 1;
-        visit(context, fd.cFileName, kind);
-    } while (FindNextFileA(h, &fd));
+        visit(context, name, kind);
+    } while (FindNextFileW(h, &fd));
     FindClose(h);
     return 1;
 }
@@ -194,7 +228,7 @@ int find_data_to_ansi(const WIN32_FIND_DATAW *in, FindDataA *out)
 void *path_find_first(const char *pattern, FindDataA *out)
 {
     wchar_t wide[4096];
-    if (!pattern || MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide, 4096) <= 0) {
+    if (!pattern || !path_to_wide(pattern, wide, 4096)) {
         SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
@@ -220,20 +254,6 @@ int path_find_next(void *handle, FindDataA *out)
     return 0;
 }
 
-int platform_utf16_to_ansi(const uint16_t *text, char *out, int size)
-{
-    if (size <= 0) return 0;
-    out[0] = 0;
-    const wchar_t *wide = (const wchar_t *)text;
-    int need = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (need <= 0) return 0;
-    char *whole = (char *)std::malloc((size_t)need);
-    if (!whole) return 0;
-    int ok = WideCharToMultiByte(CP_ACP, 0, wide, -1, whole, need, nullptr, nullptr) > 0;
-    if (ok) std::snprintf(out, (size_t)size, "%s", whole);
-    std::free(whole);
-    return ok;
-}
 
 int platform_temp_folder(char *out, int size)
 {

@@ -12,12 +12,11 @@
 
 static int path_kind(const char *path)
 {
-    DWORD a = GetFileAttributesA(path);
-    if (a == INVALID_FILE_ATTRIBUTES) return 0;
-    return a & FILE_ATTRIBUTE_DIRECTORY ? 2 : 1;
+    if (!platform_file_exists(path)) return 0;
+    return platform_is_folder(path) ? 2 : 1;
 }
 
-static void delete_file(const char *path) { DeleteFileA(path); }
+static void delete_file(const char *path) { platform_delete_file(path); }
 static int write_file(const char *path, const void *data, int size) { return file_write_atomic(path, data, (size_t)size); }
 static void delete_tree(const char *folder) { path_delete_tree(folder); }
 

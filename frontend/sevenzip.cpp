@@ -119,7 +119,7 @@ void sevenzip_entry_name(SevenZip *archive, int index, char *buffer, int size)
     if (!wide) return;
     SzArEx_GetFileNameUtf16(&archive->db, (size_t)index, wide);
     wide[length - 1] = 0;
-    if (!platform_utf16_to_ansi(wide, buffer, size)) buffer[0] = 0;
+    if (!platform_utf16_to_utf8(wide, buffer, size)) buffer[0] = 0;
     std::free(wide);
 }
 

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+
+#include "paths.h"
 
 uint32_t single_instance_path_hash(const char *path)
 {
@@ -34,9 +35,7 @@ int program_paths_equal(const char *a, const char *b)
 
 int path_is_existing_file(const char *path)
 {
-    struct stat st;
-    if (!path || !*path || stat(path, &st) != 0) return 0;
-    return !S_ISDIR(st.st_mode);
+    return path && *path && platform_file_exists(path) && !platform_is_folder(path);
 }
 
 HandoverResult handover_check(uint64_t tag, const void *data, size_t size, const char *sender_program,

@@ -7,6 +7,7 @@
 #include "game_session.h"
 #include "main_window.h"
 #include "ops/debugger_ops.h"
+#include "paths.h"
 #include "settings_file.h"
 #include "single_instance.h"
 #include "disc_change.h"
@@ -89,17 +90,30 @@ LRESULT handover_receive(WPARAM wp, LPARAM lp)
     return TRUE;
 }
 
+// A path in UTF-8 whichever form it came in; 0 when it does not fit.
+static int utf8_of(const char *path, char *out, int size)
+{
+    wchar_t wide[1100];
+    return text_to_wide(path, wide, 1100) && wide_to_utf8(wide, out, size);
+}
+
 int program_restart(void)
 {
-    char exe[512];
-    if (!own_program_path(exe, sizeof exe)) return 0;
-    const char *game = game_is_running() ? game_path() : "";
+    // The new copy reads its command line in UTF-16: every part goes over in UTF-8 first.
+    wchar_t wide_exe[MAX_PATH + 1];
+    char exe[1100], ini[1100], game[1100] = "";
+    DWORD n = GetModuleFileNameW(nullptr, wide_exe, MAX_PATH + 1);
+    if (n == 0 || n > MAX_PATH || !wide_to_utf8(wide_exe, exe, sizeof exe) ||
+        !utf8_of(settings_ini_path(), ini, sizeof ini) || (game_is_running() && !utf8_of(game_path(), game, sizeof game)))
+        return 0;
     char line[RESTART_LINE_MAX + 1];
-    restart_command_line_build(exe, GetCurrentProcessId(), settings_ini_path(), game, line);
-    STARTUPINFOA si = {};
+    restart_command_line_build(exe, GetCurrentProcessId(), ini, game, line);
+    static wchar_t wide_line[RESTART_LINE_MAX + 1];
+    if (!text_to_wide(line, wide_line, RESTART_LINE_MAX + 1)) return 0;
+    STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(exe, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0;
+    if (!CreateProcessW(wide_exe, wide_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     restart_pending = 1;

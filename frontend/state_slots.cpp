@@ -146,15 +146,15 @@ void refusal_notice(int slot)
              : notify("Slot %d was saved by a different version", slot);
 }
 
+#ifndef _WIN32
 void native_copy(const char *path, char *out, size_t size)
 {
     std::snprintf(out, size, "%s", path);
-#ifndef _WIN32
     for (char *p = out; *p; p++)
         if (*p == '\\')
             *p = '/';
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -573,11 +573,18 @@ int state_file_time_text(const char *path, char *out, int length)
 {
     if (!path || !out || length <= 23)
         return 0;
+#ifdef _WIN32
+    wchar_t wide[1100];
+    struct _stat64 st;
+    if (!path_to_wide(path, wide, 1100) || _wstat64(wide, &st) != 0)
+        return 0;
+#else
     char native[1100];
     native_copy(path, native, sizeof native);
     struct stat st;
     if (stat(native, &st) != 0)
         return 0;
+#endif
     std::time_t when = st.st_mtime;
     std::tm t{};
 #ifdef _WIN32

@@ -126,8 +126,10 @@ static int backup_write(void)
         std::snprintf(ext, sizeof ext, ".bk%d", i + 1);
         save_path("States", ext, 0, paths[i], sizeof paths[i]);
     }
-    MoveFileExA(paths[1], paths[2], MOVEFILE_REPLACE_EXISTING);
-    MoveFileExA(paths[0], paths[1], MOVEFILE_REPLACE_EXISTING);
+    wchar_t wide[3][1100];
+    for (int i = 0; i < 3; i++) path_to_wide(paths[i], wide[i], 1100);
+    MoveFileExW(wide[1], wide[2], MOVEFILE_REPLACE_EXISTING);
+    MoveFileExW(wide[0], wide[1], MOVEFILE_REPLACE_EXISTING);
     int ok = file_write_atomic(paths[0], buffer, (size_t)size);
     delete[] buffer;
     return ok ? 1 : 0;

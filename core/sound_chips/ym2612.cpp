@@ -779,8 +779,13 @@ int silent_samples(int32_t *out, int count, int channels, int32_t left, int32_t 
 
 void ym2612_init(void)
 {
+    // The chip's constant tables are built by the first machine and kept.
+    static bool tables_built;
+    if (!tables_built) {
+        build_tables();
+        tables_built = true;
+    }
     memset(&ym, 0, sizeof ym);
-    build_tables();
     build_detune();
     for (auto &row : op_mask)
         for (uint32_t &m : row)

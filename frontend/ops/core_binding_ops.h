@@ -6,6 +6,8 @@
 
 struct CoreBindingOps {
     int (*load_game)(const char *path);         // the core loader; 1 loaded
+    const char *(*load_error)(void);            // why the last load failed, "" when unknown
+    const char *(*load_warning)(void);          // what to tell about the last loaded game, or ""
     void (*set_source_path)(const char *path);  // the Paprium soundtrack's source
     int (*disc_loaded)(void);
     void (*disc_image_close)(void);

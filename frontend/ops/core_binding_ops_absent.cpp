@@ -5,11 +5,14 @@
 namespace {
 
 const char *bios_folder_none(void) { return "BIOS"; }
+const char *no_text(void) { return ""; }
 
 constexpr CoreBindingOps absent(void)
 {
     CoreBindingOps o{};
     o.load_game = absent_zero_text;
+    o.load_error = no_text;
+    o.load_warning = no_text;
     o.set_source_path = absent_nothing_text;
     o.disc_loaded = absent_zero;
     o.disc_image_close = absent_nothing;

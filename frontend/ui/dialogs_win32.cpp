@@ -127,11 +127,13 @@ void title_of(const char *title, wchar_t *out)
     out[TITLE_CHARS] = 0;
 }
 
-// A chosen file-system path in the ANSI code page into path; 0 (and the status message)
-// when it does not fit.
-int store_path(const wchar_t *chosen, char *path, int size)
+// A chosen file-system path into path: a file's in UTF-8, the form the file layer opens
+// every name in; a folder's in the ANSI code page, as the game list reads folders. 0 (and
+// the status message) when it does not fit.
+int store_path(const wchar_t *chosen, char *path, int size, UINT code_page)
 {
-    if (WideCharToMultiByte(CP_ACP, 0, chosen, -1, path, size, nullptr, nullptr) > 0) return 1;
+    if (WideCharToMultiByte(code_page, 0, chosen, -1, path, size, nullptr, nullptr) > 0 && std::strlen(path) <= 511)
+        return 1;
     path[0] = 0;
     if (dialog_host.notify) dialog_host.notify("That path is too long for the program");
     return 0;
@@ -139,42 +141,81 @@ int store_path(const wchar_t *chosen, char *path, int size)
 
 // The file-system path of the item a dialog returned, released; 0 when it has none or
 // it does not fit.
-int take_chosen_path(IShellItem *chosen, char *path, int size)
+int take_chosen_path(IShellItem *chosen, char *path, int size, UINT code_page)
 {
     wchar_t *file = nullptr;
     int result = 0;
     if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &file))) {
-        result = store_path(file, path, size);
+        result = store_path(file, path, size, code_page);
         CoTaskMemFree(file);
     }
     chosen->Release();
     return result;
 }
 
-int open_with_old_dialog(HWND owner, const char *title, const char *filter, const char *folder, char *path, int size)
+// A path given to a dialog: UTF-8, or the ANSI code page for a text that is not UTF-8.
+void wide_path_of(const char *text, wchar_t *out, int size)
+{
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text ? text : "", -1, out, size) > 0) return;
+    if (!MultiByteToWideChar(CP_ACP, 0, text ? text : "", -1, out, size)) out[0] = 0;
+}
+
+// A filter list ("name\0pattern\0...\0\0", UTF-8) in UTF-16.
+void wide_filter_of(const char *filter, wchar_t *out, int size)
+{
+    int length = 0;
+    while (length + 1 < 1024 && (filter[length] || filter[length + 1])) length++;
+    int n = MultiByteToWideChar(CP_UTF8, 0, filter, length + 2, out, size - 2);
+    if (n <= 0) n = 0;
+    out[n] = out[n + 1] = 0;
+}
+
+// The dialogs of old Windows versions, in their wide form: a path in UTF-8 back in path.
+int run_old_file_dialog(HWND owner, bool save, const char *title, const char *filter, int filter_index,
+                        const char *default_extension, const char *folder, char *path, int size)
 {
     static char translated_filter[1024];
-    OPENFILENAMEA ofn = {};
+    static wchar_t wide_filter[1100];
+    wchar_t file[1100], wide_title[TITLE_CHARS + 1], wide_folder[1100], wide_extension[16];
+    wide_path_of(path, file, 1100);
+    OPENFILENAMEW ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
     if (filter) {
         tr_file_filter(filter, translated_filter, sizeof translated_filter);
-        ofn.lpstrFilter = translated_filter;
+        wide_filter_of(translated_filter, wide_filter, 1100);
+        ofn.lpstrFilter = wide_filter;
     }
-    int request = open_filter_index_request;
-    open_filter_index_request = 1;
-    ofn.nFilterIndex = request < 1 ? 1 : request;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = (DWORD)size;
-    ofn.lpstrInitialDir = folder && folder[0] ? folder : nullptr;
-    ofn.lpstrTitle = title ? tr(title) : nullptr;
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&ofn)) {
+    ofn.nFilterIndex = filter_index < 1 ? 1 : filter_index;
+    if (default_extension) {
+        wide_of(default_extension, wide_extension, 16);
+        ofn.lpstrDefExt = wide_extension;
+    }
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 1100;
+    if (folder && folder[0]) {
+        wide_path_of(folder, wide_folder, 1100);
+        ofn.lpstrInitialDir = wide_folder;
+    }
+    if (title) {
+        title_of(title, wide_title);
+        ofn.lpstrTitle = wide_title;
+    }
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY |
+                (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    if (!(save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn)) || !store_path(file, path, size, CP_UTF8)) {
         path[0] = 0;
         return 0;
     }
-    last_open_filter_index = (int32_t)ofn.nFilterIndex;
+    if (!save) last_open_filter_index = (int32_t)ofn.nFilterIndex;
     return 1;
+}
+
+int open_with_old_dialog(HWND owner, const char *title, const char *filter, const char *folder, char *path, int size)
+{
+    int request = open_filter_index_request;
+    open_filter_index_request = 1;
+    return run_old_file_dialog(owner, false, title, filter, request, nullptr, folder, path, size);
 }
 
 int open_file_dialog_show(HWND owner, int kind, const char *title, const char *filter, const char *folder,
@@ -219,7 +260,7 @@ int open_file_dialog_show(HWND owner, int kind, const char *title, const char *f
     if (folder && folder[0]) {
         wchar_t wide_folder[MAX_PATH * 2];
         IShellItem *item = nullptr;
-        wide_of(folder, wide_folder, MAX_PATH * 2);
+        wide_path_of(folder, wide_folder, MAX_PATH * 2);
         if (wide_folder[0] && SUCCEEDED(SHCreateItemFromParsingName(wide_folder, nullptr, IID_IShellItem, (void **)&item))) {
             dialog->SetFolder(item);
             item->Release();
@@ -231,7 +272,7 @@ int open_file_dialog_show(HWND owner, int kind, const char *title, const char *f
         UINT index = 1;
         if (FAILED(dialog->GetFileTypeIndex(&index)) || index < 1) index = 1;
         last_open_filter_index = (int32_t)index;
-        result = take_chosen_path(chosen, path, size);
+        result = take_chosen_path(chosen, path, size, CP_UTF8);
     }
     dialog->Release();
     if (SUCCEEDED(com)) CoUninitialize();
@@ -517,22 +558,7 @@ int run_save_file_dialog(HWND owner, const char *title, const char *filter, cons
     if (!path || size < 1) return 0;
     int shows = cursor_show_for_ui();
     std::snprintf(path, (size_t)size, "%s", file_name ? file_name : "");
-    static char translated_filter[1024];
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    if (filter) {
-        tr_file_filter(filter, translated_filter, sizeof translated_filter);
-        ofn.lpstrFilter = translated_filter;
-    }
-    ofn.nFilterIndex = 1;
-    ofn.lpstrDefExt = default_extension;
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = (DWORD)size;
-    ofn.lpstrTitle = title ? tr(title) : nullptr;
-    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    int result = GetSaveFileNameA(&ofn) ? 1 : 0;
-    if (!result) path[0] = 0;
+    int result = run_old_file_dialog(owner, true, title, filter, 1, default_extension, nullptr, path, size);
     cursor_hide_after_ui(shows);
     return result;
 }
@@ -561,7 +587,7 @@ int pick_folder_dialog(HWND owner, const char *title, char *path, int size)
         if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
             result = 0;
         } else if (SUCCEEDED(shown) && SUCCEEDED(dialog->GetResult(&chosen))) {
-            result = take_chosen_path(chosen, path, size);
+            result = take_chosen_path(chosen, path, size, CP_ACP);
         }
         dialog->Release();
     }

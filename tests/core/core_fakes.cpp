@@ -97,9 +97,14 @@ const char* path_resolve(const char* name)
     return b;
 }
 
-int32_t game_file_read(const char* path, uint8_t* buffer, uint32_t max_size, char* ext)
+int32_t game_file_read(const char* path, uint8_t* buffer, uint32_t max_size, char* ext, int* cut)
 {
     fake.reads[path]++;
+    if (cut)
+        *cut = 0;
+    auto refused = fake.refusals.find(path);
+    if (refused != fake.refusals.end())
+        return refused->second;
     if (std::find(fake.unreadable.begin(), fake.unreadable.end(), path) != fake.unreadable.end())
         return -1;
     auto it = fake.files.find(path);
@@ -108,6 +113,8 @@ int32_t game_file_read(const char* path, uint8_t* buffer, uint32_t max_size, cha
     size_t n = std::min<size_t>(it->second.size(), max_size);
     if (n)
         std::memcpy(buffer, it->second.data(), n);
+    if (cut)
+        *cut = it->second.size() > max_size;
     size_t len = std::strlen(path);
     std::strcpy(ext, len >= 3 ? path + len - 3 : path);
     return (int32_t)n;

@@ -12,6 +12,7 @@ struct FakeWorld {
     std::vector<std::string> calls;              // names of neighbour calls, in order
     std::map<std::string, std::vector<uint8_t>> files;  // game and BIOS files by path
     std::vector<std::string> unreadable;         // paths whose read fails
+    std::map<std::string, int32_t> refusals;     // paths whose read gives this reason code
     std::map<std::string, int> reads;            // read count per path
     int disc_open_result = 0;                    // what disc_image_open answers
     std::vector<std::string> disc_paths;         // when set, only these paths are discs

@@ -47,8 +47,8 @@ std::vector<uint8_t> read_file(const std::string& path, bool* found) {
     FILE* f = std::fopen(path.c_str(), "rb");
     *found = f != nullptr;
     if (!f) return v;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) v.push_back((uint8_t)c);
+    uint8_t piece[65536];
+    for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) v.insert(v.end(), piece, piece + n);
     std::fclose(f);
     return v;
 }

@@ -1,6 +1,7 @@
 #include "fuzz_corelib.h"
 
-#include <unistd.h>
+#include "fuzz_corpus.h"
+
 
 #include <cstdio>
 #include <cstring>
@@ -11,15 +12,10 @@
 
 std::string fuzz_corelib_file(const std::string& name, const uint8_t* data, size_t size)
 {
-    std::string path = "/tmp/vantrel_fuzz_" + std::to_string(getpid()) + "_" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return "";
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok ? path : "";
+    return fuzz_scratch_file(name.c_str(), data, size);
 }
 
-void fuzz_corelib_start(void)
+void fuzz_corelib_start(int sound_rate)
 {
     static bool started;
     static std::vector<int16_t> out(2 * LSND_OUT_SAMPLES);
@@ -29,7 +25,7 @@ void fuzz_corelib_start(void)
     std::memset(&LumoIn, 0, sizeof LumoIn);
     LumoIn.option_word = OPT_DEFAULT;
     LumoIn.region_order = 0x184;
-    LumoIn.sound_rate = 44100;
+    LumoIn.sound_rate = sound_rate;
     LumoIn.sound_out = out.data();
     LumoInit();
 }

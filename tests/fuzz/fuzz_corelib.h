@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// Writes bytes to /tmp/vantrel_fuzz_<pid>_<name>; the path, or "" when it cannot.
+// Writes bytes as the named file of the process's scratch folder (fuzz_corpus.h); its path.
 std::string fuzz_corelib_file(const std::string& name, const uint8_t* data, size_t size);
-// LumoInit with the host's defaults and a 44.1 kHz stereo output, the first time only.
-void fuzz_corelib_start(void);
+// LumoInit with the host's defaults and a stereo output of sound_rate Hz, the first time only.
+void fuzz_corelib_start(int sound_rate = 44100);

@@ -97,24 +97,47 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
+// The stream of an input lies at the end of one heap block made once, so that a read past
+// it still reaches past the block, without a block of its size made for every input.
+uint8_t* stream_at(size_t length)
+{
+    static std::vector<uint8_t>* block;
+    const size_t most = std::max<size_t>(own_state.size(), 1u << 20);
+    if (!block)
+        block = new std::vector<uint8_t>(most);
+    return length <= most ? block->data() + most - length : nullptr;
+}
+
+// Whether the machine's state is its own state still, serialised into a buffer made once.
+bool machine_is_own_state(void)
+{
+    static std::vector<uint8_t> now(state_size);
+    if (!retro_serialize(now.data(), now.size()))
+        __builtin_trap();
+    return now == own_state;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     start();
     if (size == 0)
         return 0;
-    std::vector<uint8_t> stream;
+    size_t length = data[0] & 1 ? own_state.size() : size - 1;
+    uint8_t* stream = stream_at(length);
+    if (!stream)
+        return 0;
     if (data[0] & 1) {
-        stream = own_state;
+        std::memcpy(stream, own_state.data(), length);
         for (size_t i = 1; i + 4 <= size; i += 4) {
             const uint32_t at = (uint32_t)data[i] | (uint32_t)data[i + 1] << 8 | (uint32_t)data[i + 2] << 16;
-            if (at < stream.size())
+            if (at < length)
                 stream[at] = data[i + 3];
         }
-    } else {
-        stream.assign(data + 1, data + size);
+    } else if (length) {
+        std::memcpy(stream, data + 1, length);
     }
-    if (!retro_unserialize(stream.data(), stream.size())) {
-        if (serialized() != own_state)
+    if (!retro_unserialize(stream, length)) {
+        if (!machine_is_own_state())
             __builtin_trap();  // a refused stream changed the machine
         return 0;
     }

@@ -1,5 +1,6 @@
 // Fuzzes the core library's VGM player: the input is a .vgm file, loaded and played for 30
-// frames.
+// frames. The library's sound comes out at 11,025 Hz: the player's commands and the chips'
+// writes are the same at any output rate, and the chips' rendering costs a quarter of 44.1 kHz.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz_corelib_start();
+    fuzz_corelib_start(11025);
     std::string path = fuzz_corelib_file("log.vgm", data, size);
     if (vgm_load(path.c_str()) == 0) {
         for (int i = 0; i < 30; i++)

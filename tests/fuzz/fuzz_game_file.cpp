@@ -1,7 +1,9 @@
-// Fuzzes the program's game-file reader: the first member of a ZIP (stored or deflated),
-// a gzip stream, or a plain file, as the first byte's name picks. What it returns fits the
-// buffer (an exact-size heap block, so a write past it is caught) and the extension it
-// gives is at most three characters.
+// Fuzzes the program's game-file reader: a ZIP's game member (stored or deflated), a gzip
+// stream, or a plain file, as the first byte's name picks, read through the program's file
+// layer from memory (a "disc:\\" file served by the drive hooks). What it returns fits the
+// buffer (an exact-size heap block, so a write past it is caught), the extension it gives
+// is at most three characters, a refusal is one of the reader's reasons, and a game said
+// to be cut filled the buffer.
 #include <minizip/zip.h>
 #include <zlib.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/host.h"
+#include "frontend/file_layer.h"
 #include "fuzz_corpus.h"
 
 namespace {
@@ -56,6 +59,15 @@ std::vector<uint8_t> gzip_of(const std::string& text) {
     return v;
 }
 
+// The input's bytes as the file every open reads.
+const uint8_t* served;
+size_t served_size;
+FILE* serve(const char*, const char* mode) {
+    static uint8_t none;
+    if (!mode || mode[0] != 'r') return nullptr;
+    return fmemopen(served_size ? const_cast<uint8_t*>(served) : &none, served_size, "rb");
+}
+
 std::vector<uint8_t> with_name(uint8_t name, std::vector<uint8_t> v) {
     v.insert(v.begin(), name);
     return v;
@@ -63,7 +75,11 @@ std::vector<uint8_t> with_name(uint8_t name, std::vector<uint8_t> v) {
 
 }  // namespace
 
+// The file layer's one log line (a track file opened under another name) goes nowhere.
+int log_printf(const char*, ...) { return 0; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    disc_drive_hooks.open = serve;
     const std::string game(3000, 'G');
     fuzz_seed_corpus(*argc, *argv,
                      {with_name(0, zip_of({{"game.md", game}, {"readme.txt", "hello"}}, Z_DEFLATED)),
@@ -74,20 +90,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const std::string path = fuzz_scratch_file(kNames[data[0] % 5], data + 1, size - 1);
+    served = data + 1;
+    served_size = size - 1;
+    const std::string path = std::string("disc:\\") + kNames[data[0] % 5];
     static uint8_t* buffer = new uint8_t[kBuffer];
     char ext[8];
     std::memset(ext, 0x55, sizeof ext);
-    const int32_t n = game_file_read(path.c_str(), buffer, kBuffer, ext);
-    if (n < 0 || (uint32_t)n > kBuffer) __builtin_trap();
+    int cut = 7;
+    const int32_t n = game_file_read(path.c_str(), buffer, kBuffer, ext, &cut);
+    if (n < GAME_FILE_SEVEN_ZIP || (n > 0 && (uint32_t)n > kBuffer) || (cut != 0 && cut != 1)) __builtin_trap();
+    if (cut && (uint32_t)n != kBuffer) __builtin_trap();
     if (!std::memchr(ext, 0, 4)) __builtin_trap();
     // Read again with a buffer cut to fit what came back: the same bytes, no write past it.
     if (n > 0) {
         uint8_t* exact = new uint8_t[(size_t)n];
-        const int32_t again = game_file_read(path.c_str(), exact, (uint32_t)n, nullptr);
+        const int32_t again = game_file_read(path.c_str(), exact, (uint32_t)n, nullptr, &cut);
         if (again != n || std::memcmp(exact, buffer, (size_t)n) != 0) __builtin_trap();
         delete[] exact;
     }
-    std::remove(path.c_str());
     return 0;
 }

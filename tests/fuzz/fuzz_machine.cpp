@@ -8,6 +8,7 @@
 #include "config.h"
 #include "frame_loops.h"
 #include "host.h"
+#include "host_min.h"
 #include "input_devices.h"
 #include "machine.h"
 #include "rom_loader.h"
@@ -23,7 +24,9 @@ bool audio_ready;
 bool fuzz_machine_fm_exact;
 
 bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext, uint8_t console) {
-    const std::string file = fuzz_scratch_file((std::string("game") + ext).c_str(), image, size);
+    // The game file is served from memory: the loader reads it through the file layer.
+    const std::string file = std::string("game") + ext;
+    host_min_memory_file(file.c_str(), image, size);
 
     test_machine_prepare(bitmap.data());
     core_config.console = console;
@@ -32,7 +35,7 @@ bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext, uint8
     core_config.opll_nuked = fuzz_machine_fm_exact;
     frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
     const int loaded = rom_load_game(file.c_str());
-    std::remove(file.c_str());
+    host_min_memory_file(nullptr, nullptr, 0);
     if (!loaded) return false;
     core_init();
     if (!audio_ready) {

@@ -1,5 +1,5 @@
-// The machine the fuzz targets drive: a game image written to a scratch file and loaded
-// the way the shell loads one, then frames run with their sound mixed.
+// The machine the fuzz targets drive: a game image served as a file from memory and
+// loaded the way the shell loads one, then frames run with their sound mixed.
 #pragma once
 
 #include <cstddef>

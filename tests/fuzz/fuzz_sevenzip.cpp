@@ -1,6 +1,7 @@
 // Fuzzes the .7z reader: any file opens or not, lists its entries with terminated names,
-// and extracts each entry or gives -1, never reading past its buffers. The input is
-// written to a file first, as the reader opens archives by path.
+// and extracts each entry or gives -1, never reading past its buffers. The reader opens
+// archives by path through the file layer: the input is served from memory as a
+// "disc:\\" file of the drive hooks.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,12 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "file_layer.h"
 #include "fuzz_corpus.h"
 #include "sevenzip.h"
 
 namespace {
 
 std::string scratch;
+
+const uint8_t *served;
+size_t served_size;
+FILE *serve(const char *, const char *mode)
+{
+    static uint8_t none;
+    if (!mode || mode[0] != 'r') return nullptr;
+    return fmemopen(served_size ? const_cast<uint8_t *>(served) : &none, served_size, "rb");
+}
 
 std::vector<uint8_t> tool_archive(const char *switches)
 {
@@ -39,6 +50,7 @@ std::vector<uint8_t> tool_archive(const char *switches)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     scratch = "/tmp/fuzz_sevenzip" + std::to_string(getpid());
+    disc_drive_hooks.open = serve;
     std::vector<std::vector<uint8_t>> seeds;
     for (const char *switches : {"-m0=LZMA", "-m0=LZMA2 -mf=BCJ", "-m0=LZMA2 -mf=BCJ2", "-m0=Copy"}) {
         std::vector<uint8_t> seed = tool_archive(switches);
@@ -50,11 +62,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FILE *f = std::fopen(scratch.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    SevenZip *a = sevenzip_open(scratch.c_str());
+    served = data;
+    served_size = size;
+    SevenZip *a = sevenzip_open("disc:\\game.7z");
     if (!a) return 0;
     static uint8_t out[65536];
     int count = sevenzip_entry_count(a);

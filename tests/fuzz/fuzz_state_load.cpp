@@ -42,7 +42,8 @@ void idle_bios(void) {
     w[0x100] = 0x60FE;
 }
 
-void build_machine(int kind, bool exact) {
+// The machine of a kind with its program loaded and reset.
+void load_machine(int kind, bool exact) {
     fuzz_machine_fm_exact = exact;
     const std::vector<uint8_t> image = kind == KIND_8BIT ? fuzz_8bit_program() : fuzz_md_program();
     if (!fuzz_machine_load(image.data(), image.size(), kind == KIND_8BIT ? ".sms" : ".bin",
@@ -54,6 +55,10 @@ void build_machine(int kind, bool exact) {
         idle_bios();
         core_reset();
     }
+}
+
+void build_machine(int kind, bool exact) {
+    load_machine(kind, exact);
     fuzz_machine_run(3);
     std::vector<uint8_t>& own = own_state[kind][exact];
     own.assign(CORE_STATE_MAX_SIZE, 0);
@@ -61,11 +66,18 @@ void build_machine(int kind, bool exact) {
 }
 
 // The machines run the table-driven FM chips; the states of the cycle-exact ones are
-// made once, by a machine of their own.
+// made once, by a machine of their own. A machine built before comes back from its own
+// state instead of running its first frames again.
 void use_machine(int kind) {
     if (kind == machine_kind) return;
     if (own_state[kind][1].empty()) build_machine(kind, true);
-    build_machine(kind, false);
+    if (own_state[kind][0].empty()) {
+        build_machine(kind, false);
+    } else {
+        load_machine(kind, false);
+        const std::vector<uint8_t>& own = own_state[kind][0];
+        if (core_state_load(own.data(), (uint32_t)own.size()) == 0) __builtin_trap();
+    }
     machine_kind = kind;
     remember_machine();
 }

@@ -10,12 +10,15 @@
 #include <zlib.h>
 
 #include "byte_order.h"
+#include "cartridge/md_cart.h"
 #include "config.h"
+#include "game_file_cases.h"
 #include "headless_files.h"
 #include "headless_machine.h"
 #include "host.h"
 #include "host_min.h"
 #include "machine.h"
+#include "rom_loader.h"
 #include "vdp.h"
 
 namespace {
@@ -339,6 +342,61 @@ TEST(HeadlessBios, BiosNamesResolveInTheNamedFolder)
             EXPECT_STREQ(got, c.resolved);
         else
             EXPECT_EQ(got, nullptr);
+    }
+}
+
+// Games open through the program's game-file reader: a ZIP's game after a readme, a
+// gzip, the .mdx and .68k forms the Open dialog offers; every refusal gives its reason,
+// as the program's box does.
+TEST(HeadlessLoad, GamesOpenThroughTheProgramsReaderAndRefusalsNameTheirReason)
+{
+    using namespace game_file_cases;
+    char error[600];
+    const Bytes game = md_game(0x20000);
+    // .mdx: a 4-byte head, the image with every byte XOR 0x40, one byte more.
+    Bytes mdx = {'M', 'D', 'X', '1'};
+    for (uint8_t b : game) mdx.push_back((uint8_t)(b ^ 0x40));
+    mdx.push_back(0);
+    const struct {
+        const char* file;
+        Bytes bytes;
+    } opens[] = {
+        {"readme_first.zip", zip({{"readme.txt", {'h', 'i'}}, {"Game (USA).md", game, 8}})},
+        {"game.md.gz", gzip(game)},
+        {"game.mdx", mdx},
+        {"game.68k", game},
+    };
+    for (const auto& o : opens) {
+        SCOPED_TRACE(o.file);
+        std::string path = temp_path(o.file);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(o.bytes.data(), 1, o.bytes.size(), f);
+        std::fclose(f);
+        ASSERT_EQ(headless_load(path.c_str(), error, sizeof error), 1) << error;
+        EXPECT_EQ(console_model, 0x80);
+        EXPECT_EQ(cart_rom_size(), game.size());
+        EXPECT_EQ(std::strncmp(rom_header_info.console, "SEGA", 4), 0);
+        std::remove(path.c_str());
+    }
+
+    std::vector<Refusal> cases = refusals();
+    cases.push_back({"missing.md", {}, UNREADABLE});
+    cases.push_back({"huge.bin", {}, TOO_LARGE});
+    for (const Refusal& r : cases) {
+        SCOPED_TRACE(r.file);
+        std::string path = temp_path(r.file);
+        if (!std::strcmp(r.file, "huge.bin")) {
+            ASSERT_TRUE(sparse_file(path, (long)GAME_FILE_SIZE_LIMIT + 1));
+        } else if (std::strcmp(r.file, "missing.md") != 0) {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            if (!r.bytes.empty()) std::fwrite(r.bytes.data(), 1, r.bytes.size(), f);
+            std::fclose(f);
+        }
+        EXPECT_EQ(headless_load(path.c_str(), error, sizeof error), 0);
+        EXPECT_EQ(std::string(error), "cannot load \"" + path + "\": " + r.reason);
+        std::remove(path.c_str());
     }
 }
 

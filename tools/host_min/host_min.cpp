@@ -1,6 +1,6 @@
 // The shell services the machine core needs, for hosts that are not the Windows program
-// (test tools, the benchmark): plain files, the log on stderr, no run-ahead counting,
-// no host input devices. The NTSC blitters are the program's own (core/ntsc); a host that
+// (test tools, the benchmark): plain files (read through the program's game-file reader),
+// the log on stderr, no run-ahead counting, no host input devices. The NTSC blitters are the program's own (core/ntsc); a host that
 // builds no tables gets the plain line.
 #include <cstdarg>
 #include <cstdio>
@@ -37,24 +37,6 @@ const char* path_resolve(const char* name) {
     if (n < 0 || (size_t)n >= sizeof buffers[0]) return nullptr;
     next = (next + 1) & 3;
     return out;
-}
-
-// A plain file, at most max_size bytes of it; ext gets the name's last three characters.
-int32_t game_file_read(const char* path, uint8_t* buffer, uint32_t max_size, char* ext) {
-    if (!path || !buffer) return -1;
-    if (ext) {
-        size_t n = std::strlen(path);
-        const char* tail = n >= 3 ? path + n - 3 : path;
-        std::snprintf(ext, 4, "%s", tail);
-    }
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
-    uint32_t limit = max_size > 0x7FFFFFFFu ? 0x7FFFFFFFu : max_size;
-    size_t got = std::fread(buffer, 1, limit, f);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return -1;
-    return (int32_t)got;
 }
 
 int log_printf(const char* format, ...) {

@@ -1,7 +1,35 @@
-// The file layer as plain standard streams.
-#include "host.h"
+// The file layer as plain standard streams, and one file a test tool may serve from memory.
+#include <cstring>
+#include <string>
 
-FILE* file_open(const char* path, const char* mode) { return path && mode ? std::fopen(path, mode) : nullptr; }
+#include "host.h"
+#include "host_min.h"
+
+#ifndef _WIN32
+namespace {
+std::string memory_path;
+const uint8_t* memory_data;
+size_t memory_size;
+}  // namespace
+
+void host_min_memory_file(const char* path, const uint8_t* data, size_t size) {
+    memory_path = path ? path : "";
+    memory_data = path ? data : nullptr;
+    memory_size = size;
+}
+#endif
+
+FILE* file_open(const char* path, const char* mode) {
+    if (!path || !mode)
+        return nullptr;
+#ifndef _WIN32
+    if (memory_data && mode[0] == 'r' && memory_path == path) {
+        static uint8_t none;
+        return fmemopen(memory_size ? const_cast<uint8_t*>(memory_data) : &none, memory_size, "rb");
+    }
+#endif
+    return std::fopen(path, mode);
+}
 size_t file_read(void* buffer, size_t size, size_t count, FILE* file) { return std::fread(buffer, size, count, file); }
 int file_seek(FILE* file, long offset, int whence) { return std::fseek(file, offset, whence) == 0 ? 0 : -1; }
 long file_tell(FILE* file) { return std::ftell(file); }

@@ -40,7 +40,9 @@ const uint32_t fake_rom_span = 16u * 1024 * 1024;
 
 const char* path_resolve(const char* name) { return name; }
 
-int32_t game_file_read(const char* path, uint8_t* buffer, uint32_t max_size, char* ext) {
+int32_t game_file_read(const char* path, uint8_t* buffer, uint32_t max_size, char* ext, int* cut) {
+    if (cut)
+        *cut = 0;
     auto it = fake_files.find(path);
     if (it == fake_files.end())
         return -1;

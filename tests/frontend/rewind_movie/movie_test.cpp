@@ -60,6 +60,9 @@ const char *fake_temp(void) { return game->folder.c_str(); }
 
 }  // namespace
 
+// The file layer's log lines go nowhere here.
+int log_printf(const char *, ...) { return 0; }
+
 // The notices of the shell, recorded for the checks.
 void notify(const char *format, ...)
 {

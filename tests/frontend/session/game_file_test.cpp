@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "own_work_folder.h"
+#include "cartridge/md_cart.h"
+#include "game_file_cases.h"
 #include "host.h"
+#include "own_work_folder.h"
+#include "rom_loader.h"
 
 
 // Its cases make their archives by fixed names.
@@ -56,20 +59,7 @@ std::vector<uint8_t> zip(const char *name, const std::vector<uint8_t> &data, int
     return bytes;
 }
 
-std::vector<uint8_t> gzip(const std::vector<uint8_t> &data)
-{
-    std::vector<uint8_t> out(compressBound((uLong)data.size()) + 64);
-    z_stream z = {};
-    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = const_cast<uint8_t *>(data.data());
-    z.avail_in = (uInt)data.size();
-    z.next_out = out.data();
-    z.avail_out = (uInt)out.size();
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
+using game_file_cases::gzip;
 
 TEST(GameFileRead, PlainGzipAndZipGiveTheGameAndItsExtension)
 {
@@ -118,7 +108,7 @@ TEST(GameFileRead, DamagedArchivesFail)
     long_name[26] = 0xFF;  // name length far past the file's end
     long_name[27] = 0xFF;
     std::vector<uint8_t> odd_method = zip("g.md", game, 0);
-    odd_method[8] = 12;  // bzip2: not read
+    odd_method[8] = 12;  // bzip2 in the local header only: the two headers disagree
     std::vector<uint8_t> header_only = {'P', 'K', 3, 4, 0, 0};
     std::vector<uint8_t> gz = gzip(game);
     std::vector<uint8_t> cut_gz(gz.begin(), gz.begin() + gz.size() / 2);
@@ -128,11 +118,55 @@ TEST(GameFileRead, DamagedArchivesFail)
     int k = 0;
     for (auto bytes : {cut_zip, long_name, odd_method, header_only, cut_gz, bad_gz}) {
         put("gfr_bad.bin", bytes);
-        EXPECT_EQ(game_file_read("gfr_bad.bin", buffer.data(), (uint32_t)buffer.size(), nullptr), 0) << k;
+        EXPECT_EQ(game_file_read("gfr_bad.bin", buffer.data(), (uint32_t)buffer.size(), nullptr), GAME_FILE_DAMAGED) << k;
         k++;
     }
     std::remove("gfr_bad.bin");
-    EXPECT_EQ(game_file_read("gfr_missing.md", buffer.data(), (uint32_t)buffer.size(), nullptr), 0);
+    EXPECT_EQ(game_file_read("gfr_missing.md", buffer.data(), (uint32_t)buffer.size(), nullptr), GAME_FILE_UNREADABLE);
+}
+
+// The loader over the program's reader: each refusal with its reason; a game longer than
+// the ROM buffer is loaded cut and says so; a ZIP's game is its first member with a game
+// extension.
+TEST(GameFileRead, RefusalsNameTheirReasonAndACutGameIsTold)
+{
+    using game_file_cases::Refusal;
+    using game_file_cases::sparse_file;
+    std::vector<Refusal> cases = game_file_cases::refusals();
+    cases.push_back({"gfr_missing.md", {}, game_file_cases::UNREADABLE});
+    cases.push_back({"gfr_huge.bin", {}, game_file_cases::TOO_LARGE});
+    for (const Refusal &r : cases) {
+        SCOPED_TRACE(r.file);
+        if (!std::strcmp(r.file, "gfr_huge.bin"))
+            ASSERT_TRUE(sparse_file(r.file, (long)GAME_FILE_SIZE_LIMIT + 1));
+        else if (std::strcmp(r.file, "gfr_missing.md") != 0)
+            put(r.file, r.bytes);
+        EXPECT_EQ(rom_load_game(r.file), 0);
+        EXPECT_STREQ(rom_load_error(), r.reason);
+        std::remove(r.file);
+    }
+
+    ASSERT_TRUE(sparse_file("gfr_100mb.bin", 100l * 1024 * 1024));
+    ASSERT_EQ(rom_load_game("gfr_100mb.bin"), 1) << rom_load_error();
+    EXPECT_EQ(cart_rom_size(), (uint32_t)MD_ROM_CAPACITY);
+    EXPECT_STREQ(rom_load_warning(), game_file_cases::CUT_TO_BUFFER);
+    std::remove("gfr_100mb.bin");
+
+    std::vector<uint8_t> game = game_file_cases::md_game(0x8000);
+    put("gfr_readme_first.zip", game_file_cases::zip({{"readme.txt", {'h', 'i'}}, {"docs/Game (Europe).SMS", game, 8}}));
+    std::vector<uint8_t> buffer(0x10000);
+    char ext[4];
+    int cut = 1;
+    EXPECT_EQ(game_file_read("gfr_readme_first.zip", buffer.data(), (uint32_t)buffer.size(), ext, &cut), 0x8000);
+    EXPECT_STREQ(ext, "SMS");
+    EXPECT_EQ(cut, 0);
+    EXPECT_EQ(std::memcmp(buffer.data(), game.data(), game.size()), 0);
+    EXPECT_EQ(game_file_read("gfr_readme_first.zip", buffer.data(), 0x4000, ext, &cut), 0x4000);
+    EXPECT_EQ(cut, 1);
+    EXPECT_EQ(rom_load_game("gfr_readme_first.zip"), 1) << rom_load_error();
+    EXPECT_EQ(console_model, 0x21);
+    EXPECT_STREQ(rom_load_warning(), "");
+    std::remove("gfr_readme_first.zip");
 }
 
 }  // namespace

@@ -307,6 +307,24 @@ TEST_F(GameOpen, FailedLoadShowsTheLoadMessageAndLoadingFailed)
     ASSERT_FALSE(f.status.empty());
     EXPECT_EQ(f.status.back(), "Loading failed");
     EXPECT_EQ(game_running, 0);
+
+    // The loader's own reason takes the place of the general one.
+    core_binding_ops.load_error = [] { return "The archive is damaged: its contents do not check out."; };
+    f.boxes.clear();
+    EXPECT_EQ(game_open("C:\\g\\bad.md"), 0);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0], "Could not load:\n\nC:\\g\\bad.md\n\nThe archive is damaged: its contents do not check out.");
+}
+
+// A game cut to the ROM buffer runs, and the user is told.
+TEST_F(GameOpen, AGameCutToTheRomBufferIsTold)
+{
+    f.paths["C:\\g\\big.md"] = 1;
+    core_binding_ops.load_warning = [] { return "only its first 96 MB were loaded"; };
+    EXPECT_EQ(game_open("C:\\g\\big.md"), 1);
+    EXPECT_TRUE(f.boxes.empty());
+    EXPECT_NE(std::find(f.notices.begin(), f.notices.end(), "only its first 96 MB were loaded"), f.notices.end());
+    game_close();
 }
 
 TEST_F(GameOpen, A32xCartridgeIsHandedToTheLibraryWhichIsAbsent)

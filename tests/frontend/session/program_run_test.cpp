@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -45,6 +46,17 @@ static HWND wait_main_window(const PROCESS_INFORMATION &pi)
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return nullptr;
+}
+
+// The exit code of a closed copy within 15 seconds (0xDEAD when it had to be ended).
+static DWORD process_end(PROCESS_INFORMATION &pi)
+{
+    DWORD code = 0xDEAD;
+    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    else TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
 }
 
 static std::string read_file(const std::string &path)
@@ -128,12 +140,7 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     ASSERT_NE(hwnd, nullptr);
     run_for_frames(dir + "Logs\\vantrel.log", 120);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(process_end(pi), 0u);
 
     std::string log = read_file(dir + "Logs\\vantrel.log");
     EXPECT_NE(log.find("Console: hardware 0x80, region "), std::string::npos) << log;
@@ -209,20 +216,51 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
     }
 }
 
+// The lines of the frame CRC file that a run given VANTREL_TEST_FRAME_CRCS writes.
+static std::vector<std::string> crc_lines(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(path));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Waits until the CRC file has n lines, or 30 seconds pass.
+static size_t run_for_crc_lines(const std::string &path, size_t n)
+{
+    size_t have = 0;
+    for (int i = 0; i < 300 && (have = crc_lines(path).size()) < n; i++) Sleep(100);
+    return have;
+}
+
+// A run that writes its frames' CRCs, and how many frames ran before its commands.
+struct FrameCrcs {
+    std::string file;        // the CRC file to write (empty: none)
+    unsigned long after = 0; // frames to run after the commands
+    size_t before = 0;       // frames run before the commands (out)
+};
+
 // One run of the program in its folder: started with the arguments, a box titled
 // "Vantrel" closed when close_box is set, at least `frames` frames run, the commands
-// posted, then closed. The log of the run.
+// posted, then closed. With a CRC file the frames are counted there, and the commands
+// come while the game is paused (command 200), so that the frame they follow is known.
+// The log of the run.
 static std::string run_once(const std::string &dir, const std::string &args, bool close_box, unsigned long frames,
-                            const std::vector<int> &commands)
+                            const std::vector<int> &commands, FrameCrcs *crcs = nullptr)
 {
     std::string exe = dir + VANTREL_EXE;
     std::string cmd = "\"" + exe + "\" " + args;
     std::string log_path = dir + "Logs\\vantrel.log";
     DeleteFileA(log_path.c_str());
+    if (crcs) DeleteFileA(crcs->file.c_str());
+    SetEnvironmentVariableA("VANTREL_TEST_FRAME_CRCS", crcs ? crcs->file.c_str() : nullptr);
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return "";
+    BOOL started = CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
+    SetEnvironmentVariableA("VANTREL_TEST_FRAME_CRCS", nullptr);
+    if (!started) return "";
     if (close_box) {
         HWND box = nullptr;
         for (int i = 0; i < 6 && !box; i++) box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
@@ -231,8 +269,18 @@ static std::string run_once(const std::string &dir, const std::string &args, boo
     }
     HWND hwnd = wait_main_window(pi);
     if (!hwnd) return "";
-    run_for_frames(log_path, frames);
+    if (crcs) {
+        run_for_crc_lines(crcs->file, frames);
+        SendMessageA(hwnd, WM_COMMAND, 200, 0);
+        crcs->before = crc_lines(crcs->file).size();
+    } else {
+        run_for_frames(log_path, frames);
+    }
     for (int id : commands) SendMessageA(hwnd, WM_COMMAND, (WPARAM)id, 0);
+    if (crcs) {
+        SendMessageA(hwnd, WM_COMMAND, 200, 0);
+        run_for_crc_lines(crcs->file, crcs->before + crcs->after);
+    }
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
@@ -251,20 +299,22 @@ static bool file_there(const std::string &path) { return GetFileAttributesA(path
 // Saves across runs: a same-named other game's states, resume point and battery save stay
 // byte for byte; a settings file in UTF-16 or with CR-only line ends keeps its values, a
 // cut one is kept as .bak; a stale temporary file goes; slot 3 saved from the menu comes
-// back with -s 3; a resume marker left by a killed run keeps the resume point.
+// back with -s 3, and the frames after it are those that followed the save; a resume
+// marker left by a killed run keeps the resume point.
 TEST(ProgramRun, SavesAndSettingsSurviveOtherGamesDamagedFilesAndKills)
 {
-    std::string rom = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
+    // A demo whose picture keeps changing, so that the frames after the state tell.
+    std::string rom = std::string(VANTREL_TESTDATA) + "/md/fading-test.bin";
     std::string win_rom = "Z:" + rom;
     for (char &c : win_rom)
         if (c == '/') c = '\\';
     std::string dir = private_copy("session_saves");
-    for (const char *sub : {"States", "States\\MegaDrive", "States\\MegaDrive\\sega-logo", "Saves", "Saves\\MegaDrive",
-                            "Saves\\MegaDrive\\sega-logo"})
+    for (const char *sub : {"States", "States\\MegaDrive", "States\\MegaDrive\\fading-test", "Saves",
+                            "Saves\\MegaDrive", "Saves\\MegaDrive\\fading-test"})
         CreateDirectoryA((dir + sub).c_str(), nullptr);
     // Another ROM's saves under the same name.
-    std::string other = dir + "States\\MegaDrive\\sega-logo\\sega-logo";
-    std::string other_srm = dir + "Saves\\MegaDrive\\sega-logo\\sega-logo.srm";
+    std::string other = dir + "States\\MegaDrive\\fading-test\\fading-test";
+    std::string other_srm = dir + "Saves\\MegaDrive\\fading-test\\fading-test.srm";
     const std::pair<std::string, std::string> theirs[] = {
         {other + ".vn3", "their slot 3"}, {other + ".vn3.crc", "DEADBEEF\n"},
         {other + ".vn10", "their resume point"}, {other + ".vn10.crc", "DEADBEEF\n"},
@@ -281,11 +331,14 @@ TEST(ProgramRun, SavesAndSettingsSurviveOtherGamesDamagedFilesAndKills)
     write_bytes(dir + "vantrel.ini", utf16);
 
     // Run 1: slot 3 saved from the menu; the saves go under the game's own CRC32 name.
-    std::string log = run_once(dir, "-x \"" + win_rom + "\"", false, 60, {2553});
+    FrameCrcs first;
+    first.file = dir + "frames1.txt";
+    first.after = 120;
+    std::string log = run_once(dir, "-x \"" + win_rom + "\"", false, 60, {2553}, &first);
     EXPECT_FALSE(file_there(stale));
-    size_t named = log.find("this game saves as sega-logo [");
+    size_t named = log.find("this game saves as fading-test [");
     ASSERT_NE(named, std::string::npos) << log;
-    std::string name = log.substr(named + 19, 20);  // "sega-logo [XXXXXXXX]"
+    std::string name = log.substr(named + 19, 22);  // "fading-test [XXXXXXXX]"
     std::string own = dir + "States\\MegaDrive\\" + name + "\\" + name;
     EXPECT_TRUE(file_there(own + ".vn3")) << log;
     EXPECT_TRUE(file_there(own + ".vn10")) << log;
@@ -297,10 +350,21 @@ TEST(ProgramRun, SavesAndSettingsSurviveOtherGamesDamagedFilesAndKills)
     std::string cut = std::string("[general]\rlog=1\rautosave=1\rresume_choice=1\r[video]\rrenderer=0\rscale=4\r") +
                       "[favorites]\rcount=2\rgame0=C:\\a.md\r";
     write_bytes(dir + "vantrel.ini", cut);
-    log = run_once(dir, "-s 3 -x \"" + win_rom + "\"", true, 30, {});
+    FrameCrcs second;
+    second.file = dir + "frames2.txt";
+    log = run_once(dir, "-s 3 -x \"" + win_rom + "\"", true, 120, {}, &second);
     EXPECT_EQ(read_file(dir + "vantrel.ini.bak"), cut);
     EXPECT_NE(log.find("The settings file could not be read whole"), std::string::npos) << log;
     EXPECT_NE(log.find("State loaded: slot 3"), std::string::npos) << log;
+    // The frames after the loaded state are the ones that followed the save.
+    std::vector<std::string> was = crc_lines(first.file), now = crc_lines(second.file);
+    ASSERT_GE(was.size(), first.before + 120) << first.before;
+    ASSERT_GE(now.size(), 120u);
+    std::vector<std::string> after_save(was.begin() + (long)first.before, was.begin() + (long)first.before + 120);
+    std::vector<std::string> after_load(now.begin(), now.begin() + 120);
+    EXPECT_EQ(after_load, after_save) << "saved after frame " << first.before;
+    std::sort(after_save.begin(), after_save.end());
+    EXPECT_GE(std::unique(after_save.begin(), after_save.end()) - after_save.begin(), 3) << "the picture changes";
     ini = read_file(dir + "vantrel.ini");
     EXPECT_NE(ini.find("\r\nscale=4\r\n"), std::string::npos) << ini;
     EXPECT_NE(ini.find("\r\ngame0=C:\\a.md\r\n"), std::string::npos) << ini;
@@ -314,6 +378,108 @@ TEST(ProgramRun, SavesAndSettingsSurviveOtherGamesDamagedFilesAndKills)
     EXPECT_FALSE(file_there(own + ".vn10.resuming"));
     EXPECT_EQ(read_file(own + ".vn10"), resume);
     for (const auto &f : theirs) EXPECT_EQ(read_file(f.first), f.second) << f.first;
+}
+
+// Wide paths of the test: a UTF-8 text in UTF-16, and a file read or written through it.
+static std::wstring wide(const std::string &utf8)
+{
+    std::wstring w(utf8.size() + 1, L'\0');
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &w[0], (int)w.size());
+    w.resize(n > 0 ? n - 1 : 0);
+    return w;
+}
+// With the long-path prefix, which the test's own calls need past MAX_PATH.
+static std::wstring long_form(const std::string &utf8) { return L"\\\\?\\" + wide(utf8); }
+static std::string read_wide(const std::string &utf8)
+{
+    std::string bytes;
+    if (FILE *f = _wfopen(long_form(utf8).c_str(), L"rb")) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+static void write_wide(const std::string &utf8, const std::string &bytes)
+{
+    if (FILE *f = _wfopen(long_form(utf8).c_str(), L"wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+// A run of the program on a game path in UTF-8, started through the wide calls. The log.
+static std::string run_wide(const std::string &dir, const std::string &game, bool box_at_close, std::string *box_log)
+{
+    std::string exe = dir + VANTREL_EXE;
+    std::wstring cmd = L"\"" + wide(exe) + L"\" -x \"" + wide(game) + L"\"";
+    std::string log_path = dir + "Logs\\vantrel.log";
+    DeleteFileA(log_path.c_str());
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(wide(exe).c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, wide(dir).c_str(), &si, &pi))
+        return "";
+    HWND hwnd = wait_main_window(pi);
+    if (!hwnd) return "";
+    run_for_frames(log_path, 60);
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    if (box_at_close) {
+        HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel", 200);
+        EXPECT_NE(box, nullptr) << "no box after the main window closed";
+        *box_log = read_file(log_path);
+        if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    EXPECT_EQ(process_end(pi), 0u);
+    return read_file(log_path);
+}
+
+// A game named in Japanese (outside the ANSI code page) in a folder past MAX_PATH opens
+// from the command line; its 10 MB battery save is kept whole as a backup before the
+// game's own 64 KB are written; a battery save that cannot be written is told in a box
+// after the main window has gone.
+TEST(ProgramRun, AJapaneseNameOnALongPathOpensAndItsBatterySavesAreKeptOrTold)
+{
+    std::string dir = private_copy("session_wide");
+    const std::string sega = "\xE3\x82\xBB\xE3\x82\xAC";  // the game's name, in katakana
+    std::string folder = dir + "deep";
+    CreateDirectoryW(long_form(folder).c_str(), nullptr);
+    for (int i = 0; i < 5; i++) {
+        folder += "\\" + std::string(60, (char)('a' + i));
+        CreateDirectoryW(long_form(folder).c_str(), nullptr);
+    }
+    std::string game = folder + "\\" + sega + ".bin";
+    ASSERT_GT(wide(game).size(), (size_t)MAX_PATH);
+    write_wide(game, read_file(std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin"));
+    ASSERT_EQ(read_wide(game).size(), 131072u);
+    std::string saves = dir + "Saves\\MegaDrive\\" + sega;
+    for (const std::string &sub : {dir + "Saves", dir + "Saves\\MegaDrive", saves})
+        CreateDirectoryW(wide(sub).c_str(), nullptr);
+    std::string srm = saves + "\\" + sega + ".srm";
+    std::string big(10 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 7 + (i >> 16));
+    write_wide(srm, big);
+    write_bytes(dir + "vantrel.ini", std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=2\r\n") + gdi_renderer);
+
+    std::string log = run_wide(dir, game, false, nullptr);
+    EXPECT_NE(log.find("Game loaded: " + sega + " (hardware 128"), std::string::npos) << log;
+    EXPECT_EQ(read_wide(srm).size(), 65536u);
+    EXPECT_TRUE(read_wide(srm + ".bak") == big) << "the 10 MB save is kept whole";
+    EXPECT_NE(log.find("the old file is kept as " + srm + ".bak"), std::string::npos) << log;
+    EXPECT_NE(GetFileAttributesW(wide(dir + "States\\MegaDrive\\" + sega + "\\" + sega + ".vn10").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    // The recent files keep the path in UTF-8.
+    EXPECT_NE(read_file(dir + "vantrel.ini").find(sega + ".bin"), std::string::npos);
+
+    // A folder where the save file belongs: the save fails, and the user is told.
+    DeleteFileW(wide(srm).c_str());
+    CreateDirectoryW(wide(srm).c_str(), nullptr);
+    write_bytes(dir + "vantrel.ini", std::string("[general]\r\nlog=1\r\nautosave=0\r\n") + gdi_renderer);
+    std::string box_log;
+    run_wide(dir, game, true, &box_log);
+    EXPECT_NE(box_log.find("Message box \"Vantrel\": The game's save data could not be written"), std::string::npos)
+        << box_log;
+    RemoveDirectoryW(wide(srm).c_str());
 }
 
 #ifdef X32_DRAW_CART
@@ -357,12 +523,7 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
         }
     ReleaseDC(hwnd, dc);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 99);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(process_end(pi), 0u);
     std::string log = read_file(dir + "Logs\\vantrel.log");
     EXPECT_NE(log.find("32X library: " + dir + "Plugins\\kestrune_libretro-64.dll (complete)"), std::string::npos)
         << log;
@@ -374,7 +535,7 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
 #endif
 
 // A second copy of the program given a state file hands it over (WM_COPYDATA): the first
-// copy loads it into the running game.
+// copy loads it into the running game, also under a name outside the ANSI code page.
 static PROCESS_INFORMATION start_copy(const std::string &exe, const std::string &dir, std::string cmd)
 {
     STARTUPINFOA si = {};
@@ -399,7 +560,9 @@ TEST(ProgramRun, ASecondCopyHandsOverAStateFile)
     std::string dir = private_copy("session_handover");
     std::string exe = dir + VANTREL_EXE;
     std::string resume = dir + "States\\MegaDrive\\sega-logo\\sega-logo.vn10";
-    std::string state = dir + "handed.vn3";
+    // A name outside the ANSI code page ("handed over" in Japanese).
+    const std::string handed = "\xE6\xB8\xA1\xE3\x81\x99";
+    std::string state = dir + handed + ".vn3";
     DeleteFileA(resume.c_str());
     DeleteFileA((dir + "Logs\\vantrel.log").c_str());
     {
@@ -413,7 +576,7 @@ TEST(ProgramRun, ASecondCopyHandsOverAStateFile)
     ASSERT_NE(hwnd, nullptr);
     run_for_frames(dir + "Logs\\vantrel.log", 60);
     close_copy(hwnd, first);
-    ASSERT_TRUE(CopyFileA(resume.c_str(), state.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(wide(resume).c_str(), wide(state).c_str(), FALSE));
     DeleteFileA(resume.c_str());
     DeleteFileA((resume + ".bmp").c_str());
     DeleteFileA((dir + "Logs\\vantrel.log").c_str());
@@ -423,8 +586,12 @@ TEST(ProgramRun, ASecondCopyHandsOverAStateFile)
     hwnd = wait_main_window(running);
     ASSERT_NE(hwnd, nullptr);
     run_for_frames(dir + "Logs\\vantrel.log", 30);
-    PROCESS_INFORMATION second = start_copy(exe, dir, "\"" + exe + "\" \"" + state + "\"");
-    ASSERT_NE(second.hProcess, nullptr);
+    std::wstring second_line = L"\"" + wide(exe) + L"\" \"" + wide(state) + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION second = {};
+    ASSERT_TRUE(CreateProcessW(wide(exe).c_str(), &second_line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               wide(dir).c_str(), &si, &second));
     EXPECT_EQ(WaitForSingleObject(second.hProcess, 20000), WAIT_OBJECT_0) << "the second copy ends after the hand-over";
     CloseHandle(second.hThread);
     CloseHandle(second.hProcess);
@@ -436,5 +603,6 @@ TEST(ProgramRun, ASecondCopyHandsOverAStateFile)
     }
     close_copy(hwnd, running);
     EXPECT_NE(log.find("State loaded from a file"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Game loaded: handed"), std::string::npos) << "not opened as a game";
+    EXPECT_EQ(log.find("Game loaded: " + handed), std::string::npos) << "not opened as a game";
+    DeleteFileW(wide(state).c_str());
 }

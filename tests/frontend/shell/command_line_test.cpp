@@ -94,6 +94,7 @@ TEST(CommandLine, TableOfCases)
         EXPECT_EQ(o.state_slot_given, w.slot_given);
         EXPECT_EQ(std::string(o.state_file), w.state_file);
         EXPECT_EQ(std::string(o.profile), w.profile);
+        EXPECT_EQ(o.game_path_too_long, row.what == std::string("too long path not cut"));
     }
 }
 

@@ -36,6 +36,7 @@ GameOptionHooks hooks(void)
     h.load_selected_slot = [] { calls.push_back("load slot " + std::to_string(state_slot)); };
     h.post_close = [] { calls.push_back("close"); };
     h.show_browser = [] { calls.push_back("browser"); };
+    h.path_too_long = [] { calls.push_back("too long"); };
     return h;
 }
 
@@ -59,6 +60,7 @@ std::vector<std::string> apply(std::vector<const char *> args)
 
 TEST(GameOptions, Table)
 {
+    const std::string long_path(600, 'g');
     open_succeeds = true;
     state_load_closes = false;
     using V = std::vector<std::string>;
@@ -72,6 +74,8 @@ TEST(GameOptions, Table)
         {{"-s", "3", "g.md"}, V{"open g.md no-resume", "load slot 3"}},
         {{"-p", "--state-file", "a.vnstate", "g.md"}, V{"open g.md", "state-file a.vnstate", "pause"}},
         {{"-x"}, V{"browser"}},  // no game: nothing to close
+        {{"-p", long_path.c_str()}, V{"too long", "browser"}},
+        {{"-x", long_path.c_str()}, V{"too long", "close", "browser"}},
     };
     for (auto &r : rows) {
         EXPECT_EQ(apply(r.args), r.want) << (r.args.empty() ? "(none)" : r.args[0]);
