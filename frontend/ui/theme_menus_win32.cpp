@@ -551,6 +551,23 @@ void theme_menu_unprepare(HMENU menu)
     }
 }
 
+BOOL theme_menu_delete_item(HMENU menu, int pos)
+{
+    if (!menu) return FALSE;
+    if (HMENU sub = GetSubMenu(menu, pos)) theme_menu_unprepare(sub);
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_DATA;
+    char *copy = nullptr;
+    if (GetMenuItemInfoA(menu, (UINT)pos, TRUE, &info) && (info.fType & MFT_OWNERDRAW)) copy = (char *)info.dwItemData;
+    if (!DeleteMenu(menu, (UINT)pos, MF_BYPOSITION)) return FALSE;
+    if (copy) {
+        theme_menu_item_forget(copy);
+        std::free(copy);
+    }
+    return TRUE;
+}
+
 int menu_find_item_by_text(HMENU menu, const char *copy)
 {
     if (!menu || !copy) return -1;
