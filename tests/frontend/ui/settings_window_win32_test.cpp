@@ -2,6 +2,7 @@
 // change, Cancel and Restore Defaults send, the shader box without the library, and the
 // Large window's width.
 #include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -181,14 +182,44 @@ protected:
     }
 };
 
+// The text of the window's tooltip for a control.
+std::string tip_of(HWND dialog, HWND control)
+{
+    struct Find {
+        HWND dialog, tip;
+    } find = {dialog, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM lp) -> BOOL {
+            Find *f = (Find *)lp;
+            char cls[32] = "";
+            GetClassNameA(w, cls, sizeof cls);
+            if (std::strcmp(cls, "tooltips_class32") || GetWindow(w, GW_OWNER) != f->dialog) return TRUE;
+            f->tip = w;
+            return FALSE;
+        },
+        (LPARAM)&find);
+    if (!find.tip) return "";
+    char text[2048] = "";
+    TOOLINFOA info = {};
+    info.cbSize = sizeof info;
+    info.hwnd = dialog;
+    info.uId = (UINT_PTR)control;
+    info.lpszText = text;
+    SendMessageA(find.tip, TTM_GETTEXTA, sizeof text, (LPARAM)&info);
+    return text;
+}
+
 TEST_F(SettingsWindow, OpensAtTheAskedTabAndLogsItsMaking)
 {
     int current = -1, video_visible = 0, general_built = 1;
+    std::string tip;
     INT_PTR result = run_settings(1, [&](HWND d) {
         current = (int)GetWindowLongPtrA(GetDlgItem(d, SETTINGS_TAB_STRIP), GWLP_USERDATA);
         HWND render = control_named(d, "Render Filter:");
         video_visible = render && (GetWindowLongA(GetParent(render), GWL_STYLE) & WS_VISIBLE);
         general_built = control_named(d, "Colorful Icons") != nullptr;  // built when first shown
+        tip = tip_of(d, combo_after(d, "Fullscreen Mode:"));
         SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(result, IDOK);
@@ -197,6 +228,11 @@ TEST_F(SettingsWindow, OpensAtTheAskedTabAndLogsItsMaking)
     EXPECT_FALSE(general_built);
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(was_logged(logged_lines(), "Settings: window made in "));
+    // A tip of several lines ends each in CR LF.
+    EXPECT_EQ(tip.compare(0, 26, "How fullscreen is made.\r\nB"), 0) << tip;
+    int bare = 0;
+    for (size_t i = 0; i < tip.size(); i++) bare += tip[i] == '\n' && (i == 0 || tip[i - 1] != '\r');
+    EXPECT_EQ(bare, 0) << tip;
 }
 
 TEST_F(SettingsWindow, LargeWindowIsAtLeast871Wide)
@@ -236,6 +272,21 @@ TEST_F(SettingsWindow, OkKeepsTheChosenAccent)
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(sent, (std::vector<int>{3704}));
     EXPECT_EQ(values["accent"], 4);
+}
+
+TEST_F(SettingsWindow, CancelReturnsToTheHiddenAccent)
+{
+    values["accent"] = 20;
+    int items = 0;
+    run_settings(0, [&](HWND d) {
+        HWND combo = combo_after(d, "Accent Color:");
+        items = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        choose(combo, 4);
+        SendMessageA(GetDlgItem(d, IDCANCEL), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(items, 21);
+    EXPECT_EQ(sent, (std::vector<int>{3704, 3720}));
+    EXPECT_EQ(values["accent"], 20);
 }
 
 TEST_F(SettingsWindow, TheSeventhRightClickOnAccentColorChoosesTheHiddenAccent)
