@@ -404,8 +404,11 @@ PopupCapture *capture_into;
 // it beside the test), then closes the menu.
 void CALLBACK capture_popup(HWND owner, UINT, UINT_PTR id, DWORD)
 {
-    HWND popup = FindWindowA("#32768", nullptr);
-    if (!popup || !IsWindowVisible(popup)) return;
+    POINT corner = {62, 62};  // inside the menu shown at 60, 60
+    HWND popup = WindowFromPoint(corner);
+    char cls[16] = "";
+    if (popup) GetClassNameA(popup, cls, sizeof cls);
+    if (!popup || std::strcmp(cls, "#32768") || !IsWindowVisible(popup)) return;
     KillTimer(owner, id);
     Sleep(200);  // the items are drawn
     RECT r;
@@ -426,13 +429,18 @@ TEST(ThemeMenusWin32, GlyphIconsComeFromTheIconFontInTheirColoursWithTheTickChip
     set_look(THEME_MODE_DARK, 1, 0);
     icons = 1;
     FreshGlyphCache cache;
-    HMENU menu = CreatePopupMenu(), recent = CreatePopupMenu();
+    HMENU menu = CreatePopupMenu(), recent = CreatePopupMenu(), load = CreatePopupMenu(), slots = CreatePopupMenu();
     AppendMenuA(recent, MF_STRING, 100, "&1 Open Game.md");
+    AppendMenuA(slots, MF_STRING, 2540, "Slot &0");
+    AppendMenuA(slots, MF_STRING, 102, "Load State from &Selected Slot");  // in the table, but inside
+    AppendMenuA(load, MF_STRING, 102, "Load State from &Selected Slot\tF8");
+    AppendMenuA(load, MF_POPUP, (UINT_PTR)slots, "Load State from S&lot");
     AppendMenuA(menu, MF_STRING, 100, "&Open Game...\tCtrl+O");
     AppendMenuA(menu, MF_STRING | MF_CHECKED, 103, "&Save State to Selected Slot\tF5");
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(menu, MF_POPUP, (UINT_PTR)recent, "Recent &Files");
     AppendMenuA(menu, MF_STRING, 105, "E&xit");
+    AppendMenuA(menu, MF_POPUP, (UINT_PTR)load, "&Load State");
     theme_menu_prepare(menu);
     auto widths = [&] {
         std::vector<UINT> out;
@@ -474,6 +482,10 @@ TEST(ThemeMenusWin32, GlyphIconsComeFromTheIconFontInTheirColoursWithTheTickChip
     ASSERT_NE(exit, nullptr);
     EXPECT_NE(icon_of(menu, 3), nullptr);        // Recent Files itself has its glyph
     EXPECT_EQ(icon_of(recent, 0), nullptr);     // but nothing inside it
+    EXPECT_NE(icon_of(load, 0), nullptr);       // nor inside a slot menu
+    EXPECT_NE(icon_of(load, 1), nullptr);
+    EXPECT_EQ(icon_of(slots, 0), nullptr);
+    EXPECT_EQ(icon_of(slots, 1), nullptr);
     EXPECT_EQ(bitmap_pixel(open, 8, 8), argb(0x3DB8F5));  // E8E5
     EXPECT_EQ(bitmap_pixel(exit, 8, 8), argb(0x6B6BFF));  // E7E8
     EXPECT_EQ(bitmap_pixel(open, 0, 0), 0u);              // transparent around the shape
@@ -503,6 +515,7 @@ TEST(ThemeMenusWin32, GlyphIconsComeFromTheIconFontInTheirColoursWithTheTickChip
     SetForegroundWindow(owner);
     PopupCapture shown;
     capture_into = &shown;
+    SetCursorPos(900, 900);  // away from the menu, so that no item is hot
     SetTimer(owner, 1, 100, capture_popup);
     TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, 60, 60, owner, nullptr);
     KillTimer(owner, 1);
@@ -523,6 +536,8 @@ TEST(ThemeMenusWin32, GlyphIconsComeFromTheIconFontInTheirColoursWithTheTickChip
     icons = 0;
     theme_menu_icons_refresh(menu);
     EXPECT_EQ(bitmap_pixel(icon_of(menu, 0), 8, 8), argb(0xF0F0F0));
+    EXPECT_EQ(icon_of(recent, 0), nullptr);
+    EXPECT_EQ(icon_of(slots, 1), nullptr);
     theme_menu_unprepare(menu);
     DestroyMenu(menu);
 }
