@@ -15,6 +15,7 @@
 #include "frontend/ui/settings_window_win32.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
+#include "frontend/ui/translation.h"
 #include "ui_test_host.h"
 #include "win32_folder.h"
 
@@ -200,14 +201,17 @@ std::string tip_of(HWND dialog, HWND control)
         },
         (LPARAM)&find);
     if (!find.tip) return "";
-    char text[2048] = "";
-    TOOLINFOA info = {};
+    // The wide form: Wine gives at most 80 bytes through the ANSI one.
+    wchar_t text[1024] = L"";
+    TOOLINFOW info = {};
     info.cbSize = sizeof info;
     info.hwnd = dialog;
     info.uId = (UINT_PTR)control;
     info.lpszText = text;
-    SendMessageA(find.tip, TTM_GETTEXTA, sizeof text, (LPARAM)&info);
-    return text;
+    SendMessageW(find.tip, TTM_GETTEXTW, 1024, (LPARAM)&info);
+    char out[2048] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, nullptr, nullptr);
+    return out;
 }
 
 TEST_F(SettingsWindow, OpensAtTheAskedTabAndLogsItsMaking)
@@ -233,6 +237,27 @@ TEST_F(SettingsWindow, OpensAtTheAskedTabAndLogsItsMaking)
     int bare = 0;
     for (size_t i = 0; i < tip.size(); i++) bare += tip[i] == '\n' && (i == 0 || tip[i - 1] != '\r');
     EXPECT_EQ(bare, 0) << tip;
+}
+
+// With a catalogue the tip is translated line by line, its lines still ending in CR LF.
+TEST_F(SettingsWindow, TranslatedTipsOfSeveralLines)
+{
+    auto pair = [](const char *english, const char *translated) {
+        tr_catalogue_insert(strdup(english), strdup(translated));
+    };
+    pair("How fullscreen is made.", "So entsteht das Vollbild.");
+    pair("Exclusive Fullscreen: the program owns the screen.", "Exklusiv: das Programm hat den Bildschirm fuer sich.");
+    tr_catalogue_active = 1;
+    std::string tip;
+    run_settings(1, [&](HWND d) {
+        tip = tip_of(d, combo_after(d, "Fullscreen Mode:"));
+        SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
+    });
+    tr_catalogue_drop();
+    tr_catalogue_active = 0;
+    EXPECT_EQ(tip, "So entsteht das Vollbild.\r\nBorderless Window: a window covering the screen, quick to switch.\r\n"
+                   "Exklusiv: das Programm hat den Bildschirm fuer sich.\r\nTrue Exclusive Fullscreen: also "
+                   "sets the screen mode chosen below.");
 }
 
 TEST_F(SettingsWindow, LargeWindowIsAtLeast871Wide)
