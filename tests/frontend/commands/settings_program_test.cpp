@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "program_support.h"
+#include "win32_controls.h"
+#include "win32_screenshot.h"
 
 namespace {
 
 using namespace program_support;
+using namespace win32_controls;
 
 const char *const tab_names[6] = {"general", "video", "audio", "input", "emulation", "osd"};
 
@@ -56,48 +59,6 @@ std::string utf8_of(const wchar_t *wide)
     return out;
 }
 
-// A window's text as the window itself answers it (an edit box's too), in UTF-8.
-std::string text_of(HWND w)
-{
-    wchar_t text[1024] = L"";
-    DWORD_PTR got = 0;
-    SendMessageTimeoutW(w, WM_GETTEXT, 1024, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &got);
-    return utf8_of(text);
-}
-
-// The control of a window (at any depth) whose text is label.
-HWND control_named(HWND window, const char *label)
-{
-    struct Find {
-        const char *label;
-        HWND found;
-    } find = {label, nullptr};
-    EnumChildWindows(
-        window,
-        [](HWND w, LPARAM lp) -> BOOL {
-            Find *f = (Find *)lp;
-            if (text_of(w) != f->label) return TRUE;
-            f->found = w;
-            return FALSE;
-        },
-        (LPARAM)&find);
-    return find.found;
-}
-
-// The drop-down beside a label.
-HWND combo_after(HWND window, const char *label)
-{
-    HWND l = control_named(window, label);
-    return l ? GetWindow(l, GW_HWNDNEXT) : nullptr;
-}
-
-// A choice made as the user makes it: the selection, then its notification.
-void choose(HWND combo, int index)
-{
-    SendMessageA(combo, CB_SETCURSEL, index, 0);
-    SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo);
-}
-
 HWND wait_window(const ProgramRun &run, const char *caption, int ms = 10000)
 {
     HWND w = nullptr;
@@ -110,34 +71,15 @@ bool wait_closed(HWND w)
     return wait_for([&] { return !IsWindow(w); }, 10000);
 }
 
-// A window's part of the screen as a 24-bit BMP beside the test, and the brightness of
-// one of its points (window coordinates).
-int keep_picture(HWND window, const std::string &name, int px, int py)
+// Keeps a window's picture beside the test; the brightness of one of its points (window
+// coordinates).
+int keep_picture(HWND window, const std::string &name, int x, int y)
 {
+    save_window_picture(window, own_folder() + name);
     RECT r;
     GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof bi.bmiHeader, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bm);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    COLORREF c = GetPixel(mem, px, py);
-    const int stride = (w * 3 + 3) & ~3;
-    BITMAPFILEHEADER fh = {0x4D42, (DWORD)(sizeof fh + sizeof bi.bmiHeader + stride * h), 0, 0,
-                           (DWORD)(sizeof fh + sizeof bi.bmiHeader)};
-    if (FILE *f = std::fopen((own_folder() + name).c_str(), "wb")) {
-        std::fwrite(&fh, sizeof fh, 1, f);
-        std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-        std::fwrite(bits, stride, h, f);
-        std::fclose(f);
-    }
-    SelectObject(mem, old);
-    DeleteObject(bm);
-    DeleteDC(mem);
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, r.left + x, r.top + y);
     ReleaseDC(nullptr, screen);
     return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
 }
@@ -189,6 +131,29 @@ void six_tabs(HWND settings, const char *look, const char *size)
         if (!std::strcmp(look, "light")) EXPECT_GT(margin, 180) << name;
         else EXPECT_LT(margin, 80) << name;
     }
+}
+
+// The View > Theme commands of the two looks.
+const struct Look {
+    int command;
+    const char *name;
+} looks[] = {{4041, "light"}, {4042, "dark"}};
+
+// The six tabs in the Light and then the Dark look; the window's client at least min_width
+// wide. The program is left in the Light look.
+void six_tabs_in_both_looks(SharedRun &shared, const char *size, int min_width)
+{
+    for (const Look &l : looks) {
+        SendMessageA(shared.run->main, WM_COMMAND, (WPARAM)l.command, 0);
+        HWND s = shared.open(279, "Settings");
+        ASSERT_NE(s, nullptr);
+        RECT c;
+        GetClientRect(s, &c);
+        EXPECT_GE(c.right, min_width);
+        six_tabs(s, l.name, size);
+        ASSERT_TRUE(shared.close(s, IDOK));
+    }
+    SendMessageA(shared.run->main, WM_COMMAND, 4041, 0);
 }
 
 // ---- The Normal interface, with a game running -------------------------------------------
@@ -323,18 +288,7 @@ TEST_F(SettingsProgram, DataFoldersFromTheGeneralTab)
 
 TEST_F(SettingsProgram, SixTabsInTheLightAndTheDarkLook)
 {
-    const struct {
-        int command;
-        const char *look;
-    } looks[] = {{4041, "light"}, {4042, "dark"}};
-    for (const auto &l : looks) {
-        SendMessageA(run().main, WM_COMMAND, (WPARAM)l.command, 0);
-        HWND s = shared.open(279, "Settings");
-        ASSERT_NE(s, nullptr);
-        six_tabs(s, l.look, "normal");
-        ASSERT_TRUE(shared.close(s, IDOK));
-    }
-    SendMessageA(run().main, WM_COMMAND, 4041, 0);
+    six_tabs_in_both_looks(shared, "normal", 0);
 }
 
 // Help > User Guide: the topics start with the Introduction; the Settings topic shows the
@@ -343,11 +297,7 @@ TEST_F(SettingsProgram, SixTabsInTheLightAndTheDarkLook)
 TEST_F(SettingsProgram, UserGuide)
 {
     const int topics = 1091, text = 1068;
-    const struct {
-        int command;
-        const char *look;
-    } looks[] = {{4041, "light"}, {4042, "dark"}};
-    for (const auto &l : looks) {
+    for (const Look &l : looks) {
         SendMessageA(run().main, WM_COMMAND, (WPARAM)l.command, 0);
         HWND g = shared.open(602, "User Guide");
         ASSERT_NE(g, nullptr);
@@ -374,8 +324,8 @@ TEST_F(SettingsProgram, UserGuide)
         GetWindowRect(g, &w);
         Sleep(300);
         // The text's background, just inside its top right corner.
-        int back = keep_picture(g, std::string("user_guide_") + l.look + ".bmp", e.right - w.left - 30, e.top - w.top + 4);
-        if (!std::strcmp(l.look, "light")) EXPECT_GT(back, 180);
+        int back = keep_picture(g, std::string("user_guide_") + l.name + ".bmp", e.right - w.left - 30, e.top - w.top + 4);
+        if (!std::strcmp(l.name, "light")) EXPECT_GT(back, 180);
         else EXPECT_LT(back, 80);
         SetWindowPos(g, nullptr, 0, 0, (w.right - w.left) / 2, (w.bottom - w.top) / 2, SWP_NOMOVE | SWP_NOZORDER);
         RECT after;
@@ -408,21 +358,7 @@ SharedRun LargeSettingsProgram::large;
 
 TEST_F(LargeSettingsProgram, SixTabsInTheLightAndTheDarkLookAtLeast871Wide)
 {
-    const struct {
-        int command;
-        const char *look;
-    } looks[] = {{4041, "light"}, {4042, "dark"}};
-    for (const auto &l : looks) {
-        SendMessageA(run().main, WM_COMMAND, (WPARAM)l.command, 0);
-        HWND s = large.open(279, "Settings");
-        ASSERT_NE(s, nullptr);
-        RECT c;
-        GetClientRect(s, &c);
-        EXPECT_GE(c.right, 871);
-        six_tabs(s, l.look, "large");
-        ASSERT_TRUE(large.close(s, IDOK));
-    }
-    SendMessageA(run().main, WM_COMMAND, 4041, 0);
+    six_tabs_in_both_looks(large, "large", 871);
 }
 
 // Restore Defaults > This Tab on General, through its menu and the question: General's

@@ -17,9 +17,13 @@
 #include "frontend/ui/theme.h"
 #include "frontend/ui/translation.h"
 #include "ui_test_host.h"
+#include "win32_controls.h"
 #include "win32_folder.h"
+#include "win32_screenshot.h"
 
 namespace settings_window_win32_test {
+
+using namespace win32_controls;
 
 std::map<std::string, int> values;
 std::vector<int> sent;
@@ -77,45 +81,9 @@ HWND find_settings(void)
     return FindWindowA("#32770", "Settings");
 }
 
-// The control of a page whose text is label.
-HWND control_named(HWND dialog, const char *label)
-{
-    struct Find {
-        const char *label;
-        HWND found;
-    } find = {label, nullptr};
-    EnumChildWindows(
-        dialog,
-        [](HWND w, LPARAM lp) -> BOOL {
-            Find *f = (Find *)lp;
-            char text[128] = "";
-            GetWindowTextA(w, text, sizeof text);
-            if (std::strcmp(text, f->label) == 0) {
-                f->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        (LPARAM)&find);
-    return find.found;
-}
-
-// The drop-down beside a label static.
-HWND combo_after(HWND dialog, const char *label)
-{
-    HWND l = control_named(dialog, label);
-    return l ? GetWindow(l, GW_HWNDNEXT) : nullptr;
-}
-
 void click_control(HWND control)
 {
     SendMessageA(control, BM_CLICK, 0, 0);
-}
-
-void choose(HWND combo, int index)
-{
-    SendMessageA(combo, CB_SETCURSEL, index, 0);
-    SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo);
 }
 
 void CALLBACK box_timer(HWND, UINT, UINT_PTR timer, DWORD)
@@ -370,35 +338,6 @@ TEST_F(SettingsWindow, EnableShaderWithoutTheLibraryExplainsAndStaysUnticked)
     EXPECT_TRUE(sent.empty());
 }
 
-// Writes the window's part of the screen as a 24-bit BMP.
-void capture_window(HWND window, const std::string &path)
-{
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof bi.bmiHeader, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bm);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const int stride = (w * 3 + 3) & ~3;
-    BITMAPFILEHEADER fh = {0x4D42, (DWORD)(sizeof fh + sizeof bi.bmiHeader + stride * h), 0, 0,
-                           (DWORD)(sizeof fh + sizeof bi.bmiHeader)};
-    if (FILE *f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(&fh, sizeof fh, 1, f);
-        std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-        std::fwrite(bits, stride, h, f);
-        std::fclose(f);
-    }
-    SelectObject(mem, old);
-    DeleteObject(bm);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-}
-
 COLORREF screen_pixel(int x, int y)
 {
     HDC screen = GetDC(nullptr);
@@ -447,7 +386,7 @@ TEST_F(SettingsWindow, PagesArePaintedInTheLightAndTheDarkLook)
                     char name[96];
                     std::snprintf(name, sizeof name, "settings_%s_%s_%s.bmp", look == 1 ? "light" : "dark",
                                   large ? "large" : "normal", tab_names_for_pictures[tab]);
-                    if (!large && tab == 1) capture_window(d, test_own_folder() + name);
+                    if (!large && tab == 1) save_window_picture(d, test_own_folder() + name);
                     // A point of the page's margin, below the strip.
                     RECT strip_rect;
                     GetWindowRect(strip, &strip_rect);

@@ -584,16 +584,10 @@ TEST(ThemeMenusWin32, RightToLeftMenusPutTheIconOnTheRightKeepingItsOrientation)
     ASSERT_NE(menu_icon_map_get((const void *)copy), nullptr);
 
     const int w = 200, h = 26;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
     const uint32_t color = 0x2DD4BF;  // COLORREF 0xBFD42D as 0xRRGGBB
     auto draw = [&](int rtl_text, int rtl_dc) {
-        void *p = nullptr;
-        HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        uint32_t *p = nullptr;
+        HBITMAP bitmap = theme_make_dib(nullptr, w, h, &p);
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, bitmap);
         if (rtl_dc) SetLayout(dc, LAYOUT_RTL);
@@ -607,7 +601,7 @@ TEST(ThemeMenusWin32, RightToLeftMenusPutTheIconOnTheRightKeepingItsOrientation)
         d.itemData = copy;
         EXPECT_EQ(theme_draw_menu_item(&d), 1);
         GdiFlush();
-        IconShape s = icon_shape((const uint32_t *)p, w, h, color);
+        IconShape s = icon_shape(p, w, h, color);
         tr_layout_rtl = 0;
         SelectObject(dc, old);
         DeleteDC(dc);
