@@ -4,7 +4,8 @@ set -euo pipefail
 # wine32:i386 is the 32-bit side of Wine that runs the windows32 build; RetroArch (with no
 # libretro core package) and retroarch-dev's libretro header serve the core library; zip and
 # 7zip make the archives of the archive tests; libvkd3d1, libvulkan1 and mesa-vulkan-drivers
-# (a software Vulkan) give Wine's d3d12.dll a device; python3-fonttools makes the menu tests' icon font.
+# (a software Vulkan) give Wine's d3d12.dll a device; python3-fonttools makes the icon font of
+# the menu tests.
 cd "$(dirname "$0")/.."
 pkgs=(cmake ninja-build g++ gcc mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
       wine64 wine32:i386 xvfb xauth x11-apps imagemagick googletest zlib1g-dev libz-mingw-w64-dev libstb-dev

@@ -183,7 +183,7 @@ HFONT menu_tick_font(int height)
     return tick_font;
 }
 
-// A copy of a 32-bit top-down icon with its rows reversed, or null.
+// A copy of a 32-bit top-down icon mirrored left to right, or null.
 HBITMAP mirrored_copy(const BITMAP &info)
 {
     if (!info.bmBits || info.bmBitsPixel != 32 || info.bmWidth <= 0 || info.bmHeight <= 0) return nullptr;

@@ -33,23 +33,16 @@ std::string read_text(const std::string &path)
 }
 
 // The value of key in [section] of the program's settings file, or "" when absent.
-std::string ini_value(const ProgramRun &run, const std::string &section, const std::string &key)
+std::string settings_value(const ProgramRun &run, const std::string &section, const std::string &key)
 {
-    std::istringstream in(read_text(run.dir + "\\vantrel.ini"));
-    std::string line, current;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '[') current = line.substr(1, line.find(']') - 1);
-        else if (current == section && line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
-    }
-    return "";
+    return ini_value(read_text(run.dir + "\\vantrel.ini"), section, key);
 }
 
 // The settings file is written by a thread of its own soon after a change (a change of
 // theme first re-themes every open window, which takes seconds under Wine).
 bool ini_becomes(const ProgramRun &run, const char *section, const char *key, const std::string &value)
 {
-    return wait_for([&] { return ini_value(run, section, key) == value; }, 12000);
+    return wait_for([&] { return settings_value(run, section, key) == value; }, 12000);
 }
 
 std::string utf8_of(const wchar_t *wide)
@@ -233,7 +226,7 @@ TEST_F(SettingsProgram, AnAccentChosenWithOkStays)
     ASSERT_TRUE(shared.close(s, IDOK));
     EXPECT_TRUE(ini_becomes(run(), "general", "accent", "4"));
     Sleep(300);
-    EXPECT_EQ(ini_value(run(), "general", "accent"), "4");
+    EXPECT_EQ(settings_value(run(), "general", "accent"), "4");
 }
 
 // Data Folders from the General tab's button: a typed folder is kept without its trailing
@@ -265,7 +258,7 @@ TEST_F(SettingsProgram, DataFoldersFromTheGeneralTab)
     PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(wait_closed(d));
     Sleep(500);
-    EXPECT_EQ(ini_value(run(), "directories", "Saves"), "C:\\Games\\Saves");
+    EXPECT_EQ(settings_value(run(), "directories", "Saves"), "C:\\Games\\Saves");
 
     d = open_folders();
     ASSERT_NE(d, nullptr);
@@ -383,9 +376,9 @@ TEST_F(LargeSettingsProgram, RestoreDefaultsOfTheGeneralTab)
     EXPECT_TRUE(ini_becomes(run(), "general", "color_icons", "0"));
     ASSERT_TRUE(large.close(s, IDOK));
     Sleep(500);
-    EXPECT_EQ(ini_value(run(), "video", "scaling_filter"), "1");  // a Video row
-    EXPECT_EQ(ini_value(run(), "video", "large_ui"), "1");
-    EXPECT_EQ(ini_value(run(), "general", "language"), "English");
+    EXPECT_EQ(settings_value(run(), "video", "scaling_filter"), "1");  // a Video row
+    EXPECT_EQ(settings_value(run(), "video", "large_ui"), "1");
+    EXPECT_EQ(settings_value(run(), "general", "language"), "English");
 }
 
 }  // namespace
