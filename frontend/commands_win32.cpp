@@ -446,7 +446,7 @@ static int sound_devices(char (*names)[SETTINGS_LIST_ITEM], int max) { return au
 // A language was chosen from the menu: it takes effect after a restart.
 static void language_chosen(void)
 {
-    fill_language_menu(main_menu, app_settings.language);
+    menu_build_languages();
     if (show_message_box(main_window, "Vantrel needs to restart for this to take effect.\n\nRestart now?", "Language",
                          MB_YESNO | MB_ICONQUESTION) == IDYES)
         program_restart();

@@ -683,7 +683,7 @@ static void refresh_drive_items(HMENU file)
         }
     }
     if (at < 0) return;
-    DeleteMenu(file, at, MF_BYPOSITION);
+    theme_menu_delete_item(file, at);
     if (n <= 1) {
         insert_menu_tr(file, at, MF_BYPOSITION | MF_STRING, 2816, "Open &Disc from Drive");
     } else {
@@ -696,8 +696,11 @@ static void refresh_drive_items(HMENU file)
         insert_menu_tr(file, at, MF_BYPOSITION | MF_POPUP, (UINT_PTR)sub, "Open &Disc from Drive");
     }
     tr_translate_menu(file);
+    tr_menu_apply_rtl(file);
     if (theme_menus_owner_drawn()) theme_menu_prepare(file);
-    theme_menu_icons_refresh(file);
+    // The main menu's glyphs are cached: a refresh of this one menu would delete the
+    // bitmaps the other menus' items show.
+    theme_menu_icons_reapply(file);
 }
 
 LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)

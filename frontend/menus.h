@@ -103,6 +103,7 @@ int menu_bar_width_of(const int *text_widths, int count, int owner_drawn);
 void menu_refresh_state(void);
 void menu_build_recent_files(void);
 void menu_build_render_filters(void);
+void menu_build_languages(void);  // the Language submenu again, its mark on the setting
 // Texts of item id of the main menu and of the submenu that holds it (plain).
 void menu_item_plain_text(int id, char *out, int size);
 void menu_parent_text(int id, char *out, int size);

@@ -5,16 +5,14 @@
 #include <cstring>
 
 #include "commands.h"
+#include "ui/theme_menus_win32.h"
 #include "ui/translation_win32.h"
 
 void menu_clear(HMENU menu)
 {
     if (!menu) return;
-    while (GetMenuItemCount(menu) > 0) {
-        HMENU sub = GetSubMenu(menu, 0);
-        if (sub) menu_clear(sub);
-        DeleteMenu(menu, 0, MF_BYPOSITION);
-    }
+    while (GetMenuItemCount(menu) > 0)
+        if (!theme_menu_delete_item(menu, 0)) break;
 }
 
 static int item_greyed(HMENU menu, int pos)

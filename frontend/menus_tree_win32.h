@@ -6,7 +6,7 @@
 
 #include "menus.h"
 
-// Empties a menu, its submenus first.
+// Empties a menu, its submenus first; the text copies of owner-drawn items go with them.
 void menu_clear(HMENU menu);
 // Greys each submenu entry of menu whose items (separators aside) are all greyed,
 // deepest first. Returns 1 when every item of menu itself is greyed.

@@ -102,6 +102,14 @@ void menu_build_recent_files(void)
     if (main_window) DrawMenuBar(main_window);
 }
 
+void menu_build_languages(void)
+{
+    HMENU sub = main_menu ? menu_holder_of(main_menu, 4000, nullptr) : nullptr;
+    if (sub) theme_menu_unprepare(sub);  // the items it deletes are plain again
+    fill_language_menu(main_menu, app_settings.language);
+    if (sub && theme_menus_owner_drawn()) theme_menu_prepare(sub);
+}
+
 // The Render Filter submenu: first id 363, inside the menu that holds 310.
 static HMENU render_filter_submenu(void)
 {

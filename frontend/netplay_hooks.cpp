@@ -62,7 +62,7 @@ const char *const netplay_setting_names[NETPLAY_SHELL_ITEMS] = {
     "Add-on",
     "Hot Swap",
     "FM Chip",
-    "Nuked FM Chip Type",
+    "Cycle-Exact FM Chip Type",
     "High-Quality PSG / FM",
     "Sample Rate",
     "Port A Device",

@@ -138,7 +138,8 @@ int settings_revert_commands(const SettingsRowValue *rows, int count, int *comma
             put(commands, max, n, e->command);
             break;
         case SETTINGS_CHOICE:
-            if (!is_interface_size(e) && r.first >= 0 && r.first < e->choice_count)
+            if (!is_interface_size(e) && r.first >= 0 &&
+                (r.first < e->choice_count || (e->command == SETTINGS_CMD_ACCENT && r.first == SETTINGS_ACCENT_HIDDEN)))
                 put(commands, max, n, e->command + r.first);
             break;
         case SETTINGS_RUNTIME_LIST:

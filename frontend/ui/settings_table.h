@@ -47,6 +47,9 @@ enum {
     SETTINGS_CMD_FILTER_FIRST = 3800,
     SETTINGS_CMD_SKIP_FILTER = 2836,
     SETTINGS_CMD_SHADER_PARAMS = 2695,
+    SETTINGS_CMD_ACCENT = 3700,
+    // The accent past the list's twenty choices, reached by the hidden right clicks.
+    SETTINGS_ACCENT_HIDDEN = 20,
 };
 
 // The English name of the choice a Choice row's command stands for; null for none.

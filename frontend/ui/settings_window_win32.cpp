@@ -27,11 +27,12 @@ constexpr int FRAMES_MAX = 32;
 constexpr int PATH_TEXT = 512;
 
 // Commands of rows the window treats apart.
-constexpr int CMD_THEME = 4040, CMD_STYLE = 3662, CMD_ACCENT = 3700, CMD_SCALING = 3915, CMD_AUTO_RESUME = 2505;
+constexpr int CMD_THEME = 4040, CMD_STYLE = 3662, CMD_ACCENT = SETTINGS_CMD_ACCENT, CMD_SCALING = 3915;
+constexpr int CMD_AUTO_RESUME = 2505;
 constexpr int CMD_AUDIO_BACKEND = 3610, CMD_FULLSCREEN_MODE = 2810, CMD_CROSSHAIR_SHAPE = 3900;
 constexpr int CMD_REWIND_SPEED = 3760, CMD_REWIND_SIZE = 2570, CMD_SHADER_BROWSE = 461;
 constexpr int CMD_BORDER_COLOR = 2790, CMD_FONT_COLOR = 3620, CMD_CROSSHAIR_COLOR = 3781, CMD_STICK_DIRECTIONS = 3765;
-constexpr int ACCENT_HIDDEN = 20;
+constexpr int ACCENT_HIDDEN = SETTINGS_ACCENT_HIDDEN;
 
 struct Row {
     int tab;
@@ -206,12 +207,21 @@ void add_tooltip(HWND control, const char *text)
         SendMessageA(win.tip, TTM_SETDELAYTIME, TTDT_INITIAL, 400);
         SendMessageA(win.tip, WM_SETFONT, (WPARAM)win.font, FALSE);
     }
+    // Tip lines end in CR LF. A translation is looked up line by line, so the English
+    // text is sent so already.
+    char lines[2048];
+    size_t n = 0;
+    for (const char *p = text; *p && n + 2 < sizeof lines; p++) {
+        if (*p == '\n' && (p == text || p[-1] != '\r')) lines[n++] = '\r';
+        lines[n++] = *p;
+    }
+    lines[n] = 0;
     TOOLINFOA info = {};
     info.cbSize = sizeof info;
     info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     info.hwnd = win.dialog;
     info.uId = (UINT_PTR)control;
-    info.lpszText = (LPSTR)text;
+    info.lpszText = lines;
     send_message_tr(win.tip, TTM_ADDTOOLA, 0, (LPARAM)&info);
 }
 

@@ -183,17 +183,39 @@ HFONT menu_tick_font(int height)
     return tick_font;
 }
 
+// A copy of a 32-bit top-down icon mirrored left to right, or null.
+HBITMAP mirrored_copy(const BITMAP &info)
+{
+    if (!info.bmBits || info.bmBitsPixel != 32 || info.bmWidth <= 0 || info.bmHeight <= 0) return nullptr;
+    uint32_t *bits = nullptr;
+    HBITMAP copy = theme_make_dib(nullptr, info.bmWidth, info.bmHeight, &bits);
+    if (!copy || !bits) {
+        if (copy) DeleteObject(copy);
+        return nullptr;
+    }
+    const uint8_t *src = (const uint8_t *)info.bmBits;
+    for (int y = 0; y < info.bmHeight; y++) {
+        const uint32_t *row = (const uint32_t *)(src + (size_t)y * info.bmWidthBytes);
+        uint32_t *out = bits + (size_t)y * info.bmWidth;
+        for (int x = 0; x < info.bmWidth; x++) out[x] = row[info.bmWidth - 1 - x];
+    }
+    return copy;
+}
+
+// Blends a premultiplied icon; into a right-to-left DC, which mirrors what it is given,
+// a mirrored copy goes so that the icon keeps its own orientation.
 void draw_bitmap(HDC dc, HBITMAP bitmap, int x, int y, int alpha, int mirror)
 {
     BITMAP info = {};
     if (!GetObjectA(bitmap, sizeof info, &info) || info.bmWidth <= 0) return;
+    HBITMAP flipped = mirror ? mirrored_copy(info) : nullptr;
     HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, bitmap);
+    HGDIOBJ old = SelectObject(mem, flipped ? flipped : bitmap);
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, (BYTE)alpha, AC_SRC_ALPHA};
-    if (mirror) SetLayout(mem, LAYOUT_RTL);  // undoes the mirroring of a right-to-left DC
     AlphaBlend(dc, x, y, info.bmWidth, info.bmHeight, mem, 0, 0, info.bmWidth, info.bmHeight, blend);
     SelectObject(mem, old);
     DeleteDC(mem);
+    if (flipped) DeleteObject(flipped);
 }
 
 void draw_tick(HDC dc, const RECT &item, int column, int from_right, COLORREF color, int radio)
@@ -527,6 +549,23 @@ void theme_menu_unprepare(HMENU menu)
             SetMenuItemInfoA(menu, (UINT)i, TRUE, &set);
         }
     }
+}
+
+BOOL theme_menu_delete_item(HMENU menu, int pos)
+{
+    if (!menu) return FALSE;
+    if (HMENU sub = GetSubMenu(menu, pos)) theme_menu_unprepare(sub);
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_DATA;
+    char *copy = nullptr;
+    if (GetMenuItemInfoA(menu, (UINT)pos, TRUE, &info) && (info.fType & MFT_OWNERDRAW)) copy = (char *)info.dwItemData;
+    if (!DeleteMenu(menu, (UINT)pos, MF_BYPOSITION)) return FALSE;
+    if (copy) {
+        theme_menu_item_forget(copy);
+        std::free(copy);
+    }
+    return TRUE;
 }
 
 int menu_find_item_by_text(HMENU menu, const char *copy)

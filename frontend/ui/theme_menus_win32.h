@@ -18,6 +18,9 @@ COLORREF theme_light_menu_color(int bar);
 void theme_set_main_menu(HMENU menu);
 void theme_menu_prepare(HMENU menu);
 void theme_menu_unprepare(HMENU menu);
+// DeleteMenu by position for prepared and plain menus alike: the item's text copy and
+// those of its submenu tree are freed with it.
+BOOL theme_menu_delete_item(HMENU menu, int pos);
 int menu_find_item_by_text(HMENU menu, const char *copy);
 
 int theme_measure_menu_item(MEASUREITEMSTRUCT *measure);

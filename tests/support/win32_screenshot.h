@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <string>
 
-// Writes the screen into a 24-bit BMP file (kept beside the test as an artefact).
-inline void save_screenshot(const std::string &path)
+// Writes a rectangle of the screen (screen coordinates) into a 24-bit BMP file, kept
+// beside the test as an artefact.
+inline void save_screen_rect(const RECT &r, const std::string &path)
 {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return;
     HDC screen = GetDC(nullptr);
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     HDC mem = CreateCompatibleDC(screen);
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -21,7 +23,7 @@ inline void save_screenshot(const std::string &path)
     void *bits = nullptr;
     HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bm);
-    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
     GdiFlush();
     int stride = (w * 3 + 3) & ~3;
     BITMAPFILEHEADER fh = {};
@@ -39,4 +41,17 @@ inline void save_screenshot(const std::string &path)
     DeleteObject(bm);
     DeleteDC(mem);
     ReleaseDC(nullptr, screen);
+}
+
+// The whole screen.
+inline void save_screenshot(const std::string &path)
+{
+    save_screen_rect({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, path);
+}
+
+// A window's part of the screen.
+inline void save_window_picture(HWND window, const std::string &path)
+{
+    RECT r;
+    if (GetWindowRect(window, &r)) save_screen_rect(r, path);
 }

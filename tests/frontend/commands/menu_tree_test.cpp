@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "menus.h"
 #include "menus_tree_win32.h"
+#include "ui/theme_menus_win32.h"
 
 namespace {
 
@@ -492,6 +493,37 @@ TEST_F(MenuTree, RecentFilesAreNumberedWithAccessKeysForTheFirstNine)
     none.sound_preset = -1;
     menu_apply_state(menu, &none);
     EXPECT_TRUE(GetMenuState(GetSubMenu(menu, 0), 3, MF_BYPOSITION) & MF_GRAYED);
+}
+
+// Refilling a list that is owner-drawn lets go of the old items' text copies (an icon
+// link keyed by a copy is emptied when its copy is freed).
+TEST_F(MenuTree, RefillingAPreparedListLetsGoOfItsTextCopies)
+{
+    HMENU recent = GetSubMenu(GetSubMenu(menu, 0), 3);
+    ASSERT_NE(recent, nullptr);
+    const int ids[] = {110, 111};
+    const char *const texts[] = {"&1.     A.md", "&2.     B.md"};
+    menu_fill_recent(recent, ids, texts, 2);
+    HMENU group = CreatePopupMenu();
+    AppendMenuA(group, MF_STRING, 3800, "Inside");
+    AppendMenuA(recent, MF_POPUP, (UINT_PTR)group, "Group");
+    theme_menu_prepare(recent);
+    std::vector<const void *> copies;
+    for (HMENU m : {recent, group})
+        for (int pos = 0; pos < GetMenuItemCount(m); pos++) {
+            MENUITEMINFOA info = {};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_DATA;
+            GetMenuItemInfoA(m, (UINT)pos, TRUE, &info);
+            if (!info.dwItemData) continue;
+            copies.push_back((const void *)info.dwItemData);
+            menu_icon_map_set((const void *)info.dwItemData, (void *)(uintptr_t)(copies.size()));
+        }
+    ASSERT_EQ(copies.size(), 5u);  // two games, Clear Recent Files, Group and its item
+    menu_fill_recent(recent, nullptr, nullptr, 0);
+    for (const void *copy : copies) EXPECT_EQ(menu_icon_map_get(copy), nullptr);
+    EXPECT_FALSE(IsMenu(group));
+    EXPECT_EQ(text_at(recent, 0), "(Nothing Yet)");
 }
 
 TEST_F(MenuTree, EachRadioRowInTheMenuMarksOnlyTheChoice)

@@ -52,6 +52,19 @@ template <class F> inline bool wait_for(F done, int ms)
     return done();
 }
 
+// The value of key in [section] of an ini text, or "" when absent.
+inline std::string ini_value(const std::string &text, const std::string &section, const std::string &key)
+{
+    std::istringstream in(text);
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') current = line.substr(1, line.find(']') - 1);
+        else if (current == section && line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
+    }
+    return "";
+}
+
 inline void remove_tree(const std::string &folder)
 {
     test_folder_remove(folder);

@@ -13,22 +13,6 @@ namespace {
 
 using namespace program_support;
 
-// The value of key in [section] of an ini text, or "" when absent.
-std::string ini_value(const std::string &text, const std::string &section, const std::string &key)
-{
-    std::istringstream in(text);
-    std::string line, current;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '[') {
-            current = line.substr(1, line.find(']') - 1);
-        } else if (current == section && line.compare(0, key.size() + 1, key + "=") == 0) {
-            return line.substr(key.size() + 1);
-        }
-    }
-    return "";
-}
-
 TEST(RadioSettings, ChoicesMadeByCommandReachTheSettingsFile)
 {
     struct { int id; const char *section, *key, *value; } cases[] = {

@@ -138,7 +138,7 @@ const SettingsEntry *icons = row_of(0, 3724, SETTINGS_CHECK), *theme = row_of(0,
 const SettingsEntry *size = row_of(0, 3660, SETTINGS_CHOICE), *language = row_of(0, 4000, SETTINGS_RUNTIME_LIST);
 const SettingsEntry *device = row_of(2, 2900, SETTINGS_RUNTIME_LIST), *filter = render_filter_row();
 const SettingsEntry *always = row_of(0, 312, SETTINGS_CHECK), *cover = row_of(0, 3680, SETTINGS_CHOICE);
-const SettingsEntry *clear = row_of(0, 3677, SETTINGS_BUTTON);
+const SettingsEntry *clear = row_of(0, 3677, SETTINGS_BUTTON), *accent = row_of(0, 3700, SETTINGS_CHOICE);
 
 TEST(SettingsRevert, SendsWhatPutsEachRowBack)
 {
@@ -151,10 +151,12 @@ TEST(SettingsRevert, SendsWhatPutsEachRowBack)
         {device, 2, 0, 0},    // a run-time list: its first item + first value
         {filter, -1, 4, 0},   // a filter chosen from none: none
         {cover, -1, 3, 0},    // nothing was checked at first: nothing to go back to
+        {accent, 20, 3, 0},   // the hidden accent, past the list's choices
+        {accent, 3, 20, 0},   // and from it back to a listed one
     };
     int commands[16];
-    int n = settings_revert_commands(rows, 8, commands, 16);
-    EXPECT_EQ(std::vector<int>(commands, commands + n), (std::vector<int>{3724, 4041, 2902, 363}));
+    int n = settings_revert_commands(rows, 10, commands, 16);
+    EXPECT_EQ(std::vector<int>(commands, commands + n), (std::vector<int>{3724, 4041, 2902, 363, 3720, 3703}));
     const SettingsRowValue filter_back[] = {{filter, 2, -1, 0}};
     n = settings_revert_commands(filter_back, 1, commands, 16);
     EXPECT_EQ(std::vector<int>(commands, commands + n), (std::vector<int>{3802}));

@@ -2,6 +2,7 @@
 // change, Cancel and Restore Defaults send, the shader box without the library, and the
 // Large window's width.
 #include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,10 +15,15 @@
 #include "frontend/ui/settings_window_win32.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
+#include "frontend/ui/translation.h"
 #include "ui_test_host.h"
+#include "win32_controls.h"
 #include "win32_folder.h"
+#include "win32_screenshot.h"
 
 namespace settings_window_win32_test {
+
+using namespace win32_controls;
 
 std::map<std::string, int> values;
 std::vector<int> sent;
@@ -75,45 +81,9 @@ HWND find_settings(void)
     return FindWindowA("#32770", "Settings");
 }
 
-// The control of a page whose text is label.
-HWND control_named(HWND dialog, const char *label)
-{
-    struct Find {
-        const char *label;
-        HWND found;
-    } find = {label, nullptr};
-    EnumChildWindows(
-        dialog,
-        [](HWND w, LPARAM lp) -> BOOL {
-            Find *f = (Find *)lp;
-            char text[128] = "";
-            GetWindowTextA(w, text, sizeof text);
-            if (std::strcmp(text, f->label) == 0) {
-                f->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        (LPARAM)&find);
-    return find.found;
-}
-
-// The drop-down beside a label static.
-HWND combo_after(HWND dialog, const char *label)
-{
-    HWND l = control_named(dialog, label);
-    return l ? GetWindow(l, GW_HWNDNEXT) : nullptr;
-}
-
 void click_control(HWND control)
 {
     SendMessageA(control, BM_CLICK, 0, 0);
-}
-
-void choose(HWND combo, int index)
-{
-    SendMessageA(combo, CB_SETCURSEL, index, 0);
-    SendMessageA(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo);
 }
 
 void CALLBACK box_timer(HWND, UINT, UINT_PTR timer, DWORD)
@@ -181,14 +151,47 @@ protected:
     }
 };
 
+// The text of the window's tooltip for a control.
+std::string tip_of(HWND dialog, HWND control)
+{
+    struct Find {
+        HWND dialog, tip;
+    } find = {dialog, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM lp) -> BOOL {
+            Find *f = (Find *)lp;
+            char cls[32] = "";
+            GetClassNameA(w, cls, sizeof cls);
+            if (std::strcmp(cls, "tooltips_class32") || GetWindow(w, GW_OWNER) != f->dialog) return TRUE;
+            f->tip = w;
+            return FALSE;
+        },
+        (LPARAM)&find);
+    if (!find.tip) return "";
+    // The wide form: Wine gives at most 80 bytes through the ANSI one.
+    wchar_t text[1024] = L"";
+    TOOLINFOW info = {};
+    info.cbSize = sizeof info;
+    info.hwnd = dialog;
+    info.uId = (UINT_PTR)control;
+    info.lpszText = text;
+    SendMessageW(find.tip, TTM_GETTEXTW, 1024, (LPARAM)&info);
+    char out[2048] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, nullptr, nullptr);
+    return out;
+}
+
 TEST_F(SettingsWindow, OpensAtTheAskedTabAndLogsItsMaking)
 {
     int current = -1, video_visible = 0, general_built = 1;
+    std::string tip;
     INT_PTR result = run_settings(1, [&](HWND d) {
         current = (int)GetWindowLongPtrA(GetDlgItem(d, SETTINGS_TAB_STRIP), GWLP_USERDATA);
         HWND render = control_named(d, "Render Filter:");
         video_visible = render && (GetWindowLongA(GetParent(render), GWL_STYLE) & WS_VISIBLE);
         general_built = control_named(d, "Colorful Icons") != nullptr;  // built when first shown
+        tip = tip_of(d, combo_after(d, "Fullscreen Mode:"));
         SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(result, IDOK);
@@ -197,6 +200,32 @@ TEST_F(SettingsWindow, OpensAtTheAskedTabAndLogsItsMaking)
     EXPECT_FALSE(general_built);
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(was_logged(logged_lines(), "Settings: window made in "));
+    // A tip of several lines ends each in CR LF.
+    EXPECT_EQ(tip.compare(0, 26, "How fullscreen is made.\r\nB"), 0) << tip;
+    int bare = 0;
+    for (size_t i = 0; i < tip.size(); i++) bare += tip[i] == '\n' && (i == 0 || tip[i - 1] != '\r');
+    EXPECT_EQ(bare, 0) << tip;
+}
+
+// With a catalogue the tip is translated line by line, its lines still ending in CR LF.
+TEST_F(SettingsWindow, TranslatedTipsOfSeveralLines)
+{
+    auto pair = [](const char *english, const char *translated) {
+        tr_catalogue_insert(strdup(english), strdup(translated));
+    };
+    pair("How fullscreen is made.", "So entsteht das Vollbild.");
+    pair("Exclusive Fullscreen: the program owns the screen.", "Exklusiv: das Programm hat den Bildschirm fuer sich.");
+    tr_catalogue_active = 1;
+    std::string tip;
+    run_settings(1, [&](HWND d) {
+        tip = tip_of(d, combo_after(d, "Fullscreen Mode:"));
+        SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
+    });
+    tr_catalogue_drop();
+    tr_catalogue_active = 0;
+    EXPECT_EQ(tip, "So entsteht das Vollbild.\r\nBorderless Window: a window covering the screen, quick to switch.\r\n"
+                   "Exklusiv: das Programm hat den Bildschirm fuer sich.\r\nTrue Exclusive Fullscreen: also "
+                   "sets the screen mode chosen below.");
 }
 
 TEST_F(SettingsWindow, LargeWindowIsAtLeast871Wide)
@@ -236,6 +265,21 @@ TEST_F(SettingsWindow, OkKeepsTheChosenAccent)
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(sent, (std::vector<int>{3704}));
     EXPECT_EQ(values["accent"], 4);
+}
+
+TEST_F(SettingsWindow, CancelReturnsToTheHiddenAccent)
+{
+    values["accent"] = 20;
+    int items = 0;
+    run_settings(0, [&](HWND d) {
+        HWND combo = combo_after(d, "Accent Color:");
+        items = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        choose(combo, 4);
+        SendMessageA(GetDlgItem(d, IDCANCEL), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(items, 21);
+    EXPECT_EQ(sent, (std::vector<int>{3704, 3720}));
+    EXPECT_EQ(values["accent"], 20);
 }
 
 TEST_F(SettingsWindow, TheSeventhRightClickOnAccentColorChoosesTheHiddenAccent)
@@ -294,35 +338,6 @@ TEST_F(SettingsWindow, EnableShaderWithoutTheLibraryExplainsAndStaysUnticked)
     EXPECT_TRUE(sent.empty());
 }
 
-// Writes the window's part of the screen as a 24-bit BMP.
-void capture_window(HWND window, const std::string &path)
-{
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof bi.bmiHeader, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bm);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const int stride = (w * 3 + 3) & ~3;
-    BITMAPFILEHEADER fh = {0x4D42, (DWORD)(sizeof fh + sizeof bi.bmiHeader + stride * h), 0, 0,
-                           (DWORD)(sizeof fh + sizeof bi.bmiHeader)};
-    if (FILE *f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(&fh, sizeof fh, 1, f);
-        std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-        std::fwrite(bits, stride, h, f);
-        std::fclose(f);
-    }
-    SelectObject(mem, old);
-    DeleteObject(bm);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-}
-
 COLORREF screen_pixel(int x, int y)
 {
     HDC screen = GetDC(nullptr);
@@ -371,7 +386,7 @@ TEST_F(SettingsWindow, PagesArePaintedInTheLightAndTheDarkLook)
                     char name[96];
                     std::snprintf(name, sizeof name, "settings_%s_%s_%s.bmp", look == 1 ? "light" : "dark",
                                   large ? "large" : "normal", tab_names_for_pictures[tab]);
-                    if (!large && tab == 1) capture_window(d, test_own_folder() + name);
+                    if (!large && tab == 1) save_window_picture(d, test_own_folder() + name);
                     // A point of the page's margin, below the strip.
                     RECT strip_rect;
                     GetWindowRect(strip, &strip_rect);

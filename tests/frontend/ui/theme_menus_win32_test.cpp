@@ -1,13 +1,18 @@
 // Themed menus on a real window manager: text copies through prepare and unprepare, the
-// measured items, a drawn Modern highlight and separator, and the fullscreen bar painter.
+// measured items, a drawn Modern highlight and separator, the fullscreen bar painter, and
+// glyph icons from an icon font the build makes, in a shown menu and right to left.
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/ui/theme_menus_win32.h"
 #include "frontend/ui/theme_win32.h"
+#include "frontend/ui/translation.h"
+#include "win32_screenshot.h"
 
 namespace theme_menus_win32_test {
 
@@ -297,5 +302,328 @@ TEST(ThemeMenusWin32, DrawnGlyphsTheirColoursTicksAndIconFreeSubmenus)
 }
 
 }  // namespace
+
+// Glyph icons from an icon font made by the build ("Segoe MDL2 Assets": a square, a
+// triangle pointing right or a diamond by code % 3), registered for this process alone.
+#ifdef TEST_ICON_FONT
+namespace {
+
+std::wstring icon_font_path(void)
+{
+    std::string p = TEST_ICON_FONT;
+    if (!p.empty() && p[0] == '/') p = "Z:" + p;
+    std::wstring w;
+    for (char c : p) w += (wchar_t)(c == '/' ? '\\' : c);
+    return w;
+}
+
+// Wine answers a font asked for again from the last ten fonts let go, and adding a font
+// does not empty them: ten others are realised and let go after the font is added.
+void forget_released_fonts(void)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (int i = 0; i < 12; i++) {
+        HFONT f = CreateFontA(-20 - i, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
+        HGDIOBJ old = SelectObject(dc, f);
+        TEXTMETRICA tm;
+        GetTextMetricsA(dc, &tm);
+        SelectObject(dc, old);
+        DeleteObject(f);
+    }
+    DeleteDC(dc);
+}
+
+struct IconFont {
+    bool added = false;
+    void add(void)
+    {
+        added = AddFontResourceExW(icon_font_path().c_str(), FR_PRIVATE, nullptr) > 0;
+        forget_released_fonts();
+    }
+    ~IconFont()
+    {
+        if (added) RemoveFontResourceExW(icon_font_path().c_str(), FR_PRIVATE, nullptr);
+    }
+};
+
+// A fresh glyph cache for a test; the one before is put back after it.
+struct FreshGlyphCache {
+    MenuGlyphCache saved = menu_glyph_cache;
+    FreshGlyphCache() { menu_glyph_cache.count = 0; }
+    ~FreshGlyphCache()
+    {
+        for (int i = 0; i < menu_glyph_cache.count; i++) {
+            if (menu_glyph_cache.entries[i].bitmap) DeleteObject((HBITMAP)menu_glyph_cache.entries[i].bitmap);
+            if (menu_glyph_cache.entries[i].ticked) DeleteObject((HBITMAP)menu_glyph_cache.entries[i].ticked);
+        }
+        menu_glyph_cache = saved;
+    }
+};
+
+// 0xAARRGGBB of a COLORREF at full alpha.
+uint32_t argb(COLORREF c)
+{
+    return 0xFF000000u | (uint32_t)GetRValue(c) << 16 | (uint32_t)GetGValue(c) << 8 | GetBValue(c);
+}
+
+uint32_t bitmap_pixel(HBITMAP b, int x, int y)
+{
+    int size = 0;
+    const uint32_t *bits = bitmap_bits(b, &size);
+    return bits && x < size && y < size ? bits[y * size + x] : 0;
+}
+
+HBITMAP icon_of(HMENU menu, int pos)
+{
+    UINT type;
+    return (HBITMAP)menu_icon_map_get((const void *)item_data(menu, pos, &type));
+}
+
+LRESULT CALLBACK menu_owner_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_MEASUREITEM && theme_measure_menu_item((MEASUREITEMSTRUCT *)lp)) return TRUE;
+    if (msg == WM_DRAWITEM && theme_draw_menu_item((const DRAWITEMSTRUCT *)lp)) return TRUE;
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+struct PopupCapture {
+    std::vector<COLORREF> pixels;
+    int w = 0, h = 0;
+    int count(COLORREF c, int slack) const
+    {
+        int n = 0;
+        for (COLORREF p : pixels)
+            n += std::abs((int)GetRValue(p) - GetRValue(c)) <= slack && std::abs((int)GetGValue(p) - GetGValue(c)) <= slack &&
+                 std::abs((int)GetBValue(p) - GetBValue(c)) <= slack;
+        return n;
+    }
+};
+PopupCapture *capture_into;
+
+// Once the popup menu window shows, reads it back from the screen (and keeps a picture of
+// it beside the test), then closes the menu.
+void CALLBACK capture_popup(HWND owner, UINT, UINT_PTR id, DWORD)
+{
+    POINT corner = {62, 62};  // inside the menu shown at 60, 60
+    HWND popup = WindowFromPoint(corner);
+    char cls[16] = "";
+    if (popup) GetClassNameA(popup, cls, sizeof cls);
+    if (!popup || std::strcmp(cls, "#32768") || !IsWindowVisible(popup)) return;
+    KillTimer(owner, id);
+    Sleep(200);  // the items are drawn
+    RECT r;
+    GetWindowRect(popup, &r);
+    PopupCapture &c = *capture_into;
+    c.w = r.right - r.left;
+    c.h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    for (int y = 0; y < c.h; y++)
+        for (int x = 0; x < c.w; x++) c.pixels.push_back(GetPixel(screen, r.left + x, r.top + y));
+    ReleaseDC(nullptr, screen);
+    save_screenshot("menu_icons_dark.bmp");
+    EndMenu();
+}
+
+TEST(ThemeMenusWin32, GlyphIconsComeFromTheIconFontInTheirColoursWithTheTickChip)
+{
+    set_look(THEME_MODE_DARK, 1, 0);
+    icons = 1;
+    FreshGlyphCache cache;
+    HMENU menu = CreatePopupMenu(), recent = CreatePopupMenu(), load = CreatePopupMenu(), slots = CreatePopupMenu();
+    AppendMenuA(recent, MF_STRING, 100, "&1 Open Game.md");
+    AppendMenuA(slots, MF_STRING, 2540, "Slot &0");
+    AppendMenuA(slots, MF_STRING, 102, "Load State from &Selected Slot");  // in the table, but inside
+    AppendMenuA(load, MF_STRING, 102, "Load State from &Selected Slot\tF8");
+    AppendMenuA(load, MF_POPUP, (UINT_PTR)slots, "Load State from S&lot");
+    AppendMenuA(menu, MF_STRING, 100, "&Open Game...\tCtrl+O");
+    AppendMenuA(menu, MF_STRING | MF_CHECKED, 103, "&Save State to Selected Slot\tF5");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, MF_POPUP, (UINT_PTR)recent, "Recent &Files");
+    AppendMenuA(menu, MF_STRING, 105, "E&xit");
+    AppendMenuA(menu, MF_POPUP, (UINT_PTR)load, "&Load State");
+    theme_menu_prepare(menu);
+    auto widths = [&] {
+        std::vector<UINT> out;
+        for (int pos = 0; pos < GetMenuItemCount(menu); pos++) {
+            MEASUREITEMSTRUCT m = {};
+            m.CtlType = ODT_MENU;
+            UINT type;
+            m.itemData = item_data(menu, pos, &type);
+            theme_measure_menu_item(&m);
+            out.push_back(m.itemWidth << 16 | m.itemHeight);
+        }
+        return out;
+    };
+
+    // Without the font (Wine has none of that name) no icon is made, and nothing else changes.
+    HFONT none = theme_icon_font(13);
+    if (none) {
+        DeleteObject(none);
+        theme_menu_unprepare(menu);
+        DestroyMenu(menu);
+        GTEST_SKIP() << "an icon font is installed";
+    }
+    std::vector<UINT> before = widths();
+    theme_menu_icons_refresh(menu);
+    EXPECT_EQ(menu_glyph_cache.count, 0);
+    for (int pos : {0, 1, 3, 4}) EXPECT_EQ(icon_of(menu, pos), nullptr) << pos;
+
+    IconFont font;
+    font.add();
+    ASSERT_TRUE(font.added);
+    HFONT found = theme_icon_font(13);
+    ASSERT_NE(found, nullptr);
+    DeleteObject(found);
+    theme_menu_icons_refresh(menu);
+    EXPECT_EQ(widths(), before);
+    HBITMAP open = icon_of(menu, 0), save = icon_of(menu, 1), exit = icon_of(menu, 4);
+    ASSERT_NE(open, nullptr);
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_NE(icon_of(menu, 3), nullptr);        // Recent Files itself has its glyph
+    EXPECT_EQ(icon_of(recent, 0), nullptr);     // but nothing inside it
+    EXPECT_NE(icon_of(load, 0), nullptr);       // nor inside a slot menu
+    EXPECT_NE(icon_of(load, 1), nullptr);
+    EXPECT_EQ(icon_of(slots, 0), nullptr);
+    EXPECT_EQ(icon_of(slots, 1), nullptr);
+    EXPECT_EQ(bitmap_pixel(open, 8, 8), argb(0x3DB8F5));  // E8E5
+    EXPECT_EQ(bitmap_pixel(exit, 8, 8), argb(0x6B6BFF));  // E7E8
+    EXPECT_EQ(bitmap_pixel(open, 0, 0), 0u);              // transparent around the shape
+
+    // The ticked command's icon sits on the accent chip: outline at alpha 170, inside 80.
+    MenuGlyphEntry *e = menu_glyph_find(&menu_glyph_cache, 0xE74E);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(save, e->ticked);
+    COLORREF accent = theme_accent_color();
+    auto chip = [&](uint32_t a) {
+        return a << 24 | (GetRValue(accent) * a / 255) << 16 | (GetGValue(accent) * a / 255) << 8 | GetBValue(accent) * a / 255;
+    };
+    EXPECT_EQ(bitmap_pixel(save, 8, 0), chip(170));
+    EXPECT_EQ(bitmap_pixel(save, 2, 8), chip(80));
+    EXPECT_EQ(bitmap_pixel(save, 0, 0), 0u);
+    EXPECT_EQ(bitmap_pixel(save, 8, 8), argb(0xFFA34D));  // E74E over the chip
+
+    // The menu as the system shows it: the icons in their colours and the chip.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = menu_owner_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "VNMenuIconTest";
+    RegisterClassA(&wc);
+    HWND owner = CreateWindowExA(0, "VNMenuIconTest", "icons", WS_POPUP | WS_VISIBLE, 40, 40, 100, 40, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+    ASSERT_NE(owner, nullptr);
+    SetForegroundWindow(owner);
+    PopupCapture shown;
+    capture_into = &shown;
+    SetCursorPos(900, 900);  // away from the menu, so that no item is hot
+    SetTimer(owner, 1, 100, capture_popup);
+    TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, 60, 60, owner, nullptr);
+    KillTimer(owner, 1);
+    DestroyWindow(owner);
+    ASSERT_FALSE(shown.pixels.empty()) << "the menu did not show";
+    COLORREF base = theme_tint_color(0x2C2C2C);
+    auto over = [&](int a) {
+        return RGB((GetRValue(accent) * a + GetRValue(base) * (255 - a)) / 255,
+                   (GetGValue(accent) * a + GetGValue(base) * (255 - a)) / 255,
+                   (GetBValue(accent) * a + GetBValue(base) * (255 - a)) / 255);
+    };
+    EXPECT_GT(shown.count(0x3DB8F5, 0), 12);  // Open Game's icon
+    EXPECT_GT(shown.count(0x6B6BFF, 0), 12);  // Exit's
+    EXPECT_GT(shown.count(0xFFA34D, 0), 12);  // Save State's, on the chip
+    EXPECT_GT(shown.count(over(80), 2), 12);  // the chip's inside
+
+    // Without color_icons every icon takes the menu's text colour.
+    icons = 0;
+    theme_menu_icons_refresh(menu);
+    EXPECT_EQ(bitmap_pixel(icon_of(menu, 0), 8, 8), argb(0xF0F0F0));
+    EXPECT_EQ(icon_of(recent, 0), nullptr);
+    EXPECT_EQ(icon_of(slots, 1), nullptr);
+    theme_menu_unprepare(menu);
+    DestroyMenu(menu);
+}
+
+// The column of the item picture (x from .. to) where the icon's colour is: how many
+// icon pixels its first and its last column hold (a triangle pointing right has its
+// long edge first), and the columns it spans.
+struct IconShape {
+    int left = -1, right = -1, first_count = 0, last_count = 0;
+};
+IconShape icon_shape(const uint32_t *bits, int w, int h, uint32_t color)
+{
+    IconShape s;
+    for (int x = 0; x < w; x++)
+        for (int y = 0; y < h; y++)
+            if ((bits[y * w + x] & 0xFFFFFF) == color) {
+                if (s.left < 0) s.left = x;
+                s.right = x;
+            }
+    for (int y = 0; s.left >= 0 && y < h; y++) {
+        s.first_count += (bits[y * w + s.left] & 0xFFFFFF) == color;
+        s.last_count += (bits[y * w + s.right] & 0xFFFFFF) == color;
+    }
+    return s;
+}
+
+// Right to left: drawn by hand the icon moves to the right-hand column; into a DC that is
+// itself right to left the item is drawn left to right and the icon mirrored before it is
+// blended, so that in both it keeps its own orientation.
+TEST(ThemeMenusWin32, RightToLeftMenusPutTheIconOnTheRightKeepingItsOrientation)
+{
+    set_look(THEME_MODE_DARK, 1, 0);
+    icons = 1;
+    FreshGlyphCache cache;
+    IconFont font;
+    font.add();
+    ASSERT_TRUE(font.added);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 279, "&Settings...");  // E713: the triangle
+    theme_menu_prepare(menu);
+    theme_menu_icons_refresh(menu);
+    UINT type;
+    ULONG_PTR copy = item_data(menu, 0, &type);
+    ASSERT_NE(menu_icon_map_get((const void *)copy), nullptr);
+
+    const int w = 200, h = 26;
+    const uint32_t color = 0x2DD4BF;  // COLORREF 0xBFD42D as 0xRRGGBB
+    auto draw = [&](int rtl_text, int rtl_dc) {
+        uint32_t *p = nullptr;
+        HBITMAP bitmap = theme_make_dib(nullptr, w, h, &p);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        if (rtl_dc) SetLayout(dc, LAYOUT_RTL);
+        tr_layout_rtl = rtl_text;
+        DRAWITEMSTRUCT d = {};
+        d.CtlType = ODT_MENU;
+        d.itemID = 279;
+        d.hwndItem = (HWND)menu;
+        d.hDC = dc;
+        d.rcItem = {0, 0, w, h};
+        d.itemData = copy;
+        EXPECT_EQ(theme_draw_menu_item(&d), 1);
+        GdiFlush();
+        IconShape s = icon_shape(p, w, h, color);
+        tr_layout_rtl = 0;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        return s;
+    };
+    IconShape ltr = draw(0, 0), by_hand = draw(1, 0), mirrored_dc = draw(1, 1);
+    const int column = 24;
+    ASSERT_GE(ltr.left, 0);
+    EXPECT_LT(ltr.right, column);
+    EXPECT_GT(ltr.first_count, ltr.last_count + 3) << "the triangle points right";
+    for (const IconShape &s : {by_hand, mirrored_dc}) {
+        ASSERT_GE(s.left, w - column);
+        EXPECT_EQ(s.right - s.left, ltr.right - ltr.left);
+        EXPECT_EQ(s.first_count, ltr.first_count);
+        EXPECT_EQ(s.last_count, ltr.last_count);
+    }
+    theme_menu_unprepare(menu);
+    DestroyMenu(menu);
+}
+
+}  // namespace
+#endif
 
 }  // namespace theme_menus_win32_test
