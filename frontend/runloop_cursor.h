@@ -32,6 +32,30 @@ struct ConfineInput {
 // Updates the released flag and returns 1 when the pointer is to be confined.
 int runloop_confine_step(int *released, const ConfineInput *in);
 
+// The menu bar of a fullscreen window: it comes down while the pointer touches the top
+// edge and goes when the pointer leaves it and the fullscreen toolbar below it.
+enum FullscreenMenuAction {
+    FULLSCREEN_MENU_NONE,
+    FULLSCREEN_MENU_HIDE,    // menu bar and toolbar hidden
+    FULLSCREEN_MENU_SHOW,    // menu bar and toolbar shown
+    FULLSCREEN_MENU_REPAINT, // the shown bar repainted
+    FULLSCREEN_MENU_KEEP,    // repainted, and the toolbar kept on top
+};
+
+struct FullscreenMenuInput {
+    int fullscreen, true_exclusive;
+    int busy;           // a menu loop or move/size loop
+    int bars_hidden;    // Hide All Bars on with a game running
+    int menu_shown;
+    int x, y;           // the pointer on the screen
+    int left, right, top;  // the window's edges (right exclusive)
+    int menu_bottom;    // the menu bar's bottom
+    int toolbar_height; // the fullscreen toolbar's, 0 when hidden
+};
+
+// One tick; last_keep holds when the toolbar was last kept on top (at most every 400 ms).
+int runloop_fullscreen_menu_step(const FullscreenMenuInput *in, uint32_t now, uint32_t *last_keep);
+
 // Windows (runloop_cursor_win32.cpp): the status message's expiry, then the pointer
-// confined and hidden as decided above; once a tick.
+// confined and hidden as decided above, then the fullscreen menu; once a tick.
 void runloop_window_jobs(void);

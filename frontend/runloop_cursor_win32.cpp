@@ -1,18 +1,24 @@
 // The pointer jobs of every tick on Windows: the status message's expiry, the pointer
-// confined to the picture and hidden over it, as runloop_cursor.cpp decides.
+// confined to the picture and hidden over it, and the fullscreen menu bar, as
+// runloop_cursor.cpp decides.
 #include <windows.h>
 
 #include "app_settings.h"
+#include "browser/browser_win32.h"
 #include "game_session.h"
 #include "machine.h"
 #include "main_window.h"
+#include "menus.h"
 #include "notify.h"
 #include "runloop_cursor.h"
 #include "ui/dialogs.h"
+#include "ui/theme_menus_win32.h"
+#include "video/video_fullscreen_win32.h"
 #include "video/video_geometry.h"
 
 static CursorState cursor;
 static int cursor_released, cursor_clipped, cursor_hidden_now;
+static uint32_t toolbar_kept_at;
 
 static int pointer_device_present(void)
 {
@@ -90,5 +96,40 @@ void runloop_window_jobs(void)
     } else if (!hide && cursor_hidden_now) {
         while (ShowCursor(TRUE) < 0) {}
         cursor_hidden_now = 0;
+    }
+
+    FullscreenMenuInput m = {};
+    m.fullscreen = app_settings.fullscreen;
+    m.true_exclusive = video_true_exclusive_active();
+    m.busy = modal_loop_active;
+    m.bars_hidden = hide_all_bars_active && game_running;
+    m.menu_shown = GetMenu(main_window) != nullptr;
+    m.x = pt.x;
+    m.y = pt.y;
+    RECT w;
+    GetWindowRect(main_window, &w);
+    m.left = w.left;
+    m.right = w.right;
+    m.top = w.top;
+    m.menu_bottom = menu_bar_bottom(&w);
+    m.toolbar_height = toolbar_fullscreen_height();
+    switch (runloop_fullscreen_menu_step(&m, now, &toolbar_kept_at)) {
+    case FULLSCREEN_MENU_HIDE:
+        toolbar_fullscreen_show(0);
+        fullscreen_menu_show(0);
+        break;
+    case FULLSCREEN_MENU_SHOW:
+        fullscreen_menu_show(1);
+        toolbar_fullscreen_show(1);
+        break;
+    case FULLSCREEN_MENU_KEEP:
+        toolbar_fullscreen_keep();
+        theme_paint_menu_bar(main_window, 0);
+        break;
+    case FULLSCREEN_MENU_REPAINT:
+        theme_paint_menu_bar(main_window, 0);
+        break;
+    default:
+        break;
     }
 }

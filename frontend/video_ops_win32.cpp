@@ -1,10 +1,12 @@
 // The video output's ties to the shell: its calls bound into the shell's video group,
 // and what it reads of the running session (video_shell_hooks).
+#include "app_settings.h"
 #include "battery_save.h"
 #include "devices/input_frame.h"
 #include "frame_loops.h"
 #include "frame_runner.h"
 #include "game_session.h"
+#include "menus.h"
 #include "notify.h"
 #include "ops/video_ops.h"
 #include "runloop.h"
@@ -19,6 +21,18 @@ static void status_message(const char *format, const char *arg) { status_bar_mes
 static int interlaced(void) { return vdp.interlaced; }
 static int pal_timing(void) { return pal_mode; }
 
+// A game just opened: with Start Game in Fullscreen a window goes fullscreen; a window
+// already fullscreen takes the game's rate for Smooth Motion.
+static void fullscreen_after_open(void)
+{
+    if (app_settings.fullscreen_on_load && !app_settings.fullscreen) {
+        video_set_fullscreen(1);
+        menu_refresh_state();
+    } else if (app_settings.fullscreen) {
+        video_smooth_motion_set_rate();
+    }
+}
+
 void video_ops_bind(void)
 {
     VideoOps &o = video_ops;
@@ -29,7 +43,7 @@ void video_ops_bind(void)
     o.fps_show = osd_set_fps;
     o.rewind_bar = osd_show_rewind_bar;
     o.frame_timing_report = video_frame_timing_report;
-    o.fullscreen_after_open = video_smooth_motion_set_rate;
+    o.fullscreen_after_open = fullscreen_after_open;
     o.fullscreen_leave = video_leave_true_exclusive;
 
     video_shell_hooks.game_running = game_is_running;

@@ -227,4 +227,49 @@ TEST(ThemedMenus, FileOpenedFromTheBarWithTheLargeInterfaceInClassic)
     EXPECT_TRUE(run.close());
 }
 
+// In fullscreen the menu bar is hidden until the pointer touches the screen's top edge and
+// goes again when the pointer leaves it; in Dark it is drawn dark.
+TEST(ThemedMenus, TheFullscreenBarComesWithThePointerAtTheTopInDark)
+{
+    std::string rom = testdata_path("md/sega-logo.bin");
+    ProgramRun run;
+    ASSERT_TRUE(run.start(std::string(base_settings) + "pause_on_focus_loss=0\r\n[video]\r\nrenderer=0\r\ntheme_mode=2\r\n",
+                          "-f \"" + rom + "\""));
+    ASSERT_TRUE(run.game_titled());
+    auto client_top = [&] {
+        POINT o = {0, 0};
+        ClientToScreen(run.main, &o);
+        return (int)o.y;
+    };
+    // -f: the game goes fullscreen once it has opened.
+    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    ASSERT_TRUE(wait_for(
+        [&] {
+            RECT w;
+            GetWindowRect(run.main, &w);
+            return EqualRect(&w, &screen) != 0;
+        },
+        5000))
+        << "not fullscreen";
+    SetForegroundWindow(run.main);
+    SetCursorPos((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2);
+    EXPECT_TRUE(wait_for([&] { return client_top() == screen.top; }, 5000))
+        << "the bar did not go: client at " << client_top() << ", window at " << screen.top;
+    SetCursorPos((screen.left + screen.right) / 2, screen.top);
+    int bar = 0;
+    EXPECT_TRUE(wait_for([&] { return (bar = client_top() - screen.top) > 0; }, 5000)) << "the bar did not come";
+    if (bar > 0) {
+        Sleep(300);
+        Capture strip = capture({screen.left, screen.top, screen.right, screen.top + bar});
+        save_picture(strip, own_folder() + "menu_bar_fullscreen_dark.bmp");
+        long dark = 0;
+        for (COLORREF p : strip.pixels)
+            if (GetRValue(p) + GetGValue(p) + GetBValue(p) < 3 * 96) dark++;
+        EXPECT_GT(dark * 2, (long)strip.pixels.size()) << "the bar is not drawn dark";
+    }
+    SetCursorPos((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2);
+    EXPECT_TRUE(wait_for([&] { return client_top() == screen.top; }, 5000)) << "the bar stayed";
+    EXPECT_TRUE(run.close());
+}
+
 }  // namespace

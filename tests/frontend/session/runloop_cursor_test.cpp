@@ -74,3 +74,66 @@ TEST(Confine, EveryConditionIsNeeded)
         EXPECT_EQ(runloop_confine_step(&released, &off[i]), 0) << i;
     }
 }
+
+// A 1280 x 1024 fullscreen window at 0,0 whose menu bar ends at 20, with a 30-pixel
+// fullscreen toolbar below it.
+FullscreenMenuInput fullscreen_window(int shown, int x, int y)
+{
+    FullscreenMenuInput in = {};
+    in.fullscreen = 1;
+    in.menu_shown = shown;
+    in.x = x;
+    in.y = y;
+    in.right = 1280;
+    in.menu_bottom = 20;
+    in.toolbar_height = shown ? 30 : 0;
+    return in;
+}
+
+TEST(FullscreenMenu, ThePointerAtTheTopBringsTheBarAndLeavingTakesItAway)
+{
+    struct Case {
+        const char *name;
+        FullscreenMenuInput in;
+        int action;
+    } cases[] = {
+        {"hidden, pointer at the top edge", fullscreen_window(0, 640, 0), FULLSCREEN_MENU_SHOW},
+        {"hidden, one pixel below the edge", fullscreen_window(0, 640, 1), FULLSCREEN_MENU_SHOW},
+        {"hidden, two pixels below", fullscreen_window(0, 640, 2), FULLSCREEN_MENU_NONE},
+        {"hidden, at the top but past the right edge", fullscreen_window(0, 1280, 0), FULLSCREEN_MENU_NONE},
+        {"shown, pointer on the toolbar's last line", fullscreen_window(1, 640, 51), FULLSCREEN_MENU_KEEP},
+        {"shown, pointer below the toolbar", fullscreen_window(1, 640, 52), FULLSCREEN_MENU_HIDE},
+        {"shown, pointer left of the window", fullscreen_window(1, -1, 5), FULLSCREEN_MENU_HIDE},
+    };
+    for (const Case &c : cases) {
+        uint32_t kept = 0;
+        EXPECT_EQ(runloop_fullscreen_menu_step(&c.in, 1000, &kept), c.action) << c.name;
+    }
+    // Not fullscreen, or a menu loop open: nothing; true exclusive and Hide All Bars hide it.
+    FullscreenMenuInput in = fullscreen_window(1, 640, 500);
+    uint32_t kept = 0;
+    in.busy = 1;
+    EXPECT_EQ(runloop_fullscreen_menu_step(&in, 1000, &kept), FULLSCREEN_MENU_NONE);
+    in = fullscreen_window(0, 640, 0);
+    in.fullscreen = 0;
+    EXPECT_EQ(runloop_fullscreen_menu_step(&in, 1000, &kept), FULLSCREEN_MENU_NONE);
+    for (int exclusive = 0; exclusive < 2; exclusive++) {
+        in = fullscreen_window(1, 640, 5);
+        in.true_exclusive = exclusive;
+        in.bars_hidden = !exclusive;
+        EXPECT_EQ(runloop_fullscreen_menu_step(&in, 1000, &kept), FULLSCREEN_MENU_HIDE) << exclusive;
+        in.menu_shown = 0;
+        in.y = 0;
+        EXPECT_EQ(runloop_fullscreen_menu_step(&in, 1000, &kept), FULLSCREEN_MENU_NONE) << exclusive;
+    }
+}
+
+TEST(FullscreenMenu, TheToolbarIsKeptOnTopAtMostEvery400Ms)
+{
+    FullscreenMenuInput in = fullscreen_window(1, 640, 10);
+    uint32_t kept = 0;
+    EXPECT_EQ(runloop_fullscreen_menu_step(&in, 1000, &kept), FULLSCREEN_MENU_KEEP);
+    EXPECT_EQ(runloop_fullscreen_menu_step(&in, 1399, &kept), FULLSCREEN_MENU_REPAINT);
+    EXPECT_EQ(runloop_fullscreen_menu_step(&in, 1400, &kept), FULLSCREEN_MENU_KEEP);
+    EXPECT_EQ(kept, 1400u);
+}
