@@ -89,6 +89,9 @@ static int commands_menu_loop_active(void)
     return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE);
 }
 
+static int direct3d_11_or_12(void);
+static void vrr_apply(void);
+
 static void radio_effect(RadioEffect effect, int choice)
 {
     switch (effect) {
@@ -97,6 +100,8 @@ static void radio_effect(RadioEffect effect, int choice)
     case RADIO_EFFECT_OSD_FONT: video_invalidate(); break;
     case RADIO_EFFECT_FULLSCREEN_MODE:
         if (choice != 2) video_leave_true_exclusive();
+        // A variable-refresh swap chain is made for the fullscreen kind it runs in.
+        if (app_settings.vrr && direct3d_11_or_12()) vrr_apply();
         break;
     case RADIO_EFFECT_BROWSER_RELAYOUT: browser_relayout(); break;
     case RADIO_EFFECT_AUDIO_BACKEND:
