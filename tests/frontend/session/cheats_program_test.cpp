@@ -138,7 +138,7 @@ void cheats_press(HWND dialog, int id)
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
 }
 
-// The first popup menu the process shows: items stepped down and the last one chosen.
+// The first popup menu the process shows: its item (from 0) chosen with the arrow keys.
 void cheats_menu_choose(DWORD pid, int item)
 {
     HWND menu = test_program_visible_window(pid, "#32768", nullptr);
