@@ -117,6 +117,15 @@ CpuDebuggerPanes cpu_debugger_pane_rects(int w, int h, int toolbar, int bottom, 
     int split = w * 55 / 100;
     int calls_top = toolbar + (h - toolbar) * 46 / 100;
     int list_top = toolbar + (h - toolbar) * 72 / 100;
+    // A low pane (the Debugger's own split) would cut the register lines before the PC:
+    // they get their room first while the calls and the breakpoints keep a title and a
+    // line each, and those two share the rest.
+    int rows = shown_sh2() ? 11 : 9;
+    int wanted = toolbar + 2 + (rows + 1) * line, most = bottom - 2 * (2 + 2 * line);
+    if (calls_top < wanted && calls_top < most) {
+        calls_top = wanted < most ? wanted : most;
+        list_top = calls_top + (bottom - calls_top) / 2;
+    }
     CpuDebuggerPanes p;
     p.code = {0, toolbar + line, split, bottom};
     p.registers = {split + 1, toolbar, w, calls_top};

@@ -34,7 +34,8 @@ int cpu_debugger_may_close(void);
 
 // The four panes of the window, in pixels, for a client of w by h, T = the toolbar's
 // height (40 units), bottom the top of the bottom band (H - 34 units) and line the code
-// line's height.
+// line's height. The registers take 46 % of the right column, or the height of the shown
+// CPU's register lines when that is more and the calls and breakpoints keep a line each.
 struct CpuDebuggerRect {
     int left, top, right, bottom;
 };

@@ -1,5 +1,6 @@
-// Windows tests: a dialog's controls found by their text, and a choice made in a drop-down
-// as the user makes it; for windows of this process or of another one.
+// Windows tests: a dialog's controls found by their text, a file dialog's name box, and a
+// choice made in a drop-down as the user makes it; for windows of this process or of
+// another one.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +44,27 @@ inline HWND combo_after(HWND window, const char *label)
 {
     HWND l = control_named(window, label);
     return l ? GetWindow(l, GW_HWNDNEXT) : nullptr;
+}
+
+// A common file dialog's file name box: the Explorer-style combo box's edit, the plain
+// edit box, or the only edit box the dialog shows (null while it has none yet).
+inline HWND file_name_box(HWND dialog)
+{
+    HWND box = GetDlgItem(dialog, 0x47c);
+    HWND edit = box ? FindWindowExA(box, nullptr, "Edit", nullptr) : nullptr;
+    if (!edit) edit = GetDlgItem(dialog, 0x480);
+    if (!edit)
+        EnumChildWindows(
+            dialog,
+            [](HWND child, LPARAM out) -> BOOL {
+                char cls[16] = "";
+                GetClassNameA(child, cls, sizeof cls);
+                if (lstrcmpiA(cls, "Edit") || !IsWindowVisible(child)) return TRUE;
+                *(HWND *)out = child;
+                return FALSE;
+            },
+            (LPARAM)&edit);
+    return edit;
 }
 
 // The selection, then the notification its parent gets.

@@ -7,39 +7,18 @@
 #include <string>
 
 #include "program_support.h"
+#include "win32_controls.h"
 
 namespace {
 
 using namespace program_support;
-
-BOOL CALLBACK first_visible_edit(HWND child, LPARAM out)
-{
-    char cls[16] = "";
-    GetClassNameA(child, cls, sizeof cls);
-    if (!lstrcmpiA(cls, "Edit") && IsWindowVisible(child)) {
-        *(HWND *)out = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The dialog's file name box: the Explorer-style combo box's edit, the plain edit
-// box, or the only edit box the dialog shows.
-HWND file_name_box(HWND dialog)
-{
-    HWND box = GetDlgItem(dialog, 0x47c);
-    HWND edit = box ? FindWindowExA(box, nullptr, "Edit", nullptr) : nullptr;
-    if (!edit) edit = GetDlgItem(dialog, 0x480);
-    if (!edit) EnumChildWindows(dialog, first_visible_edit, (LPARAM)&edit);
-    return edit;
-}
 
 // Puts the path into the dialog's file name box and presses Open.
 bool choose_file(HWND dialog, const std::string &path)
 {
     HWND edit = nullptr;
     // The dialog's controls appear a moment after its window.
-    wait_for([&] { return (edit = file_name_box(dialog)) != nullptr; }, 5000);
+    wait_for([&] { return (edit = win32_controls::file_name_box(dialog)) != nullptr; }, 5000);
     if (!edit) return false;
     SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)path.c_str());
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));

@@ -194,6 +194,26 @@ TEST_F(CpuDebuggerView, PanesSplitTheClient) {
     EXPECT_EQ(1000, p.breakpoints.right);
 }
 
+// The Debugger's default split gives a pane of about 385 pixels: the registers' title and
+// nine lines (eleven for an SH-2) fit, the calls and breakpoints share the rest. In the
+// smallest pane the column keeps its proportions.
+TEST_F(CpuDebuggerView, TheRegisterLinesFitALowPane) {
+    struct Case { int h, shown_cpu, calls_top, list_top; } cases[] = {
+        {385, CPU_DEBUGGER_68000, 40 + 2 + 10 * 19, 232 + (351 - 232) / 2},
+        {385, CPU_DEBUGGER_MASTER_SH2, 40 + 2 + 12 * 19, 270 + (351 - 270) / 2},
+        {180, CPU_DEBUGGER_68000, 40 + 140 * 46 / 100, 40 + 140 * 72 / 100},
+    };
+    for (const Case &c : cases) {
+        cpu_debugger_state.shown_cpu = (uint32_t)c.shown_cpu;
+        CpuDebuggerPanes p = cpu_debugger_pane_rects(1000, c.h, 40, c.h - 34, 19);
+        EXPECT_EQ(c.calls_top, p.registers.bottom) << c.h << " " << c.shown_cpu;
+        EXPECT_EQ(c.calls_top, p.calls.top) << c.h;
+        EXPECT_EQ(c.list_top, p.calls.bottom) << c.h;
+        EXPECT_EQ(c.list_top, p.breakpoints.top) << c.h;
+        EXPECT_EQ(c.h - 34, p.breakpoints.bottom) << c.h;
+    }
+}
+
 }  // namespace
 
 }  // namespace cpu_debugger_view_test

@@ -2,8 +2,12 @@
 // program that paints the word at $FF0000 as its backdrop and counts its frames at
 // $FF0002: Cheat Search opens beside the main window; Cheats..., a modal tool dialog that
 // disables Cheat Search, adds a RAM code that turns the backdrop red and is written to the
-// game's file when the window closes; Cheat Search's scans find the frame counter, Freeze
-// holds it and Add Cheat adds its two codes. A screenshot of each window is kept.
+// game's file when the window closes; Cheat Search's scans find the frame counter, a
+// double click changes its value, Freeze holds it and Add Cheat adds its two codes; in
+// the Cheats window the header's tick, the sort arrows, the column-fit menu, the Code
+// Converter, a similar cheat file, Export and Load Cheat. A screenshot of each window is
+// kept.
+#include "win32_controls.h"
 #include "win32_folder.h"
 #include "win32_program.h"
 #include "win32_screenshot.h"
@@ -11,10 +15,12 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace cheats_program_test {
 
@@ -51,31 +57,108 @@ void cheats_choose(HWND dialog, int id, int index)
     cheats_settle(dialog);
 }
 
-// A list view cell of the other process, read through a buffer in its memory.
-std::string cheats_cell(DWORD pid, HWND list, int row, int column)
+// A message to a control of the other process whose lParam points to a record: the record
+// goes through a buffer in that process's memory and comes back; point sets the record's
+// own pointers to the buffer's. False when the buffer could not be had.
+template <class Record, class Point>
+bool cheats_remote_send(DWORD pid, HWND w, UINT msg, WPARAM wparam, Record *record, Point point)
 {
-    std::string out;
     HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (!process) return out;
-    struct Remote {
-        LVITEMA item;
-        char text[128];
-    };
-    Remote *remote = (Remote *)VirtualAllocEx(process, nullptr, sizeof(Remote), MEM_COMMIT, PAGE_READWRITE);
+    if (!process) return false;
+    Record *remote = (Record *)VirtualAllocEx(process, nullptr, sizeof(Record), MEM_COMMIT, PAGE_READWRITE);
     if (remote) {
-        Remote local{};
-        local.item.iSubItem = column;
-        local.item.pszText = remote->text;
-        local.item.cchTextMax = sizeof local.text;
-        WriteProcessMemory(process, remote, &local, sizeof local, nullptr);
-        SendMessageA(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&remote->item);
-        ReadProcessMemory(process, remote, &local, sizeof local, nullptr);
-        local.text[sizeof local.text - 1] = 0;
-        out = local.text;
+        point(record, remote);
+        WriteProcessMemory(process, remote, record, sizeof(Record), nullptr);
+        SendMessageA(w, msg, wparam, (LPARAM)remote);
+        ReadProcessMemory(process, remote, record, sizeof(Record), nullptr);
         VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     }
     CloseHandle(process);
+    return remote != nullptr;
+}
+template <class Record> bool cheats_remote_send(DWORD pid, HWND w, UINT msg, WPARAM wparam, Record *record)
+{
+    return cheats_remote_send(pid, w, msg, wparam, record, [](Record *, Record *) {});
+}
+
+// A list view cell of the other process.
+std::string cheats_cell(DWORD pid, HWND list, int row, int column)
+{
+    struct Cell {
+        LVITEMA item;
+        char text[128];
+    } cell{};
+    cell.item.iSubItem = column;
+    cell.item.cchTextMax = sizeof cell.text;
+    if (!cheats_remote_send(pid, list, LVM_GETITEMTEXTA, (WPARAM)row, &cell,
+                            [](Cell *local, Cell *remote) { local->item.pszText = remote->text; }))
+        return "";
+    cell.text[sizeof cell.text - 1] = 0;
+    return cell.text;
+}
+
+// One column of every row.
+std::vector<std::string> cheats_column(DWORD pid, HWND list, int column)
+{
+    std::vector<std::string> out;
+    int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    for (int row = 0; row < rows; row++) out.push_back(cheats_cell(pid, list, row, column));
     return out;
+}
+
+// A header item's format (sort arrows) and image (the check column's tick).
+HDITEMA cheats_header_item(DWORD pid, HWND header, int column)
+{
+    HDITEMA item{};
+    item.mask = HDI_FORMAT | HDI_IMAGE;
+    cheats_remote_send(pid, header, HDM_GETITEMA, (WPARAM)column, &item);
+    return item;
+}
+
+// A left click on a header item's middle, as the mouse gives it; handled when this returns.
+void cheats_header_click(DWORD pid, HWND header, int column)
+{
+    RECT r{};
+    cheats_remote_send(pid, header, HDM_GETITEMRECT, (WPARAM)column, &r);
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(header, WM_LBUTTONUP, 0, at);
+}
+
+// Within about 5 s the window is gone.
+bool cheats_gone(HWND w)
+{
+    for (int i = 0; i < 100 && IsWindow(w); i++) Sleep(50);
+    return !IsWindow(w);
+}
+
+// A button that opens nothing, pressed and handled when this returns.
+void cheats_press(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
+}
+
+// The first popup menu the process shows: its item (from 0) chosen with the arrow keys.
+void cheats_menu_choose(DWORD pid, int item)
+{
+    HWND menu = test_program_visible_window(pid, "#32768", nullptr);
+    EXPECT_NE(menu, nullptr);
+    if (!menu) return;
+    for (int i = 0; i <= item; i++) PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 1);
+}
+
+// A file dialog of the program: the path typed in its file name box and Open or Save pressed.
+void cheats_file_dialog(DWORD pid, const char *title, const std::string &path)
+{
+    HWND dialog = test_program_visible_window(pid, "#32770", title);
+    ASSERT_NE(dialog, nullptr) << title;
+    HWND edit = nullptr;
+    for (int i = 0; i < 100 && !(edit = win32_controls::file_name_box(dialog)); i++) Sleep(50);
+    ASSERT_NE(edit, nullptr) << title;
+    SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)path.c_str());
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+    EXPECT_TRUE(cheats_gone(dialog)) << title;
 }
 
 // The screen with the window on top, kept beside the test program.
@@ -176,6 +259,24 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
         HWND rows = GetDlgItem(search, 1606);
         ASSERT_EQ(1, (int)SendMessageA(rows, LVM_GETITEMCOUNT, 0, 0));
         EXPECT_EQ("FF0002", t::cheats_cell(pi.dwProcessId, rows, 0, 0));
+        // A double click on the row asks Change Value, with the value there now; 5000 is
+        // written once.
+        RECT row_rect{};
+        row_rect.left = LVIR_BOUNDS;
+        t::cheats_remote_send(pi.dwProcessId, rows, LVM_GETITEMRECT, 0, &row_rect);
+        PostMessageA(rows, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                     MAKELPARAM(row_rect.left + 8, (row_rect.top + row_rect.bottom) / 2));
+        HWND change = test_program_visible_window(pi.dwProcessId, "#32770", "Change Value");
+        ASSERT_NE(change, nullptr);
+        EXPECT_FALSE(t::cheats_text(GetDlgItem(change, 1663)).empty());
+        t::cheats_screenshot(change, "cheat_change_value.bmp");
+        SendMessageA(GetDlgItem(change, 1663), WM_SETTEXT, 0, (LPARAM) "5000");
+        PostMessageA(change, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(t::cheats_gone(change));
+        t::cheats_settle(search);
+        EXPECT_EQ("Changed to 5000. The game can change it again (Freeze holds it).",
+                  t::cheats_text(GetDlgItem(search, 1605)));
+        EXPECT_EQ("5000", t::cheats_cell(pi.dwProcessId, rows, 0, 1));
         // Freeze at 100: between frames the counter reads 101 (written, then counted once).
         PostMessageA(rows, WM_KEYDOWN, VK_HOME, 1);
         t::cheats_settle(search);
@@ -200,17 +301,112 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
                   t::cheats_text(GetDlgItem(search, 1605)));
         t::cheats_screenshot(search, "cheat_search_window.bmp");
 
-        // The Cheats window lists the search's two codes.
+        // The Cheats window lists the search's two codes, and a similar cheat file of the
+        // game's folder.
+        std::string folder = run.dir + "\\Cheats\\MegaDrive\\";
+        {
+            std::ofstream similar(folder + "md_backdrop_count (hack).cht", std::ios::binary | std::ios::trunc);
+            similar << "# Vantrel cheats\r\n1 FF0104:01 From the hack\r\n";
+        }
         PostMessageA(main, WM_COMMAND, t::kCheatsCommand, 0);
         cheats = test_program_visible_window(pi.dwProcessId, "#32770", "Cheats");
         ASSERT_NE(cheats, nullptr);
         list = GetDlgItem(cheats, 1050);
         EXPECT_EQ(3, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
         EXPECT_EQ("frames (2/2)", t::cheats_cell(pi.dwProcessId, list, 2, 3));
+        // The check column's header: every cheat is on, so a click switches all off, and
+        // the next all on again.
+        HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
+        const std::vector<std::string> all_off(3, "Off"), all_on(3, "Active");
+        EXPECT_EQ(1, t::cheats_header_item(pi.dwProcessId, header, 1).iImage);
+        t::cheats_header_click(pi.dwProcessId, header, 1);
+        EXPECT_EQ(all_off, t::cheats_column(pi.dwProcessId, list, 4));
+        EXPECT_EQ(0, t::cheats_header_item(pi.dwProcessId, header, 1).iImage);
+        t::cheats_header_click(pi.dwProcessId, header, 1);
+        EXPECT_EQ(all_on, t::cheats_column(pi.dwProcessId, list, 4));
+        EXPECT_EQ(1, t::cheats_header_item(pi.dwProcessId, header, 1).iImage);
+        // Sorting: Description up, then down, each with its arrow; then "#" up, the arrow
+        // moving over.
+        t::cheats_header_click(pi.dwProcessId, header, 3);
+        EXPECT_EQ((std::vector<std::string>{"frames (1/2)", "frames (2/2)", "red"}),
+                  t::cheats_column(pi.dwProcessId, list, 3));
+        EXPECT_TRUE(t::cheats_header_item(pi.dwProcessId, header, 3).fmt & HDF_SORTUP);
+        t::cheats_header_click(pi.dwProcessId, header, 3);
+        EXPECT_EQ((std::vector<std::string>{"red", "frames (2/2)", "frames (1/2)"}),
+                  t::cheats_column(pi.dwProcessId, list, 3));
+        EXPECT_TRUE(t::cheats_header_item(pi.dwProcessId, header, 3).fmt & HDF_SORTDOWN);
+        t::cheats_header_click(pi.dwProcessId, header, 0);
+        EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), t::cheats_column(pi.dwProcessId, list, 0));
+        EXPECT_TRUE(t::cheats_header_item(pi.dwProcessId, header, 0).fmt & HDF_SORTUP);
+        EXPECT_EQ(0, t::cheats_header_item(pi.dwProcessId, header, 3).fmt & (HDF_SORTUP | HDF_SORTDOWN));
+        // The header's right-click menu, Size All Columns to Fit: Code takes its content's
+        // width and Status the rest.
+        int code_width = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, 2, 0);
+        PostMessageA(header, WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+        t::cheats_menu_choose(pi.dwProcessId, 0);
+        t::cheats_settle(cheats);
+        EXPECT_NE(code_width, (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, 2, 0));
+        RECT client{};
+        GetClientRect(list, &client);
+        int widths = 0;
+        for (int c = 0; c < 5; c++) widths += (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, (WPARAM)c, 0);
+        EXPECT_EQ(client.right, widths);
+
+        // Convert...: a 10-character code is shown in its repaired form; Add to Cheats adds
+        // it as typed.
+        PostMessageA(cheats, WM_COMMAND, MAKEWPARAM(1743, BN_CLICKED), (LPARAM)GetDlgItem(cheats, 1743));
+        HWND converter = test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Code Converter");
+        ASSERT_NE(converter, nullptr);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(converter, 1723)));
+        SendMessageA(GetDlgItem(converter, 1720), WM_SETTEXT, 0, (LPARAM) "FF01000004");
+        t::cheats_press(converter, 1722);
+        HWND forms = GetDlgItem(converter, 1725);
+        std::vector<std::string> converted = t::cheats_column(pi.dwProcessId, forms, 1);
+        EXPECT_EQ(2u, converted.size());
+        EXPECT_NE(converted.end(), std::find(converted.begin(), converted.end(), "FF0100:0004"));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(converter, 1723)));
+        t::cheats_screenshot(converter, "cheat_converter.bmp");
+        t::cheats_press(converter, 1723);
+        EXPECT_EQ("Added to the cheats list.", t::cheats_text(GetDlgItem(converter, 1721)));
+        PostMessageA(converter, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(t::cheats_gone(converter));
+        t::cheats_settle(cheats);
+        ASSERT_EQ(4, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        EXPECT_EQ("FF01000004", t::cheats_cell(pi.dwProcessId, list, 3, 2));
+        EXPECT_EQ("Converted code", t::cheats_cell(pi.dwProcessId, list, 3, 3));
+
+        // The similar file, inserted through the list's menu.
+        HWND similar = GetDlgItem(cheats, 1790);
+        EXPECT_TRUE(IsWindowEnabled(similar));
+        EXPECT_EQ(2, (int)SendMessageA(similar, CB_GETCOUNT, 0, 0));
+        SendMessageA(similar, CB_SETCURSEL, 1, 0);
+        PostMessageA(cheats, WM_COMMAND, MAKEWPARAM(1790, CBN_SELCHANGE), (LPARAM)similar);
+        t::cheats_menu_choose(pi.dwProcessId, 1);
+        t::cheats_settle(cheats);
+        EXPECT_EQ("Loaded 1 code from md_backdrop_count (hack).cht.", t::cheats_text(GetDlgItem(cheats, 1056)));
+        EXPECT_EQ(0, (int)SendMessageA(similar, CB_GETCURSEL, 0, 0));
+        ASSERT_EQ(5, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        EXPECT_EQ("From the hack", t::cheats_cell(pi.dwProcessId, list, 4, 3));
+
+        // Export... writes the list as a RetroArch file, which Load Cheat... reads back.
+        std::string exported = run.dir + "\\exported.cht";
+        PostMessageA(cheats, WM_COMMAND, MAKEWPARAM(1793, BN_CLICKED), (LPARAM)GetDlgItem(cheats, 1793));
+        t::cheats_file_dialog(pi.dwProcessId, "Save Cheats As (RetroArch .cht format)", exported);
+        t::cheats_settle(cheats);
+        EXPECT_EQ("Saved 5 codes.", t::cheats_text(GetDlgItem(cheats, 1056)));
+        std::string text = test_read_file(exported);
+        EXPECT_EQ(0u, text.find("cheats = 5\r\n")) << text;
+        EXPECT_NE(std::string::npos, text.find("cheat4_code = \"FF0104:01\"")) << text;
+        PostMessageA(cheats, WM_COMMAND, MAKEWPARAM(1057, BN_CLICKED), (LPARAM)GetDlgItem(cheats, 1057));
+        t::cheats_file_dialog(pi.dwProcessId, "Load Cheat File (RetroArch .cht format)", exported);
+        t::cheats_settle(cheats);
+        EXPECT_EQ("Loaded 5 codes from file.", t::cheats_text(GetDlgItem(cheats, 1056)));
+        EXPECT_EQ(10, (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
         t::cheats_click(cheats, IDOK);
         EXPECT_EQ(nullptr, test_program_visible_window(pi.dwProcessId, "#32770", "Cheats", 20));
         t::cheats_settle(main);
-        EXPECT_EQ("3 cheats active", t::cheats_text(status));
+        // The code as typed (and its copy) is not one the engine takes: 8 of the 10.
+        EXPECT_EQ("8 cheats active", t::cheats_text(status));
 
         // Stopping the game closes Cheat Search.
         PostMessageA(main, WM_COMMAND, t::kStopCommand, 0);

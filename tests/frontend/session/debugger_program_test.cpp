@@ -2,8 +2,10 @@
 // Debugger... opens one window on the Memory tab, typing hex digits changes the RAM word
 // that the test program copies to its backdrop colour, Copy fills the clipboard, RAM
 // Search's Add Watch makes the RAM Watch pane behind its tab, the View menu shows RAM
-// Watch, a modal dialog disables the window, Esc in a pane and closing the game close it.
-// Each built tab is kept as a screenshot.
+// Watch, a modal dialog disables the window, Esc in a pane and closing the game close it;
+// a Master System game has no CPU Debugger pane. Then the CPU Debugger on a program made
+// for it: breakpoints, the stop that holds the game, its keys, wheel and mouse. Each built
+// tab is kept as a screenshot.
 #include "win32_folder.h"
 #include "win32_program.h"
 #include "win32_screenshot.h"
@@ -179,6 +181,24 @@ bool start_program(TestProgramRun *run, const char *rom_name, const char *folder
                                    single_instance ? "single_instance=1\r\n" : "");
 }
 
+// A second copy started from the run's folder on a test program hands that game to the
+// first copy and ends: true when it ended within 20 s (it is ended otherwise).
+bool hand_over(const TestProgramRun &run, const char *rom_name)
+{
+    std::string exe = run.dir + "\\" + VANTREL_EXE;
+    std::string cmd = "\"" + exe + "\" \"" + program_rom(rom_name) + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION second = {};
+    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, run.dir.c_str(), &si, &second))
+        return false;
+    bool ended = WaitForSingleObject(second.hProcess, 20000) == WAIT_OBJECT_0;
+    TerminateProcess(second.hProcess, 99);
+    CloseHandle(second.hThread);
+    CloseHandle(second.hProcess);
+    return ended;
+}
+
 // A hash of the pixels of a window's client rectangle part on the screen.
 uint64_t screen_hash(HWND w, RECT part)
 {
@@ -259,7 +279,7 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
 {
     namespace t = debugger_program_test;
     TestProgramRun run;
-    ASSERT_TRUE(t::start_program(&run, "md_backdrop.bin", "vantrel-debugger"));
+    ASSERT_TRUE(t::start_program(&run, "md_backdrop.bin", "vantrel-debugger", true));
     PROCESS_INFORMATION &pi = run.pi;
     HWND main = run.main;
     if (main) {
@@ -472,6 +492,28 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         ASSERT_NE(t::wait_debugger(pi.dwProcessId, true), nullptr);
         PostMessageA(main, WM_COMMAND, t::kStopCommand, 0);
         EXPECT_EQ(nullptr, t::wait_debugger(pi.dwProcessId, false));
+
+        // A Master System game (handed over by a second copy): no CPU Debugger pane, the
+        // tabs right under the View button's bar.
+        EXPECT_TRUE(t::hand_over(run, "sms_region.sms"));
+        debugger = nullptr;
+        for (int i = 0; i < 30 && !debugger; i++) {
+            PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+            debugger = t::wait_debugger(pi.dwProcessId, true, 10);
+        }
+        ASSERT_NE(debugger, nullptr);
+        t::settle(debugger);
+        EXPECT_EQ(nullptr, FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr));
+        tabs = FindWindowExA(debugger, nullptr, "VNSettingsTabs", nullptr);
+        ASSERT_NE(tabs, nullptr);
+        RECT view_button, strip;
+        GetWindowRect(GetDlgItem(debugger, 2), &view_button);
+        GetWindowRect(tabs, &strip);
+        EXPECT_GE(strip.top, view_button.bottom);
+        EXPECT_LE(strip.top - view_button.bottom, (view_button.bottom - view_button.top) / 4);
+        t::keep_screenshot(debugger, "debugger_master_system.bmp");
+        PostMessageA(main, WM_COMMAND, t::kStopCommand, 0);
+        EXPECT_EQ(nullptr, t::wait_debugger(pi.dwProcessId, false));
         PostMessageA(main, WM_CLOSE, 0, 0);
     }
     DWORD code = test_program_finish(&run);
@@ -491,21 +533,55 @@ bool wait_text(HWND w, const char *text)
     return false;
 }
 
-// Rows of the code pane's left edge that differ from its last row: the highlighted line.
-int highlighted_rows(HWND cpu)
+// The runs of rows filled at the code pane's left edge (the stopped pc line in the accent
+// colour, the picked line in a paler one): top and height in client pixels, and colour.
+struct Band {
+    int top, height;
+    COLORREF color;
+};
+std::vector<Band> code_bands(HWND cpu)
 {
     RECT c;
     GetClientRect(cpu, &c);
     POINT at = {3, 0};
     ClientToScreen(cpu, &at);
     HDC screen = GetDC(nullptr);
-    int bottom = c.bottom * 3 / 4, rows = 0;
+    int bottom = c.bottom * 3 / 4, y = c.bottom / 10;
     COLORREF back = GetPixel(screen, at.x, at.y + bottom);
-    for (int y = c.bottom / 10; y < bottom; y++)
-        if (GetPixel(screen, at.x, at.y + y) != back) rows++;
+    // Down past the toolbar band to the pane's own colour.
+    while (y < bottom && GetPixel(screen, at.x, at.y + y) != back) y++;
+    std::vector<Band> bands;
+    for (; y < bottom; y++) {
+        COLORREF p = GetPixel(screen, at.x, at.y + y);
+        if (p == back) continue;
+        if (!bands.empty() && bands.back().top + bands.back().height == y && bands.back().color == p) bands.back().height++;
+        else bands.push_back(Band{y, 1, p});
+    }
     ReleaseDC(nullptr, screen);
-    return rows;
+    return bands;
 }
+
+// The 68000's PC (its low word, at 42 of the registers) from the status line of the
+// Memory Viewer showing "68000 Registers" (its seventh kind).
+constexpr int kRegistersKind = 6;
+std::string pc_word(HWND viewer)
+{
+    debugger_program_test::jump(viewer, "42");
+    std::string status = debugger_program_test::text_of(GetDlgItem(viewer, 104));
+    size_t word = status.find("Word ");
+    return word == std::string::npos ? status : status.substr(word + 5, 4);
+}
+
+// Types an address into the CPU Debugger's box and presses Enter (Go).
+void go_to(HWND cpu, const char *address)
+{
+    HWND box = GetDlgItem(cpu, 107);
+    SendMessageA(box, WM_SETTEXT, 0, (LPARAM)address);
+    PostMessageA(box, WM_KEYDOWN, VK_RETURN, 1);
+    debugger_program_test::settle(cpu);
+}
+
+void key(HWND cpu, WPARAM vk) { PostMessageA(cpu, WM_KEYDOWN, vk, 1); }
 
 }  // namespace cpu_debugger_program_test
 
@@ -557,36 +633,32 @@ TEST(ProgramDebugger, TheCpuDebuggerStopsAndHoldsTheGame)
         EXPECT_FALSE(IsWindowEnabled(main));
         SetWindowPos(debugger, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         Sleep(400);
-        int rows = c::highlighted_rows(cpu);
-        EXPECT_GT(rows, 8);
-        EXPECT_LT(rows, 40);
+        std::vector<c::Band> stopped = c::code_bands(cpu);
+        ASSERT_EQ(1u, stopped.size());
+        EXPECT_GT(stopped[0].height, 8);
+        EXPECT_LT(stopped[0].height, 40);
         save_screenshot(test_own_folder() + "cpu_debugger_stopped.bmp");
         SetWindowPos(debugger, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-        // While held: the main window's ticks run no frame and its close is dropped.
+        // While held: the main window's ticks run no frame, the 68000's PC stays, and the
+        // main window's close is dropped.
         t::jump(viewer, "FF0003");
         std::string frames = t::text_of(GetDlgItem(viewer, 104));
+        t::pick_page(viewer, c::kRegistersKind);
+        EXPECT_EQ("0400", c::pc_word(viewer));
         for (int i = 0; i < 5; i++) PostMessageA(main, WM_APP + 41, 0, 0);
         PostMessageA(main, WM_CLOSE, 0, 0);
         PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
         t::settle(viewer);
+        EXPECT_EQ("0400", c::pc_word(viewer));
+        t::pick_page(viewer, 0);
         t::jump(viewer, "FF0003");
         EXPECT_EQ(frames, t::text_of(GetDlgItem(viewer, 104)));
         EXPECT_EQ("CPU Debugger: Breakpoint at $400", t::text_of(cpu));
         EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(run.pi.hProcess, 0));
         // A second copy hands its game over and ends; the held game refuses it.
         {
-            std::string exe = run.dir + "\\Vantrel.exe";
-            std::string cmd = "\"" + exe + "\" \"" + t::program_rom("md_backdrop.bin") + "\"";
-            STARTUPINFOA si = {};
-            si.cb = sizeof si;
-            PROCESS_INFORMATION second = {};
-            ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, run.dir.c_str(), &si,
-                                       &second));
-            EXPECT_EQ((DWORD)WAIT_OBJECT_0, WaitForSingleObject(second.hProcess, 20000));
-            TerminateProcess(second.hProcess, 99);
-            CloseHandle(second.hThread);
-            CloseHandle(second.hProcess);
+            EXPECT_TRUE(t::hand_over(run, "md_backdrop.bin"));
             t::settle(viewer);
             t::jump(viewer, "FF0003");
             EXPECT_EQ(frames, t::text_of(GetDlgItem(viewer, 104)));
@@ -599,6 +671,60 @@ TEST(ProgramDebugger, TheCpuDebuggerStopsAndHoldsTheGame)
         EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Step")) << t::text_of(cpu);
         PostMessageA(cpu, WM_KEYDOWN, VK_F5, 1);
         EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+
+        // Delete removes the picked breakpoint (the run to $300 passes $400); Go picks the
+        // line of $300 and F4 runs to it; F8 runs the call there as a whole, to $304.
+        c::key(cpu, VK_DELETE);
+        c::go_to(cpu, "300");
+        c::key(cpu, VK_F4);
+        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Run to cursor")) << t::text_of(cpu);
+        t::pick_page(viewer, c::kRegistersKind);
+        EXPECT_EQ("0300", c::pc_word(viewer));
+        c::key(cpu, VK_F8);
+        t::settle(cpu);
+        EXPECT_EQ("CPU Debugger: Run to cursor", t::text_of(cpu));
+        EXPECT_EQ("0304", c::pc_word(viewer));
+        t::pick_page(viewer, 0);
+        // F9 on the line Go picked sets a breakpoint there, which F5 runs to.
+        c::go_to(cpu, "400");
+        c::key(cpu, VK_F9);
+        c::key(cpu, VK_F5);
+        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+
+        // The wheel: with $400 on the first line (Go), two notches away from the user show
+        // the three instructions before it, one notch back brings it to the top again.
+        SetWindowPos(debugger, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        c::go_to(cpu, "400");
+        Sleep(300);
+        std::vector<c::Band> first = c::code_bands(cpu);
+        ASSERT_EQ(1u, first.size());
+        int line = first[0].height;
+        PostMessageA(cpu, WM_MOUSEWHEEL, MAKEWPARAM(0, 240), 0);
+        t::settle(cpu);
+        std::vector<c::Band> back = c::code_bands(cpu);
+        ASSERT_EQ(1u, back.size());
+        EXPECT_EQ(first[0].top + 3 * line, back[0].top);
+        PostMessageA(cpu, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)-120), 0);
+        t::settle(cpu);
+        std::vector<c::Band> on = c::code_bands(cpu);
+        ASSERT_EQ(1u, on.size());
+        EXPECT_EQ(first[0].top, on[0].top);
+        // A double click on the stopped line takes its breakpoint away, so F5 lets the game
+        // run; one on the picked line while it runs sets it again and stops the game there.
+        int y = first[0].top + line / 2;
+        PostMessageA(cpu, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(40, y));
+        t::settle(cpu);
+        c::key(cpu, VK_F5);
+        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger")) << t::text_of(cpu);
+        Sleep(500);
+        EXPECT_EQ("CPU Debugger", t::text_of(cpu));
+        std::vector<c::Band> picked = c::code_bands(cpu);
+        ASSERT_EQ(1u, picked.size());
+        EXPECT_EQ(first[0].top, picked[0].top);
+        EXPECT_NE(first[0].color, picked[0].color);
+        PostMessageA(cpu, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(40, y));
+        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+        SetWindowPos(debugger, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
         // Closing the Debugger lets the game go on; the breakpoint stays with the game and
         // stops it again once the Debugger is back.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "win32_program.h"
+#include "win32_screenshot.h"
 
 static std::string own_folder(void)
 {
@@ -522,6 +524,44 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
             if (!known && seen.size() < 64) seen.push_back(c);
         }
     ReleaseDC(hwnd, dc);
+    // Tools > Debugger...: the CPU Debugger's processor choice shows the master SH-2; the New
+    // Breakpoint dialog then offers only the processor, that one, and its pc as the address,
+    // where the halted SH-2 loops: the breakpoint stops the game; closing the Debugger lets
+    // it go on.
+    PostMessageA(hwnd, WM_COMMAND, 2802, 0);
+    HWND debugger = test_program_visible_window(pi.dwProcessId, "VTRLDebugger", nullptr);
+    HWND cpu = debugger ? FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr) : nullptr;
+    EXPECT_NE(cpu, nullptr);
+    if (cpu) {
+        HWND choice = GetDlgItem(cpu, 112);
+        EXPECT_EQ(3, (int)SendMessageA(choice, CB_GETCOUNT, 0, 0));
+        SendMessageA(choice, CB_SETCURSEL, 1, 0);
+        PostMessageA(cpu, WM_COMMAND, MAKEWPARAM(112, CBN_SELCHANGE), (LPARAM)choice);
+        PostMessageA(GetDlgItem(cpu, 109), BM_CLICK, 0, 0);
+        HWND dialog = test_program_visible_window(pi.dwProcessId, "VTRLBreakpointEdit", nullptr);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_EQ(1, (int)SendMessageA(GetDlgItem(dialog, 206), CB_GETCURSEL, 0, 0));
+            EXPECT_EQ(nullptr, GetDlgItem(dialog, 207));
+            EXPECT_EQ(nullptr, GetDlgItem(dialog, 203));
+            PostMessageA(GetDlgItem(dialog, 201), WM_KEYDOWN, VK_RETURN, 1);
+        }
+        char text[128] = "";
+        const char stop[] = "CPU Debugger: Master SH-2: breakpoint at $";
+        for (int i = 0; i < 100 && std::strncmp(text, stop, sizeof stop - 1) != 0; i++) {
+            Sleep(50);
+            GetWindowTextA(cpu, text, sizeof text);
+        }
+        EXPECT_EQ(0, std::strncmp(text, stop, sizeof stop - 1)) << text;
+        EXPECT_EQ(1, (int)SendMessageA(choice, CB_GETCURSEL, 0, 0));
+        EXPECT_FALSE(IsWindowEnabled(hwnd));
+        SetWindowPos(debugger, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        Sleep(400);
+        save_screenshot(own_folder() + "cpu_debugger_32x.bmp");
+        PostMessageA(debugger, WM_CLOSE, 0, 0);
+        for (int i = 0; i < 100 && IsWindow(debugger); i++) Sleep(50);
+        EXPECT_FALSE(IsWindow(debugger));
+    }
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(process_end(pi), 0u);
     std::string log = read_file(dir + "Logs\\vantrel.log");
