@@ -68,10 +68,11 @@ void line(HDC dc, int x0, int y0, int x1, int y1, COLORREF color)
     DeleteObject(pen);
 }
 
+// A colour the list reports; CLR_NONE and CLR_DEFAULT (the system's own) give the fallback.
 COLORREF list_colour(UINT message, COLORREF fallback)
 {
     COLORREF color = (COLORREF)SendMessageA(c.list, message, 0, 0);
-    return color == CLR_NONE ? fallback : color;
+    return color == CLR_NONE || color == CLR_DEFAULT ? fallback : color;
 }
 
 COLORREF heading_colour(void)
@@ -120,8 +121,7 @@ void paint_region_cell(HDC dc, int item, const RECT &cell, const GameListEntry &
                        int inexact)
 {
     const AppSettings &s = app_settings;
-    COLORREF back = list_colour(LVM_GETTEXTBKCOLOR, CLR_NONE);
-    if (back == CLR_NONE) back = list_colour(LVM_GETBKCOLOR, GetSysColor(COLOR_WINDOW));
+    COLORREF back = list_colour(LVM_GETTEXTBKCOLOR, list_colour(LVM_GETBKCOLOR, GetSysColor(COLOR_WINDOW)));
     int flag_h = list_flag_height(list_dpi(), large());
     int saved = SaveDC(dc);
     COLORREF text = list_colour(LVM_GETTEXTCOLOR, GetSysColor(COLOR_WINDOWTEXT));

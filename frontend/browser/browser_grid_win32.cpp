@@ -277,9 +277,10 @@ void browser_keep_top_band_hidden(void)
     int band = grid_top_band(bounds.bottom - bounds.top, list_dpi(), list_large());
     if (band <= 0) return;
     empty_band = band;
-    POINT origin = {};
-    SendMessageA(c.list, LVM_GETORIGIN, 0, (LPARAM)&origin);
-    if (origin.y < band) SendMessageA(c.list, LVM_SCROLL, 0, band - origin.y);
+    // The view's top from the scroll bar: the origin a list view reports is not the same
+    // sign on every system.
+    int top = GetScrollPos(c.list, SB_VERT);
+    if (top < band) SendMessageA(c.list, LVM_SCROLL, 0, band - top);
 }
 
 int browser_grid_empty_band(void) { return empty_band; }
