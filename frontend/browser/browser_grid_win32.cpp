@@ -165,7 +165,9 @@ void browser_list_row_height(void)
     if (!c.list) return;
     HFONT font = (HFONT)SendMessageA(c.list, WM_GETFONT, 0, 0);
     int h = list_row_height(app_settings.row_density, text_height(font), list_dpi());
-    if (row_images && row_images_height == h) return;
+    if (row_images && row_images_height == h &&
+        (HIMAGELIST)SendMessageA(c.list, LVM_GETIMAGELIST, LVSIL_SMALL, 0) == row_images)
+        return;
     SendMessageA(c.list, LVM_SETIMAGELIST, LVSIL_SMALL, 0);
     if (row_images) ImageList_Destroy(row_images);
     row_images = ImageList_Create(1, h, ILC_COLOR32, 1, 1);

@@ -143,6 +143,7 @@ protected:
         browser_controls = BrowserControls{};
         browser_test_knobs = BrowserTestKnobs{};
         browser_host = BrowserHost{};
+        browser_list_hooks_reset();
         BrowserTest::TearDown();
     }
     void create_and_show(void)

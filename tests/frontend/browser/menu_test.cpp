@@ -164,8 +164,8 @@ TEST_F(GameMenu, OneGameFolderIsAPlainItemTwoASubmenu)
     EXPECT_EQ(open[2].id, 851);
     EXPECT_STREQ(open[2].text, "D:\\Extra");
     EXPECT_EQ(open[3].kind, MENU_POPUP_END);
-    s.game_folder_count = 9;
-    for (int i = 0; i < 9; i++) std::snprintf(s.game_folders[i], 512, "E:\\G%d", i);
+    s.game_folder_count = 9;  // more than the settings hold
+    for (int i = 0; i < SETTINGS_GAME_FOLDERS; i++) std::snprintf(s.game_folders[i], 512, "E:\\G%d", i);
     EXPECT_EQ(browser_menu_folders(folders), 7) << "the main one and six extra ones";
     EXPECT_STREQ(folders[6], "E:\\G5");
 }
