@@ -169,6 +169,7 @@ void cover_threads_stop(void)
 void cover_queues_forget(void)
 {
     free_arrays();
+    q.lock = nullptr;  // it belongs to the thread calls in use, which a test may replace
     q.loader = q.watchdog = nullptr;
     q.stop.store(0);
     q.busy_since.store(0);

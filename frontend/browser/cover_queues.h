@@ -84,5 +84,5 @@ int cover_watchdog_thread(void *);
 int cover_results_take(CoverResult *out, int max);
 // Stops both threads and deletes the bitmaps still waiting.
 void cover_threads_stop(void);
-// Frees the arrays and forgets the threads (tests).
+// Frees the arrays and forgets the threads and the lock (tests).
 void cover_queues_forget(void);

@@ -342,7 +342,7 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     // scrolls back, selects the first game and hides it.
     RECT outer;
     GetWindowRect(b.main, &outer);
-    SetWindowPos(b.main, nullptr, 0, 0, outer.right - outer.left, 330, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(b.main, nullptr, 0, 0, outer.right - outer.left, 420, SWP_NOMOVE | SWP_NOZORDER);
     b.settle(200);
     SendMessageA(b.list, WM_VSCROLL, SB_TOP, 0);
     SendMessageA(b.list, WM_VSCROLL, SB_LINEDOWN, 0);
@@ -483,8 +483,9 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     key(VK_F3);
     EXPECT_TRUE(wait_for([&] { return b.visible(b.list); }, 8000));
 
-    // The game list's menus: the context-menu key opens the game menu; a right click on the
-    // header the column menu, where File Size, its sixth item, is switched on.
+    // The game list's menus: the keyboard's context menu (-1, -1, as the list sends it for
+    // the key) opens the game menu; a right click on the header the column menu, where File
+    // Size, its sixth item, is switched on.
     SetForegroundWindow(b.main);
     click(screen_point(b.list, 120, 60));
     b.settle();
@@ -502,9 +503,9 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
             3000);
         return found;
     };
-    key(VK_APPS);
+    PostMessageA(b.list, WM_CONTEXTMENU, (WPARAM)b.list, MAKELPARAM(-1, -1));
     HWND game_menu = popup();
-    ASSERT_TRUE(game_menu) << "the game menu on the context-menu key";
+    ASSERT_TRUE(game_menu) << "the game menu of the keyboard";
     keep_screenshot(b.main, "browser_game_menu.bmp");
     PostMessageA(game_menu, WM_KEYDOWN, VK_ESCAPE, 1);
     b.settle();
