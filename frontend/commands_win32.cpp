@@ -104,6 +104,10 @@ static void radio_effect(RadioEffect effect, int choice)
         if (app_settings.vrr && direct3d_11_or_12()) vrr_apply();
         break;
     case RADIO_EFFECT_BROWSER_RELAYOUT: browser_relayout(); break;
+    case RADIO_EFFECT_COVER_OPTIONS: browser_apply_cover_options(); break;
+    case RADIO_EFFECT_COVER_SIZE:
+        if (app_settings.browser_grid_view) browser_rebuild_grid_images();
+        break;
     case RADIO_EFFECT_AUDIO_BACKEND:
         if (!app_settings.enabled) break;
         audio_close();
@@ -388,7 +392,8 @@ static void program_command(int id)
     } else if (id == 2634) {
         open_data_folders_dialog(main_window);
     } else if (id == 108) {
-        open_game_information(main_window);
+        if (game_is_running() || !browser_has_selection()) open_game_information(main_window);
+        else browser_open_selected_info();
     } else if (id == 2826) {
         open_picture_adjustments(main_window);
     } else if (id == 109) {
@@ -429,8 +434,8 @@ static void program_command(int id)
     } else if (id == 249) {
         if (game_is_running()) cheat_search_open(main_window);
     } else if (id == 243) {
-        // Without a running game the browser's selection is the game (not in this build yet).
         if (game_is_running()) cheats_open_dialog(main_window);
+        else browser_open_selected_cheats();
     } else if (id == 2523) {
         hotkey_open_dialog(main_window);
     } else if (id == 500) {

@@ -795,7 +795,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_COPYDATA:
         return handover_receive(wp, lp);
     case WM_CONTEXTMENU:
-        if (browser_context_menu(hwnd, (short)LOWORD(lp), (short)HIWORD(lp))) return 0;
+        if (browser_context_menu((HWND)wp, (short)LOWORD(lp), (short)HIWORD(lp))) return 0;
         break;
     case WM_DISPLAYCHANGE:
         video_fullscreen_refit();

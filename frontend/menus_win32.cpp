@@ -41,7 +41,7 @@ static void fill_window_context(MenuContext *c)
     c->browser_selection = browser_has_selection();
     c->search_bar = browser_search_bar_visible();
     c->favorites_only = browser_favorites_only();
-    for (int i = 0; i < BROWSER_COLUMNS; i++) c->column_hidden[i] = browser_controls.column_hidden[i];
+    for (int i = 0; i < BROWSER_COLUMNS; i++) c->column_hidden[i] = browser_column_hidden(i);
 }
 
 void menu_refresh_state(void)

@@ -37,6 +37,8 @@
 #include "notify.h"
 #include "menus.h"
 #include "debugger/cheat_search_win32.h"
+#include "debugger/cheats_window_win32.h"
+#include "ui/game_info_win32.h"
 #include "paths.h"
 #include "ui/data_folders_win32.h"
 #include "ui/dialogs_win32.h"
@@ -70,6 +72,8 @@ static const char *slot_shortcut(int first_id, int slot)
     hotkey_text_for_command(first_id + slot, keys, sizeof keys);
     return keys;
 }
+
+static void game_information(HWND owner) { open_game_information(owner); }
 
 static int pick_data_folder(HWND owner, const char *title, char *path, int size)
 {
@@ -121,7 +125,8 @@ static struct Bind {
         theme_host = {&main_window, &ui_dpi, &s.browser_row_lines};
         toast_host = {&main_window, &ui_dpi, &s.large_ui, browser_is_shown};
         browser_host = {&main_window, &ui_dpi, ui_font, menu_refresh_state, main_window_layout_browser,
-                        bars_hidden_while_playing, video_invalidate, game_open, nullptr};
+                        bars_hidden_while_playing, video_invalidate, game_open, nullptr, game_information,
+                        cheats_open_dialog, game_load_without_start, state_slot_load, nullptr, nullptr};
         toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, ui_font};
         theme_menu_ui_font = ui_font;
         data_folders_host = {s.directories, settings_save, folder_default_path, pick_data_folder};

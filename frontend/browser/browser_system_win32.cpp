@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include <cstring>
-#include <new>
 
 #include "browser_system_os.h"
+#include "cover_threads_os.h"
 #include "paths.h"
 
 namespace {
@@ -19,18 +19,6 @@ bool take(const FindDataA &fd, BrowserFind *out)
     out->size = ((uint64_t)fd.size_high << 32) | fd.size_low;
     out->write_time = ((uint64_t)fd.last_write_time.high << 32) | fd.last_write_time.low;
     return true;
-}
-
-struct ThreadStart {
-    int (*procedure)(void *);
-    void *argument;
-};
-
-DWORD WINAPI thread_entry(void *p)
-{
-    ThreadStart start = *(ThreadStart *)p;
-    delete (ThreadStart *)p;
-    return (DWORD)start.procedure(start.argument);
 }
 
 }  // namespace
@@ -77,14 +65,9 @@ int os_read_head_shared(const char *path, void *buffer, int size)
 
 int os_start_thread(int (*procedure)(void *), void *argument)
 {
-    ThreadStart *start = new (std::nothrow) ThreadStart{procedure, argument};
-    if (!start) return 0;
-    HANDLE t = CreateThread(nullptr, 0, thread_entry, start, 0, nullptr);
-    if (!t) {
-        delete start;
-        return 0;
-    }
-    CloseHandle(t);
+    void *t = cover_os_thread_start(procedure, argument, 0);
+    if (!t) return 0;
+    CloseHandle((HANDLE)t);
     return 1;
 }
 

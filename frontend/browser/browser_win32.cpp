@@ -9,15 +9,18 @@
 #include <initializer_list>
 
 #include "app_settings.h"
+#include "browser_columns.h"
 #include "browser_system.h"
 #include "devices/hotkeys.h"
 #include "game_list.h"
+#include "game_list_cache.h"
 #include "game_naming.h"
 #include "game_session.h"
 #include "notify.h"
 #include "ops/history_ops.h"
 #include "settings_file.h"
 #include "text_nocase.h"
+#include "thumbs_cache.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
 #include "ui/toolbar_win32.h"
@@ -156,22 +159,13 @@ void add_bar_tool(HWND control, const char *tip)
     send_message_tr(c.bar_tooltip, TTM_ADDTOOLA, 0, (LPARAM)&ti);
 }
 
-void seed_columns(void)
-{
-    const AppSettings &s = app_settings;
-    c.column_hidden[0] = 0;
-    c.column_hidden[1] = (s.browser_col_hidden & 2) != 0;
-    c.column_hidden[2] = (s.browser_col_hidden & 4) != 0;
-    for (int k = 3; k < BROWSER_COLUMNS; k++) c.column_hidden[k] = !(s.browser_col_extra & (1 << (k - 3)));
-}
-
 void insert_columns(void)
 {
     for (int k = 0; k < BROWSER_COLUMNS; k++) {
         LVCOLUMNA col = {};
         col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         col.fmt = LVCFMT_LEFT;
-        col.cx = c.column_hidden[k] ? 0 : browser_list_hooks.column_width(k);
+        col.cx = browser_columns.column_hidden[k] ? 0 : browser_list_hooks.column_width(k);
         col.pszText = (LPSTR)column_titles[k];
         col.iSubItem = k;
         send_message_tr(c.list, LVM_INSERTCOLUMNA, (WPARAM)k, (LPARAM)&col);
@@ -315,6 +309,7 @@ void paint_combo_frame(HWND combo)
 }  // namespace
 
 BrowserListHooks browser_list_hooks = absent_list_hooks;
+const char *browser_column_title(int column) { return column >= 0 && column < BROWSER_COLUMNS ? column_titles[column] : ""; }
 void browser_list_hooks_reset(void) { browser_list_hooks = absent_list_hooks; }
 
 void browser_create(HWND main)
@@ -386,7 +381,7 @@ void browser_create(HWND main)
     if (c.list)
         SendMessageA(c.list, LVM_SETEXTENDEDLISTVIEWSTYLE, ex_mask,
                      LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    seed_columns();
+    browser_columns_load();
     if (c.list) insert_columns();
     browser_update_sort_arrows();
     browser_update_bar_states();
@@ -575,7 +570,7 @@ void browser_update_count_text(void)
     status_bar_set_side_text(text);
 }
 
-int browser_has_selection(void) { return c.list && SendMessageA(c.list, LVM_GETSELECTEDCOUNT, 0, 0) > 0; }
+int browser_has_selection(void) { return shown && selected_row() >= 0; }
 
 int browser_handle_command(int id, int code)
 {
@@ -658,7 +653,21 @@ const MenuToggle menu_toggles[] = {
     {2632, &AppSettings::az_strip, browser_layout_client},     // Show Letter Strip
     {3678, &AppSettings::console_badge, invalidate_list},
     {3796, &AppSettings::region_flags, invalidate_list},
+    {2827, &AppSettings::cover_round, browser_apply_cover_options},    // Rounded Cover Corners
+    {2828, &AppSettings::cover_caption, browser_apply_cover_options},  // Show Name Under Covers
+    {3675, &AppSettings::cover_card, browser_apply_cover_options},     // Frame Around Cover and Name
+    {3676, &AppSettings::cover_cache, browser_apply_cover_options},    // Keep a Cover Cache
 };
+
+// List Columns: the command of each column, Name first.
+const int column_commands[BROWSER_COLUMNS] = {270, 271, 284, 2510, 2511, 2512, 2513};
+
+void clear_cover_cache(void)
+{
+    int n = cover_cache_clear();
+    game_list_cache_delete();
+    status_bar_message("Removed %d saved cover%s.", n, n == 1 ? "" : "s");
+}
 
 // The other commands: 0 not one of them, 1 done (saving for itself, if at all), 2 done with
 // a setting changed that is to be saved.
@@ -688,7 +697,14 @@ int other_command(int id)
         s.row_density = id - 2605;
         browser_list_hooks.redraw_items();
         return 2;
-    default: return 0;
+    case 3677: clear_cover_cache(); return 1;
+    default:
+        for (int k = 0; k < BROWSER_COLUMNS; k++)
+            if (column_commands[k] == id) {
+                browser_toggle_column(k);
+                return 1;
+            }
+        return 0;
     }
 }
 
@@ -956,4 +972,5 @@ void browser_bind(void)
     game_list_view_hooks.list_window_exists = list_exists;
     game_list_view_hooks.wait_cursor = wait_cursor;
     settings_hooks.browser_store_column_order = store_column_order;
+    browser_list_bind();
 }

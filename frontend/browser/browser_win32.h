@@ -41,6 +41,15 @@ struct BrowserHost {
     int (*game_open)(const char *path);
     // The folder picker: 1 chosen, 0 cancelled, -1 unavailable (pick_folder_dialog when null).
     int (*pick_folder)(HWND owner, const char *title, char *path, int size);
+    // The game menu's neighbours; a null entry does nothing.
+    void (*open_game_information)(HWND owner);
+    void (*open_cheats)(HWND owner);
+    int (*load_without_start)(const char *path);  // 1 loaded for the windows to read
+    int (*state_slot_load)(int slot);
+    // Runs explorer.exe with the arguments (ShellExecute when null).
+    void (*run_explorer)(const char *arguments);
+    // The cover picture's file dialog (run_open_file_dialog when null): 1 chosen.
+    int (*choose_cover)(HWND owner, const char *folder, char *path, int size);
 };
 extern BrowserHost browser_host;
 
@@ -77,7 +86,6 @@ struct BrowserControls {
     HWND toolbar_items[TOOLBAR_ITEMS];  // fourteen buttons and two separators, in order
     uint8_t toolbar_separator[TOOLBAR_ITEMS];
     int top_button_layered;
-    int column_hidden[BROWSER_COLUMNS];
 };
 extern BrowserControls browser_controls;
 
@@ -139,12 +147,24 @@ void browser_layout_client(void);
 int browser_favorites_only(void);
 HWND browser_toolbar_button(int command);
 
+// The columns and the selected game (browser_notify_win32.cpp, browser_menus_win32.cpp).
+const char *browser_column_title(int column);
+void browser_toggle_column(int column);  // 1-6
+int browser_column_hidden(int column);   // 1-6, 0 for others
+void browser_open_selected_info(void);
+void browser_open_selected_cheats(void);
+// Fills browser_list_hooks with the list's drawing, pictures, menus and notifications.
+void browser_list_bind(void);
+
 // What the main window hands on to the list's own modules.
 int browser_custom_draw(NMHDR *notify, LRESULT *result);
 int browser_on_list_notify(NMHDR *notify, LRESULT *result);
 int browser_context_menu(HWND window, int x, int y);
 void browser_redraw_items(void);
 void browser_stop_cover_threads(void);
+// After a cover option or the cover size changed: every thumbnail is made again.
+void browser_apply_cover_options(void);
+void browser_rebuild_grid_images(void);
 
 // Layout, toolbar and top button.
 void browser_layout(int left, int top, int right, int bottom);

@@ -2,9 +2,9 @@
 // ROMs (one of them in the play history), driven with real keys and mouse clicks and read
 // back from the program's windows: the toolbar with its states and a tooltip, the letter
 // strip's jumps and drag, the top button, typing in the search bar, the clear cross, Close
-// and the temporary bar, the filter lists, Reset and Show Filter Bar, the letter keys, and
-// games started from the search edit and from the list with Enter, and the logo over the
-// User Guide. Screenshots are kept beside the test program.
+// and the temporary bar, the filter lists, Reset and Show Filter Bar, the letter keys,
+// games started from the search edit and from the list with Enter, the game and column
+// menus, and the logo over the User Guide. Screenshots are kept beside the test program.
 #include "win32_folder.h"
 #include "win32_screenshot.h"
 #include <windows.h>
@@ -181,6 +181,13 @@ void mouse_to(POINT p)
     in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     send({in});
 }
+INPUT mouse_input(DWORD flags)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    return in;
+}
 void mouse_button(bool down)
 {
     INPUT in = {};
@@ -335,7 +342,7 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     // scrolls back, selects the first game and hides it.
     RECT outer;
     GetWindowRect(b.main, &outer);
-    SetWindowPos(b.main, nullptr, 0, 0, outer.right - outer.left, 330, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(b.main, nullptr, 0, 0, outer.right - outer.left, 420, SWP_NOMOVE | SWP_NOZORDER);
     b.settle(200);
     SendMessageA(b.list, WM_VSCROLL, SB_TOP, 0);
     SendMessageA(b.list, WM_VSCROLL, SB_LINEDOWN, 0);
@@ -475,6 +482,47 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     b.settle(300);
     key(VK_F3);
     EXPECT_TRUE(wait_for([&] { return b.visible(b.list); }, 8000));
+
+    // The game list's menus: the keyboard's context menu (-1, -1, as the list sends it for
+    // the key) opens the game menu; a right click on the header the column menu, where File
+    // Size, its sixth item, is switched on.
+    SetForegroundWindow(b.main);
+    click(screen_point(b.list, 120, 60));
+    b.settle();
+    auto popup = [&] {
+        HWND found = nullptr;
+        wait_for(
+            [&] {
+                for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32768", nullptr)) != nullptr;) {
+                    DWORD owner = 0;
+                    GetWindowThreadProcessId(w, &owner);
+                    if (owner == b.pid && IsWindowVisible(w)) found = w;
+                }
+                return found != nullptr;
+            },
+            3000);
+        return found;
+    };
+    PostMessageA(b.list, WM_CONTEXTMENU, (WPARAM)b.list, MAKELPARAM(-1, -1));
+    HWND game_menu = popup();
+    ASSERT_TRUE(game_menu) << "the game menu of the keyboard";
+    keep_screenshot(b.main, "browser_game_menu.bmp");
+    PostMessageA(game_menu, WM_KEYDOWN, VK_ESCAPE, 1);
+    b.settle();
+    HWND header = FindWindowExA(b.list, nullptr, "SysHeader32", nullptr);
+    ASSERT_TRUE(header);
+    mouse_to(screen_point(header, 20, 8));
+    Sleep(30);
+    send({mouse_input(MOUSEEVENTF_RIGHTDOWN), mouse_input(MOUSEEVENTF_RIGHTUP)});
+    HWND column_menu = popup();
+    ASSERT_TRUE(column_menu) << "the column menu on the header";
+    for (WPARAM k : {VK_HOME, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
+        PostMessageA(column_menu, WM_KEYDOWN, k, 1);
+        Sleep(30);
+    }
+    b.settle();
+    EXPECT_GT(SendMessageA(b.list, LVM_GETCOLUMNWIDTH, 5, 0), 0) << "File Size shown";
+    EXPECT_TRUE(ini_has("browser_col_extra=5"));
 
     // The program's own logo over the User Guide's Introduction.
     PostMessageA(b.main, WM_COMMAND, 602, 0);

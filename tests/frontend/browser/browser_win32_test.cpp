@@ -124,7 +124,8 @@ protected:
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};
         theme_host = {&main_window, &dpi, &s.browser_row_lines};
         toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, nullptr};
-        browser_host = {&main_window, &dpi, nullptr, nullptr, layout_client, nullptr, nullptr, open_game, pick};
+        browser_host = {&main_window, &dpi, nullptr, nullptr, layout_client, nullptr, nullptr, open_game, pick,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
         browser_controls = BrowserControls{};
         search_bar_state = {-1, 0};
         pick_answers.clear();
@@ -142,6 +143,7 @@ protected:
         browser_controls = BrowserControls{};
         browser_test_knobs = BrowserTestKnobs{};
         browser_host = BrowserHost{};
+        browser_list_hooks_reset();
         BrowserTest::TearDown();
     }
     void create_and_show(void)
