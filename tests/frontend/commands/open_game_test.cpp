@@ -90,15 +90,21 @@ TEST(OpenGame, PauseHoldsTheGame)
     EXPECT_LT(frames, 45ul);
 }
 
+// The Sega logo demo in a fresh copy of the program, drawn with GDI, never paused for the
+// focus.
+bool start_logo_demo(ProgramRun &run)
+{
+    return run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n"
+                     "[video]\r\nrenderer=0\r\n",
+                     "\"" + testdata_path("md/sega-logo.bin") + "\"");
+}
+
 // Rewind (on by default) steps back through the history the run recorded: a fraction of a
 // second of rewinding after some seconds of play does not reach its limit.
 TEST(OpenGame, RewindStepsBackThroughTheHistory)
 {
-    std::string rom = testdata_path("md/sega-logo.bin");
     ProgramRun run;
-    ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n"
-                          "[video]\r\nrenderer=0\r\n",
-                          "\"" + rom + "\""));
+    ASSERT_TRUE(start_logo_demo(run));
     ASSERT_TRUE(run.game_titled());
     Sleep(3000);
     SendMessageA(run.main, WM_COMMAND, 2597, 0);
@@ -167,11 +173,8 @@ bool temp_has_patched_game(DWORD pid)
 // and no patched copy is left in the temporary folder.
 TEST(ApplyPatch, TheRunningGameIsOpenedAgainPatchedUnderItsOwnName)
 {
-    std::string rom = testdata_path("md/sega-logo.bin");
     ProgramRun run;
-    ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n"
-                          "[video]\r\nrenderer=0\r\n",
-                          "\"" + rom + "\""));
+    ASSERT_TRUE(start_logo_demo(run));
     ASSERT_TRUE(wait_for([&] { return window_title(run.main) == "SAMPLE PROGRAM - Vantrel"; }, 15000))
         << window_title(run.main);
 
