@@ -53,7 +53,7 @@ enum { EG_ATTACK, EG_DECAY, EG_SUSTAIN, EG_RELEASE };
 
 const uint8_t fn_note[16] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
 
-const uint8_t eg_stephi[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+constexpr uint8_t eg_stephi[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
 
 const uint8_t eg_am_shift[4] = {7, 3, 1, 0};
 
@@ -264,10 +264,15 @@ uint32_t write_positions(const Opn2Chip *chip)
 {
     if (!chip->write_fm_data)
         return 0;
+    // An operator register lands at positions k and k + 12, a channel register at the
+    // four positions of its channel.
     uint32_t mask = 0;
-    for (uint32_t c = 0; c < 24; c++)
-        if (op_offset[c % 12] == (chip->address & 0x107) || ch_offset[c % 6] == (chip->address & 0x103))
-            mask |= 1u << c;
+    for (uint32_t k = 0; k < 12; k++)
+        if (op_offset[k] == (chip->address & 0x107))
+            mask |= 1u << k | 1u << (k + 12);
+    for (uint32_t j = 0; j < 6; j++)
+        if (ch_offset[j] == (chip->address & 0x103))
+            mask |= 0x041041u << j;
     return mask;
 }
 
@@ -626,7 +631,7 @@ template <bool N>
 // The step of a slot with latched rate eg_rate and key scaling ksv when the envelope
 // counter steps (counting), with the counter's latched shift and low bits; *ratemax is
 // set for the top rate.
-[[gnu::always_inline]] inline uint32_t rate_step(uint32_t eg_rate, uint32_t ksv, bool counting, uint32_t shift_lock,
+[[gnu::always_inline]] constexpr uint32_t rate_step(uint32_t eg_rate, uint32_t ksv, bool counting, uint32_t shift_lock,
                                                  uint32_t low_lock, uint32_t *ratemax)
 {
     uint32_t rate = (eg_rate << 1) + ksv;
@@ -743,6 +748,9 @@ struct RunCache {
     uint32_t lfo;  // lfo_pm and lfo_am the held values were worked out with
     uint32_t inc[24];
     uint8_t ksv[24], lfo_am[24];
+    // Slots 0-21 that stayed as they were in the last of a row of whole samples, their
+    // envelope outputs worked out with the plan's values.
+    uint32_t stable;
 };
 
 uint32_t lfo_latched(const Opn2Chip *chip)
@@ -991,6 +999,85 @@ template <bool P, bool N>
     chip->eg_out[s] = (uint16_t)level;
 }
 
+// The key-on latch of slot c, and the key-on register reaching the channel it names.
+[[gnu::always_inline]] inline void key_on_stage(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch)
+{
+    chip->eg_kon_latch[c] = chip->mode_kon[c];
+    chip->eg_kon_csm[c] = 0;
+    if (ch == 2 && chip->mode_kon_csm) {
+        chip->eg_kon_latch[c] = 1;
+        chip->eg_kon_csm[c] = 1;
+    }
+    // Only positions 0-5 name a channel (a loaded record is kept so).
+    if (c < 6 && c == chip->mode_kon_channel) {
+        chip->mode_kon[c] = chip->mode_kon_operator[0];
+        chip->mode_kon[c + 12] = chip->mode_kon_operator[1];
+        chip->mode_kon[c + 6] = chip->mode_kon_operator[2];
+        chip->mode_kon[c + 18] = chip->mode_kon_operator[3];
+    }
+}
+
+// The channel accumulator (the operator output of slot c + 18 joins its channel's sum)
+// and the modulation input of slot c + 6, at position c of channel ch.
+[[gnu::always_inline]] inline void channel_stages(Opn2Chip *__restrict chip, const CycleSlots &at, uint32_t ch,
+                                                  uint32_t test_out)
+{
+    const uint32_t alg = chip->connect[ch];
+    // Channel accumulator: the operator output of slot c + 18 joins its channel's sum.
+    {
+        uint32_t s = at.s18;
+        uint32_t op = at.op18;
+        int32_t acc = chip->ch_acc[ch];
+        int32_t add = (int32_t)test_out;
+        if (op == 0 && !test_out)
+            acc = 0;
+        if (((tables.to_channel[op] >> alg) & 1) && !test_out)
+            add += chip->fm_out[s] >> 5;
+        int32_t sum = acc + add;
+        if (sum > 255)
+            sum = 255;
+        else if (sum < -256)
+            sum = -256;
+        if (op == 0 || test_out)
+            chip->ch_out[ch] = chip->ch_acc[ch];
+        chip->ch_acc[ch] = (int16_t)sum;
+    }
+
+    // Modulation input of slot c + 6.
+    {
+        uint32_t prev = at.s18;
+        uint32_t op = at.op6;
+        uint32_t inputs = tables.mod_inputs[op][alg];
+        int32_t mod1 = 0, mod2 = 0;
+        if (inputs & 1)
+            mod2 |= chip->fm_op1[ch][0];
+        if (inputs & 2)
+            mod1 |= chip->fm_op1[ch][1];
+        if (inputs & 4)
+            mod1 |= chip->fm_op2[ch];
+        if (inputs & 8)
+            mod2 |= chip->fm_out[prev];
+        if (inputs & 16)
+            mod1 |= chip->fm_out[prev];
+        int32_t mod = mod1 + mod2;
+        if (op == 0) {
+            // Feedback: the mean of S1's last two outputs, scaled by FB.
+            mod = chip->fb[ch] ? mod >> (10 - chip->fb[ch]) : 0;
+        } else {
+            mod >>= 1;
+        }
+        chip->fm_mod[at.s6] = (uint16_t)mod;
+
+        uint32_t prev_op = at.op18;
+        if (prev_op == 0) {
+            chip->fm_op1[ch][1] = chip->fm_op1[ch][0];
+            chip->fm_op1[ch][0] = chip->fm_out[prev];
+        } else if (prev_op == 2) {
+            chip->fm_op2[ch] = chip->fm_out[prev];
+        }
+    }
+}
+
 // One cycle on chip type T; returns true when a strobe was taken or the path must be
 // chosen again. With S (silent, only with P) the chip_silent state holds and the stages
 // it leaves unchanged are skipped; with N the ssg_quiet state holds.
@@ -1032,20 +1119,7 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         run.timers = timers_pending<P>(chip);
     }
 
-    // Key on.
-    chip->eg_kon_latch[c] = chip->mode_kon[c];
-    chip->eg_kon_csm[c] = 0;
-    if (ch == 2 && chip->mode_kon_csm) {
-        chip->eg_kon_latch[c] = 1;
-        chip->eg_kon_csm[c] = 1;
-    }
-    // Only positions 0-5 name a channel (a loaded record is kept so).
-    if (c < 6 && c == chip->mode_kon_channel) {
-        chip->mode_kon[c] = chip->mode_kon_operator[0];
-        chip->mode_kon[c + 12] = chip->mode_kon_operator[1];
-        chip->mode_kon[c + 6] = chip->mode_kon_operator[2];
-        chip->mode_kon[c + 18] = chip->mode_kon_operator[3];
-    }
+    key_on_stage(chip, c, ch);
 
     // Channel output.
     const uint32_t test_out = test_bit<P>(chip->mode_test_2c[5]);
@@ -1054,62 +1128,8 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     else
         output_stage<T>(chip, c, ch, test_out);
 
-    if constexpr (!S) {
-        const uint32_t alg = chip->connect[ch];
-        // Channel accumulator: the operator output of slot c + 18 joins its channel's sum.
-        {
-            uint32_t s = at.s18;
-            uint32_t op = at.op18;
-            int32_t acc = chip->ch_acc[ch];
-            int32_t add = (int32_t)test_out;
-            if (op == 0 && !test_out)
-                acc = 0;
-            if (((tables.to_channel[op] >> alg) & 1) && !test_out)
-                add += chip->fm_out[s] >> 5;
-            int32_t sum = acc + add;
-            if (sum > 255)
-                sum = 255;
-            else if (sum < -256)
-                sum = -256;
-            if (op == 0 || test_out)
-                chip->ch_out[ch] = chip->ch_acc[ch];
-            chip->ch_acc[ch] = (int16_t)sum;
-        }
-
-        // Modulation input of slot c + 6.
-        {
-            uint32_t prev = at.s18;
-            uint32_t op = at.op6;
-            uint32_t inputs = tables.mod_inputs[op][alg];
-            int32_t mod1 = 0, mod2 = 0;
-            if (inputs & 1)
-                mod2 |= chip->fm_op1[ch][0];
-            if (inputs & 2)
-                mod1 |= chip->fm_op1[ch][1];
-            if (inputs & 4)
-                mod1 |= chip->fm_op2[ch];
-            if (inputs & 8)
-                mod2 |= chip->fm_out[prev];
-            if (inputs & 16)
-                mod1 |= chip->fm_out[prev];
-            int32_t mod = mod1 + mod2;
-            if (op == 0) {
-                // Feedback: the mean of S1's last two outputs, scaled by FB.
-                mod = chip->fb[ch] ? mod >> (10 - chip->fb[ch]) : 0;
-            } else {
-                mod >>= 1;
-            }
-            chip->fm_mod[at.s6] = (uint16_t)mod;
-
-            uint32_t prev_op = at.op18;
-            if (prev_op == 0) {
-                chip->fm_op1[ch][1] = chip->fm_op1[ch][0];
-                chip->fm_op1[ch][0] = chip->fm_out[prev];
-            } else if (prev_op == 2) {
-                chip->fm_op2[ch] = chip->fm_out[prev];
-            }
-        }
-    }
+    if constexpr (!S)
+        channel_stages(chip, at, ch, test_out);
 
     // Operator of slot c + 19, then its phase.
     if constexpr (S) {
@@ -1194,12 +1214,17 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         return false;
     if (!write_at)
         return true;
+    // The register writers read the latched address and data and touch nothing but the
+    // registers, which lie from ks to the status byte.
+    enum { REGS = offsetof(Opn2Chip, ks), REGS_SIZE = offsetof(Opn2Chip, status) - REGS };
     Opn2Chip copy;
-    memcpy(&copy, chip, sizeof copy);
+    copy.address = chip->address;
+    copy.data = chip->data;
+    memcpy((uint8_t *)&copy + REGS, (const uint8_t *)chip + REGS, REGS_SIZE);
     for (uint32_t c = 0; c < 24; c++)
         if ((write_at >> c) & 1)
             register_write_at(&copy, c, c % 6);
-    return memcmp(&copy, chip, sizeof copy) == 0;
+    return memcmp((const uint8_t *)&copy + REGS, (const uint8_t *)chip + REGS, REGS_SIZE) == 0;
 }
 
 // No strobe in the pipe and no busy time left.
@@ -1371,6 +1396,42 @@ void timers_sample(Opn2Chip *chip)
     }
 }
 
+// A rate stage's rate (eg_rate) with its key scaling, as the step of the envelope
+// indexes it: 0-63, or 64 for rate 0, which never steps.
+constexpr uint8_t rate_index(uint32_t eg_rate, uint32_t ksv)
+{
+    uint32_t rate = (eg_rate << 1) + ksv;
+    return (uint8_t)(eg_rate == 0 ? 64 : rate > 0x3F ? 0x3F : rate);
+}
+
+constexpr uint32_t rate_is_max(uint32_t index)
+{
+    return (index >> 1) == 0x1F;
+}
+
+// The envelope step by rate_index, as rate_step gives it: by the envelope counter's
+// latched shift and low bits while the counter steps, none while it does not.
+struct RateSteps {
+    uint8_t at[16][4][65];
+    uint8_t none[65];
+};
+
+constexpr RateSteps make_rate_steps()
+{
+    RateSteps t{};
+    for (uint32_t shift = 0; shift < 16; shift++) {
+        for (uint32_t low = 0; low < 4; low++) {
+            for (uint32_t index = 2; index < 64; index++) {
+                uint32_t ratemax = 0;
+                t.at[shift][low][index] = (uint8_t)rate_step(index >> 1, index & 1, true, shift, low, &ratemax);
+            }
+        }
+    }
+    return t;
+}
+
+constexpr RateSteps rate_steps = make_rate_steps();
+
 // By slot, for a stretch of whole samples in which no register changes: what the phase
 // increment and the envelope take from the registers.
 struct Opn2Step {
@@ -1380,6 +1441,7 @@ struct Opn2Step {
     // sustain, release) and what its output adds to the level (TL and AM).
     uint32_t rates;
     uint32_t level_add;
+    uint8_t rate_at[4];  // by state, the rate with its key scaling (rate_index)
 };
 
 // By channel: the channel-sum routing and the modulation inputs of the four modulation
@@ -1418,6 +1480,8 @@ void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
         st.ksv = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
         st.lfo_am = envelope_lfo_am_of(chip, c, c % 6);
         st.level_add = st.lfo_am + ((uint32_t)chip->tl[c] << 3);
+        for (uint32_t n = 0; n < 4; n++)
+            st.rate_at[n] = rate_index((st.rates >> (n * 8)) & 0xFF, st.ksv);
     }
     plan.lfo = lfo_latched(chip);
 }
@@ -1598,9 +1662,17 @@ template <int T>
     chip->eg_cycle++;
     position_events(chip, 0);
     eg_shift_check<true>(chip);
-    if (lfo_latched(chip) != plan.lfo)
+    if (lfo_latched(chip) != plan.lfo) {
         plan_increments(plan, chip);
-    chip->busy = 0;
+        run.stable = 0;
+    }
+    // The bus only counts down its busy time and shifts out strobes already taken.
+    if (!bus_quiet(chip)) {
+        for (uint32_t c = 0; c < 24; c++)
+            bus_step(chip);
+    } else {
+        chip->busy = 0;
+    }
 
     uint16_t eg_out_last[4];
     uint8_t reset_last[3];
@@ -1628,21 +1700,28 @@ template <int T>
         // (slots 22 and 23 of the last sample are past their level updates).
         memcpy(chip->eg_kon_latch, chip->mode_kon, sizeof chip->eg_kon_latch);
         memset(chip->eg_kon_csm, 0, sizeof chip->eg_kon_csm);
-        plan.at[0].ksv = (uint8_t)ksv0;
-        uint8_t incs[23];
-        uint32_t ratemax = 0;
-        for (uint32_t s = 0; s < 23; s++) {
+        Opn2Step &first = plan.at[0];
+        first.ksv = (uint8_t)ksv0;
+        for (uint32_t n = 0; n < 4; n++)
+            first.rate_at[n] = rate_index((first.rates >> (n * 8)) & 0xFF, ksv0);
+        const uint8_t *steps = counting ? rate_steps.at[shift_lock & 15][low_lock & 3] : rate_steps.none;
+        uint8_t incs[23] = {};
+        // While the envelope counter does not step, a slot that stayed as it was in the
+        // last whole sample stays so again, its output unchanged: only the others are
+        // worked through. Slot 22 is, always.
+        uint32_t todo = counting ? 0x3FFFFFu : ~run.stable & 0x3FFFFFu;
+        uint32_t stable = run.stable & ~todo;
+        for (; todo; todo &= todo - 1) {
+            const uint32_t s = (uint32_t)__builtin_ctz(todo);
             const Opn2Step &st = plan.at[s];
             uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
             uint32_t level = chip->eg_level[s];
             uint32_t state = chip->eg_state[s];
-            uint32_t rate = (st.rates >> ((kon && !old ? (uint32_t)EG_ATTACK : state) * 8)) & 0xFF;
+            uint32_t rate = st.rate_at[kon && !old ? (uint32_t)EG_ATTACK : state];
             uint32_t out = level + st.level_add;
             chip->eg_out[s] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
-            uint32_t inc = rate_step(rate, st.ksv, counting, shift_lock, low_lock, &ratemax);
+            uint32_t inc = steps[rate];
             incs[s] = (uint8_t)inc;
-            if (s == 22)
-                break;
             // Without a step, a slot holding its key in sustain, release or above its
             // sustain level in decay, and a released one at the bottom or in its
             // release above it, stay as they are.
@@ -1654,9 +1733,21 @@ template <int T>
             if (held || released) {
                 chip->pg_reset[s] = 0;
                 chip->eg_kon[s] = (uint8_t)kon;
+                stable |= 1u << s;
             } else {
-                envelope_state<true, false>(chip, s, inc, ratemax, sl, chip->tl[s]);
+                envelope_state<true, false>(chip, s, inc, rate_is_max(rate), sl, chip->tl[s]);
             }
+        }
+        run.stable = stable;
+        uint32_t ratemax;
+        {
+            const Opn2Step &st = plan.at[22];
+            uint32_t state = !chip->eg_kon[22] && chip->eg_kon_latch[22] ? (uint32_t)EG_ATTACK : chip->eg_state[22];
+            uint32_t rate = st.rate_at[state];
+            uint32_t out = chip->eg_level[22] + st.level_add;
+            chip->eg_out[22] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
+            incs[22] = steps[rate];
+            ratemax = rate_is_max(rate);
         }
         // Slots 22 and 23 are still in the rate stage's latches.
         chip->eg_inc = incs[22];
@@ -1711,38 +1802,154 @@ template <int T>
     chip->pg_read = 0;
     chip->eg_read[1] = 0;
     chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
+    // The data latch follows the bus while a register write is latched.
+    if (chip->write_fm_data)
+        chip->data = (uint8_t)(chip->write_data & 0xFF);
 }
 
-// Cycles of one path until the run ends or the path must be chosen again.
-template <int T, bool P, bool N>
+// Whether every strobe has been taken: the bus then only shifts the spent strobe bits
+// out and counts down its busy time.
+bool strobes_taken(const Opn2Chip *chip)
+{
+    return ((chip->write_a | chip->write_d) & 1) == 0 && (chip->write_a_en | chip->write_d_en) == 0;
+}
+
+// Cycles from position c up to position e (c < e <= 24) of a plain chip without SSG-EG
+// whose strobes have all been taken, as clock_cycle runs them. The phase increments, key
+// scaling and AM levels come from the plan but at the first position, whose frequency
+// was selected before the span (perhaps before a register change). The next slot's
+// frequency is selected only at the last position and where the latched register write
+// lands, after which the span ends. Returns the position it ends at; *changed receives
+// the CHANGED_ flags of such a write, with CHANGED_ANY_WRITE.
+enum { CHANGED_ANY_WRITE = 4 };
+
+template <int T>
+[[gnu::noinline]] uint32_t span_cycles(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run,
+                                       int16_t (*__restrict out)[2], uint32_t c, uint32_t e, uint32_t *changed)
+{
+    const uint32_t start = c;
+    run.timers = timers_pending<true>(chip);
+    run.out_kept = false;
+    run.stable = 0;
+    for (uint32_t ch = c % 6; c < e; c++, ch = ch + 1 == 6 ? 0 : ch + 1, out++) {
+        const CycleSlots &at = cycle_slots.at[c];
+        chip->lfo_inc = 0;
+        chip->pg_read >>= 1;
+        chip->eg_read[1] >>= 1;
+        chip->eg_cycle++;
+        if ((kEventPositions >> c) & 1) {
+            position_events(chip, c);
+            if (c == 0 && lfo_latched(chip) != plan.lfo)
+                plan_increments(plan, chip);
+        }
+        eg_shift_check<true>(chip);
+
+        uint32_t strobes;
+        uint16_t busy;
+        memcpy(&strobes, &chip->write_a, 4);
+        memcpy(&busy, &chip->write_busy, 2);
+        if (strobes | busy)
+            bus_step(chip);
+        else
+            chip->busy = 0;
+        if (c - 1 < 2 || run.timers) {
+            timers_step(chip, c);
+            run.timers = timers_pending<true>(chip);
+        }
+        key_on_stage(chip, c, ch);
+        output_stage_plain<T>(chip, c, ch, run);
+        channel_stages(chip, at, ch, 0);
+        operator_and_phase<true>(chip, at);
+
+        uint32_t ksv, lfo_am;
+        if (c == start) {
+            chip->pg_inc[c] = phase_increment_of(chip, c, ch);
+            ksv = envelope_ksv_of(chip, c);
+            lfo_am = envelope_lfo_am_of(chip, c, ch);
+        } else {
+            const Opn2Step &st = plan.at[c];
+            chip->pg_inc[c] = st.inc;
+            ksv = st.ksv;
+            lfo_am = st.lfo_am;
+        }
+        envelope_read_step(chip);
+        envelope_state<true>(chip, at.s22);
+        envelope_output<true, true>(chip, at.s23, ch, chip->eg_lfo_am, chip->eg_tl[0]);
+        envelope_rate<false, true>(chip, c, ksv, lfo_am);
+
+        const bool write = (run.write_at >> c) & 1;
+        if (c + 1 == e || write)
+            frequency_select(chip, c, ch);
+        // Without the test bit the divider moves only at position 23, so it can reach its
+        // limit only there or at 0, or where the last strobe left it.
+        if (c == start || c == 0 || c == 23)
+            lfo_step(chip);
+        if (write) {
+            *changed = register_write_at(chip, c, ch) | CHANGED_ANY_WRITE;
+            // Address and latch change only with a strobe: once the latch holds the bus's
+            // byte, writing the position again changes nothing.
+            if (chip->data == (uint8_t)(chip->write_data & 0xFF))
+                run.write_at &= ~(1u << c);
+        }
+        if (chip->write_fm_data)
+            chip->data = (uint8_t)(chip->write_data & 0xFF);
+
+        (*out)[0] = chip->mol;
+        (*out)[1] = chip->mor;
+        if (chip->status_time)
+            chip->status_time--;
+        if (write)
+            return c + 1;
+    }
+    return e;
+}
+
+// The rest of a run of a plain chip without SSG-EG whose strobes have all been taken:
+// whole samples where no register changes, spans of cycles elsewhere. Returns false when
+// a register write touched SSG-EG: the path is then chosen again.
+template <int T>
+[[gnu::always_inline]] inline bool run_stretch(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
+                                               uint32_t count, uint32_t &c, RunCache &run)
+{
+    if (run.write_at && write_settled(chip, run.write_at))
+        run.write_at = 0;
+    Opn2Plan &plan = plan_kept;
+    if (!plan_fits(plan, chip))
+        plan_samples(plan, chip);
+    else if (lfo_latched(chip) != plan.lfo)
+        plan_increments(plan, chip);
+    run.stable = 0;
+    while (i < count) {
+        if (c == 0 && count - i >= 24 && !run.write_at && !chip->mode_csm && key_on_settled(chip)) {
+            whole_sample<T>(chip, plan, run, out + i);
+            i += 24;
+            continue;
+        }
+        uint32_t e = count - i < 24 - c ? c + (count - i) : 24;
+        uint32_t changed = 0;
+        uint32_t end = span_cycles<T>(chip, plan, run, out + i, c, e, &changed);
+        i += end - c;
+        c = end == 24 ? 0 : end;
+        if (changed & CHANGED_SSG_EG)
+            return false;
+        if ((changed & CHANGED_ANY_WRITE) && !plan_fits(plan, chip))
+            plan_samples(plan, chip);
+    }
+    return true;
+}
+
+// Cycles of one path until the run ends or the path must be chosen again. With F (fast)
+// a plain chip without SSG-EG goes on in spans and whole samples once its strobes have
+// been taken; without, every cycle is a single one.
+template <int T, bool F, bool P, bool N>
 [[gnu::always_inline]] inline void run_path(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
                                             uint32_t count, uint32_t &c, uint32_t &ch, RunCache &run)
 {
-    // Whole samples of a plain chip without SSG-EG: the register write is looked at
-    // once it may have settled, again a sample later while it has not.
-    int settled = -1;
-    uint32_t recheck = 0;
-    bool planned = false;
     while (i < count) {
-        if (P && N && c == 0 && count - i >= 24 && bus_quiet(chip) && !chip->mode_csm && key_on_settled(chip)) {
-            if (settled <= 0 && i >= recheck) {
-                settled = write_settled(chip, run.write_at);
-                recheck = i + 24;
-            }
-            if (settled > 0) {
-                if (!planned && !plan_fits(plan_kept, chip))
-                    plan_samples(plan_kept, chip);
-                planned = true;
-                while (count - i >= 24) {
-                    whole_sample<T>(chip, plan_kept, run, out + i);
-                    i += 24;
-                }
-                // The cycles that follow work out their kept values afresh.
-                run_cache_start(&run, chip, 0);
-                run.timers = timers_pending<true>(chip);
-                run.out_kept = false;
-                continue;
-            }
+        if (F && P && N && strobes_taken(chip)) {
+            run_stretch<T>(chip, out, i, count, c, run);
+            ch = c % 6;
+            return;
         }
         bool again = clock_cycle<T, P, false, N>(chip, c, ch, out[i++], run);
         c = c + 1 == 24 ? 0 : c + 1;
@@ -1753,7 +1960,7 @@ template <int T, bool P, bool N>
 }
 
 // count cycles from the chip's position, the position counters kept in registers.
-template <int T>
+template <int T, bool F>
 void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t count)
 {
     uint32_t c = chip->cycles;
@@ -1803,12 +2010,12 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                     continue;
             }
             if (ssg_quiet(chip))
-                run_path<T, true, true>(chip, out, i, count, c, ch, run);
+                run_path<T, F, true, true>(chip, out, i, count, c, ch, run);
             else
-                run_path<T, true, false>(chip, out, i, count, c, ch, run);
+                run_path<T, F, true, false>(chip, out, i, count, c, ch, run);
         } else {
             run.timers = timers_pending<false>(chip);
-            run_path<T, false, false>(chip, out, i, count, c, ch, run);
+            run_path<T, F, false, false>(chip, out, i, count, c, ch, run);
         }
     }
     chip->cycles = c;
@@ -1817,17 +2024,21 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
 
 }  // namespace
 
+// A single cycle takes the reference path, which the runs are checked against.
 void opn2_clock(Opn2Chip *chip, int16_t out[2])
 {
-    opn2_run(chip, (int16_t(*)[2])out, 1);
+    if (opn2_chip_type & OPN2_TYPE_YM2612)
+        run_cycles<OPN2_TYPE_YM2612, false>(chip, (int16_t(*)[2])out, 1);
+    else
+        run_cycles<OPN2_TYPE_YM3438, false>(chip, (int16_t(*)[2])out, 1);
 }
 
 void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count)
 {
     if (opn2_chip_type & OPN2_TYPE_YM2612)
-        run_cycles<OPN2_TYPE_YM2612>(chip, out, count);
+        run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count);
     else
-        run_cycles<OPN2_TYPE_YM3438>(chip, out, count);
+        run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count);
 }
 
 void opn2_fix_after_load(Opn2Chip *chip)
