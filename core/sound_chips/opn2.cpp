@@ -749,8 +749,10 @@ struct RunCache {
     uint32_t inc[24];
     uint8_t ksv[24], lfo_am[24];
     // Slots 0-21 that stayed as they were in the last of a row of whole samples, their
-    // envelope outputs worked out with the plan's values.
+    // envelope outputs worked out with the plan's values, and the rate (rate_index) that
+    // would move them.
     uint32_t stable;
+    uint8_t stable_rate[24];
 };
 
 uint32_t lfo_latched(const Opn2Chip *chip)
@@ -1706,11 +1708,20 @@ template <int T>
             first.rate_at[n] = rate_index((first.rates >> (n * 8)) & 0xFF, ksv0);
         const uint8_t *steps = counting ? rate_steps.at[shift_lock & 15][low_lock & 3] : rate_steps.none;
         uint8_t incs[23] = {};
-        // While the envelope counter does not step, a slot that stayed as it was in the
-        // last whole sample stays so again, its output unchanged: only the others are
-        // worked through. Slot 22 is, always.
-        uint32_t todo = counting ? 0x3FFFFFu : ~run.stable & 0x3FFFFFu;
-        uint32_t stable = run.stable & ~todo;
+        // A slot that stayed as it was in the last whole sample stays so again, its output
+        // unchanged, unless its rate steps now: only the others are worked through. Slot
+        // 22 is, always.
+        uint32_t stable = run.stable;
+        if (counting) {
+            // The test word reads the steps of slots 20 and 21.
+            stable &= ~(3u << 20);
+            for (uint32_t k = stable; k; k &= k - 1) {
+                const uint32_t s = (uint32_t)__builtin_ctz(k);
+                if (steps[run.stable_rate[s]])
+                    stable &= ~(1u << s);
+            }
+        }
+        uint32_t todo = ~stable & 0x3FFFFFu;
         for (; todo; todo &= todo - 1) {
             const uint32_t s = (uint32_t)__builtin_ctz(todo);
             const Opn2Step &st = plan.at[s];
@@ -1734,6 +1745,8 @@ template <int T>
                 chip->pg_reset[s] = 0;
                 chip->eg_kon[s] = (uint8_t)kon;
                 stable |= 1u << s;
+                // A released slot at the bottom stays there whatever its rate.
+                run.stable_rate[s] = off ? (uint8_t)64 : (uint8_t)rate;
             } else {
                 envelope_state<true, false>(chip, s, inc, rate_is_max(rate), sl, chip->tl[s]);
             }
