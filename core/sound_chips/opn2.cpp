@@ -1548,22 +1548,31 @@ template <bool CLEAR = true>
     return out;
 }
 
-// The channel sum and modulation step k of a channel (k = 0-3 at positions ch, ch + 6,
-// ch + 12, ch + 18), taking prev, the output of S4, S1, S3 or S2.
-template <uint32_t K>
-[[gnu::always_inline]] inline void channel_step(Opn2Chip *__restrict chip, uint32_t ch, const Opn2Channel &pc,
-                                                int32_t prev, int32_t &acc, int32_t &op1a, int32_t &op1b, int32_t &op2)
+// The channel sum and modulation step k of a channel in algorithm ALG (k = 0-3 at
+// positions ch, ch + 6, ch + 12, ch + 18), taking prev, the output of S4, S1, S3 or S2.
+// fb_shift and fb_keep are S1's feedback scaling: 10 - FB, and 0 for FB 0.
+template <uint32_t ALG, uint32_t K>
+[[gnu::always_inline]] inline void channel_step(Opn2Chip *__restrict chip, uint32_t ch, int32_t prev, int32_t &acc,
+                                                int32_t &op1a, int32_t &op1b, int32_t &op2, uint32_t fb_shift,
+                                                int32_t fb_keep)
 {
+    // The operator summed (S4, S1, S3, S2) and the one modulated (S3, S2, S4, S1), in
+    // slot order.
+    constexpr uint32_t summed = (K + 3) % 4, modulated = (K + 1) % 4;
+    constexpr bool route = (tables.to_channel[summed] >> ALG) & 1;
+    constexpr uint32_t in = tables.mod_inputs[modulated][ALG];
     // The sum restarts with S1, and its last value is the channel's output.
-    int32_t sum = (K == 1 ? 0 : acc) + ((prev >> 5) & pc.route[K]);
+    int32_t sum = (K == 1 ? 0 : acc) + (route ? prev >> 5 : 0);
     if (K == 1)
         chip->ch_out[ch] = (int16_t)acc;
     acc = sum > 255 ? 255 : sum < -256 ? -256 : sum;
-    int32_t mod2 = (op1a & pc.in[K][0]) | (prev & pc.in[K][3]);
-    int32_t mod1 = (op1b & pc.in[K][1]) | (op2 & pc.in[K][2]) | (prev & pc.in[K][4]);
-    // The slot modulated: S3, S2, S4, S1 (the feedback).
+    int32_t mod2 = ((in & 1) ? op1a : 0) | ((in & 8) ? prev : 0);
+    int32_t mod1 = ((in & 2) ? op1b : 0) | ((in & 4) ? op2 : 0) | ((in & 16) ? prev : 0);
     const uint32_t target = K == 0 ? 6 : K == 1 ? 12 : K == 2 ? 18 : 0;
-    chip->fm_mod[ch + target] = (uint16_t)(((mod1 + mod2) >> pc.shift[K]) & pc.keep[K]);
+    if (modulated == 0)
+        chip->fm_mod[ch + target] = (uint16_t)(((mod1 + mod2) >> fb_shift) & fb_keep);
+    else
+        chip->fm_mod[ch + target] = (uint16_t)((mod1 + mod2) >> 1);
     if (K == 1) {
         op1b = op1a;
         op1a = prev;
@@ -1576,31 +1585,39 @@ template <uint32_t K>
 // operators run at positions ch + 5 (S1), ch + 11 (S3), ch + 17 (S2) and ch + 23 (S4);
 // S4's runs first for channels 1-5 (position ch - 1, from the last sample's schedule) and
 // last for channel 0. Channel sums and modulation steps follow each operator.
-template <bool S4_FIRST>
-[[gnu::always_inline]] inline void channel_operators(Opn2Chip *__restrict chip, uint32_t ch, const Opn2Plan &plan,
-                                                     uint32_t inc0)
+template <uint32_t ALG>
+[[gnu::noinline]] void channel_operators(Opn2Chip *__restrict chip, uint32_t ch, const Opn2Plan &plan, uint32_t inc0)
 {
-    const Opn2Channel &pc = plan.channel[ch];
+    const uint32_t fb = chip->fb[ch];
+    const uint32_t fb_shift = 10 - fb;
+    const int32_t fb_keep = fb ? -1 : 0;
     int32_t acc = chip->ch_acc[ch];
     int32_t op1a = chip->fm_op1[ch][0], op1b = chip->fm_op1[ch][1], op2 = chip->fm_op2[ch];
     // Slots 19-23 took their increments in the last sample.
-    int32_t s4 = !S4_FIRST ? chip->fm_out[ch + 18]
+    int32_t s4 = ch == 0   ? chip->fm_out[18]
                  : ch == 1 ? slot_operator<false>(chip, 19, 0)
                            : slot_operator(chip, ch + 18, chip->pg_inc[ch + 18]);
-    channel_step<0>(chip, ch, pc, s4, acc, op1a, op1b, op2);
+    channel_step<ALG, 0>(chip, ch, s4, acc, op1a, op1b, op2, fb_shift, fb_keep);
     int32_t s1 = slot_operator(chip, ch, ch ? plan.at[ch].inc : inc0);
-    channel_step<1>(chip, ch, pc, s1, acc, op1a, op1b, op2);
+    channel_step<ALG, 1>(chip, ch, s1, acc, op1a, op1b, op2, fb_shift, fb_keep);
     int32_t s3 = slot_operator(chip, ch + 6, plan.at[ch + 6].inc);
-    channel_step<2>(chip, ch, pc, s3, acc, op1a, op1b, op2);
+    channel_step<ALG, 2>(chip, ch, s3, acc, op1a, op1b, op2, fb_shift, fb_keep);
     int32_t s2 = slot_operator(chip, ch + 12, plan.at[ch + 12].inc);
-    channel_step<3>(chip, ch, pc, s2, acc, op1a, op1b, op2);
-    if (!S4_FIRST)
+    channel_step<ALG, 3>(chip, ch, s2, acc, op1a, op1b, op2, fb_shift, fb_keep);
+    if (ch == 0)
         slot_operator(chip, 18, plan.at[18].inc);
     chip->ch_acc[ch] = (int16_t)acc;
     chip->fm_op1[ch][0] = (int16_t)op1a;
     chip->fm_op1[ch][1] = (int16_t)op1b;
     chip->fm_op2[ch] = (int16_t)op2;
 }
+
+// The operators of a channel by its algorithm.
+using ChannelOperators = void (*)(Opn2Chip *, uint32_t, const Opn2Plan &, uint32_t);
+const ChannelOperators channel_operators_by_algorithm[8] = {
+    channel_operators<0>, channel_operators<1>, channel_operators<2>, channel_operators<3>,
+    channel_operators<4>, channel_operators<5>, channel_operators<6>, channel_operators<7>,
+};
 
 // The output multiplexer over a whole sample: it locks channels 1, 5, 3, 0, 4 and 2 at
 // positions 0, 4, 8, 12, 16 and 20, their sums as given; the DAC takes positions 4-7.
@@ -1789,9 +1806,8 @@ template <int T>
     const int16_t out_last[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
     // Slot 0's frequency was selected in the last sample.
     const uint32_t inc0 = phase_increment_of(chip, 0, 0);
-    channel_operators<false>(chip, 0, plan, inc0);
-    for (uint32_t ch = 1; ch < 6; ch++)
-        channel_operators<true>(chip, ch, plan, 0);
+    for (uint32_t ch = 0; ch < 6; ch++)
+        channel_operators_by_algorithm[chip->connect[ch]](chip, ch, plan, inc0);
     memcpy(&chip->eg_out[19], eg_out_now, sizeof eg_out_now);
     memcpy(&chip->pg_reset[19], reset_now, sizeof reset_now);
     // Slots 19-23 take their increments for the next sample; slot 19's is cleared by a
