@@ -1446,21 +1446,8 @@ struct Opn2Step {
     uint8_t rate_at[4];  // by state, the rate with its key scaling (rate_index)
 };
 
-// By channel: the channel-sum routing and the modulation inputs of the four modulation
-// steps, by the operator whose output they take (S4, S1, S3, S2 at positions ch, ch + 6,
-// ch + 12, ch + 18): -1 where the algorithm sums the output into the channel or takes
-// an input; keep 0 for an S1 without feedback, and the shift of the modulation sum (the
-// feedback, or the halving).
-struct Opn2Channel {
-    int32_t route[4];
-    int32_t in[4][5];
-    int32_t keep[4];
-    uint32_t shift[4];
-};
-
 struct Opn2Plan {
     bool valid;
-    Opn2Channel channel[6];
     // What the plan was made from: the chip, its operator and channel registers and
     // channel 3's mode, and the LFO's latched step.
     const Opn2Chip *chip;
@@ -1473,17 +1460,20 @@ struct Opn2Plan {
 // The plan of the last stretch, kept for the next while the registers stay.
 Opn2Plan plan_kept;
 
+// The values that follow the LFO's latched step; the phase increments only when its
+// pitch step moved.
 void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
 {
+    const bool pitch = (plan.lfo & 0xFF) != chip->lfo_pm || !plan.valid;
     for (uint32_t c = 0; c < 24; c++) {
-        SlotFrequency f = slot_frequency(chip, c, c % 6);
         Opn2Step &st = plan.at[c];
-        st.inc = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
-        st.ksv = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+        if (pitch) {
+            SlotFrequency f = slot_frequency(chip, c, c % 6);
+            st.inc = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
+            st.ksv = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+        }
         st.lfo_am = envelope_lfo_am_of(chip, c, c % 6);
         st.level_add = st.lfo_am + ((uint32_t)chip->tl[c] << 3);
-        for (uint32_t n = 0; n < 4; n++)
-            st.rate_at[n] = rate_index((st.rates >> (n * 8)) & 0xFF, st.ksv);
     }
     plan.lfo = lfo_latched(chip);
 }
@@ -1493,22 +1483,14 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
     plan.chip = chip;
     memcpy(plan.regs, chip->ks, sizeof plan.regs);
     plan.mode_ch3 = chip->mode_ch3;
-    for (uint32_t c = 0; c < 24; c++) {
-        plan.at[c].rates = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
-        // Position c's modulation step, the channel's step c / 6.
-        const CycleSlots &at = cycle_slots.at[c];
-        uint32_t ch = c % 6, k = c / 6;
-        uint32_t alg = chip->connect[ch];
-        Opn2Channel &pc = plan.channel[ch];
-        pc.route[k] = ((tables.to_channel[at.op18] >> alg) & 1) ? -1 : 0;
-        uint32_t inputs = tables.mod_inputs[at.op6][alg];
-        for (uint32_t n = 0; n < 5; n++)
-            pc.in[k][n] = ((inputs >> n) & 1) ? -1 : 0;
-        // Feedback: the mean of S1's last two outputs, scaled by FB.
-        pc.shift[k] = at.op6 == 0 ? 10 - chip->fb[ch] : 1;
-        pc.keep[k] = at.op6 == 0 && chip->fb[ch] == 0 ? 0 : -1;
-    }
+    plan.valid = false;
     plan_increments(plan, chip);
+    for (uint32_t c = 0; c < 24; c++) {
+        Opn2Step &st = plan.at[c];
+        st.rates = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
+        for (uint32_t n = 0; n < 4; n++)
+            st.rate_at[n] = rate_index((st.rates >> (n * 8)) & 0xFF, st.ksv);
+    }
     plan.valid = true;
 }
 
@@ -1546,6 +1528,29 @@ template <bool CLEAR = true>
         chip->pg_phase[s] = (chip->pg_phase[s] + inc) & 0xFFFFF;
     }
     return out;
+}
+
+// The level update of slot s (at position s + 2) of a chip without SSG-EG whose slot has
+// no CSM key-on, from its step, top rate, sustain level and TL as the rate stage latched
+// them. Without a step, a slot holding its key in sustain, release or above its sustain
+// level in decay, and a released one at the bottom or in its release above it, stay as
+// they are. Returns whether the slot stayed.
+[[gnu::always_inline]] inline bool slot_update(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc, uint32_t ratemax,
+                                               uint32_t sl, uint32_t tl)
+{
+    uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
+    uint32_t level = chip->eg_level[s], state = chip->eg_state[s];
+    bool off = (level & 0x3F0) == 0x3F0;
+    bool held = kon && old && !inc && !off &&
+                (state == EG_SUSTAIN || state == EG_RELEASE || (state == EG_DECAY && (level >> 4) != (sl << 1)));
+    bool released = !kon && state == EG_RELEASE && (off ? level == 0x3FF : !inc);
+    if (held || released) {
+        chip->pg_reset[s] = 0;
+        chip->eg_kon[s] = (uint8_t)kon;
+        return true;
+    }
+    envelope_state<true, false>(chip, s, inc, ratemax, sl, tl);
+    return false;
 }
 
 // The channel sum and modulation step k of a channel in algorithm ALG (k = 0-3 at
@@ -1719,7 +1724,7 @@ template <int T>
         // (slots 22 and 23 of the last sample are past their level updates).
         memcpy(chip->eg_kon_latch, chip->mode_kon, sizeof chip->eg_kon_latch);
         memset(chip->eg_kon_csm, 0, sizeof chip->eg_kon_csm);
-        Opn2Step &first = plan.at[0];
+        Opn2Step first = plan.at[0];
         first.ksv = (uint8_t)ksv0;
         for (uint32_t n = 0; n < 4; n++)
             first.rate_at[n] = rate_index((first.rates >> (n * 8)) & 0xFF, ksv0);
@@ -1741,31 +1746,18 @@ template <int T>
         uint32_t todo = ~stable & 0x3FFFFFu;
         for (; todo; todo &= todo - 1) {
             const uint32_t s = (uint32_t)__builtin_ctz(todo);
-            const Opn2Step &st = plan.at[s];
+            const Opn2Step &st = s ? plan.at[s] : first;
             uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
             uint32_t level = chip->eg_level[s];
-            uint32_t state = chip->eg_state[s];
-            uint32_t rate = st.rate_at[kon && !old ? (uint32_t)EG_ATTACK : state];
+            uint32_t rate = st.rate_at[kon && !old ? (uint32_t)EG_ATTACK : chip->eg_state[s]];
             uint32_t out = level + st.level_add;
             chip->eg_out[s] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
             uint32_t inc = steps[rate];
             incs[s] = (uint8_t)inc;
-            // Without a step, a slot holding its key in sustain, release or above its
-            // sustain level in decay, and a released one at the bottom or in its
-            // release above it, stay as they are.
-            uint32_t sl = chip->sl[s];
-            bool off = (level & 0x3F0) == 0x3F0;
-            bool held = kon && old && !inc && !off &&
-                        (state == EG_SUSTAIN || state == EG_RELEASE || (state == EG_DECAY && (level >> 4) != (sl << 1)));
-            bool released = !kon && state == EG_RELEASE && (off ? level == 0x3FF : !inc);
-            if (held || released) {
-                chip->pg_reset[s] = 0;
-                chip->eg_kon[s] = (uint8_t)kon;
+            if (slot_update(chip, s, inc, rate_is_max(rate), chip->sl[s], chip->tl[s])) {
                 stable |= 1u << s;
                 // A released slot at the bottom stays there whatever its rate.
-                run.stable_rate[s] = off ? (uint8_t)64 : (uint8_t)rate;
-            } else {
-                envelope_state<true, false>(chip, s, inc, rate_is_max(rate), sl, chip->tl[s]);
+                run.stable_rate[s] = (level & 0x3F0) == 0x3F0 ? (uint8_t)64 : (uint8_t)rate;
             }
         }
         run.stable = stable;
@@ -1843,6 +1835,16 @@ bool strobes_taken(const Opn2Chip *chip)
     return ((chip->write_a | chip->write_d) & 1) == 0 && (chip->write_a_en | chip->write_d_en) == 0;
 }
 
+// envelope_state of a chip without SSG-EG from the rate stage's latches, passing over a
+// slot that stays as it is (slot_update) unless it has a CSM key-on.
+[[gnu::always_inline]] inline void envelope_state_or_stay(Opn2Chip *__restrict chip, uint32_t s)
+{
+    if (chip->eg_kon_csm[s])
+        envelope_state<true>(chip, s);
+    else
+        slot_update(chip, s, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
+}
+
 // Cycles from position c up to position e (c < e <= 24) of a plain chip without SSG-EG
 // whose strobes have all been taken, as clock_cycle runs them. The phase increments, key
 // scaling and AM levels come from the plan but at the first position, whose frequency
@@ -1902,7 +1904,7 @@ template <int T>
             lfo_am = st.lfo_am;
         }
         envelope_read_step(chip);
-        envelope_state<true>(chip, at.s22);
+        envelope_state_or_stay(chip, at.s22);
         envelope_output<true, true>(chip, at.s23, ch, chip->eg_lfo_am, chip->eg_tl[0]);
         envelope_rate<false, true>(chip, c, ksv, lfo_am);
 
