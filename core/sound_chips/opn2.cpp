@@ -333,6 +333,15 @@ constexpr Opn2Tables make_tables()
 
 constexpr Opn2Tables tables = make_tables();
 
+constexpr uint32_t largest_power(const Opn2Tables &t)
+{
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < 256; i++)
+        m = t.exp[i] > m ? t.exp[i] : m;
+    return m;
+}
+static_assert(largest_power(tables) < 0x2000, "an operator output fits 14 bits with its sign");
+
 static_assert(offsetof(Opn2Chip, write_d) == offsetof(Opn2Chip, write_a) + 1 &&
                   offsetof(Opn2Chip, write_a_en) == offsetof(Opn2Chip, write_a) + 2 &&
                   offsetof(Opn2Chip, write_d_en) == offsetof(Opn2Chip, write_a) + 3 &&
@@ -960,7 +969,10 @@ template <bool P>
     int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
     if (phase & 0x200)
         o = -o;
-    o ^= (int32_t)test_bit<P>(chip->mode_test_21[4]) << 13;
+    // Without the test bit the output already fits 14 bits with its sign.
+    if constexpr (P)
+        return (int16_t)o;
+    o ^= (int32_t)chip->mode_test_21[4] << 13;
     return (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
 }
 
@@ -1639,28 +1651,29 @@ template <int T>
         chip->ch_lock_r = chip->pan_r[ch];
         if (n == 1 && chip->dacen)
             o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
-        int16_t on[2], off[2];
+        int32_t on_l, on_r, off_lr;
         if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
             int32_t sign = o >> 8;
             if (o >= 0) {
                 o++;
                 sign++;
             }
-            on[0] = (int16_t)((chip->ch_lock_l ? o : sign) * 3);
-            on[1] = (int16_t)((chip->ch_lock_r ? o : sign) * 3);
-            off[0] = off[1] = (int16_t)(sign * 3);
+            on_l = (chip->ch_lock_l ? o : sign) * 3;
+            on_r = (chip->ch_lock_r ? o : sign) * 3;
+            off_lr = sign * 3;
         } else {
-            on[0] = (int16_t)(chip->ch_lock_l ? o : 0);
-            on[1] = (int16_t)(chip->ch_lock_r ? o : 0);
-            off[0] = off[1] = 0;
+            on_l = chip->ch_lock_l ? o : 0;
+            on_r = chip->ch_lock_r ? o : 0;
+            off_lr = 0;
         }
         // The discrete chip's DAC sounds a channel one position in four; the ASIC's in
         // three.
-        for (uint32_t j = 0; j < 4; j++) {
-            bool enable = (T & OPN2_TYPE_YM2612) != 0 ? j == 3 : j != 0;
-            out[4 * n + j][0] = enable ? on[0] : off[0];
-            out[4 * n + j][1] = enable ? on[1] : off[1];
-        }
+        const int16_t on[2] = {(int16_t)on_l, (int16_t)on_r}, off[2] = {(int16_t)off_lr, (int16_t)off_lr};
+        const int16_t *middle = (T & OPN2_TYPE_YM2612) != 0 ? off : on;
+        memcpy(out[4 * n], off, 4);
+        memcpy(out[4 * n + 1], middle, 4);
+        memcpy(out[4 * n + 2], middle, 4);
+        memcpy(out[4 * n + 3], on, 4);
     }
     chip->ch_read = chip->ch_lock;
     chip->mol = out[23][0];
@@ -1950,8 +1963,11 @@ template <int T>
     else if (lfo_latched(chip) != plan.lfo)
         plan_increments(plan, chip);
     run.stable = 0;
+    // CSM mode changes only with a strobe, the key-on latches only in a span.
+    const bool csm = chip->mode_csm;
+    bool keys_settled = key_on_settled(chip);
     while (i < count) {
-        if (c == 0 && count - i >= 24 && !run.write_at && !chip->mode_csm && key_on_settled(chip)) {
+        if (c == 0 && count - i >= 24 && !run.write_at && !csm && keys_settled) {
             whole_sample<T>(chip, plan, run, out + i);
             i += 24;
             continue;
@@ -1965,6 +1981,7 @@ template <int T>
             return false;
         if ((changed & CHANGED_ANY_WRITE) && !plan_fits(plan, chip))
             plan_samples(plan, chip);
+        keys_settled = key_on_settled(chip);
     }
     return true;
 }
