@@ -1466,6 +1466,8 @@ struct Opn2Plan {
     uint8_t regs[offsetof(Opn2Chip, status) - offsetof(Opn2Chip, ks)];
     uint8_t mode_ch3;
     uint32_t lfo;
+    // A latched register write (write_key) known to change none of these registers.
+    uint32_t settled_write;
     Opn2Step at[24];
 };
 
@@ -1493,6 +1495,7 @@ void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
 void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
 {
     plan.chip = chip;
+    plan.settled_write = 0;
     memcpy(plan.regs, chip->ks, sizeof plan.regs);
     plan.mode_ch3 = chip->mode_ch3;
     plan.valid = false;
@@ -1504,6 +1507,13 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
             st.rate_at[n] = rate_index((st.rates >> (n * 8)) & 0xFF, st.ksv);
     }
     plan.valid = true;
+}
+
+// What decides whether the latched register write changes anything, with the registers.
+uint32_t write_key(const Opn2Chip *chip)
+{
+    return 1u << 31 | (uint32_t)chip->write_fm_data << 30 | (uint32_t)chip->address << 16 |
+           (uint32_t)chip->data << 8 | (chip->write_data & 0xFFu);
 }
 
 bool plan_fits(const Opn2Plan &plan, const Opn2Chip *chip)
@@ -1955,13 +1965,16 @@ template <int T>
 [[gnu::always_inline]] inline bool run_stretch(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
                                                uint32_t count, uint32_t &c, RunCache &run)
 {
-    if (run.write_at && write_settled(chip, run.write_at))
-        run.write_at = 0;
     Opn2Plan &plan = plan_kept;
     if (!plan_fits(plan, chip))
         plan_samples(plan, chip);
     else if (lfo_latched(chip) != plan.lfo)
         plan_increments(plan, chip);
+    // A write found settled against these registers before is so again.
+    if (run.write_at && (plan.settled_write == write_key(chip) || write_settled(chip, run.write_at))) {
+        run.write_at = 0;
+        plan.settled_write = write_key(chip);
+    }
     run.stable = 0;
     // CSM mode changes only with a strobe, the key-on latches only in a span.
     const bool csm = chip->mode_csm;
@@ -1979,8 +1992,13 @@ template <int T>
         c = end == 24 ? 0 : end;
         if (changed & CHANGED_SSG_EG)
             return false;
-        if ((changed & CHANGED_ANY_WRITE) && !plan_fits(plan, chip))
-            plan_samples(plan, chip);
+        if (changed & CHANGED_ANY_WRITE) {
+            if (!plan_fits(plan, chip))
+                plan_samples(plan, chip);
+            // Every position has taken the latch holding the bus's byte.
+            if (!run.write_at)
+                plan.settled_write = write_key(chip);
+        }
         keys_settled = key_on_settled(chip);
     }
     return true;
