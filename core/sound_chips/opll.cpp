@@ -979,6 +979,14 @@ struct OpllSamples {
     SlotPrep prep[18];
     StepPlan plan[18];
     SlotPlan slots[18];
+    // Kept from the last whole sample of the current run: each slot's envelope output and
+    // silence; the slots 0-15 that stayed as they were (stable), with the AM level their
+    // outputs took, their rates, which were at the bottom, and which step with their rate.
+    uint8_t out_of[18], silent_of[18];
+    uint32_t stable;
+    uint8_t stable_lfo;
+    uint8_t rate_of[16];
+    uint32_t bottoms, stepping;
 };
 
 // Whether the next 18 steps are a whole sample in which no register changes: step 0, a
@@ -1067,6 +1075,7 @@ void plan_steps(OpllSamples &run, uint32_t rm)
         }
     }
     run.rm = (uint8_t)rm;
+    run.stable = 0;
     for (uint32_t c = 0; c < 18; c++) {
         const StepPlan &p0 = run.plan[c], &p1 = run.plan[(c + 1) % 18], &p3 = run.plan[(c + 3) % 18];
         SlotPlan &sp = run.slots[c];
@@ -1103,19 +1112,24 @@ inline uint32_t envelope_output(uint32_t e)
 }
 
 // The level update of slot s without a test bit, as level_update, passing over a slot
-// that stays as it is: without a key-on or a step, a keyed slot in sustain, release or
-// above its sustain level in decay, and a released one at the bottom or above it. Returns
-// whether the level was silent before it.
+// that stays as it is (slot_stays): without a key-on or a step, a keyed slot in sustain,
+// release or above its sustain level in decay, and a released one at the bottom or above
+// it. Returns whether the level was silent before it.
+[[gnu::always_inline]] inline bool slot_stays(const OpllChip *chip, uint32_t s, uint32_t keyed, uint32_t event,
+                                              uint32_t bottom, LevelStep ls, uint32_t sl)
+{
+    uint32_t level = chip->eg_level[s], state = chip->eg_state[s];
+    return !event && (keyed ? !bottom && ls.step == 0 &&
+                                  (state == EG_SUSTAIN || state == EG_RELEASE ||
+                                   (state == EG_DECAY && (level >> 3) != sl))
+                            : state == EG_RELEASE && (bottom ? level == 127 : ls.step == 0));
+}
+
 [[gnu::always_inline]] inline bool slot_level(OpllChip *chip, uint32_t s, uint32_t keyed, uint32_t event,
                                               uint32_t bottom, bool maxrate, LevelStep ls, uint32_t sl)
 {
-    uint32_t level = chip->eg_level[s], state = chip->eg_state[s];
-    bool still = !event && (keyed ? !bottom && ls.step == 0 &&
-                                        (state == EG_SUSTAIN || state == EG_RELEASE ||
-                                         (state == EG_DECAY && (level >> 3) != sl))
-                                  : state == EG_RELEASE && (bottom ? level == 127 : ls.step == 0));
-    if (still)
-        return level == 127;
+    if (slot_stays(chip, s, keyed, event, bottom, ls, sl))
+        return chip->eg_level[s] == 127;
     return level_update(chip, s, keyed, event, bottom, maxrate, ls, sl);
 }
 
@@ -1202,8 +1216,12 @@ template <typename Rules>
     int16_t ch_at[18];  // ch_out as each step leaves it
     // The envelope, slot by slot. Steps 0 and 1 update slots 16 and 17 of the last sample
     // from the rate stage's latches, and step 0 puts out slot 17.
-    uint8_t out_of[18], silent_of[18];
+    uint8_t *out_of = run.out_of, *silent_of = run.silent_of;
     uint32_t resets = 0;  // bit s: slot s's phase restarts as it is read out
+    if (lfo_am_out != run.stable_lfo) {
+        run.stable = 0;
+        run.stable_lfo = (uint8_t)lfo_am_out;
+    }
     const uint32_t dokon_0 = chip->eg_dokon;
     // What the operator takes of slots 15 and 16 from the last sample.
     const bool silent_15 = chip->eg_silent;
@@ -1217,8 +1235,21 @@ template <typename Rules>
         const uint32_t index_17 = step_index[(chip->eg_rate & 63) | (chip->eg_zerorate ? 0x40 : 0)];
         silent_of[17] = slot_level(chip, 17, plan[1].keyed, bit(dokon, 0), bit(off, 0), (index_17 >> 2) == 15,
                                    level_step[index_17], plan[0].sl);
+        uint32_t stable = run.stable;
         for (uint32_t s = 0; s < 18; s++) {
             const SlotPlan &sp = run.slots[s];
+            // A slot that stayed as it was in the last whole sample stays so again, its
+            // output and silence as they were, unless its rate steps now.
+            if ((stable >> s) & 1) {
+                const uint32_t rate = run.rate_of[s];
+                if (!((run.stepping >> s) & 1) || level_step[step_index[rate & 0x7F]].step == 0) {
+                    dokon <<= 1;
+                    off = off << 1 | ((run.bottoms >> s) & 1);
+                    resets |= ((dokon >> sp.key_on_bit) & 1) << s;
+                    continue;
+                }
+                stable &= ~(1u << s);
+            }
             const uint32_t level = chip->eg_level[s];
             const uint32_t bottom = level >= 124;
             const uint32_t rate = sp.rate[chip->eg_state[s] * 2 + bottom];
@@ -1242,8 +1273,19 @@ template <typename Rules>
                 chip->eg_sl = sp.sl;
                 continue;
             }
-            silent_of[s] = slot_level(chip, s, sp.key, event, bottom, (index >> 2) == 15, level_step[index], sp.sl);
+            const LevelStep ls = level_step[index];
+            if (slot_stays(chip, s, sp.key, event, bottom, ls, sp.sl)) {
+                silent_of[s] = level == 127;
+                // Its rate matters only while it is not a released slot at the bottom.
+                stable |= 1u << s;
+                run.rate_of[s] = (uint8_t)rate;
+                run.bottoms = (run.bottoms & ~(1u << s)) | bottom << s;
+                run.stepping = (run.stepping & ~(1u << s)) | (uint32_t)(sp.key || !bottom) << s;
+            } else {
+                silent_of[s] = level_update(chip, s, sp.key, event, bottom, (index >> 2) == 15, ls, sp.sl);
+            }
         }
+        run.stable = stable;
         chip->eg_dokon = dokon;
         chip->eg_off = (uint8_t)off;
         chip->eg_silent = silent_of[15];
@@ -1501,6 +1543,7 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
 {
     OpllSamples &run = samples_kept;
     bool checked = false;  // the preparations fit the registers
+    run.stable = 0;
     uint32_t i = 0;
     while (i < count) {
         if (count - i >= 18 && whole_sample_ready(chip)) {
@@ -1531,6 +1574,7 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
         // registers may change in them.
         opll_clock(chip, out[i++]);
         checked = false;
+        run.stable = 0;
     }
 }
 
