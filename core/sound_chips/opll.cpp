@@ -1227,7 +1227,8 @@ template <typename Rules>
     const bool silent_15 = chip->eg_silent;
     const uint32_t eg_out_16 = chip->eg_out;
     {
-        uint32_t dokon = dokon_0, off = chip->eg_off;
+        const uint32_t dokon = dokon_0;
+        uint32_t dokon_end = 0, off = chip->eg_off;
         const uint32_t index_16 = (uint32_t)chip->eg_rate_hi << 2 | chip->eg_inc_hi << 1 | chip->eg_inc_lo;
         silent_of[16] = slot_level(chip, 16, plan[0].keyed, bit(dokon, 1), bit(off, 1), chip->eg_maxrate,
                                    level_step[index_16], chip->eg_sl);
@@ -1235,33 +1236,30 @@ template <typename Rules>
         const uint32_t index_17 = step_index[(chip->eg_rate & 63) | (chip->eg_zerorate ? 0x40 : 0)];
         silent_of[17] = slot_level(chip, 17, plan[1].keyed, bit(dokon, 0), bit(off, 0), (index_17 >> 2) == 15,
                                    level_step[index_17], plan[0].sl);
+        // A slot that stayed as it was in the last whole sample stays so again, its output
+        // and silence as they were, unless its rate steps now; the others are worked
+        // through. Their key-on events and bottom flags then fill the shift registers.
         uint32_t stable = run.stable;
-        for (uint32_t s = 0; s < 18; s++) {
-            const SlotPlan &sp = run.slots[s];
-            // A slot that stayed as it was in the last whole sample stays so again, its
-            // output and silence as they were, unless its rate steps now.
-            if ((stable >> s) & 1) {
-                const uint32_t rate = run.rate_of[s];
-                if (!((run.stepping >> s) & 1) || level_step[step_index[rate & 0x7F]].step == 0) {
-                    dokon <<= 1;
-                    off = off << 1 | ((run.bottoms >> s) & 1);
-                    resets |= ((dokon >> sp.key_on_bit) & 1) << s;
-                    continue;
-                }
+        for (uint32_t k = stable & run.stepping; k; k &= k - 1) {
+            const uint32_t s = (uint32_t)__builtin_ctz(k);
+            if (level_step[step_index[run.rate_of[s] & 0x7F]].step)
                 stable &= ~(1u << s);
-            }
+        }
+        uint32_t events = 0, bottoms = run.bottoms & stable;
+        for (uint32_t todo = ~stable & 0x3FFFFu; todo; todo &= todo - 1) {
+            const uint32_t s = (uint32_t)__builtin_ctz(todo);
+            const SlotPlan &sp = run.slots[s];
             const uint32_t level = chip->eg_level[s];
             const uint32_t bottom = level >= 124;
             const uint32_t rate = sp.rate[chip->eg_state[s] * 2 + bottom];
             const uint32_t event = rate >> 7;
-            dokon = dokon << 1 | event;
-            off = off << 1 | bottom;
+            events |= event << s;
+            bottoms |= bottom << s;
             if (s == 17) {
                 chip->eg_rate = (uint8_t)(rate & 63);
                 chip->eg_zerorate = (uint8_t)((rate >> 6) & 1);
                 break;
             }
-            resets |= ((dokon >> sp.key_on_bit) & 1) << s;
             const uint32_t index = step_index[rate & 0x7F];
             out_of[s] = (uint8_t)envelope_output(sp.ksltl + level + (lfo_am_out & sp.am));
             if (s == 16) {
@@ -1279,14 +1277,30 @@ template <typename Rules>
                 // Its rate matters only while it is not a released slot at the bottom.
                 stable |= 1u << s;
                 run.rate_of[s] = (uint8_t)rate;
-                run.bottoms = (run.bottoms & ~(1u << s)) | bottom << s;
                 run.stepping = (run.stepping & ~(1u << s)) | (uint32_t)(sp.key || !bottom) << s;
             } else {
                 silent_of[s] = level_update(chip, s, sp.key, event, bottom, (index >> 2) == 15, ls, sp.sl);
             }
         }
         run.stable = stable;
-        chip->eg_dokon = dokon;
+        run.bottoms = bottoms;
+        // Each step shifts its slot's flags in: slot 17's end in bit 0.
+        for (uint32_t k = events; k; k &= k - 1)
+            dokon_end |= 1u << (17 - __builtin_ctz(k));
+        for (uint32_t s = 10; s < 18; s++)
+            off = off << 1 | bit(bottoms, (int)s);
+        // The phase restarts with the key-on event the step's read-out looks at: its own
+        // slot's (bit 0), or that of the slot 16 steps before (bit 15), from the last
+        // sample up to slot 14.
+        if (events | (dokon & 0x7FFF)) {
+            for (uint32_t s = 0; s < 17; s++) {
+                const uint32_t event = run.slots[s].key_on_bit == 0 ? bit(events, (int)s)
+                                       : s >= 15                   ? bit(events, (int)s - 15)
+                                                                   : bit(dokon, 14 - (int)s);
+                resets |= event << s;
+            }
+        }
+        chip->eg_dokon = dokon << 18 | dokon_end;
         chip->eg_off = (uint8_t)off;
         chip->eg_silent = silent_of[15];
     }
