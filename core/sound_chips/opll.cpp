@@ -1161,10 +1161,10 @@ inline uint32_t envelope_output(uint32_t e)
 }
 
 // Slot s's phase read out at step c by the step's rules pc for the operator's log-sine
-// look-up, with the modulation mod and the feedback sum fbsum: the log-sine, the sign and
-// what the phase is written back from (0 when it restarts).
+// look-up, with the modulation mod and the feedback sum fbsum: the log-sine, the sign,
+// what the phase is written back from (0 when it restarts) and the phase output.
 struct LookUp {
-    uint32_t logsin, neg, next;
+    uint32_t logsin, neg, next, pg_out;
 };
 
 template <typename Rules>
@@ -1173,11 +1173,10 @@ template <typename Rules>
 {
     uint32_t phase = chip->pg_phase[s];
     uint32_t pg_out = pc.phase ? drum_phase(chip, pc.phase, phase >> 9, noise >> c) : phase >> 9;
-    chip->pg_out = (uint16_t)pg_out;
     int32_t d = ((mod * 2) & pc.mod_mask) | ((fbsum >> pc.fb_shift) & pc.fb_mask);
     uint32_t index = (uint32_t)(d + (int32_t)pg_out);
     uint32_t mirror = 0u - ((index >> 8) & 1);
-    return {opn2_logsin_rom[(index ^ mirror) & 0xFF], bit(index, 9), reset ? 0 : phase};
+    return {opn2_logsin_rom[(index ^ mirror) & 0xFF], bit(index, 9), reset ? 0 : phase, pg_out};
 }
 
 // One whole sample from step 0 by the plan; rm_enable has been shifted for it. It runs
@@ -1338,29 +1337,19 @@ template <typename Rules>
         into_pair(plan[2].c9, o);
         ch_at[2] = 0;
     }
-    uint32_t negs = 0;  // bit s: slot s's look-up fell in the negative half
+    // The signs of the look-ups shift in as the slots are looked up.
+    uint32_t op_neg = 0;
     int16_t waves[15];
-    for (uint32_t s = 0; s < 17; s++) {
-        // Step s: the feedback sum; s + 1: the phase read out and looked up.
+    for (uint32_t s = 0; s < 15; s++) {
+        // Step s: the feedback sum; s + 1: the phase read out and looked up; s + 2: the
+        // phase written back, the attenuation converted; s + 3: the wave.
         const SlotPlan &sp = run.slots[s];
         const int32_t fbsum = (chip->op_fb1[sp.fbch] + chip->op_fb2[sp.fbch]) >> 1;
         const LookUp lu = look_up(chip, sp, s, s + 1, (resets >> s) & 1, mods[s], fbsum, noise);
-        negs |= lu.neg << s;
-        if (s == 16) {
-            chip->pg_phase_next = lu.next;
-            chip->pg_inc = sp.inc;
-            chip->op_logsin = (uint16_t)lu.logsin;
-            break;
-        }
-        // Step s + 2: the phase written back, the attenuation converted; s + 3: the wave.
+        op_neg = op_neg << 1 | lu.neg;
         chip->pg_phase[s] = (lu.next + sp.inc) & 0x7FFFF;
         uint32_t exp_m, exp_s;
         attenuation(out_of[s], lu.logsin, &exp_m, &exp_s);
-        if (s == 15) {
-            chip->op_exp_m = (uint16_t)exp_m;
-            chip->op_exp_s = (uint16_t)exp_s;
-            continue;
-        }
         int32_t o = operator_wave(silent_of[s], lu.neg, exp_m, exp_s, sp.half);
         mods[s + 3] = o & 0x1FF;
         waves[s] = (int16_t)(o >> 3);
@@ -1368,9 +1357,33 @@ template <typename Rules>
             into_pair(sp.c9, o);
             ch_at[s + 3] = 0;
         } else {
-            ch_at[s + 3] = (int16_t)(o >> 3);
+            ch_at[s + 3] = waves[s];
         }
     }
+    // Slots 15 and 16 go on in the next sample: 15 from its attenuation, 16 from its
+    // log-sine.
+    {
+        const SlotPlan &sp = run.slots[15];
+        const int32_t fbsum = (chip->op_fb1[sp.fbch] + chip->op_fb2[sp.fbch]) >> 1;
+        const LookUp lu = look_up(chip, sp, 15, 16, (resets >> 15) & 1, mods[15], fbsum, noise);
+        op_neg = op_neg << 1 | lu.neg;
+        chip->pg_phase[15] = (lu.next + sp.inc) & 0x7FFFF;
+        uint32_t exp_m, exp_s;
+        attenuation(out_of[15], lu.logsin, &exp_m, &exp_s);
+        chip->op_exp_m = (uint16_t)exp_m;
+        chip->op_exp_s = (uint16_t)exp_s;
+    }
+    {
+        const SlotPlan &sp = run.slots[16];
+        const int32_t fbsum = (chip->op_fb1[sp.fbch] + chip->op_fb2[sp.fbch]) >> 1;
+        const LookUp lu = look_up(chip, sp, 16, 17, (resets >> 16) & 1, mods[16], fbsum, noise);
+        op_neg = op_neg << 1 | lu.neg;
+        chip->pg_out = (uint16_t)lu.pg_out;
+        chip->pg_phase_next = lu.next;
+        chip->pg_inc = sp.inc;
+        chip->op_logsin = (uint16_t)lu.logsin;
+    }
+    chip->op_neg = (uint8_t)op_neg;
     chip->ch_out_hh = waves[12];
     chip->ch_out_tm = waves[13];
     chip->ch_out_bd = waves[14];
@@ -1381,14 +1394,10 @@ template <typename Rules>
         ch_at[8] = chip->ch_out_sd;
         ch_at[9] = chip->ch_out_tc;
     }
-    // The feedback sum of step 17, and the sign history: slots 9-16, 16 in bit 0.
+    // The feedback sum of step 17.
     {
         const uint32_t fbch = run.slots[17].fbch;
         chip->op_fbsum = (int16_t)((chip->op_fb1[fbch] + chip->op_fb2[fbch]) >> 1);
-        uint32_t op_neg = 0;
-        for (uint32_t j = 0; j < 8; j++)
-            op_neg |= bit(negs, 16 - (int)j) << j;
-        chip->op_neg = (uint8_t)op_neg;
     }
     chip->op_mod = (int16_t)mods[17];
 
