@@ -679,6 +679,27 @@ constexpr StepIndexes make_step_indexes()
 
 constexpr StepIndexes step_indexes = make_step_indexes();
 
+// By the envelope counter state's low bits and the timer's latched shift and low bits:
+// bit r set when a rate as the rate stage latches it (as for step_indexes) steps a
+// decaying, sustaining or released level.
+struct SteppingRates {
+    uint64_t at[4][16][4][2];
+};
+
+constexpr SteppingRates make_stepping_rates()
+{
+    SteppingRates t{};
+    for (uint32_t k = 0; k < 4; k++)
+        for (uint32_t shift = 0; shift < 16; shift++)
+            for (uint32_t low = 0; low < 4; low++)
+                for (uint32_t sel = 0; sel < 128; sel++)
+                    if (level_steps.at[k][step_indexes.at[shift][low][sel]].step)
+                        t.at[k][shift][low][sel >> 6] |= 1ull << (sel & 63);
+    return t;
+}
+
+constexpr SteppingRates stepping_rates = make_stepping_rates();
+
 // The level update of slot s: ls is its rate's step, sl its sustain level. Returns
 // whether the level was silent before it.
 [[gnu::always_inline]] inline bool level_update(OpllChip *chip, uint32_t s, bool keyed, bool event, bool off,
@@ -979,14 +1000,18 @@ struct OpllSamples {
     SlotPrep prep[18];
     StepPlan plan[18];
     SlotPlan slots[18];
+    uint32_t mute, open;  // bit c: the output sides closed or open at step c
+    // The slot preparation's fields from c_tl on as the last slot, 17, leaves them.
+    uint8_t prepared[offsetof(OpllChip, c_block) + 2 - offsetof(OpllChip, c_tl)];
     // Kept from the last whole sample of the current run: each slot's envelope output and
     // silence; the slots 0-15 that stayed as they were (stable), with the AM level their
-    // outputs took, their rates, which were at the bottom, and which step with their rate.
+    // outputs took, their rates, which were at the bottom, and which step with their rate
+    // (stepping).
     uint8_t out_of[18], silent_of[18];
     uint32_t stable;
     uint8_t stable_lfo;
     uint8_t rate_of[16];
-    uint32_t bottoms, stepping;
+    uint32_t bottoms, stepping, fast;  // fast: a rate of 48 or more
 };
 
 // Whether the next 18 steps are a whole sample in which no register changes: step 0, a
@@ -1020,6 +1045,32 @@ void prepare_samples(OpllSamples &run, const OpllChip *chip)
         run.kon = (uint8_t)(run.kon << 1 | run.prep[c].key);
         run.dc = (uint8_t)(run.dc << 1 | run.prep[c].dc);
         run.dm = (uint8_t)(run.dm << 1 | run.prep[c].dm);
+    }
+    // The preparation fields as whole samples leave them: slot 17's, with the half-sine
+    // histories of slots 10-17.
+    {
+        OpllChip c;
+        const SlotPrep &last = run.prep[17];
+        c.c_tl = last.tl;
+        c.c_et = last.et;
+        c.c_ksr = last.ksr;
+        c.c_ksl = last.ksl;
+        c.c_ar = last.ar;
+        c.c_dr = last.dr;
+        c.c_rr = last.rr;
+        c.c_ksr_freq = last.ksr_freq;
+        c.c_ksl_freq = last.ksl_freq;
+        c.c_ksl_block = last.ksl_block;
+        c.c_dc = run.dc;
+        c.c_dm = run.dm;
+        c.c_fb = last.fb;
+        c.c_am = last.am;
+        c.c_vib = last.vib;
+        c.c_multi = last.multi;
+        c.c_sl = last.sl;
+        c.c_fnum = last.fnum;
+        c.c_block = last.block;
+        memcpy(run.prepared, &c.c_tl, sizeof run.prepared);
     }
     run.rm = 0xFF;
     run.vib = 0xFF;
@@ -1076,6 +1127,11 @@ void plan_steps(OpllSamples &run, uint32_t rm)
     }
     run.rm = (uint8_t)rm;
     run.stable = 0;
+    run.mute = run.open = 0;
+    for (uint32_t c = 0; c < 18; c++) {
+        run.mute |= (uint32_t)run.plan[c].mute << c;
+        run.open |= (uint32_t)run.plan[c].open << c;
+    }
     for (uint32_t c = 0; c < 18; c++) {
         const StepPlan &p0 = run.plan[c], &p1 = run.plan[(c + 1) % 18], &p3 = run.plan[(c + 3) % 18];
         SlotPlan &sp = run.slots[c];
@@ -1239,9 +1295,13 @@ template <typename Rules>
         // and silence as they were, unless its rate steps now; the others are worked
         // through. Their key-on events and bottom flags then fill the shift registers.
         uint32_t stable = run.stable;
-        for (uint32_t k = stable & run.stepping; k; k &= k - 1) {
-            const uint32_t s = (uint32_t)__builtin_ctz(k);
-            if (level_step[step_index[run.rate_of[s] & 0x7F]].step)
+        const uint64_t *stepping = stepping_rates.at[k & 3][chip->eg_timer_shift_lock & 15][chip->eg_timer_low_lock & 3];
+        // Below rate 48 a level steps only while the envelope counter's low bits are 3.
+        const uint32_t may_step = (k & 3) == 3 ? run.stepping : run.stepping & run.fast;
+        for (uint32_t m = stable & may_step; m; m &= m - 1) {
+            const uint32_t s = (uint32_t)__builtin_ctz(m);
+            const uint32_t rate = run.rate_of[s] & 0x7F;
+            if ((stepping[rate >> 6] >> (rate & 63)) & 1)
                 stable &= ~(1u << s);
         }
         uint32_t events = 0, bottoms = run.bottoms & stable;
@@ -1277,6 +1337,7 @@ template <typename Rules>
                 stable |= 1u << s;
                 run.rate_of[s] = (uint8_t)rate;
                 run.stepping = (run.stepping & ~(1u << s)) | (uint32_t)(sp.key || !bottom) << s;
+                run.fast = (run.fast & ~(1u << s)) | (uint32_t)((rate & 63) >= 48) << s;
             } else {
                 silent_of[s] = level_update(chip, s, sp.key, event, bottom, (index >> 2) == 15, ls, sp.sl);
             }
@@ -1406,13 +1467,14 @@ template <typename Rules>
     {
         int32_t out_m = chip->output_m, out_r = chip->output_r;
         int32_t ch_out = chip->ch_out;
+        const uint32_t mute = run.mute, open = run.open;
         for (uint32_t c = 0; c < 18; c++) {
             out[c][0] = out_m;
             out[c][1] = out_r;
             int32_t sign = (ch_out >> 8) | 1;
             int32_t level = ch_out >= 0 ? ch_out + 1 : ch_out;
-            out_m = plan[c].mute ? sign : level;
-            out_r = plan[c].open ? level : sign;
+            out_m = (mute >> c) & 1 ? sign : level;
+            out_r = (open >> c) & 1 ? level : sign;
             ch_out = ch_at[c];
         }
         chip->output_m = (int16_t)out_m;
@@ -1423,26 +1485,7 @@ template <typename Rules>
     chip->eg_kon = run.kon;
 
     // The slot prepared last is 17; the half-sine histories hold slots 10-17.
-    const SlotPrep &last = run.prep[17];
-    chip->c_tl = last.tl;
-    chip->c_et = last.et;
-    chip->c_ksr = last.ksr;
-    chip->c_ksl = last.ksl;
-    chip->c_ar = last.ar;
-    chip->c_dr = last.dr;
-    chip->c_rr = last.rr;
-    chip->c_ksr_freq = last.ksr_freq;
-    chip->c_ksl_freq = last.ksl_freq;
-    chip->c_ksl_block = last.ksl_block;
-    chip->c_dc = run.dc;
-    chip->c_dm = run.dm;
-    chip->c_fb = last.fb;
-    chip->c_am = last.am;
-    chip->c_vib = last.vib;
-    chip->c_multi = last.multi;
-    chip->c_sl = last.sl;
-    chip->c_fnum = last.fnum;
-    chip->c_block = last.block;
+    memcpy(&chip->c_tl, run.prepared, sizeof run.prepared);
     lfo_and_noise_sample(chip);
 }
 
@@ -1566,10 +1609,11 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
 {
     OpllSamples &run = samples_kept;
     bool checked = false;  // the preparations fit the registers
+    bool ready = false;    // a whole sample just ran: the next may follow at once
     run.stable = 0;
     uint32_t i = 0;
     while (i < count) {
-        if (count - i >= 18 && whole_sample_ready(chip)) {
+        if (count - i >= 18 && (ready || whole_sample_ready(chip))) {
             if (!checked && !samples_fit(run, chip))
                 prepare_samples(run, chip);
             checked = true;
@@ -1591,12 +1635,14 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
             }
             whole_sample(chip, run, out + i);
             i += 18;
+            ready = true;
             continue;
         }
         // Steps around a register write, and all with test bits, one at a time; the
         // registers may change in them.
         opll_clock(chip, out[i++]);
         checked = false;
+        ready = false;
         run.stable = 0;
     }
 }
