@@ -1000,7 +1000,7 @@ struct OpllSamples {
     SlotPrep prep[18];
     StepPlan plan[18];
     SlotPlan slots[18];
-    uint32_t mute, open;  // bit c: the output sides closed or open at step c
+    int32_t mute[18], open[18];  // -1 where the output sides are closed or open at step c
     // The slot preparation's fields from c_tl on as the last slot, 17, leaves them.
     uint8_t prepared[offsetof(OpllChip, c_block) + 2 - offsetof(OpllChip, c_tl)];
     // Kept from the last whole sample of the current run: each slot's envelope output and
@@ -1127,10 +1127,9 @@ void plan_steps(OpllSamples &run, uint32_t rm)
     }
     run.rm = (uint8_t)rm;
     run.stable = 0;
-    run.mute = run.open = 0;
     for (uint32_t c = 0; c < 18; c++) {
-        run.mute |= (uint32_t)run.plan[c].mute << c;
-        run.open |= (uint32_t)run.plan[c].open << c;
+        run.mute[c] = run.plan[c].mute ? -1 : 0;
+        run.open[c] = run.plan[c].open ? -1 : 0;
     }
     for (uint32_t c = 0; c < 18; c++) {
         const StepPlan &p0 = run.plan[c], &p1 = run.plan[(c + 1) % 18], &p3 = run.plan[(c + 3) % 18];
@@ -1465,21 +1464,25 @@ template <typename Rules>
     // The output multiplexer: each step puts out what the step before made of the channel
     // output as the step before that left it.
     {
-        int32_t out_m = chip->output_m, out_r = chip->output_r;
-        int32_t ch_out = chip->ch_out;
-        const uint32_t mute = run.mute, open = run.open;
+        int32_t ch[18], side_m[18], side_r[18];
+        ch[0] = chip->ch_out;
+        for (uint32_t c = 1; c < 18; c++)
+            ch[c] = ch_at[c - 1];
         for (uint32_t c = 0; c < 18; c++) {
-            out[c][0] = out_m;
-            out[c][1] = out_r;
-            int32_t sign = (ch_out >> 8) | 1;
-            int32_t level = ch_out >= 0 ? ch_out + 1 : ch_out;
-            out_m = (mute >> c) & 1 ? sign : level;
-            out_r = (open >> c) & 1 ? level : sign;
-            ch_out = ch_at[c];
+            int32_t sign = (ch[c] >> 8) | 1;
+            int32_t level = ch[c] + (ch[c] >= 0);
+            side_m[c] = (sign & run.mute[c]) | (level & ~run.mute[c]);
+            side_r[c] = (level & run.open[c]) | (sign & ~run.open[c]);
         }
-        chip->output_m = (int16_t)out_m;
-        chip->output_r = (int16_t)out_r;
-        chip->ch_out = (int16_t)ch_out;
+        out[0][0] = chip->output_m;
+        out[0][1] = chip->output_r;
+        for (uint32_t c = 1; c < 18; c++) {
+            out[c][0] = side_m[c - 1];
+            out[c][1] = side_r[c - 1];
+        }
+        chip->output_m = (int16_t)side_m[17];
+        chip->output_r = (int16_t)side_r[17];
+        chip->ch_out = ch_at[17];
     }
     chip->eg_ksltl = run.prep[17].ksltl;
     chip->eg_kon = run.kon;
