@@ -1400,6 +1400,8 @@ template <typename Rules>
     // The signs of the look-ups shift in as the slots are looked up.
     uint32_t op_neg = 0;
     int16_t waves[15];
+    // Unrolled, each slot's step rules are known where they are used.
+#pragma GCC unroll 15
     for (uint32_t s = 0; s < 15; s++) {
         // Step s: the feedback sum; s + 1: the phase read out and looked up; s + 2: the
         // phase written back, the attenuation converted; s + 3: the wave.
