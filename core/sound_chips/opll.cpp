@@ -1406,8 +1406,26 @@ template <typename Rules>
         // Step s: the feedback sum; s + 1: the phase read out and looked up; s + 2: the
         // phase written back, the attenuation converted; s + 3: the wave.
         const SlotPlan &sp = run.slots[s];
-        const int32_t fbsum = (chip->op_fb1[sp.fbch] + chip->op_fb2[sp.fbch]) >> 1;
-        const LookUp lu = look_up(chip, sp, s, s + 1, (resets >> s) & 1, mods[s], fbsum, noise);
+        const OpllStep &at = steps.at[s], &leaves = steps.at[s + 3];
+        // Outside the rhythm mode's steps 13 and 14 the rules of the look-up are fixed: the
+        // second slot group of each three is modulated, the first takes its feedback.
+        const uint32_t c = s + 1;
+        int32_t d;
+        if (c == 13 || c == 14) {
+            const int32_t fbsum = (chip->op_fb1[at.fb_channel] + chip->op_fb2[at.fb_channel]) >> 1;
+            d = ((mods[s] * 2) & sp.mod_mask) | ((fbsum >> sp.fb_shift) & sp.fb_mask);
+        } else if (steps.at[c].second_group) {
+            d = mods[s] * 2;
+        } else {
+            const int32_t fbsum = (chip->op_fb1[at.fb_channel] + chip->op_fb2[at.fb_channel]) >> 1;
+            d = (fbsum >> sp.fb_shift) & sp.fb_mask;
+        }
+        const uint32_t phase = chip->pg_phase[s];
+        const uint32_t pg_out = c == 13 ? drum_phase(chip, sp.phase, phase >> 9, noise >> c) : phase >> 9;
+        const uint32_t index = (uint32_t)(d + (int32_t)pg_out);
+        const uint32_t mirror = 0u - ((index >> 8) & 1);
+        const LookUp lu = {opn2_logsin_rom[(index ^ mirror) & 0xFF], bit(index, 9),
+                           (resets >> s) & 1 ? 0 : phase, pg_out};
         op_neg = op_neg << 1 | lu.neg;
         chip->pg_phase[s] = (lu.next + sp.inc) & 0x7FFFF;
         uint32_t exp_m, exp_s;
@@ -1415,8 +1433,8 @@ template <typename Rules>
         int32_t o = operator_wave(silent_of[s], lu.neg, exp_m, exp_s, sp.half);
         mods[s + 3] = o & 0x1FF;
         waves[s] = (int16_t)(o >> 3);
-        if (sp.carrier) {
-            into_pair(sp.c9, o);
+        if (leaves.carrier) {
+            into_pair(leaves.channel_of_9, o);
             ch_at[s + 3] = 0;
         } else {
             ch_at[s + 3] = waves[s];
