@@ -1612,9 +1612,10 @@ template <uint32_t ALG, uint32_t K>
 // operators run at positions ch + 5 (S1), ch + 11 (S3), ch + 17 (S2) and ch + 23 (S4);
 // S4's runs first for channels 1-5 (position ch - 1, from the last sample's schedule) and
 // last for channel 0. Channel sums and modulation steps follow each operator.
-template <uint32_t ALG>
-[[gnu::noinline]] void channel_operators(Opn2Chip *__restrict chip, uint32_t ch, const Opn2Plan &plan, uint32_t inc0)
+template <uint32_t ALG, uint32_t CH>
+[[gnu::noinline]] void channel_operators(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc0)
 {
+    const uint32_t ch = CH;
     const uint32_t fb = chip->fb[ch];
     const uint32_t fb_shift = 10 - fb;
     const int32_t fb_keep = fb ? -1 : 0;
@@ -1640,10 +1641,19 @@ template <uint32_t ALG>
 }
 
 // The operators of a channel by its algorithm.
-using ChannelOperators = void (*)(Opn2Chip *, uint32_t, const Opn2Plan &, uint32_t);
-const ChannelOperators channel_operators_by_algorithm[8] = {
-    channel_operators<0>, channel_operators<1>, channel_operators<2>, channel_operators<3>,
-    channel_operators<4>, channel_operators<5>, channel_operators<6>, channel_operators<7>,
+using ChannelOperators = void (*)(Opn2Chip *, const Opn2Plan &, uint32_t);
+
+template <uint32_t CH>
+struct OperatorsOfChannel {
+    static constexpr ChannelOperators by_algorithm[8] = {
+        channel_operators<0, CH>, channel_operators<1, CH>, channel_operators<2, CH>, channel_operators<3, CH>,
+        channel_operators<4, CH>, channel_operators<5, CH>, channel_operators<6, CH>, channel_operators<7, CH>,
+    };
+};
+
+const ChannelOperators *const channel_operators_by_algorithm[6] = {
+    OperatorsOfChannel<0>::by_algorithm, OperatorsOfChannel<1>::by_algorithm, OperatorsOfChannel<2>::by_algorithm,
+    OperatorsOfChannel<3>::by_algorithm, OperatorsOfChannel<4>::by_algorithm, OperatorsOfChannel<5>::by_algorithm,
 };
 
 // The output multiplexer over a whole sample: it locks channels 1, 5, 3, 0, 4 and 2 at
@@ -1822,7 +1832,7 @@ template <int T>
     // Slot 0's frequency was selected in the last sample.
     const uint32_t inc0 = phase_increment_of(chip, 0, 0);
     for (uint32_t ch = 0; ch < 6; ch++)
-        channel_operators_by_algorithm[chip->connect[ch]](chip, ch, plan, inc0);
+        channel_operators_by_algorithm[ch][chip->connect[ch]](chip, plan, inc0);
     memcpy(&chip->eg_out[19], eg_out_now, sizeof eg_out_now);
     memcpy(&chip->pg_reset[19], reset_now, sizeof reset_now);
     // Slots 19-23 take their increments for the next sample; slot 19's is cleared by a
