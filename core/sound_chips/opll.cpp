@@ -1294,7 +1294,8 @@ template <typename Rules>
         // and silence as they were, unless its rate steps now; the others are worked
         // through. Their key-on events and bottom flags then fill the shift registers.
         uint32_t stable = run.stable;
-        const uint64_t *stepping = stepping_rates.at[k & 3][chip->eg_timer_shift_lock & 15][chip->eg_timer_low_lock & 3];
+        const uint64_t *stepping =
+            stepping_rates.at[k & 3][chip->eg_timer_shift_lock & 15][chip->eg_timer_low_lock & 3];
         // Below rate 48 a level steps only while the envelope counter's low bits are 3.
         const uint32_t may_step = (k & 3) == 3 ? run.stepping : run.stepping & run.fast;
         for (uint32_t m = stable & may_step; m; m &= m - 1) {
