@@ -64,12 +64,12 @@ namespace {
 enum { EG_ATTACK, EG_DECAY, EG_SUSTAIN, EG_RELEASE };
 enum { RM_BD1, RM_HH, RM_TOM, RM_BD2, RM_SD, RM_TC, RM_NONE };
 
-const uint8_t eg_stephi[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+constexpr uint8_t eg_stephi[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
 
 // The key bit of each drum in register 0x0E.
 const uint8_t rm_key_bit[6] = {0x10, 0x01, 0x04, 0x10, 0x08, 0x02};
 
-inline uint32_t bit(uint32_t v, int n)
+constexpr uint32_t bit(uint32_t v, int n)
 {
     return (v >> n) & 1;
 }
@@ -629,7 +629,7 @@ uint8_t rate_with_scaling(uint32_t rate, uint32_t ksr)
 
 // The low-rate step bit of rate r (below 48, not from rate 0): set when the envelope
 // timer's latched shift and the rate's high part reach 12, or 13 and 14 with r's bits.
-uint32_t low_rate_step(uint32_t r, uint32_t shift_lock)
+constexpr uint32_t low_rate_step(uint32_t r, uint32_t shift_lock)
 {
     uint32_t q = (shift_lock + r / 4) & 15;
     if (q == 12)
@@ -640,6 +640,65 @@ uint32_t low_rate_step(uint32_t r, uint32_t shift_lock)
         return bit(r, 0);
     return 0;
 }
+
+// By the envelope timer's latched shift: bit r set when rate r has the low-rate step.
+struct LowSteps {
+    uint64_t at[16];
+};
+
+constexpr LowSteps make_low_steps()
+{
+    LowSteps t{};
+    for (uint32_t shift = 0; shift < 16; shift++)
+        for (uint32_t r = 0; r < 48; r++)
+            t.at[shift] |= (uint64_t)low_rate_step(r, shift) << r;
+    return t;
+}
+
+constexpr LowSteps low_steps_by_shift = make_low_steps();
+
+// The level update's step index (rate_hi << 2 | inc_hi << 1 | inc_lo) by the envelope
+// timer's latched shift and low bits, for a rate as the rate stage latches it (bits 0-5,
+// 0x40 for one from rate 0).
+struct StepIndexes {
+    uint8_t at[16][4][128];
+};
+
+constexpr StepIndexes make_step_indexes()
+{
+    StepIndexes t{};
+    for (uint32_t shift = 0; shift < 16; shift++)
+        for (uint32_t low = 0; low < 4; low++)
+            for (uint32_t sel = 0; sel < 128; sel++) {
+                uint32_t r = sel & 63;
+                uint32_t lo = r < 48 && !(sel & 0x40) ? low_rate_step(r, shift) : 0;
+                t.at[shift][low][sel] = (uint8_t)((r & 0x3C) | eg_stephi[r & 3][low] << 1 | lo);
+            }
+    return t;
+}
+
+constexpr StepIndexes step_indexes = make_step_indexes();
+
+// By the envelope counter state's low bits and the timer's latched shift and low bits:
+// bit r set when a rate as the rate stage latches it (as for step_indexes) steps a
+// decaying, sustaining or released level.
+struct SteppingRates {
+    uint64_t at[4][16][4][2];
+};
+
+constexpr SteppingRates make_stepping_rates()
+{
+    SteppingRates t{};
+    for (uint32_t k = 0; k < 4; k++)
+        for (uint32_t shift = 0; shift < 16; shift++)
+            for (uint32_t low = 0; low < 4; low++)
+                for (uint32_t sel = 0; sel < 128; sel++)
+                    if (level_steps.at[k][step_indexes.at[shift][low][sel]].step)
+                        t.at[k][shift][low][sel >> 6] |= 1ull << (sel & 63);
+    return t;
+}
+
+constexpr SteppingRates stepping_rates = make_stepping_rates();
 
 // The level update of slot s: ls is its rate's step, sl its sustain level. Returns
 // whether the level was silent before it.
@@ -909,6 +968,23 @@ struct StepPlan {
     uint8_t rate[6];
 };
 
+// By slot, what a whole sample's stages of it take from the step rules and the
+// preparations: its rate stage at step s, its look-up at s + 1, its level update at
+// s + 2 and its wave leaving at s + 3. Those of slots 15-17 that fall in the next sample
+// are taken from the step plan there.
+struct SlotPlan {
+    // By state * 2 + (level at the bottom): the rate with its key scaling (bits 0-5),
+    // 0x40 for one from rate 0, 0x80 for a key-on event.
+    uint8_t rate[8];
+    uint32_t inc;  // phase increment
+    int32_t mod_mask, fb_mask;
+    uint16_t ksltl;
+    uint8_t am, sl, key;
+    uint8_t fbch, key_on_bit, phase, fb_shift;
+    uint8_t half, carrier, c9;
+    int8_t replay, store;
+};
+
 // The preparations and plan of one stretch of whole samples, in which no register
 // changes.
 struct OpllSamples {
@@ -919,12 +995,23 @@ struct OpllSamples {
     uint8_t regs[offsetof(OpllChip, unused_347) - offsetof(OpllChip, fnum)];
     uint8_t rm;          // rm_enable's two history bits the plan was made for
     uint32_t vib;        // vibrato position of the increments
-    uint32_t shift_lock; // envelope timer shift the low-rate steps were made for
-    uint64_t low_steps;  // bit r: rate r has the low-rate step
     // The key and half-sine histories at a sample's end: slots 10-17, 17 in bit 0.
     uint8_t kon, dc, dm;
     SlotPrep prep[18];
     StepPlan plan[18];
+    SlotPlan slots[18];
+    int32_t mute[18], open[18];  // -1 where the output sides are closed or open at step c
+    // The slot preparation's fields from c_tl on as the last slot, 17, leaves them.
+    uint8_t prepared[offsetof(OpllChip, c_block) + 2 - offsetof(OpllChip, c_tl)];
+    // Kept from the last whole sample of the current run: each slot's envelope output and
+    // silence; the slots 0-15 that stayed as they were (stable), with the AM level their
+    // outputs took, their rates, which were at the bottom, and which step with their rate
+    // (stepping).
+    uint8_t out_of[18], silent_of[18];
+    uint32_t stable;
+    uint8_t stable_lfo;
+    uint8_t rate_of[16];
+    uint32_t bottoms, stepping, fast;  // fast: a rate of 48 or more
 };
 
 // Whether the next 18 steps are a whole sample in which no register changes: step 0, a
@@ -959,9 +1046,34 @@ void prepare_samples(OpllSamples &run, const OpllChip *chip)
         run.dc = (uint8_t)(run.dc << 1 | run.prep[c].dc);
         run.dm = (uint8_t)(run.dm << 1 | run.prep[c].dm);
     }
+    // The preparation fields as whole samples leave them: slot 17's, with the half-sine
+    // histories of slots 10-17.
+    {
+        OpllChip c;
+        const SlotPrep &last = run.prep[17];
+        c.c_tl = last.tl;
+        c.c_et = last.et;
+        c.c_ksr = last.ksr;
+        c.c_ksl = last.ksl;
+        c.c_ar = last.ar;
+        c.c_dr = last.dr;
+        c.c_rr = last.rr;
+        c.c_ksr_freq = last.ksr_freq;
+        c.c_ksl_freq = last.ksl_freq;
+        c.c_ksl_block = last.ksl_block;
+        c.c_dc = run.dc;
+        c.c_dm = run.dm;
+        c.c_fb = last.fb;
+        c.c_am = last.am;
+        c.c_vib = last.vib;
+        c.c_multi = last.multi;
+        c.c_sl = last.sl;
+        c.c_fnum = last.fnum;
+        c.c_block = last.block;
+        memcpy(run.prepared, &c.c_tl, sizeof run.prepared);
+    }
     run.rm = 0xFF;
     run.vib = 0xFF;
-    run.shift_lock = 0xFF;
     run.valid = true;
 }
 
@@ -1014,12 +1126,122 @@ void plan_steps(OpllSamples &run, uint32_t rm)
         }
     }
     run.rm = (uint8_t)rm;
+    run.stable = 0;
+    for (uint32_t c = 0; c < 18; c++) {
+        run.mute[c] = run.plan[c].mute ? -1 : 0;
+        run.open[c] = run.plan[c].open ? -1 : 0;
+    }
+    for (uint32_t c = 0; c < 18; c++) {
+        const StepPlan &p0 = run.plan[c], &p1 = run.plan[(c + 1) % 18], &p3 = run.plan[(c + 3) % 18];
+        SlotPlan &sp = run.slots[c];
+        for (uint32_t state = 0; state < 4; state++) {
+            for (uint32_t bottom = 0; bottom < 2; bottom++) {
+                uint32_t n = state == EG_RELEASE && p0.key ? 4 + bottom : state;
+                sp.rate[state * 2 + bottom] =
+                    (uint8_t)(p0.rate[n] | ((p0.zero >> n) & 1) << 6 | (n == 5 ? 0x80 : 0));
+            }
+        }
+        sp.inc = p1.inc;
+        sp.mod_mask = p1.mod_mask;
+        sp.fb_mask = p1.fb_mask;
+        sp.ksltl = p1.ksltl;
+        sp.am = p1.am;
+        sp.sl = (uint8_t)p1.sl;
+        sp.key = p0.key;
+        sp.fbch = p0.fbch;
+        sp.key_on_bit = p1.key_on_bit;
+        sp.phase = p1.phase;
+        sp.fb_shift = p1.fb_shift;
+        sp.half = p3.half;
+        sp.carrier = p3.carrier;
+        sp.c9 = p3.c9;
+        sp.replay = p3.replay;
+        sp.store = p3.store;
+    }
 }
 
-// One whole sample from step 0 by the plan; rm_enable has been shifted for it. The
-// envelope generator reads nothing of the phase generator and the operator, so its 18
-// steps run first, keeping what the others read of it at each step; then the phase
-// generator, the operator and the output multiplexer run theirs.
+// The envelope output: attenuation 0-127.
+inline uint32_t envelope_output(uint32_t e)
+{
+    return e > 127 ? 127 : e;
+}
+
+// The level update of slot s without a test bit, as level_update, passing over a slot
+// that stays as it is (slot_stays): without a key-on or a step, a keyed slot in sustain,
+// release or above its sustain level in decay, and a released one at the bottom or above
+// it. Returns whether the level was silent before it.
+[[gnu::always_inline]] inline bool slot_stays(const OpllChip *chip, uint32_t s, uint32_t keyed, uint32_t event,
+                                              uint32_t bottom, LevelStep ls, uint32_t sl)
+{
+    uint32_t level = chip->eg_level[s], state = chip->eg_state[s];
+    return !event && (keyed ? !bottom && ls.step == 0 &&
+                                  (state == EG_SUSTAIN || state == EG_RELEASE ||
+                                   (state == EG_DECAY && (level >> 3) != sl))
+                            : state == EG_RELEASE && (bottom ? level == 127 : ls.step == 0));
+}
+
+[[gnu::always_inline]] inline bool slot_level(OpllChip *chip, uint32_t s, uint32_t keyed, uint32_t event,
+                                              uint32_t bottom, bool maxrate, LevelStep ls, uint32_t sl)
+{
+    if (slot_stays(chip, s, keyed, event, bottom, ls, sl))
+        return chip->eg_level[s] == 127;
+    return level_update(chip, s, keyed, event, bottom, maxrate, ls, sl);
+}
+
+// The operator's conversion of an attenuation (envelope output and log-sine) to a power
+// of two: mantissa and shift.
+[[gnu::always_inline]] inline void attenuation(uint32_t eg_out, uint32_t logsin, uint32_t *exp_m, uint32_t *exp_s)
+{
+    uint32_t l = eg_out * 16 + logsin;
+    if (l > 4095) {
+        *exp_s = 15;
+        *exp_m = 1024;
+    } else {
+        *exp_s = l >> 8;
+        *exp_m = opll_exp_rom[l & 0xFF];
+    }
+}
+
+// The wave leaving the operator: 0 from a silent slot; a negative one is the ones'
+// complement, made near silent in the negative half of a half-sine wave.
+[[gnu::always_inline]] inline int32_t operator_wave(bool silent, uint32_t neg, uint32_t exp_m, uint32_t exp_s,
+                                                    uint32_t half)
+{
+    if (silent)
+        return 0;
+    uint32_t es = exp_s & 15;
+    if (neg)
+        return (int16_t)(uint16_t)~(exp_m >> (es | half));
+    return (int32_t)(exp_m >> es);
+}
+
+// Slot s's phase read out at step c by the step's rules pc for the operator's log-sine
+// look-up, with the modulation mod and the feedback sum fbsum: the log-sine, the sign,
+// what the phase is written back from (0 when it restarts) and the phase output.
+struct LookUp {
+    uint32_t logsin, neg, next, pg_out;
+};
+
+template <typename Rules>
+[[gnu::always_inline]] inline LookUp look_up(OpllChip *__restrict chip, const Rules &pc, uint32_t s, uint32_t c,
+                                             uint32_t reset, int32_t mod, int32_t fbsum, uint32_t noise)
+{
+    uint32_t phase = chip->pg_phase[s];
+    uint32_t pg_out = pc.phase ? drum_phase(chip, pc.phase, phase >> 9, noise >> c) : phase >> 9;
+    int32_t d = ((mod * 2) & pc.mod_mask) | ((fbsum >> pc.fb_shift) & pc.fb_mask);
+    uint32_t index = (uint32_t)(d + (int32_t)pg_out);
+    uint32_t mirror = 0u - ((index >> 8) & 1);
+    return {opn2_logsin_rom[(index ^ mirror) & 0xFF], bit(index, 9), reset ? 0 : phase, pg_out};
+}
+
+// One whole sample from step 0 by the plan; rm_enable has been shifted for it. It runs
+// slot by slot: slot s's rate is prepared at step s; at s + 1 its envelope is put out,
+// its step latched and its phase read out for the log-sine look-up; at s + 2 its level
+// is updated, its phase written back and its attenuation converted; at s + 3 its wave
+// leaves the operator. Each of these reads only the slot's own values and the latches
+// between the steps, but for the operator's modulation, from the slot three before, and
+// its feedback sum, from a pair none of the three slots before touches. Slots 15-17 of
+// the last sample finish first, in steps 0-2.
 [[gnu::noinline]] void whole_sample(OpllChip *__restrict chip, OpllSamples &run, int32_t (*__restrict out)[2])
 {
     chip->lfo_am_out = (chip->lfo_am_counter >> 3) & 15;
@@ -1043,183 +1265,251 @@ void plan_steps(OpllSamples &run, uint32_t rm)
         plan[c].half = ((plan[c].carrier ? chip->c_dm : chip->c_dc) >> (2 - c)) & 1 ? 12 : 0;
 
     eg_timer_sample(chip, k);
-    if (chip->eg_timer_shift_lock != run.shift_lock) {
-        run.shift_lock = chip->eg_timer_shift_lock;
-        run.low_steps = 0;
-        for (uint32_t r = 0; r < 48; r++)
-            run.low_steps |= (uint64_t)low_rate_step(r, run.shift_lock) << r;
+    // The level update's step index of a rate latched at the step before.
+    const uint8_t *step_index = step_indexes.at[chip->eg_timer_shift_lock & 15][chip->eg_timer_low_lock & 3];
+    int16_t ch_at[18];  // ch_out as each step leaves it
+    // The envelope, slot by slot. Steps 0 and 1 update slots 16 and 17 of the last sample
+    // from the rate stage's latches, and step 0 puts out slot 17.
+    uint8_t *out_of = run.out_of, *silent_of = run.silent_of;
+    uint32_t resets = 0;  // bit s: slot s's phase restarts as it is read out
+    if (lfo_am_out != run.stable_lfo) {
+        run.stable = 0;
+        run.stable_lfo = (uint8_t)lfo_am_out;
     }
-
-    // The envelope: by step, the envelope output and silence the operator reads one
-    // step later (entry c + 1; entry 0 from the last sample) and the key-on history as
-    // the phase generator reads it.
-    uint8_t eg_out[19], silent[19];
-    uint32_t dokon_at[18];
-    eg_out[0] = chip->eg_out;
-    silent[0] = chip->eg_silent;
+    const uint32_t dokon_0 = chip->eg_dokon;
+    // What the operator takes of slots 15 and 16 from the last sample.
+    const bool silent_15 = chip->eg_silent;
+    const uint32_t eg_out_16 = chip->eg_out;
     {
-        const uint64_t low_steps = run.low_steps;
-        const uint32_t low_lock = chip->eg_timer_low_lock & 3;
-        const uint32_t high_steps = eg_stephi[0][low_lock] | eg_stephi[1][low_lock] << 1 |
-                                    eg_stephi[2][low_lock] << 2 | eg_stephi[3][low_lock] << 3;
-        uint32_t dokon = chip->eg_dokon, off = chip->eg_off;
-        uint32_t eg_rate = chip->eg_rate, zero = chip->eg_zerorate, sl = chip->eg_sl;
-        // The level update's rate, latched at the step before: at step 0 as the chip has it.
-        uint32_t steps_index = (uint32_t)chip->eg_rate_hi << 2 | chip->eg_inc_hi << 1 | chip->eg_inc_lo;
-        bool maxrate = chip->eg_maxrate;
-        for (uint32_t c = 0; c < 18; c++) {
-            const StepPlan &pl = plan[c];
-            dokon_at[c] = dokon;
-
-            // Envelope output of slot c - 1.
-            uint32_t e = pl.ksltl + chip->eg_level[pl.prev] + (lfo_am_out & pl.am);
-            eg_out[c + 1] = (uint8_t)(e > 127 ? 127 : e);
-
-            // Level of slot c - 2, then the rate latched for slot c - 1's update. Without a
-            // key-on or a step, a keyed slot in sustain, release or above its sustain level
-            // in decay, and a released one at the bottom or above it, stay as they are.
-            {
-                const LevelStep ls = level_step[steps_index];
-                uint32_t event = (dokon >> 1) & 1, bottom_back = (off >> 1) & 1;
-                uint32_t level = chip->eg_level[pl.back], state = chip->eg_state[pl.back];
-                bool still = !event && (pl.keyed ? !bottom_back && ls.step == 0 &&
-                                                       (state == EG_SUSTAIN || state == EG_RELEASE ||
-                                                        (state == EG_DECAY && (level >> 3) != sl))
-                                                 : state == EG_RELEASE && (bottom_back ? level == 127 : ls.step == 0));
-                if (still)
-                    silent[c + 1] = level == 127;
-                else
-                    silent[c + 1] = level_update(chip, pl.back, pl.keyed, event, bottom_back, maxrate, ls, sl);
-            }
-            sl = pl.sl;
-            uint32_t r = eg_rate & 63;
-            steps_index = (r & 0x3C) | ((high_steps >> (r & 3)) & 1) << 1 | (zero ? 0u : (uint32_t)(low_steps >> r) & 1);
-            maxrate = r >= 60;
-
-            // Rate of slot c.
-            uint32_t cur = chip->eg_state[c];
-            uint32_t bottom = chip->eg_level[c] >= 124;
-            off = off << 1 | bottom;
-            uint32_t n = cur == EG_RELEASE && pl.key ? 4u + bottom : cur;
-            dokon = dokon << 1 | (n == 5);
-            eg_rate = pl.rate[n];
-            zero = (pl.zero >> n) & 1;
+        const uint32_t dokon = dokon_0;
+        uint32_t dokon_end = 0, off = chip->eg_off;
+        const uint32_t index_16 = (uint32_t)chip->eg_rate_hi << 2 | chip->eg_inc_hi << 1 | chip->eg_inc_lo;
+        silent_of[16] = slot_level(chip, 16, plan[0].keyed, bit(dokon, 1), bit(off, 1), chip->eg_maxrate,
+                                   level_step[index_16], chip->eg_sl);
+        out_of[17] = (uint8_t)envelope_output(plan[0].ksltl + chip->eg_level[17] + (lfo_am_out & plan[0].am));
+        const uint32_t index_17 = step_index[(chip->eg_rate & 63) | (chip->eg_zerorate ? 0x40 : 0)];
+        silent_of[17] = slot_level(chip, 17, plan[1].keyed, bit(dokon, 0), bit(off, 0), (index_17 >> 2) == 15,
+                                   level_step[index_17], plan[0].sl);
+        // A slot that stayed as it was in the last whole sample stays so again, its output
+        // and silence as they were, unless its rate steps now; the others are worked
+        // through. Their key-on events and bottom flags then fill the shift registers.
+        uint32_t stable = run.stable;
+        const uint64_t *stepping =
+            stepping_rates.at[k & 3][chip->eg_timer_shift_lock & 15][chip->eg_timer_low_lock & 3];
+        // Below rate 48 a level steps only while the envelope counter's low bits are 3.
+        const uint32_t may_step = (k & 3) == 3 ? run.stepping : run.stepping & run.fast;
+        for (uint32_t m = stable & may_step; m; m &= m - 1) {
+            const uint32_t s = (uint32_t)__builtin_ctz(m);
+            const uint32_t rate = run.rate_of[s] & 0x7F;
+            if ((stepping[rate >> 6] >> (rate & 63)) & 1)
+                stable &= ~(1u << s);
         }
-        chip->eg_dokon = dokon;
+        uint32_t events = 0, bottoms = run.bottoms & stable;
+        for (uint32_t todo = ~stable & 0x3FFFFu; todo; todo &= todo - 1) {
+            const uint32_t s = (uint32_t)__builtin_ctz(todo);
+            const SlotPlan &sp = run.slots[s];
+            const uint32_t level = chip->eg_level[s];
+            const uint32_t bottom = level >= 124;
+            const uint32_t rate = sp.rate[chip->eg_state[s] * 2 + bottom];
+            const uint32_t event = rate >> 7;
+            events |= event << s;
+            bottoms |= bottom << s;
+            if (s == 17) {
+                chip->eg_rate = (uint8_t)(rate & 63);
+                chip->eg_zerorate = (uint8_t)((rate >> 6) & 1);
+                break;
+            }
+            const uint32_t index = step_index[rate & 0x7F];
+            out_of[s] = (uint8_t)envelope_output(sp.ksltl + level + (lfo_am_out & sp.am));
+            if (s == 16) {
+                chip->eg_out = out_of[16];
+                chip->eg_rate_hi = (uint8_t)(index >> 2);
+                chip->eg_inc_hi = (uint8_t)((index >> 1) & 1);
+                chip->eg_inc_lo = (uint8_t)(index & 1);
+                chip->eg_maxrate = (index >> 2) == 15;
+                chip->eg_sl = sp.sl;
+                continue;
+            }
+            const LevelStep ls = level_step[index];
+            if (slot_stays(chip, s, sp.key, event, bottom, ls, sp.sl)) {
+                silent_of[s] = level == 127;
+                // Its rate matters only while it is not a released slot at the bottom.
+                stable |= 1u << s;
+                run.rate_of[s] = (uint8_t)rate;
+                run.stepping = (run.stepping & ~(1u << s)) | (uint32_t)(sp.key || !bottom) << s;
+                run.fast = (run.fast & ~(1u << s)) | (uint32_t)((rate & 63) >= 48) << s;
+            } else {
+                silent_of[s] = level_update(chip, s, sp.key, event, bottom, (index >> 2) == 15, ls, sp.sl);
+            }
+        }
+        run.stable = stable;
+        run.bottoms = bottoms;
+        // Each step shifts its slot's flags in: slot 17's end in bit 0.
+        for (uint32_t k = events; k; k &= k - 1)
+            dokon_end |= 1u << (17 - __builtin_ctz(k));
+        for (uint32_t s = 10; s < 18; s++)
+            off = off << 1 | bit(bottoms, (int)s);
+        // The phase restarts with the key-on event the step's read-out looks at: its own
+        // slot's (bit 0), or that of the slot 16 steps before (bit 15), from the last
+        // sample up to slot 14.
+        if (events | (dokon & 0x7FFF)) {
+            for (uint32_t s = 0; s < 17; s++) {
+                const uint32_t event = run.slots[s].key_on_bit == 0 ? bit(events, (int)s)
+                                       : s >= 15                   ? bit(events, (int)s - 15)
+                                                                   : bit(dokon, 14 - (int)s);
+                resets |= event << s;
+            }
+        }
+        chip->eg_dokon = dokon << 18 | dokon_end;
         chip->eg_off = (uint8_t)off;
-        chip->eg_rate = (uint8_t)eg_rate;
-        chip->eg_zerorate = (uint8_t)zero;
-        chip->eg_sl = (uint16_t)sl;
-        chip->eg_rate_hi = (uint8_t)(steps_index >> 2);
-        chip->eg_inc_hi = (uint8_t)((steps_index >> 1) & 1);
-        chip->eg_inc_lo = (uint8_t)(steps_index & 1);
-        chip->eg_maxrate = maxrate;
+        chip->eg_silent = silent_of[15];
     }
 
-    // Phase generator, operator and output multiplexer.
+    // The operator, slot by slot. Steps 0-2 finish slots 15-17 of the last sample: the
+    // wave of 15; the attenuation and wave of 16; the phase, look-up, attenuation and wave
+    // of 17. mods[s] is the modulation slot s takes, the wave of slot s - 3 in 9 bits. A
+    // wave leaves into its channel's output, or from a modulator into the feedback pair
+    // (the channel output of that step is then 0 but for the drums replayed in rhythm
+    // mode); the drum outputs are stored from the waves of steps 15-17, 0 and 1.
+    int32_t mods[21];
+    const auto into_pair = [chip](uint32_t c9, int32_t o) {
+        chip->op_fb2[c9] = chip->op_fb1[c9];
+        chip->op_fb1[c9] = (int16_t)o;
+    };
+    const int16_t drums_last[3] = {chip->ch_out_hh, chip->ch_out_tm, chip->ch_out_bd};
     {
-        int32_t out_m = chip->output_m, out_r = chip->output_r;
-        uint32_t phase_next = chip->pg_phase_next, inc = chip->pg_inc;
-        int32_t op_mod = chip->op_mod, op_fbsum = chip->op_fbsum;
-        uint32_t op_neg = chip->op_neg, logsin = chip->op_logsin, exp_m = chip->op_exp_m, exp_s = chip->op_exp_s;
-        int32_t ch_out = chip->ch_out;
-        int16_t drums[5] = {chip->ch_out_hh, chip->ch_out_tm, chip->ch_out_bd, chip->ch_out_sd, chip->ch_out_tc};
-        for (uint32_t c = 0; c < 18; c++) {
-            const StepPlan &pl = plan[c];
-            out[c][0] = out_m;
-            out[c][1] = out_r;
+        uint32_t exp_m, exp_s;
+        int32_t o = operator_wave(silent_15, bit(chip->op_neg, 1), chip->op_exp_m, chip->op_exp_s, plan[0].half);
+        mods[0] = o & 0x1FF;
+        chip->ch_out_sd = ch_at[0] = (int16_t)(o >> 3);
+        attenuation(eg_out_16, chip->op_logsin, &exp_m, &exp_s);
+        const LookUp slot_17 =
+            look_up(chip, plan[0], 17, 0, (dokon_0 >> plan[0].key_on_bit) & 1, chip->op_mod, chip->op_fbsum, noise);
+        chip->pg_phase[16] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
 
-            int32_t sign = (ch_out >> 8) | 1;
-            int32_t level = ch_out >= 0 ? ch_out + 1 : ch_out;
-            out_m = pl.mute ? sign : level;
-            out_r = pl.open ? level : sign;
+        o = operator_wave(silent_of[16], bit(chip->op_neg, 0), exp_m, exp_s, plan[1].half);
+        mods[1] = o & 0x1FF;
+        chip->ch_out_tc = ch_at[1] = (int16_t)(o >> 3);
+        attenuation(out_of[17], slot_17.logsin, &exp_m, &exp_s);
+        chip->pg_phase[17] = (slot_17.next + plan[0].inc) & 0x7FFFF;
 
-            chip->pg_phase[pl.back] = (phase_next + inc) & 0x7FFFF;
-            uint32_t phase = chip->pg_phase[pl.prev];
-            phase_next = (dokon_at[c] >> pl.key_on_bit) & 1 ? 0 : phase;
-            uint32_t pg_out = pl.phase ? drum_phase(chip, pl.phase, phase >> 9, noise >> c) : phase >> 9;
-            chip->pg_out = (uint16_t)pg_out;
-
-            int32_t d = ((op_mod * 2) & pl.mod_mask) | ((op_fbsum >> pl.fb_shift) & pl.fb_mask);
-            int32_t o = 0;
-            uint32_t es = exp_s & 15;
-            if (silent[c]) {
-                op_mod = 0;
-            } else {
-                if (op_neg & 2)
-                    o = (int16_t)(uint16_t)~(exp_m >> (es | pl.half));
-                else
-                    o = (int32_t)(exp_m >> es);
-                op_mod = o & 0x1FF;
-            }
-            uint32_t l = eg_out[c] * 16u + logsin;
-            if (l > 4095) {
-                exp_s = 15;
-                exp_m = 1024;
-            } else {
-                exp_s = l >> 8;
-                exp_m = opll_exp_rom[l & 0xFF];
-            }
-            uint32_t index = (uint32_t)(d + (int32_t)pg_out);
-            uint32_t mirror = 0u - ((index >> 8) & 1);
-            logsin = opn2_logsin_rom[(index ^ mirror) & 0xFF];
-            op_neg = op_neg << 1 | bit(index, 9);
-            op_fbsum = (int16_t)((chip->op_fb1[pl.fbch] + chip->op_fb2[pl.fbch]) >> 1);
-            int16_t wave = (int16_t)(o >> 3);
-            if (pl.carrier) {
-                chip->op_fb2[pl.c9] = chip->op_fb1[pl.c9];
-                chip->op_fb1[pl.c9] = (int16_t)o;
-                ch_out = pl.replay >= 0 ? drums[pl.replay] : 0;
-            } else {
-                ch_out = wave;
-            }
-            if (pl.store >= 0)
-                drums[pl.store] = wave;
-            inc = pl.inc;
+        o = operator_wave(silent_of[17], slot_17.neg, exp_m, exp_s, plan[2].half);
+        mods[2] = o & 0x1FF;
+        into_pair(plan[2].c9, o);
+        ch_at[2] = 0;
+    }
+    // The signs of the look-ups shift in as the slots are looked up.
+    uint32_t op_neg = 0;
+    int16_t waves[15];
+    // Unrolled, each slot's step rules are known where they are used.
+#pragma GCC unroll 15
+    for (uint32_t s = 0; s < 15; s++) {
+        // Step s: the feedback sum; s + 1: the phase read out and looked up; s + 2: the
+        // phase written back, the attenuation converted; s + 3: the wave.
+        const SlotPlan &sp = run.slots[s];
+        const OpllStep &at = steps.at[s], &leaves = steps.at[s + 3];
+        // Outside the rhythm mode's steps 13 and 14 the rules of the look-up are fixed: the
+        // second slot group of each three is modulated, the first takes its feedback.
+        const uint32_t c = s + 1;
+        int32_t d;
+        if (c == 13 || c == 14) {
+            const int32_t fbsum = (chip->op_fb1[at.fb_channel] + chip->op_fb2[at.fb_channel]) >> 1;
+            d = ((mods[s] * 2) & sp.mod_mask) | ((fbsum >> sp.fb_shift) & sp.fb_mask);
+        } else if (steps.at[c].second_group) {
+            d = mods[s] * 2;
+        } else {
+            const int32_t fbsum = (chip->op_fb1[at.fb_channel] + chip->op_fb2[at.fb_channel]) >> 1;
+            d = (fbsum >> sp.fb_shift) & sp.fb_mask;
         }
-        chip->output_m = (int16_t)out_m;
-        chip->output_r = (int16_t)out_r;
-        chip->pg_phase_next = phase_next;
-        chip->pg_inc = inc;
-        chip->op_mod = (int16_t)op_mod;
-        chip->op_fbsum = (int16_t)op_fbsum;
-        chip->op_neg = (uint8_t)op_neg;
-        chip->op_logsin = (uint16_t)logsin;
+        const uint32_t phase = chip->pg_phase[s];
+        const uint32_t pg_out = c == 13 ? drum_phase(chip, sp.phase, phase >> 9, noise >> c) : phase >> 9;
+        const uint32_t index = (uint32_t)(d + (int32_t)pg_out);
+        const uint32_t mirror = 0u - ((index >> 8) & 1);
+        const LookUp lu = {opn2_logsin_rom[(index ^ mirror) & 0xFF], bit(index, 9),
+                           (resets >> s) & 1 ? 0 : phase, pg_out};
+        op_neg = op_neg << 1 | lu.neg;
+        chip->pg_phase[s] = (lu.next + sp.inc) & 0x7FFFF;
+        uint32_t exp_m, exp_s;
+        attenuation(out_of[s], lu.logsin, &exp_m, &exp_s);
+        int32_t o = operator_wave(silent_of[s], lu.neg, exp_m, exp_s, sp.half);
+        mods[s + 3] = o & 0x1FF;
+        waves[s] = (int16_t)(o >> 3);
+        if (leaves.carrier) {
+            into_pair(leaves.channel_of_9, o);
+            ch_at[s + 3] = 0;
+        } else {
+            ch_at[s + 3] = waves[s];
+        }
+    }
+    // Slots 15 and 16 go on in the next sample: 15 from its attenuation, 16 from its
+    // log-sine.
+    {
+        const SlotPlan &sp = run.slots[15];
+        const int32_t fbsum = (chip->op_fb1[sp.fbch] + chip->op_fb2[sp.fbch]) >> 1;
+        const LookUp lu = look_up(chip, sp, 15, 16, (resets >> 15) & 1, mods[15], fbsum, noise);
+        op_neg = op_neg << 1 | lu.neg;
+        chip->pg_phase[15] = (lu.next + sp.inc) & 0x7FFFF;
+        uint32_t exp_m, exp_s;
+        attenuation(out_of[15], lu.logsin, &exp_m, &exp_s);
         chip->op_exp_m = (uint16_t)exp_m;
         chip->op_exp_s = (uint16_t)exp_s;
-        chip->ch_out = (int16_t)ch_out;
-        chip->ch_out_hh = drums[0];
-        chip->ch_out_tm = drums[1];
-        chip->ch_out_bd = drums[2];
-        chip->ch_out_sd = drums[3];
-        chip->ch_out_tc = drums[4];
     }
-    chip->eg_out = eg_out[18];
-    chip->eg_silent = silent[18];
+    {
+        const SlotPlan &sp = run.slots[16];
+        const int32_t fbsum = (chip->op_fb1[sp.fbch] + chip->op_fb2[sp.fbch]) >> 1;
+        const LookUp lu = look_up(chip, sp, 16, 17, (resets >> 16) & 1, mods[16], fbsum, noise);
+        op_neg = op_neg << 1 | lu.neg;
+        chip->pg_out = (uint16_t)lu.pg_out;
+        chip->pg_phase_next = lu.next;
+        chip->pg_inc = sp.inc;
+        chip->op_logsin = (uint16_t)lu.logsin;
+    }
+    chip->op_neg = (uint8_t)op_neg;
+    chip->ch_out_hh = waves[12];
+    chip->ch_out_tm = waves[13];
+    chip->ch_out_bd = waves[14];
+    if (rm_prev) {
+        ch_at[2] = drums_last[0];
+        ch_at[3] = drums_last[1];
+        ch_at[4] = drums_last[2];
+        ch_at[8] = chip->ch_out_sd;
+        ch_at[9] = chip->ch_out_tc;
+    }
+    // The feedback sum of step 17.
+    {
+        const uint32_t fbch = run.slots[17].fbch;
+        chip->op_fbsum = (int16_t)((chip->op_fb1[fbch] + chip->op_fb2[fbch]) >> 1);
+    }
+    chip->op_mod = (int16_t)mods[17];
+
+    // The output multiplexer: each step puts out what the step before made of the channel
+    // output as the step before that left it.
+    {
+        int32_t ch[18], side_m[18], side_r[18];
+        ch[0] = chip->ch_out;
+        for (uint32_t c = 1; c < 18; c++)
+            ch[c] = ch_at[c - 1];
+        for (uint32_t c = 0; c < 18; c++) {
+            int32_t sign = (ch[c] >> 8) | 1;
+            int32_t level = ch[c] + (ch[c] >= 0);
+            side_m[c] = (sign & run.mute[c]) | (level & ~run.mute[c]);
+            side_r[c] = (level & run.open[c]) | (sign & ~run.open[c]);
+        }
+        out[0][0] = chip->output_m;
+        out[0][1] = chip->output_r;
+        for (uint32_t c = 1; c < 18; c++) {
+            out[c][0] = side_m[c - 1];
+            out[c][1] = side_r[c - 1];
+        }
+        chip->output_m = (int16_t)side_m[17];
+        chip->output_r = (int16_t)side_r[17];
+        chip->ch_out = ch_at[17];
+    }
     chip->eg_ksltl = run.prep[17].ksltl;
     chip->eg_kon = run.kon;
 
     // The slot prepared last is 17; the half-sine histories hold slots 10-17.
-    const SlotPrep &last = run.prep[17];
-    chip->c_tl = last.tl;
-    chip->c_et = last.et;
-    chip->c_ksr = last.ksr;
-    chip->c_ksl = last.ksl;
-    chip->c_ar = last.ar;
-    chip->c_dr = last.dr;
-    chip->c_rr = last.rr;
-    chip->c_ksr_freq = last.ksr_freq;
-    chip->c_ksl_freq = last.ksl_freq;
-    chip->c_ksl_block = last.ksl_block;
-    chip->c_dc = run.dc;
-    chip->c_dm = run.dm;
-    chip->c_fb = last.fb;
-    chip->c_am = last.am;
-    chip->c_vib = last.vib;
-    chip->c_multi = last.multi;
-    chip->c_sl = last.sl;
-    chip->c_fnum = last.fnum;
-    chip->c_block = last.block;
+    memcpy(&chip->c_tl, run.prepared, sizeof run.prepared);
     lfo_and_noise_sample(chip);
 }
 
@@ -1343,9 +1633,11 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
 {
     OpllSamples &run = samples_kept;
     bool checked = false;  // the preparations fit the registers
+    bool ready = false;    // a whole sample just ran: the next may follow at once
+    run.stable = 0;
     uint32_t i = 0;
     while (i < count) {
-        if (count - i >= 18 && whole_sample_ready(chip)) {
+        if (count - i >= 18 && (ready || whole_sample_ready(chip))) {
             if (!checked && !samples_fit(run, chip))
                 prepare_samples(run, chip);
             checked = true;
@@ -1361,17 +1653,21 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
                 for (uint32_t c = 1; c < 18; c++) {
                     const SlotPrep &sp = run.prep[c - 1];
                     run.plan[c].inc = phase_step(sp.fnum, sp.block, sp.multi, sp.vib, vib);
+                    run.slots[c - 1].inc = run.plan[c].inc;
                 }
                 run.vib = vib;
             }
             whole_sample(chip, run, out + i);
             i += 18;
+            ready = true;
             continue;
         }
         // Steps around a register write, and all with test bits, one at a time; the
         // registers may change in them.
         opll_clock(chip, out[i++]);
         checked = false;
+        ready = false;
+        run.stable = 0;
     }
 }
 

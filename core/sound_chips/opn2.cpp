@@ -53,7 +53,7 @@ enum { EG_ATTACK, EG_DECAY, EG_SUSTAIN, EG_RELEASE };
 
 const uint8_t fn_note[16] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
 
-const uint8_t eg_stephi[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
+constexpr uint8_t eg_stephi[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}};
 
 const uint8_t eg_am_shift[4] = {7, 3, 1, 0};
 
@@ -264,10 +264,15 @@ uint32_t write_positions(const Opn2Chip *chip)
 {
     if (!chip->write_fm_data)
         return 0;
+    // An operator register lands at positions k and k + 12, a channel register at the
+    // four positions of its channel.
     uint32_t mask = 0;
-    for (uint32_t c = 0; c < 24; c++)
-        if (op_offset[c % 12] == (chip->address & 0x107) || ch_offset[c % 6] == (chip->address & 0x103))
-            mask |= 1u << c;
+    for (uint32_t k = 0; k < 12; k++)
+        if (op_offset[k] == (chip->address & 0x107))
+            mask |= 1u << k | 1u << (k + 12);
+    for (uint32_t j = 0; j < 6; j++)
+        if (ch_offset[j] == (chip->address & 0x103))
+            mask |= 0x041041u << j;
     return mask;
 }
 
@@ -327,6 +332,15 @@ constexpr Opn2Tables make_tables()
 }
 
 constexpr Opn2Tables tables = make_tables();
+
+constexpr uint32_t largest_power(const Opn2Tables &t)
+{
+    uint32_t m = 0;
+    for (uint32_t i = 0; i < 256; i++)
+        m = t.exp[i] > m ? t.exp[i] : m;
+    return m;
+}
+static_assert(largest_power(tables) < 0x2000, "an operator output fits 14 bits with its sign");
 
 static_assert(offsetof(Opn2Chip, write_d) == offsetof(Opn2Chip, write_a) + 1 &&
                   offsetof(Opn2Chip, write_a_en) == offsetof(Opn2Chip, write_a) + 2 &&
@@ -626,7 +640,7 @@ template <bool N>
 // The step of a slot with latched rate eg_rate and key scaling ksv when the envelope
 // counter steps (counting), with the counter's latched shift and low bits; *ratemax is
 // set for the top rate.
-[[gnu::always_inline]] inline uint32_t rate_step(uint32_t eg_rate, uint32_t ksv, bool counting, uint32_t shift_lock,
+[[gnu::always_inline]] constexpr uint32_t rate_step(uint32_t eg_rate, uint32_t ksv, bool counting, uint32_t shift_lock,
                                                  uint32_t low_lock, uint32_t *ratemax)
 {
     uint32_t rate = (eg_rate << 1) + ksv;
@@ -743,6 +757,11 @@ struct RunCache {
     uint32_t lfo;  // lfo_pm and lfo_am the held values were worked out with
     uint32_t inc[24];
     uint8_t ksv[24], lfo_am[24];
+    // Slots 0-21 that stayed as they were in the last of a row of whole samples, their
+    // envelope outputs worked out with the plan's values, and the rate (rate_index) that
+    // would move them.
+    uint32_t stable;
+    uint8_t stable_rate[24];
 };
 
 uint32_t lfo_latched(const Opn2Chip *chip)
@@ -950,7 +969,10 @@ template <bool P>
     int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
     if (phase & 0x200)
         o = -o;
-    o ^= (int32_t)test_bit<P>(chip->mode_test_21[4]) << 13;
+    // Without the test bit the output already fits 14 bits with its sign.
+    if constexpr (P)
+        return (int16_t)o;
+    o ^= (int32_t)chip->mode_test_21[4] << 13;
     return (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
 }
 
@@ -989,6 +1011,85 @@ template <bool P, bool N>
     if (level > 0x3FF)
         level = 0x3FF;
     chip->eg_out[s] = (uint16_t)level;
+}
+
+// The key-on latch of slot c, and the key-on register reaching the channel it names.
+[[gnu::always_inline]] inline void key_on_stage(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch)
+{
+    chip->eg_kon_latch[c] = chip->mode_kon[c];
+    chip->eg_kon_csm[c] = 0;
+    if (ch == 2 && chip->mode_kon_csm) {
+        chip->eg_kon_latch[c] = 1;
+        chip->eg_kon_csm[c] = 1;
+    }
+    // Only positions 0-5 name a channel (a loaded record is kept so).
+    if (c < 6 && c == chip->mode_kon_channel) {
+        chip->mode_kon[c] = chip->mode_kon_operator[0];
+        chip->mode_kon[c + 12] = chip->mode_kon_operator[1];
+        chip->mode_kon[c + 6] = chip->mode_kon_operator[2];
+        chip->mode_kon[c + 18] = chip->mode_kon_operator[3];
+    }
+}
+
+// The channel accumulator (the operator output of slot c + 18 joins its channel's sum)
+// and the modulation input of slot c + 6, at position c of channel ch.
+[[gnu::always_inline]] inline void channel_stages(Opn2Chip *__restrict chip, const CycleSlots &at, uint32_t ch,
+                                                  uint32_t test_out)
+{
+    const uint32_t alg = chip->connect[ch];
+    // Channel accumulator: the operator output of slot c + 18 joins its channel's sum.
+    {
+        uint32_t s = at.s18;
+        uint32_t op = at.op18;
+        int32_t acc = chip->ch_acc[ch];
+        int32_t add = (int32_t)test_out;
+        if (op == 0 && !test_out)
+            acc = 0;
+        if (((tables.to_channel[op] >> alg) & 1) && !test_out)
+            add += chip->fm_out[s] >> 5;
+        int32_t sum = acc + add;
+        if (sum > 255)
+            sum = 255;
+        else if (sum < -256)
+            sum = -256;
+        if (op == 0 || test_out)
+            chip->ch_out[ch] = chip->ch_acc[ch];
+        chip->ch_acc[ch] = (int16_t)sum;
+    }
+
+    // Modulation input of slot c + 6.
+    {
+        uint32_t prev = at.s18;
+        uint32_t op = at.op6;
+        uint32_t inputs = tables.mod_inputs[op][alg];
+        int32_t mod1 = 0, mod2 = 0;
+        if (inputs & 1)
+            mod2 |= chip->fm_op1[ch][0];
+        if (inputs & 2)
+            mod1 |= chip->fm_op1[ch][1];
+        if (inputs & 4)
+            mod1 |= chip->fm_op2[ch];
+        if (inputs & 8)
+            mod2 |= chip->fm_out[prev];
+        if (inputs & 16)
+            mod1 |= chip->fm_out[prev];
+        int32_t mod = mod1 + mod2;
+        if (op == 0) {
+            // Feedback: the mean of S1's last two outputs, scaled by FB.
+            mod = chip->fb[ch] ? mod >> (10 - chip->fb[ch]) : 0;
+        } else {
+            mod >>= 1;
+        }
+        chip->fm_mod[at.s6] = (uint16_t)mod;
+
+        uint32_t prev_op = at.op18;
+        if (prev_op == 0) {
+            chip->fm_op1[ch][1] = chip->fm_op1[ch][0];
+            chip->fm_op1[ch][0] = chip->fm_out[prev];
+        } else if (prev_op == 2) {
+            chip->fm_op2[ch] = chip->fm_out[prev];
+        }
+    }
 }
 
 // One cycle on chip type T; returns true when a strobe was taken or the path must be
@@ -1032,20 +1133,7 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         run.timers = timers_pending<P>(chip);
     }
 
-    // Key on.
-    chip->eg_kon_latch[c] = chip->mode_kon[c];
-    chip->eg_kon_csm[c] = 0;
-    if (ch == 2 && chip->mode_kon_csm) {
-        chip->eg_kon_latch[c] = 1;
-        chip->eg_kon_csm[c] = 1;
-    }
-    // Only positions 0-5 name a channel (a loaded record is kept so).
-    if (c < 6 && c == chip->mode_kon_channel) {
-        chip->mode_kon[c] = chip->mode_kon_operator[0];
-        chip->mode_kon[c + 12] = chip->mode_kon_operator[1];
-        chip->mode_kon[c + 6] = chip->mode_kon_operator[2];
-        chip->mode_kon[c + 18] = chip->mode_kon_operator[3];
-    }
+    key_on_stage(chip, c, ch);
 
     // Channel output.
     const uint32_t test_out = test_bit<P>(chip->mode_test_2c[5]);
@@ -1054,62 +1142,8 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     else
         output_stage<T>(chip, c, ch, test_out);
 
-    if constexpr (!S) {
-        const uint32_t alg = chip->connect[ch];
-        // Channel accumulator: the operator output of slot c + 18 joins its channel's sum.
-        {
-            uint32_t s = at.s18;
-            uint32_t op = at.op18;
-            int32_t acc = chip->ch_acc[ch];
-            int32_t add = (int32_t)test_out;
-            if (op == 0 && !test_out)
-                acc = 0;
-            if (((tables.to_channel[op] >> alg) & 1) && !test_out)
-                add += chip->fm_out[s] >> 5;
-            int32_t sum = acc + add;
-            if (sum > 255)
-                sum = 255;
-            else if (sum < -256)
-                sum = -256;
-            if (op == 0 || test_out)
-                chip->ch_out[ch] = chip->ch_acc[ch];
-            chip->ch_acc[ch] = (int16_t)sum;
-        }
-
-        // Modulation input of slot c + 6.
-        {
-            uint32_t prev = at.s18;
-            uint32_t op = at.op6;
-            uint32_t inputs = tables.mod_inputs[op][alg];
-            int32_t mod1 = 0, mod2 = 0;
-            if (inputs & 1)
-                mod2 |= chip->fm_op1[ch][0];
-            if (inputs & 2)
-                mod1 |= chip->fm_op1[ch][1];
-            if (inputs & 4)
-                mod1 |= chip->fm_op2[ch];
-            if (inputs & 8)
-                mod2 |= chip->fm_out[prev];
-            if (inputs & 16)
-                mod1 |= chip->fm_out[prev];
-            int32_t mod = mod1 + mod2;
-            if (op == 0) {
-                // Feedback: the mean of S1's last two outputs, scaled by FB.
-                mod = chip->fb[ch] ? mod >> (10 - chip->fb[ch]) : 0;
-            } else {
-                mod >>= 1;
-            }
-            chip->fm_mod[at.s6] = (uint16_t)mod;
-
-            uint32_t prev_op = at.op18;
-            if (prev_op == 0) {
-                chip->fm_op1[ch][1] = chip->fm_op1[ch][0];
-                chip->fm_op1[ch][0] = chip->fm_out[prev];
-            } else if (prev_op == 2) {
-                chip->fm_op2[ch] = chip->fm_out[prev];
-            }
-        }
-    }
+    if constexpr (!S)
+        channel_stages(chip, at, ch, test_out);
 
     // Operator of slot c + 19, then its phase.
     if constexpr (S) {
@@ -1194,12 +1228,17 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         return false;
     if (!write_at)
         return true;
+    // The register writers read the latched address and data and touch nothing but the
+    // registers, which lie from ks to the status byte.
+    enum { REGS = offsetof(Opn2Chip, ks), REGS_SIZE = offsetof(Opn2Chip, status) - REGS };
     Opn2Chip copy;
-    memcpy(&copy, chip, sizeof copy);
+    copy.address = chip->address;
+    copy.data = chip->data;
+    memcpy((uint8_t *)&copy + REGS, (const uint8_t *)chip + REGS, REGS_SIZE);
     for (uint32_t c = 0; c < 24; c++)
         if ((write_at >> c) & 1)
             register_write_at(&copy, c, c % 6);
-    return memcmp(&copy, chip, sizeof copy) == 0;
+    return memcmp((const uint8_t *)&copy + REGS, (const uint8_t *)chip + REGS, REGS_SIZE) == 0;
 }
 
 // No strobe in the pipe and no busy time left.
@@ -1371,6 +1410,42 @@ void timers_sample(Opn2Chip *chip)
     }
 }
 
+// A rate stage's rate (eg_rate) with its key scaling, as the step of the envelope
+// indexes it: 0-63, or 64 for rate 0, which never steps.
+constexpr uint8_t rate_index(uint32_t eg_rate, uint32_t ksv)
+{
+    uint32_t rate = (eg_rate << 1) + ksv;
+    return (uint8_t)(eg_rate == 0 ? 64 : rate > 0x3F ? 0x3F : rate);
+}
+
+constexpr uint32_t rate_is_max(uint32_t index)
+{
+    return (index >> 1) == 0x1F;
+}
+
+// The envelope step by rate_index, as rate_step gives it: by the envelope counter's
+// latched shift and low bits while the counter steps, none while it does not.
+struct RateSteps {
+    uint8_t at[16][4][65];
+    uint8_t none[65];
+};
+
+constexpr RateSteps make_rate_steps()
+{
+    RateSteps t{};
+    for (uint32_t shift = 0; shift < 16; shift++) {
+        for (uint32_t low = 0; low < 4; low++) {
+            for (uint32_t index = 2; index < 64; index++) {
+                uint32_t ratemax = 0;
+                t.at[shift][low][index] = (uint8_t)rate_step(index >> 1, index & 1, true, shift, low, &ratemax);
+            }
+        }
+    }
+    return t;
+}
+
+constexpr RateSteps rate_steps = make_rate_steps();
+
 // By slot, for a stretch of whole samples in which no register changes: what the phase
 // increment and the envelope take from the registers.
 struct Opn2Step {
@@ -1380,42 +1455,37 @@ struct Opn2Step {
     // sustain, release) and what its output adds to the level (TL and AM).
     uint32_t rates;
     uint32_t level_add;
-};
-
-// By channel: the channel-sum routing and the modulation inputs of the four modulation
-// steps, by the operator whose output they take (S4, S1, S3, S2 at positions ch, ch + 6,
-// ch + 12, ch + 18): -1 where the algorithm sums the output into the channel or takes
-// an input; keep 0 for an S1 without feedback, and the shift of the modulation sum (the
-// feedback, or the halving).
-struct Opn2Channel {
-    int32_t route[4];
-    int32_t in[4][5];
-    int32_t keep[4];
-    uint32_t shift[4];
+    uint8_t rate_at[4];  // by state, the rate with its key scaling (rate_index)
 };
 
 struct Opn2Plan {
     bool valid;
-    Opn2Channel channel[6];
     // What the plan was made from: the chip, its operator and channel registers and
     // channel 3's mode, and the LFO's latched step.
     const Opn2Chip *chip;
     uint8_t regs[offsetof(Opn2Chip, status) - offsetof(Opn2Chip, ks)];
     uint8_t mode_ch3;
     uint32_t lfo;
+    // A latched register write (write_key) known to change none of these registers.
+    uint32_t settled_write;
     Opn2Step at[24];
 };
 
 // The plan of the last stretch, kept for the next while the registers stay.
 Opn2Plan plan_kept;
 
+// The values that follow the LFO's latched step; the phase increments only when its
+// pitch step moved.
 void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
 {
+    const bool pitch = (plan.lfo & 0xFF) != chip->lfo_pm || !plan.valid;
     for (uint32_t c = 0; c < 24; c++) {
-        SlotFrequency f = slot_frequency(chip, c, c % 6);
         Opn2Step &st = plan.at[c];
-        st.inc = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
-        st.ksv = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+        if (pitch) {
+            SlotFrequency f = slot_frequency(chip, c, c % 6);
+            st.inc = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
+            st.ksv = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+        }
         st.lfo_am = envelope_lfo_am_of(chip, c, c % 6);
         st.level_add = st.lfo_am + ((uint32_t)chip->tl[c] << 3);
     }
@@ -1425,25 +1495,25 @@ void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
 void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
 {
     plan.chip = chip;
+    plan.settled_write = 0;
     memcpy(plan.regs, chip->ks, sizeof plan.regs);
     plan.mode_ch3 = chip->mode_ch3;
-    for (uint32_t c = 0; c < 24; c++) {
-        plan.at[c].rates = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
-        // Position c's modulation step, the channel's step c / 6.
-        const CycleSlots &at = cycle_slots.at[c];
-        uint32_t ch = c % 6, k = c / 6;
-        uint32_t alg = chip->connect[ch];
-        Opn2Channel &pc = plan.channel[ch];
-        pc.route[k] = ((tables.to_channel[at.op18] >> alg) & 1) ? -1 : 0;
-        uint32_t inputs = tables.mod_inputs[at.op6][alg];
-        for (uint32_t n = 0; n < 5; n++)
-            pc.in[k][n] = ((inputs >> n) & 1) ? -1 : 0;
-        // Feedback: the mean of S1's last two outputs, scaled by FB.
-        pc.shift[k] = at.op6 == 0 ? 10 - chip->fb[ch] : 1;
-        pc.keep[k] = at.op6 == 0 && chip->fb[ch] == 0 ? 0 : -1;
-    }
+    plan.valid = false;
     plan_increments(plan, chip);
+    for (uint32_t c = 0; c < 24; c++) {
+        Opn2Step &st = plan.at[c];
+        st.rates = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
+        for (uint32_t n = 0; n < 4; n++)
+            st.rate_at[n] = rate_index((st.rates >> (n * 8)) & 0xFF, st.ksv);
+    }
     plan.valid = true;
+}
+
+// What decides whether the latched register write changes anything, with the registers.
+uint32_t write_key(const Opn2Chip *chip)
+{
+    return 1u << 31 | (uint32_t)chip->write_fm_data << 30 | (uint32_t)chip->address << 16 |
+           (uint32_t)chip->data << 8 | (chip->write_data & 0xFFu);
 }
 
 bool plan_fits(const Opn2Plan &plan, const Opn2Chip *chip)
@@ -1482,22 +1552,54 @@ template <bool CLEAR = true>
     return out;
 }
 
-// The channel sum and modulation step k of a channel (k = 0-3 at positions ch, ch + 6,
-// ch + 12, ch + 18), taking prev, the output of S4, S1, S3 or S2.
-template <uint32_t K>
-[[gnu::always_inline]] inline void channel_step(Opn2Chip *__restrict chip, uint32_t ch, const Opn2Channel &pc,
-                                                int32_t prev, int32_t &acc, int32_t &op1a, int32_t &op1b, int32_t &op2)
+// The level update of slot s (at position s + 2) of a chip without SSG-EG whose slot has
+// no CSM key-on, from its step, top rate, sustain level and TL as the rate stage latched
+// them. Without a step, a slot holding its key in sustain, release or above its sustain
+// level in decay, and a released one at the bottom or in its release above it, stay as
+// they are. Returns whether the slot stayed.
+[[gnu::always_inline]] inline bool slot_update(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc, uint32_t ratemax,
+                                               uint32_t sl, uint32_t tl)
 {
+    uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
+    uint32_t level = chip->eg_level[s], state = chip->eg_state[s];
+    bool off = (level & 0x3F0) == 0x3F0;
+    bool held = kon && old && !inc && !off &&
+                (state == EG_SUSTAIN || state == EG_RELEASE || (state == EG_DECAY && (level >> 4) != (sl << 1)));
+    bool released = !kon && state == EG_RELEASE && (off ? level == 0x3FF : !inc);
+    if (held || released) {
+        chip->pg_reset[s] = 0;
+        chip->eg_kon[s] = (uint8_t)kon;
+        return true;
+    }
+    envelope_state<true, false>(chip, s, inc, ratemax, sl, tl);
+    return false;
+}
+
+// The channel sum and modulation step k of a channel in algorithm ALG (k = 0-3 at
+// positions ch, ch + 6, ch + 12, ch + 18), taking prev, the output of S4, S1, S3 or S2.
+// fb_shift and fb_keep are S1's feedback scaling: 10 - FB, and 0 for FB 0.
+template <uint32_t ALG, uint32_t K>
+[[gnu::always_inline]] inline void channel_step(Opn2Chip *__restrict chip, uint32_t ch, int32_t prev, int32_t &acc,
+                                                int32_t &op1a, int32_t &op1b, int32_t &op2, uint32_t fb_shift,
+                                                int32_t fb_keep)
+{
+    // The operator summed (S4, S1, S3, S2) and the one modulated (S3, S2, S4, S1), in
+    // slot order.
+    constexpr uint32_t summed = (K + 3) % 4, modulated = (K + 1) % 4;
+    constexpr bool route = (tables.to_channel[summed] >> ALG) & 1;
+    constexpr uint32_t in = tables.mod_inputs[modulated][ALG];
     // The sum restarts with S1, and its last value is the channel's output.
-    int32_t sum = (K == 1 ? 0 : acc) + ((prev >> 5) & pc.route[K]);
+    int32_t sum = (K == 1 ? 0 : acc) + (route ? prev >> 5 : 0);
     if (K == 1)
         chip->ch_out[ch] = (int16_t)acc;
     acc = sum > 255 ? 255 : sum < -256 ? -256 : sum;
-    int32_t mod2 = (op1a & pc.in[K][0]) | (prev & pc.in[K][3]);
-    int32_t mod1 = (op1b & pc.in[K][1]) | (op2 & pc.in[K][2]) | (prev & pc.in[K][4]);
-    // The slot modulated: S3, S2, S4, S1 (the feedback).
+    int32_t mod2 = ((in & 1) ? op1a : 0) | ((in & 8) ? prev : 0);
+    int32_t mod1 = ((in & 2) ? op1b : 0) | ((in & 4) ? op2 : 0) | ((in & 16) ? prev : 0);
     const uint32_t target = K == 0 ? 6 : K == 1 ? 12 : K == 2 ? 18 : 0;
-    chip->fm_mod[ch + target] = (uint16_t)(((mod1 + mod2) >> pc.shift[K]) & pc.keep[K]);
+    if (modulated == 0)
+        chip->fm_mod[ch + target] = (uint16_t)(((mod1 + mod2) >> fb_shift) & fb_keep);
+    else
+        chip->fm_mod[ch + target] = (uint16_t)((mod1 + mod2) >> 1);
     if (K == 1) {
         op1b = op1a;
         op1a = prev;
@@ -1510,31 +1612,49 @@ template <uint32_t K>
 // operators run at positions ch + 5 (S1), ch + 11 (S3), ch + 17 (S2) and ch + 23 (S4);
 // S4's runs first for channels 1-5 (position ch - 1, from the last sample's schedule) and
 // last for channel 0. Channel sums and modulation steps follow each operator.
-template <bool S4_FIRST>
-[[gnu::always_inline]] inline void channel_operators(Opn2Chip *__restrict chip, uint32_t ch, const Opn2Plan &plan,
-                                                     uint32_t inc0)
+template <uint32_t ALG, uint32_t CH>
+[[gnu::noinline]] void channel_operators(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc0)
 {
-    const Opn2Channel &pc = plan.channel[ch];
+    const uint32_t ch = CH;
+    const uint32_t fb = chip->fb[ch];
+    const uint32_t fb_shift = 10 - fb;
+    const int32_t fb_keep = fb ? -1 : 0;
     int32_t acc = chip->ch_acc[ch];
     int32_t op1a = chip->fm_op1[ch][0], op1b = chip->fm_op1[ch][1], op2 = chip->fm_op2[ch];
     // Slots 19-23 took their increments in the last sample.
-    int32_t s4 = !S4_FIRST ? chip->fm_out[ch + 18]
+    int32_t s4 = ch == 0   ? chip->fm_out[18]
                  : ch == 1 ? slot_operator<false>(chip, 19, 0)
                            : slot_operator(chip, ch + 18, chip->pg_inc[ch + 18]);
-    channel_step<0>(chip, ch, pc, s4, acc, op1a, op1b, op2);
+    channel_step<ALG, 0>(chip, ch, s4, acc, op1a, op1b, op2, fb_shift, fb_keep);
     int32_t s1 = slot_operator(chip, ch, ch ? plan.at[ch].inc : inc0);
-    channel_step<1>(chip, ch, pc, s1, acc, op1a, op1b, op2);
+    channel_step<ALG, 1>(chip, ch, s1, acc, op1a, op1b, op2, fb_shift, fb_keep);
     int32_t s3 = slot_operator(chip, ch + 6, plan.at[ch + 6].inc);
-    channel_step<2>(chip, ch, pc, s3, acc, op1a, op1b, op2);
+    channel_step<ALG, 2>(chip, ch, s3, acc, op1a, op1b, op2, fb_shift, fb_keep);
     int32_t s2 = slot_operator(chip, ch + 12, plan.at[ch + 12].inc);
-    channel_step<3>(chip, ch, pc, s2, acc, op1a, op1b, op2);
-    if (!S4_FIRST)
+    channel_step<ALG, 3>(chip, ch, s2, acc, op1a, op1b, op2, fb_shift, fb_keep);
+    if (ch == 0)
         slot_operator(chip, 18, plan.at[18].inc);
     chip->ch_acc[ch] = (int16_t)acc;
     chip->fm_op1[ch][0] = (int16_t)op1a;
     chip->fm_op1[ch][1] = (int16_t)op1b;
     chip->fm_op2[ch] = (int16_t)op2;
 }
+
+// The operators of a channel by its algorithm.
+using ChannelOperators = void (*)(Opn2Chip *, const Opn2Plan &, uint32_t);
+
+template <uint32_t CH>
+struct OperatorsOfChannel {
+    static constexpr ChannelOperators by_algorithm[8] = {
+        channel_operators<0, CH>, channel_operators<1, CH>, channel_operators<2, CH>, channel_operators<3, CH>,
+        channel_operators<4, CH>, channel_operators<5, CH>, channel_operators<6, CH>, channel_operators<7, CH>,
+    };
+};
+
+const ChannelOperators *const channel_operators_by_algorithm[6] = {
+    OperatorsOfChannel<0>::by_algorithm, OperatorsOfChannel<1>::by_algorithm, OperatorsOfChannel<2>::by_algorithm,
+    OperatorsOfChannel<3>::by_algorithm, OperatorsOfChannel<4>::by_algorithm, OperatorsOfChannel<5>::by_algorithm,
+};
 
 // The output multiplexer over a whole sample: it locks channels 1, 5, 3, 0, 4 and 2 at
 // positions 0, 4, 8, 12, 16 and 20, their sums as given; the DAC takes positions 4-7.
@@ -1551,28 +1671,29 @@ template <int T>
         chip->ch_lock_r = chip->pan_r[ch];
         if (n == 1 && chip->dacen)
             o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
-        int16_t on[2], off[2];
+        int32_t on_l, on_r, off_lr;
         if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
             int32_t sign = o >> 8;
             if (o >= 0) {
                 o++;
                 sign++;
             }
-            on[0] = (int16_t)((chip->ch_lock_l ? o : sign) * 3);
-            on[1] = (int16_t)((chip->ch_lock_r ? o : sign) * 3);
-            off[0] = off[1] = (int16_t)(sign * 3);
+            on_l = (chip->ch_lock_l ? o : sign) * 3;
+            on_r = (chip->ch_lock_r ? o : sign) * 3;
+            off_lr = sign * 3;
         } else {
-            on[0] = (int16_t)(chip->ch_lock_l ? o : 0);
-            on[1] = (int16_t)(chip->ch_lock_r ? o : 0);
-            off[0] = off[1] = 0;
+            on_l = chip->ch_lock_l ? o : 0;
+            on_r = chip->ch_lock_r ? o : 0;
+            off_lr = 0;
         }
         // The discrete chip's DAC sounds a channel one position in four; the ASIC's in
         // three.
-        for (uint32_t j = 0; j < 4; j++) {
-            bool enable = (T & OPN2_TYPE_YM2612) != 0 ? j == 3 : j != 0;
-            out[4 * n + j][0] = enable ? on[0] : off[0];
-            out[4 * n + j][1] = enable ? on[1] : off[1];
-        }
+        const int16_t on[2] = {(int16_t)on_l, (int16_t)on_r}, off[2] = {(int16_t)off_lr, (int16_t)off_lr};
+        const int16_t *middle = (T & OPN2_TYPE_YM2612) != 0 ? off : on;
+        memcpy(out[4 * n], off, 4);
+        memcpy(out[4 * n + 1], middle, 4);
+        memcpy(out[4 * n + 2], middle, 4);
+        memcpy(out[4 * n + 3], on, 4);
     }
     chip->ch_read = chip->ch_lock;
     chip->mol = out[23][0];
@@ -1598,9 +1719,17 @@ template <int T>
     chip->eg_cycle++;
     position_events(chip, 0);
     eg_shift_check<true>(chip);
-    if (lfo_latched(chip) != plan.lfo)
+    if (lfo_latched(chip) != plan.lfo) {
         plan_increments(plan, chip);
-    chip->busy = 0;
+        run.stable = 0;
+    }
+    // The bus only counts down its busy time and shifts out strobes already taken.
+    if (!bus_quiet(chip)) {
+        for (uint32_t c = 0; c < 24; c++)
+            bus_step(chip);
+    } else {
+        chip->busy = 0;
+    }
 
     uint16_t eg_out_last[4];
     uint8_t reset_last[3];
@@ -1628,35 +1757,52 @@ template <int T>
         // (slots 22 and 23 of the last sample are past their level updates).
         memcpy(chip->eg_kon_latch, chip->mode_kon, sizeof chip->eg_kon_latch);
         memset(chip->eg_kon_csm, 0, sizeof chip->eg_kon_csm);
-        plan.at[0].ksv = (uint8_t)ksv0;
-        uint8_t incs[23];
-        uint32_t ratemax = 0;
-        for (uint32_t s = 0; s < 23; s++) {
-            const Opn2Step &st = plan.at[s];
+        Opn2Step first = plan.at[0];
+        first.ksv = (uint8_t)ksv0;
+        for (uint32_t n = 0; n < 4; n++)
+            first.rate_at[n] = rate_index((first.rates >> (n * 8)) & 0xFF, ksv0);
+        const uint8_t *steps = counting ? rate_steps.at[shift_lock & 15][low_lock & 3] : rate_steps.none;
+        uint8_t incs[23] = {};
+        // A slot that stayed as it was in the last whole sample stays so again, its output
+        // unchanged, unless its rate steps now: only the others are worked through. Slot
+        // 22 is, always.
+        uint32_t stable = run.stable;
+        if (counting) {
+            // The test word reads the steps of slots 20 and 21.
+            stable &= ~(3u << 20);
+            for (uint32_t k = stable; k; k &= k - 1) {
+                const uint32_t s = (uint32_t)__builtin_ctz(k);
+                if (steps[run.stable_rate[s]])
+                    stable &= ~(1u << s);
+            }
+        }
+        uint32_t todo = ~stable & 0x3FFFFFu;
+        for (; todo; todo &= todo - 1) {
+            const uint32_t s = (uint32_t)__builtin_ctz(todo);
+            const Opn2Step &st = s ? plan.at[s] : first;
             uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
             uint32_t level = chip->eg_level[s];
-            uint32_t state = chip->eg_state[s];
-            uint32_t rate = (st.rates >> ((kon && !old ? (uint32_t)EG_ATTACK : state) * 8)) & 0xFF;
+            uint32_t rate = st.rate_at[kon && !old ? (uint32_t)EG_ATTACK : chip->eg_state[s]];
             uint32_t out = level + st.level_add;
             chip->eg_out[s] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
-            uint32_t inc = rate_step(rate, st.ksv, counting, shift_lock, low_lock, &ratemax);
+            uint32_t inc = steps[rate];
             incs[s] = (uint8_t)inc;
-            if (s == 22)
-                break;
-            // Without a step, a slot holding its key in sustain, release or above its
-            // sustain level in decay, and a released one at the bottom or in its
-            // release above it, stay as they are.
-            uint32_t sl = chip->sl[s];
-            bool off = (level & 0x3F0) == 0x3F0;
-            bool held = kon && old && !inc && !off &&
-                        (state == EG_SUSTAIN || state == EG_RELEASE || (state == EG_DECAY && (level >> 4) != (sl << 1)));
-            bool released = !kon && state == EG_RELEASE && (off ? level == 0x3FF : !inc);
-            if (held || released) {
-                chip->pg_reset[s] = 0;
-                chip->eg_kon[s] = (uint8_t)kon;
-            } else {
-                envelope_state<true, false>(chip, s, inc, ratemax, sl, chip->tl[s]);
+            if (slot_update(chip, s, inc, rate_is_max(rate), chip->sl[s], chip->tl[s])) {
+                stable |= 1u << s;
+                // A released slot at the bottom stays there whatever its rate.
+                run.stable_rate[s] = (level & 0x3F0) == 0x3F0 ? (uint8_t)64 : (uint8_t)rate;
             }
+        }
+        run.stable = stable;
+        uint32_t ratemax;
+        {
+            const Opn2Step &st = plan.at[22];
+            uint32_t state = !chip->eg_kon[22] && chip->eg_kon_latch[22] ? (uint32_t)EG_ATTACK : chip->eg_state[22];
+            uint32_t rate = st.rate_at[state];
+            uint32_t out = chip->eg_level[22] + st.level_add;
+            chip->eg_out[22] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
+            incs[22] = steps[rate];
+            ratemax = rate_is_max(rate);
         }
         // Slots 22 and 23 are still in the rate stage's latches.
         chip->eg_inc = incs[22];
@@ -1685,9 +1831,8 @@ template <int T>
     const int16_t out_last[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
     // Slot 0's frequency was selected in the last sample.
     const uint32_t inc0 = phase_increment_of(chip, 0, 0);
-    channel_operators<false>(chip, 0, plan, inc0);
-    for (uint32_t ch = 1; ch < 6; ch++)
-        channel_operators<true>(chip, ch, plan, 0);
+    for (uint32_t ch = 0; ch < 6; ch++)
+        channel_operators_by_algorithm[ch][chip->connect[ch]](chip, plan, inc0);
     memcpy(&chip->eg_out[19], eg_out_now, sizeof eg_out_now);
     memcpy(&chip->pg_reset[19], reset_now, sizeof reset_now);
     // Slots 19-23 take their increments for the next sample; slot 19's is cleared by a
@@ -1711,38 +1856,176 @@ template <int T>
     chip->pg_read = 0;
     chip->eg_read[1] = 0;
     chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
+    // The data latch follows the bus while a register write is latched.
+    if (chip->write_fm_data)
+        chip->data = (uint8_t)(chip->write_data & 0xFF);
 }
 
-// Cycles of one path until the run ends or the path must be chosen again.
-template <int T, bool P, bool N>
+// Whether every strobe has been taken: the bus then only shifts the spent strobe bits
+// out and counts down its busy time.
+bool strobes_taken(const Opn2Chip *chip)
+{
+    return ((chip->write_a | chip->write_d) & 1) == 0 && (chip->write_a_en | chip->write_d_en) == 0;
+}
+
+// envelope_state of a chip without SSG-EG from the rate stage's latches, passing over a
+// slot that stays as it is (slot_update) unless it has a CSM key-on.
+[[gnu::always_inline]] inline void envelope_state_or_stay(Opn2Chip *__restrict chip, uint32_t s)
+{
+    if (chip->eg_kon_csm[s])
+        envelope_state<true>(chip, s);
+    else
+        slot_update(chip, s, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
+}
+
+// Cycles from position c up to position e (c < e <= 24) of a plain chip without SSG-EG
+// whose strobes have all been taken, as clock_cycle runs them. The phase increments, key
+// scaling and AM levels come from the plan but at the first position, whose frequency
+// was selected before the span (perhaps before a register change). The next slot's
+// frequency is selected only at the last position and where the latched register write
+// lands, after which the span ends. Returns the position it ends at; *changed receives
+// the CHANGED_ flags of such a write, with CHANGED_ANY_WRITE.
+enum { CHANGED_ANY_WRITE = 4 };
+
+template <int T>
+[[gnu::noinline]] uint32_t span_cycles(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run,
+                                       int16_t (*__restrict out)[2], uint32_t c, uint32_t e, uint32_t *changed)
+{
+    const uint32_t start = c;
+    run.timers = timers_pending<true>(chip);
+    run.out_kept = false;
+    run.stable = 0;
+    for (uint32_t ch = c % 6; c < e; c++, ch = ch + 1 == 6 ? 0 : ch + 1, out++) {
+        const CycleSlots &at = cycle_slots.at[c];
+        chip->lfo_inc = 0;
+        chip->pg_read >>= 1;
+        chip->eg_read[1] >>= 1;
+        chip->eg_cycle++;
+        if ((kEventPositions >> c) & 1) {
+            position_events(chip, c);
+            if (c == 0 && lfo_latched(chip) != plan.lfo)
+                plan_increments(plan, chip);
+        }
+        eg_shift_check<true>(chip);
+
+        uint32_t strobes;
+        uint16_t busy;
+        memcpy(&strobes, &chip->write_a, 4);
+        memcpy(&busy, &chip->write_busy, 2);
+        if (strobes | busy)
+            bus_step(chip);
+        else
+            chip->busy = 0;
+        if (c - 1 < 2 || run.timers) {
+            timers_step(chip, c);
+            run.timers = timers_pending<true>(chip);
+        }
+        key_on_stage(chip, c, ch);
+        output_stage_plain<T>(chip, c, ch, run);
+        channel_stages(chip, at, ch, 0);
+        operator_and_phase<true>(chip, at);
+
+        uint32_t ksv, lfo_am;
+        if (c == start) {
+            chip->pg_inc[c] = phase_increment_of(chip, c, ch);
+            ksv = envelope_ksv_of(chip, c);
+            lfo_am = envelope_lfo_am_of(chip, c, ch);
+        } else {
+            const Opn2Step &st = plan.at[c];
+            chip->pg_inc[c] = st.inc;
+            ksv = st.ksv;
+            lfo_am = st.lfo_am;
+        }
+        envelope_read_step(chip);
+        envelope_state_or_stay(chip, at.s22);
+        envelope_output<true, true>(chip, at.s23, ch, chip->eg_lfo_am, chip->eg_tl[0]);
+        envelope_rate<false, true>(chip, c, ksv, lfo_am);
+
+        const bool write = (run.write_at >> c) & 1;
+        if (c + 1 == e || write)
+            frequency_select(chip, c, ch);
+        // Without the test bit the divider moves only at position 23, so it can reach its
+        // limit only there or at 0, or where the last strobe left it.
+        if (c == start || c == 0 || c == 23)
+            lfo_step(chip);
+        if (write) {
+            *changed = register_write_at(chip, c, ch) | CHANGED_ANY_WRITE;
+            // Address and latch change only with a strobe: once the latch holds the bus's
+            // byte, writing the position again changes nothing.
+            if (chip->data == (uint8_t)(chip->write_data & 0xFF))
+                run.write_at &= ~(1u << c);
+        }
+        if (chip->write_fm_data)
+            chip->data = (uint8_t)(chip->write_data & 0xFF);
+
+        (*out)[0] = chip->mol;
+        (*out)[1] = chip->mor;
+        if (chip->status_time)
+            chip->status_time--;
+        if (write)
+            return c + 1;
+    }
+    return e;
+}
+
+// The rest of a run of a plain chip without SSG-EG whose strobes have all been taken:
+// whole samples where no register changes, spans of cycles elsewhere. Returns false when
+// a register write touched SSG-EG: the path is then chosen again.
+template <int T>
+[[gnu::always_inline]] inline bool run_stretch(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
+                                               uint32_t count, uint32_t &c, RunCache &run)
+{
+    Opn2Plan &plan = plan_kept;
+    if (!plan_fits(plan, chip))
+        plan_samples(plan, chip);
+    else if (lfo_latched(chip) != plan.lfo)
+        plan_increments(plan, chip);
+    // A write found settled against these registers before is so again.
+    if (run.write_at && (plan.settled_write == write_key(chip) || write_settled(chip, run.write_at))) {
+        run.write_at = 0;
+        plan.settled_write = write_key(chip);
+    }
+    run.stable = 0;
+    // CSM mode changes only with a strobe, the key-on latches only in a span.
+    const bool csm = chip->mode_csm;
+    bool keys_settled = key_on_settled(chip);
+    while (i < count) {
+        if (c == 0 && count - i >= 24 && !run.write_at && !csm && keys_settled) {
+            whole_sample<T>(chip, plan, run, out + i);
+            i += 24;
+            continue;
+        }
+        uint32_t e = count - i < 24 - c ? c + (count - i) : 24;
+        uint32_t changed = 0;
+        uint32_t end = span_cycles<T>(chip, plan, run, out + i, c, e, &changed);
+        i += end - c;
+        c = end == 24 ? 0 : end;
+        if (changed & CHANGED_SSG_EG)
+            return false;
+        if (changed & CHANGED_ANY_WRITE) {
+            if (!plan_fits(plan, chip))
+                plan_samples(plan, chip);
+            // Every position has taken the latch holding the bus's byte.
+            if (!run.write_at)
+                plan.settled_write = write_key(chip);
+        }
+        keys_settled = key_on_settled(chip);
+    }
+    return true;
+}
+
+// Cycles of one path until the run ends or the path must be chosen again. With F (fast)
+// a plain chip without SSG-EG goes on in spans and whole samples once its strobes have
+// been taken; without, every cycle is a single one.
+template <int T, bool F, bool P, bool N>
 [[gnu::always_inline]] inline void run_path(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
                                             uint32_t count, uint32_t &c, uint32_t &ch, RunCache &run)
 {
-    // Whole samples of a plain chip without SSG-EG: the register write is looked at
-    // once it may have settled, again a sample later while it has not.
-    int settled = -1;
-    uint32_t recheck = 0;
-    bool planned = false;
     while (i < count) {
-        if (P && N && c == 0 && count - i >= 24 && bus_quiet(chip) && !chip->mode_csm && key_on_settled(chip)) {
-            if (settled <= 0 && i >= recheck) {
-                settled = write_settled(chip, run.write_at);
-                recheck = i + 24;
-            }
-            if (settled > 0) {
-                if (!planned && !plan_fits(plan_kept, chip))
-                    plan_samples(plan_kept, chip);
-                planned = true;
-                while (count - i >= 24) {
-                    whole_sample<T>(chip, plan_kept, run, out + i);
-                    i += 24;
-                }
-                // The cycles that follow work out their kept values afresh.
-                run_cache_start(&run, chip, 0);
-                run.timers = timers_pending<true>(chip);
-                run.out_kept = false;
-                continue;
-            }
+        if (F && P && N && strobes_taken(chip)) {
+            run_stretch<T>(chip, out, i, count, c, run);
+            ch = c % 6;
+            return;
         }
         bool again = clock_cycle<T, P, false, N>(chip, c, ch, out[i++], run);
         c = c + 1 == 24 ? 0 : c + 1;
@@ -1753,7 +2036,7 @@ template <int T, bool P, bool N>
 }
 
 // count cycles from the chip's position, the position counters kept in registers.
-template <int T>
+template <int T, bool F>
 void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t count)
 {
     uint32_t c = chip->cycles;
@@ -1803,12 +2086,12 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                     continue;
             }
             if (ssg_quiet(chip))
-                run_path<T, true, true>(chip, out, i, count, c, ch, run);
+                run_path<T, F, true, true>(chip, out, i, count, c, ch, run);
             else
-                run_path<T, true, false>(chip, out, i, count, c, ch, run);
+                run_path<T, F, true, false>(chip, out, i, count, c, ch, run);
         } else {
             run.timers = timers_pending<false>(chip);
-            run_path<T, false, false>(chip, out, i, count, c, ch, run);
+            run_path<T, F, false, false>(chip, out, i, count, c, ch, run);
         }
     }
     chip->cycles = c;
@@ -1817,17 +2100,21 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
 
 }  // namespace
 
+// A single cycle takes the reference path, which the runs are checked against.
 void opn2_clock(Opn2Chip *chip, int16_t out[2])
 {
-    opn2_run(chip, (int16_t(*)[2])out, 1);
+    if (opn2_chip_type & OPN2_TYPE_YM2612)
+        run_cycles<OPN2_TYPE_YM2612, false>(chip, (int16_t(*)[2])out, 1);
+    else
+        run_cycles<OPN2_TYPE_YM3438, false>(chip, (int16_t(*)[2])out, 1);
 }
 
 void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count)
 {
     if (opn2_chip_type & OPN2_TYPE_YM2612)
-        run_cycles<OPN2_TYPE_YM2612>(chip, out, count);
+        run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count);
     else
-        run_cycles<OPN2_TYPE_YM3438>(chip, out, count);
+        run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count);
 }
 
 void opn2_fix_after_load(Opn2Chip *chip)

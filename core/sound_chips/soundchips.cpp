@@ -112,7 +112,10 @@ void opn2_cycle_update(int32_t *out, int count)
     Opn2CycleAdapter &a = opn2_adapter;
     static int16_t cycles[1024][2];
     while (count > 0) {
-        int n = count < 1024 ? count : 1024;
+        // A long request runs in chunks that end at a sample's end, so that the chip's
+        // next run starts with a whole sample.
+        int n = 1024 - (int)((opn2_chip.cycles + 1024) % 24);
+        n = count < n ? count : n;
         opn2_run(&opn2_chip, cycles, (uint32_t)n);
         count -= n;
         for (int i = 0; i < n;) {
@@ -227,7 +230,9 @@ void opll_cycle_update(int32_t *out, int count)
         const int32_t quiet[2] = {1, 1};
         for (int k = 0; k < silent; k++, i++)
             opll_ring_step(out + 2 * i, quiet);
-        int n = count - i < 1024 ? count - i : 1024;
+        // Chunks of a long request end at a sample's end, as the OPN2's do.
+        int n = 1024 - (int)((opll_chip.cycles + 1024) % 18);
+        n = count - i < n ? count - i : n;
         if (n > 0) {
             opll_run(&opll_chip, steps, (uint32_t)n);
             for (int k = 0; k < n; k++, i++)

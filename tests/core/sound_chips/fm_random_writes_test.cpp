@@ -379,7 +379,12 @@ INSTANTIATE_TEST_SUITE_P(Chips, Opn2RandomWrites,
                              Opn2Case{"YM2612 sparse writes cycle by cycle", OPN2_TYPE_YM2612, 1, QUIET, 4099, 2616, 0x34D704F1u, 0x030B2253u, 8},
                              Opn2Case{"YM2612 sparse writes in long runs", OPN2_TYPE_YM2612, 4096, QUIET, 4099, 2616, 0x34D704F1u, 0x030B2253u, 8},
                              Opn2Case{"YM3438 sparse writes in runs", OPN2_TYPE_YM3438, 64, QUIET, 4099, 3442, 0x28BF9039u, 0xBAA68DC7u, 8},
-                             Opn2Case{"YM3438 sparse writes in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3442, 0x28BF9039u, 0xBAA68DC7u, 8}),
+                             Opn2Case{"YM3438 sparse writes in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3442, 0x28BF9039u, 0xBAA68DC7u, 8},
+                             // Runs that start and end at every position of a sample, some
+                             // in the busy time or before the latched write has reached its
+                             // slots.
+                             Opn2Case{"YM2612 in runs of 37", OPN2_TYPE_YM2612, 37, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
+                             Opn2Case{"YM3438 quiet in runs of 37", OPN2_TYPE_YM3438, 37, QUIET, 4099, 3441, 0xAE4B3C2Au, 0x208A4BB1u}),
                          case_name<Opn2Case>);
 
 TEST(OpllRandomWrites, OutputAndContextsAsRecorded)
@@ -421,7 +426,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OpllRunsCase{"in long runs, record every 4099 steps", 2413, 4096, 1, 4099, 0x94419AB4u,
                                    0x93DC5567u},
                       OpllRunsCase{"sparse writes step by step", 2416, 1, 8, 4099, 0x9EA57E46u, 0xBEE30F53u},
-                      OpllRunsCase{"sparse writes in long runs", 2416, 4096, 8, 4099, 0x9EA57E46u, 0xBEE30F53u}),
+                      OpllRunsCase{"sparse writes in long runs", 2416, 4096, 8, 4099, 0x9EA57E46u, 0xBEE30F53u},
+                      // Runs that start and end at every step of a sample.
+                      OpllRunsCase{"sparse writes in runs of 37", 2416, 37, 8, 4099, 0x9EA57E46u, 0xBEE30F53u}),
     case_name<OpllRunsCase>);
 
 // From power-on a chip whose keys stay up runs through the silent path; step by step and

@@ -424,9 +424,10 @@ TEST_F(Opn2, SoundingChipInLongRunsAsCycleByCycle)
     }
 }
 
-// Whole samples from records at the edges of the per-sample work (the envelope counter
-// about to step or to carry, the LFO about to move, the rate stage's latches, CSM
-// key-ons left behind) against the same cycles one at a time.
+// Whole samples and runs that start and end inside samples, from records at the edges of
+// the per-sample work (the envelope counter about to step or to carry, the LFO about to
+// move, the rate stage's latches, CSM key-ons left behind) against the same cycles one at
+// a time.
 TEST_F(Opn2, WholeSamplesFromEdgeStatesAsCycleByCycle)
 {
     struct Case {
@@ -467,36 +468,44 @@ TEST_F(Opn2, WholeSamplesFromEdgeStatesAsCycleByCycle)
          }},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        start(c.type);
-        sine_note(700, 4, 3);
-        // Channel 1 by feedback and two stacked modulators, channel 5 in algorithm 4.
-        reg(0xB1, 0x38);
-        reg(0x1B2, 0x04);
-        for (int off : {0x1, 0x5, 0x9, 0xD}) {
-            reg(0x30 + off, 0x21);
-            reg(0x40 + off, 0x10);
-            reg(0x50 + off, 0x1C);
-            reg(0x130 + off + 1, 0x12);
-            reg(0x140 + off + 1, 0x08);
-            reg(0x150 + off + 1, 0x19);
+        // Whole samples from position 0, then runs from the edited record at other positions.
+        for (int runs : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (runs ? ", odd runs" : ""));
+            start(c.type);
+            sine_note(700, 4, 3);
+            // Channel 1 by feedback and two stacked modulators, channel 5 in algorithm 4.
+            reg(0xB1, 0x38);
+            reg(0x1B2, 0x04);
+            for (int off : {0x1, 0x5, 0x9, 0xD}) {
+                reg(0x30 + off, 0x21);
+                reg(0x40 + off, 0x10);
+                reg(0x50 + off, 0x1C);
+                reg(0x130 + off + 1, 0x12);
+                reg(0x140 + off + 1, 0x08);
+                reg(0x150 + off + 1, 0x19);
+            }
+            reg(0xA5, 0x22);
+            reg(0xA1, 0x81);
+            reg(0x1A6, 0x1B);
+            reg(0x1A2, 0x44);
+            reg(0x22, 0x0C);
+            reg(0x28, 0xF1);
+            reg(0x28, 0xF6);
+            clock(300);
+            run_to_cycle(0);
+            c.edit(chip);
+            if (runs) {
+                for (uint32_t n : {1u, 5u, 13u, 2u, 23u, 7u, 19u, 49u, 11u, 3u, 17u, 24u * 50 + 5})
+                    expect_long_run_as_cycle_by_cycle(n);
+                continue;
+            }
+            // The records must agree after each of the first samples, after a long run and
+            // inside a sample.
+            for (int k = 0; k < 24; k++)
+                expect_long_run_as_cycle_by_cycle(24);
+            expect_long_run_as_cycle_by_cycle(24 * 100);
+            expect_long_run_as_cycle_by_cycle(24 * 110 + 7);
         }
-        reg(0xA5, 0x22);
-        reg(0xA1, 0x81);
-        reg(0x1A6, 0x1B);
-        reg(0x1A2, 0x44);
-        reg(0x22, 0x0C);
-        reg(0x28, 0xF1);
-        reg(0x28, 0xF6);
-        clock(300);
-        run_to_cycle(0);
-        c.edit(chip);
-        // The records must agree after each of the first samples, after a long run and
-        // inside a sample.
-        for (int k = 0; k < 24; k++)
-            expect_long_run_as_cycle_by_cycle(24);
-        expect_long_run_as_cycle_by_cycle(24 * 100);
-        expect_long_run_as_cycle_by_cycle(24 * 110 + 7);
     }
 }
 
