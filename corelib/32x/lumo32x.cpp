@@ -12,6 +12,7 @@
 #include "lumo.h"
 #include "lumo32x_map.h"
 #include "lumo_host.h"
+#include "mcd.h"
 #include "memmap.h"
 #include "pwm.h"
 #include "sh2_peri.h"
@@ -134,7 +135,12 @@ void Lumo32xShutdown(void)
     Lumo32x.sh2_regs[0] &= (uint16_t)~P32X_SH2_ADEN;
     Lumo.est.rendstatus_old = -1;
     LumoIn.hardware &= (uint16_t)~HW_32X;
-    LumoMemSetup();
+    // A Mega CD + 32X disc goes back to the Mega CD's map, with the gate array and the
+    // sub CPU's side.
+    if (LumoIn.hardware & HW_MCD)
+        LumoMemSetupCD();
+    else
+        LumoMemSetup();
     if (LumoCartMemSetup)
         LumoCartMemSetup();
     emu_32x_startup();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "lumo32x.h"
 #include "test_cases.h"
 
 namespace {
@@ -445,6 +446,22 @@ TEST_F(McdTest, IoPageOutsideTheGateArrayIsTheMegaDrives)
     m68k_write16(0xA11100, 0x0000);
     EXPECT_EQ(Lumo.m.z80_run, 1);
     EXPECT_EQ(m68k_read16(0xA13000), 0);
+}
+
+// A Mega CD + 32X disc whose 32X goes off (ADEN cleared, or a state without 32X chunks)
+// keeps the Mega CD's map: the BIOS at 0, the gate array and program RAM for the sub CPU.
+TEST_F(McdTest, The32xSwitchedOffLeavesTheMegaCdMap)
+{
+    Lumo_mcd->prg_ram[0x100] = 0x1234;
+    Lumo32xStartup();
+    ASSERT_NE(LumoIn.hardware & HW_32X, 0);
+    Lumo32xShutdown();
+    EXPECT_EQ(LumoIn.hardware & (HW_32X | HW_MCD), HW_MCD);
+    EXPECT_EQ(main_word(0x000000), 0x00FF);
+    EXPECT_EQ(sub_word(0x000200), 0x1234);
+    m68k_write8(0xA12001, 1);  // the sub CPU out of reset through the gate array
+    EXPECT_EQ(misc().sub_reset_busreq, 1);
+    EXPECT_EQ(main_word(0xA12000) & 3, 1);
 }
 
 }  // namespace
