@@ -1095,6 +1095,28 @@ template <bool P, bool N>
 // One cycle on chip type T; returns true when a strobe was taken or the path must be
 // chosen again. With S (silent, only with P) the chip_silent state holds and the stages
 // it leaves unchanged are skipped; with N the ssg_quiet state holds.
+// The bus, the timers and the key-on stage of position c. With no strobe in the pipe and
+// no busy time left the bus only clears busy; outside positions 1 and 2 idle timers stay
+// as they are.
+template <bool P>
+[[gnu::always_inline]] inline void bus_timers_key_on(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch,
+                                                     RunCache &run)
+{
+    uint32_t strobes;
+    uint16_t busy;
+    memcpy(&strobes, &chip->write_a, 4);  // write_a, write_d and their enables
+    memcpy(&busy, &chip->write_busy, 2);  // write_busy, write_busy_cnt
+    if (strobes | busy)
+        bus_step(chip);
+    else
+        chip->busy = 0;
+    if (c - 1 < 2 || run.timers) {
+        timers_step(chip, c);
+        run.timers = timers_pending<P>(chip);
+    }
+    key_on_stage(chip, c, ch);
+}
+
 template <int T, bool P, bool S, bool N>
 inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out,
                         RunCache &run)
@@ -1117,23 +1139,7 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         chip->eg_timer &= (uint16_t)~(1u << chip->eg_cycle);
     eg_shift_check<P>(chip);
 
-    // With no strobe in the pipe and no busy time left the bus only clears busy.
-    uint32_t strobes;
-    uint16_t busy;
-    memcpy(&strobes, &chip->write_a, 4);  // write_a, write_d and their enables
-    memcpy(&busy, &chip->write_busy, 2);  // write_busy, write_busy_cnt
-    if (strobes | busy)
-        bus_step(chip);
-    else
-        chip->busy = 0;
-
-    // Outside positions 1 and 2 idle timers stay as they are.
-    if (c - 1 < 2 || run.timers) {
-        timers_step(chip, c);
-        run.timers = timers_pending<P>(chip);
-    }
-
-    key_on_stage(chip, c, ch);
+    bus_timers_key_on<P>(chip, c, ch, run);
 
     // Channel output.
     const uint32_t test_out = test_bit<P>(chip->mode_test_2c[5]);
@@ -1908,19 +1914,7 @@ template <int T>
         }
         eg_shift_check<true>(chip);
 
-        uint32_t strobes;
-        uint16_t busy;
-        memcpy(&strobes, &chip->write_a, 4);
-        memcpy(&busy, &chip->write_busy, 2);
-        if (strobes | busy)
-            bus_step(chip);
-        else
-            chip->busy = 0;
-        if (c - 1 < 2 || run.timers) {
-            timers_step(chip, c);
-            run.timers = timers_pending<true>(chip);
-        }
-        key_on_stage(chip, c, ch);
+        bus_timers_key_on<true>(chip, c, ch, run);
         output_stage_plain<T>(chip, c, ch, run);
         channel_stages(chip, at, ch, 0);
         operator_and_phase<true>(chip, at);
