@@ -388,8 +388,9 @@ TopicEntries entries_of(const std::string &m, const GuideTopic &topic)
         std::string text(out.data() + p[i].start, p[i].length);
         if (p[i].kind == GUIDE_PARA_SUB_HEADING) t.blocks.push_back("");
         t.blocks.back() += text + "\n";
-        if (p[i].kind == GUIDE_PARA_SUB_HEADING) t.entries.push_back({text, (int)t.blocks.size() - 1});
-        if (p[i].kind == GUIDE_PARA_ROW) t.entries.push_back({text.substr(0, p[i].name_length), (int)t.blocks.size() - 1});
+        int block = (int)t.blocks.size() - 1;
+        if (p[i].kind == GUIDE_PARA_SUB_HEADING) t.entries.push_back({text, block});
+        if (p[i].kind == GUIDE_PARA_ROW) t.entries.push_back({text.substr(0, p[i].name_length), block});
     }
     return t;
 }
