@@ -322,8 +322,9 @@ TEST_F(SettingsProgram, UserGuide)
         EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 16);
         std::string video = guide_topic_text(g, L"Video");
         EXPECT_NE(video.find("Fullscreen (Alt+Enter)\r"), std::string::npos) << video.substr(0, 300);
-        EXPECT_NE(video.find("Start Game in Fullscreen\rEvery game opens in fullscreen"), std::string::npos);
-        EXPECT_NE(guide_topic_text(g, L"Game List and Storyware").find("Storyware window\r"), std::string::npos);
+        const char *last = "Every game opens in fullscreen (Settings window: Video tab, Start Game in Fullscreen).";
+        EXPECT_NE(video.find(last), std::string::npos) << video.substr(video.size() > 300 ? video.size() - 300 : 0);
+        EXPECT_NE(guide_topic_text(g, L"Game List and Storyware").find("Storyware window"), std::string::npos);
         std::string chapter = guide_topic_text(g, L"Settings Window");
         ASSERT_FALSE(chapter.empty());
         EXPECT_NE(chapter.find("Colorful Icons"), std::string::npos) << chapter.substr(0, 300);

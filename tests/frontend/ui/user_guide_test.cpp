@@ -210,8 +210,8 @@ TEST(UserGuide, BuiltTextHasAMenuSectionPerMenuThenTheChapters)
     GuideTopic topics[GUIDE_TOPICS];
     int n = user_guide_topics(m.c_str(), topics);
     const char *const expect[] = {"Introduction", "File", "Emulation", "View", "Video", "Audio", "Input", "Tools",
-                                  "Options", "Help", "Settings Window", "Controls and Hotkeys Windows",
-                                  "Cheats and Debugger Windows", "Netplay Window", "Game List and Storyware",
+                                  "Options", "Help", "Settings Window", "Controls and Hotkeys",
+                                  "Cheats and Debugger", "Netplay Window", "Game List and Storyware",
                                   "BIOS and Firmware Files"};
     ASSERT_EQ(n, (int)(sizeof expect / sizeof *expect));
     for (int i = 0; i < n; i++) EXPECT_STREQ(topics[i].title, expect[i]);
