@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,16 @@ std::string marked(const char *text)
     std::string s = m ? m : "";
     std::free(m);
     return s;
+}
+
+// The whole guide in English; empty when out of memory.
+std::string built_text(void)
+{
+    tr_catalogue_drop();
+    char *raw = user_guide_build_text();
+    std::string text = raw ? raw : "";
+    std::free(raw);
+    return text;
 }
 
 TEST(UserGuide, MarkingRules)
@@ -197,11 +206,8 @@ TEST(UserGuide, SettingsChapterRowsHaveEmptyNames)
 
 TEST(UserGuide, BuiltTextHasAMenuSectionPerMenuThenTheChapters)
 {
-    tr_catalogue_drop();
-    char *raw = user_guide_build_text();
-    ASSERT_NE(raw, nullptr);
-    std::string text = raw;
-    std::free(raw);
+    std::string text = built_text();
+    ASSERT_FALSE(text.empty());
     for (size_t i = 0; i < text.size(); i++)
         if (text[i] == '\n') {
             ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
@@ -465,14 +471,12 @@ TEST(UserGuide, EveryMenuItemHasItsEntry)
 {
     MenuNode menu;
     ASSERT_TRUE(read_main_menu(menu)) << VANTREL_MENU_RC;
-    tr_catalogue_drop();
     hotkey_set_defaults(hotkey_settings.keys);
     hotkey_settings.disabled = 0;
     hotkey_host.key_name = us_key_name;
-    char *raw = user_guide_build_text();
-    ASSERT_NE(raw, nullptr);
-    std::string m = marked(raw);
-    std::free(raw);
+    std::string text = built_text();
+    ASSERT_FALSE(text.empty());
+    std::string m = marked(text.c_str());
     GuideTopic topics[GUIDE_TOPICS];
     int topic_count = user_guide_topics(m.c_str(), topics);
 
@@ -509,11 +513,8 @@ TEST(UserGuide, EveryMenuItemHasItsEntry)
 // it with that label.
 TEST(UserGuide, TheSettingsItNamesExist)
 {
-    tr_catalogue_drop();
-    char *raw = user_guide_build_text();
-    ASSERT_NE(raw, nullptr);
-    std::string text = raw;
-    std::free(raw);
+    std::string text = built_text();
+    ASSERT_FALSE(text.empty());
     const std::string lead = "Settings window: ";
     int mentions = 0;
     for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
