@@ -1,7 +1,9 @@
-// The User Guide's built-in text: an opening, one section per menu, the chapters of the
-// Controls, Cheats and Netplay windows and the table of BIOS and firmware files. The
-// Settings chapter is made from the Settings window's own table. Sections are lines in
-// capitals, items are "  Name:" lines and their paragraphs are indented by three spaces.
+// The User Guide's built-in text: an opening, one section per menu with an entry for each
+// of its items, the chapters of the program's windows and the table of BIOS and firmware
+// files. The Settings chapter is made from the Settings window's own table. Sections are
+// lines in capitals, items are "  Name:" lines or rows ("   Name", a tab and the text),
+// and their paragraphs are indented by three spaces. The parts of one list are joined
+// with a blank line between them.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,250 +14,935 @@
 namespace {
 
 const char *const guide_menus[] = {
-    R"(Vantrel plays games of Sega's 8-bit and 16-bit consoles: the Mega Drive (Genesis), the Mega CD (Sega CD), the 32X, the Master System and Mark III, the Game Gear, the SG-1000 and SC-3000, and the Sega Pico. Open a game from the File menu, drop a file on the window, or pick one from the game list that shows while no game runs. Games can be plain ROM files, ZIP or 7z archives holding one, or disc images (cue sheets with their tracks, CHD and ISO files).
-Each menu item is described below under its menu, in the order the menu shows it. The Settings chapter lists every option of the Settings window, and the last chapters describe the Controls, Cheats and Netplay windows and the BIOS files some consoles need.
-
-FILE
-  Open Game... (Ctrl+O):
-   Opens a game file. The dialog starts in your game folder and lists every kind of file Vantrel can play, archives included. An archive that holds several games asks which one to start.
-  Open Disc from Drive:
-   Plays the Mega CD disc in your computer's optical drive, as if the disc were an image file. With more than one drive, the submenu lists each drive with the name of the disc in it.
-  Game Folder... (Ctrl+R):
-   Chooses the folder the game list shows. The list is built from the games found there, with subfolders when Scan Subfolders is on.
-  Recent Files:
-   The last ten games you played, newest first. Clear Recent Files at the bottom of the submenu empties the list.
-  Game Information...:
-   Shows what the game's header says about it: its names, the product code, the regions it was made for, the size of its ROM and save memory, and whether its checksum is right. Copy puts the whole table on the clipboard.
-  Change Disc...:
-   For a Mega CD game on several discs: opens the tray, lets you pick the next disc and closes the tray again, while the game keeps its place. Disc sets listed in an M3U file offer their discs directly.
-  Run Mega CD BIOS:
-   Starts the Mega CD without a disc, with the BIOS of the region you pick, so you can use its CD player and backup memory manager. The BIOS file must be in the BIOS folder (see BIOS and Firmware Files).
-  Apply Patch...:
-   Applies an IPS or BPS patch (or one inside a ZIP or 7z archive) to the running cartridge game without changing the game's file. The patched game starts again at once and keeps the battery saves, states and cheats of the game. A BPS patch made for another game is refused.
-  Open Vantrel Folder:
-   Opens the folder that holds your settings, saves, states, screenshots and recordings in Explorer.
-  Exit:
-   Closes Vantrel. The running game's battery save is written first.
-
-EMULATION
-  Pause (F2 / Pause):
-   Stops the game where it is, with its sound. Press it again to go on. Advance One Frame, a hotkey you can set, runs one frame at a time while paused.
-  Stop (F3):
-   Ends the game and goes back to the game list. Battery saves are written, and with Auto Resume on the game's place is kept.
-  Reset (F4):
-   Presses the console's reset button. Games keep what the console keeps over a reset.
-  Hard Reset (Ctrl+F4):
-   Switches the console off and on again: memory is cleared and the game starts from its first screen.
-  Load State:
-   Puts the game back to a moment you saved. Load State from Selected Slot (F8) uses the slot chosen under Select State Slot; Load State from Slot picks any of the ten; Load State from File opens a state saved anywhere. Load Backup State offers the three states Vantrel kept before you last overwrote a slot. Undo Load State (Ctrl+F8) takes back the last load.
-  Save State:
-   Saves the game's whole moment, to be loaded later. Save State to Selected Slot (F5) uses the chosen slot; Save State to Slot picks any of the ten; Save State to File saves where you choose. Undo Save State (Ctrl+F5) puts back what the slot held before.
-  Select State Slot:
-   Chooses the slot that F5 and F8 use. The menu shows which slots hold a state.
-  Manage States...:
-   Shows the ten slots of the game with their pictures and times. Click a slot to load it, double-click an empty one to save, and right-click for more.
-  Fast Forward (Tab):
-   Runs the game as fast as your computer can, for skipping slow parts. As a hotkey it works while held, or as a switch, as the Hotkeys window sets.
-  Rewind (Backspace):
-   Runs the game backwards through the last seconds. How far back you can go is set in the Settings window.
-  Game Speed:
-   Slower (Ctrl+-), Normal (Ctrl+0) and Faster (Ctrl++) change the speed in steps from 25% to 400%. The sound follows the speed. Netplay always runs at normal speed.
-  Run-Ahead:
-   Takes away one or two frames of the delay between pressing a button and seeing the result, by running the game ahead in the background. It needs a faster computer and does not work in netplay.
-  Auto Resume:
-   When on, closing a game keeps its place, and opening it again continues from there.
-  Pause When Inactive:
-   Pauses the game while another program's window is in front, and goes on when you come back.
-
-VIEW
-  View Mode:
-   Shows the game list as a list of names with columns, or as a grid of covers.
-  Grid Size:
-   The size of the covers in the grid view, from Tiny to Extra Large.
-  Style:
-   Classic draws the windows with the standard Windows controls and fonts; Modern draws them in Vantrel's own flat look.
-  Theme:
-   The colours of the program. System follows the light or dark choice of Windows; Light and Dark are fixed; the gem themes give the dark look a colour of their own.
-  Toolbars:
-   Shows or hides the toolbar, its labels, the search bar, the filter bar and the status bar, and sets the toolbar's size. Hide All Bars hides them all at once (set a hotkey for it first, so you can bring them back). Toolbar in Fullscreen shows the toolbar when the mouse reaches the top of the screen in fullscreen.
-  Game List:
-   How the game list looks: the spacing of its rows, the columns it shows, only your favourites, or the games you played last. Clean Game Names hides the tags in brackets that file names often carry; Show Grid Lines draws lines between rows; Group by Console sorts the list into a group per console; Show Letter Strip adds a strip of letters for jumping through the list.
-  Always on Top:
-   Keeps the Vantrel window in front of other windows.
-  Reset Window Size:
-   Gives the window the size of the chosen Window Size again, after you dragged it larger or smaller.
-
-VIDEO
-  Window Size:
-   The size of the game picture in the window, as a multiple of the console's own picture, from 1x to 10x.
-  Fullscreen (Alt+Enter):
-   Fills the screen with the game. Press Alt+Enter or Esc to go back to a window.
-  Render Filter:
-   Filters that redraw the console's picture at a higher size, from smooth scalers to ones that keep pixel edges sharp. None shows the pixels as they are.
-  Scaling Filter:
-   How the picture is stretched to the window: Nearest keeps hard pixels, Sharp Nearest keeps them even at sizes that are not whole multiples, Bilinear and Bicubic smooth them, and Sharp Bilinear smooths only the edges between pixels.
-  Shaders:
-   Loads a shader preset (a .slangp file) that redraws the picture, for example as a CRT screen. Preset Browser lists the presets in your Shaders folder with a preview; Shader Parameters adjusts the values the preset offers. Skip Render Filter with Shaders gives the shader the console's own pixels. Shaders need the Direct3D 11 or 12 renderer.
-  Visual Effects:
-   Deinterlacing steadies games that use the interlaced mode; Dither Smoothing blends the dither patterns games used for transparency; Integer Scaling keeps the picture at a whole multiple of its size; Flicker Blending blends sprites that games show on every other frame; Brighten raises the picture's brightness.
-  Color Correction:
-   Gives the colours the look they had on the console's own screen. Light changes them a little, Full shows the Game Gear's screen as it was.
-  LCD Ghosting:
-   Lets each frame fade into the next, as on the Game Gear's slow screen.
-  Picture Adjustments...:
-   Brightness, contrast, saturation, gamma and hue of the picture, with a preview while you move them.
-  Scanlines:
-   Draws dark lines between the picture's lines, as on a television. The percentage is how dark they are.
-  NTSC Filter:
-   Shows the picture as it came through a television's composite, S-Video or RGB input, with the colour bleeding of those signals.
-  Aspect Ratio:
-   The shape of the picture: the console's own pixels, square pixels, a 4:3 television, or stretched to 16:9.
-  Rotation:
-   Turns the picture, for games made for a monitor on its side.
-  Borders:
-   Shows or hides the border around the picture that televisions of the time did not show.
-  Frameskip:
-   Skips drawing some frames when the computer cannot keep up, to keep the sound smooth. Auto skips only when needed; the other choices skip when the sound buffer runs low.
-  Renderer:
-   How the picture reaches the screen: GDI works everywhere; Direct3D 9, 11 and 12 use the graphics card, and 11 and 12 run shaders.
-  VSync:
-   Waits for the screen's refresh before showing a frame, so the picture does not tear.
-  Variable Refresh Rate:
-   On a screen with G-Sync or FreeSync, lets the screen follow the game's own frame rate. It needs Direct3D 11 or 12 and fullscreen.
-  Start Game in Fullscreen:
-   Every game opens in fullscreen.
-
-AUDIO
-  Mute:
-   Silences all sound, or only one of the console's sound chips: FM, PSG, DAC, the 32X's PWM or the Mega CD's CD audio.
-  Console Model:
-   The sound of the Mega Drive model you choose. Model 1 has the duller sound of the first consoles; Model 2 the cleaner sound of later ones. Default uses the one each game sounds best with.
-  Tone and Effects:
-   High-Quality PSG Resampling gives the PSG chip a cleaner sound; Low-Pass Filter and 3-Band EQ soften or shape the sound (set the bands in Levels and Latency); Mono Output mixes both channels into one.
-  Stereo Width:
-   How far apart the left and right channels sound.
-  Bass Boost:
-   Adds low tones, from Light to Strong.
-  Overdrive:
-   Adds a warm distortion to loud sounds.
-  Even Out Loudness:
-   Makes quiet and loud games play at a similar level.
-  Levels and Latency...:
-   The volume of each sound chip, the master volume, the filters and the sound delay, with level meters while the game plays.
-
-INPUT
-  Controls...:
-   Chooses the device of each player (keyboard, game pad or mouse), the controller each console port has, and which key or button does what.
-  Hotkeys...:
-   Sets the keys and pad buttons for Vantrel's own commands: states, fast forward, rewind, fullscreen and many more. The keys shown in the menus follow what you set here.
-  Enable Background Input:
-   Game pads keep working while another program's window is in front.
-
-TOOLS
-  Cheats... (Ctrl+C):
-   Opens the list of cheat codes for the game (see Cheats Window).
-  Cheat Search...:
-   Finds where the game keeps a value, such as your lives or money, by searching its memory again each time the value changes. Found addresses can be frozen or turned into cheats.
-  Netplay...:
-   Plays the game with a friend on another computer, over the local network or the internet (see Netplay Window). Stop Netplay ends the session.
-  Debugger...:
-   Shows the consoles' processors, memory and chips: disassembly with breakpoints and stepping, a memory viewer, RAM watch and RAM search, and views of the video and sound chips.
-  Fix Checksum...:
-   For a Mega Drive game whose header checksum is wrong: saves a copy of the game with the right checksum (and, if you wish, the right ROM End) under a new name, so games that check it start. The game's own file is not changed.
-  Record:
-   Records the game: an animated GIF, a video with sound, the sound alone, or a VGM file of the sound chips' music. Stop Recording ends it and saves the file in the Recordings folder. Record Input saves your button presses from a fresh start of the game, and Play Input Recording plays such a recording back.
-  Save Screenshot (F12):
-   Saves the picture as a PNG file in the Screenshots folder.
-
-OPTIONS
-  Settings...:
-   Opens the Settings window with all options on six tabs (see Settings Window).
-  Region:
-   The region the console claims to be from. Auto Detect picks it from the game, in the preferred order when a game was made for several regions. Some games run at another speed or in another language in another region.
-  Force VDP Mode:
-   Runs the picture at 60 Hz (NTSC) or 50 Hz (PAL) whatever the region.
-  Console:
-   For 8-bit games: the console they run on, from the SG-1000 to the Master System II and the Game Gear, or a Mega Drive playing them. The choice applies the next time a game is opened.
-  Language:
-   The language of Vantrel's menus and windows. Vantrel restarts to change it.
-
-HELP
-  Keyboard Shortcuts (F1):
-   Lists every key that does something, with what it does.
-  User Guide:
-   This window.
-  About Vantrel:
-   The version of Vantrel and who made it.
-)",
+    // The opening
+    "Vantrel plays games of Sega's 8-bit and 16-bit consoles: the Mega Drive (Genesis), the Mega CD (Sega "
+    "CD), the 32X, the Master System and Mark III, the Game Gear, the SG-1000 and the Sega Pico. Games can "
+    "be plain cartridge files, ZIP, 7z or GZ archives holding them, or disc images (cue sheets with their "
+    "tracks, CHD and ISO files); a Sega CD disc can also be played from your computer's optical drive.\n"
+    "To start, choose the folder that holds your games with File > Game Folder... (Ctrl+R): the game list "
+    "then shows them, with covers and consoles. Double-click a game (or select it and press Enter) to play "
+    "it, or open any file with File > Open Game... (Ctrl+O) or by dropping it on the window. Stop (F3) goes "
+    "back to the list. The keyboard works as player 1's pad at once (arrows, Num 1 2 3 for A B C, Enter for "
+    "Start), and a connected game pad needs no setup; Input > Controls... changes the keys and buttons.\n"
+    "Each menu item is described below under its menu, in the order the menu shows it, with its keyboard "
+    "shortcut in brackets and, where the Settings window has the same option, where to find it there. "
+    "Shortcuts are the ones a new copy of Vantrel uses; Input > Hotkeys... changes them, and the menus show "
+    "your own. The chapters after the menus describe the Settings window, the Controls and Hotkeys windows, "
+    "the Cheats and Debugger windows, the Netplay window, the game list with the Storyware window, and the "
+    "BIOS files some consoles need.\n"
+    "Vantrel keeps your settings, saves, save states, screenshots, recordings and covers in folders beside "
+    "the program (or in your user folder when the program's folder cannot be written); File > Open Vantrel "
+    "Folder shows them, and the Settings window's Data Folders... button moves them.\n",
+    // File
+    "FILE\n"
+    "  Open Game... (Ctrl+O):\n"
+    "   Opens a game file with the file dialog. It starts in your game folder and lists every kind of file "
+    "Vantrel plays: Mega Drive, Pico and 32X cartridges (.md, .gen, .bin, .smd, .mdx, .68k, .32x), Master "
+    "System, Game Gear and SG-1000 cartridges (.sms, .gg, .sg), Mega CD discs (.cue, .iso, .chd) and "
+    "archives (.zip, .7z, .gz). An archive that holds more than one game asks which one to start. To start a "
+    "disc made for the Mega CD and the 32X together, choose the file type \"Mega CD 32X / Sega CD 32X\" before "
+    "you pick the file.\n"
+    "   You can also drop a game file on the window. Dropping a save state (.vnstate) or a cheat file (.cht) "
+    "on a running game loads it instead.\n"
+    "  Open Disc from Drive:\n"
+    "   Plays the Mega CD / Sega CD disc in your computer's optical drive, reading it as it goes. When discs "
+    "are found in more than one drive, a message asks you to open the File menu again: the item is then a "
+    "submenu with one entry per drive, with its letter and the disc's title. When no Sega CD disc is found, "
+    "a message says so.\n"
+    "  Game Folder... (Ctrl+R):\n"
+    "   Chooses the main folder of your games. The game list shows the games found there and, unless you "
+    "turn it off, in its subfolders. To use more than one folder, or to leave some folders out, use the Game "
+    "Folders... button of the Settings window (Settings window: General tab, Game Folders...).\n"
+    "  Recent Files:\n"
+    "   The last ten games you opened, newest first, each with its console on the right. Choose one to open "
+    "it again. When a file has been moved or deleted, Vantrel offers to take it off the list. Games started "
+    "with Run Mega CD BIOS and discs played from a drive are not added. Names follow Clean Game Names (View "
+    "> Game List).\n"
+    "   Clear Recent Files\tEmpties this list. The Recently Played block of the game list is kept.\n"
+    "   (Nothing Yet)\tShown, grayed, while the list is empty.\n"
+    "  Game Information...:\n"
+    "   Shows what the running game's file and cartridge header say about it: the name, console, genre, file "
+    "size, CRC32 and location; the header's console name, titles, product code, regions, copyright, "
+    "controllers and save memory; the ROM size and whether the checksum in the header matches the one "
+    "Vantrel calculates. With no game running it shows the game selected in the game list. Copy puts the "
+    "whole table on the clipboard; right-click a row to copy its value.\n"
+    "  Change Disc...:\n"
+    "   For a Mega CD game on several discs: puts another disc in the drive while the game keeps running. "
+    "Choose the next disc's image file (or, for a disc played from your optical drive, put the next disc in "
+    "the drive and press OK). Most games also ask for the next disc themselves when they open the tray: "
+    "Vantrel then asks whether to insert it. Grayed unless a Mega CD game runs.\n"
+    "  Run Mega CD BIOS:\n"
+    "   Starts the Mega CD without a disc, on the BIOS of the region you choose, so you can use its CD "
+    "player and its backup memory manager (to look at or delete saves). The BIOS file must be in the BIOS "
+    "folder; a message names the missing file otherwise (see BIOS and Firmware Files). The BIOS run is not "
+    "added to the recent files.\n"
+    "   USA\tRuns bios_CD_U.bin, the Sega CD BIOS.\n"
+    "   Europe\tRuns bios_CD_E.bin, the European Mega CD BIOS.\n"
+    "   Japan\tRuns bios_CD_J.bin, the Japanese Mega CD BIOS.\n"
+    "  Apply Patch...:\n"
+    "   Applies an IPS or BPS patch (a translation or a fix, also one inside a ZIP or 7z archive) to the "
+    "running cartridge game, without changing the game's file: the game starts again from the patched copy, "
+    "and keeps its battery saves, states and cheats. The patch lasts until the game is opened again. A BPS "
+    "patch made for another version of the game is refused with a message, and disc games cannot be patched. "
+    "Grayed while no game runs.\n"
+    "  Open Vantrel Folder:\n"
+    "   Opens the folder that holds Vantrel's settings and the BIOS, Saves, States, Screenshots, Recordings, "
+    "Cheats and Images folders in Explorer. Put BIOS files in its BIOS folder.\n"
+    "  Exit:\n"
+    "   Closes Vantrel. While a game runs it asks first, unless you turned that off (Settings window: "
+    "General tab, Confirm Exit While Playing): Stop Emulation goes back to the game list, Exit closes the "
+    "program. With Auto Resume on, the question has a box \"Resume this game next time\". Battery saves are "
+    "written before the game closes.\n",
+    // Emulation
+    "EMULATION\n"
+    "  Pause (F2 / Pause):\n"
+    "   Stops the game where it is, with its sound, and goes on when chosen again. While paused, the Advance "
+    "One Frame While Paused key (\\ by default) runs one frame at a time. Ctrl+P pauses and opens the pause "
+    "menu over the picture instead (Resume, Save State, Load State, Save Screenshot, Sound On / Off, "
+    "Fullscreen, Reset and Quit), which player 1's pad can work too. Grayed while no game runs; not "
+    "available during netplay, where the game cannot wait.\n"
+    "  Stop (F3):\n"
+    "   Ends the game and goes back to the game list. Battery saves are written, and with Auto Resume on the "
+    "game's place is kept as its resume point.\n"
+    "  Reset (F4):\n"
+    "   Presses the console's reset button: the game starts again, and what the console keeps over a reset "
+    "stays. During netplay it is not available.\n"
+    "  Hard Reset (Ctrl+F4):\n"
+    "   Switches the console off and on again: the battery save is written and read back, memory is cleared "
+    "and the game starts from its first screen. Use it when a game hangs or a cheat left it in a bad state.\n"
+    "  Load State:\n"
+    "   Puts the game back to a moment saved in a save state. A state holds the whole console, so everything "
+    "is as it was, the picture and the music too. States are kept per game, in ten slots and in files of "
+    "your own. A state saved from a different file of the same name asks before it is loaded. States are not "
+    "available during netplay.\n"
+    "  Load State from Selected Slot (F8):\n"
+    "   Loads the slot chosen under Select State Slot (F6 and F7 choose the previous and next slot). A slot "
+    "that holds nothing says so.\n"
+    "  Load State > Load State from Slot:\n"
+    "   Loads one of the ten slots directly; each item shows when its state was saved, and empty slots are "
+    "grayed. The number keys 0 to 9 load the slots at any time while the game runs.\n"
+    "   Slot 0 (0)\tLoads slot 0.\n"
+    "   Slot 1 (1)\tLoads slot 1.\n"
+    "   Slot 2 (2)\tLoads slot 2.\n"
+    "   Slot 3 (3)\tLoads slot 3.\n"
+    "   Slot 4 (4)\tLoads slot 4.\n"
+    "   Slot 5 (5)\tLoads slot 5.\n"
+    "   Slot 6 (6)\tLoads slot 6.\n"
+    "   Slot 7 (7)\tLoads slot 7.\n"
+    "   Slot 8 (8)\tLoads slot 8.\n"
+    "   Slot 9 (9)\tLoads slot 9.\n"
+    "  Load State from File...:\n"
+    "   Loads a state saved anywhere with Save State to File..., or a slot file of another game folder "
+    "(.vnstate and .vn0 to .vn9 files).\n"
+    "  Load State > Load Backup State:\n"
+    "   While you play, Vantrel can save a backup state every few minutes (Settings window: Emulation tab, "
+    "Backup State). These items load the three newest backups, for when you forgot to save or a save went "
+    "wrong. Each is grayed while it does not exist.\n"
+    "   Newest\tThe last backup.\n"
+    "   Second Newest\tThe one before it.\n"
+    "   Third Newest\tThe oldest of the three.\n"
+    "  Undo Load State (Ctrl+F8):\n"
+    "   Takes back the last load: the game goes back to the moment just before you loaded, so a wrong key "
+    "costs nothing. Grayed when there is nothing to undo; a reset also ends the chance.\n"
+    "  Save State:\n"
+    "   Saves the game's whole moment into a slot or a file, to come back to later with Load State. Each "
+    "slot also keeps a small picture of the moment, shown in Manage States.\n"
+    "  Save State to Selected Slot (F5):\n"
+    "   Saves into the slot chosen under Select State Slot. The message on the picture says which slot was "
+    "used.\n"
+    "  Save State > Save State to Slot:\n"
+    "   Saves into one of the ten slots directly, whatever slot is selected. Shift and a number key do the "
+    "same at any time while the game runs.\n"
+    "   Slot 0 (Shift+0)\tSaves into slot 0.\n"
+    "   Slot 1 (Shift+1)\tSaves into slot 1.\n"
+    "   Slot 2 (Shift+2)\tSaves into slot 2.\n"
+    "   Slot 3 (Shift+3)\tSaves into slot 3.\n"
+    "   Slot 4 (Shift+4)\tSaves into slot 4.\n"
+    "   Slot 5 (Shift+5)\tSaves into slot 5.\n"
+    "   Slot 6 (Shift+6)\tSaves into slot 6.\n"
+    "   Slot 7 (Shift+7)\tSaves into slot 7.\n"
+    "   Slot 8 (Shift+8)\tSaves into slot 8.\n"
+    "   Slot 9 (Shift+9)\tSaves into slot 9.\n"
+    "  Save State to File...:\n"
+    "   Saves the state into a file (.vnstate) of your choice, to keep it apart from the slots or to give it "
+    "to someone with the same game.\n"
+    "  Undo Save State (Ctrl+F5):\n"
+    "   Puts back what the slot held before your last save (or empties it again when it was empty), for when "
+    "you saved over the wrong slot.\n"
+    "  Select State Slot:\n"
+    "   Chooses the slot that Load State from Selected Slot (F8) and Save State to Selected Slot (F5) use; "
+    "the status bar shows it. Each item shows when its state was saved, or Empty. F6 and F7 step to the "
+    "previous and next slot.\n"
+    "   Slot 0\tUse slot 0.\n"
+    "   Slot 1\tUse slot 1.\n"
+    "   Slot 2\tUse slot 2.\n"
+    "   Slot 3\tUse slot 3.\n"
+    "   Slot 4\tUse slot 4.\n"
+    "   Slot 5\tUse slot 5.\n"
+    "   Slot 6\tUse slot 6.\n"
+    "   Slot 7\tUse slot 7.\n"
+    "   Slot 8\tUse slot 8.\n"
+    "   Slot 9\tUse slot 9.\n"
+    "  Manage States...:\n"
+    "   Shows the ten slots of the running game with their pictures and the times they were saved. Click a "
+    "slot to load it, double-click an empty one to save into it; right-click a slot for Save to This Slot, "
+    "Save This Slot As... (a copy in a file) and Delete.\n"
+    "  Fast Forward (Tab):\n"
+    "   Runs the game faster, to get through slow parts and long texts. Holding Tab fast-forwards while it "
+    "is held; the menu item switches it on until you choose it again. How fast is set in the Settings window "
+    "(Settings window: Emulation tab, Fast Forward Speed). Not available during netplay.\n"
+    "  Rewind (Backspace):\n"
+    "   Runs the game backwards through the last minutes, as far as the rewind history reaches, while "
+    "Backspace is held; the menu item switches it on until you choose it again. It needs the rewind history "
+    "(Settings window: Emulation tab, Enable Rewind); how fast it goes and how much it keeps are set there "
+    "too (Settings window: Emulation tab, Rewind Speed). Not available during netplay.\n"
+    "  Game Speed:\n"
+    "   Changes the speed of the game in steps of 25%, 50%, 75%, 100%, 125%, 150%, 200%, 300% and 400%, with "
+    "the sound following. Unlike fast forward, the speed stays until you change it again. Not available "
+    "during netplay.\n"
+    "   Slower (Ctrl+-)\tOne step slower, down to 25%.\n"
+    "   Normal (100%) (Ctrl+0)\tBack to the real speed.\n"
+    "   Faster (Ctrl+=)\tOne step faster, up to 400%. The key is the one with = and + on a US keyboard.\n"
+    "  Run-Ahead:\n"
+    "   Takes away one or two frames of the delay between pressing a button and seeing its result, by "
+    "running the game ahead in the background. It costs speed, so leave it off on a slow computer. Ctrl+E "
+    "steps through the three choices. It rests while the game speed is not 100%, while a recording runs and "
+    "during netplay (Settings window: Emulation tab, Run-Ahead).\n"
+    "   Off\tThe game answers as the console did.\n"
+    "   1 Frame\tOne frame sooner, enough for most games.\n"
+    "   2 Frames\tTwo frames sooner, for games that wait longer before they answer.\n"
+    "  Auto Resume:\n"
+    "   When on, closing a game keeps its place as a resume point, and opening it again offers to go on from "
+    "there (Resume) or to start again (Start Fresh); tick \"Do not ask again\" to keep the answer. Settings "
+    "window: Emulation tab, Auto Resume.\n"
+    "  Pause When Inactive:\n"
+    "   Pauses the game while another program's window is in front, and goes on when you come back. "
+    "Vantrel's own windows (the Debugger, Cheat Search, Storyware) do not count. Settings window: General "
+    "tab, Pause When Inactive.\n",
+    // View
+    "VIEW\n"
+    "  View Mode:\n"
+    "   How the game list shows your games while no game runs. Grayed while a game runs (Settings window: "
+    "General tab, View Mode).\n"
+    "   List View\tA list of names with columns (console, genre, region and more) that you can sort by "
+    "clicking a column's header.\n"
+    "   Grid View\tA grid of covers with the names under them. Cover pictures come from the Images\\Covers "
+    "folder; right-click a game and choose Change Cover Image to set one.\n"
+    "  View Mode > Grid Size:\n"
+    "   The size of the covers in the grid view. Holding Ctrl while turning the mouse wheel over the grid "
+    "changes it too. Grayed in the list view (Settings window: General tab, Cover Size).\n"
+    "   Tiny\tThe smallest covers, for the most games at once.\n"
+    "   Extra Small\tA little larger.\n"
+    "   Small\tSmall covers.\n"
+    "   Medium\tMedium covers.\n"
+    "   Medium Large\tBetween Medium and Large.\n"
+    "   Large\tLarge covers.\n"
+    "   Extra Large\tThe largest covers, for a big screen.\n"
+    "  Style:\n"
+    "   How Vantrel's windows, controls and menus are drawn. Grayed while High Contrast Mode follows the "
+    "Windows high contrast colours (Settings window: General tab, Style).\n"
+    "   Classic\tPlain square controls, close to standard Windows.\n"
+    "   Modern\tRounded controls and softer colours.\n"
+    "  Theme:\n"
+    "   The colours of the program's windows and menus. Choosing a theme sets the accent colour back to "
+    "Default (Settings window: General tab, Theme; the accent is Settings window: General tab, Accent "
+    "Color). Grayed while High Contrast Mode is in force.\n"
+    "   System\tLight or dark, as Windows is set.\n"
+    "   Light\tAlways light.\n"
+    "   Dark\tAlways dark.\n"
+    "   Sapphire\tA dark look tinted blue.\n"
+    "   Ruby\tA dark look tinted red.\n"
+    "   Emerald\tA dark look tinted green.\n"
+    "   Amethyst\tA dark look tinted violet.\n"
+    "   Amber\tA dark look tinted orange.\n"
+    "   Aquamarine\tA dark look tinted blue-green.\n"
+    "   Diamond\tA dark look tinted pale blue-gray.\n"
+    "  Toolbars:\n"
+    "   The bars around the game list and the picture: the toolbar, the search and filter bars and the "
+    "status bar.\n"
+    "  Hide All Bars (Ctrl+H):\n"
+    "   While a game runs, takes away the menu bar and the status bar, so that only the picture shows in the "
+    "window. Press the key again to bring them back. The item only works while it has a keyboard shortcut "
+    "(it is the way back); without one a message asks you to set one in the Hotkeys window first. It is not "
+    "kept when the game closes. Grayed while no game runs.\n"
+    "  Show Toolbar:\n"
+    "   Shows the toolbar with its buttons: Open, Refresh, Favorites and Search for the game list; Play, "
+    "Pause, Stop, Reset, Fullscreen and Screenshot for the game; Settings, Video, Audio and Controls for the "
+    "settings.\n"
+    "  Show Toolbar Labels:\n"
+    "   Writes the name of each toolbar button under its icon. Without labels the toolbar is narrower; the "
+    "names show when you point at a button.\n"
+    "  Toolbars > Toolbar Size:\n"
+    "   The size of the toolbar's buttons (Settings window: General tab, Toolbar Icon Size).\n"
+    "   Small\tSmall buttons.\n"
+    "   Normal\tThe usual size.\n"
+    "   Large\tLarge buttons, for a touch screen or a large display.\n"
+    "  Toolbar in Fullscreen:\n"
+    "   In fullscreen, moving the mouse to the top edge of the screen shows the menu bar. With this on, the "
+    "toolbar shows under it too.\n"
+    "  Show Search Bar:\n"
+    "   Keeps the search bar above the game list. Type part of a name to see only the games that match; "
+    "words such as console:, genre:, region: and type: search those columns (for example \"sonic console:game "
+    "gear\"). Without the setting, Ctrl+F or the Search button opens the bar for one search. Grayed while a "
+    "game runs.\n"
+    "  Show Filter Bar:\n"
+    "   Shows the filter bar with three lists, console, genre and region, that narrow the game list, and a "
+    "Reset button that shows all games again. Grayed while a game runs.\n"
+    "  Show Status Bar:\n"
+    "   Shows the bar at the bottom of the window: the number of games found in the list, or the game's "
+    "name, the selected state slot and the frame rate while a game runs, and messages such as \"Controls "
+    "saved\".\n"
+    "  Game List:\n"
+    "   How the game list looks and what it shows. All of its items are grayed while a game runs.\n"
+    "  Game List > List Spacing:\n"
+    "   The height of the rows in the list view. Grayed in the grid view.\n"
+    "   Compact\tLow rows, for the most games at once.\n"
+    "   Normal\tThe usual height.\n"
+    "   Expanded\tTaller rows that are easier to hit.\n"
+    "  Game List > List Columns:\n"
+    "   The columns of the list view; a tick shows the column. Right-click the header of the list for the "
+    "same choices and for Size All Columns to Fit. Click a column's header to sort by it, and again to sort "
+    "the other way. Grayed in the grid view.\n"
+    "   Favorite\tA mark for the games you made favorites (right-click a game, then Add to Favorites).\n"
+    "   Name\tThe game's name; always shown.\n"
+    "   Console\tThe console the game is for.\n"
+    "   Genre\tThe kind of game, from Vantrel's built-in list of known titles.\n"
+    "   Region\tThe regions named in the file name, such as USA or Europe.\n"
+    "   File Size\tThe size of the game file.\n"
+    "   File Type\tThe file's extension, such as MD or SMS; for a game inside an archive, the console and "
+    "the archive, such as MD (ZIP).\n"
+    "  Show Favorites Only:\n"
+    "   Shows only the games you marked as favorites. The Favorites button of the toolbar does the same.\n"
+    "  Show Recently Played:\n"
+    "   Puts the games you played last in a block at the top of the list, newest first. Right-click a game "
+    "there to remove it from the block, or to clear the block.\n"
+    "  Clean Game Names:\n"
+    "   Shows names without the tags in brackets that file names often carry, so \"Sonic the Hedgehog (USA, "
+    "Europe) [!].md\" is listed as \"Sonic the Hedgehog\". The recent files follow it too.\n"
+    "  Show Grid Lines:\n"
+    "   Draws lines between the rows of the list view. Grayed in the grid view.\n"
+    "  Group by Console:\n"
+    "   Sorts the list into one group per console, each with a header, in the list and in the grid.\n"
+    "  Show Letter Strip:\n"
+    "   Shows a strip of letters beside the list. Click a letter to jump to the first game starting with it, "
+    "and again to go on to the next run of such games; letters without games are dim.\n"
+    "  Always on Top:\n"
+    "   Keeps the Vantrel window above all other windows, for example while you read a guide in another "
+    "window (Settings window: General tab, Always on Top).\n"
+    "  Reset Window Size:\n"
+    "   Gives the window the size of the chosen Window Size again (Video > Window Size), after you dragged "
+    "its edges or maximized it, and centres it on its screen. It also leaves fullscreen.\n",
+    // Video
+    "VIDEO\n"
+    "  Window Size:\n"
+    "   The size of the game picture in the window, as a multiple of the console's own picture (most Mega "
+    "Drive games are 320 x 224 pixels; Game Gear games 160 x 144). Choosing one leaves fullscreen and "
+    "forgets a size you dragged (Settings window: Video tab, Window Size). To keep the picture's shape while "
+    "you drag the window's edges, tick Lock Window Shape When Resizing (Settings window: Video tab, Lock "
+    "Window Shape When Resizing).\n"
+    "   1x\tThe console's own size.\n"
+    "   2x\tTwice the size in each direction.\n"
+    "   3x\tThree times the size.\n"
+    "   4x\tFour times the size.\n"
+    "   5x\tFive times the size.\n"
+    "   6x\tSix times the size.\n"
+    "   7x\tSeven times the size.\n"
+    "   8x\tEight times the size.\n"
+    "   9x\tNine times the size.\n"
+    "   10x\tTen times the size, for very large screens.\n"
+    "  Fullscreen (Alt+Enter):\n"
+    "   Fills the whole screen with the game. Alt+Enter switches back, and Esc leaves fullscreen. Move the "
+    "mouse to the top edge of the screen to reach the menus. How fullscreen is made, and on which monitor, "
+    "is set in the Settings window (Settings window: Video tab, Fullscreen Mode). Grayed while no game runs.\n"
+    "  Render Filter:\n"
+    "   A filter that redraws the console's small picture at two to six times its size before it is scaled "
+    "to the window, to smooth edges or to imitate a screen. The filters are grouped by family; the number in "
+    "a name is the size it draws at. Choosing a filter switches the NTSC filter off, and the other way round "
+    "(Settings window: Video tab, Render Filter).\n"
+    "   None\tNo filter: the console's pixels as they are, scaled by the Scaling Filter.\n"
+    "   CRT\tThe look of a television tube: an RGB mask, an aperture grille, a shadow mask, and CRT Geom "
+    "with a curved screen.\n"
+    "   Eagle and SaI\tClassic smoothing filters (2xSaI, Super 2xSaI, Super Eagle and their 4x kinds) "
+    "that round off diagonal edges.\n"
+    "   HQ\tHQ2x, HQ3x, HQ4x and LQ2x: smooth, cartoon-like edges.\n"
+    "   LCD Grid\tThin dark lines between pixels, like the screen of a handheld.\n"
+    "   MMPX\tMMPX and MMPX Enhanced: sharp pixel art with clean diagonals.\n"
+    "   Scale\tScale2x, Scale3x, Scale4x and ScaleFX: sharp edges, little blur.\n"
+    "   Scanlines\tDark lines between the picture's lines, plain or with a glow.\n"
+    "   Smooth\tSmooth 2x and 4x, soft xBR-style edges.\n"
+    "   xBR\txBR 2x to 4x: smooth, rounded edges.\n"
+    "   xBRZ\txBRZ 2x to 6x: smooth edges that stay sharp, for large windows.\n"
+    "  Scaling Filter:\n"
+    "   How the picture is stretched to the size of the window. Grayed while a shader runs, which does its "
+    "own scaling (Settings window: Video tab, Scaling Filter).\n"
+    "   Nearest\tSquare, hard pixels; uneven in size when the window is not a whole multiple of the "
+    "picture.\n"
+    "   Sharp Nearest\tHard pixels of even size, with the edges between them softened by one step.\n"
+    "   Bilinear\tSmooth and soft.\n"
+    "   Sharp Bilinear\tSharp pixels whose edges are blended, for clean scaling to any size.\n"
+    "   Bicubic\tSmooth with a little more sharpness than Bilinear. Needs a Direct3D renderer; grayed "
+    "with GDI.\n"
+    "  Shaders:\n"
+    "   A shader preset (a librashader .slangp file) redraws the picture on the graphics card, for example "
+    "as a curved CRT screen. Put presets in the Shaders folder. Shaders need the Direct3D 11 or Direct3D 12 "
+    "renderer (Video > Renderer) and the librashader.dll library in the Plugins folder or beside the "
+    "program; a message says what is missing (Settings window: Video tab, Shader).\n"
+    "   None\tNo shader.\n"
+    "   Preset...\tOpens a preset file from the Shaders folder.\n"
+    "   Preset Browser...\tLists the presets of the Shaders folder with a search box, and tries each one "
+    "on the running game as you pick it; OK keeps it, Cancel goes back. Open Folder shows the folder, and "
+    "Parameters... adjusts the picked preset.\n"
+    "   Shader Parameters...\tAdjusts the values the loaded preset offers (curvature, sharpness, scanline "
+    "strength ...) with a slider, while the game runs. Reset This and Reset All put them back. Grayed when "
+    "the preset has none (Settings window: Video tab, Shader Parameters...).\n"
+    "   Skip Render Filter with Shaders\tLeaves out the render filter while a shader runs, as most "
+    "shaders expect the console's own pixels. Grayed while no shader is set (Settings window: Video tab, "
+    "Skip Render Filter with Shaders).\n"
+    "  Visual Effects:\n"
+    "   Effects applied to the picture before it is scaled.\n"
+    "   Deinterlacing\tSteadies games that draw in the interlaced mode (the two-player mode of Sonic 2, "
+    "for example), which shake otherwise (Settings window: Video tab, Deinterlacing).\n"
+    "   Dither Smoothing\tBlends the checkered patterns many games used for transparency and extra "
+    "colours, as a television blurred them (Settings window: Video tab, Dither Smoothing).\n"
+    "   Integer Scaling\tEnlarges the picture only by whole multiples, so that every pixel has the same "
+    "size; a border may stay around it (Settings window: Video tab, Integer Scaling).\n"
+    "   Flicker Blending\tBlends each frame with the one before, so that sprites a game shows every other "
+    "frame stay visible instead of flickering (Settings window: Video tab, Flicker Blending).\n"
+    "   Brighten\tMakes the picture brighter, for games that look dark on a modern screen (Settings "
+    "window: Video tab, Brighten).\n"
+    "  Visual Effects > Color Correction:\n"
+    "   Changes the colours to those of a handheld's LCD screen, as on the Game Gear: a little softer and "
+    "less bright.\n"
+    "   Off\tThe colours as the console makes them.\n"
+    "   Light\tHalf way to the LCD colours.\n"
+    "   Full\tThe LCD colours.\n"
+    "  Visual Effects > LCD Ghosting:\n"
+    "   Lets each frame fade into the next, as on the slow LCD screen of a handheld. Games that flicker "
+    "sprites on purpose look steadier with it.\n"
+    "   Off\tNo ghosting.\n"
+    "   Light\tA faint trail.\n"
+    "   Medium\tA clear trail.\n"
+    "   Heavy\tA strong trail, like the first handheld screens.\n"
+    "  Picture Adjustments...:\n"
+    "   Brightness, contrast, saturation, gamma and hue of the picture, each with a slider; the picture "
+    "changes while you move them. OK keeps them, Cancel puts them back, Restore Defaults sets them all to "
+    "neutral (Settings window: Video tab, Picture Adjustments...).\n"
+    "  Scanlines:\n"
+    "   Draws dark lines between the lines of the picture, as on a television. The percentage is how dark "
+    "the lines are.\n"
+    "   Off\tNo lines.\n"
+    "   25%\tFaint lines.\n"
+    "   50%\tHalf-dark lines.\n"
+    "   75%\tDark lines.\n"
+    "   100%\tBlack lines.\n"
+    "  NTSC Filter:\n"
+    "   Shows the picture as a television showed it through its video input, with the colour fringes and "
+    "blending of that signal, which some games used for their effects (waterfalls in Sonic, for example). It "
+    "replaces the render filter.\n"
+    "   Off\tNo filter.\n"
+    "   Composite\tThe blurriest signal, with the most colour bleeding, as most consoles were connected.\n"
+    "   S-Video\tA cleaner signal with less bleeding.\n"
+    "   RGB\tThe sharpest signal, with the softness of a television.\n"
+    "  Aspect Ratio:\n"
+    "   The shape of the picture (Settings window: Video tab, Aspect Ratio).\n"
+    "   Original Console Pixels\tThe shape the console's pixels had on a television.\n"
+    "   1:1 (Square Pixels)\tEvery pixel square: the sharpest picture, in the console's own proportions.\n"
+    "   4:3 (Standard)\tThe shape of a standard television.\n"
+    "   16:9 (Widescreen)\tStretched to fill a wide screen.\n"
+    "  Rotation:\n"
+    "   Turns the picture, for games made to be played on a monitor turned on its side (Settings window: "
+    "Video tab, Rotation).\n"
+    "   None\tUpright.\n"
+    "   90 Degrees Clockwise\tA quarter turn to the right.\n"
+    "   180 Degrees\tUpside down.\n"
+    "   90 Degrees Counterclockwise\tA quarter turn to the left.\n"
+    "  Borders:\n"
+    "   Which of the console's border areas around the picture are shown. Televisions of the time cut most "
+    "of them off; some games draw there (Settings window: Video tab, Borders).\n"
+    "   Hide All\tOnly the picture.\n"
+    "   Top and Bottom\tThe borders above and below the picture.\n"
+    "   Left and Right\tThe borders beside the picture.\n"
+    "   Show All\tEvery border.\n"
+    "  Frameskip:\n"
+    "   Leaves out drawing some frames when the computer cannot keep up, so that the game and its sound keep "
+    "their speed (Settings window: Video tab, Frameskip).\n"
+    "   Off\tEvery frame is drawn.\n"
+    "   Auto\tFrames are skipped only when needed.\n"
+    "   Manual (Below 25% Audio Buffer)\tA frame is skipped when less than a quarter of the sound buffer "
+    "is left.\n"
+    "   Manual (Below 33% Audio Buffer)\tSkips when less than a third is left.\n"
+    "   Manual (Below 50% Audio Buffer)\tSkips when less than half is left.\n"
+    "   Manual (Below 75% Audio Buffer)\tSkips when less than three quarters are left: the most skipping.\n"
+    "  Renderer:\n"
+    "   How the picture reaches the screen. When a renderer cannot start on your computer, a message says so "
+    "and GDI draws instead (Settings window: Video tab, Renderer).\n"
+    "   GDI (Software)\tWorks everywhere, without the graphics card; slower, and no shaders.\n"
+    "   Direct3D 9\tUses the graphics card; for older computers.\n"
+    "   Direct3D 11\tThe usual choice: fast, with shaders and variable refresh.\n"
+    "   Direct3D 12\tLike Direct3D 11, for Windows 10 and later.\n"
+    "  VSync:\n"
+    "   Waits for the screen's refresh before showing a frame, so the picture does not tear. Grayed while "
+    "Variable Refresh Rate is in use (Settings window: Video tab, VSync).\n"
+    "  Variable Refresh Rate:\n"
+    "   On a G-Sync or FreeSync screen, lets the screen follow the game's own frame rate (60 or 50 frames a "
+    "second) for the smoothest motion. It needs Direct3D 11 or 12 and Windows 10; grayed with the other "
+    "renderers and with True Exclusive Fullscreen (Settings window: Video tab, Variable Refresh Rate).\n"
+    "  Start Game in Fullscreen:\n"
+    "   Every game opens in fullscreen (Settings window: Video tab, Start Game in Fullscreen).\n",
+    // Audio
+    "AUDIO\n"
+    "  Mute:\n"
+    "   Silences all sound, or one of the console's sound sources, for example to hear a game's music "
+    "without its sound effects or the other way round. Each item shows a message on the picture when it "
+    "changes.\n"
+    "   All Sound (Ctrl+M)\tTurns the sound off and on again (Settings window: Audio tab, Mute All "
+    "Sound).\n"
+    "   FM Sound (Ctrl+N)\tThe Mega Drive's FM chip, which plays most of its music, and the Master "
+    "System's FM unit (Settings window: Audio tab, Mute FM Sound).\n"
+    "   PSG Sound (Ctrl+B)\tThe square-wave chip (PSG): the whole sound of the Master System, Game Gear "
+    "and SG-1000, and beeps and noise on the Mega Drive (Settings window: Audio tab, Mute PSG Sound).\n"
+    "   DAC Sound (Ctrl+L)\tThe sampled sound the Mega Drive plays through its FM chip: voices, drums and "
+    "effects (Settings window: Audio tab, Mute DAC Sound).\n"
+    "   PWM Sound (Ctrl+K)\tThe 32X's own sound. Grayed while a game other than a 32X game runs (Settings "
+    "window: Audio tab, Mute PWM Sound).\n"
+    "   CD Audio (Ctrl+J)\tThe music tracks of a Mega CD disc. Grayed while a game other than a Mega CD "
+    "game runs (Settings window: Audio tab, Mute CD Audio).\n"
+    "  Console Model:\n"
+    "   The sound of the Mega Drive model you choose. The first consoles had a duller sound with more noise; "
+    "later models a cleaner one. Each choice sets the FM chip and the low-pass filter together (the Audio "
+    "tab of the Settings window has both); the tick stays while those settings still match. Not available "
+    "during netplay.\n"
+    "   Default (Ctrl+Shift+3)\tThe first console's FM chip without the low-pass filter: the sound as "
+    "most players know it.\n"
+    "   Model 1 (Duller) (Ctrl+Shift+1)\tThe first console's FM chip with its softer, duller output.\n"
+    "   Model 2 (Cleaner) (Ctrl+Shift+2)\tThe later FM chip, with a cleaner sound and less noise.\n"
+    "  Tone and Effects:\n"
+    "   Ways to shape the sound after the console has made it.\n"
+    "  High-Quality PSG Resampling:\n"
+    "   Resamples the square-wave chip more carefully, for clearer high notes without harsh edges. (Settings "
+    "window: Audio tab, High-Quality PSG Resampling).\n"
+    "  Low-Pass Filter:\n"
+    "   Softens the high notes, as the console's own output sounded on a television. How strong it is, is "
+    "set in Levels and Latency. It replaces the 3-Band EQ (Settings window: Audio tab, Low-Pass Filter).\n"
+    "  3-Band EQ:\n"
+    "   An equalizer with bass, middle and treble: set the three gains and the two crossing points in Levels "
+    "and Latency. It replaces the Low-Pass Filter (Settings window: Audio tab, 3-Band EQ).\n"
+    "  Mono Output:\n"
+    "   Mixes both channels into one, for a single speaker or one ear (Settings window: Audio tab, Mono "
+    "Output).\n"
+    "  Tone and Effects > Stereo Width:\n"
+    "   How far apart the left and right channels sound. The Mega Drive's stereo is often hard left and "
+    "right; narrower is easier on headphones (Settings window: Audio tab, Stereo Width).\n"
+    "   Narrow (50%)\tHalf the console's width.\n"
+    "   Normal (100%)\tAs the console made it.\n"
+    "   Wide (150%)\tWider.\n"
+    "   Extra Wide (200%)\tTwice the width.\n"
+    "  Tone and Effects > Bass Boost:\n"
+    "   Strengthens the low notes (Settings window: Audio tab, Bass Boost).\n"
+    "   Off\tNo boost.\n"
+    "   Light\tA little more bass.\n"
+    "   Medium\tMore bass.\n"
+    "   Strong\tThe most bass.\n"
+    "  Overdrive:\n"
+    "   Drives the sound harder for a warmer, louder tone, as through an old amplifier (Settings window: "
+    "Audio tab, Overdrive).\n"
+    "  Even Out Loudness:\n"
+    "   Makes quiet and loud games play at about the same level, so that you do not have to change the "
+    "volume between games (Settings window: Audio tab, Even Out Loudness).\n"
+    "  Levels and Latency...:\n"
+    "   Opens the Audio Levels and Latency window: the master volume and the level of each sound source (FM, "
+    "PSG, DAC, PWM, CD audio and the Mega CD's PCM chip), the audio filter with the low-pass strength and "
+    "the equalizer's gains and frequencies, and Buffered Frames, the size of the sound buffer. Fewer "
+    "buffered frames make the sound answer sooner; raise them when the sound crackles. Live Level shows the "
+    "sound while the game plays. Every change is heard at once; OK keeps them, Cancel puts them back "
+    "(Settings window: Audio tab, Levels and Latency...).\n",
+    // Input
+    "INPUT\n"
+    "  Controls...:\n"
+    "   Opens the Controls window: which device plays each player (the keyboard or a game pad), the key and "
+    "pad button of every console button, the pad model the game sees, turbo buttons, button combos, the "
+    "devices in the console's two controller ports (a light gun, a mouse, a multitap ...) and saved "
+    "profiles. See the Controls and Hotkeys chapter (Settings window: Input tab, Controls...).\n"
+    "  Hotkeys...:\n"
+    "   Opens the Hotkeys window, where the keyboard shortcuts of Vantrel's own commands are set (states, "
+    "fast forward, rewind, fullscreen, muting, recording and more); the menus show the keys you choose. From "
+    "the Controls window, Gamepad Hotkeys... sets buttons of a pad for some of them. See the Controls "
+    "and Hotkeys chapter (Settings window: Input tab, Hotkeys...).\n"
+    "  Enable Background Input:\n"
+    "   Keeps reading your game pads and game keys while another program's window is in front, for example "
+    "to play while a chat window has the focus (Settings window: Input tab, Enable Background Input).\n",
+    // Tools
+    "TOOLS\n"
+    "  Cheats... (Ctrl+C):\n"
+    "   Opens the Cheats window with the cheat codes of the running game, or of the game selected in the "
+    "game list when none runs. Game Genie, Action Replay and plain memory codes can be added, switched on "
+    "and off, loaded and exported; see the Cheats and Debugger chapter. Not available during netplay.\n"
+    "  Cheat Search...:\n"
+    "   Finds where the game keeps a number, such as your lives or your money, so that you can change it or "
+    "make a cheat of it: First Scan remembers the memory, then after the number changed in the game, Next "
+    "Scan keeps only the places that changed the same way. See the Cheats and Debugger chapter. Grayed "
+    "while no game runs; not available during netplay.\n"
+    "  Netplay...:\n"
+    "   Plays the running game with a friend on another computer, over your local network or the internet: "
+    "one of you hosts, the other joins. See Netplay Window. Grayed while no game runs and while a session is "
+    "on.\n"
+    "  Stop Netplay:\n"
+    "   Ends the netplay session for both players. Grayed while no session is on.\n"
+    "  Debugger...:\n"
+    "   Opens the Debugger window: the CPU Debugger with breakpoints and stepping, a memory viewer and "
+    "editor, views of the video chip, the sound chips and the processors, RAM Search and RAM Watch. It is "
+    "for curious players, hackers and translators; see the Cheats and Debugger chapter. Grayed while no game "
+    "runs.\n"
+    "  Fix Checksum...:\n"
+    "   For a Mega Drive cartridge game whose header checksum is wrong (after a hack or a translation), so "
+    "that games which check it start: saves a copy of the game with the right checksum under a new name, "
+    "\"(fixed)\" by default. When the header's ROM End does not match the file, it asks whether to fix that "
+    "too. The game's own file is not changed. Other consoles' games get a message instead. Grayed while no "
+    "game runs.\n"
+    "  Record:\n"
+    "   Records the running game into the Recordings folder, in a folder for each kind of recording and "
+    "console, named after the game with the date and time. Only one recording runs at a time; choosing the "
+    "same kind again stops a GIF, video or audio recording.\n"
+    "   Record Animated GIF (Ctrl+F12)\tA short looping picture for sharing, from this moment on: it "
+    "stops by itself after about six seconds.\n"
+    "   Record Video + Audio (Shift+F11)\tAn MP4 video with sound. Its size, quality and shape are set in "
+    "the Settings window (Settings window: Video tab, Recording Size).\n"
+    "   Record Audio Only (Ctrl+F11)\tThe sound alone, as a WAV file.\n"
+    "   Record VGM File (Shift+F10)\tA VGM file of everything the game writes to its sound chips, to play "
+    "the music in a VGM player at full quality.\n"
+    "   Stop Recording (Alt+F11)\tStops the recording and saves its file; a message says so.\n"
+    "   Record Input...\tRecords your button presses from this moment, as an input recording (.vnm) that "
+    "plays the game back exactly, for showing a run or finding a bug.\n"
+    "   Play Input Recording...\tPlays an input recording of this game back: the game goes to the moment "
+    "the recording started and repeats every press.\n"
+    "   Stop Input Recording / Playback\tEnds the input recording or its playback, and your controls work "
+    "again.\n"
+    "  Save Screenshot (F12):\n"
+    "   Saves the picture as a PNG file in the Screenshots folder, in a folder for the console, named after "
+    "the game with the date and time. What it holds and its size are set in the Settings window (Settings "
+    "window: Video tab, Screenshot Output; Settings window: Video tab, Screenshot Size).\n",
+    // Options
+    "OPTIONS\n"
+    "  Settings...:\n"
+    "   Opens the Settings window with the options of the menus and many more, on six tabs: General, Video, "
+    "Audio, Input, Emulation and OSD. The Settings, Video and Audio buttons of the toolbar open it at those "
+    "tabs. See Settings Window.\n"
+    "  Region:\n"
+    "   The region the console is from. Games check it: in the wrong region some refuse to start, some show "
+    "another language, and European (PAL) consoles run at 50 frames a second instead of 60. A change applies "
+    "at once to the running game. Not available during netplay (Settings window: Emulation tab, Region).\n"
+    "   Auto Detect\tThe region the game was made for; for a game made for several, the first of the "
+    "preferred order below.\n"
+    "  Region > Preferred Order:\n"
+    "   The order in which Auto Detect picks a region when a game was made for several. Grayed unless Region "
+    "is Auto Detect (Settings window: Emulation tab, Preferred Region Order).\n"
+    "   USA -> EUR -> JPN\tUSA first, then Europe, then Japan.\n"
+    "   USA -> JPN -> EUR\tUSA, then Japan, then Europe.\n"
+    "   EUR -> USA -> JPN\tEurope, then USA, then Japan.\n"
+    "   EUR -> JPN -> USA\tEurope, then Japan, then USA.\n"
+    "   JPN -> USA -> EUR\tJapan, then USA, then Europe.\n"
+    "   JPN -> EUR -> USA\tJapan, then Europe, then USA.\n"
+    "  Region > USA:\n"
+    "   A North American console, 60 frames a second.\n"
+    "  Region > Europe:\n"
+    "   A European console: 50 frames a second, as PAL televisions ran; many games are slower and some show "
+    "other languages.\n"
+    "  Region > Japan (NTSC):\n"
+    "   A Japanese console, 60 frames a second; games show their Japanese texts where they have them.\n"
+    "  Region > Japan (PAL):\n"
+    "   A Japanese console running at 50 frames a second, as a PAL console does.\n"
+    "  Force VDP Mode:\n"
+    "   Runs the video chip at 60 Hz (NTSC) or 50 Hz (PAL), whatever the region, for example to play a "
+    "European game at the speed of a 60 Hz console. Not available during netplay (Settings window: Emulation "
+    "tab, Force VDP Mode).\n"
+    "   None\tThe mode follows the region.\n"
+    "   NTSC (60 Hz)\tAlways 60 frames a second.\n"
+    "   PAL (50 Hz)\tAlways 50 frames a second.\n"
+    "  Console:\n"
+    "   The console an 8-bit game runs on, or a Mega Drive playing it. Auto Detect picks it from the game "
+    "file. The choice applies the next time a game is opened (Settings window: Emulation tab, Console).\n"
+    "   Auto Detect\tThe console the file is for.\n"
+    "   SG-1000\tThe first Sega console.\n"
+    "   SG-1000 II\tThe SG-1000's second model.\n"
+    "   SG-1000 II + RAM Adapter\tThe SG-1000 II with the extra memory some games need.\n"
+    "   Mark III\tThe Japanese forerunner of the Master System.\n"
+    "   Master System\tThe first Master System model.\n"
+    "   Master System II\tThe later Master System model.\n"
+    "   Game Gear\tThe handheld.\n"
+    "   Mega Drive / Genesis\tA Mega Drive with the Power Base Converter, which plays Master System "
+    "games.\n"
+    "  Language:\n"
+    "   The language of Vantrel's menus, windows and messages, including this guide. Languages are .po files "
+    "in the Languages folder. Vantrel asks to restart to change it (Settings window: General tab, Language).\n"
+    "   System\tThe language of Windows, when there is a file for it (English if not).\n"
+    "   English\tThe built-in text.\n",
+    // Help
+    "HELP\n"
+    "  Keyboard Shortcuts (F1):\n"
+    "   Lists every keyboard shortcut in force with what it does, and player 1's keyboard keys. Change them "
+    "with Hotkeys... in the Input menu.\n"
+    "  User Guide:\n"
+    "   This window. Pick a menu or a window in the list on the left; right-click the text to copy it.\n"
+    "  About Vantrel:\n"
+    "   The version of Vantrel, who made it and its two emulation cores, and a link to its web page.\n",
 };
 
 const char *const guide_windows[] = {
-    R"(CONTROLS WINDOW
-  Players:
-   Each player has a device: the keyboard, a game pad, or the mouse for light guns and the Sega mouse. Pick the device in the player's list, and the console port it plugs into.
-  Buttons:
-   Click a button's box and press the key or pad button to give it. Right-click a box to clear it. A button can have a combination, such as two pad buttons at once.
-  Controllers:
-   Each port can hold a 3-button or 6-button pad, a multitap for more players, a light gun, a mouse or nothing, as the game expects.
-  Turbo:
-   Buttons set to Turbo repeat by themselves while held, at the rate you choose.
-  Profiles:
-   Saves the buttons of a device under a name, to load them again later or for another game.
-
-CHEATS WINDOW
-  The list:
-   The cheat codes for the game, with a tick for each one that is on. Game Genie, Action Replay and plain RAM codes are understood. Click the tick at the top of the list to switch all of them on or off.
-  Adding codes:
-   Type a code and its name and press Add. Load Cheat adds the codes of a cheat file; files for similar versions of the game are offered too.
-  Code Converter:
-   Turns a code from one kind into another, and shows what each code writes and where.
-  Saving:
-   The list is saved for the game when the window closes, and loaded again the next time you play it. Export writes the list to a file of your choice.
-  Netplay:
-   While netplay is on, the cheats cannot be changed: the other player's game would differ.
-
-NETPLAY WINDOW
-  Hosting:
-   Host starts a session on your computer with the game you are playing. Give the other player your address and port (55455 unless you change it). Vantrel asks your router to open the port when the router allows it.
-  Joining:
-   Type the host's address and press Join, or pick a host that Find Hosts found on your local network. You need the same game file as the host.
-  Delay:
-   Both games run with a few frames of delay so that buttons from both computers arrive in time. A longer delay suits a slower connection.
-  During a session:
-   Both computers run the same game in step. States, cheats, speed changes and rewind are not available, and the session ends when the games stop matching.
-)",
+    "CONTROLS AND HOTKEYS\n"
+    "  Controls window:\n"
+    "   Input > Controls... or the Controls button of the toolbar. It has three tabs: Player 1, Player 2 and "
+    "Extras. Nothing you change here is kept before OK (which shows \"Controls saved\"), except the controller "
+    "ports of the Extras tab, which change at once; Cancel puts them back too.\n"
+    "  Input Devices:\n"
+    "   Which device plays this player: Keyboard Only, a game pad (by its name) or a joystick. The keyboard "
+    "keeps working beside a pad. The refresh button beside the list looks for pads again; it also happens by "
+    "itself a moment after a pad is plugged in or out. A game pad comes with a ready-made layout, which you "
+    "can change below.\n"
+    "  Controller Model:\n"
+    "   The Mega Drive pad the game sees for this player: Match the Game (the default), or a 2-Button, "
+    "3-Button or 6-Button pad (the 6-button pad adds X, Y, Z and Mode). Change it only when a game "
+    "misbehaves with the default. Grayed while a 32X game runs.\n"
+    "  Buttons:\n"
+    "   Up, Down, Left, Right, A, B, C, X, Y, Z, Start and Mode each have a button showing the key or pad "
+    "button they use; the picture of the pad lights the spot of each one. Click a button, then press the key "
+    "or pad button you want. Shift+click, or right-click and Set Second Key (or Button), gives it a second "
+    "one. Right-click to set or clear it. A key or button given to one row is taken off any other row that "
+    "had it, and the line under the buttons says so. Auto Assign... goes through all the rows in turn.\n"
+    "  Turbo:\n"
+    "   The Turbo tick beside A, B, C, X, Y and Z makes that button fire on and off by itself while it is "
+    "held. Turbo Rate sets how fast: Slower 7.5 presses a second, Slow 10, Medium 15 (the default), Fast "
+    "22.5, Faster 30. The Toggle Turbo gamepad hotkey switches turbo off and on during a game.\n"
+    "  Deadzone and Allow Opposing Directions:\n"
+    "   Deadzone is how far a stick has to move before it counts. Allow Opposing Directions lets Left and "
+    "Right, or Up and Down, be held at the same time; a real pad cannot do it, and only a few games and "
+    "tricks need it. How a stick's position becomes eight directions is set in the Settings window (Settings "
+    "window: Input tab, Stick Directions).\n"
+    "  Test Keys:\n"
+    "   While ticked, the keys no longer move around the window, so you can press Enter, Tab, Esc and the "
+    "arrows and see the pad's spots light; the line below the buttons names what the pad reports.\n"
+    "  Profile:\n"
+    "   A profile is a saved set of controls: both players' keys and buttons, pad models, deadzones, turbo "
+    "ticks and rate, and the combos (not the ports). Type a name and press New to make one; pick one and "
+    "press Load to use it (OK keeps it); Save writes this window's controls into the loaded profile (typing "
+    "another name first renames it); Delete removes it. Profiles are files in the Profiles folder; Vantrel "
+    "can also start with one given on its command line (--profile NAME).\n"
+    "  Restore Defaults:\n"
+    "   Puts This Tab or All Tabs back to Vantrel's own controls. On the Extras tab it removes the combos "
+    "and sets both ports to a Control Pad. OK keeps the change.\n"
+    "  Extras tab:\n"
+    "   The devices in the console's two controller ports, and the button combos.\n"
+    "  Port A Device and Port B Device:\n"
+    "   What is plugged into each port. For the Mega Drive: Control Pad, Mouse (the Mega Mouse), the Menacer "
+    "and Justifier light guns (port B), the XE-1AP analog pad, the Activator, the Team Player and EA 4-Way "
+    "Play adapters for more players. For the Master System: Light Phaser, Paddle Control, Sports Pad and "
+    "Graphic Board (port A), and the Master Tap. The list also holds the Smash Controller and Nothing "
+    "Connected. Light guns and the mouse follow your mouse over the picture (aim and crosshair are set in "
+    "Settings window: Input tab, Show Light Gun Crosshair). Netplay needs a Control Pad in both ports. "
+    "Grayed while a 32X game runs.\n"
+    "  Combos:\n"
+    "   Up to twelve combos for player 1: a trigger (a key or a pad button) that presses several console "
+    "buttons for you, at once or one after another. Click a row, click Trigger and press the trigger, then "
+    "click the game buttons in order. Hold makes the last button stay down for a time you pick, or until you "
+    "press it yourself; Pause waits before the next button. Remove Last takes the last step off, Delete "
+    "Combo empties the row, and How It Works shows an example (a Sonic spin dash: Down held for a second, "
+    "then A).\n"
+    "  Gamepad Hotkeys... (in the Controls window):\n"
+    "   Opens the Gamepad Hotkeys window, which gives buttons of player 1's pad to some of Vantrel's "
+    "commands: Fast Forward (Hold), Rewind (Hold), Save State and Load State (Current Slot), Previous Slot, "
+    "Next Slot, Toggle Turbo, Pause and Resume, Reset, Save a Screenshot, Fullscreen, Show / Hide the Frame "
+    "Rate, Mute, Record Video + Audio, Game Speed Faster and Slower and the Pause Menu. An XInput pad starts "
+    "with LB for fast forward, LT for rewind, the right stick up and down to save and load, left and right "
+    "for the previous and next slot, and a click of the right stick for Toggle Turbo; a joystick starts with "
+    "none. Select an action and click Assign... (or double-click it), then press the button within eight "
+    "seconds; Clear empties it. A button used here still reaches the game, so the right stick is a good "
+    "choice; or pick a Hold Button (the first row) and tick the box below the list, so that the hotkeys only "
+    "work while it is held. In Sega Pico games the shoulder buttons turn the Storyware pages.\n"
+    "  Hotkeys window:\n"
+    "   Input > Hotkeys... lists every keyboard shortcut of Vantrel with its key. Double-click an action (or "
+    "select it and press F2), then press the key, with Ctrl, Shift or Alt if you like, within eight seconds. "
+    "A key that another action has asks what to do: Yes swaps the two, No takes it and leaves the other "
+    "without a key, Cancel changes nothing. Right-click an action for Restore Default, Clear and Clear All; "
+    "Restore Defaults puts every key back. Disable Hotkeys switches all of them off (Esc still leaves "
+    "fullscreen), for a game that needs the keys. OK keeps the changes; the menus and the toolbar tips show "
+    "the new keys at once.\n"
+    "  Shortcuts without a menu item:\n"
+    "   Besides the keys shown in the menus, these are set in the Hotkeys window (the keys are the "
+    "defaults):\n"
+    "   \\\tAdvance One Frame While Paused.\n"
+    "   F6\tPrevious Slot: selects the slot before the current one.\n"
+    "   F7\tNext Slot: selects the slot after the current one.\n"
+    "   Pause\tPause and Resume, as F2.\n"
+    "   Ctrl+E\tRun-Ahead: steps through Off, 1 Frame and 2 Frames.\n"
+    "   Ctrl+F\tShow / Hide the Search Bar for one search.\n"
+    "   Ctrl+T\tShow / Hide the Frame Rate on the picture.\n"
+    "   Ctrl+P\tPause Menu: the menu over the picture.\n"
+    "   Esc\tLeave Fullscreen.\n"
+    "   Page Up\tSega Pico Storyware: the previous page.\n"
+    "   Page Down\tSega Pico Storyware: the next page.\n",
+    "CHEATS AND DEBUGGER\n"
+    "  Cheats window:\n"
+    "   Tools > Cheats... (Ctrl+C), or right-click a game in the list and choose Edit Cheats. The list holds "
+    "the game's cheat codes with a tick for each one that is on; Enable Cheats above it switches them all "
+    "off and on. Every change takes effect at once, and the list is saved for the game (in the Cheats "
+    "folder) and loaded again the next time it runs. Cheats cannot be changed during netplay, since the "
+    "other player's game would differ.\n"
+    "  Adding and changing codes:\n"
+    "   Type a name and a code, then Add Code. Select a code to change its name or code and press Save; "
+    "Remove takes it away and Remove All empties the list (it asks first). The line under the buttons says "
+    "which codes the running console accepts: Game Genie (ABCD-EFGH on the Mega Drive, ABC-DEF-GHI on the "
+    "8-bit consoles), Action Replay codes and plain memory codes (address:value).\n"
+    "  Cheat files:\n"
+    "   Load Cheat... reads a RetroArch .cht file, to replace the list or to merge it in; Export... writes "
+    "the list as such a file, to keep or share. Similar Cheat Files lists the cheat files of the Cheats "
+    "folder whose names start like this game's (other versions of it); choose one to load its codes.\n"
+    "  Code Converter:\n"
+    "   Convert... opens the Cheat Code Converter: type a code and press Convert to see it in the other "
+    "forms (Game Genie, Action Replay, raw) with the address and value it writes; Add to Cheats puts it in "
+    "the list.\n"
+    "  Cheat Search window:\n"
+    "   Tools > Cheat Search... finds where the game keeps a number. Choose the Memory to search and the "
+    "Size (1 byte for values up to 255, such as lives; 2 bytes up to 65535, such as a score). Press First "
+    "Scan; play until the number changes; then choose in Find how it changed (Equal to Value with the new "
+    "number typed in Value, Changed, Unchanged, Increased or Decreased) and press Next Scan. Repeat until "
+    "few addresses are left; Undo Scan takes back the last one. Double-click an address to change its value "
+    "once; Freeze holds it at the Set to value every frame and Unfreeze All lets go; Add Cheat puts it in "
+    "the cheat list under the Name you typed. A reset or a loaded state ends the search.\n"
+    "  Debugger window:\n"
+    "   Tools > Debugger... opens one window with its own taskbar button, which stays open while the game "
+    "runs and closes with it. At the top is the CPU Debugger (for games with a 68000, outside netplay); "
+    "below it are six tabs: Memory, VDP, Sound, CPU, RAM Search and RAM Watch. The View button at the top "
+    "left shows any tab, or a single page of the chip views, at once. Esc closes the window. Everything in "
+    "it reads the running game; only the Memory tab, the VDP tab's edits, RAM Watch and breakpoints change "
+    "anything.\n"
+    "  CPU Debugger:\n"
+    "   Stops the processor and runs it one step at a time: Continue (F5), Break, Step Into (F7), Step Over "
+    "(F8), Step Out and Run to Cursor (F4, to the line you clicked). The panes show the disassembly around "
+    "the program counter, the registers, the calls in progress and the breakpoints. Double-click a line of "
+    "code (or press F9 on it) to set or clear a breakpoint there; Add... makes one for an address or a range "
+    "that stops on running, reading or writing, also for the Z80 and the video memories; Remove (Delete) and "
+    "Enable / Disable act on the picked one. Type an address and press Go to show its code. In a 32X game "
+    "the list at the bottom switches between the 68000 and the two SH-2 processors. While the game is "
+    "stopped the window cannot be closed: press Continue first.\n"
+    "  Memory:\n"
+    "   The memory viewer shows the chosen memory (RAM, ROM, VRAM, CRAM, VSRAM, Z80 RAM, the Mega CD's and "
+    "the 32X's memories, the registers) as rows of 16 bytes with their characters; bytes that just changed "
+    "are marked. Click a byte and type to change it. Right-click for Copy Numbers, Copy Characters, Copy "
+    "Address, Paste to Numbers, Paste to Characters, Go To... and Dump to File....\n"
+    "  VDP:\n"
+    "   Views of the video chip of the Mega Drive family and the 32X, one page at a time: Registers "
+    "(double-click or Edit Register... to change one), Palette (dump, load, export for YY-CHR, or fill a "
+    "test palette), Tiles (dump or load VRAM), Sprites (the sprite list, by link chain or table order), "
+    "Plane A, Plane B and Window as tile maps, the whole Sprite Layer, one sprite enlarged in Sprite "
+    "Preview, and graphs of H Scroll and V Scroll. Point at a colour or tile for its details; click to keep "
+    "them shown.\n"
+    "  Sound:\n"
+    "   The sound chips' registers as the game last wrote them, in musical terms: the FM Chip, the PSG, the "
+    "PWM of the 32X, and one FM Channel at a time with its four operators and their envelopes.\n"
+    "  CPU:\n"
+    "   The registers of each processor of the game, one page each: the 68000, the Z80, and the two SH-2s of "
+    "a 32X game.\n"
+    "  RAM Search:\n"
+    "   Finds a game's variable by elimination, with more ways than Cheat Search: pick the memory and the "
+    "size (1, 2 or 4 bytes, signed, unsigned or hex), then keep the addresses whose value is less, greater, "
+    "equal or not equal to the previous value, a number or another address, or changed a number of times "
+    "(Different By and Modulo compare the difference). Eliminate drops the picked addresses, Undo takes back "
+    "a search, Reset starts again, and Add Watch sends the picked address to RAM Watch.\n"
+    "  RAM Watch:\n"
+    "   A list of addresses whose values are read again ten times a second; a value that changes shows in "
+    "red for a moment. New..., Edit..., Remove, Duplicate, Move Up and Move Down keep the list; Edit can "
+    "also put a value into memory. Open..., Append... and Save... read and write .wch watch files.\n",
+    "NETPLAY WINDOW\n"
+    "  Before you start:\n"
+    "   Both players need the same game file and the same Vantrel program, with the same emulation settings; "
+    "Vantrel checks this as they connect and names what differs. The host plays player 1 and the one who "
+    "joins plays player 2; each uses their own player 1 keys or pad. Both consoles need a Control Pad in "
+    "each port (Controls window, Extras tab).\n"
+    "  Host a Game:\n"
+    "   Start the game, open Tools > Netplay... and press Host. Port is where Vantrel waits (55455 unless "
+    "you change it); Input Delay is how many frames both games run behind the buttons (1 to 4): more is "
+    "smoother on a slow connection, fewer feels more direct. A Session Code, when you type one, must be "
+    "typed by the other player to join. Tick Open the Port on My Router Automatically (UPnP) so that a "
+    "friend outside your home network can reach you; if your router does not allow it, forward the port by "
+    "hand. The window shows your address on the local network; for the internet, give your friend your "
+    "public address.\n"
+    "  Join a Game:\n"
+    "   Start the same game, open Tools > Netplay..., and either press Find Hosts to list the hosts on your "
+    "local network and pick one, or type the host's Address and Port yourself; type the Code if the host set "
+    "one, then press Join. Close stops a connection attempt.\n"
+    "  During a session:\n"
+    "   Both computers run the game in step, frame by frame. Loading and saving states, resets, pausing, "
+    "rewind, fast forward, the game speed, cheats, the region and console choices, the Controls window and "
+    "the sound chip choices are not available, so that the two games stay the same; Vantrel checks that they "
+    "do and ends the session with a message when they drift apart. When the connection drops, Vantrel tries "
+    "for up to a minute to get it back. Tools > Stop Netplay ends the session.\n",
+    "GAME LIST AND STORYWARE\n"
+    "  The game list:\n"
+    "   While no game runs, the window shows your games: a list or a grid of covers (View > View Mode), "
+    "found in your game folders, inside ZIP and 7z archives too. Double-click a game or press Enter to play "
+    "it; Play on the toolbar does the same. Typing a letter in the window moves to the list. Refresh on the "
+    "toolbar looks through the folders again. When no game folder is set, a Choose Game Folder button asks "
+    "for one.\n"
+    "  Searching and filtering:\n"
+    "   The search bar (Ctrl+F, or View > Toolbars > Show Search Bar) finds games as you type; words such as "
+    "console:, genre:, region: and type: search one column. The filter bar shows only the games of one "
+    "console, genre or region; Reset shows them all again. The letter strip beside the list jumps to the "
+    "games starting with a letter.\n"
+    "  Right-click menu of a game:\n"
+    "   Play Game, or Play Game with State to start it from one of its state slots; Add to Favorites (or "
+    "Remove from Favorites); Create Desktop Shortcut, which starts the game in fullscreen; Open Game Folders "
+    "(the game's location and its Saves, States and Cheats folders); Edit Cheats; Change Cover Image and "
+    "Remove Cover Image; Open Game Folder, Refresh Game Folder and Change Game Folder; the Recently Played "
+    "items while that block is shown; and Game Information.\n"
+    "  Covers:\n"
+    "   Cover pictures are PNG, JPG, BMP or GIF files named like the game, in Images\\Covers or in its folder "
+    "for the console (MegaDrive, MasterSystem, GameGear, SG1000, MegaCD, Pico). Change Cover Image copies a "
+    "picture there for you. How covers are drawn is set on the General tab of the Settings window (Settings "
+    "window: General tab, Cover Frame).\n"
+    "  Storyware window:\n"
+    "   A Sega Pico game comes with a picture book, its Storyware. When a Pico game runs, Vantrel shows the "
+    "page the game is on in a window beside the main window, and the mouse over the picture is the Pico pen: "
+    "point with it, hold the left button to touch the page, and use the right button for the pen's button. "
+    "Page Up and Page Down (in the main window or in this window) turn the pages; the shoulder buttons of a "
+    "pad do it too. Esc closes the window.\n"
+    "  Storyware pictures:\n"
+    "   Vantrel has no pictures of its own: put them in Images\\Pico-Storyware\\<game>, each named like the "
+    "game with the page number after it (<game>_1.png, <game>_2.png ...; _0 for the closed book; PNG, JPG or "
+    "BMP). Without a picture, the window says where it looks.\n",
 };
 
 const char *const guide_firmware[] = {
-    R"(BIOS AND FIRMWARE FILES
-These files go in the program's "BIOS" folder, which File > Open Vantrel Folder opens. Vantrel never needs them for cartridge games, except where a line below says so.
-Filename:	Description:
-- bios_MD.bin	The Mega Drive start-up ROM that shows the licence screen (optional).
-- bios_CD_E.bin	Mega CD BIOS for Europe (required for European discs).
-- bios_CD_U.bin	Sega CD BIOS for the USA (required for American discs).
-- bios_CD_J.bin	Mega CD BIOS for Japan (required for Japanese discs).
-- bios_E.sms	Master System BIOS for Europe (optional).
-- bios_U.sms	Master System BIOS for the USA (optional).
-- bios_J.sms	Master System BIOS for Japan (optional).
-- bios.gg	Game Gear BIOS (optional).
-- sk.bin	Sonic & Knuckles lock-on ROM (optional).
-- sk2chip.bin	Sonic & Knuckles lock-on patch ROM (optional).
-- areplay.bin	Action Replay ROM (optional).
-- ggenie.bin	Game Genie ROM (optional).
-- 32X_G_BIOS.BIN	32X 68000 BIOS (not needed and not used).
-- 32X_M_BIOS.BIN	32X master SH-2 BIOS (not needed and not used).
-- 32X_S_BIOS.BIN	32X slave SH-2 BIOS (not needed and not used).
-)",
+    "BIOS AND FIRMWARE FILES\n"
+    "These files go in the program's \"BIOS\" folder, which File > Open Vantrel Folder opens. Only the Mega CD "
+    "needs one; the others are used when you ask for them (Settings window: Emulation tab, Boot from BIOS "
+    "When Available; Settings window: Emulation tab, Lock-On Cartridge).\n"
+    "Filename:\tDescription:\n"
+    "- bios_MD.bin\tThe Mega Drive start-up ROM that shows the licence screen (optional).\n"
+    "- bios_CD_E.bin\tMega CD BIOS for Europe (required for European discs).\n"
+    "- bios_CD_U.bin\tSega CD BIOS for the USA (required for American discs).\n"
+    "- bios_CD_J.bin\tMega CD BIOS for Japan (required for Japanese discs).\n"
+    "- bios_E.sms\tMaster System BIOS for Europe (optional).\n"
+    "- bios_U.sms\tMaster System BIOS for the USA (optional).\n"
+    "- bios_J.sms\tMaster System BIOS for Japan (optional).\n"
+    "- bios.gg\tGame Gear BIOS (optional).\n"
+    "- sk.bin\tSonic & Knuckles ROM, for the Sonic & Knuckles lock-on cartridge (optional).\n"
+    "- sk2chip.bin\tThe second chip of Sonic & Knuckles, which Sonic 2 needs when locked on (optional).\n"
+    "- areplay.bin\tAction Replay ROM, for the Action Replay (Pro) lock-on cartridge (optional).\n"
+    "- ggenie.bin\tGame Genie ROM, for the Game Genie lock-on cartridge (optional).\n"
+    "- 32X_G_BIOS.BIN\t32X 68000 BIOS (not needed and not used).\n"
+    "- 32X_M_BIOS.BIN\t32X master SH-2 BIOS (not needed and not used).\n"
+    "- 32X_S_BIOS.BIN\t32X slave SH-2 BIOS (not needed and not used).\n",
 };
 
-// Appends the parts with LF turned into CR LF.
+// Appends the parts with LF turned into CR LF and a blank line between two parts.
 void append_crlf(std::string &out, const char *const *parts, size_t count)
 {
-    for (size_t i = 0; i < count; i++)
+    for (size_t i = 0; i < count; i++) {
+        if (i) out += "\r\n";
         for (const char *p = parts[i]; *p; p++) {
             if (*p == '\n') out += '\r';
             out += *p;
         }
+    }
 }
 
 }  // namespace

@@ -284,7 +284,28 @@ TEST_F(SettingsProgram, SixTabsInTheLightAndTheDarkLook)
     six_tabs_in_both_looks(shared, "normal", 0);
 }
 
-// Help > User Guide: the topics start with the Introduction; the Settings topic shows the
+// The text of the guide's topic with that title, as the window shows it ("" when the list
+// has no such topic).
+std::string guide_topic_text(HWND guide, const wchar_t *title)
+{
+    const int topics = 1091, text = 1068;
+    HWND list = GetDlgItem(guide, topics), edit = GetDlgItem(guide, text);
+    int at = (int)SendMessageW(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)title);
+    if (at < 0) return "";
+    SendMessageA(list, LB_SETCURSEL, at, 0);
+    SendMessageA(guide, WM_COMMAND, MAKEWPARAM(topics, LBN_SELCHANGE), (LPARAM)list);
+    std::vector<wchar_t> shown(100000);
+    SendMessageW(edit, WM_GETTEXT, shown.size(), (LPARAM)shown.data());
+    std::string chapter;
+    for (wchar_t c : shown) {
+        if (!c) break;
+        chapter += c < 0x80 ? (char)c : '?';
+    }
+    return chapter;
+}
+
+// Help > User Guide: the topics start with the Introduction, one per menu and window; a
+// menu's topic shows its items whole, to the last one; the Settings topic shows the
 // chapter made from the Settings window's table; the window keeps at least the size it
 // opened with; pictures in the light and the dark look.
 TEST_F(SettingsProgram, UserGuide)
@@ -298,17 +319,14 @@ TEST_F(SettingsProgram, UserGuide)
         wchar_t first[128] = L"";
         SendMessageW(list, LB_GETTEXT, 0, (LPARAM)first);
         EXPECT_EQ(utf8_of(first), "Introduction");
-        int settings = (int)SendMessageW(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)L"Settings Window");
-        ASSERT_GE(settings, 0);
-        SendMessageA(list, LB_SETCURSEL, settings, 0);
-        SendMessageA(g, WM_COMMAND, MAKEWPARAM(topics, LBN_SELCHANGE), (LPARAM)list);
-        std::vector<wchar_t> shown(100000);
-        SendMessageW(edit, WM_GETTEXT, shown.size(), (LPARAM)shown.data());
-        std::string chapter;
-        for (wchar_t c : shown) {
-            if (!c) break;
-            chapter += c < 0x80 ? (char)c : '?';
-        }
+        EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 16);
+        std::string video = guide_topic_text(g, L"Video");
+        EXPECT_NE(video.find("Fullscreen (Alt+Enter)\r"), std::string::npos) << video.substr(0, 300);
+        const char *last = "Every game opens in fullscreen (Settings window: Video tab, Start Game in Fullscreen).";
+        EXPECT_NE(video.find(last), std::string::npos) << video.substr(video.size() > 300 ? video.size() - 300 : 0);
+        EXPECT_NE(guide_topic_text(g, L"Game List and Storyware").find("Storyware window"), std::string::npos);
+        std::string chapter = guide_topic_text(g, L"Settings Window");
+        ASSERT_FALSE(chapter.empty());
         EXPECT_NE(chapter.find("Colorful Icons"), std::string::npos) << chapter.substr(0, 300);
         EXPECT_NE(chapter.find("Show the toolbar and menu icons in colour instead of one plain colour."),
                   std::string::npos);

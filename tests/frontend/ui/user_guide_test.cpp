@@ -1,11 +1,14 @@
-// The User Guide's marks, topics and paragraphs.
+// The User Guide's marks, topics and paragraphs, and its entries against the menu resource.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "frontend/devices/hotkeys.h"
 #include "frontend/ui/settings_table.h"
 #include "frontend/ui/translation.h"
 #include "frontend/ui/user_guide.h"
@@ -18,6 +21,16 @@ std::string marked(const char *text)
     std::string s = m ? m : "";
     std::free(m);
     return s;
+}
+
+// The whole guide in English; empty when out of memory.
+std::string built_text(void)
+{
+    tr_catalogue_drop();
+    char *raw = user_guide_build_text();
+    std::string text = raw ? raw : "";
+    std::free(raw);
+    return text;
 }
 
 TEST(UserGuide, MarkingRules)
@@ -193,11 +206,8 @@ TEST(UserGuide, SettingsChapterRowsHaveEmptyNames)
 
 TEST(UserGuide, BuiltTextHasAMenuSectionPerMenuThenTheChapters)
 {
-    tr_catalogue_drop();
-    char *raw = user_guide_build_text();
-    ASSERT_NE(raw, nullptr);
-    std::string text = raw;
-    std::free(raw);
+    std::string text = built_text();
+    ASSERT_FALSE(text.empty());
     for (size_t i = 0; i < text.size(); i++)
         if (text[i] == '\n') {
             ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
@@ -206,12 +216,13 @@ TEST(UserGuide, BuiltTextHasAMenuSectionPerMenuThenTheChapters)
     GuideTopic topics[GUIDE_TOPICS];
     int n = user_guide_topics(m.c_str(), topics);
     const char *const expect[] = {"Introduction", "File", "Emulation", "View", "Video", "Audio", "Input", "Tools",
-                                  "Options", "Help", "Settings Window", "Controls Window", "Cheats Window",
-                                  "Netplay Window", "BIOS and Firmware Files"};
+                                  "Options", "Help", "Settings Window", "Controls and Hotkeys",
+                                  "Cheats and Debugger", "Netplay Window", "Game List and Storyware",
+                                  "BIOS and Firmware Files"};
     ASSERT_EQ(n, (int)(sizeof expect / sizeof *expect));
     for (int i = 0; i < n; i++) EXPECT_STREQ(topics[i].title, expect[i]);
 
-    // Every item of a menu section is a sub-heading followed by its paragraphs.
+    // A menu section: its heading, then items (sub-headings or rows), each with its text.
     std::vector<char> out(m.size() * 2);
     std::vector<GuideParagraph> p(GUIDE_PARAGRAPHS);
     for (int t = 1; t <= 9; t++) {
@@ -220,15 +231,20 @@ TEST(UserGuide, BuiltTextHasAMenuSectionPerMenuThenTheChapters)
         ASSERT_GT(count, 2) << expect[t];
         EXPECT_EQ(p[0].kind, GUIDE_PARA_HEADING);
         for (int i = 1; i < count; i++) {
-            EXPECT_TRUE(p[i].kind == GUIDE_PARA_SUB_HEADING || p[i].kind == GUIDE_PARA_PLAIN) << expect[t] << " " << i;
+            SCOPED_TRACE(std::string(expect[t]) + ": " + std::string(out.data() + p[i].start, p[i].length));
+            EXPECT_NE(p[i].kind, GUIDE_PARA_HEADING);
             if (p[i].kind == GUIDE_PARA_SUB_HEADING) {
-                EXPECT_TRUE(i + 1 < count && p[i + 1].kind == GUIDE_PARA_PLAIN);
+                EXPECT_TRUE(i + 1 < count && p[i + 1].kind != GUIDE_PARA_SUB_HEADING);
+            }
+            if (p[i].kind == GUIDE_PARA_ROW) {
+                EXPECT_GT(p[i].name_length, 0u);
+                EXPECT_GT(p[i].length, p[i].name_length + 1);
             }
         }
     }
 
     // The firmware table: a bold header row, then a row per file with only its name bold.
-    int count = user_guide_paragraphs(m.c_str(), topics[14], 0, nullptr, nullptr, 0, out.data(), out.size(), p.data(),
+    int count = user_guide_paragraphs(m.c_str(), topics[15], 0, nullptr, nullptr, 0, out.data(), out.size(), p.data(),
                                       GUIDE_PARAGRAPHS);
     std::vector<std::string> names;
     for (int i = 0; i < count; i++)
@@ -242,6 +258,286 @@ TEST(UserGuide, BuiltTextHasAMenuSectionPerMenuThenTheChapters)
                                  "areplay.bin", "ggenie.bin", "32X_G_BIOS.BIN", "32X_M_BIOS.BIN", "32X_S_BIOS.BIN"};
     ASSERT_EQ(names.size(), sizeof files / sizeof *files);
     for (size_t i = 0; i < names.size(); i++) EXPECT_EQ(names[i], files[i]);
+}
+
+// ---- The guide against the menu resource ---------------------------------------------------
+
+// One item of the main menu as the resource holds it: a submenu with its items, or a
+// command with the text the menu shows (label and shortcut).
+struct MenuNode {
+    std::string label, shortcut;
+    int command = 0;
+    std::vector<MenuNode> items;
+    bool popup = false;
+};
+
+// The text between the first pair of quotes, with its '&' access marks taken out.
+std::string quoted(const std::string &line, std::string *rest)
+{
+    size_t a = line.find('"'), b = line.find('"', a + 1);
+    if (a == std::string::npos || b == std::string::npos) return "";
+    if (rest) *rest = line.substr(b + 1);
+    std::string t;
+    for (char c : line.substr(a + 1, b - a - 1))
+        if (c != '&') t += c;
+    return t;
+}
+
+// Resource 2 of the program's resource script, read as text.
+bool read_main_menu(MenuNode &root)
+{
+    std::ifstream in(VANTREL_MENU_RC);
+    std::string line;
+    while (std::getline(in, line) && line.find("2 MENU") != 0) {
+    }
+    if (!in) return false;
+    std::vector<MenuNode *> open{&root};
+    MenuNode *pending = nullptr;  // a POPUP waiting for its BEGIN
+    while (std::getline(in, line)) {
+        size_t first = line.find_first_not_of(" \t");
+        std::string s = first == std::string::npos ? "" : line.substr(first);
+        if (!s.compare(0, 5, "BEGIN")) {
+            if (pending) open.push_back(pending);
+            pending = nullptr;
+        } else if (!s.compare(0, 3, "END")) {
+            open.pop_back();
+            if (open.empty()) return true;
+        } else if (!s.compare(0, 5, "POPUP")) {
+            MenuNode popup;
+            popup.label = quoted(s, nullptr);
+            popup.popup = true;
+            open.back()->items.push_back(popup);
+            pending = &open.back()->items.back();
+        } else if (!s.compare(0, 9, "MENUITEM ") && s.find("SEPARATOR") == std::string::npos) {
+            std::string rest;
+            MenuNode item;
+            std::string text = quoted(s, &rest);
+            size_t tab = text.find("\\t");
+            item.label = text.substr(0, tab);
+            if (tab != std::string::npos) item.shortcut = text.substr(tab + 2);
+            item.command = std::atoi(rest.c_str() + rest.find(',') + 1);
+            open.back()->items.push_back(item);
+        }
+    }
+    return false;
+}
+
+// Key names as Windows gives them on a US keyboard for the keys the defaults use.
+int us_key_name(int vk, char *out, int size)
+{
+    const char *name = vk == 187 ? "=" : vk == 189 ? "-" : nullptr;
+    if (!name) return 0;
+    std::snprintf(out, (size_t)size, "%s", name);
+    return 1;
+}
+
+// The entry name the guide gives an item: its label and, when the menu shows one, its
+// shortcut in brackets, as the menu shows it with the default hotkeys.
+std::string entry_name(const MenuNode &item)
+{
+    // The items that the program builds anew when it makes the menu.
+    if (item.command == 110) return "(Nothing Yet)";
+    std::string label = item.label, keys = item.shortcut;
+    char text[200];
+    std::string resource = item.label + (item.shortcut.empty() ? "" : "\t" + item.shortcut);
+    if (hotkey_menu_text(resource.c_str(), item.command, text, sizeof text)) {
+        const char *tab = std::strchr(text, '\t');
+        keys = tab ? tab + 1 : "";
+    }
+    return keys.empty() ? label : label + " (" + keys + ")";
+}
+
+// Where the Settings window offers a command: "Video tab, Window Size", or "" for nowhere.
+std::string settings_place(int command)
+{
+    for (const SettingsTab &tab : settings_tabs)
+        for (int i = 0; i < tab.count; i++) {
+            const SettingsEntry &e = tab.entries[i];
+            bool here = false;
+            switch (e.type) {
+            case SETTINGS_CHECK:
+            case SETTINGS_BUTTON: here = command == e.command; break;
+            case SETTINGS_CHOICE: here = command >= e.command && command < e.command + e.choice_count; break;
+            case SETTINGS_RUNTIME_LIST: here = e.command == 4000 && command >= 4000 && command < 4032; break;
+            case SETTINGS_RENDER_FILTER: here = command == 363 || (command >= 3800 && command < 3896); break;
+            case SETTINGS_SHADER: here = command == 461 || command == 462; break;
+            default: break;
+            }
+            if (!here) continue;
+            std::string label = e.label;
+            if (!label.empty() && label.back() == ':') label.pop_back();
+            return std::string(tab.name) + " tab, " + label;
+        }
+    return "";
+}
+
+// The entries of one topic: sub-headings and rows, each with the text of the sub-heading
+// block it stands in (from a sub-heading to the next).
+struct GuideEntry {
+    std::string name;
+    int block;
+};
+struct TopicEntries {
+    std::vector<GuideEntry> entries;
+    std::vector<std::string> blocks;
+};
+
+TopicEntries entries_of(const std::string &m, const GuideTopic &topic)
+{
+    std::vector<char> out(m.size() * 2);
+    std::vector<GuideParagraph> p(GUIDE_PARAGRAPHS);
+    int count = user_guide_paragraphs(m.c_str(), topic, 0, nullptr, nullptr, 0, out.data(), out.size(), p.data(),
+                                      GUIDE_PARAGRAPHS);
+    TopicEntries t;
+    t.blocks.push_back("");
+    for (int i = 0; i < count; i++) {
+        std::string text(out.data() + p[i].start, p[i].length);
+        if (p[i].kind == GUIDE_PARA_SUB_HEADING) t.blocks.push_back("");
+        t.blocks.back() += text + "\n";
+        int block = (int)t.blocks.size() - 1;
+        if (p[i].kind == GUIDE_PARA_SUB_HEADING) t.entries.push_back({text, block});
+        if (p[i].kind == GUIDE_PARA_ROW) t.entries.push_back({text.substr(0, p[i].name_length), block});
+    }
+    return t;
+}
+
+// An entry stands for an item when it carries the item's name, alone or after the path of
+// its submenus ("Visual Effects > Color Correction").
+bool names_item(const std::string &entry, const std::string &name)
+{
+    if (entry == name) return true;
+    std::string tail = " > " + name;
+    return entry.size() > tail.size() && entry.compare(entry.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The text names a place of the Settings window, the label ending there.
+bool names_place(const std::string &text, const std::string &mention)
+{
+    for (size_t at = text.find(mention); at != std::string::npos; at = text.find(mention, at + 1)) {
+        size_t end = at + mention.size();
+        if (end == text.size() || std::strchr(".,;)\n", text[end])) return true;
+    }
+    return false;
+}
+
+int find_entry(const TopicEntries &t, const std::string &name, int from, int to)
+{
+    for (int i = from; i < to; i++)
+        if (names_item(t.entries[i].name, name)) return i;
+    return -1;
+}
+
+// The items of a submenu are found in menu order between the submenu's own entry and the
+// entry of the item after it; every item whose command the Settings window offers names
+// that place in its block or in the block of a submenu around it.
+void match_items(const TopicEntries &t, const std::vector<MenuNode> &items, int from, int to, const std::string &path,
+                 std::vector<int> around, int *checked)
+{
+    int at = from;
+    for (size_t i = 0; i < items.size(); i++) {
+        const MenuNode &item = items[i];
+        std::string name = item.popup ? item.label : entry_name(item);
+        std::string where = path + " > " + item.label;
+        int k = find_entry(t, name, at, to);
+        if (k < 0) {
+            ADD_FAILURE() << where << ": the guide has no entry \"" << name << "\"";
+            continue;
+        }
+        ++*checked;
+        if (item.popup) {
+            int end = to;
+            if (i + 1 < items.size()) {
+                const MenuNode &next = items[i + 1];
+                int n = find_entry(t, next.popup ? next.label : entry_name(next), k + 1, to);
+                if (n >= 0) end = n;
+            }
+            std::vector<int> inner = around;
+            inner.push_back(t.entries[k].block);
+            match_items(t, item.items, k + 1, end, where, inner, checked);
+            at = end;
+            continue;
+        }
+        at = k + 1;
+        std::string place = settings_place(item.command);
+        if (place.empty()) continue;
+        std::string mention = "Settings window: " + place;
+        bool named = names_place(t.blocks[t.entries[k].block], mention);
+        for (int b : around) named |= names_place(t.blocks[b], mention);
+        EXPECT_TRUE(named) << where << ": its text does not say \"" << mention << "\"";
+    }
+}
+
+TEST(UserGuide, EveryMenuItemHasItsEntry)
+{
+    MenuNode menu;
+    ASSERT_TRUE(read_main_menu(menu)) << VANTREL_MENU_RC;
+    hotkey_set_defaults(hotkey_settings.keys);
+    hotkey_settings.disabled = 0;
+    hotkey_host.key_name = us_key_name;
+    std::string text = built_text();
+    ASSERT_FALSE(text.empty());
+    std::string m = marked(text.c_str());
+    GuideTopic topics[GUIDE_TOPICS];
+    int topic_count = user_guide_topics(m.c_str(), topics);
+
+    int items = 0, popups = 0, checked = 0;
+    std::vector<const MenuNode *> stack{&menu};
+    while (!stack.empty()) {
+        const MenuNode *node = stack.back();
+        stack.pop_back();
+        for (const MenuNode &item : node->items) {
+            (item.popup ? popups : items)++;
+            if (item.popup) stack.push_back(&item);
+        }
+    }
+    EXPECT_EQ(items, 254);
+    EXPECT_EQ(popups, 53);
+
+    for (const MenuNode &top : menu.items) {
+        int topic = -1;
+        for (int i = 1; i < topic_count; i++)
+            if (top.label == topics[i].title) topic = i;
+        if (topic < 0) {
+            ADD_FAILURE() << "the guide has no section for the " << top.label << " menu";
+            continue;
+        }
+        TopicEntries t = entries_of(m, topics[topic]);
+        ++checked;
+        match_items(t, top.items, 0, (int)t.entries.size(), top.label, {}, &checked);
+    }
+    EXPECT_EQ(checked, items + popups);
+    hotkey_host.key_name = nullptr;
+}
+
+// Every place of the Settings window that the guide names exists: the tab, and a row of
+// it with that label.
+TEST(UserGuide, TheSettingsItNamesExist)
+{
+    std::string text = built_text();
+    ASSERT_FALSE(text.empty());
+    const std::string lead = "Settings window: ";
+    int mentions = 0;
+    for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        mentions++;
+        std::string rest = text.substr(at + lead.size(), 80);
+        SCOPED_TRACE(rest);
+        const SettingsTab *tab = nullptr;
+        for (const SettingsTab &t : settings_tabs)
+            if (rest.compare(0, std::strlen(t.name) + 6, std::string(t.name) + " tab, ") == 0) tab = &t;
+        ASSERT_NE(tab, nullptr) << "no such tab";
+        std::string label_part = rest.substr(std::strlen(tab->name) + 6);
+        size_t longest = 0;
+        for (int i = 0; i < tab->count; i++) {
+            if (!tab->entries[i].label || tab->entries[i].type == SETTINGS_GROUP) continue;
+            std::string label = tab->entries[i].label;
+            if (!label.empty() && label.back() == ':') label.pop_back();
+            if (label.size() > longest && label_part.compare(0, label.size(), label) == 0 &&
+                (label_part.size() == label.size() || std::strchr(".,;)", label_part[label.size()])))
+                longest = label.size();
+        }
+        EXPECT_GT(longest, 0u) << "no such row on the " << tab->name << " tab";
+    }
+    EXPECT_GT(mentions, 60);
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST_F(UserGuideWindow, TopicsIntroductionLogoAndFirmwareTable)
         }
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(seen.topics, 15);
+    EXPECT_EQ(seen.topics, 16);
     EXPECT_STREQ(seen.first, "Introduction");
     EXPECT_STREQ(seen.last, "BIOS and Firmware Files");
     EXPECT_NE(seen.intro.find(L"Vantrel v3.3.1 (64-bit)\r"), std::wstring::npos);
