@@ -22,18 +22,21 @@
 
 namespace {
 
-uint16_t pixels[720 * 576];
-std::vector<int16_t> *heard;
+uint16_t shown_pixels[720 * 576];
+std::vector<int16_t> *sound_heard;
 
-int nothing_queued(void) { return 0; }
-void hear(const int16_t *sound, int frames) { heard->insert(heard->end(), sound, sound + 2 * frames); }
+int no_blocks_queued(void) { return 0; }
+void keep_sound_written(const int16_t *sound, int frames)
+{
+    sound_heard->insert(sound_heard->end(), sound, sound + 2 * frames);
+}
 
 class MachineCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
         shell_road_prepare();
-        frame_bitmap.data = pixels;
+        frame_bitmap.data = shown_pixels;
         frame_bitmap.width = 720;
         frame_bitmap.height = 576;
         frame_bitmap.pitch = 1440;
@@ -89,9 +92,9 @@ TEST_F(MachineCommands, MasterSystemDevicesGiveWayForAMegaDriveGameOnly)
 TEST_F(MachineCommands, PicoSpeechReachesTheSoundOutput)
 {
     std::vector<int16_t> sound;
-    heard = &sound;
-    audio_output_ops.queued_blocks = nothing_queued;
-    audio_output_ops.write = hear;
+    sound_heard = &sound;
+    audio_output_ops.queued_blocks = no_blocks_queued;
+    audio_output_ops.write = keep_sound_written;
     ASSERT_EQ(game_open(program("pico_speech.bin").c_str()), 1);
     ASSERT_EQ(console_model, MODEL_PICO);
     app_settings.enabled = 1;
@@ -109,13 +112,13 @@ TEST_F(MachineCommands, ResetKeepsTheWorkRamThatPowerCyclingClears)
     ASSERT_EQ(game_open(program("md_reset_count.bin").c_str()), 1);
     frames(3);
     std::vector<uint16_t> backdrop;
-    backdrop.push_back(pixels[112 * 720 + 160]);
+    backdrop.push_back(shown_pixels[112 * 720 + 160]);
     EXPECT_EQ(reset_count(), 0);
     for (int n = 1; n <= 3; n++) {
         game_reset(0);
         frames(3);
         EXPECT_EQ(reset_count(), n) << "after Reset " << n;
-        backdrop.push_back(pixels[112 * 720 + 160]);
+        backdrop.push_back(shown_pixels[112 * 720 + 160]);
     }
     // The count shows in the backdrop's red, from black up; no green or blue.
     EXPECT_EQ(backdrop[0], 0);
@@ -126,7 +129,7 @@ TEST_F(MachineCommands, ResetKeepsTheWorkRamThatPowerCyclingClears)
     game_reset(1);
     frames(3);
     EXPECT_EQ(reset_count(), 0) << "Hard Reset starts from cleared RAM";
-    EXPECT_EQ(pixels[112 * 720 + 160], 0);
+    EXPECT_EQ(shown_pixels[112 * 720 + 160], 0);
 }
 
 }  // namespace
