@@ -26,6 +26,7 @@
 #include "log.h"
 #include "sound_chips/soundchips.h"
 #include "sound_reinit.h"
+#include "state_slots.h"
 #include "ui/settings_table.h"
 #include "machine.h"
 #include "megacd.h"
@@ -36,6 +37,7 @@
 #include "ops/platform_ops.h"
 #include "rom_loader.h"
 #include "runloop.h"
+#include "sound_chips/pico_pcm.h"
 #include "sound_chips/sn76489.h"
 #include "vdp.h"
 #include "video/sound_shadow.h"
@@ -76,6 +78,12 @@ static int audio_init(int rate)
 }
 static void system_init(void) { sound_shadow_system_init(); }
 static void system_reset(void) { sound_shadow_system_reset(); }
+// The Master System's light gun, paddle, sports pad and multi-tap have no Mega Drive
+// counterpart: a Mega Drive, Pico or Mega CD game gets a Control Pad there instead.
+static void ports_fix(void)
+{
+    if (model_is_md_family(console_model)) ports_fix_for_mega_drive();
+}
 static void ports_reset(void)
 {
     input_state.system[0] = configured_port_kinds[0];
@@ -135,12 +143,18 @@ static void bind_session(void)
     o.audio_free = core_audio_free;
     o.release_cartridge = paprium_release;
     o.ports_reset = ports_reset;
+    o.ports_fix_for_mega_drive = ports_fix;
     o.region_applies = region_applies;
     o.region_apply = region_apply_preferred_order;
     o.log_open_lines = log_open_lines;
     o.boot_cartridge = boot_cart;
     o.bios_exists = bios_exists;
     o.bios_folder = bios_folder;
+    // Resets of the running game: power cycling starts the machine again; the console's
+    // Reset button resets the processors and the FM chip and keeps the work RAM.
+    reset_machine.system_init = sound_shadow_system_init;
+    reset_machine.system_reset = sound_shadow_system_reset;
+    reset_machine.system_soft_reset = sound_shadow_system_soft_reset;
 }
 
 // ---- Frame runner ---------------------------------------------------------------------
@@ -239,6 +253,7 @@ static void bind_frame(void)
     o.get_preamps = get_preamps;
     o.psg_configure = psg_configure;
     o.keep_sound_on_reset = keep_sound;
+    o.pico_speech_mix = pico_pcm_mix;
     o.set_speed_ratio = set_speed_ratio;
     o.sound_can_snapshot = runahead_sound_can_snapshot;
     o.sound_snapshot = runahead_sound_snapshot;

@@ -23,7 +23,6 @@
 #include "lib32x_host.h"
 #include "machine_views.h"
 #include "main_window.h"
-#include "video/sound_shadow.h"
 #include "megacd.h"
 #include "menus.h"
 #include "movie.h"
@@ -166,8 +165,6 @@ void machine_views_bind(void)
     reset_machine.active_height = active_height;
     reset_machine.show_side_border = side_border;
     reset_machine.overscan = overscan;
-    reset_machine.system_init = sound_shadow_system_init;
-    reset_machine.system_reset = sound_shadow_system_reset;
     reset_machine.region_apply_preferred_order = region_apply_preferred_order;
     reset_machine.region_set_in_place = region_set_in_place;
     reset_machine.audio_reinit = audio_reinit;

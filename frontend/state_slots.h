@@ -117,7 +117,8 @@ struct ResetMachine {
     int (*overscan)(void);                 // the overscan option's bits
     void (*reset_32x)(int hard);
     void (*system_init)(void);             // through the sound-register shadow
-    void (*system_reset)(void);
+    void (*system_reset)(void);            // power-on: work RAM cleared
+    void (*system_soft_reset)(void);       // the Reset button: work RAM kept
     void (*region_apply_preferred_order)(void);
     void (*region_set_in_place)(uint8_t version, int pal, int lines, int vcounter_jump);
     void (*audio_reinit)(void);            // the core's buffers at the current rate

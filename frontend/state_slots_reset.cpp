@@ -35,9 +35,9 @@ void cheats_and_sound(void)
 }  // namespace
 
 ResetMachine reset_machine = {no,      no,      no_byte, no,        no_byte,   no,      height_224, no,
-                              no,      nothing_i, nothing, nothing, nothing,   no_region, nothing,
-                              nothing_i, nothing, nothing, nothing, nothing,   nothing, nothing,
-                              nothing};
+                              no,      nothing_i, nothing, nothing, nothing,   nothing, no_region,
+                              nothing, nothing_i, nothing, nothing, nothing,   nothing, nothing,
+                              nothing, nothing};
 
 uint8_t region_version_register(uint8_t model, uint8_t region_bits, int bios)
 {
@@ -86,8 +86,10 @@ void game_reset(int hard)
         reset_machine.system_init();
         battery_ram_load();
         battery_saving_suspend(0);
+        reset_machine.system_reset();
+    } else {
+        reset_machine.system_soft_reset();
     }
-    reset_machine.system_reset();
     after_reset();
     sms_border_apply();
     cheats_and_sound();

@@ -28,5 +28,6 @@ struct CoreBindingOps {
 };
 extern CoreBindingOps core_binding_ops;
 void core_binding_ops_reset(void);
-// Both groups of the machine core: core_binding_ops and core_frame_ops.
+// Both groups of the machine core, core_binding_ops and core_frame_ops, and the machine
+// resets of reset_machine (state_slots.h).
 void core_binding_bind(void);

@@ -133,6 +133,19 @@ void sound_shadow_system_reset(void)
     pico_pcm_reset();
 }
 
+void sound_shadow_system_soft_reset(void)
+{
+    // The PSG keeps its registers across the reset button; the FM chip's are cleared.
+    std::memset(s.fm_regs, 0, sizeof s.fm_regs);
+    std::memset(s.fm_written, 0, sizeof s.fm_written);
+    std::memset(s.key_on, 0, sizeof s.key_on);
+    std::memset(s.address_latch, 0, sizeof s.address_latch);
+    s.fm_mode_known = 0;
+    sound_shadow_install_hook();
+    pico_pcm_reset();
+    bus_reset(0);
+}
+
 int sound_shadow_replay(void)
 {
     sound_shadow_install_hook();

@@ -32,6 +32,9 @@ void sound_shadow_install_hook(void);
 void sound_shadow_clear(void);
 void sound_shadow_system_init(void);
 void sound_shadow_system_reset(void);
+// The console's Reset button: the shadow's reset around the machine's soft reset, which
+// keeps the work RAM and the PSG and resets the processors and the FM chip.
+void sound_shadow_system_soft_reset(void);
 // Writes every shadowed register back into the chips; 0 when there is no FM hook to
 // write through.
 int sound_shadow_replay(void);

@@ -2,7 +2,9 @@
 # -DRUNNER=program -DARGS=a|b|... (@/ stands for WORK/) -DEXPECT=item|item... -DWORK=folder
 # Items: rc=N, lines=N (stdout lines), last=CRC (last stdout line), md5=DIGEST (of stdout),
 # stderr=TEXT (contained in stderr), file=NAME:SIZE (bytes), png=NAME (PNG signature),
-# filemd5=NAME:DIGEST (of the file's bytes).
+# filemd5=NAME:DIGEST (of the file's bytes), sound=NAME:SKIP and silence=NAME:SKIP (a WAV
+# file whose samples after the first SKIP bytes are not all zero, or all are: the machine's
+# own step at power-on fades within the first frames).
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -70,6 +72,25 @@ foreach(item ${expect})
       file(MD5 "${WORK}/${name}" digest)
       if(NOT digest STREQUAL want)
         string(APPEND failed "${name} digest ${digest}, expected ${want}\n")
+      endif()
+    endif()
+  elseif(key STREQUAL "sound" OR key STREQUAL "silence")
+    string(REPLACE ":" ";" parts "${value}")
+    list(GET parts 0 value)
+    list(GET parts 1 skip)
+    math(EXPR skip "44 + ${skip}")
+    if(NOT EXISTS "${WORK}/${value}")
+      string(APPEND failed "${value} was not written\n")
+    else()
+      file(READ "${WORK}/${value}" samples OFFSET ${skip} HEX)
+      string(REGEX MATCH "[1-9a-f]" heard "${samples}")
+      string(LENGTH "${samples}" digits)
+      if(digits EQUAL 0)
+        string(APPEND failed "${value} holds no samples\n")
+      elseif(key STREQUAL "sound" AND NOT heard)
+        string(APPEND failed "${value} is silent\n")
+      elseif(key STREQUAL "silence" AND heard)
+        string(APPEND failed "${value} is not silent\n")
       endif()
     endif()
   elseif(key STREQUAL "png")

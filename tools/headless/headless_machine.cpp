@@ -15,6 +15,7 @@
 #include "input_devices.h"
 #include "machine.h"
 #include "rom_loader.h"
+#include "sound_chips/pico_pcm.h"
 #include "test_machine.h"
 #include "vdp.h"
 
@@ -182,10 +183,13 @@ int headless_load(const char* path, char* error, size_t error_size)
 int headless_restart(void)
 {
     core_init();
-    // As the program does: with the buffers of a cartridge's add-on sound.
+    // As the program does: with the buffers of a cartridge's add-on sound, and the Pico's
+    // speech chip on its I/O ports.
     if (addon_audio_init(HEADLESS_SAMPLE_RATE, 0) != 0)
         return 0;
+    pico_pcm_install();
     core_reset();
+    pico_pcm_reset();
     return 1;
 }
 
@@ -199,6 +203,8 @@ void headless_run_frame_pads(uint16_t player1, uint16_t player2)
     frame_sound_frames = core_audio_mix_frame(frame_sound, SOUND_CAPACITY);
     if (frame_sound_frames < 0)
         frame_sound_frames = 0;
+    if (console_model == MODEL_PICO)
+        pico_pcm_mix(frame_sound, frame_sound_frames);
 }
 
 HeadlessPicture headless_picture(void)

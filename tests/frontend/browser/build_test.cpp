@@ -1,8 +1,11 @@
 // The build of the game list: unchanged files are not opened again, listed folders are
 // scanned once, recently played games join the list, the cap.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app_settings.h"
@@ -185,6 +188,61 @@ TEST_F(GameListBuild, RecentlyPlayedGamesOutsideTheFolders)
     history_remove(games_path("inside.md").c_str());
     game_list_build(0);
     EXPECT_EQ(game_list.history_added, 6);
+}
+
+// The program's genre database, packed as the build packs it, names the games of a folder
+// of files called after real games of every console it covers.
+std::string shipped_genres;
+const uint8_t *shipped_genre_resource(uint32_t *size)
+{
+    *size = (uint32_t)shipped_genres.size();
+    return (const uint8_t *)shipped_genres.data();
+}
+
+TEST_F(GameListBuild, GenreColumnNamesRealGamesFromTheShippedDatabase)
+{
+    std::ifstream in(GENRE_TABLE, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << GENRE_TABLE;
+    uLongf n = compressBound((uLong)text.size());
+    shipped_genres.assign(4 + n, '\0');
+    ASSERT_EQ(compress2((Bytef *)&shipped_genres[4], &n, (const Bytef *)text.data(), (uLong)text.size(), 9), Z_OK);
+    shipped_genres.resize(4 + n);
+    for (int i = 0; i < 4; i++) shipped_genres[(size_t)i] = (char)((uint32_t)text.size() >> (8 * i));
+    browser_system.genre_resource = shipped_genre_resource;
+
+    const struct {
+        const char *file, *genre;
+    } games[] = {
+        {"Streets of Rage 2 (USA).md", "Beat'em Up"},
+        {"Gunstar Heroes (USA).md", "Shooter"},
+        {"Phantasy Star IV (USA).md", "Role-playing (RPG)"},
+        {"Columns (World).md", "Puzzle"},
+        {"Road Rash II (USA, Europe).md", "Racing"},
+        {"Shinobi III - Return of the Ninja Master (USA).md", "Platform"},
+        {"NBA Jam (USA, Europe).md", "Sports"},
+        {"Mortal Kombat II (World).md", "Fighting"},
+        {"Adventures of Batman & Robin, The (USA).md", "Action"},
+        {"The Ooze (USA).md", "Action"},
+        {"Dr. Robotnik's Mean Bean Machine (USA).md", "Puzzle"},
+        {"Herzog Zwei (USA, Europe).md", "Strategy"},
+        {"Wonder Boy III - The Dragon's Trap (USA, Europe).sms", "Platform"},
+        {"Out Run (World).sms", "Racing"},
+        {"Golden Axe Warrior (USA, Europe).sms", "Role-playing (RPG)"},
+        {"Shining Force - The Sword of Hajya (USA).gg", "Strategy"},
+        {"Sonic Chaos (USA, Europe).gg", "Platform"},
+        {"Girl's Garden (Japan).sg", "Adventure"},
+        {"Zaxxon (Japan).sg", "Shoot'em Up"},
+        {"Virtua Racing Deluxe (USA).32x", "Racing"},
+    };
+    for (const auto &g : games) put(g.file, padded("", 512));
+    game_list_build(0);
+    deliver_posts();
+    for (const auto &g : games) {
+        const GameListEntry *e = listed(g.file);
+        ASSERT_NE(e, nullptr) << g.file;
+        EXPECT_STREQ(e->genre, g.genre) << g.file;
+    }
 }
 
 TEST_F(GameListBuild, FullListTakesNoHistoryGameAndStillLogs)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,43 @@ TEST_F(DevicesFixture, BuiltInLayoutsByVendor)
         EXPECT_EQ(m[ROW_MODE], c.mode);
         EXPECT_EQ(m[ROW_X], 0x8u);
         EXPECT_EQ(m[ROW_Y], 0x20u);
+    }
+}
+
+// The program's own database, packed as the build packs it: real joysticks get the
+// layouts of their rows over the built-in one.
+TEST_F(DevicesFixture, ShippedDatabaseGivesRealJoysticksTheirLayouts)
+{
+    std::ifstream in(CONTROLLER_TABLE, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << CONTROLLER_TABLE;
+    std::vector<uint8_t> db = pack_database(text);
+    controller_db_set_source(db.data(), db.size());
+    const PadButtonMask dirs[4] = {0x1000000, 0x2000000, 0x4000000, 0x8000000};
+    struct Case {
+        const char *name;
+        uint32_t vendor, product;
+        PadButtonMask a, b, c, x, y, z, start, mode;
+    } cases[] = {
+        // righttrigger=a4: the Ry axis's plus half, over Sony's built-in button 8.
+        {"PS4 Controller", 0x054C, 0x05C4, 0x1, 0x2, 0x4, 0x8, 0x20, 1ull << 37, 0x200, 0x100},
+        {"8BitDo FC30 Pro", 0x2DC8, 0x9000, 0x10, 0x2, 0x1, 0x8, 0x80, 0x200, 0x800, 0x400},
+        {"GreenAsia Joystick", 0x0E8F, 0x0003, 0x8, 0x4, 0x2, 0x1, 0x80, 0x20, 0x200, 0x100},
+    };
+    for (int j = 0; j < 3; j++) add_joystick(j, cases[j].name, cases[j].vendor, cases[j].product);
+    for (int j = 0; j < 3; j++) {
+        const Case &c = cases[j];
+        PadButtonMask m[BINDING_ROWS];
+        input_device_default_buttons(4 + j, m);
+        for (int r = ROW_UP; r <= ROW_RIGHT; r++) EXPECT_EQ(m[r], dirs[r - ROW_UP]) << c.name;
+        EXPECT_EQ(m[ROW_A], c.a) << c.name;
+        EXPECT_EQ(m[ROW_B], c.b) << c.name;
+        EXPECT_EQ(m[ROW_C], c.c) << c.name;
+        EXPECT_EQ(m[ROW_X], c.x) << c.name;
+        EXPECT_EQ(m[ROW_Y], c.y) << c.name;
+        EXPECT_EQ(m[ROW_Z], c.z) << c.name;
+        EXPECT_EQ(m[ROW_START], c.start) << c.name;
+        EXPECT_EQ(m[ROW_MODE], c.mode) << c.name;
     }
 }
 

@@ -84,6 +84,7 @@ protected:
                          r32reset,
                          CALL("init"),
                          CALL("reset"),
+                         CALL("soft reset"),
                          CALL("region order"),
                          in_place,
                          CALL("audio init"),
@@ -141,7 +142,7 @@ TEST_F(Reset, SoftHardAnd32XResetsCallTheMachineInOrder)
         std::vector<std::string> calls;
         const char *notice;
     } cases[] = {
-        {0, 0, {"search dropped", "patches out", "reset", "delay", "rebuild", "flush"}, "Reset"},
+        {0, 0, {"search dropped", "patches out", "soft reset", "delay", "rebuild", "flush"}, "Reset"},
         {0, 1, {"search dropped", "patches out", "rewind reset", "battery", "init", "battery", "reset", "delay",
                 "rebuild", "flush"},
          "Hard reset"},
