@@ -133,6 +133,7 @@ void Lumo32xShutdown(void)
     elprintf("32X shutdown\n");
     Lumo32x.regs[0] &= (uint16_t)~P32X_ADEN;
     Lumo32x.sh2_regs[0] &= (uint16_t)~P32X_SH2_ADEN;
+    q32x_dreq_release();
     Lumo.est.rendstatus_old = -1;
     LumoIn.hardware &= (uint16_t)~HW_32X;
     // A Mega CD + 32X disc goes back to the Mega CD's map, with the gate array and the
@@ -180,6 +181,7 @@ void LumoReset32x(void)
     if (q32x_running())
         q32x_update_irls(nullptr, aim);
     q32x_m68k_poll_event(0, ~0u);
+    q32x_dreq_release();
     for (Sh2Context& sh : sh2s)
         q32x_sh2_poll_event(sh.poll_address, &sh, SH2_IDLE_STATES, aim);
 }

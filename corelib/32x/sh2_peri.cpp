@@ -342,7 +342,7 @@ void dmac_trigger(Sh2Context* sh, int chan)
     const uint32_t sar = sh2_peri_long(sh, chan_reg(chan, DMA_SAR));
     const uint32_t dar = sh2_peri_long(sh, chan_reg(chan, DMA_DAR));
     if ((sar & 0xDFFFFFFF) == DREQ_FIFO_SAR) {
-        if (Lumo32x.dreq_fifo_count && !(Lumo32x.dreq_fifo_count & 3))
+        if (q32x_dreq_ready())
             q32x_dreq0_trigger();
     } else if ((dar & 0xC7FFFFF0) != PWM_REGS_DAR) {
         elprintf_access("unhandled DMA: %08x->%08x, cnt %d, chcr %04x @%06x\n", sar, dar, (int)tcr, chcr, sh->pc);
@@ -372,18 +372,17 @@ static void dreq0_do(Sh2Context* sh)
         elprintf_access("dreq0: bad sar?: %08x\n", sar);
 
     sh->state_flags |= SH2_STATE_SLEEP;
-    uint32_t count = Lumo32x.dreq_fifo_count;
-    if (count > 8)
-        count = 8;
-    uint32_t taken = 0;
-    while (taken < count && tcr) {
-        sh->write16_map[dar >> 25](dar, Lumo32x.dreq_fifo[taken++], sh);
-        dar += 2;
-        tcr--;
+    // Whole blocks, as many as TCR allows; a write held on the full FIFO enters as soon as
+    // words are taken and may complete another block.
+    uint16_t words[P32X_DREQ_FIFO_WORDS];
+    uint32_t n;
+    while (tcr && (n = q32x_dreq_take(words, tcr < P32X_DREQ_FIFO_WORDS ? tcr : P32X_DREQ_FIFO_WORDS, 1)) != 0) {
+        for (uint32_t i = 0; i < n; i++) {
+            sh->write16_map[dar >> 25](dar, words[i], sh);
+            dar += 2;
+        }
+        tcr -= n;
     }
-    std::memmove(Lumo32x.dreq_fifo, Lumo32x.dreq_fifo + taken, (count - taken) * 2);
-    Lumo32x.dreq_fifo_count = count - taken;
-    Lumo32x.regs[3] &= (uint16_t)~P32X_DREQ_FULL;
 
     if (tcr) {
         if ((sh->state_flags & SH2_STATE_RUN) && sh->cycles_left > 16) {

@@ -255,6 +255,8 @@ int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget)
     c->pending_irq &= 7;
     c->run_state &= RUN_STATE_BITS;
     c->sr_mask = (c->stored_sr >> 8) & 7;
+    if (c->run_state & RUN_BUS_WAIT)
+        return budget;
     if ((c->run_state & RUN_STOPPED) && c->sr_mask >= c->pending_irq)
         return budget;
     c->run_state &= ~RUN_STOPPED;

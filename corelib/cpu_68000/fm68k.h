@@ -22,7 +22,9 @@ enum : uint16_t {
     RUN_TRACE_PENDING = 0x0008,  // the trace exception follows this slice's instruction
     RUN_TRACE_TAKEN = 0x0010,    // the trace exception was entered; RTE clears it
     RUN_STOPPED = 0x0080,        // nothing runs until an interrupt above the mask
-    RUN_STATE_BITS = RUN_ACTIVE | RUN_ADDR_ERROR | RUN_TRACE_PENDING | RUN_TRACE_TAKEN | RUN_STOPPED,
+    RUN_BUS_WAIT = 0x0100,       // a bus cycle waits for its device: nothing runs, no interrupt
+                                 // either, until the machine clears the bit
+    RUN_STATE_BITS = RUN_ACTIVE | RUN_ADDR_ERROR | RUN_TRACE_PENDING | RUN_TRACE_TAKEN | RUN_STOPPED | RUN_BUS_WAIT,
 };
 
 // Status register.
