@@ -21,6 +21,8 @@ namespace lumo32x_asm_program_test {
 
 using X32Program = Lumo32xTest;
 
+uint16_t draw_frame[240][320];
+
 TEST_F(X32Program, DreqStreamOfTwoKilobytesReachesSdramByTheMastersDma)
 {
     make_32x_image(0x10000, 0x800, 0, 0x700);
@@ -36,6 +38,75 @@ TEST_F(X32Program, DreqStreamOfTwoKilobytesReachesSdramByTheMastersDma)
     EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
     EXPECT_EQ(Lumo32x.regs[3] & P32X_DREQ_68S, 0);  // the length ran out
 }
+
+// A 64 KB stream through the DREQ FIFO (x32_stream_cart.s): 256 transfers of 128 words,
+// each armed by the master only after a while, so that the 68000 finds the FIFO full; the
+// master copies each record by a memory-to-memory transfer meanwhile, and the slave plays
+// PWM through its channel 1 all along. The 68000 reads FULL before each block of four (it
+// must see the master's drain at once) or never (the full FIFO holds it on the bus). Every
+// word reaches SDRAM in order, nothing is dropped, and afterwards every frame's picture
+// differs (the backdrop shows the master's VBLANK count, set by the 68000).
+struct StreamCase {
+    const char* name;
+    const char* cartridge;
+    int crc_frames;  // frames after the stream whose pictures must each differ
+};
+VANTREL_PRINT_CASE_BY_NAME(StreamCase)
+
+const StreamCase stream_cases[] = {
+    {"full_read_before_each_block", "x32_stream.32x", 1000},
+    {"full_never_read", "x32_stream_nopoll.32x", 10},
+};
+
+class X32Stream : public X32Program, public ::testing::WithParamInterface<StreamCase> {
+protected:
+    void TearDown() override
+    {
+        LumoDrawSetOutBuf(nullptr, 0);
+        LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+        X32Program::TearDown();
+    }
+    // The stream's words from SDRAM word offset at: -1 when all 32,768 are there.
+    static int stream_mismatch(uint32_t at)
+    {
+        uint16_t want = 0x1234;
+        for (int i = 0; i < 32768; i++, want = (uint16_t)(want + 0x1357))
+            if (Lumo32xMem->sdram[at + i] != want)
+                return i;
+        return -1;
+    }
+};
+
+TEST_P(X32Stream, EveryWordReachesSdramInOrderAndTheMachineRunsOn)
+{
+    const StreamCase& c = GetParam();
+    ASSERT_TRUE(load_cartridge(c.cartridge));
+    insert();
+    LumoLoopPrepare();
+    const int frames = frames_until(2, 0x600D, 40);
+    ASSERT_EQ(Lumo32x.regs[0x12], 0x600D) << "after " << frames << " frames";
+    EXPECT_EQ(stream_mismatch(0x10000 >> 1), -1);  // as it came
+    EXPECT_EQ(stream_mismatch(0x20000 >> 1), -1);  // copied on channel 1
+    EXPECT_EQ(logged("DREQ FIFO overflow!"), 0);
+    EXPECT_EQ(logged("inconsistent"), 0);
+    EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
+    const uint16_t pwm_rounds = Lumo32x.regs[0x17];
+
+    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+    LumoDrawSetOutBuf(draw_frame, sizeof draw_frame[0]);
+    uint32_t last = 0;
+    int same = 0;
+    for (int i = 0; i <= c.crc_frames; i++) {
+        LumoFrame();
+        const uint32_t crc = (uint32_t)crc32(0, reinterpret_cast<const Bytef*>(draw_frame), sizeof draw_frame);
+        same += i > 0 && crc == last;
+        last = crc;
+    }
+    EXPECT_EQ(same, 0);
+    EXPECT_GT(Lumo32x.regs[0x17], pwm_rounds);  // the slave's PWM transfers go on
+}
+
+INSTANTIATE_TEST_SUITE_P(X32, X32Stream, ::testing::ValuesIn(stream_cases), case_name<StreamCase>);
 
 TEST_F(X32Program, SerialByteRaisesTheSlavesReceiveInterruptWithItsVector)
 {
@@ -128,8 +199,6 @@ const DrawCase draw_cases[] = {
     {"direct_colour", "x32_draw_dc_sh2", 2, false, 0x69FB825E},
     {"run_length", "x32_draw_rl_sh2", 3, false, 0xAF59D86F},
 };
-
-uint16_t draw_frame[240][320];
 
 uint16_t draw_rgb565(uint32_t e, uint32_t low_mask)
 {

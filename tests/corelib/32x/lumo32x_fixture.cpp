@@ -50,6 +50,7 @@ void Lumo32xTest::SetUp()
 
 void Lumo32xTest::TearDown()
 {
+    SekFinishIdleDet();  // as the cartridge's removal does: patches in the boot area first
     LumoUnload32x();
     LumoIn.hardware = 0;
     MachineTest::TearDown();
@@ -92,6 +93,21 @@ bool Lumo32xTest::place(const char* name, uint32_t offset)
 #else
     (void)name;
     (void)offset;
+    return false;
+#endif
+}
+
+bool Lumo32xTest::load_cartridge(const char* file)
+{
+#if defined(LUMO32X_PROGRAMS)
+    std::ifstream f(std::string(LUMO32X_PROGRAMS) + "/" + file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 0x10000)
+        return false;
+    image = std::move(bytes);
+    return true;
+#else
+    (void)file;
     return false;
 #endif
 }

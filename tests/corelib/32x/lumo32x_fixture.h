@@ -46,6 +46,9 @@ protected:
     // An assembled program's bytes (LUMO32X_PROGRAMS/name.bin) into the image at offset;
     // false when it cannot be read or does not fit.
     bool place(const char* name, uint32_t offset);
+    // A whole assembled cartridge (LUMO32X_PROGRAMS/file) as the image; false when it
+    // cannot be read.
+    bool load_cartridge(const char* file);
     // Frames until comm register n holds value (at most limit frames); the frames run.
     static int frames_until(int comm, uint16_t value, int limit);
     // The DREQ test programs' stream in SDRAM from 0x1000: 1,024 words from 0x1234 up by
