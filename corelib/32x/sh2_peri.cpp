@@ -363,8 +363,9 @@ static void dreq0_do(Sh2Context* sh)
     uint32_t& tcr = sh2_peri_long(sh, chan_reg(0, DMA_TCR));
     const uint32_t chcr = sh2_peri_long(sh, chan_reg(0, DMA_CHCR));
     const uint32_t sar = sh2_peri_long(sh, chan_reg(0, DMA_SAR));
+    // TCR counts the words still to come: the length left and the words the FIFO holds.
     const uint32_t len = Lumo32x.regs[8];
-    if (tcr < len || tcr > len + 4)
+    if (tcr < len || tcr > len + Lumo32x.dreq_fifo_count)
         elprintf_access("dreq0: tcr0/len inconsistent: %d/%d\n", (int)tcr, (int)len);
     if ((chcr & 0x3F08) != 0x0400)
         elprintf_access("dreq0: bad control: %04x\n", chcr);
