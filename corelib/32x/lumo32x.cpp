@@ -296,6 +296,7 @@ static void run_sh2(Sh2Context* sh, int32_t m68k_cycles)
 
 static void run_in_slice(Sh2Context* sh, uint32_t slice_end)
 {
+    sh2_dma_continue(sh);
     if (idle(sh))
         return;
     int32_t span = (int32_t)(slice_end - sh->m68k_time);

@@ -78,6 +78,12 @@ static const uint8_t wdt_shift_of_cks[8] = {1, 6, 7, 8, 9, 10, 12, 13};
 
 static uint32_t miss_count;  // consecutive DREQ1 requests no processor took
 
+// An auto-request transfer moves at most this many units unit by unit in one go (one
+// access, or one scheduler slice while its processor waits): no guest program may keep a
+// frame from ending. The rest goes on in the next slices, the processor held meanwhile.
+enum : uint32_t { DMA_UNITS_PER_SLICE = 1024 };
+static uint8_t dma_moving[2][2];  // per processor and channel: its transfer is running
+
 static inline uint32_t now_of(const Sh2Context* sh) { return sh2_cycles_to_m68k_now(sh); }
 
 // An on-chip interrupt request; a processor idling in a poll is woken to take it.
@@ -312,10 +318,15 @@ static void tcr_take(uint32_t& tcr, uint32_t units) { tcr = tcr > units ? tcr - 
 
 static void dma_auto(Sh2Context* sh, int chan)
 {
+    uint8_t& moving = dma_moving[sh->cpu_index & 1][chan];
+    if (moving)
+        return;  // a transfer that writes its own registers does not start itself again
+    moving = 1;
     sh->state_flags |= SH2_STATE_SLEEP;
     uint32_t& sar = sh2_peri_long(sh, chan_reg(chan, DMA_SAR));
     uint32_t& dar = sh2_peri_long(sh, chan_reg(chan, DMA_DAR));
     uint32_t& tcr = sh2_peri_long(sh, chan_reg(chan, DMA_TCR));
+    tcr &= 0x00FFFFFF;  // the count is 24 bits, also when a write changed it meanwhile
     const uint32_t chcr = sh2_peri_long(sh, chan_reg(chan, DMA_CHCR));
     const uint32_t modes = chcr & (CHCR_DM_INC | CHCR_DM_DEC | CHCR_SM_INC | CHCR_SM_DEC);
     if (modes == (CHCR_DM_INC | CHCR_SM_INC) && tcr >= 4) {
@@ -325,9 +336,26 @@ static void dma_auto(Sh2Context* sh, int chan)
         sar += done * size;
         dar += done * size;
     }
-    while (tcr)
+    for (uint32_t units = 0; tcr && units < DMA_UNITS_PER_SLICE; units++)
         tcr_take(tcr, dma_move_unit(sh, chan));
-    dma_end(sh, chan);
+    moving = 0;
+    if (!tcr) {
+        dma_end(sh, chan);
+        return;
+    }
+    // Held until the transfer ends; a running slice stops here.
+    if (sh->state_flags & SH2_STATE_RUN)
+        sh2_end_slice(sh);
+}
+
+void sh2_dma_continue(Sh2Context* sh)
+{
+    if (!dma_enabled(sh))
+        return;
+    for (int chan = 0; chan < 2; chan++) {
+        if (chan_ready(sh, chan) && (sh2_peri_long(sh, chan_reg(chan, DMA_CHCR)) & CHCR_AR))
+            dma_auto(sh, chan);
+    }
 }
 
 void dmac_trigger(Sh2Context* sh, int chan)

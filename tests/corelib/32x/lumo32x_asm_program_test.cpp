@@ -122,6 +122,26 @@ TEST_F(X32Program, SerialByteRaisesTheSlavesReceiveInterruptWithItsVector)
     EXPECT_EQ(sh2_peri_byte(&sh2s[0], 0x04) & 0x80, 0x80);  // TDRE: the byte left
 }
 
+// The master's exception push lands on its own DMA registers: every trap starts an
+// auto-request transfer of 16 M units (then the pushed PC becomes its count). Each frame
+// still ends: one go moves a bounded part, the master waiting for the rest; the traps go
+// on and the slave runs all along.
+TEST_F(X32Program, ExceptionPushIntoTheDmaRegistersCannotHoldUpTheFrame)
+{
+    make_32x_image(0x10000, 0x800, 0, 0x700);
+    ASSERT_TRUE(place("x32_dma_push_sh2", 0x800));
+    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});  // move.w #3,$A15100; bra .
+    insert();
+    LumoLoopPrepare();
+    LumoFrame();
+    const uint16_t traps = Lumo32x.regs[0x10], slave = Lumo32x.regs[0x17];
+    for (int i = 0; i < 2; i++)
+        LumoFrame();
+    EXPECT_GT((uint16_t)(Lumo32x.regs[0x10] - traps), 20);
+    EXPECT_NE(Lumo32x.regs[0x17], slave);
+    EXPECT_LT(sh2_peri_long(&sh2s[0], 0x198), 0x01000000u);
+}
+
 // PWM tones: 8 samples high, 8 low, fed by the PWM interrupt or by DREQ1 from SDRAM. The
 // rising edges' times in the sound log give the tone's period: 16 PWM periods of
 // (cycle register - 1) PWM clocks, 3 PWM clocks a 68000 cycle.
