@@ -389,6 +389,10 @@ static void dreq_control_write(uint32_t d)
         Lumo32x.dreq_block_words = 0;  // a new stream starts with a new block
 }
 
+// A comm word the 68000 changed: the SH-2s' answer to it is seen only once they have run
+// up to the 68000's next comm read, however close that read comes.
+static uint8_t comm_answer_due;
+
 static void comm_store(uint32_t o, uint16_t v)
 {
     if (ahead_of_master(64))
@@ -397,6 +401,7 @@ static void comm_store(uint32_t o, uint16_t v)
     if (r == v)
         return;
     r = v;
+    comm_answer_due = 1;
     const uint32_t now = lumo_m68k_now();
     for (Sh2Context& sh : sh2s)
         q32x_sh2_poll_event(0x4000 | o, &sh, SH2_STATE_CPOLL, now);
@@ -564,8 +569,10 @@ uint32_t q32x_reg_read16(uint32_t a)
     if ((o == 0x02 || o == 0x06) && ahead_of_master(64))
         sync_now();
     if (o >= 0x20 && o < 0x30) {
-        if (ahead_of_master(244))
+        if (comm_answer_due || ahead_of_master(244)) {
+            comm_answer_due = 0;
             sync_now();
+        }
         q32x_m68k_poll_detect(o);
         return sh2_poll_read(o, Lumo32x.regs[o >> 1], lumo_m68k_now(), nullptr);
     }

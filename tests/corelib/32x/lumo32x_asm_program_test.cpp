@@ -142,6 +142,40 @@ TEST_F(X32Program, ExceptionPushIntoTheDmaRegistersCannotHoldUpTheFrame)
     EXPECT_LT(sh2_peri_long(&sh2s[0], 0x198), 0x01000000u);
 }
 
+// The 32X V interrupt as the 68000 sees its handlers' traces: with "no autoclear" (0x5A
+// in comm 1's low byte) the master's interrupt stays pending and its handler keeps writing
+// the index 6 into comm 6's low byte, so the 68000 reads 0 and 6 there after a VBLANK, and
+// again after it writes 0 to the low byte, and after the master clears its interrupt while
+// the 68000 writes 0 to the high byte.
+TEST_F(X32Program, VInterruptIndexStaysInCommSix)
+{
+    make_32x_image(0x10000, 0x800, 0, 0x700);
+    ASSERT_TRUE(place("x32_vint_sh2", 0x800));
+    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});  // move.w #3,$A15100; bra .
+    insert();
+    LumoLoopPrepare();
+    const int frames = frames_until(7, 6, 20);  // booted: the slave's handler ran
+    ASSERT_EQ(Lumo32x.regs[0x17], 6) << "after " << frames << " frames";
+    m68k_write8(0xA15123, 0x5A);
+    m68k_write8(0xA1512D, 0);
+    LumoFrame();
+    auto at = [](uint32_t a) {
+        Lumo.m68k_cycles += 100;  // the 68000 goes on between its accesses
+        return m68k_read8(a);
+    };
+    EXPECT_EQ(at(0xA1512C), 0u);
+    EXPECT_EQ(at(0xA1512D), 6u);
+    m68k_write8(0xA1512D, 0);
+    EXPECT_EQ(at(0xA1512C), 0u);
+    EXPECT_EQ(at(0xA1512D), 6u);  // the handler came again
+    m68k_write8(0xA15123, 0);     // the next handler clears the interrupt
+    Lumo.m68k_cycles += 100;
+    m68k_write8(0xA1512C, 0);
+    EXPECT_EQ(at(0xA1512C), 0u);
+    EXPECT_EQ(at(0xA1512D), 6u);
+    EXPECT_EQ(Lumo32x.irq_pending[0] & P32X_PEND_V, 0);
+}
+
 // PWM tones: 8 samples high, 8 low, fed by the PWM interrupt or by DREQ1 from SDRAM. The
 // rising edges' times in the sound log give the tone's period: 16 PWM periods of
 // (cycle register - 1) PWM clocks, 3 PWM clocks a 68000 cycle.
