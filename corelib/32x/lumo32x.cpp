@@ -194,7 +194,10 @@ static uint32_t rom_long(uint32_t offset)
     return (uint32_t)Lumo.rom[offset >> 1] << 16 | Lumo.rom[(offset >> 1) + 1];
 }
 
-enum : uint32_t { HEADER_COPY_MAX_LONGS = 0x10000 };
+enum : uint32_t {
+    HEADER_COPY_MAX_LONGS = 0x10000,
+    COMM_HANDSHAKE = 0x10,  // regs index of comm 0: M_OK there, S_OK in comm 2
+};
 
 void q32x_reset_sh2s(void)
 {
@@ -223,6 +226,10 @@ void q32x_reset_sh2s(void)
             m->write32_map[to >> 25](to, v, m);
         }
         m->vbr = rom_long(0x3E8);
+        // The handshake of an earlier boot is withdrawn: the slave and the 68000 wait for
+        // this boot's M_OK and S_OK (comm 0-3). Without a cartridge comm 0 may already hold
+        // the 68000's "_CD_" for the master.
+        std::memset(Lumo32x.regs + COMM_HANDSHAKE, 0, 4 * sizeof Lumo32x.regs[0]);
         Lumo32x.regs[20] = Lumo.rom && Lumo.rom_size > 0x18F ? Lumo.rom[0x18E >> 1] : 0;
         sh2s[1].vbr = rom_long(0x3EC);
     }

@@ -850,9 +850,6 @@ void sh2_do_irq(Sh2Context* sh2, int32_t level, int32_t vector)
     sh2->sr = (sh2->sr & ~SH2_SR_IMASK) | (((uint32_t)level << 4) & SH2_SR_IMASK);
     sh2->pc = read32(sh2, sh2->vbr + (uint32_t)vector * 4);
     sh2->cycles_left -= 13;
-    // A handler entered again and again (an interrupt left pending) reads the same
-    // register each time without waiting on it: the poll count starts again.
-    sh2->poll_count = 0;
 }
 
 int32_t sh2_irl_irq(Sh2Context* sh2, int32_t level, int32_t deferred)

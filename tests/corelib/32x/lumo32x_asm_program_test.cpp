@@ -176,6 +176,30 @@ TEST_F(X32Program, VInterruptIndexStaysInCommSix)
     EXPECT_EQ(Lumo32x.irq_pending[0] & P32X_PEND_V, 0);
 }
 
+// The 68000 resets both SH-2s a second time once the slave has answered S_OK, and says 2
+// in comm 4. The first boot's handshake does not let the second boot's slave start
+// early: it starts after this boot's master, whose entry has stored what the slave reads.
+TEST_F(X32Program, SecondBootsSlaveStartsAfterItsMaster)
+{
+    make_32x_image(0x10000, 0x800, 0, 0x700);
+    ASSERT_TRUE(place("x32_boot_again_sh2", 0x800));
+    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100
+                      0x0CB9, 0x535F, 0x4F4B, 0x00A1, 0x5124,  // cmp.l #'S_OK',$A15124
+                      0x66F4,                                  // bne.s to the cmp
+                      0x33FC, 0x0001, 0x00A1, 0x5100,          // move.w #1,$A15100: held in reset
+                      0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100: started again
+                      0x33FC, 0x0002, 0x00A1, 0x5128,          // move.w #2,$A15128
+                      0x60FE});
+    insert();
+    LumoLoopPrepare();
+    for (int i = 0; i < 8; i++)
+        LumoFrame();
+    ASSERT_EQ(Lumo32x.regs[0x14], 2);  // both resets made
+    EXPECT_GE(Lumo32x.regs[0x15], 1);  // slave starts
+    EXPECT_EQ((uint32_t)Lumo32x.regs[0x16] << 16 | Lumo32x.regs[0x17], 0x600D600Du)
+        << std::hex << "the slave read " << Lumo32x.regs[0x16] << " " << Lumo32x.regs[0x17];
+}
+
 // PWM tones: 8 samples high, 8 low, fed by the PWM interrupt or by DREQ1 from SDRAM. The
 // rising edges' times in the sound log give the tone's period: 16 PWM periods of
 // (cycle register - 1) PWM clocks, 3 PWM clocks a 68000 cycle.
