@@ -430,7 +430,7 @@ static void irq_update(void)
         level = v.hint_irq;
     if (level) {
         c->pending_irq = (uint8_t)level;
-        fm68k_irq_raised(c);
+        fm68k_irq_raised(c);  // taken after the next instruction, in this slice
     } else if (c->pending_irq >= v.hint_irq) {
         c->pending_irq = (LumoIn.hardware & HW_PICO) ? (uint8_t)LumoPicoIrqAck(0) : 0;
     }
