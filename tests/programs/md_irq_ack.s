@@ -37,6 +37,13 @@
         .equ    ST_230, 0xFF0014
         .equ    F, 7                    | status bit: frame interrupt pending
 
+| Failed check \bit unless the condition \cc holds.
+        .macro  expect cc, bit
+        b\cc    1f
+        bset    #\bit, %d0
+1:
+        .endm
+
 start:
         move.w  #0x2700, %sr
         lea     0xFF0000, %a0
@@ -71,33 +78,24 @@ start:
 
         moveq   #0, %d0                 | the checks
         cmp.w   #1, H_TAKEN
-        beq.s   7f
-        bset    #0, %d0
-7:      cmp.w   #1, V_TAKEN
-        beq.s   7f
-        bset    #1, %d0
-7:      cmp.b   #0xE2, H_HV
-        beq.s   7f
-        bset    #2, %d0
-7:      cmp.b   #0xE4, V_HV
-        beq.s   7f
-        bset    #3, %d0
-7:      btst    #F, ST_226+1
-        bne.s   7f
-        bset    #4, %d0
-7:      btst    #F, ST_228+1
-        bne.s   7f
-        bset    #5, %d0
-7:      btst    #F, ST_VINT+1
-        beq.s   7f
-        bset    #6, %d0
-7:      btst    #F, ST_AFTER+1
-        beq.s   7f
-        bset    #7, %d0
-7:      btst    #F, ST_230+1
-        beq.s   7f
-        bset    #8, %d0
-7:      move.w  %d0, FAILED
+        expect  eq, 0
+        cmp.w   #1, V_TAKEN
+        expect  eq, 1
+        cmp.b   #0xE2, H_HV
+        expect  eq, 2
+        cmp.b   #0xE4, V_HV
+        expect  eq, 3
+        btst    #F, ST_226+1
+        expect  ne, 4
+        btst    #F, ST_228+1
+        expect  ne, 5
+        btst    #F, ST_VINT+1
+        expect  eq, 6
+        btst    #F, ST_AFTER+1
+        expect  eq, 7
+        btst    #F, ST_230+1
+        expect  eq, 8
+        move.w  %d0, FAILED
         move.w  #1, DONE
 8:      bra.s   8b
 

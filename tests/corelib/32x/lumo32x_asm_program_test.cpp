@@ -110,11 +110,7 @@ INSTANTIATE_TEST_SUITE_P(X32, X32Stream, ::testing::ValuesIn(stream_cases), case
 
 TEST_F(X32Program, SerialByteRaisesTheSlavesReceiveInterruptWithItsVector)
 {
-    make_32x_image(0x10000, 0x800, 0, 0x700);
-    ASSERT_TRUE(place("x32_serial_sh2", 0x800));
-    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});  // move.w #3,$A15100; bra .
-    insert();
-    LumoLoopPrepare();
+    ASSERT_TRUE(boot_program("x32_serial_sh2"));
     const int frames = frames_until(2, 0x600D, 10);
     ASSERT_EQ(Lumo32x.regs[0x12], 0x600D) << "after " << frames << " frames";
     EXPECT_EQ(Lumo32x.regs[0x11], 0xA5u);
@@ -128,11 +124,7 @@ TEST_F(X32Program, SerialByteRaisesTheSlavesReceiveInterruptWithItsVector)
 // on and the slave runs all along.
 TEST_F(X32Program, ExceptionPushIntoTheDmaRegistersCannotHoldUpTheFrame)
 {
-    make_32x_image(0x10000, 0x800, 0, 0x700);
-    ASSERT_TRUE(place("x32_dma_push_sh2", 0x800));
-    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});  // move.w #3,$A15100; bra .
-    insert();
-    LumoLoopPrepare();
+    ASSERT_TRUE(boot_program("x32_dma_push_sh2"));
     LumoFrame();
     const uint16_t traps = Lumo32x.regs[0x10], slave = Lumo32x.regs[0x17];
     for (int i = 0; i < 2; i++)
@@ -149,11 +141,7 @@ TEST_F(X32Program, ExceptionPushIntoTheDmaRegistersCannotHoldUpTheFrame)
 // the 68000 writes 0 to the high byte.
 TEST_F(X32Program, VInterruptIndexStaysInCommSix)
 {
-    make_32x_image(0x10000, 0x800, 0, 0x700);
-    ASSERT_TRUE(place("x32_vint_sh2", 0x800));
-    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});  // move.w #3,$A15100; bra .
-    insert();
-    LumoLoopPrepare();
+    ASSERT_TRUE(boot_program("x32_vint_sh2"));
     const int frames = frames_until(7, 6, 20);  // booted: the slave's handler ran
     ASSERT_EQ(Lumo32x.regs[0x17], 6) << "after " << frames << " frames";
     m68k_write8(0xA15123, 0x5A);
@@ -181,17 +169,14 @@ TEST_F(X32Program, VInterruptIndexStaysInCommSix)
 // early: it starts after this boot's master, whose entry has stored what the slave reads.
 TEST_F(X32Program, SecondBootsSlaveStartsAfterItsMaster)
 {
-    make_32x_image(0x10000, 0x800, 0, 0x700);
-    ASSERT_TRUE(place("x32_boot_again_sh2", 0x800));
-    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100
-                      0x0CB9, 0x535F, 0x4F4B, 0x00A1, 0x5124,  // cmp.l #'S_OK',$A15124
-                      0x66F4,                                  // bne.s to the cmp
-                      0x33FC, 0x0001, 0x00A1, 0x5100,          // move.w #1,$A15100: held in reset
-                      0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100: started again
-                      0x33FC, 0x0002, 0x00A1, 0x5128,          // move.w #2,$A15128
-                      0x60FE});
-    insert();
-    LumoLoopPrepare();
+    ASSERT_TRUE(boot_program("x32_boot_again_sh2",
+                             {0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100
+                              0x0CB9, 0x535F, 0x4F4B, 0x00A1, 0x5124,  // cmp.l #'S_OK',$A15124
+                              0x66F4,                                  // bne.s to the cmp
+                              0x33FC, 0x0001, 0x00A1, 0x5100,          // move.w #1,$A15100: held in reset
+                              0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100: started again
+                              0x33FC, 0x0002, 0x00A1, 0x5128,          // move.w #2,$A15128
+                              0x60FE}));
     for (int i = 0; i < 8; i++)
         LumoFrame();
     ASSERT_EQ(Lumo32x.regs[0x14], 2);  // both resets made
@@ -240,11 +225,7 @@ protected:
 TEST_P(X32Tone, PlaysAtThePeriodOfItsCycleRegister)
 {
     const ToneCase& c = GetParam();
-    make_32x_image(0x10000, 0x800, 0, 0x700);
-    ASSERT_TRUE(place(c.program, 0x800));
-    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});  // move.w #3,$A15100; bra .
-    insert();
-    LumoLoopPrepare();
+    ASSERT_TRUE(boot_program(c.program));
     tone_edges.clear();
     tone_last = -1;
     LumoFrame();  // the tone starts

@@ -112,6 +112,17 @@ bool Lumo32xTest::load_cartridge(const char* file)
 #endif
 }
 
+bool Lumo32xTest::boot_program(const char* sh2_program, const std::vector<uint16_t>& m68k_code)
+{
+    make_32x_image(0x10000, 0x800, 0, 0x700);
+    if (!place(sh2_program, 0x800))
+        return false;
+    put_words(0x200, m68k_code);
+    insert();
+    LumoLoopPrepare();
+    return true;
+}
+
 int Lumo32xTest::frames_until(int comm, uint16_t value, int limit)
 {
     int frames = 0;

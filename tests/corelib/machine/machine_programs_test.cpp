@@ -82,21 +82,30 @@ TEST_F(Programs, BusHandOverBankWindowAndWaitLoop)
     EXPECT_EQ(rom_word(wait_loop), 0x67F8);
 }
 
-// The picture program: planes, scroll, window, sprites, shadow/highlight and, with work
-// RAM word 0 set, a colour change from line 112.
-class Picture : public MachineTest {
+// An assembled program as a 64 KB cartridge, inserted, the frame loop prepared.
+class ProgramCartridge : public MachineTest {
 protected:
-    static uint16_t out16[320 * 240];
-    static uint8_t out8[320 * 240];
-    void SetUp() override
+    void load(const char* path)
     {
-        MachineTest::SetUp();
-        std::vector<uint8_t> program = read_file(MACHINE_PICTURE);
+        std::vector<uint8_t> program = read_file(path);
         ASSERT_GT(program.size(), 0x200u);
         make_image(0x10000);
         std::memcpy(image.data(), program.data(), program.size());
         insert();
         LumoLoopPrepare();
+    }
+};
+
+// The picture program: planes, scroll, window, sprites, shadow/highlight and, with work
+// RAM word 0 set, a colour change from line 112.
+class Picture : public ProgramCartridge {
+protected:
+    static uint16_t out16[320 * 240];
+    static uint8_t out8[320 * 240];
+    void SetUp() override
+    {
+        ProgramCartridge::SetUp();
+        load(MACHINE_PICTURE);
     }
     void TearDown() override
     {
@@ -166,14 +175,9 @@ TEST_F(Picture, EachRendererDrawsTheKnownPicture)
 
 // The main core's program of the line interrupt acknowledged with the frame interrupt
 // pending (tests/programs/md_irq_ack.s) as a cartridge: it checks itself.
-TEST_F(MachineTest, LineInterruptAcknowledgedWithTheFramePending)
+TEST_F(ProgramCartridge, LineInterruptAcknowledgedWithTheFramePending)
 {
-    std::vector<uint8_t> program = read_file(MD_IRQ_ACK);
-    ASSERT_GT(program.size(), 0x200u);
-    make_image(0x10000);
-    std::memcpy(image.data(), program.data(), program.size());
-    insert();
-    LumoLoopPrepare();
+    load(MD_IRQ_ACK);
     const auto word = [](uint32_t a) { return LumoMem.ram[(a & 0xFFFF) >> 1]; };
     for (int i = 0; i < 10 && !word(0xFF0002); i++)
         LumoFrame();

@@ -4,15 +4,7 @@
 | copied to SDRAM 0. The 68000 starts the 32X,
 | gives the SH-2s the 32X VDP, puts eight words into the DREQ FIFO with no transfer to take
 | them (a ninth would hold the 68000 until one did), empties it and waits.
-	.text
-	.org	0
-	.long	0xFFFE00, start
-	.org	0x100
-	.ascii	"SEGA 32X        "
-	.org	0x18E
-	.word	0xBEEF
-	.org	0x1F0
-	.ascii	"JUE "
+	.include "x32_cart_header.inc"
 	.org	0x200
 start:
 	move.w	#3, 0xA15100

@@ -7,15 +7,7 @@
 | every frame's picture differs while all three CPUs run. The SH-2 program
 | (x32_stream_sh2.bin) lies at 0x800 and is copied to SDRAM 0.
 	.equ	FIFO, 0xA15112
-	.text
-	.org	0
-	.long	0xFFFE00, start
-	.org	0x100
-	.ascii	"SEGA 32X        "
-	.org	0x18E
-	.word	0xBEEF
-	.org	0x1F0
-	.ascii	"JUE "
+	.include "x32_cart_header.inc"
 	.org	0x200
 	jmp	start
 	.org	0x3D4
