@@ -133,6 +133,7 @@ void Lumo32xShutdown(void)
     elprintf("32X shutdown\n");
     Lumo32x.regs[0] &= (uint16_t)~P32X_ADEN;
     Lumo32x.sh2_regs[0] &= (uint16_t)~P32X_SH2_ADEN;
+    q32x_dreq_release();
     Lumo.est.rendstatus_old = -1;
     LumoIn.hardware &= (uint16_t)~HW_32X;
     // A Mega CD + 32X disc goes back to the Mega CD's map, with the gate array and the
@@ -180,6 +181,7 @@ void LumoReset32x(void)
     if (q32x_running())
         q32x_update_irls(nullptr, aim);
     q32x_m68k_poll_event(0, ~0u);
+    q32x_dreq_release();
     for (Sh2Context& sh : sh2s)
         q32x_sh2_poll_event(sh.poll_address, &sh, SH2_IDLE_STATES, aim);
 }
@@ -192,7 +194,10 @@ static uint32_t rom_long(uint32_t offset)
     return (uint32_t)Lumo.rom[offset >> 1] << 16 | Lumo.rom[(offset >> 1) + 1];
 }
 
-enum : uint32_t { HEADER_COPY_MAX_LONGS = 0x10000 };
+enum : uint32_t {
+    HEADER_COPY_MAX_LONGS = 0x10000,
+    COMM_HANDSHAKE = 0x10,  // regs index of comm 0: M_OK there, S_OK in comm 2
+};
 
 void q32x_reset_sh2s(void)
 {
@@ -221,6 +226,10 @@ void q32x_reset_sh2s(void)
             m->write32_map[to >> 25](to, v, m);
         }
         m->vbr = rom_long(0x3E8);
+        // The handshake of an earlier boot is withdrawn: the slave and the 68000 wait for
+        // this boot's M_OK and S_OK (comm 0-3). Without a cartridge comm 0 may already hold
+        // the 68000's "_CD_" for the master.
+        std::memset(Lumo32x.regs + COMM_HANDSHAKE, 0, 4 * sizeof Lumo32x.regs[0]);
         Lumo32x.regs[20] = Lumo.rom && Lumo.rom_size > 0x18F ? Lumo.rom[0x18E >> 1] : 0;
         sh2s[1].vbr = rom_long(0x3EC);
     }
@@ -294,6 +303,7 @@ static void run_sh2(Sh2Context* sh, int32_t m68k_cycles)
 
 static void run_in_slice(Sh2Context* sh, uint32_t slice_end)
 {
+    sh2_dma_continue(sh);
     if (idle(sh))
         return;
     int32_t span = (int32_t)(slice_end - sh->m68k_time);

@@ -25,6 +25,11 @@ enum : uint16_t {
     P32X_DREQ_68S = 0x4,
     P32X_DREQ_FULL = 0x80,
 };
+// The DREQ FIFO: two blocks of four words.
+enum : uint32_t {
+    P32X_DREQ_BLOCK = 4,
+    P32X_DREQ_FIFO_WORDS = 8,
+};
 // sh2_regs[0]: the SH-2 side's shared adapter bits.
 enum : uint16_t {
     P32X_SH2_ADEN = 0x200,
@@ -72,10 +77,12 @@ struct Lumo32xState {
     uint32_t emu_flags;
     uint8_t irq_mask[2];        // master, slave
     uint8_t irq_pending[2];
-    uint8_t reserved0[4];
+    uint8_t dreq_block_words;   // words the 68000 has put into the block it is filling (0-3)
+    uint8_t reserved0[3];
     uint16_t dreq_fifo[8];
-    uint8_t reserved1[16];
-    uint32_t dreq_fifo_count;   // 0-8
+    uint16_t dreq_held;         // the 68000's write that waits for room (dreq_fifo_count 9)
+    uint8_t reserved1[14];
+    uint32_t dreq_fifo_count;   // 0-8 words, 9 while a write waits
     uint16_t fbcr_read_count;
     uint16_t wdt_remainder[2];
     uint8_t pwm_irq_count;
@@ -89,6 +96,7 @@ struct Lumo32xState {
 static_assert(sizeof(Lumo32xState) == 192, "the record is saved whole");
 static_assert(offsetof(Lumo32xState, emu_flags) == 0x68, "saved layout");
 static_assert(offsetof(Lumo32xState, dreq_fifo) == 0x74, "saved layout");
+static_assert(offsetof(Lumo32xState, dreq_held) == 0x84, "saved layout");
 static_assert(offsetof(Lumo32xState, dreq_fifo_count) == 0x94, "saved layout");
 static_assert(offsetof(Lumo32xState, pwm_fifo_level) == 0xA0, "saved layout");
 static_assert(offsetof(Lumo32xState, rendered_lines) == 0xAC, "saved layout");

@@ -5,6 +5,7 @@
 #include "cz80.h"
 #include "draw.h"
 #include "draw32x.h"
+#include "fm68k.h"
 #include "frame_loop.h"
 #include "io_chip.h"
 #include "lumo.h"
@@ -34,13 +35,13 @@ static void catch_up_all(void)
 }
 
 // After each run of the 68000: the Z80 when it wrote the 32X page, the SH-2s while the
-// 68000 is halted on a poll.
+// 68000 is halted on a poll or held on the full DREQ FIFO.
 static void after_run(void)
 {
     if ((Lumo32x.emu_flags & P32X_EMU_Z80_WROTE) && Lumo.m.z80_run && !Lumo.m.z80_reset_held &&
         (LumoIn.option_word & OPT_Z80))
         LumoSyncZ80(lumo_m68k_now());
-    if (Lumo32x.emu_flags & (P32X_EMU_68K_POLL | P32X_EMU_68K_VPOLL))
+    if ((Lumo32x.emu_flags & (P32X_EMU_68K_POLL | P32X_EMU_68K_VPOLL)) || (LumoCpuFM68k.run_state & RUN_BUS_WAIT))
         q32x_sync_sh2s(lumo_m68k_now());
 }
 

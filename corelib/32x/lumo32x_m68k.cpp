@@ -296,16 +296,102 @@ static void bank_write(uint32_t d)
         bank_switch_rom_68k((int)d);
 }
 
+// The DREQ FIFO ---------------------------------------------------------------------------------
+// Two blocks of four words. The 68000 fills one block at a time and channel 0 takes whole
+// blocks (and the rest once the length has run out); FULL says there is no room for
+// another block. A 68000 write to a FIFO of eight words is held on the bus until channel 0
+// takes words: the word waits in dreq_held and the 68000 does not run meanwhile.
+enum : uint32_t { DREQ_STALL_STEP = 20 };  // 68000 cycles the SH-2s run on per look
+
+static inline bool dreq_streaming(void) { return (Lumo32x.regs[3] & P32X_DREQ_68S) != 0; }
+static inline uint32_t dreq_words(void)
+{
+    return Lumo32x.dreq_fifo_count < P32X_DREQ_FIFO_WORDS ? Lumo32x.dreq_fifo_count : P32X_DREQ_FIFO_WORDS;
+}
+
+static void dreq_full_update(void)
+{
+    const uint32_t n = Lumo32x.dreq_fifo_count;
+    const bool full = n >= P32X_DREQ_FIFO_WORDS || (Lumo32x.dreq_block_words == 0 && n > P32X_DREQ_BLOCK);
+    if (full)
+        Lumo32x.regs[3] |= P32X_DREQ_FULL;
+    else
+        Lumo32x.regs[3] &= (uint16_t)~P32X_DREQ_FULL;
+}
+
+static void dreq_release_68k(void) { LumoCpuFM68k.run_state &= (uint16_t)~RUN_BUS_WAIT; }
+
+static void dreq_empty(void)
+{
+    Lumo32x.dreq_fifo_count = 0;
+    Lumo32x.dreq_block_words = 0;
+    Lumo32x.regs[3] &= (uint16_t)~P32X_DREQ_FULL;
+    dreq_release_68k();
+}
+
+// A word into the FIFO; true when it completes a block or ends the stream.
+static bool dreq_push(uint16_t d)
+{
+    Lumo32x.dreq_fifo[Lumo32x.dreq_fifo_count++] = d;
+    Lumo32x.regs[8]--;
+    Lumo32x.dreq_block_words = (uint8_t)((Lumo32x.dreq_block_words + 1) & (P32X_DREQ_BLOCK - 1));
+    if (Lumo32x.regs[8] == 0)
+        Lumo32x.regs[3] &= (uint16_t)~P32X_DREQ_68S;
+    dreq_full_update();
+    return Lumo32x.dreq_block_words == 0 || !dreq_streaming();
+}
+
+uint32_t q32x_dreq_ready(void)
+{
+    const uint32_t n = dreq_words();
+    if (!dreq_streaming())
+        return n;
+    return n > Lumo32x.dreq_block_words ? n - Lumo32x.dreq_block_words : 0;
+}
+
+uint32_t q32x_dreq_take(uint16_t* out, uint32_t max, int whole_blocks)
+{
+    const uint32_t n = dreq_words();
+    uint32_t take = whole_blocks ? q32x_dreq_ready() : n;
+    if (take > max)
+        take = max;
+    if (!take)
+        return 0;
+    const bool held = Lumo32x.dreq_fifo_count > P32X_DREQ_FIFO_WORDS;
+    std::memcpy(out, Lumo32x.dreq_fifo, take * 2);
+    Lumo32x.regs[9] = out[take - 1];
+    std::memmove(Lumo32x.dreq_fifo, Lumo32x.dreq_fifo + take, (n - take) * 2);
+    Lumo32x.dreq_fifo_count = n - take;
+    if (held) {
+        // The write that waited gets its room; the 68000 goes on.
+        dreq_release_68k();
+        dreq_push(Lumo32x.dreq_held);
+    }
+    dreq_full_update();
+    return take;
+}
+
+void q32x_dreq_release(void)
+{
+    if (Lumo32x.dreq_fifo_count > P32X_DREQ_FIFO_WORDS)
+        Lumo32x.dreq_fifo_count = P32X_DREQ_FIFO_WORDS;
+    dreq_release_68k();
+}
+
 static void dreq_control_write(uint32_t d)
 {
     uint16_t& r = Lumo32x.regs[3];
     const uint16_t old = r;
     r = (uint16_t)((old & ~7u) | (d & 7));
-    if ((old & P32X_DREQ_68S) && !(r & P32X_DREQ_68S)) {
-        r &= (uint16_t)~P32X_DREQ_FULL;
-        Lumo32x.dreq_fifo_count = 0;
-    }
+    if ((old & P32X_DREQ_68S) && !(r & P32X_DREQ_68S))
+        dreq_empty();
+    else if (!(old & P32X_DREQ_68S) && (r & P32X_DREQ_68S))
+        Lumo32x.dreq_block_words = 0;  // a new stream starts with a new block
 }
+
+// A comm word the 68000 changed: the SH-2s' answer to it is seen only once they have run
+// up to the 68000's next comm read, however close that read comes.
+static uint8_t comm_answer_due;
 
 static void comm_store(uint32_t o, uint16_t v)
 {
@@ -315,37 +401,62 @@ static void comm_store(uint32_t o, uint16_t v)
     if (r == v)
         return;
     r = v;
+    comm_answer_due = 1;
     const uint32_t now = lumo_m68k_now();
     for (Sh2Context& sh : sh2s)
         q32x_sh2_poll_event(0x4000 | o, &sh, SH2_STATE_CPOLL, now);
     sh2_poll_write(o, v, now, nullptr);
 }
 
+static void dreq_offer(void)
+{
+    sync_now();
+    q32x_dreq0_trigger();
+}
+
+// The 68000's bus cycle waits while the FIFO is full: the SH-2s run on, to the end of the
+// 68000's slice at most, and the 68000 is charged the wait. Past that the word waits in
+// the FIFO's latch and the 68000 stays held until channel 0 takes words.
+static void dreq_wait_for_room(uint16_t d)
+{
+    Fm68kContext* c = &LumoCpuFM68k;
+    uint32_t t = lumo_m68k_now();
+    while (Lumo32x.dreq_fifo_count >= P32X_DREQ_FIFO_WORDS && c->cycles_left > 0) {
+        const int32_t step = c->cycles_left < (int32_t)DREQ_STALL_STEP ? c->cycles_left : (int32_t)DREQ_STALL_STEP;
+        c->cycles_left -= step;
+        t += (uint32_t)step;
+        q32x_sync_sh2s(t);
+        q32x_dreq0_trigger();
+    }
+    if (Lumo32x.dreq_fifo_count < P32X_DREQ_FIFO_WORDS) {
+        if (dreq_push(d))
+            dreq_offer();
+        return;
+    }
+    Lumo32x.dreq_held = d;
+    Lumo32x.dreq_fifo_count = P32X_DREQ_FIFO_WORDS + 1;
+    c->run_state |= RUN_BUS_WAIT;
+    Lumo.m68k_cycles -= (uint32_t)c->cycles_left;
+    c->cycles_left = 0;
+}
+
 void dreq0_write(uint32_t d)
 {
-    uint16_t& ctl = Lumo32x.regs[3];
-    if (!(ctl & P32X_DREQ_68S)) {
+    if (!dreq_streaming()) {
         elprintf_access("DREQ FIFO w16 without 68S?\n");
         return;
     }
-    if (Lumo32x.dreq_fifo_count > 7) {
+    if (Lumo32x.dreq_fifo_count > P32X_DREQ_FIFO_WORDS) {
+        // Only a writer that is not held (the Z80's bank window) gets here.
         elprintf_access("DREQ FIFO overflow!\n");
         return;
     }
-    Lumo32x.dreq_fifo[Lumo32x.dreq_fifo_count++] = (uint16_t)d;
-    Lumo32x.regs[8]--;
-    if (Lumo32x.dreq_fifo_count == 8) {
-        ctl |= P32X_DREQ_FULL;
-        if (Lumo32x.regs[8] == 0)
-            ctl &= (uint16_t)~P32X_DREQ_68S;
-    } else {
-        if (Lumo32x.regs[8] == 0)
-            ctl &= (uint16_t)~P32X_DREQ_68S;
-        if (Lumo32x.dreq_fifo_count & 3)
-            return;
+    if (Lumo32x.dreq_fifo_count >= P32X_DREQ_FIFO_WORDS) {
+        dreq_wait_for_room((uint16_t)d);
+        return;
     }
-    sync_now();
-    q32x_dreq0_trigger();
+    if (dreq_push((uint16_t)d))
+        dreq_offer();
 }
 
 // A PWM register written from the 68000: the control register takes bits 0-3.
@@ -454,11 +565,14 @@ void q32x_reg_write8(uint32_t a, uint32_t d)
 uint32_t q32x_reg_read16(uint32_t a)
 {
     const uint32_t o = a & 0x3E;
-    if (o == 0x02 && ahead_of_master(64))
+    // Interrupt control and DREQ control (FULL) change on the SH-2s' side too.
+    if ((o == 0x02 || o == 0x06) && ahead_of_master(64))
         sync_now();
     if (o >= 0x20 && o < 0x30) {
-        if (ahead_of_master(244))
+        if (comm_answer_due || ahead_of_master(244)) {
+            comm_answer_due = 0;
             sync_now();
+        }
         q32x_m68k_poll_detect(o);
         return sh2_poll_read(o, Lumo32x.regs[o >> 1], lumo_m68k_now(), nullptr);
     }

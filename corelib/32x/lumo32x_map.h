@@ -22,6 +22,14 @@ void q32x_vdp_write8(uint32_t a, uint32_t d, Sh2Context* sh2);
 void q32x_vdp_write16(uint32_t a, uint32_t d, Sh2Context* sh2);
 uint32_t q32x_vdp_read16(uint32_t a);
 void dreq0_write(uint32_t d);
+// The DREQ FIFO's other side: the words channel 0 may take now (whole blocks, or all once
+// the length has run out), and up to max words taken into out, oldest first (only those
+// with whole_blocks, else any); the last word taken is what an empty FIFO reads. Taking
+// gives a write held on a full FIFO its room. Returns the words taken.
+uint32_t q32x_dreq_ready(void);
+uint32_t q32x_dreq_take(uint16_t* out, uint32_t max, int whole_blocks);
+// A write held on a full FIFO is dropped and the 68000 goes on (reset, shutdown, a state).
+void q32x_dreq_release(void);
 
 // The 0xA1xxxx page with the 32X on, and its I/O write variants.
 uint32_t LumoRead8_32x_on(uint32_t a);

@@ -184,13 +184,9 @@ uint32_t q32x_sh2reg_read16(uint32_t a, Sh2Context* sh)
     case 0x06: return (Lumo32x.regs[3] & ~0x4080u) | 0x4000;
     case 0x08: case 0x0A: case 0x0C: case 0x0E: case 0x10: return Lumo32x.regs[o >> 1];
     case 0x12: {
-        if (Lumo32x.dreq_fifo_count == 0)
-            return Lumo32x.regs[9];
-        const uint16_t v = Lumo32x.dreq_fifo[0];
-        Lumo32x.regs[9] = v;
-        Lumo32x.dreq_fifo_count--;
-        std::memmove(Lumo32x.dreq_fifo, Lumo32x.dreq_fifo + 1, Lumo32x.dreq_fifo_count * 2);
-        return v;
+        // The oldest word; an empty FIFO reads the last word taken.
+        uint16_t v;
+        return q32x_dreq_take(&v, 1, 0) ? v : Lumo32x.regs[9];
     }
     case 0x14: case 0x16: case 0x18: case 0x1A: case 0x1C: return 0;
     default: break;

@@ -1,6 +1,7 @@
 // The 32X's save-state chunks (ids 26-39) and the fix-ups after a load.
 #include <cstring>
 
+#include "fm68k.h"
 #include "lumo.h"
 #include "lumo32x.h"
 #include "lumo32x_map.h"
@@ -120,8 +121,9 @@ void q32x_chunk_load(int id, const uint8_t* data, uint32_t len)
     std::memcpy(dst, data, len);
     if (id == 32) {
         // Fields that index arrays are held to their ranges.
-        if (Lumo32x.dreq_fifo_count > 8)
-            Lumo32x.dreq_fifo_count = 8;
+        if (Lumo32x.dreq_fifo_count > P32X_DREQ_FIFO_WORDS + 1)
+            Lumo32x.dreq_fifo_count = P32X_DREQ_FIFO_WORDS + 1;
+        Lumo32x.dreq_block_words &= P32X_DREQ_BLOCK - 1;
         for (uint16_t& level : Lumo32x.pwm_fifo_level) {
             if (level > 3)
                 level = 3;
@@ -168,4 +170,9 @@ void Lumo32xStateLoaded(int flag)
     q32x_m68k_poll_event(0, ~0u);
     for (Sh2Context& sh : sh2s)
         q32x_sh2_poll_event(sh.poll_address, &sh, SH2_IDLE_STATES, sh.m68k_time);
+    // A write held on the full FIFO holds the 68000 again.
+    if (Lumo32x.dreq_fifo_count > P32X_DREQ_FIFO_WORDS)
+        LumoCpuFM68k.run_state |= RUN_BUS_WAIT;
+    else
+        LumoCpuFM68k.run_state &= (uint16_t)~RUN_BUS_WAIT;
 }

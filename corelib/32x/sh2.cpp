@@ -891,8 +891,21 @@ void sh2_internal_irq(Sh2Context* sh2, int32_t level, int32_t vector)
     sh2->irq_check = 1;
 }
 
-// How far a chain of delayed branches may run past the budget before the slice ends.
-enum { SLOT_CHAIN_OVERRUN = 32 };
+// How far a chain of delayed branches (each in the slot of the one before) may run past
+// the budget. The slice ends only where no slot is pending, because the saved register
+// block has no room for one; a chain still going past this point is ended as the SH-2
+// itself ends every such chain: the branch in the slot raises the slot-illegal exception.
+enum { SLOT_CHAIN_OVERRUN = 1024 };
+
+// The delayed branches: each makes the next instruction a slot.
+static inline bool sets_slot(uint32_t op)
+{
+    switch (op_kinds[op]) {
+    case K_BRA: case K_BRA_SELF: case K_BSR: case K_BRAF: case K_BSRF: case K_JMP: case K_JSR:
+    case K_RTS: case K_RTE: case K_BTS: case K_BFS: return true;
+    default: return false;
+    }
+}
 
 int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
 {
@@ -928,7 +941,8 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
             sh2->exec_pc = at;
             run.slot = 0;
             op = fetch(sh2, run, at);
-            if ((op & 0xE000) == 0xA000) {  // BRA or BSR in a slot
+            if ((op & 0xE000) == 0xA000 || (run.cycles <= -SLOT_CHAIN_OVERRUN && sets_slot(op))) {
+                // BRA or BSR in a slot, or a chain that has run on too long
                 exception(sh2, run, run.pc, SH2_VECTOR_SLOT_ILLEGAL, 5);
                 op = 0x0009;
             }
@@ -939,15 +953,8 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
         run.cycles -= 1;
         if (run.cycles > 0 && !sh2->irq_check)
             continue;
-        if (run.slot) {
-            // A slot holding another delayed branch chains on (memory full of BF/S, say):
-            // past a short overrun the slice ends with the slot still to execute.
-            if (run.cycles > -SLOT_CHAIN_OVERRUN)
-                continue;
-            sh2->delay_slot_pc = run.slot;
-            leave(sh2, run);
-            return run.cycles;
-        }
+        if (run.slot)
+            continue;  // never between a branch and its slot
         if (sh2->irq_check) {
             const int32_t level = sh2->irq_level;
             if (level > sr_mask(sh2)) {

@@ -78,6 +78,12 @@ static const uint8_t wdt_shift_of_cks[8] = {1, 6, 7, 8, 9, 10, 12, 13};
 
 static uint32_t miss_count;  // consecutive DREQ1 requests no processor took
 
+// An auto-request transfer moves at most this many units unit by unit in one go (one
+// access, or one scheduler slice while its processor waits): no guest program may keep a
+// frame from ending. The rest goes on in the next slices, the processor held meanwhile.
+enum : uint32_t { DMA_UNITS_PER_SLICE = 1024 };
+static uint8_t dma_moving[2][2];  // per processor and channel: its transfer is running
+
 static inline uint32_t now_of(const Sh2Context* sh) { return sh2_cycles_to_m68k_now(sh); }
 
 // An on-chip interrupt request; a processor idling in a poll is woken to take it.
@@ -312,10 +318,15 @@ static void tcr_take(uint32_t& tcr, uint32_t units) { tcr = tcr > units ? tcr - 
 
 static void dma_auto(Sh2Context* sh, int chan)
 {
+    uint8_t& moving = dma_moving[sh->cpu_index & 1][chan];
+    if (moving)
+        return;  // a transfer that writes its own registers does not start itself again
+    moving = 1;
     sh->state_flags |= SH2_STATE_SLEEP;
     uint32_t& sar = sh2_peri_long(sh, chan_reg(chan, DMA_SAR));
     uint32_t& dar = sh2_peri_long(sh, chan_reg(chan, DMA_DAR));
     uint32_t& tcr = sh2_peri_long(sh, chan_reg(chan, DMA_TCR));
+    tcr &= 0x00FFFFFF;  // the count is 24 bits, also when a write changed it meanwhile
     const uint32_t chcr = sh2_peri_long(sh, chan_reg(chan, DMA_CHCR));
     const uint32_t modes = chcr & (CHCR_DM_INC | CHCR_DM_DEC | CHCR_SM_INC | CHCR_SM_DEC);
     if (modes == (CHCR_DM_INC | CHCR_SM_INC) && tcr >= 4) {
@@ -325,9 +336,26 @@ static void dma_auto(Sh2Context* sh, int chan)
         sar += done * size;
         dar += done * size;
     }
-    while (tcr)
+    for (uint32_t units = 0; tcr && units < DMA_UNITS_PER_SLICE; units++)
         tcr_take(tcr, dma_move_unit(sh, chan));
-    dma_end(sh, chan);
+    moving = 0;
+    if (!tcr) {
+        dma_end(sh, chan);
+        return;
+    }
+    // Held until the transfer ends; a running slice stops here.
+    if (sh->state_flags & SH2_STATE_RUN)
+        sh2_end_slice(sh);
+}
+
+void sh2_dma_continue(Sh2Context* sh)
+{
+    if (!dma_enabled(sh))
+        return;
+    for (int chan = 0; chan < 2; chan++) {
+        if (chan_ready(sh, chan) && (sh2_peri_long(sh, chan_reg(chan, DMA_CHCR)) & CHCR_AR))
+            dma_auto(sh, chan);
+    }
 }
 
 void dmac_trigger(Sh2Context* sh, int chan)
@@ -342,7 +370,7 @@ void dmac_trigger(Sh2Context* sh, int chan)
     const uint32_t sar = sh2_peri_long(sh, chan_reg(chan, DMA_SAR));
     const uint32_t dar = sh2_peri_long(sh, chan_reg(chan, DMA_DAR));
     if ((sar & 0xDFFFFFFF) == DREQ_FIFO_SAR) {
-        if (Lumo32x.dreq_fifo_count && !(Lumo32x.dreq_fifo_count & 3))
+        if (q32x_dreq_ready())
             q32x_dreq0_trigger();
     } else if ((dar & 0xC7FFFFF0) != PWM_REGS_DAR) {
         elprintf_access("unhandled DMA: %08x->%08x, cnt %d, chcr %04x @%06x\n", sar, dar, (int)tcr, chcr, sh->pc);
@@ -363,8 +391,9 @@ static void dreq0_do(Sh2Context* sh)
     uint32_t& tcr = sh2_peri_long(sh, chan_reg(0, DMA_TCR));
     const uint32_t chcr = sh2_peri_long(sh, chan_reg(0, DMA_CHCR));
     const uint32_t sar = sh2_peri_long(sh, chan_reg(0, DMA_SAR));
+    // TCR counts the words still to come: the length left and the words the FIFO holds.
     const uint32_t len = Lumo32x.regs[8];
-    if (tcr < len || tcr > len + 4)
+    if (tcr < len || tcr > len + Lumo32x.dreq_fifo_count)
         elprintf_access("dreq0: tcr0/len inconsistent: %d/%d\n", (int)tcr, (int)len);
     if ((chcr & 0x3F08) != 0x0400)
         elprintf_access("dreq0: bad control: %04x\n", chcr);
@@ -372,18 +401,17 @@ static void dreq0_do(Sh2Context* sh)
         elprintf_access("dreq0: bad sar?: %08x\n", sar);
 
     sh->state_flags |= SH2_STATE_SLEEP;
-    uint32_t count = Lumo32x.dreq_fifo_count;
-    if (count > 8)
-        count = 8;
-    uint32_t taken = 0;
-    while (taken < count && tcr) {
-        sh->write16_map[dar >> 25](dar, Lumo32x.dreq_fifo[taken++], sh);
-        dar += 2;
-        tcr--;
+    // Whole blocks, as many as TCR allows; a write held on the full FIFO enters as soon as
+    // words are taken and may complete another block.
+    uint16_t words[P32X_DREQ_FIFO_WORDS];
+    uint32_t n;
+    while (tcr && (n = q32x_dreq_take(words, tcr < P32X_DREQ_FIFO_WORDS ? tcr : P32X_DREQ_FIFO_WORDS, 1)) != 0) {
+        for (uint32_t i = 0; i < n; i++) {
+            sh->write16_map[dar >> 25](dar, words[i], sh);
+            dar += 2;
+        }
+        tcr -= n;
     }
-    std::memmove(Lumo32x.dreq_fifo, Lumo32x.dreq_fifo + taken, (count - taken) * 2);
-    Lumo32x.dreq_fifo_count = count - taken;
-    Lumo32x.regs[3] &= (uint16_t)~P32X_DREQ_FULL;
 
     if (tcr) {
         if ((sh->state_flags & SH2_STATE_RUN) && sh->cycles_left > 16) {

@@ -26,6 +26,9 @@ void q32x_dreq0_trigger(void);
 void q32x_dreq1_trigger(void);
 // Starts a ready channel (0 or 1).
 void dmac_trigger(Sh2Context* sh2, int chan);
+// An auto-request transfer longer than one go goes on (the scheduler calls it for each
+// processor before each slice); the processor stays held until it ends.
+void sh2_dma_continue(Sh2Context* sh2);
 
 // The watchdog counter brought up to a 68000 time (while it runs), its overflow event
 // recomputed, and the overflow itself (the event handler).

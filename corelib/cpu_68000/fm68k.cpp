@@ -247,6 +247,17 @@ int fm68k_would_interrupt(Fm68kContext* ctx)
     return ctx->sr_mask < level ? (int)level : 0;
 }
 
+void fm68k_irq_raised(Fm68kContext* c)
+{
+    if (!(c->run_state & RUN_ACTIVE) || c->sr_mask >= c->pending_irq)
+        return;
+    if ((c->cur_opcode & 0xF000) != 0x2000)
+        c->run_state |= RUN_IRQ_NEXT;
+    // The run loop takes the level once this instruction has been charged.
+    c->held_cycles += c->cycles_left;
+    c->cycles_left = 0;
+}
+
 int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget)
 {
     Fm68kContext* c = ctx;
@@ -255,6 +266,8 @@ int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget)
     c->pending_irq &= 7;
     c->run_state &= RUN_STATE_BITS;
     c->sr_mask = (c->stored_sr >> 8) & 7;
+    if (c->run_state & RUN_BUS_WAIT)
+        return budget;
     if ((c->run_state & RUN_STOPPED) && c->sr_mask >= c->pending_irq)
         return budget;
     c->run_state &= ~RUN_STOPPED;
@@ -294,9 +307,26 @@ int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget)
             enter_exception(c, 9, 0, fm68k_pc(c));
             run = c->cycles_left > 0;
         } else if (c->held_cycles != 0) {
+            const int32_t stop_left = c->cycles_left;
             c->cycles_left += c->held_cycles;
             c->held_cycles = 0;
-            if (c->sr_mask < c->pending_irq) {
+            if (c->run_state & RUN_STOPPED) {
+                // A STOP as the instruction after a raised level: taken, or stopped on.
+                c->run_state &= ~RUN_IRQ_NEXT;
+                if (c->sr_mask < c->pending_irq) {
+                    c->run_state &= ~RUN_STOPPED;
+                    take_interrupt(c);
+                    run = c->cycles_left > 0;
+                } else {
+                    c->cycles_left = stop_left;
+                    run = false;
+                }
+            } else if ((c->run_state & RUN_IRQ_NEXT) && c->cycles_left > 0) {
+                // One instruction more (the loop runs at least one), then the level.
+                c->run_state &= ~RUN_IRQ_NEXT;
+                c->held_cycles = c->cycles_left;
+                c->cycles_left = 0;
+            } else if (c->sr_mask < c->pending_irq) {
                 take_interrupt(c);
                 run = c->cycles_left > 0;
             } else {
@@ -308,7 +338,7 @@ int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget)
     }
 
     c->stored_pc = fm68k_pc(c);
-    c->run_state &= ~RUN_ACTIVE;
+    c->run_state &= ~(RUN_ACTIVE | RUN_IRQ_NEXT);
     c->stored_sr = (uint16_t)build_sr(c);
     return budget - c->cycles_left;
 }

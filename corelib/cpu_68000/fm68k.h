@@ -22,7 +22,10 @@ enum : uint16_t {
     RUN_TRACE_PENDING = 0x0008,  // the trace exception follows this slice's instruction
     RUN_TRACE_TAKEN = 0x0010,    // the trace exception was entered; RTE clears it
     RUN_STOPPED = 0x0080,        // nothing runs until an interrupt above the mask
-    RUN_STATE_BITS = RUN_ACTIVE | RUN_ADDR_ERROR | RUN_TRACE_PENDING | RUN_TRACE_TAKEN | RUN_STOPPED,
+    RUN_BUS_WAIT = 0x0100,       // a bus cycle waits for its device: nothing runs, no interrupt
+                                 // either, until the machine clears the bit
+    RUN_IRQ_NEXT = 0x0200,       // a level raised during an instruction: one more runs first
+    RUN_STATE_BITS = RUN_ACTIVE | RUN_ADDR_ERROR | RUN_TRACE_PENDING | RUN_TRACE_TAKEN | RUN_STOPPED | RUN_BUS_WAIT,
 };
 
 // Status register.
@@ -105,6 +108,11 @@ int fm68k_reset(Fm68kContext* ctx);
 uint32_t fm68k_get_pc(Fm68kContext* ctx);
 // pending_irq when it is above the mask, else 0.
 int fm68k_would_interrupt(Fm68kContext* ctx);
+// A device raised pending_irq during the instruction now running. An unmasked level is
+// taken in this slice: after this instruction when it is a MOVE.L (its second word goes out
+// after the first changed the level), else after the instruction that follows. Outside a
+// slice nothing changes: the next slice takes it at its start.
+void fm68k_irq_raised(Fm68kContext* ctx);
 // Runs for a budget of clocks; returns the clocks used (budget - cycles_left), which may
 // exceed the budget by the last instruction's overshoot.
 int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget);

@@ -430,11 +430,7 @@ static void irq_update(void)
         level = v.hint_irq;
     if (level) {
         c->pending_irq = (uint8_t)level;
-        // Taken within 21 cycles: the slice ends there.
-        if (c->cycles_left > 21) {
-            Lumo.m68k_cycles -= (uint32_t)(c->cycles_left - 21);
-            c->cycles_left = 21;
-        }
+        fm68k_irq_raised(c);  // taken after the next instruction, in this slice
     } else if (c->pending_irq >= v.hint_irq) {
         c->pending_irq = (LumoIn.hardware & HW_PICO) ? (uint8_t)LumoPicoIrqAck(0) : 0;
     }

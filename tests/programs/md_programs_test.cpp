@@ -45,6 +45,22 @@ TEST(MegaDriveInterrupts, FrameAndLineInterruptsOverTenFrames)
     }
 }
 
+// The line interrupt taken while the frame interrupt is pending, then the frame interrupt
+// switched on in its handler: each taken once, on its line, and F cleared by the frame
+// interrupt's acknowledge. The program checks itself (md_irq_ack.s); the core library
+// runs the same program.
+TEST(MegaDriveInterrupts, LineInterruptAcknowledgedWithTheFramePending)
+{
+    if (!start("md_irq_ack.bin"))
+        return;
+    run(10);
+    ASSERT_EQ(headless_md_ram_word(0xFF0002), 1) << "the checks never ran";
+    EXPECT_EQ(headless_md_ram_word(0xFF0000), 0)
+        << std::hex << "failed checks; status in the frame interrupt " << headless_md_ram_word(0xFF0010)
+        << ", after it " << headless_md_ram_word(0xFF0012);
+    EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
+}
+
 TEST(MegaDriveZ80, BusHandOverAndWindowOntoWorkRam)
 {
     if (!start("md_z80.bin"))

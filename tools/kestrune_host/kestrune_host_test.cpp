@@ -384,10 +384,10 @@ std::string own_folder(const char* name)
 
 #if defined(KESTRUNE_32X_CARTRIDGE)
 
-// The assembled 32X cartridge (both SH-2s drawing, a PWM tone, the 68000 overfilling the
-// DREQ FIFO): 120 frames give the same picture CRCs and sound bytes in every build, kept as
-// digests; only the 64-bit builds write the per-access line of the dropped DREQ word. A
-// state saved after frame 60 and loaded into a new run gives the last 60 frames again.
+// The assembled 32X cartridge (both SH-2s drawing, a PWM tone, the 68000 filling the DREQ
+// FIFO): 120 frames give the same picture CRCs and sound bytes in every build, kept as
+// digests; no DREQ word is dropped. A state saved after frame 60 and loaded into a new run
+// gives the last 60 frames again.
 TEST(Kestrune32x, FramesAndSoundAreTheSameInEveryBuild)
 {
     const std::string dir = own_folder("x32_cartridge");
@@ -404,10 +404,9 @@ TEST(Kestrune32x, FramesAndSoundAreTheSameInEveryBuild)
     EXPECT_EQ(fnv1a(lines), 0x59c9b2365a4f9cd2ull) << std::hex << fnv1a(lines);
     const std::string sound = read_text(wav);
     ASSERT_EQ(sound.size(), 44u + 120 * 735 * 4);
-    EXPECT_EQ(fnv1a(sound), 0xf8ebe97963ffafdeull) << std::hex << fnv1a(sound);
+    EXPECT_EQ(fnv1a(sound), 0xc0b59e7a5e6ef5b6ull) << std::hex << fnv1a(sound);
     EXPECT_NE(whole.log.find("32X startup\n"), std::string::npos) << whole.log;
-    const bool overflow_logged = whole.log.find("DREQ FIFO overflow!\n") != std::string::npos;
-    EXPECT_EQ(overflow_logged, sizeof(void*) == 8) << whole.log;
+    EXPECT_EQ(whole.log.find("DREQ FIFO overflow!\n"), std::string::npos) << whole.log;
 
     HostResult rest = run_host(dir, {KESTRUNE_LIBRARY, KESTRUNE_32X_CARTRIDGE, "60", "--load-state", state});
     ASSERT_EQ(rest.status, 0) << rest.err;

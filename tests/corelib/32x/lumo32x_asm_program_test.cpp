@@ -21,6 +21,8 @@ namespace lumo32x_asm_program_test {
 
 using X32Program = Lumo32xTest;
 
+uint16_t draw_frame[240][320];
+
 TEST_F(X32Program, DreqStreamOfTwoKilobytesReachesSdramByTheMastersDma)
 {
     make_32x_image(0x10000, 0x800, 0, 0x700);
@@ -37,18 +39,150 @@ TEST_F(X32Program, DreqStreamOfTwoKilobytesReachesSdramByTheMastersDma)
     EXPECT_EQ(Lumo32x.regs[3] & P32X_DREQ_68S, 0);  // the length ran out
 }
 
-TEST_F(X32Program, SerialByteRaisesTheSlavesReceiveInterruptWithItsVector)
+// A 64 KB stream through the DREQ FIFO (x32_stream_cart.s): 256 transfers of 128 words,
+// each armed by the master only after a while, so that the 68000 finds the FIFO full; the
+// master copies each record by a memory-to-memory transfer meanwhile, and the slave plays
+// PWM through its channel 1 all along. The 68000 reads FULL before each block of four (it
+// must see the master's drain at once) or never (the full FIFO holds it on the bus). Every
+// word reaches SDRAM in order, nothing is dropped, and afterwards every frame's picture
+// differs (the backdrop shows the master's VBLANK count, set by the 68000).
+struct StreamCase {
+    const char* name;
+    const char* cartridge;
+    int crc_frames;  // frames after the stream whose pictures must each differ
+};
+VANTREL_PRINT_CASE_BY_NAME(StreamCase)
+
+const StreamCase stream_cases[] = {
+    {"full_read_before_each_block", "x32_stream.32x", 1000},
+    {"full_never_read", "x32_stream_nopoll.32x", 10},
+};
+
+class X32Stream : public X32Program, public ::testing::WithParamInterface<StreamCase> {
+protected:
+    void TearDown() override
+    {
+        LumoDrawSetOutBuf(nullptr, 0);
+        LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+        X32Program::TearDown();
+    }
+    // The stream's words from SDRAM word offset at: -1 when all 32,768 are there.
+    static int stream_mismatch(uint32_t at)
+    {
+        uint16_t want = 0x1234;
+        for (int i = 0; i < 32768; i++, want = (uint16_t)(want + 0x1357))
+            if (Lumo32xMem->sdram[at + i] != want)
+                return i;
+        return -1;
+    }
+};
+
+TEST_P(X32Stream, EveryWordReachesSdramInOrderAndTheMachineRunsOn)
 {
-    make_32x_image(0x10000, 0x800, 0, 0x700);
-    ASSERT_TRUE(place("x32_serial_sh2", 0x800));
-    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});  // move.w #3,$A15100; bra .
+    const StreamCase& c = GetParam();
+    ASSERT_TRUE(load_cartridge(c.cartridge));
     insert();
     LumoLoopPrepare();
+    const int frames = frames_until(2, 0x600D, 40);
+    ASSERT_EQ(Lumo32x.regs[0x12], 0x600D) << "after " << frames << " frames";
+    EXPECT_EQ(stream_mismatch(0x10000 >> 1), -1);  // as it came
+    EXPECT_EQ(stream_mismatch(0x20000 >> 1), -1);  // copied on channel 1
+    EXPECT_EQ(logged("DREQ FIFO overflow!"), 0);
+    EXPECT_EQ(logged("inconsistent"), 0);
+    EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
+    const uint16_t pwm_rounds = Lumo32x.regs[0x17];
+
+    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+    LumoDrawSetOutBuf(draw_frame, sizeof draw_frame[0]);
+    uint32_t last = 0;
+    int same = 0;
+    for (int i = 0; i <= c.crc_frames; i++) {
+        LumoFrame();
+        const uint32_t crc = (uint32_t)crc32(0, reinterpret_cast<const Bytef*>(draw_frame), sizeof draw_frame);
+        same += i > 0 && crc == last;
+        last = crc;
+    }
+    EXPECT_EQ(same, 0);
+    EXPECT_GT(Lumo32x.regs[0x17], pwm_rounds);  // the slave's PWM transfers go on
+}
+
+INSTANTIATE_TEST_SUITE_P(X32, X32Stream, ::testing::ValuesIn(stream_cases), case_name<StreamCase>);
+
+TEST_F(X32Program, SerialByteRaisesTheSlavesReceiveInterruptWithItsVector)
+{
+    ASSERT_TRUE(boot_program("x32_serial_sh2"));
     const int frames = frames_until(2, 0x600D, 10);
     ASSERT_EQ(Lumo32x.regs[0x12], 0x600D) << "after " << frames << " frames";
     EXPECT_EQ(Lumo32x.regs[0x11], 0xA5u);
     EXPECT_EQ(sh2_peri_byte(&sh2s[1], 0x04) & 0x40, 0);     // RDRF cleared by the handler
     EXPECT_EQ(sh2_peri_byte(&sh2s[0], 0x04) & 0x80, 0x80);  // TDRE: the byte left
+}
+
+// The master's exception push lands on its own DMA registers: every trap starts an
+// auto-request transfer of 16 M units (then the pushed PC becomes its count). Each frame
+// still ends: one go moves a bounded part, the master waiting for the rest; the traps go
+// on and the slave runs all along.
+TEST_F(X32Program, ExceptionPushIntoTheDmaRegistersCannotHoldUpTheFrame)
+{
+    ASSERT_TRUE(boot_program("x32_dma_push_sh2"));
+    LumoFrame();
+    const uint16_t traps = Lumo32x.regs[0x10], slave = Lumo32x.regs[0x17];
+    for (int i = 0; i < 2; i++)
+        LumoFrame();
+    EXPECT_GT((uint16_t)(Lumo32x.regs[0x10] - traps), 20);
+    EXPECT_NE(Lumo32x.regs[0x17], slave);
+    EXPECT_LT(sh2_peri_long(&sh2s[0], 0x198), 0x01000000u);
+}
+
+// The 32X V interrupt as the 68000 sees its handlers' traces: with "no autoclear" (0x5A
+// in comm 1's low byte) the master's interrupt stays pending and its handler keeps writing
+// the index 6 into comm 6's low byte, so the 68000 reads 0 and 6 there after a VBLANK, and
+// again after it writes 0 to the low byte, and after the master clears its interrupt while
+// the 68000 writes 0 to the high byte.
+TEST_F(X32Program, VInterruptIndexStaysInCommSix)
+{
+    ASSERT_TRUE(boot_program("x32_vint_sh2"));
+    const int frames = frames_until(7, 6, 20);  // booted: the slave's handler ran
+    ASSERT_EQ(Lumo32x.regs[0x17], 6) << "after " << frames << " frames";
+    m68k_write8(0xA15123, 0x5A);
+    m68k_write8(0xA1512D, 0);
+    LumoFrame();
+    auto at = [](uint32_t a) {
+        Lumo.m68k_cycles += 100;  // the 68000 goes on between its accesses
+        return m68k_read8(a);
+    };
+    EXPECT_EQ(at(0xA1512C), 0u);
+    EXPECT_EQ(at(0xA1512D), 6u);
+    m68k_write8(0xA1512D, 0);
+    EXPECT_EQ(at(0xA1512C), 0u);
+    EXPECT_EQ(at(0xA1512D), 6u);  // the handler came again
+    m68k_write8(0xA15123, 0);     // the next handler clears the interrupt
+    Lumo.m68k_cycles += 100;
+    m68k_write8(0xA1512C, 0);
+    EXPECT_EQ(at(0xA1512C), 0u);
+    EXPECT_EQ(at(0xA1512D), 6u);
+    EXPECT_EQ(Lumo32x.irq_pending[0] & P32X_PEND_V, 0);
+}
+
+// The 68000 resets both SH-2s a second time once the slave has answered S_OK, and says 2
+// in comm 4. The first boot's handshake does not let the second boot's slave start
+// early: it starts after this boot's master, whose entry has stored what the slave reads.
+TEST_F(X32Program, SecondBootsSlaveStartsAfterItsMaster)
+{
+    ASSERT_TRUE(boot_program("x32_boot_again_sh2",
+                             {0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100
+                              0x0CB9, 0x535F, 0x4F4B, 0x00A1, 0x5124,  // cmp.l #'S_OK',$A15124
+                              0x66F4,                                  // bne.s to the cmp
+                              0x33FC, 0x0001, 0x00A1, 0x5100,          // move.w #1,$A15100: held in reset
+                              0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100: started again
+                              0x33FC, 0x0002, 0x00A1, 0x5128,          // move.w #2,$A15128
+                              0x60FE}));
+    for (int i = 0; i < 8; i++)
+        LumoFrame();
+    ASSERT_EQ(Lumo32x.regs[0x14], 2);  // both resets made
+    EXPECT_GE(Lumo32x.regs[0x15], 1);  // slave starts
+    EXPECT_EQ((uint32_t)Lumo32x.regs[0x16] << 16 | Lumo32x.regs[0x17], 0x600D600Du)
+        << std::hex << "the slave read " << Lumo32x.regs[0x16] << " " << Lumo32x.regs[0x17];
 }
 
 // PWM tones: 8 samples high, 8 low, fed by the PWM interrupt or by DREQ1 from SDRAM. The
@@ -91,11 +225,7 @@ protected:
 TEST_P(X32Tone, PlaysAtThePeriodOfItsCycleRegister)
 {
     const ToneCase& c = GetParam();
-    make_32x_image(0x10000, 0x800, 0, 0x700);
-    ASSERT_TRUE(place(c.program, 0x800));
-    put_words(0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});  // move.w #3,$A15100; bra .
-    insert();
-    LumoLoopPrepare();
+    ASSERT_TRUE(boot_program(c.program));
     tone_edges.clear();
     tone_last = -1;
     LumoFrame();  // the tone starts
@@ -128,8 +258,6 @@ const DrawCase draw_cases[] = {
     {"direct_colour", "x32_draw_dc_sh2", 2, false, 0x69FB825E},
     {"run_length", "x32_draw_rl_sh2", 3, false, 0xAF59D86F},
 };
-
-uint16_t draw_frame[240][320];
 
 uint16_t draw_rgb565(uint32_t e, uint32_t low_mask)
 {

@@ -50,6 +50,7 @@ void Lumo32xTest::SetUp()
 
 void Lumo32xTest::TearDown()
 {
+    SekFinishIdleDet();  // as the cartridge's removal does: patches in the boot area first
     LumoUnload32x();
     LumoIn.hardware = 0;
     MachineTest::TearDown();
@@ -94,6 +95,32 @@ bool Lumo32xTest::place(const char* name, uint32_t offset)
     (void)offset;
     return false;
 #endif
+}
+
+bool Lumo32xTest::load_cartridge(const char* file)
+{
+#if defined(LUMO32X_PROGRAMS)
+    std::ifstream f(std::string(LUMO32X_PROGRAMS) + "/" + file, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 0x10000)
+        return false;
+    image = std::move(bytes);
+    return true;
+#else
+    (void)file;
+    return false;
+#endif
+}
+
+bool Lumo32xTest::boot_program(const char* sh2_program, const std::vector<uint16_t>& m68k_code)
+{
+    make_32x_image(0x10000, 0x800, 0, 0x700);
+    if (!place(sh2_program, 0x800))
+        return false;
+    put_words(0x200, m68k_code);
+    insert();
+    LumoLoopPrepare();
+    return true;
 }
 
 int Lumo32xTest::frames_until(int comm, uint16_t value, int limit)

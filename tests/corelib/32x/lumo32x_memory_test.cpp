@@ -6,6 +6,7 @@
 #include "carthw.h"
 #include "carthw_mappers.h"
 #include "cz80.h"
+#include "fm68k.h"
 #include "platform_log_capture.h"
 
 namespace lumo32x_memory_test {
@@ -116,24 +117,42 @@ TEST_F(Memory, FmGivesTheVdpAndPaletteToOneSide)
     EXPECT_EQ(m68k_read16(0xA15202), 0x5678u);
 }
 
-TEST_F(Memory, NinthDreqWordIsDropped)
+// FULL: no room for another block of four. A write to a FIFO of eight words waits (the
+// 68000 is held on the bus) until words are taken, then enters in order.
+TEST_F(Memory, NinthDreqWordWaitsForRoom)
 {
     m68k_write16(0xA15106, P32X_DREQ_68S);
     m68k_write16(0xA15110, 0x40);
+    for (uint16_t i = 1; i <= 4; i++)
+        m68k_write16(0xA15112, i);
+    EXPECT_FALSE(Lumo32x.regs[3] & P32X_DREQ_FULL);  // the second block is free
+    m68k_write16(0xA15112, 5);
+    EXPECT_FALSE(Lumo32x.regs[3] & P32X_DREQ_FULL);  // the block being filled has room
+    for (uint16_t i = 6; i <= 8; i++)
+        m68k_write16(0xA15112, i);
+    EXPECT_TRUE(Lumo32x.regs[3] & P32X_DREQ_FULL);
+    m68k_write16(0xA15112, 9);
+    EXPECT_EQ(Lumo32x.dreq_fifo_count, 9u);  // eight and the write that waits
+    EXPECT_EQ(Lumo32x.dreq_held, 9u);
+    EXPECT_TRUE(LumoCpuFM68k.run_state & RUN_BUS_WAIT);
+    EXPECT_EQ(Lumo32x.regs[8], 0x40u - 8);
+    EXPECT_EQ(logged("DREQ FIFO overflow!"), 0);
+    // The SH-2 takes the oldest word first; the waiting word enters behind the rest.
+    EXPECT_EQ(sh2_read16(0, 0x20004012), 1u);
+    EXPECT_EQ(Lumo32x.dreq_fifo_count, 8u);
+    EXPECT_EQ(Lumo32x.dreq_fifo[7], 9u);
+    EXPECT_FALSE(LumoCpuFM68k.run_state & RUN_BUS_WAIT);
+    EXPECT_EQ(Lumo32x.regs[8], 0x40u - 9);
+    for (uint16_t i = 2; i <= 9; i++)
+        EXPECT_EQ(sh2_read16(0, 0x20004012), i);
+    EXPECT_EQ(sh2_read16(0, 0x20004012), 9u);  // empty: the last word taken
+    // Clearing 68S empties it and lets a waiting write go.
     for (uint16_t i = 1; i <= 9; i++)
         m68k_write16(0xA15112, i);
-    EXPECT_EQ(Lumo32x.dreq_fifo_count, 8u);
-    EXPECT_EQ(Lumo32x.dreq_fifo[7], 8u);
-    EXPECT_TRUE(Lumo32x.regs[3] & P32X_DREQ_FULL);
-    EXPECT_EQ(Lumo32x.regs[8], 0x40u - 8);
-    EXPECT_EQ(logged("DREQ FIFO overflow!"), LUMO_ACCESS_LOG ? 1 : 0);
-    // The SH-2 takes the oldest word first.
-    EXPECT_EQ(sh2_read16(0, 0x20004012), 1u);
-    EXPECT_EQ(Lumo32x.dreq_fifo_count, 7u);
-    // Clearing 68S empties it.
     m68k_write16(0xA15106, 0);
     EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
     EXPECT_FALSE(Lumo32x.regs[3] & P32X_DREQ_FULL);
+    EXPECT_FALSE(LumoCpuFM68k.run_state & RUN_BUS_WAIT);
 }
 
 TEST_F(Memory, BankPastTheRomReadsThroughTheLowMap)

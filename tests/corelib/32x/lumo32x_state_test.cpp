@@ -117,11 +117,13 @@ TEST_F(State, IndexFieldsAreHeldToTheirRanges)
 {
     std::vector<uint8_t> b = save(32);
     put32(&b[0x94], 100);
+    b[0x70] = 0xFF;  // the words of the block being filled
     put16(&b[0xA0], 7);
     put16(&b[0xA2], 0xFFFF);
     put32(&b[0xA8], 0xDEAD);  // the rest loads raw
     q32x_chunk_load(32, b.data(), (uint32_t)b.size());
-    EXPECT_EQ(Lumo32x.dreq_fifo_count, 8u);
+    EXPECT_EQ(Lumo32x.dreq_fifo_count, 9u);  // eight words and a write that waits
+    EXPECT_EQ(Lumo32x.dreq_block_words, 3u);
     EXPECT_EQ(Lumo32x.pwm_fifo_level[0], 3u);
     EXPECT_EQ(Lumo32x.pwm_fifo_level[1], 3u);
     EXPECT_EQ(Lumo32x.hint_fraction, 0xDEADu);

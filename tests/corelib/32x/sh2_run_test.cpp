@@ -209,22 +209,53 @@ TEST_F(Sh2Test, CountdownLoopTakesFourCyclesATurn)
     EXPECT_NE(sh2->poll_suppress, 0u);
 }
 
-TEST_F(Sh2Test, ChainOfDelayedBranchesEndsTheSlice)
+// A slice ends only where no delay slot is pending: the saved register block holds none.
+TEST_F(Sh2Test, ChainOfDelayedBranchesRunsToItsEndPastTheBudget)
 {
-    // Every BF/S +0 sits in the slot of the one before: the slice still ends, and the
-    // next one goes on with the slot it left.
-    for (uint32_t a = CODE; a < CODE + 0x400; a += 2)
-        code(a, {0x8F00});
+    // 64 BT/S that are not taken, each in the slot of the one before, then ADD #1,R0 as
+    // the last slot and a run of them after it.
+    uint32_t a = CODE;
+    for (int i = 0; i < 64; i++, a += 2)
+        code(a, {0x8D00});
+    for (int i = 0; i < 200; i++, a += 2)
+        code(a, {0x7001});
     sh2->sr &= ~1u;
-    int32_t left = run(100);
-    EXPECT_LE(left, 0);
-    EXPECT_GT(left, -64);
-    EXPECT_NE(sh2->delay_slot_pc, 0u);
-    const uint32_t slot = sh2->delay_slot_pc;
-    sh2->cycles_left = 0;
-    run(1);
-    EXPECT_NE(sh2->delay_slot_pc, slot);
-    EXPECT_LT(sh2->pc, CODE + 0x400);
+    sh2->r[0] = 0;
+    EXPECT_LT(run(2), -32);  // the whole chain and its last slot
+    EXPECT_EQ(sh2->delay_slot_pc, 0u);
+    EXPECT_EQ(sh2->r[0], 1u);
+    // Saved and restored there, the processor goes on exactly as it would have.
+    uint8_t block[SH2_STATE_BLOCK_SIZE];
+    sh2_pack(sh2, block);
+    run(50);
+    const Sh2Context ran_on = *sh2;
+    sh2_unpack(sh2, block);
+    sh2->delay_slot_pc = 0;  // what a state brings back of it
+    sh2->irq_check = 0;
+    run(50);
+    EXPECT_EQ(sh2->pc, ran_on.pc);
+    EXPECT_EQ(sh2->r[0], ran_on.r[0]);
+    EXPECT_EQ(sh2->r[0], 51u);
+}
+
+TEST_F(Sh2Test, EndlessChainOfDelayedBranchesEndsInTheSlotIllegalException)
+{
+    // Every BF/S +0 sits in the slot of the one before: far past the budget the branch in
+    // the slot raises the slot-illegal exception, as on the SH-2, and the slice ends.
+    for (uint32_t a = CODE; a < CODE + 0x2000; a += 2)
+        code(a, {0x8F00});
+    code(0x3000, {0xAFFE, 0x0009});
+    put32(6 * 4, 0x3000);
+    sh2->vbr = 0;
+    sh2->r[15] = STACK;
+    sh2->sr &= ~1u;
+    const int32_t left = run(100);
+    EXPECT_LE(left, -1024);
+    EXPECT_GT(left, -1100);
+    EXPECT_EQ(sh2->delay_slot_pc, 0u);
+    EXPECT_EQ(sh2->r[15], STACK - 8u);  // SR and PC pushed
+    EXPECT_EQ(sh2->pc, 0x3000u);
+    EXPECT_LT(sh2->exec_pc, CODE + 0x2000u);
 }
 
 TEST_F(Sh2Test, HookSeesEveryInstructionWithItsCpuNumber)

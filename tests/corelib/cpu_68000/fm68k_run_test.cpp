@@ -168,6 +168,64 @@ TEST_P(Fm68kUnmask, PendingLevelIsTakenWithinTheSameCall)
 }
 INSTANTIATE_TEST_SUITE_P(Unmask, Fm68kUnmask, ::testing::ValuesIn(unmask_cases), case_name<UnmaskCase>);
 
+// A device that raises level 4 when written at 0xC00004, as the video chip does when a
+// pending interrupt is switched on, during the writing instruction.
+struct RaiseCase {
+    const char* name;
+    std::vector<uint16_t> program;  // A0 = 0xC00004, SR 0x2000
+    uint32_t resume;                // the pushed PC, from CODE; 0: still stopped
+};
+VANTREL_PRINT_CASE_BY_NAME(RaiseCase)
+
+const RaiseCase raise_cases[] = {
+    {"MOVE.W: one instruction more", {0x3080, NOP, NOP, NOP}, 4},  // MOVE.W D0,(A0)
+    {"MOVE.L: at once", {0x2080, NOP, NOP, NOP}, 2},               // MOVE.L D0,(A0)
+    {"STOP that lets it through", {0x3080, 0x4E72, 0x2000, NOP}, 6},
+    {"STOP that masks it", {0x3080, 0x4E72, 0x2700, NOP}, 0},
+};
+
+class Fm68kRaise : public Fm68kRun, public ::testing::WithParamInterface<RaiseCase> {
+protected:
+    static void device_w16(uint32_t address, uint16_t v)
+    {
+        w16(address, v);
+        if ((address & 0xFFFFFF) == 0xC00004) {
+            LumoCpuFM68k.pending_irq = 4;
+            fm68k_irq_raised(&LumoCpuFM68k);
+        }
+    }
+    static void device_w32(uint32_t address, uint32_t v)
+    {
+        device_w16(address, (uint16_t)(v >> 16));
+        device_w16(address + 2, (uint16_t)v);
+    }
+};
+
+TEST_P(Fm68kRaise, LevelIsTakenAfterTheNextInstructionOrAtOnce)
+{
+    const RaiseCase& c = GetParam();
+    vector(28, HANDLER);
+    handler_nops();
+    ctx->write16 = device_w16;
+    ctx->write32 = device_w32;
+    start(c.program, 0x2000);
+    a(0) = 0xC00004;
+    const int32_t used = run(400);
+    if (c.resume) {  // taken in this call
+        EXPECT_GE(used, 400);
+        EXPECT_FALSE(ctx->run_state & RUN_STOPPED);
+        EXPECT_EQ(ctx->stored_sr & 0x0700, 0x0400);
+        EXPECT_EQ(get32(ctx->regs[15] + 2), CODE + c.resume);
+    } else {
+        EXPECT_EQ(used, 400 + 6);  // stopped for the rest of the slice, as STOP leaves it
+        EXPECT_TRUE(ctx->run_state & RUN_STOPPED);
+        EXPECT_EQ(ctx->stored_pc, CODE + 6);
+        EXPECT_EQ(ctx->pending_irq, 4);
+    }
+    EXPECT_FALSE(ctx->run_state & RUN_IRQ_NEXT);
+}
+INSTANTIATE_TEST_SUITE_P(Raise, Fm68kRaise, ::testing::ValuesIn(raise_cases), case_name<RaiseCase>);
+
 TEST_F(Fm68kRun, TraceRunsOneInstructionThenVectorNine)
 {
     vector(9, HANDLER);

@@ -1,7 +1,8 @@
 // Assembled programs for both CPUs run in slices as the frame loop gives them: the Z80's
 // bus handed over and back, the bank window into work RAM with its cost to both CPUs, the
 // Z80 area refused while the Z80 owns the bus, and a real wait loop patched after frame 360
-// and restored at the next reset. A picture program drawn by each renderer.
+// and restored at the next reset. A picture program drawn by each renderer. The main
+// core's interrupt-acknowledge program.
 #include <zlib.h>
 
 #include <fstream>
@@ -81,21 +82,30 @@ TEST_F(Programs, BusHandOverBankWindowAndWaitLoop)
     EXPECT_EQ(rom_word(wait_loop), 0x67F8);
 }
 
-// The picture program: planes, scroll, window, sprites, shadow/highlight and, with work
-// RAM word 0 set, a colour change from line 112.
-class Picture : public MachineTest {
+// An assembled program as a 64 KB cartridge, inserted, the frame loop prepared.
+class ProgramCartridge : public MachineTest {
 protected:
-    static uint16_t out16[320 * 240];
-    static uint8_t out8[320 * 240];
-    void SetUp() override
+    void load(const char* path)
     {
-        MachineTest::SetUp();
-        std::vector<uint8_t> program = read_file(MACHINE_PICTURE);
+        std::vector<uint8_t> program = read_file(path);
         ASSERT_GT(program.size(), 0x200u);
         make_image(0x10000);
         std::memcpy(image.data(), program.data(), program.size());
         insert();
         LumoLoopPrepare();
+    }
+};
+
+// The picture program: planes, scroll, window, sprites, shadow/highlight and, with work
+// RAM word 0 set, a colour change from line 112.
+class Picture : public ProgramCartridge {
+protected:
+    static uint16_t out16[320 * 240];
+    static uint8_t out8[320 * 240];
+    void SetUp() override
+    {
+        ProgramCartridge::SetUp();
+        load(MACHINE_PICTURE);
     }
     void TearDown() override
     {
@@ -161,6 +171,22 @@ TEST_F(Picture, EachRendererDrawsTheKnownPicture)
     EXPECT_EQ(accurate(true), 305762598u);
     EXPECT_EQ(good(true), 2459169144u);
     EXPECT_EQ(fast(), 1361345020u);
+}
+
+// The main core's program of the line interrupt acknowledged with the frame interrupt
+// pending (tests/programs/md_irq_ack.s) as a cartridge: it checks itself.
+TEST_F(ProgramCartridge, LineInterruptAcknowledgedWithTheFramePending)
+{
+    load(MD_IRQ_ACK);
+    const auto word = [](uint32_t a) { return LumoMem.ram[(a & 0xFFFF) >> 1]; };
+    for (int i = 0; i < 10 && !word(0xFF0002); i++)
+        LumoFrame();
+    ASSERT_EQ(word(0xFF0002), 1) << "the checks never ran";
+    EXPECT_EQ(word(0xFF0000), 0) << std::hex << "failed checks; status in the frame interrupt " << word(0xFF0010)
+                                 << ", after it " << word(0xFF0012) << "; lines " << word(0xFF0008) << " "
+                                 << word(0xFF000A);
+    EXPECT_EQ(word(0xFF0004), 1);
+    EXPECT_EQ(word(0xFF0006), 1);
 }
 
 }  // namespace

@@ -284,7 +284,9 @@ TEST_F(Ports, RomSourceIntoVramAndTheSpriteCache)
     EXPECT_EQ(Lumo.video.reg[21] | Lumo.video.reg[22] << 8, (0x8000 + 4) & 0xFFFF);
 }
 
-TEST_F(Ports, EnablingAPendingInterruptCutsTheSliceTo21Cycles)
+// The level is raised at once; when it is taken is the 68000's affair (after the next
+// instruction, within the slice): nothing of the machine's time moves here.
+TEST_F(Ports, EnablingAPendingInterruptRaisesItsLevel)
 {
     struct Row { int r, v; uint8_t pending; int level; };
     for (Row row : {Row{1, 0x24, VDP_PEND_VINT, 6}, Row{0, 0x14, VDP_PEND_HINT, 4}, Row{0, 0x04, VDP_PEND_HINT, 0}}) {
@@ -294,7 +296,7 @@ TEST_F(Ports, EnablingAPendingInterruptCutsTheSliceTo21Cycles)
         LumoCpuFM68k.cycles_left = 300;  // inside a slice: the present is 5700
         reg(row.r, row.v);
         EXPECT_EQ(LumoCpuFM68k.pending_irq, row.level) << row.r;
-        EXPECT_EQ(LumoCpuFM68k.cycles_left, row.level ? 21 : 300) << row.r;
+        EXPECT_EQ(LumoCpuFM68k.cycles_left, 300) << row.r;
         EXPECT_EQ(lumo_m68k_now(), 5700u);
         reg(0, 0x04);
         reg(1, 0x14);

@@ -2,23 +2,15 @@
 | the header with the SH-2 copy fields, the 68000 code at 0x200 and the SH-2 program
 | (assembled apart: x32_bench_sh2.bin, or x32_draw_pp_sh2.bin with DRAW set) at 0x800,
 | copied to SDRAM 0. The 68000 starts the 32X,
-| gives the SH-2s the 32X VDP, puts nine words into the DREQ FIFO with no transfer to take
-| them (the ninth is dropped) and waits.
-	.text
-	.org	0
-	.long	0xFFFE00, start
-	.org	0x100
-	.ascii	"SEGA 32X        "
-	.org	0x18E
-	.word	0xBEEF
-	.org	0x1F0
-	.ascii	"JUE "
+| gives the SH-2s the 32X VDP, puts eight words into the DREQ FIFO with no transfer to take
+| them (a ninth would hold the 68000 until one did), empties it and waits.
+	.include "x32_cart_header.inc"
 	.org	0x200
 start:
 	move.w	#3, 0xA15100
 	move.w	#0x8003, 0xA15100
 	move.w	#4, 0xA15106
-	moveq	#8, %d1
+	moveq	#7, %d1
 fill:
 	move.w	%d1, 0xA15112
 	dbra	%d1, fill
