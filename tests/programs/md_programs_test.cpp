@@ -17,13 +17,14 @@ struct VintCase {
     uint8_t version;
 };
 
+const VintCase ntsc_and_pal[] = {
+    {"NTSC", {}, 0, 0xA0},  // export, no Mega CD
+    {"PAL", {"region=2"}, 1, 0xE0},
+};
+
 TEST(MegaDriveInterrupts, FrameAndLineInterruptsOverTenFrames)
 {
-    const VintCase cases[] = {
-        {"NTSC", {}, 0, 0xA0},             // export, no Mega CD
-        {"PAL", {"region=2"}, 1, 0xE0},
-    };
-    for (const VintCase& c : cases) {
+    for (const VintCase& c : ntsc_and_pal) {
         SCOPED_TRACE(c.name);
         if (!start("md_vint.bin", c.settings))
             continue;
@@ -47,11 +48,7 @@ TEST(MegaDriveInterrupts, FrameAndLineInterruptsOverTenFrames)
 
 TEST(MegaDriveInterrupts, H32LineAndBothLevelsUnmaskedAtOnceAlikeOnNtscAndPal)
 {
-    const VintCase cases[] = {
-        {"NTSC", {}, 0, 0xA0},
-        {"PAL", {"region=2"}, 1, 0xE0},
-    };
-    for (const VintCase& c : cases) {
+    for (const VintCase& c : ntsc_and_pal) {
         SCOPED_TRACE(c.name);
         if (!start("md_h32_timing.bin", c.settings))
             continue;
