@@ -396,6 +396,19 @@ int vdp_irq_ack_68k(int level) {
     return -1;
 }
 
+// The registers as the Master System and Game Gear BIOS leave them when it starts the
+// cartridge: Mode 4 with the display off and frame interrupts on, the name and sprite
+// tables at the top of VRAM, sprite patterns from the lower half ($0000).
+static const uint8_t bios_left_regs[11] = {0x36, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0x00, 0x00, 0xFF};
+
+static bool bios_runs(uint8_t bios) { return (core_config.bios & 1) && (bios_state & bios); }
+
+static void start_as_bios_left(void) {
+    for (uint32_t r = 0; r < sizeof bios_left_regs; r++) vdp_write_register(r, bios_left_regs[r], 0);
+    select_m4_renderers();
+    vdp_mark_all_dirty(512);
+}
+
 void vdp_reset(void) {
     memset(&vdp, 0, sizeof vdp);
     vdp_build_hcount_tables();
@@ -437,17 +450,14 @@ void vdp_reset(void) {
     switch (console_model) {
     case MODEL_SMS:
     case MODEL_SMS2:
-        if (!(core_config.bios & 1) || !(bios_state & BIOS_MASTER_SYSTEM)) {
-            vdp_write_register(0, 0x36, 0);
-            vdp_write_register(1, 0x80, 0);
-            for (uint32_t r = 2; r <= 6; r++) vdp_write_register(r, 0xFF, 0);
-            select_m4_renderers();
-            vdp_mark_all_dirty(512);
-        }
+        if (!bios_runs(BIOS_MASTER_SYSTEM)) start_as_bios_left();
         break;
     case MODEL_GAME_GEAR:
     case MODEL_GG_SMS:
-        for (uint32_t r = 2; r <= 6; r++) vdp_write_register(r, 0xFF, 0);
+        if (!bios_runs(BIOS_GAME_GEAR))
+            start_as_bios_left();
+        else
+            for (uint32_t r = 2; r <= 6; r++) vdp_write_register(r, 0xFF, 0);
         break;
     case MODEL_MEGA_DRIVE:
     case MODEL_MEGA_CD:

@@ -17,13 +17,14 @@ struct VintCase {
     uint8_t version;
 };
 
+const VintCase ntsc_and_pal[] = {
+    {"NTSC", {}, 0, 0xA0},  // export, no Mega CD
+    {"PAL", {"region=2"}, 1, 0xE0},
+};
+
 TEST(MegaDriveInterrupts, FrameAndLineInterruptsOverTenFrames)
 {
-    const VintCase cases[] = {
-        {"NTSC", {}, 0, 0xA0},             // export, no Mega CD
-        {"PAL", {"region=2"}, 1, 0xE0},
-    };
-    for (const VintCase& c : cases) {
+    for (const VintCase& c : ntsc_and_pal) {
         SCOPED_TRACE(c.name);
         if (!start("md_vint.bin", c.settings))
             continue;
@@ -59,6 +60,36 @@ TEST(MegaDriveInterrupts, LineInterruptAcknowledgedWithTheFramePending)
         << std::hex << "failed checks; status in the frame interrupt " << headless_md_ram_word(0xFF0010)
         << ", after it " << headless_md_ram_word(0xFF0012);
     EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
+}
+
+TEST(MegaDriveInterrupts, H32LineAndBothLevelsUnmaskedAtOnceAlikeOnNtscAndPal)
+{
+    for (const VintCase& c : ntsc_and_pal) {
+        SCOPED_TRACE(c.name);
+        if (!start("md_h32_timing.bin", c.settings))
+            continue;
+        run(6);
+        ASSERT_EQ(pal_mode, c.pal);
+        ASSERT_EQ(headless_md_ram_word(0xFF000A), 0x600D) << "the program did not finish";
+        // 128 lines of a 38-clock loop (266 master clocks, plus the refresh stall of 14
+        // every 896): the line is 3,420 master clocks, its HBLANK 580 of them.
+        double passes = headless_md_ram_word(0xFF0000);
+        double hblank_passes = headless_md_ram_word(0xFF0002) / 4.0;
+        ASSERT_GT(passes, 0);
+        double pass_clocks = 266.0 * (1.0 + 14.0 / 896.0);
+        EXPECT_NEAR(passes * pass_clocks / 128, 3420.0, 8.0) << "line length";
+        EXPECT_NEAR(hblank_passes / passes * 3420.0, 580.0, 20.0) << "HBLANK length";
+        // Unmasked at line 232 with both pending: the frame interrupt first, then the
+        // line interrupt from the first blanking line, once each, on that same line.
+        EXPECT_EQ(headless_md_ram_word(0xFF0004) & 0x80, 0x80) << "frame interrupt pending before the unmask";
+        EXPECT_EQ(headless_md_ram_word(0xFF0006) & 0x80, 0) << "acknowledged";
+        ASSERT_EQ(headless_md_ram_word(0xFF0008), 2) << "handler entries";
+        EXPECT_EQ(headless_md_ram_word(0xFF0010), 6);
+        EXPECT_EQ(headless_md_ram_word(0xFF0012) >> 8, 0xE8);
+        EXPECT_EQ(headless_md_ram_word(0xFF0014), 4);
+        EXPECT_EQ(headless_md_ram_word(0xFF0016) >> 8, 0xE8);
+        EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
+    }
 }
 
 TEST(MegaDriveZ80, BusHandOverAndWindowOntoWorkRam)

@@ -236,4 +236,35 @@ TEST(SegaMapper, BankSwitchReadsTheRightPages)
     EXPECT_EQ(ram8(0xC11E), 0xB2) << "ROM bank of $FFFF back at $8000";
 }
 
+TEST(BiosLessStart, SpritesFromTheLowerPatternHalfWithoutWritingRegister6)
+{
+    // The program never writes register 6: its sprites show only when the start-up leaves
+    // it as the BIOS does (0xFB, patterns from $0000). Sprites 0 and 1 overlap at
+    // (96, 81)-(105, 90); the Game Gear's picture starts at (48, 24) of the 256 x 192.
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::string> settings;
+        int32_t left, top;
+    } cases[] = {
+        {"Master System", "sms_sprites.sms", {}, 0, 0},
+        {"Master System, BIOS setting on but no BIOS file", "sms_sprites.sms", {"bios=1"}, 0, 0},
+        {"Game Gear", "gg_sprites.gg", {}, 48, 24},
+        {"Game Gear in Master System mode", "sms_sprites.sms", {"console=64"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start(c.file, c.settings))
+            continue;
+        run(4);
+        ASSERT_GE(ram8_word(0xC012), 2) << "no frame interrupts";
+        EXPECT_EQ(ram8(0xC010) & 0x20, 0x20) << "no sprite collision";
+        HeadlessPicture p = headless_picture();
+        ASSERT_GT(p.width, 0);
+        auto pixel = [&](int32_t x, int32_t y) { return p.pixels[(y - c.top) * (p.pitch / 2) + (x - c.left)]; };
+        EXPECT_EQ(pixel(100, 85), 0xF800) << "sprite colour 1 (red) where the sprites overlap";
+        EXPECT_EQ(pixel(120, 85), 0x0000) << "backdrop beside them";
+    }
+}
+
 }  // namespace

@@ -539,29 +539,44 @@ TEST(VdpInterrupts, AcknowledgeTakesVBeforeH) {
 // Reset -------------------------------------------------------------------------
 
 TEST(VdpReset, PerModelDefaults) {
+    // Without a BIOS to run, the Master System and the Game Gear start with the registers
+    // the BIOS leaves: 0x36, 0xA0, 0xFF x 4, 0xFB (sprite patterns from $0000).
     struct Case {
-        uint8_t model, bios_option, overscan, gg_ext;
-        uint8_t reg0, reg1, reg2;
+        uint8_t model, bios_option, bios_loaded, overscan, gg_ext;
+        uint8_t reg0, reg1, reg2, reg6;
         int32_t x, y;
     };
     const Case cases[] = {
-        {MODEL_SMS, 0, 0, 0, 0x36, 0x80, 0xFF, 0, 0},   {MODEL_SMS, 1, 3, 0, 0x00, 0x00, 0x00, 14, 24},
-        {MODEL_GAME_GEAR, 0, 0, 0, 0, 0, 0xFF, -48, -24}, {MODEL_GAME_GEAR, 0, 0, 1, 0, 0, 0xFF, 0, 0},
-        {MODEL_SG1000, 0, 0, 0, 0, 0, 0, 0, 0},           {MODEL_MEGA_DRIVE, 1, 0, 0, 0x04, 0x04, 0, 0, 0},
-        {MODEL_MEGA_DRIVE, 0, 1, 0, 0, 0, 0, 0, 24},
+        {MODEL_SMS, 0, 0, 0, 0, 0x36, 0xA0, 0xFF, 0xFB, 0, 0},
+        {MODEL_SMS, 1, 0, 0, 0, 0x36, 0xA0, 0xFF, 0xFB, 0, 0},  // BIOS setting on, no BIOS file
+        {MODEL_SMS, 1, BIOS_MASTER_SYSTEM, 3, 0, 0x00, 0x00, 0x00, 0x00, 14, 24},
+        {MODEL_SMS, 0, BIOS_MASTER_SYSTEM, 0, 0, 0x36, 0xA0, 0xFF, 0xFB, 0, 0},  // BIOS setting off
+        {MODEL_GAME_GEAR, 0, 0, 0, 0, 0x36, 0xA0, 0xFF, 0xFB, -48, -24},
+        {MODEL_GAME_GEAR, 0, 0, 0, 1, 0x36, 0xA0, 0xFF, 0xFB, 0, 0},
+        {MODEL_GAME_GEAR, 1, BIOS_GAME_GEAR, 0, 0, 0x00, 0x00, 0xFF, 0xFF, -48, -24},
+        {MODEL_GG_SMS, 0, 0, 0, 0, 0x36, 0xA0, 0xFF, 0xFB, 0, 0},
+        {MODEL_MARK3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // no BIOS on this console
+        {MODEL_SG1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {MODEL_MEGA_DRIVE, 1, 0, 0, 0, 0x04, 0x04, 0, 0, 0, 0},
+        {MODEL_MEGA_DRIVE, 0, 0, 1, 0, 0, 0, 0, 0, 0, 24},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((int)c.model);
+        SCOPED_TRACE(testing::Message() << (int)c.model << " bios " << (int)c.bios_option << "/" << (int)c.bios_loaded);
         vdp_test_machine(c.model, 0);
         core_config.bios = c.bios_option;
         core_config.overscan = c.overscan;
         core_config.gg_extended_screen = c.gg_ext;
-        if (c.model == MODEL_SMS && c.bios_option) bios_state = BIOS_MASTER_SYSTEM;
+        bios_state = c.bios_loaded;
         vdp_reset();
         EXPECT_EQ(vdp.regs[0], c.reg0);
         EXPECT_EQ(vdp.regs[1], c.reg1);
         EXPECT_EQ(vdp.regs[2], c.reg2);
+        EXPECT_EQ(vdp.regs[6], c.reg6);
         EXPECT_EQ(vdp.regs[10], 0xFF);
+        if (c.reg0 == 0x36) {
+            EXPECT_EQ(vdp.sprite_scanner, (VdpLineFunc)parse_sprites_m4);
+            EXPECT_EQ(vdp.bg_renderer, (VdpLineFunc)render_bg_mode4);
+        }
         EXPECT_EQ(frame_bitmap.viewport.x, c.x);
         EXPECT_EQ(frame_bitmap.viewport.y, c.y);
         EXPECT_EQ(vdp.deferred_control, -1);
