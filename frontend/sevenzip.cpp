@@ -93,7 +93,7 @@ SevenZip *sevenzip_open(const char *path)
 
 int sevenzip_entry_count(SevenZip *archive) { return (int)archive->db.db.NumFiles; }
 
-// Longer names than this are not looked at (a path holds at most 511 bytes).
+// Longer names than this are not converted: a path holds at most 511 bytes.
 constexpr size_t SEVENZIP_NAME_UNITS_MAX = 32768;
 
 static bool in_range(SevenZip *archive, int index)
@@ -117,7 +117,8 @@ int sevenzip_entry_name(SevenZip *archive, int index, char *buffer, int size)
     buffer[0] = 0;
     if (!in_range(archive, index)) return 0;
     size_t length = SzArEx_GetFileNameUtf16(&archive->db, (size_t)index, nullptr);
-    if (length <= 1 || length > SEVENZIP_NAME_UNITS_MAX) return 0;
+    if (length <= 1) return 0;
+    if (length > SEVENZIP_NAME_UNITS_MAX) return (int)SEVENZIP_NAME_UNITS_MAX;  // past every buffer
     UInt16 *wide = (UInt16 *)std::malloc(length * sizeof(UInt16));
     // Each UTF-16 unit is at most three UTF-8 bytes.
     char *whole = (char *)std::malloc(length * 3 + 1);

@@ -36,11 +36,12 @@ done
 # libFuzzer targets of the state loader, the ROM loader, the Paprium cartridge's unpackers,
 # commands and state block, the CHD reader, the cue sheet parser, the thumbnail header, the
 # language catalogue loader, Game Information's table, the Storyware pages, the saved game list, the cue sheet
-# track reader, the patch formats, the .7z reader, the thumbnail cache file, the cheat
+# track reader, the patch formats, the .7z reader, the archive member lists, the thumbnail cache file, the cheat
 # readers, the controls profiles, the combos text, the program's game-file, settings, input-recording and
 # battery-save readers, the netplay stream and its Info check, the LAN discovery datagram, the
 # router's SSDP answer, description and SOAP answer, and the core library's media layer,
-# cartridge loader and database, VGM player, state loader and .m3u reader: built with
+# cartridge loader and database, VGM player, state loader, .m3u reader, Pico speech chip and
+# 32X programs: built with
 # clang, AddressSanitizer and coverage (line tables only for the reports), each target run
 # for a fixed time (entries are target:max_len:seconds) from its own seeds. A crash, a leak,
 # a read past the input or a refused stream that changed the machine fails the run.

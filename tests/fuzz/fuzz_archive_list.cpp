@@ -117,7 +117,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         with_kind(0, zip_of({{"readme.txt", "r"}, {"Sonic.md", "S"}, {"Sonic.cue", "REM LOOP\n"}, {"01.ogg", "o"}})),
         with_kind(0, zip_of({{"Disc.cue", sheet}, {"Disc.bin", "B"}, {over_path, "x"}})),
     };
-    for (const Members& m : {Members{{over_path, "notes"}, {"Game.md", "GAME"}, {long_game, "LONG"}},
+    // On disk for the tool no part of a path may pass 255 bytes.
+    const std::string long_game_parts = "games/" + std::string(200, 'g') + "/" + std::string(91, 'g') + ".md";
+    for (const Members& m : {Members{{over_path, "notes"}, {"Game.md", "GAME"}, {long_game_parts, "LONG"}},
                              Members{{"disc/Disc.cue", sheet}, {"disc/Disc.bin", "B"}}}) {
         std::vector<uint8_t> seven = seven_of(m);
         if (!seven.empty())

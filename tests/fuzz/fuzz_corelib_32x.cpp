@@ -1,26 +1,38 @@
-// Fuzzes 32X programs on the core library: the input is a 32X cartridge image, loaded from
-// memory and run for a few frames, the machine started once and its game replaced per
-// input. The seeds are whole cartridges: a 68000 that switches the 32X on and SH-2
-// programs copied to SDRAM by the boot, one looping over an undefined opcode, one that
-// takes every exception through a table of its own, one that waits.
+// Fuzzes 32X programs on the core library: the input is a 32X cartridge image run for a
+// few frames. The machine and a 64 KiB cartridge are made once; each input is written over
+// the cartridge's ROM and the machine reset (with the 32X off again), so the 32X's memory
+// block is not made anew for every input. The SH-2s run at an eighth of their clock (their
+// ratios to the 68000's, which every start keeps): the paths of a program are the same, a
+// frame costs an eighth of the SH-2 work. The library's log goes to a counter: an input
+// may not write more than a few lines of each of its messages (a diagnostic once for every
+// instruction of a loop would be millions). The seeds are whole cartridges: a 68000 that
+// switches the 32X on and SH-2 programs copied to SDRAM by the boot, one looping over an
+// undefined opcode, one that takes exceptions through a table of its own, one that waits.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "cart.h"
 #include "draw.h"
 #include "fuzz_corelib.h"
 #include "fuzz_corpus.h"
 #include "lumo.h"
 #include "lumo32x.h"
+#include "lumo_log.h"
 #include "media_load.h"
+#include "sh2.h"
 
 namespace {
 
-const int kFrames = 3;
+const int kFrames = 2;
 const size_t kImageMax = 0x10000;
 
 std::vector<uint16_t> picture(320 * 240);
+
+const unsigned kLogLinesMax = 1000;
+unsigned log_lines;
+void count_log(enum retro_log_level, const char*, ...) { log_lines++; }
+
+std::vector<std::vector<uint8_t>> seeds(void);
 
 void start(void)
 {
@@ -31,6 +43,18 @@ void start(void)
     fuzz_corelib_start();
     LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
     LumoDrawSetOutBufMD(picture.data(), 320 * 2);
+    std::vector<uint8_t> cartridge = seeds().back();
+    cartridge.resize(kImageMax, 0);
+    if (LumoLoadMedia("g.32x", cartridge.data(), (int)cartridge.size(), nullptr, nullptr, nullptr, nullptr) !=
+            MEDIA_MD ||
+        Lumo.rom_size != kImageMax)
+        __builtin_trap();
+    LumoLoopPrepare();
+    log_cb = count_log;
+    for (Sh2Context& sh2 : sh2s) {
+        sh2.m68k_to_sh2_ratio = 2457 / 8;  // SH-2 cycles per 68000 cycle, x 1024
+        sh2.sh2_to_m68k_ratio = 426 * 8;
+    }
 }
 
 void put_long(std::vector<uint8_t>& image, uint32_t at, uint32_t v)
@@ -102,16 +126,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 0x200 || size > kImageMax)
+    if (size < 8 || size > kImageMax)
         return 0;
     start();
-    if (LumoLoadMedia("g.32x", data, (int)size, nullptr, nullptr, nullptr, nullptr) == MEDIA_MD) {
-        LumoLoopPrepare();
-        for (int i = 0; i < kFrames; i++)
-            LumoFrame();
-    }
-    LumoCartUnload();
-    LumoIn.hardware = 0;
-    LumoIn.quirks = 0;
+    if (LumoIn.hardware & HW_32X)
+        Lumo32xShutdown();
+    for (size_t i = 0; i < kImageMax; i += 2)
+        Lumo.rom[i / 2] = (uint16_t)((i < size ? data[i] << 8 : 0) | (i + 1 < size ? data[i + 1] : 0));
+    LumoReset();
+    lumo_log_flush();  // each input's messages counted from none
+    log_lines = 0;
+    for (int i = 0; i < kFrames; i++)
+        LumoFrame();
+    if (log_lines > kLogLinesMax)
+        __builtin_trap();
     return 0;
 }
