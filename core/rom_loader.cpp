@@ -509,6 +509,9 @@ static const char* game_file_refusal(int32_t answer)
                "encryption); only stored and Deflate members are read.";
     case GAME_FILE_TOO_LARGE: return "The file is larger than 256 MB: too large to be a game.";
     case GAME_FILE_SEVEN_ZIP: return "The file is a .7z archive, which has to be unpacked before the game is loaded.";
+    case GAME_FILE_NAME_TOO_LONG:
+        return "The archive holds a file whose name is too long for a path (over 511 characters), and no game "
+               "with a shorter name.";
     default: return "The file may be missing, unreadable, or not a supported game file.";
     }
 }

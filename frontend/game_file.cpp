@@ -49,17 +49,25 @@ int32_t read_zip(const char *path, uint8_t *buffer, uint32_t max_size, char *ext
     unzFile zip = zip_unz_open(path);
     if (!zip) return GAME_FILE_DAMAGED;
     unz_file_info info;
-    char name[256];
+    // As long as a path: the listing and the unpacker see the same names.
+    char name[512];
     int32_t result = GAME_FILE_DAMAGED;
-    // The first member with a game extension, else the first member.
-    bool found = false;
-    int rc = unzGoToFirstFile(zip);
-    while (rc == UNZ_OK && unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK) {
-        if ((found = is_game_name(name))) break;
-        rc = unzGoToNextFile(zip);
+    // The first member with a game extension, else the first member. A name too long for a
+    // path is passed over; when one was, no other member is taken in its place.
+    bool found = false, unfit = false;
+    for (int rc = unzGoToFirstFile(zip), got; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        if ((got = zip_current_member(zip, &info, name, sizeof name)) == ZIP_NAME_UNREADABLE) break;
+        if (got == ZIP_NAME_UNFIT) {
+            log_printf("Archive: a member's name (%lu bytes) does not fit a path: it is passed over",
+                       (unsigned long)info.size_filename);
+            unfit = true;
+        } else if ((found = is_game_name(name))) {
+            break;
+        }
     }
-    if (!found && unzGoToFirstFile(zip) == UNZ_OK &&
-        unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
+    if (!found && unfit) result = GAME_FILE_NAME_TOO_LONG;
+    if (!found && !unfit && unzGoToFirstFile(zip) == UNZ_OK &&
+        zip_current_member(zip, &info, name, sizeof name) == ZIP_NAME_OK)
         found = true;
     if (found) {
         if ((info.compression_method != ZIP_STORED && info.compression_method != ZIP_DEFLATED) ||

@@ -285,8 +285,9 @@ uint8_t *host_archive_member_read(const char *archive, const char *name, size_t 
     for (int i = 0; i < count; i++) {
         if (sevenzip_is_directory(soundtrack_7z, i)) continue;
         char entry[512];
-        sevenzip_entry_name(soundtrack_7z, i, entry, sizeof entry);
-        if (!base_name_is(entry, name)) continue;
+        if (sevenzip_entry_name(soundtrack_7z, i, entry, sizeof entry) >= (int)sizeof entry ||
+            !base_name_is(entry, name))
+            continue;
         const uint32_t bytes = sevenzip_entry_size(soundtrack_7z, i);
         if (bytes == 0) return nullptr;
         uint8_t *data = (uint8_t *)std::malloc(bytes);

@@ -93,6 +93,9 @@ SevenZip *sevenzip_open(const char *path)
 
 int sevenzip_entry_count(SevenZip *archive) { return (int)archive->db.db.NumFiles; }
 
+// Longer names than this are not converted: a path holds at most 511 bytes.
+constexpr size_t SEVENZIP_NAME_UNITS_MAX = 32768;
+
 static bool in_range(SevenZip *archive, int index)
 {
     return index >= 0 && (UInt32)index < archive->db.db.NumFiles;
@@ -108,19 +111,33 @@ uint32_t sevenzip_entry_size(SevenZip *archive, int index)
     return in_range(archive, index) ? (uint32_t)archive->db.db.Files[index].Size : 0;
 }
 
-void sevenzip_entry_name(SevenZip *archive, int index, char *buffer, int size)
+int sevenzip_entry_name(SevenZip *archive, int index, char *buffer, int size)
 {
-    if (size <= 0) return;
+    if (size <= 0) return 0;
     buffer[0] = 0;
-    if (!in_range(archive, index)) return;
+    if (!in_range(archive, index)) return 0;
     size_t length = SzArEx_GetFileNameUtf16(&archive->db, (size_t)index, nullptr);
-    if (length <= 1) return;
+    if (length <= 1) return 0;
+    if (length > SEVENZIP_NAME_UNITS_MAX) return (int)SEVENZIP_NAME_UNITS_MAX;  // past every buffer
     UInt16 *wide = (UInt16 *)std::malloc(length * sizeof(UInt16));
-    if (!wide) return;
-    SzArEx_GetFileNameUtf16(&archive->db, (size_t)index, wide);
-    wide[length - 1] = 0;
-    if (!platform_utf16_to_utf8(wide, buffer, size)) buffer[0] = 0;
+    // Each UTF-16 unit is at most three UTF-8 bytes.
+    char *whole = (char *)std::malloc(length * 3 + 1);
+    int n = 0;
+    if (wide && whole) {
+        SzArEx_GetFileNameUtf16(&archive->db, (size_t)index, wide);
+        wide[length - 1] = 0;
+        bool inner_nul = false;
+        for (size_t i = 0; i + 1 < length; i++) inner_nul |= wide[i] == 0;
+        if (!inner_nul && platform_utf16_to_utf8(wide, whole, (int)(length * 3 + 1))) n = (int)std::strlen(whole);
+    }
+    if (n > 0) {
+        std::memcpy(buffer, whole, n < size ? (size_t)n : (size_t)size - 1);
+        buffer[n < size ? n : size - 1] = 0;
+        if (n >= size) utf8_trim_partial(buffer);
+    }
+    std::free(whole);
     std::free(wide);
+    return n;
 }
 
 // A solid block is decoded whole into memory; one claiming more than this is refused.

@@ -54,6 +54,24 @@ int32_t zip_unz_read_current(unzFile zip, void *buffer, uint32_t size)
     return (int32_t)done;
 }
 
+int zip_current_member(unzFile zip, unz_file_info *info, char *name, int size)
+{
+    if (size > 0) name[0] = 0;
+    if (unzGetCurrentFileInfo(zip, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return ZIP_NAME_UNREADABLE;
+    // minizip fills a buffer too small for the name without ending it, so the length is
+    // looked at first.
+    if (size <= 0 || info->size_filename >= (uLong)size) return ZIP_NAME_UNFIT;
+    if (unzGetCurrentFileInfo(zip, info, name, (uLong)size, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        name[0] = 0;
+        return ZIP_NAME_UNREADABLE;
+    }
+    if (std::strlen(name) != info->size_filename) {
+        name[0] = 0;
+        return ZIP_NAME_UNFIT;
+    }
+    return ZIP_NAME_OK;
+}
+
 struct ZipArchive {
     unzFile zip;
     int count;
@@ -94,14 +112,13 @@ int zip_archive_member(ZipArchive *archive, int index, char *name, int size, uin
     *bytes = 0;
     if (index < 0 || index >= archive->count) return -1;
     unz_file_info info;
-    char whole[512];
-    if (unzGoToFilePos(archive->zip, &archive->positions[index]) != UNZ_OK ||
-        unzGetCurrentFileInfo(archive->zip, &info, whole, sizeof whole, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return 0;
-    if (size > 0) std::snprintf(name, (size_t)size, "%s", whole);
+    if (unzGoToFilePos(archive->zip, &archive->positions[index]) != UNZ_OK) return 0;
+    int got = zip_current_member(archive->zip, &info, name, size);
+    if (got == ZIP_NAME_UNREADABLE) return 0;
     *bytes = info.uncompressed_size;
-    size_t n = std::strlen(whole);
-    return n == 0 || whole[n - 1] == '/' || whole[n - 1] == '\\' ? 1 : 0;
+    if (got == ZIP_NAME_UNFIT) return 2;
+    size_t n = std::strlen(name);
+    return n == 0 || name[n - 1] == '/' || name[n - 1] == '\\' ? 1 : 0;
 }
 
 int zip_archive_extract(ZipArchive *archive, int index, void *buffer, int size)

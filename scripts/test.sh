@@ -36,15 +36,16 @@ done
 # libFuzzer targets of the state loader, the ROM loader, the Paprium cartridge's unpackers,
 # commands and state block, the CHD reader, the cue sheet parser, the thumbnail header, the
 # language catalogue loader, Game Information's table, the Storyware pages, the saved game list, the cue sheet
-# track reader, the patch formats, the .7z reader, the thumbnail cache file, the cheat
+# track reader, the patch formats, the .7z reader, the archive member lists, the thumbnail cache file, the cheat
 # readers, the controls profiles, the combos text, the program's game-file, settings, input-recording and
 # battery-save readers, the netplay stream and its Info check, the LAN discovery datagram, the
 # router's SSDP answer, description and SOAP answer, and the core library's media layer,
-# cartridge loader and database, VGM player, state loader and .m3u reader: built with
+# cartridge loader and database, VGM player, state loader, .m3u reader, Pico speech chip and
+# 32X programs: built with
 # clang, AddressSanitizer and coverage (line tables only for the reports), each target run
 # for a fixed time (entries are target:max_len:seconds) from its own seeds. A crash, a leak,
 # a read past the input or a refused stream that changed the machine fails the run.
-fuzz_dirs="lib/chd;corelib;core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;core/ntsc;tools/host_min;frontend;frontend/devices;frontend/sync;frontend/video;frontend/filters;frontend/browser;frontend/debugger;frontend/netplay;frontend/ui;tests/lib/chd;tests/fuzz"
+fuzz_dirs="lib/chd;corelib;core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;core/ntsc;tools/host_min;frontend;frontend/archive;frontend/devices;frontend/sync;frontend/video;frontend/filters;frontend/browser;frontend/debugger;frontend/netplay;frontend/ui;tests/lib/chd;tests/fuzz"
 fuzz_flags="-fsanitize=fuzzer-no-link,address"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DCMAKE_C_COMPILER=clang \
@@ -53,7 +54,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/fuzz -j "$jobs" || exit 1
 fuzz_passed=0
 fuzz_failed=0
-for entry in fuzz_state_load:300000:60 fuzz_rom_load:4194304:60 fuzz_paprium_unpack:65536:10 fuzz_paprium_commands:65536:10 fuzz_paprium_state:171716:10 fuzz_chd_open:200000:20 fuzz_cue_sheet:4096:20 fuzz_thumbnail:65536:15 fuzz_catalogue:16384:20 fuzz_game_info:16384:10 fuzz_storyware:65536:10 fuzz_game_list_cache:65536:15 fuzz_cue_track:8192:15 fuzz_patch:65536:15 fuzz_sevenzip:65536:15 fuzz_thumbs_cache:65536:15 fuzz_cheats:8192:15 fuzz_controls_profile:4096:10 fuzz_combos_editor:2048:10 fuzz_game_file:262144:10 fuzz_settings:65536:10 fuzz_movie:65536:5 fuzz_battery_save:140000:10 fuzz_corelib_media:70000:15 fuzz_corelib_disc:8192:10 fuzz_corelib_cart:65536:15 fuzz_corelib_carthw:16384:10 fuzz_corelib_vgm:65536:15 fuzz_corelib_state:300000:10 fuzz_corelib_m3u:4096:5 fuzz_netplay_stream:4096:10 fuzz_netplay_info:1024:5 fuzz_discovery:128:5 fuzz_ssdp_answer:1399:5 fuzz_upnp_description:16384:10 fuzz_soap_answer:2047:5 fuzz_shader_params:1100:5; do
+for entry in fuzz_state_load:300000:60 fuzz_rom_load:4194304:60 fuzz_paprium_unpack:65536:10 fuzz_paprium_commands:65536:10 fuzz_paprium_state:171716:10 fuzz_chd_open:200000:20 fuzz_cue_sheet:4096:20 fuzz_thumbnail:65536:15 fuzz_catalogue:16384:20 fuzz_game_info:16384:10 fuzz_storyware:65536:10 fuzz_game_list_cache:65536:15 fuzz_cue_track:8192:15 fuzz_patch:65536:15 fuzz_sevenzip:65536:15 fuzz_thumbs_cache:65536:15 fuzz_cheats:8192:15 fuzz_controls_profile:4096:10 fuzz_combos_editor:2048:10 fuzz_game_file:262144:10 fuzz_settings:65536:10 fuzz_movie:65536:5 fuzz_battery_save:140000:10 fuzz_corelib_media:70000:15 fuzz_corelib_disc:8192:10 fuzz_corelib_cart:65536:15 fuzz_corelib_carthw:16384:10 fuzz_corelib_vgm:65536:15 fuzz_corelib_state:300000:10 fuzz_corelib_m3u:4096:5 fuzz_corelib_pico:4096:10 fuzz_corelib_32x:16384:15 fuzz_archive_list:65536:15 fuzz_netplay_stream:4096:10 fuzz_netplay_info:1024:5 fuzz_discovery:128:5 fuzz_ssdp_answer:1399:5 fuzz_upnp_description:16384:10 fuzz_soap_answer:2047:5 fuzz_shader_params:1100:5; do
   IFS=: read -r target max_len seconds <<<"$entry"
   corpus=build/fuzz/corpus/$target
   rm -rf "$corpus" && mkdir -p "$corpus"

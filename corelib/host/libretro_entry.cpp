@@ -260,6 +260,7 @@ RETRO_API void retro_init(void)
 RETRO_API void retro_deinit(void)
 {
     LumoExit();
+    lumo_log_flush();
     disk_list_clear();
     std::free(vout_buf);
     vout_buf = nullptr;
@@ -277,6 +278,6 @@ RETRO_API void retro_deinit(void)
 }
 
 RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t) { return false; }
-RETRO_API void retro_unload_game(void) {}
+RETRO_API void retro_unload_game(void) { lumo_log_flush(); }
 RETRO_API void retro_reset(void) { LumoReset(); }
 RETRO_API unsigned retro_get_region(void) { return vout_machine_is_pal() ? RETRO_REGION_PAL : RETRO_REGION_NTSC; }

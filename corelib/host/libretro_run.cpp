@@ -325,4 +325,5 @@ RETRO_API void retro_run(void)
         libretro_update_av_info = libretro_update_geometry = false;
     }
     output_frame();
+    lumo_log_frame_end(Lumo.m.pal ? 50 : 60);
 }

@@ -84,7 +84,8 @@ void LumoPicoPCMControl(uint32_t v);
 void pico_fifo_write(uint32_t d);
 void pico_pcm_reset(void);
 bool pico_pcm_idle(void);
-// The FIFO write position from the byte count (after a rerate or a state load).
+// The FIFO write position from the byte count (after a rerate or a state load), the count
+// held to what writes can make of it.
 void pico_fifo_pos_from_count(void);
 
 // Save-state chunks 55 (decoder) and 56 (record): the bytes written; a load returns 1, 0

@@ -2,6 +2,7 @@
 // 64-byte FIFO, a 16-level adaptive decoder, gain, a second-order low-pass filter and the
 // interrupt that asks for more data.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "fm68k.h"
@@ -10,7 +11,14 @@
 
 PicoPcmState xpcm;
 PicoPcmRates pico_pcm_rates;
-static int pico_fifo_pos;  // bytes stored in the FIFO
+static int pico_fifo_pos;  // bytes stored in the FIFO; PICO_FIFO_SIZE + 1 after an overflow
+
+enum : int32_t {
+    PICO_FIFO_SIZE = (int32_t)sizeof LumoPicohw.xpcm_buffer,
+    PICO_FIFO_COUNT_MAX = 0x40000000,  // the byte count stops here; it reads as full long before
+    PCM_SILENCE_TICKS = 256,           // chip ticks of a silence unit
+    PCM_CLOCK_HELD = 1 << 30,          // a loaded output clock is held to +/- this
+};
 
 static const uint8_t step_deltas[16][8] = {
     {0, 0, 1, 2, 3, 5, 7, 10},        {0, 1, 2, 3, 4, 6, 8, 13},        {0, 1, 2, 4, 5, 7, 10, 15},
@@ -34,10 +42,18 @@ static void clear_filter_history(void)
     std::memset(xpcm.y, 0, sizeof xpcm.y);
 }
 
+// The accumulator is not limited by the chip's rules; it only stops at the ends of its 32
+// bits instead of wrapping round.
+static int32_t accumulate(int32_t value, int32_t delta)
+{
+    int64_t sum = (int64_t)value + delta;
+    return sum < INT32_MIN ? INT32_MIN : sum > INT32_MAX ? INT32_MAX : (int32_t)sum;
+}
+
 static void output(int16_t*& buf, int stereo)
 {
-    int32_t v = xpcm.gain * xpcm.value;
-    v = v < -16384 ? -16384 : v > 16383 ? 16383 : v;
+    int64_t product = (int64_t)xpcm.gain * xpcm.value;
+    int32_t v = product < -16384 ? -16384 : product > 16383 ? 16383 : (int32_t)product;
     if (!buf)
         return;
     if (const int32_t* c = selected_filter()) {
@@ -69,13 +85,14 @@ void LumoPicoPCMUpdate(int16_t* buf, int n, int stereo)
 {
     produce_due(buf, n, stereo);
     const uint8_t* fifo = LumoPicohw.xpcm_buffer;
-    int end = pico_fifo_pos, i = 0;
+    // The write position stands one past the end after an overflow.
+    int end = pico_fifo_pos < PICO_FIFO_SIZE ? pico_fifo_pos : PICO_FIFO_SIZE, i = 0;
     const int32_t step = pico_pcm_rates.step;
     while (i < end && n > 0) {
         if (xpcm.silence) {
             xpcm.silence--;
             xpcm.value = 0;
-            xpcm.clock += step * 256;
+            xpcm.clock += step * PCM_SILENCE_TICKS;
         } else if (xpcm.nibbles) {
             xpcm.nibbles--;
             if (xpcm.phase)
@@ -85,7 +102,7 @@ void LumoPicoPCMUpdate(int16_t* buf, int n, int stereo)
             xpcm.phase ^= 1;
             int nib = xpcm.cur_byte >> 4, q = xpcm.step_index & 15;
             int delta = step_deltas[q][nib & 7];
-            xpcm.value += (nib & 8) ? -delta : delta;
+            xpcm.value = accumulate(xpcm.value, (nib & 8) ? -delta : delta);
             int idx = q + state_deltas[nib & 7];
             xpcm.step_index = (int16_t)(idx < 0 ? 0 : idx > 15 ? 15 : idx);
             xpcm.clock += xpcm.period * step;
@@ -175,7 +192,9 @@ void LumoPicoPCMRerate(void)
 void pico_fifo_pos_from_count(void)
 {
     int32_t n = LumoPicohw.fifo_bytes;
-    pico_fifo_pos = n < 0 ? 0 : n > 64 ? 64 : n;
+    // A count from a state is held to what writes can make of it.
+    LumoPicohw.fifo_bytes = n < 0 ? 0 : n > PICO_FIFO_COUNT_MAX ? PICO_FIFO_COUNT_MAX : n;
+    pico_fifo_pos = n < 0 ? 0 : n > PICO_FIFO_SIZE ? PICO_FIFO_SIZE : n;
 }
 
 // The output due by the 68000's present, rendered into the frame's sound from the chip's
@@ -224,17 +243,23 @@ void LumoLinePico(void)
 }
 
 // The FIFO's data port: two bytes a word while there is room; the first word past the end
-// is logged once.
+// is logged once. The decoder consumes single bytes, so one byte may be all the room left:
+// the word's high byte takes it and the low byte is the overflow.
 void pico_fifo_write(uint32_t d)
 {
-    LumoPicohw.fifo_bytes += 2;
-    if (pico_fifo_pos < 64) {
+    if (LumoPicohw.fifo_bytes < PICO_FIFO_COUNT_MAX)
+        LumoPicohw.fifo_bytes += 2;
+    if (pico_fifo_pos <= PICO_FIFO_SIZE - 2) {
         LumoPicohw.xpcm_buffer[pico_fifo_pos] = (uint8_t)(d >> 8);
         LumoPicohw.xpcm_buffer[pico_fifo_pos + 1] = (uint8_t)d;
         pico_fifo_pos += 2;
-    } else if (pico_fifo_pos == 64) {
+        return;
+    }
+    if (pico_fifo_pos == PICO_FIFO_SIZE - 1)
+        LumoPicohw.xpcm_buffer[pico_fifo_pos++] = (uint8_t)(d >> 8);
+    if (pico_fifo_pos == PICO_FIFO_SIZE) {
         elprintf_access("xpcm_buffer overflow!\n");
-        pico_fifo_pos = 65;
+        pico_fifo_pos = PICO_FIFO_SIZE + 1;
     }
 }
 
@@ -279,6 +304,14 @@ int LumoPicoPCMLoad(const uint8_t* data, uint32_t len)
     xpcm.filter = (int8_t)held(xpcm.filter, 0, 3);
     xpcm.status = (int8_t)held(xpcm.status, 0, 3);
     xpcm.gain = held(xpcm.gain, 4, 32);
+    // What the commands can set, and an output clock far beyond any frame's samples, so
+    // that its sums stay inside 32 bits.
+    xpcm.period = held(xpcm.period, 0, 64);
+    xpcm.nibbles = held(xpcm.nibbles, 0, 256);
+    xpcm.silence = (uint16_t)held(xpcm.silence, 0, 64);
+    xpcm.clock = xpcm.clock < -PCM_CLOCK_HELD  ? -PCM_CLOCK_HELD
+                 : xpcm.clock > PCM_CLOCK_HELD ? PCM_CLOCK_HELD
+                                               : xpcm.clock;
     return 1;
 }
 

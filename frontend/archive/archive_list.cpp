@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive_unpack.h"
 #include "console_naming.h"
 #include "sevenzip.h"
 #include "zip_archive.h"
@@ -44,7 +45,11 @@ int archive_list(const char *path, ArchiveListing *out)
         char name[512];
         for (int i = 0; i < sevenzip_entry_count(a); i++) {
             if (sevenzip_is_directory(a, i)) continue;
-            sevenzip_entry_name(a, i, name, sizeof name);
+            int length = sevenzip_entry_name(a, i, name, sizeof name);
+            if (length >= (int)sizeof name) {
+                log_name_passed_over(i, (unsigned long)length);
+                continue;
+            }
             record(out, name, sevenzip_entry_size(a, i));
         }
         sevenzip_close(a);
@@ -52,10 +57,13 @@ int archive_list(const char *path, ArchiveListing *out)
     }
     unzFile zip = zip_unz_open(path);
     if (!zip) return 0;
-    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    int index = 0;
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip), index++) {
         unz_file_info info;
         char name[512];
-        if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) continue;
+        int got = zip_current_member(zip, &info, name, sizeof name);
+        if (got == ZIP_NAME_UNFIT) log_name_passed_over(index, (unsigned long)info.size_filename);
+        if (got != ZIP_NAME_OK) continue;
         size_t length = std::strlen(name);
         if (length && name[length - 1] == '/') continue;
         record(out, name, (uint32_t)info.uncompressed_size);

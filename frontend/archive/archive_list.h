@@ -11,8 +11,8 @@ struct ArchiveGameEntry {
 // The games of the last archive listed (at most ARCHIVE_LIST_MAX).
 extern ArchiveGameEntry archive_games[ARCHIVE_LIST_MAX];
 
-// Lists a .zip or .7z: folders skipped, disc image names noted, cartridge files recorded.
-// 0 when it cannot be opened.
+// Lists a .zip or .7z: folders skipped, disc image names noted, cartridge files recorded;
+// a member whose name does not fit a path is passed over (logged). 0 when it cannot be opened.
 int archive_list(const char *path, ArchiveListing *out);
 
 // The rows the picker shows for a search text (at most 127 characters, any case,

@@ -62,6 +62,12 @@ int temp_file_write(const char *prefix, const char *extension, const void *data,
     return 1;
 }
 
+void log_name_passed_over(int index, unsigned long bytes)
+{
+    log_printf("Archive: member %d has a name (%lu bytes) that does not fit a path: it is passed over", index + 1,
+               bytes);
+}
+
 int zip_unpack_game(const char *path, char *out, int size)
 {
     unzFile zip = zip_unz_open(path);
@@ -75,7 +81,9 @@ int zip_unpack_game(const char *path, char *out, int size)
     for (int index = 0, rc = UNZ_OK; rc == UNZ_OK; index++, rc = unzGoToNextFile(zip)) {
         unz_file_info info;
         char name[512];
-        if (unzGetCurrentFileInfo(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) continue;
+        int got = zip_current_member(zip, &info, name, sizeof name);
+        if (got == ZIP_NAME_UNFIT) log_name_passed_over(index, (unsigned long)info.size_filename);
+        if (got != ZIP_NAME_OK) continue;
         if (!is_cartridge_file(name) || (picked && strcasecmp(picked, name) != 0)) continue;
         // The core loader reads the first member itself.
         if (index == 0) break;
@@ -108,14 +116,21 @@ int sevenzip_unpack_game(const char *path, char *out, int size)
     int count = sevenzip_entry_count(a);
     const char *picked = picked_member(path);
     int taken = -1, first = -1;
+    bool unfit = false;
     char name[512];
     for (int i = 0; i < count && taken < 0; i++) {
         if (sevenzip_is_directory(a, i)) continue;
+        int length = sevenzip_entry_name(a, i, name, sizeof name);
+        if (length >= (int)sizeof name) {
+            log_name_passed_over(i, (unsigned long)length);
+            unfit = true;
+            continue;
+        }
         if (first < 0) first = i;
-        sevenzip_entry_name(a, i, name, sizeof name);
         if (is_cartridge_file(name) && (!picked || strcasecmp(picked, name) == 0)) taken = i;
     }
-    if (taken < 0) taken = first;
+    // Without a game no other entry stands in for one whose name was too long.
+    if (taken < 0 && !unfit) taken = first;
     int result = UNPACK_FAILED;
     if (taken >= 0) {
         sevenzip_entry_name(a, taken, name, sizeof name);

@@ -20,6 +20,9 @@ int temp_file_write(const char *prefix, const char *extension, const void *data,
 // Turns every '/' into '\' (in place), then refuses an empty name, a leading '\', any ':'
 // and any ".." component.
 int path_is_safe_relative(char *name);
+// Logs that member index (from 0) of an archive is passed over: its name of that many bytes
+// does not fit a path (the program's paths hold 511), and a cut copy could be another name.
+void log_name_passed_over(int index, unsigned long bytes);
 // The first FILE line's quoted name of a sheet; exists tells whether it lies beside it.
 int cue_first_file(const char *sheet, char *name, int size, int *exists);
 

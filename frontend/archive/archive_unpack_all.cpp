@@ -23,7 +23,8 @@ struct ArchiveEntry {
     char name[512];
     uint32_t size;
     int is_folder;
-    unz_file_pos at;  // ZIP members
+    unz_file_pos at;          // ZIP members
+    unsigned long long_name;  // the length of a name that does not fit (name is ""), else 0
 };
 
 struct Listing {
@@ -64,7 +65,11 @@ bool list_archive(const char *path, Listing *l)
         for (int i = 0; i < n; i++) {
             ArchiveEntry &e = l->entries[i];
             e.is_folder = sevenzip_is_directory(l->seven, i);
-            sevenzip_entry_name(l->seven, i, e.name, sizeof e.name);
+            int length = sevenzip_entry_name(l->seven, i, e.name, sizeof e.name);
+            if (length >= (int)sizeof e.name) {
+                e.name[0] = 0;
+                e.long_name = (unsigned long)length;
+            }
             e.size = sevenzip_entry_size(l->seven, i);
         }
         l->count = n;
@@ -78,10 +83,9 @@ bool list_archive(const char *path, Listing *l)
         ArchiveEntry &e = l->entries[l->count++];
         unz_file_info info;
         unzGetFilePos(l->zip, &e.at);
-        if (unzGetCurrentFileInfo(l->zip, &info, e.name, sizeof e.name, nullptr, 0, nullptr, 0) != UNZ_OK) {
-            e.name[0] = 0;
-            continue;
-        }
+        int got = zip_current_member(l->zip, &info, e.name, sizeof e.name);
+        if (got == ZIP_NAME_UNREADABLE) continue;
+        if (got == ZIP_NAME_UNFIT) e.long_name = info.size_filename;
         e.size = (uint32_t)info.uncompressed_size;
         size_t n = std::strlen(e.name);
         e.is_folder = n && e.name[n - 1] == '/';
@@ -264,12 +268,20 @@ int archive_unpack_all(const char *path, char *out, int size)
     }
     const char *reason = nullptr;
     const char *stopped_at = "";
+    char long_name[64];
     for (int i = 0; i < l.count && !reason; i++) {
         if (l.entries[i].is_folder) continue;
         const char *name = i == sheet && sheet_name[0] ? sheet_name : l.entries[i].name;
         char status[64];
         std::snprintf(status, sizeof status, "Unpacking the game (%d of %d)...", ++number, files);
         notice_ops.status_message(status);
+        // A set is unpacked whole or not at all: a file left out could be a track it needs.
+        if (l.entries[i].long_name) {
+            std::snprintf(long_name, sizeof long_name, "member %d, a name of %lu bytes", i + 1, l.entries[i].long_name);
+            stopped_at = long_name;
+            reason = "the name does not fit a path";
+            break;
+        }
         reason = unpack_entry(&l, i, folder, name);
         if (reason) stopped_at = l.entries[i].name;
     }

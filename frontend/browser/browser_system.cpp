@@ -32,9 +32,12 @@ int seven_count(void *archive) { return sevenzip_entry_count((SevenZip *)archive
 int seven_member(void *archive, int index, char *name, int size, uint64_t *bytes)
 {
     SevenZip *a = (SevenZip *)archive;
-    sevenzip_entry_name(a, index, name, size);
+    int length = sevenzip_entry_name(a, index, name, size);
     *bytes = sevenzip_entry_size(a, index);
-    return sevenzip_is_directory(a, index);
+    if (sevenzip_is_directory(a, index)) return 1;
+    if (length < size) return 0;
+    name[0] = 0;
+    return 2;
 }
 int seven_extract(void *archive, int index, void *buffer, int size)
 {

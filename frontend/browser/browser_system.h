@@ -19,7 +19,8 @@ struct BrowserFind {
 struct ArchiveReader {
     void *(*open)(const char *path);  // null: cannot be opened
     int (*count)(void *archive);
-    // The member's name (cut to size) and unpacked size; 1 for a folder entry.
+    // The member's name and unpacked size: 0 for a file, 1 for a folder entry, 2 for a name
+    // that does not fit size (left "", never cut into another name).
     int (*member)(void *archive, int index, char *name, int size, uint64_t *bytes);
     int (*extract)(void *archive, int index, void *buffer, int size);  // bytes, -1 on error
     void (*close)(void *archive);

@@ -76,7 +76,7 @@ const char *archive_reader_console_name(const ArchiveReader *reader, const char 
     void *archive = reader->open(path);
     if (!archive) return CONSOLE_ARCHIVE;
     int members = reader->count(archive);
-    char name[260];
+    char name[512];
     uint64_t bytes;
     bool cue = false, cartridge = false;
     for (int i = 0; i < members; i++) {

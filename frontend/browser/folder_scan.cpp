@@ -146,7 +146,7 @@ void log_unlisted_archive(const char *name, const char *path)
     int members = reader.count(archive);
     if (seven) log_printf("Scan:   %d entries in the .7z", members);
     for (int i = 0, shown = 0; i < members && shown < 6; i++) {
-        char member[260];
+        char member[512];
         uint64_t bytes;
         if (reader.member(archive, i, member, sizeof member, &bytes)) continue;
         if (seven)

@@ -81,8 +81,13 @@ int log_printf(const char*, ...) { return 0; }
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     disc_drive_hooks.open = serve;
     const std::string game(3000, 'G');
+    // Member names past the readers' old buffers: 300 bytes, and 522 whose first 511 end ".md".
+    const std::string long_game = "games/" + std::string(291, 'g') + ".md";
+    const std::string over_path = std::string(250, 'A') + "/" + std::string(250, 'B') + "/abcdef.md_readme.txt";
     fuzz_seed_corpus(*argc, *argv,
                      {with_name(0, zip_of({{"game.md", game}, {"readme.txt", "hello"}}, Z_DEFLATED)),
+                      with_name(0, zip_of({{long_game.c_str(), game}}, 0)),
+                      with_name(4, zip_of({{over_path.c_str(), "notes"}, {"game.md", game}}, Z_DEFLATED)),
                       with_name(4, zip_of({{"a.sms", game}}, 0)), with_name(1, gzip_of(game)),
                       with_name(3, gzip_of("SEGA")), with_name(2, std::vector<uint8_t>(game.begin(), game.end()))});
     return 0;
@@ -98,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(ext, 0x55, sizeof ext);
     int cut = 7;
     const int32_t n = game_file_read(path.c_str(), buffer, kBuffer, ext, &cut);
-    if (n < GAME_FILE_SEVEN_ZIP || (n > 0 && (uint32_t)n > kBuffer) || (cut != 0 && cut != 1)) __builtin_trap();
+    if (n < GAME_FILE_NAME_TOO_LONG || (n > 0 && (uint32_t)n > kBuffer) || (cut != 0 && cut != 1)) __builtin_trap();
     if (cut && (uint32_t)n != kBuffer) __builtin_trap();
     if (!std::memchr(ext, 0, 4)) __builtin_trap();
     // Read again with a buffer cut to fit what came back: the same bytes, no write past it.

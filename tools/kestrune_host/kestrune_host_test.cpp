@@ -414,6 +414,34 @@ TEST(Kestrune32x, FramesAndSoundAreTheSameInEveryBuild)
 }
 #endif
 
+#if defined(KESTRUNE_32X_ILLEGAL_CARTRIDGE)
+// Both SH-2s loop over an undefined opcode, each pass a diagnostic: ten seconds of it
+// leave a short log, the message written a few times and then counted once a second.
+TEST(Kestrune32x, AnUndefinedOpcodeInALoopLeavesAShortLog)
+{
+    const std::string dir = own_folder("x32_illegal");
+    HostResult r = run_host(dir, {KESTRUNE_LIBRARY, KESTRUNE_32X_ILLEGAL_CARTRIDGE, "600"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.crcs.size(), 600u);
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_LT(lines.size(), 2000u);
+    size_t illegal = 0, counts = 0;
+    unsigned long counted = 0;
+    for (const std::string& line : lines) {
+        illegal += line.find("SH2: Illegal opcode at 0600") != std::string::npos;
+        unsigned n = 0;
+        if (std::sscanf(line.c_str(), "[info] (the last message was repeated %u times)", &n) == 1) {
+            counts++;
+            counted += n;
+        }
+    }
+    EXPECT_GE(illegal, 3u);
+    EXPECT_GE(counts, 9u);  // about once a second
+    EXPECT_LE(counts, 12u);
+    EXPECT_GT(counted, 600ul * 1000);  // the passes still counted: thousands a frame
+}
+#endif
+
 #if defined(KESTRUNE_MCD_BOOT)
 // The left channel of a 16-bit stereo WAV file.
 std::vector<int16_t> wav_left(const std::string& wav)

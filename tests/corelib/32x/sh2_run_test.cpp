@@ -450,5 +450,9 @@ TEST_F(Sh2Test, UndefinedOpcodesAreIllegal)
         EXPECT_EQ(sh2->pc, HANDLER) << std::hex << op;
         EXPECT_EQ(get32(STACK - 8), (uint32_t)CODE) << std::hex << op;
     }
-    EXPECT_EQ(LogCapture::lines.size(), sizeof undefined / sizeof undefined[0]);
+    // One diagnostic each, the repeats past the third counted.
+    lumo_log_flush();
+    ASSERT_EQ(LogCapture::lines.size(), 5u);
+    EXPECT_EQ(LogCapture::lines[0].text, "SH2: Illegal opcode at 00001000\n");
+    EXPECT_EQ(LogCapture::lines[4].text, "(the last message was repeated 27 times)\n");
 }

@@ -21,6 +21,9 @@ void capture_log(enum retro_log_level level, const char* format, ...)
 
 LogCapture::LogCapture()
 {
+    // Each capture starts with no message repeating.
+    log_cb = nullptr;
+    lumo_log_flush();
     lines.clear();
     log_cb = capture_log;
 }

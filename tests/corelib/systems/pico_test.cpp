@@ -1,5 +1,6 @@
 // The Pico's I/O block, keyboard port and ADPCM speech chip, driven through the 68000's map.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -107,6 +108,74 @@ TEST_F(Pico, FifoOverflowCountsOnAndControlBit15Clears)
     EXPECT_EQ(m68k_read16(0x800012), 0x8007u);
     m68k_write16(0x800012, 0x0000);
     EXPECT_EQ(xpcm.gain, 32);
+}
+
+// The decoder takes single bytes, so the FIFO can end at an odd position: a word written
+// with one byte of room stores its high byte there and overflows with the low one.
+TEST_F(Pico, AWordWithOneByteOfRoomFillsTheFifoAndNoMore)
+{
+    m68k_write16(0x800010, 0x0100);  // a silence command and an end byte
+    LumoPicoPCMUpdate(nullptr, 1, 0);
+    ASSERT_EQ(LumoPicohw.fifo_bytes, 1);  // the command was taken, the end byte waits
+    for (int i = 0; i < 31; i++)
+        m68k_write16(0x800010, 0x0101);
+    EXPECT_EQ(LumoPicohw.fifo_bytes, 63);
+    EXPECT_EQ(logged("xpcm_buffer overflow!"), 0);
+    m68k_write16(0x800010, 0xABCD);
+    EXPECT_EQ(LumoPicohw.xpcm_buffer[63], 0xAB);
+    EXPECT_EQ(LumoPicohw.reserved1[0], 0);  // nothing past the FIFO
+    EXPECT_EQ(logged("xpcm_buffer overflow!"), LUMO_ACCESS_LOG ? 1 : 0);
+    EXPECT_EQ(m68k_read16(0x800010), 0u);
+    m68k_write16(0x800010, 0xEEEE);
+    EXPECT_EQ(LumoPicohw.reserved1[0], 0);
+    EXPECT_EQ(logged("xpcm_buffer overflow!"), LUMO_ACCESS_LOG ? 1 : 0);
+    // The decoder reads the 64 bytes stored, none beyond.
+    LumoPicohw.reserved1[0] = 0x41;
+    LumoPicoPCMUpdate(nullptr, 16384, 0);
+    EXPECT_EQ(LumoPicohw.fifo_bytes, 0);
+    EXPECT_EQ(xpcm.nibbles, 0);
+    LumoPicohw.reserved1[0] = 0;
+}
+
+// A damaged decoder record: fields held to what the commands can set, the accumulator
+// stopping at the ends of its 32 bits, the gain product taken in full before its limit.
+TEST_F(Pico, ADamagedRecordIsHeldAndItsSumsNeverOverflow)
+{
+    PicoPcmState p = xpcm;
+    p.clock = INT32_MAX;
+    p.period = 30000;
+    p.nibbles = -7;
+    p.silence = 60000;
+    ASSERT_EQ(LumoPicoPCMLoad(reinterpret_cast<uint8_t*>(&p), sizeof p), 1);
+    EXPECT_EQ(xpcm.clock, 1 << 30);
+    EXPECT_EQ(xpcm.period, 64);
+    EXPECT_EQ(xpcm.nibbles, 0);
+    EXPECT_EQ(xpcm.silence, 64);
+
+    p = xpcm;
+    p.clock = 0;
+    p.silence = 0;
+    p.value = INT32_MAX - 10;
+    p.gain = 32;
+    p.step_index = 15;
+    p.status = PCM_COMMAND;
+    ASSERT_EQ(LumoPicoPCMLoad(reinterpret_cast<uint8_t*>(&p), sizeof p), 1);
+    feed({0x40, 0x77, 0x77, 0x77});  // nibbles of +214
+    std::vector<int16_t> out(64, 0);
+    LumoPicoPCMUpdate(out.data(), 64, 0);
+    EXPECT_EQ(xpcm.value, INT32_MAX);
+    for (int16_t v : out)
+        EXPECT_EQ(v, 16383);
+
+    LumoPicohwState rec = LumoPicohw;
+    rec.fifo_bytes = INT32_MIN;
+    ASSERT_EQ(lumo_pico_hw_load(reinterpret_cast<uint8_t*>(&rec), sizeof rec), 1);
+    EXPECT_EQ(m68k_read16(0x800010), 63u);
+    rec.fifo_bytes = INT32_MAX;
+    ASSERT_EQ(lumo_pico_hw_load(reinterpret_cast<uint8_t*>(&rec), sizeof rec), 1);
+    m68k_write16(0x800010, 0x0101);
+    EXPECT_GT(LumoPicohw.fifo_bytes, 64);
+    EXPECT_EQ(m68k_read16(0x800010), 0u);
 }
 
 TEST_F(Pico, KeyboardPortWithNoKeyboard)

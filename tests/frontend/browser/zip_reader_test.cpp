@@ -94,11 +94,15 @@ TEST_F(ZipReader, MembersAreNamedAndRead)
     ZipArchive *archive = zip_archive_open(path.c_str());
     ASSERT_NE(archive, nullptr);
     ASSERT_EQ(zip_archive_count(archive), 3);
-    char name[8];
+    char name[18];
     uint64_t bytes = 1;
     EXPECT_EQ(zip_archive_member(archive, 0, name, sizeof name, &bytes), 1);  // folder entry
     EXPECT_EQ(zip_archive_member(archive, 2, name, sizeof name, &bytes), 0);
-    EXPECT_STREQ(name, "Pico Ga");  // cut to the buffer
+    EXPECT_STREQ(name, "Pico Game (J).bin");
+    EXPECT_EQ(bytes, 1024u);
+    // A name one byte too long for the buffer is not cut into another name.
+    EXPECT_EQ(zip_archive_member(archive, 2, name, sizeof name - 1, &bytes), 2);
+    EXPECT_STREQ(name, "");
     EXPECT_EQ(bytes, 1024u);
     EXPECT_EQ(zip_archive_member(archive, 3, name, sizeof name, &bytes), -1);
     char head[16];

@@ -1,8 +1,10 @@
-// The log's line format, its restart past 1 MiB and its thread safety; notifications and
-// the on-screen copy of their text.
+// The log's line format, its move to the older file past 1 MiB, repeated lines counted and
+// its thread safety; notifications and the on-screen copy of their text.
 #include <cstring>
 #include <regex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app_settings.h"
 #include "log.h"
@@ -42,18 +44,60 @@ TEST_F(LogTest, LinesAppendWithTheLocalTime)
     EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 
-TEST_F(LogTest, RestartsOncePastOneMebibyte)
+TEST_F(LogTest, MovesToTheOlderFileOncePastOneMebibyte)
 {
     app_settings.log = 1;
     write_file(log, std::string(1048576, 'x'));
     log_printf("kept");
     EXPECT_EQ(read_file(log).size(), 1048576u + 26u);   // exactly 1 MiB is not past it
+    EXPECT_FALSE(file_exists(log + ".1"));
 
     write_file(log, std::string(1048577, 'x'));
+    write_file(log + ".1", "the older log before");
     log_printf("only line");
     std::string text = read_file(log);
     EXPECT_EQ(text.size(), 31u);
     EXPECT_EQ(text.substr(19), "  only line\n");
+    EXPECT_EQ(read_file(log + ".1"), std::string(1048577, 'x'));  // the one before it is dropped
+    log_printf("second line");
+    EXPECT_EQ(read_file(log).size(), 31u + 33u);
+}
+
+namespace {
+uint64_t fake_now;
+uint64_t fake_clock(void) { return fake_now; }
+}  // namespace
+
+TEST_F(LogTest, ALineRepeatingIsWrittenThreeTimesThenCountedOnceASecond)
+{
+    app_settings.log = 1;
+    log_set_clock(fake_clock);
+    fake_now = 5000;
+    for (int i = 0; i < 10; i++)
+        log_printf("SH2: the same line %d", 7);
+    EXPECT_EQ(log_printf("SH2: the same line %d", 7), 0);  // counted, not written
+    fake_now = 5999;
+    log_printf("SH2: the same line %d", 7);
+    fake_now = 6000;
+    log_printf("SH2: the same line %d", 7);  // a second since counting began
+    log_printf("SH2: the same line %d", 7);
+    log_printf("SH2: the same line %d", 7);
+    log_printf("another line");  // the open count first
+    log_printf("another line");
+    log_set_clock(nullptr);
+    std::string text = read_file(log);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(text.substr(at + 21, end - at - 21));
+        at = end + 1;
+    }
+    const std::vector<std::string> expected = {
+        "SH2: the same line 7", "SH2: the same line 7", "SH2: the same line 7",
+        "(the last message was repeated 10 times)", "(the last message was repeated 2 times)", "another line",
+        "another line"};
+    EXPECT_EQ(lines, expected);
 }
 
 TEST_F(LogTest, LinesFromManyThreadsStayWhole)

@@ -1,6 +1,7 @@
 | A whole 32X cartridge, for the library through its entry points: the 68000's vectors and
 | the header with the SH-2 copy fields, the 68000 code at 0x200 and the SH-2 program
-| (assembled apart: x32_bench_sh2.bin, or x32_draw_pp_sh2.bin with DRAW set) at 0x800,
+| (assembled apart: x32_bench_sh2.bin, x32_draw_pp_sh2.bin with DRAW set, or
+| x32_illegal_sh2.bin with ILLEGAL set) at 0x800,
 | copied to SDRAM 0. The 68000 starts the 32X,
 | gives the SH-2s the 32X VDP, puts eight words into the DREQ FIFO with no transfer to take
 | them (a ninth would hold the 68000 until one did), empties it and waits.
@@ -27,7 +28,11 @@ done:
 .ifdef DRAW
 	.incbin	"x32_draw_pp_sh2.bin"
 .else
+.ifdef ILLEGAL
+	.incbin	"x32_illegal_sh2.bin"
+.else
 	.incbin	"x32_bench_sh2.bin"
+.endif
 .endif
 	.org	0xFFFF
 	.byte	0
