@@ -68,15 +68,41 @@ std::string utf8_of_utf16(const unsigned char *p, size_t bytes, bool big_endian)
     return out;
 }
 
+// Text of the program's keys in UTF-16 without a mark: a zero byte in every character, in
+// the same half of each (checked over the first 128 characters; most characters of a
+// settings file are ASCII). 0 none, 1 little-endian, 2 big-endian.
+int unmarked_utf16_order(const unsigned char *p, size_t length)
+{
+    size_t pairs = length / 2 < 128 ? length / 2 : 128, low = 0, high = 0;
+    for (size_t i = 0; i < pairs; i++) {
+        low += p[2 * i] != 0 && p[2 * i + 1] == 0;
+        high += p[2 * i] == 0 && p[2 * i + 1] != 0;
+    }
+    if (pairs < 2)
+        return 0;
+    if (low * 4 >= pairs * 3)
+        return 1;
+    if (high * 4 >= pairs * 3)
+        return 2;
+    return 0;
+}
+
 }  // namespace
 
-std::string ini_text_decode(const char *data, size_t length)
+std::string ini_text_decode(const char *data, size_t length, bool *unmarked)
 {
     const unsigned char *p = (const unsigned char *)data;
+    if (unmarked)
+        *unmarked = false;
     if (length >= 2 && p[0] == 0xFF && p[1] == 0xFE)
         return utf8_of_utf16(p + 2, length - 2, false);
     if (length >= 2 && p[0] == 0xFE && p[1] == 0xFF)
         return utf8_of_utf16(p + 2, length - 2, true);
+    if (int order = unmarked_utf16_order(p, length)) {
+        if (unmarked)
+            *unmarked = true;
+        return utf8_of_utf16(p, length, order == 2);
+    }
     if (length >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         return std::string(data + 3, length - 3);
     return std::string(data, length);
@@ -133,27 +159,37 @@ int ini_load(IniFile *ini, const char *path)
     while ((n = file_read(buffer, 1, sizeof(buffer), f)) > 0)
         text.append(buffer, n);
     file_close(f);
-    std::string decoded = ini_text_decode(text.data(), text.size());
+    bool unmarked = false;
+    std::string decoded = ini_text_decode(text.data(), text.size(), &unmarked);
     ini_parse(ini, decoded.data(), decoded.size());
+    ini->unmarked_utf16 = unmarked;
+    size_t title = decoded.find("; Vantrel Configuration File");
+    ini->written_by_program = title != std::string::npos && title < 256;
     return 1;
 }
 
 int ini_lists_whole(const IniFile *ini)
 {
-    // Each list the program writes: its section, count key and entry name.
-    static const char *const lists[][3] = {
-        {"folders", "count", "dir%d"},       {"folders", "exclude_count", "exclude%d"},
-        {"favorites", "count", "game%d"},    {"history", "count", "game%d"},
-        {"cd32x", "count", "disc%d"},        {"cd32x", "plain_count", "plain%d"},
+    // Each list the program writes: its section, count key and entry name. A file the
+    // program wrote always holds the game folders' and the favourites' counts.
+    static const struct {
+        const char *section, *count, *entry;
+        bool always;
+    } lists[] = {
+        {"folders", "count", "dir%d", true},     {"folders", "exclude_count", "exclude%d", false},
+        {"favorites", "count", "game%d", true},  {"history", "count", "game%d", false},
+        {"cd32x", "count", "disc%d", false},     {"cd32x", "plain_count", "plain%d", false},
     };
     for (const auto &l : lists) {
-        int32_t count = ini_int(ini, l[0], l[1], 0);
+        if (l.always && ini->written_by_program && !ini_find(ini, l.section, l.count))
+            return 0;
+        int32_t count = ini_int(ini, l.section, l.count, 0);
         if (count > 1000)
             count = 1000;
         for (int32_t i = 0; i < count; i++) {
             char key[24];
-            std::snprintf(key, sizeof key, l[2], (int)i);
-            if (!ini_find(ini, l[0], key))
+            std::snprintf(key, sizeof key, l.entry, (int)i);
+            if (!ini_find(ini, l.section, key))
                 return 0;
         }
     }
