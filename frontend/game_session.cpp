@@ -322,8 +322,6 @@ static int resume_point(void)
     return 1;
 }
 
-// The box of a failed open: a disc whose tracks are missing, a Mega CD game without
-// its BIOS, or any other file that did not load.
 // The first FILE line of a sheet names a file that is not beside it: the name, or "".
 static void sheet_missing_file(const char *sheet, char *name, size_t size, int log_it)
 {
@@ -339,6 +337,8 @@ static void sheet_missing_file(const char *sheet, char *name, size_t size, int l
     if (!found) std::snprintf(name, size, "%s", first);
 }
 
+// The box of a failed open: a disc whose tracks are missing, a disc image refused for what
+// it holds, a Mega CD game without its BIOS, or any other file that did not load.
 static void report_failure(const char *opened, const char *loaded, int kind, int failed_disc)
 {
     // A sheet the loader refused for a track file that is not beside it is a failed disc

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text_utf16.h"
 #include "file_layer.h"
 #include "settings_file.h"
 #include "text_nocase.h"
@@ -26,45 +27,11 @@ std::string trimmed(const char *begin, const char *end)
     return std::string(begin, end);
 }
 
-void put_utf8(std::string &out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += (char)c;
-    } else if (c < 0x800) {
-        out += (char)(0xC0 | c >> 6);
-        out += (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += (char)(0xE0 | c >> 12);
-        out += (char)(0x80 | ((c >> 6) & 0x3F));
-        out += (char)(0x80 | (c & 0x3F));
-    } else {
-        out += (char)(0xF0 | c >> 18);
-        out += (char)(0x80 | ((c >> 12) & 0x3F));
-        out += (char)(0x80 | ((c >> 6) & 0x3F));
-        out += (char)(0x80 | (c & 0x3F));
-    }
-}
-
-// UTF-16 text (either byte order, no byte-order mark) as UTF-8; a lone surrogate
-// becomes U+FFFD.
+// UTF-16 text (either byte order, no byte-order mark) as UTF-8.
 std::string utf8_of_utf16(const unsigned char *p, size_t bytes, bool big_endian)
 {
-    std::string out;
-    out.reserve(bytes / 2);
-    size_t units = bytes / 2;
-    auto unit = [&](size_t i) -> uint32_t {
-        return big_endian ? (uint32_t)(p[2 * i] << 8 | p[2 * i + 1]) : (uint32_t)(p[2 * i + 1] << 8 | p[2 * i]);
-    };
-    for (size_t i = 0; i < units; i++) {
-        uint32_t c = unit(i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-            i++;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        put_utf8(out, c);
-    }
+    std::string out(bytes / 2 * 3, '\0');
+    out.resize(utf16_to_utf8(p, bytes, big_endian, &out[0]));
     return out;
 }
 

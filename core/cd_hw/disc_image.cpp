@@ -14,6 +14,7 @@
 
 #include "disc_files.h"
 #include "host.h"
+#include "text_utf16.h"
 
 DiscImage disc_image = {0, 0, {}, nullptr, nullptr, nullptr, 0, -1, 0};
 
@@ -83,48 +84,6 @@ bool replace_extension(char* name, const char* ext)
 
 int32_t clamp_frames(int64_t v) { return v > DISC_MAX_FRAMES + 1 ? DISC_MAX_FRAMES + 1 : (int32_t)v; }
 
-void put_utf8(uint32_t c)
-{
-    char* o = sheet_text + sheet_length;
-    if (c < 0x80) {
-        o[0] = (char)c;
-        sheet_length += 1;
-    } else if (c < 0x800) {
-        o[0] = (char)(0xC0 | c >> 6);
-        o[1] = (char)(0x80 | (c & 0x3F));
-        sheet_length += 2;
-    } else if (c < 0x10000) {
-        o[0] = (char)(0xE0 | c >> 12);
-        o[1] = (char)(0x80 | ((c >> 6) & 0x3F));
-        o[2] = (char)(0x80 | (c & 0x3F));
-        sheet_length += 3;
-    } else {
-        o[0] = (char)(0xF0 | c >> 18);
-        o[1] = (char)(0x80 | ((c >> 12) & 0x3F));
-        o[2] = (char)(0x80 | ((c >> 6) & 0x3F));
-        o[3] = (char)(0x80 | (c & 0x3F));
-        sheet_length += 4;
-    }
-}
-
-void sheet_from_utf16(const uint8_t* p, size_t bytes, bool big_endian)
-{
-    size_t units = bytes / 2;
-    auto unit = [&](size_t i) -> uint32_t {
-        return big_endian ? (uint32_t)(p[2 * i] << 8 | p[2 * i + 1]) : (uint32_t)(p[2 * i + 1] << 8 | p[2 * i]);
-    };
-    for (size_t i = 0; i < units; i++) {
-        uint32_t c = unit(i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-            i++;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        put_utf8(c);
-    }
-}
-
 // Reads the whole sheet; false (with the reason) when it is longer than a sheet can be.
 bool sheet_load(FILE* sheet)
 {
@@ -139,13 +98,13 @@ bool sheet_load(FILE* sheet)
     }
     const uint8_t* p = sheet_raw;
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        sheet_from_utf16(p + 2, n - 2, false);
+        sheet_length = utf16_to_utf8(p + 2, n - 2, false, sheet_text);
     } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-        sheet_from_utf16(p + 2, n - 2, true);
+        sheet_length = utf16_to_utf8(p + 2, n - 2, true, sheet_text);
     } else if (n >= 2 && p[0] != 0 && p[1] == 0) {
-        sheet_from_utf16(p, n, false);
+        sheet_length = utf16_to_utf8(p, n, false, sheet_text);
     } else if (n >= 2 && p[0] == 0 && p[1] != 0) {
-        sheet_from_utf16(p, n, true);
+        sheet_length = utf16_to_utf8(p, n, true, sheet_text);
     } else {
         size_t skip = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF ? 3 : 0;
         std::memcpy(sheet_text, p + skip, n - skip);

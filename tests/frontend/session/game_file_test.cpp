@@ -154,6 +154,13 @@ TEST(GameFileRead, RefusalsNameTheirReasonAndACutGameIsTold)
         EXPECT_EQ(std::string(rom_load_error()), r.reason);
         game_file_cases::remove_set("", r);
     }
+    // A cartridge's own sheet beside it that names a missing file is no fault of the
+    // cartridge's: it loads.
+    put("gfr_cart.md", game_file_cases::md_game(0x8000));
+    put("gfr_cart.cue", game_file_cases::text("FILE \"gfr_cart (Track 2).wav\" WAVE\n  TRACK 02 AUDIO\n"));
+    EXPECT_EQ(rom_load_game("gfr_cart.md"), 1) << rom_load_error();
+    std::remove("gfr_cart.md");
+    std::remove("gfr_cart.cue");
 
     ASSERT_TRUE(sparse_file("gfr_100mb.bin", 100l * 1024 * 1024));
     ASSERT_EQ(rom_load_game("gfr_100mb.bin"), 1) << rom_load_error();
