@@ -167,7 +167,8 @@ void netplay_callers_poll(uint32_t now)
         if (s.state == NETPLAY_HANDSHAKING && s.peer != NET_INVALID && s.step < 2 &&
             now - c.since > NETPLAY_PROOF_MS)
             netplay_fail("The connection attempt timed out.", false);
-        if (s.state == NETPLAY_HANDSHAKING && s.peer != NET_INVALID && s.step >= 2) {
+        // Proven: its Info may even have come behind the proof and started the session.
+        if (s.peer != NET_INVALID && (s.step >= 2 || s.state == NETPLAY_RUNNING)) {
             caller_clear(c);
             netplay_callers_close();
             netplay_watch_stream(s.peer);

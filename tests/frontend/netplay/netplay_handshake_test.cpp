@@ -329,6 +329,40 @@ TEST_F(RawGuest, CallersProveSideBySideAndAProvenOneHoldsTheRestOff)
     EXPECT_EQ(netplay_caller_count(), 0);
 }
 
+// A caller whose Info comes in one piece with its proof starts the session from among the
+// callers: its stream becomes the session's.
+TEST_F(RawGuest, AProofAndInfoInOnePieceStartTheSession)
+{
+    start("kiwi");
+    raw.send_msg(NETPLAY_MSG_HELLO, hello());
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(host_reply(&reply));
+    use(host);
+    netplay_build_fingerprint();
+    std::vector<uint8_t> info(host.game, host.game + 32);
+    info.insert(info.end(), np().build_hash, np().build_hash + 32);
+    info.push_back(3);
+    for (int v : host.values) {
+        for (int i = 0; i < 4; i++) info.push_back((uint8_t)(v >> (8 * i)));
+    }
+    info.push_back(3);
+    std::vector<uint8_t> both = frame_msg(NETPLAY_MSG_GUEST_PROOF, guest_proof("kiwi", reply.data()));
+    std::vector<uint8_t> second = frame_msg(NETPLAY_MSG_INFO, info);
+    both.insert(both.end(), second.begin(), second.end());
+    raw.send_bytes(both);
+    poll_until(&host, nullptr, [&] { return netplay_state() != NETPLAY_HANDSHAKING; });
+    EXPECT_EQ(state_of(host), NETPLAY_RUNNING);
+    use(host);
+    EXPECT_EQ(np().peer != NET_INVALID, true);
+    EXPECT_EQ(netplay_caller_count(), 0);
+    int type = 0;
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(raw.read_msg(&type, &payload, &host));
+    EXPECT_EQ(type, NETPLAY_MSG_INFO);
+    ASSERT_TRUE(raw.read_msg(&type, &payload, &host));
+    EXPECT_EQ(type, NETPLAY_MSG_START);
+}
+
 TEST_F(RawGuest, AStreamThatEndsBeforeItsProofCountsAsAGuess)
 {
     start("");
