@@ -13,18 +13,20 @@ struct BandLimitedBuffer;
 // Files and the log ----------------------------------------------------------------
 // Full path of a file of the program's folders; one of four rotating buffers.
 const char* path_resolve(const char* name);
-// Reads a game file (a ZIP's first member with a game extension, else its first member;
-// gzip; or plain) into buffer, at most max_size bytes; ext receives the last three
+// Reads a game file (a ZIP's first member with a game extension; gzip; or plain) into
+// buffer, at most max_size bytes; ext receives the last three
 // characters of the name (4 bytes with the NUL), cut is set to 1 when the game was longer
 // than max_size. Returns the bytes read, 0 for an empty game, or a GameFileError.
 int32_t game_file_read(const char* path, uint8_t* buffer, uint32_t max_size, char* ext, int* cut = nullptr);
 enum GameFileError : int32_t {
-    GAME_FILE_UNREADABLE = -1,     // missing, or a read failed
-    GAME_FILE_DAMAGED = -2,        // a ZIP or gzip whose structure or check sum is wrong
-    GAME_FILE_PACKING = -3,        // a ZIP member packed with a method other than Stored or Deflate, or encrypted
-    GAME_FILE_TOO_LARGE = -4,      // over GAME_FILE_SIZE_LIMIT
-    GAME_FILE_SEVEN_ZIP = -5,      // a .7z archive, which the shell unpacks before loading
-    GAME_FILE_NAME_TOO_LONG = -6,  // a ZIP with no game but a member named longer than a path
+    GAME_FILE_UNREADABLE = -1,  // missing, or a read failed
+    GAME_FILE_DAMAGED = -2,     // a ZIP or gzip whose structure or check sum is wrong
+    GAME_FILE_PACKING = -3,     // a ZIP member packed with a method other than Stored or Deflate, or encrypted
+    GAME_FILE_TOO_LARGE = -4,   // over GAME_FILE_SIZE_LIMIT
+    GAME_FILE_SEVEN_ZIP = -5,   // a .7z archive, which the shell unpacks before loading
+    GAME_FILE_NO_GAME = -6,     // a ZIP without a member named as a game
+    GAME_FILE_NESTED = -7,      // a ZIP or gzip whose game is itself an archive
+    GAME_FILE_NAME_TOO_LONG = -8,  // a ZIP with no game but a member named longer than a path
 };
 // No game is larger than this; bigger files are refused unread.
 enum : uint32_t { GAME_FILE_SIZE_LIMIT = 256u * 1024 * 1024 };

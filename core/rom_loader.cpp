@@ -512,6 +512,8 @@ static const char* game_file_refusal(int32_t answer)
     case GAME_FILE_NAME_TOO_LONG:
         return "The archive holds a file whose name is too long for a path (over 511 characters), and no game "
                "with a shorter name.";
+    case GAME_FILE_NO_GAME: return "The archive holds no game file.";
+    case GAME_FILE_NESTED: return "The game in the archive is itself an archive, which has to be unpacked first.";
     default: return "The file may be missing, unreadable, or not a supported game file.";
     }
 }
@@ -535,8 +537,13 @@ int rom_load_game(const char* path)
     uint8_t model;
     uint32_t size;
     int32_t disc = disc_image_open(path, rom, DISC_ROM_LIMIT);
+    // A file that is a disc by its name or its data track is never read as a cartridge.
+    static char disc_reason[DISC_PATH_CHARS + 200];
+    std::snprintf(disc_reason, sizeof disc_reason, "%s", disc_image_refusal());
     if (disc < 0)
-        return fail(saved, "The disc image could not be opened.");
+        return fail(saved, disc_reason[0] ? disc_reason : "The disc image could not be opened.");
+    if (disc == 0 && disc_reason[0])
+        return fail(saved, disc_reason);
     char ext[4] = {0};
     if (disc > 0) {
         model = MODEL_MEGA_CD;
@@ -581,7 +588,7 @@ int rom_load_game(const char* path)
             if (model == MODEL_MEGA_DRIVE)
                 deinterleave(rom, size);
         }
-        if (size == 0 || (model == MODEL_MEGA_DRIVE && size < ROM_MD_MIN_SIZE))
+        if (size < (model == MODEL_MEGA_DRIVE ? ROM_MD_MIN_SIZE : ROM_8BIT_MIN_SIZE))
             return fail(saved, "The game file is too short to hold a game.");
     }
 

@@ -11,8 +11,9 @@ enum : uint16_t {
     PERIPH_CD_ROM = 1 << 12, PERIPH_MOUSE = 1 << 13, PERIPH_MENACER = 1 << 14,
 };
 
-// The smallest Mega Drive image: vectors and header.
-enum : uint32_t { ROM_MD_MIN_SIZE = 0x200 };
+// The smallest Mega Drive image: vectors and header. The smallest 8-bit image holds the
+// Z80's reset code and its two interrupt entries ($38 and $66).
+enum : uint32_t { ROM_MD_MIN_SIZE = 0x200, ROM_8BIT_MIN_SIZE = 0x100 };
 
 // 1 loaded, 0 failed. On failure the machine's description (console, header, region,
 // ROM size) is left as it was before, except that the ROM buffer no longer holds a game.

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "paths.h"
+
 static int cut(int n, int size) { return n < 0 ? 0 : n >= size ? size - 1 : n; }
 
 int crash_report_format(char *out, int size, const CrashFacts &f)
@@ -40,3 +42,19 @@ int crash_report_log_text(char *out, int size, uint32_t code, uint64_t address, 
 static std::atomic<int> crash_flag;
 
 int crash_report_claim(void) { return crash_flag.exchange(1) == 0; }
+
+int crash_report_next_start_notice(const char *logs_folder, char *out, int size)
+{
+    char marker[600], report[600];
+    std::snprintf(marker, sizeof marker, "%s\\%s", logs_folder, CRASH_REPORT_MARKER);
+    if (!platform_file_exists(marker)) return 0;
+    platform_delete_file(marker);
+    std::snprintf(report, sizeof report, "%s\\vantrel-crash.txt", logs_folder);
+    if (platform_file_exists(report))
+        std::snprintf(out, (size_t)size,
+                      "Vantrel ended abnormally the last time it ran. A report of the crash was written to:\n%s",
+                      report);
+    else
+        std::snprintf(out, (size_t)size, "Vantrel ended abnormally the last time it ran.");
+    return 1;
+}

@@ -22,6 +22,12 @@ int crash_report_log_text(char *out, int size, uint32_t code, uint64_t address, 
 // 1 for the first caller in the process, 0 ever after (the handler works once).
 int crash_report_claim(void);
 
+// Beside the report the crash leaves a marker, so that the next start can tell the user.
+#define CRASH_REPORT_MARKER "vantrel-crash.new"
+// At start-up: when the last run's crash left its marker in the Logs folder, removes it,
+// writes the notice for the user (naming the report) and returns 1; else 0.
+int crash_report_next_start_notice(const char *logs_folder, char *out, int size);
+
 #ifdef _WIN32
 // The unhandled-exception filter (an EXCEPTION_POINTERS*); returns 0, so Windows ends
 // the program as usual.

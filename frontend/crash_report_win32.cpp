@@ -13,7 +13,7 @@
 
 namespace {
 
-char logs_folder[512], report_path[512], dump_path[512];
+char logs_folder[512], report_path[512], dump_path[512], marker_path[512];
 
 typedef BOOL(WINAPI *MiniDumpWriteDumpFn)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                                           PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
@@ -36,6 +36,7 @@ void crash_report_install(void)
     std::snprintf(logs_folder, sizeof logs_folder, "%s", path_resolve("Logs"));
     std::snprintf(report_path, sizeof report_path, "%s\\vantrel-crash.txt", logs_folder);
     std::snprintf(dump_path, sizeof dump_path, "%s\\vantrel-crash.dmp", logs_folder);
+    std::snprintf(marker_path, sizeof marker_path, "%s\\%s", logs_folder, CRASH_REPORT_MARKER);
     SetUnhandledExceptionFilter(filter_entry);
 }
 
@@ -73,6 +74,8 @@ long crash_filter(void *exception_pointers)
     }
     crash_report_log_text(line, sizeof line, code, address, 1);
     log_printf("%s", line);
+    HANDLE marker = CreateFileA(marker_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
 
     // Only the system folder's copy: a dbghelp.dll planted beside the program is not loaded.
     HMODULE dbghelp = LoadLibraryExA("dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);

@@ -41,6 +41,20 @@ bool is_game_name(const char *name)
     return false;
 }
 
+bool is_archive_name(const char *name)
+{
+    size_t n = std::strlen(name);
+    return ends_with_nocase(name, n, ".zip") || ends_with_nocase(name, n, ".7z") || ends_with_nocase(name, n, ".gz");
+}
+
+// A ZIP, .7z or gzip by its first bytes.
+bool is_archive_data(const uint8_t *p, uint32_t n)
+{
+    static const uint8_t seven_zip[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+    return (n >= 4 && p[0] == 'P' && p[1] == 'K' && p[2] == 3 && p[3] == 4) || (n >= 6 && !std::memcmp(p, seven_zip, 6)) ||
+           (n >= 2 && p[0] == 0x1F && p[1] == 0x8B);
+}
+
 // Stored and Deflate are the methods minizip unpacks; bit 0 of the flags marks encryption.
 enum : uLong { ZIP_STORED = 0, ZIP_DEFLATED = 8, ZIP_ENCRYPTED = 1 };
 
@@ -52,23 +66,26 @@ int32_t read_zip(const char *path, uint8_t *buffer, uint32_t max_size, char *ext
     // As long as a path: the listing and the unpacker see the same names.
     char name[512];
     int32_t result = GAME_FILE_DAMAGED;
-    // The first member with a game extension, else the first member. A name too long for a
-    // path is passed over; when one was, no other member is taken in its place.
-    bool found = false, unfit = false;
-    for (int rc = unzGoToFirstFile(zip), got; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-        if ((got = zip_current_member(zip, &info, name, sizeof name)) == ZIP_NAME_UNREADABLE) break;
+    // The first member with a game extension; a readme is no game, nor is an archive. A
+    // name too long for a path is passed over, and no other member is taken in its place.
+    bool found = false, archive_inside = false, unfit = false;
+    int rc = unzGoToFirstFile(zip);
+    for (; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        int got = zip_current_member(zip, &info, name, sizeof name);
+        if (got == ZIP_NAME_UNREADABLE) break;
         if (got == ZIP_NAME_UNFIT) {
             log_printf("Archive: a member's name (%lu bytes) does not fit a path: it is passed over",
                        (unsigned long)info.size_filename);
             unfit = true;
         } else if ((found = is_game_name(name))) {
             break;
+        } else {
+            archive_inside |= is_archive_name(name);
         }
     }
     if (!found && unfit) result = GAME_FILE_NAME_TOO_LONG;
-    if (!found && !unfit && unzGoToFirstFile(zip) == UNZ_OK &&
-        zip_current_member(zip, &info, name, sizeof name) == ZIP_NAME_OK)
-        found = true;
+    else if (!found && rc == UNZ_END_OF_LIST_OF_FILE)
+        result = archive_inside ? GAME_FILE_NESTED : GAME_FILE_NO_GAME;
     if (found) {
         if ((info.compression_method != ZIP_STORED && info.compression_method != ZIP_DEFLATED) ||
             (info.flag & ZIP_ENCRYPTED)) {
@@ -82,7 +99,7 @@ int32_t read_zip(const char *path, uint8_t *buffer, uint32_t max_size, char *ext
             int32_t n = zip_unz_read_current(zip, buffer, want);
             // The member's check sum is tested when it was read whole.
             if (unzCloseCurrentFile(zip) == UNZ_OK && n == (int32_t)want) {
-                result = n;
+                result = is_archive_data(buffer, want) ? GAME_FILE_NESTED : n;
                 last_three(name, std::strlen(name), ext);
                 if (cut) *cut = info.uncompressed_size > max_size;
             }
@@ -176,6 +193,7 @@ int32_t game_file_read(const char *path, uint8_t *buffer, uint32_t max_size, cha
             // The name inside a .gz is the file's own without ".gz".
             if (length > 3 && ends_with_nocase(path, length, ".gz")) length -= 3;
             result = read_gzip(f, buffer, max_size, cut);
+            if (result > 0 && is_archive_data(buffer, (uint32_t)result)) result = GAME_FILE_NESTED;
         } else {
             uint32_t want = (unsigned long)size < max_size ? (uint32_t)size : max_size;
             if (file_read(buffer, 1, want, f) == want) result = (int32_t)want;

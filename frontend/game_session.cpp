@@ -57,6 +57,7 @@ int resume_point_discard;
 int game_open_no_resume;
 int resume_point_skip_once;
 int resume_point_keep;
+uint32_t game_identity_crc;
 
 // ---- Small helpers -------------------------------------------------------------
 
@@ -321,28 +322,48 @@ static int resume_point(void)
     return 1;
 }
 
-// The box of a failed open: a disc whose tracks are missing, a Mega CD game without
-// its BIOS, or any other file that did not load.
+// The first FILE line of a sheet names a file that is not beside it: the name, or "".
+static void sheet_missing_file(const char *sheet, char *name, size_t size, int log_it)
+{
+    name[0] = 0;
+    char first[GAME_PATH_MAX];
+    if (!archive_ops.cue_first_file(sheet, first, sizeof first)) return;
+    char beside[GAME_PATH_MAX + 16];
+    const char *slash = std::strrchr(sheet, '\\');
+    size_t folder = slash ? (size_t)(slash - sheet) + 1 : 0;
+    std::snprintf(beside, sizeof beside, "%.*s%s", (int)folder, sheet, first);
+    int found = platform_ops.path_kind(beside) == 1;
+    if (log_it) say("Disc sheet %s asks for the file '%s' (%s)", sheet, first, found ? "found" : "not found beside it");
+    if (!found) std::snprintf(name, size, "%s", first);
+}
+
+// The box of a failed open: a disc whose tracks are missing, a disc image refused for what
+// it holds, a Mega CD game without its BIOS, or any other file that did not load.
 static void report_failure(const char *opened, const char *loaded, int kind, int failed_disc)
 {
+    // A sheet the loader refused for a track file that is not beside it is a failed disc
+    // too, whatever the length of the sheet.
+    char missing[GAME_PATH_MAX] = "";
+    if (!failed_disc && !strcasecmp(extension_of(loaded), ".cue")) {
+        sheet_missing_file(loaded, missing, sizeof missing, 0);
+        failed_disc = missing[0] != 0;
+    }
     if (failed_disc) {
         char addition[GAME_PATH_MAX + 80] = "";
-        char first[GAME_PATH_MAX];
-        if (archive_ops.cue_first_file(loaded, first, sizeof first)) {
-            char beside[GAME_PATH_MAX + 16];
-            const char *slash = std::strrchr(loaded, '\\');
-            size_t folder = slash ? (size_t)(slash - loaded) + 1 : 0;
-            std::snprintf(beside, sizeof beside, "%.*s%s", (int)folder, loaded, first);
-            int found = platform_ops.path_kind(beside) == 1;
-            say("Disc sheet %s asks for the file '%s' (%s)", loaded, first, found ? "found" : "not found beside it");
-            if (!found)
-                std::snprintf(addition, sizeof addition,
-                              "\n\nThe sheet asks for this file, which is not in the same folder:\n%s", first);
-        }
+        sheet_missing_file(loaded, missing, sizeof missing, 1);
+        if (missing[0])
+            std::snprintf(addition, sizeof addition,
+                          "\n\nThe sheet asks for this file, which is not in the same folder:\n%s", missing);
         box("Could not read this disc:\n\n%s%s\n\nThe files its sheet names (the .bin, .wav or other track files) may "
             "be missing, or have other names. A game that is a ROM with a .cue beside it (MD+, MSU-MD) is started "
             "from its ROM, not from the .cue.",
             opened, addition);
+        return;
+    }
+    // A disc image refused for what it holds is told so, not taken for a missing BIOS.
+    const char *refused = core_binding_ops.disc_refusal();
+    if (refused[0]) {
+        box("Could not load:\n\n%s\n\n%s", opened, refused);
         return;
     }
     const char *ext = extension_of(kind == UNPACK_FOLDER ? loaded : opened);
@@ -600,6 +621,7 @@ int game_open(const char *path)
 
     int route = ROUTE_FAILED;
     int patched = 0;
+    game_identity_crc = 0;
     if (patched_game_path[0]) {
         char copy[GAME_PATH_MAX];
         std::snprintf(copy, sizeof copy, "%s", patched_game_path);
@@ -607,8 +629,10 @@ int game_open(const char *path)
         platform_ops.delete_file(copy);
         patched_game_path[0] = 0;
         patched = 1;
+        if (ok) game_identity_crc = core_binding_ops.game_identity();
         if (ok) route = lib32x_try_cartridge(copy) ? ROUTE_PLAIN : ROUTE_FAILED_SHOWN;
     } else if (core_binding_ops.load_game(loaded)) {
+        game_identity_crc = core_binding_ops.game_identity();
         if (console_model == 0x84 && core_binding_ops.disc_loaded() && kind == UNPACK_AS_IS) {
             route = megacd_32x_route(p);
         } else if (open_as_32x_disc) {
@@ -757,6 +781,7 @@ void game_close(void)
     rewind_ops.reset();
     current_game_path[0] = 0;
     current_game_stem[0] = 0;
+    game_identity_crc = 0;
     game_console_folder_name = "";
     game_forced_sample_rate = 0;
     window_ops.title_refresh();
@@ -812,7 +837,9 @@ int game_drop_cheat_file(const char *path)
         return 1;
     }
     int added = cheat_ops.import_file(path);
-    if (added < 0) {
+    if (added == CHEAT_IMPORT_NOT_TEXT) {
+        notice_ops.notify("That file is not a cheat list: it holds binary data, not text");
+    } else if (added < 0) {
         notice_ops.notify("Could not read that cheat file");
     } else if (added == 0) {
         notice_ops.notify("No cheats found in that file");
@@ -826,6 +853,8 @@ int game_drop_cheat_file(const char *path)
 }
 
 int game_is_running(void) { return game_running; }
+uint32_t game_identity(void) { return game_identity_crc; }
+int game_identity_known(void) { return game_identity_crc != 0; }
 const char *game_path(void) { return current_game_path; }
 const char *game_stem(void) { return current_game_stem; }
 const char *game_name(void) { return current_game_stem; }

@@ -29,6 +29,9 @@ extern int resume_point_discard;
 extern int game_open_no_resume;     // -s N on the command line: no resume point, no intro skip
 extern int resume_point_skip_once;  // the exit question's "resume next time" was unticked
 extern int resume_point_keep;       // the resume point was passed over or refused: left as it is
+// The open game's identity for its saves, taken when it loaded (before a 32X game goes to
+// the core library): a cartridge's CRC-32 or its disc's data track's; 0 when unknown.
+extern uint32_t game_identity_crc;
 
 int game_open(const char *path);
 void game_close(void);
@@ -41,6 +44,8 @@ int game_drop_cheat_file(const char *path);
 const char *current_open_path(void);
 
 int game_is_running(void);
+uint32_t game_identity(void);     // game_identity_crc
+int game_identity_known(void);
 const char *game_path(void);
 const char *game_stem(void);
 const char *game_name(void);

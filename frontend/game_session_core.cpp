@@ -69,6 +69,21 @@ uint32_t rom_crc32(void)
 
 // ---- Session ----------------------------------------------------------------------
 
+// A disc by its data track: the CRC-32 of its first 16 sectors (the disc's header and the
+// start of its boot program), which differ from one game or revision to the next.
+enum { IDENTITY_SECTORS = 16, SECTOR_BYTES = 2048 };
+static uint32_t loaded_game_identity(void)
+{
+    if (console_model != MODEL_MEGA_CD || !cd_drive_disc_loaded()) return rom_crc32();
+    uint8_t sector[SECTOR_BYTES];
+    uLong crc = crc32(0, nullptr, 0);
+    for (int32_t lba = 0; lba < IDENTITY_SECTORS; lba++) {
+        if (!disc_image_read_sector(lba, sector, nullptr)) return 0;
+        crc = crc32(crc, sector, SECTOR_BYTES);
+    }
+    return (uint32_t)crc;
+}
+
 static int load_game(const char *path) { return paprium_open_game(path); }
 static int is_32x_header(void) { return !std::strncmp(rom_header_info.console, "SEGA 32X", 8); }
 static int audio_init(int rate)
@@ -135,6 +150,7 @@ static void bind_session(void)
     o.load_warning = rom_load_warning;
     o.set_source_path = paprium_set_source_path;
     o.disc_loaded = cd_drive_disc_loaded;
+    o.disc_refusal = disc_image_refusal;
     o.disc_image_close = disc_image_close;
     o.is_32x_header = is_32x_header;
     o.audio_init = audio_init;
@@ -155,6 +171,7 @@ static void bind_session(void)
     reset_machine.system_init = sound_shadow_system_init;
     reset_machine.system_reset = sound_shadow_system_reset;
     reset_machine.system_soft_reset = sound_shadow_system_soft_reset;
+    o.game_identity = loaded_game_identity;
 }
 
 // ---- Frame runner ---------------------------------------------------------------------

@@ -40,6 +40,7 @@ void lib32x_host_bind(void)
     state_machine.lib32x_state_bound = lib32x_state_size_bound;
     state_machine.lib32x_save = lib32x_save_state;
     state_machine.lib32x_load = lib32x_load_state;
+    state_machine.lib32x_refusal_kind = lib32x_state_refusal_kind;
     netplay_shell.lib32x_state_hash = lib32x_state_hash;
     netplay_shell.restart_32x = lib32x_restart_game;
     netplay_shell.log_32x_chunks = lib32x_log_state_chunks;

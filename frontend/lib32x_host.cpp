@@ -9,6 +9,7 @@
 
 #include "app_settings.h"
 #include "core/config.h"
+#include "core/core_state.h"
 #include "core/host.h"
 #include "core/machine.h"
 #include "devices/input_frame.h"
@@ -508,6 +509,33 @@ int lib32x_load_state(const uint8_t *buffer, int size)
 }
 
 void set_32x_state_quiet(int on) { S.quiet = on != 0; }
+
+int lib32x_state_refusal_kind(const uint8_t *buffer, int size)
+{
+    enum { HEAD = 12, VERSION = 401, RECORD_MAX = 0x80000 };
+    if (!buffer || size < HEAD || (std::memcmp(buffer, "LumoSEXT", 8) != 0 && std::memcmp(buffer, "LumoSMCD", 8) != 0))
+        return CORE_STATE_DAMAGED;
+    uint32_t version = (uint32_t)buffer[8] | (uint32_t)buffer[9] << 8 | (uint32_t)buffer[10] << 16 |
+                       (uint32_t)buffer[11] << 24;
+    if (version != VERSION)
+        return CORE_STATE_OTHER_VERSION;
+    bool ends = std::memcmp(buffer, "LumoSEXT", 8) == 0;
+    long at = HEAD;
+    while (at < size) {
+        if (size - at < 5)
+            return CORE_STATE_CUT_SHORT;
+        uint32_t length = (uint32_t)buffer[at + 1] | (uint32_t)buffer[at + 2] << 8 | (uint32_t)buffer[at + 3] << 16 |
+                          (uint32_t)buffer[at + 4] << 24;
+        if (buffer[at] == 0 && length == 0)
+            return CORE_STATE_OTHER_GAME;
+        if (length > RECORD_MAX)
+            return CORE_STATE_DAMAGED;
+        if ((long)length > size - at - 5)
+            return CORE_STATE_CUT_SHORT;
+        at += 5 + (long)length;
+    }
+    return ends ? CORE_STATE_CUT_SHORT : CORE_STATE_OTHER_GAME;
+}
 
 uint64_t lib32x_state_hash(void)
 {

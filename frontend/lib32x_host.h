@@ -87,6 +87,11 @@ int is_32x_header(const uint8_t *header);
 int lib32x_state_size_bound(void);
 int lib32x_save_state(uint8_t *buffer, int capacity);
 int lib32x_load_state(const uint8_t *buffer, int size);
+// Why the library may have refused a state, told from the stream's own shape (its
+// "LumoSEXT" head, version 401 and records of id, length and data ending in id 0 of
+// length 0): CORE_STATE_DAMAGED, _OTHER_VERSION, _CUT_SHORT, or _OTHER_GAME for a whole
+// stream of this version.
+int lib32x_state_refusal_kind(const uint8_t *buffer, int size);
 void set_32x_state_quiet(int on);
 uint64_t lib32x_state_hash(void);
 void lib32x_log_state_chunks(void);

@@ -42,7 +42,6 @@
 
 static int is_megacd(void) { return console_model == 0x84; }
 static int is_pico(void) { return console_model == 0x82; }
-static int rom_loaded(void) { return cart_rom_size() > 0; }
 static int core_save(uint8_t *buffer) { return core_state_save(buffer); }
 static int core_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
 static int pico_save(uint8_t *out) { return (int)pico_pcm_save_state(out); }
@@ -176,8 +175,8 @@ void machine_views_bind(void)
     state_machine.is_32x = lib32x_active;
     state_machine.is_megacd = is_megacd;
     state_machine.is_pico = is_pico;
-    state_machine.rom_loaded = rom_loaded;
-    state_machine.rom_crc32 = rom_crc32;
+    state_machine.rom_loaded = game_identity_known;
+    state_machine.rom_crc32 = game_identity;
     state_machine.core_state_save = core_save;
     state_machine.core_state_load = core_load;
     state_machine.pico_pcm_save = pico_save;

@@ -532,6 +532,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         show_message_box(main_window, settings_load_problem(), "Vantrel", MB_OK | MB_ICONWARNING);
         settings_load_problem_forget();
     }
+    char crashed[700];
+    if (crash_report_next_start_notice(path_resolve("Logs"), crashed, sizeof crashed))
+        show_message_box(main_window, crashed, "Vantrel", MB_OK | MB_ICONWARNING);
 
     SendMessageA(main_window, WM_SIZE, 0, 0);
     if (app_settings.large_ui) {

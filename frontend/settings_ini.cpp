@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text_utf16.h"
 #include "file_layer.h"
 #include "settings_file.h"
 #include "text_nocase.h"
@@ -26,57 +27,49 @@ std::string trimmed(const char *begin, const char *end)
     return std::string(begin, end);
 }
 
-void put_utf8(std::string &out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += (char)c;
-    } else if (c < 0x800) {
-        out += (char)(0xC0 | c >> 6);
-        out += (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += (char)(0xE0 | c >> 12);
-        out += (char)(0x80 | ((c >> 6) & 0x3F));
-        out += (char)(0x80 | (c & 0x3F));
-    } else {
-        out += (char)(0xF0 | c >> 18);
-        out += (char)(0x80 | ((c >> 12) & 0x3F));
-        out += (char)(0x80 | ((c >> 6) & 0x3F));
-        out += (char)(0x80 | (c & 0x3F));
-    }
-}
-
-// UTF-16 text (either byte order, no byte-order mark) as UTF-8; a lone surrogate
-// becomes U+FFFD.
+// UTF-16 text (either byte order, no byte-order mark) as UTF-8.
 std::string utf8_of_utf16(const unsigned char *p, size_t bytes, bool big_endian)
 {
-    std::string out;
-    out.reserve(bytes / 2);
-    size_t units = bytes / 2;
-    auto unit = [&](size_t i) -> uint32_t {
-        return big_endian ? (uint32_t)(p[2 * i] << 8 | p[2 * i + 1]) : (uint32_t)(p[2 * i + 1] << 8 | p[2 * i]);
-    };
-    for (size_t i = 0; i < units; i++) {
-        uint32_t c = unit(i);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-            i++;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        put_utf8(out, c);
-    }
+    std::string out(bytes / 2 * 3, '\0');
+    out.resize(utf16_to_utf8(p, bytes, big_endian, &out[0]));
     return out;
+}
+
+// Text of the program's keys in UTF-16 without a mark: a zero byte in every character, in
+// the same half of each (checked over the first 128 characters; most characters of a
+// settings file are ASCII). 0 none, 1 little-endian, 2 big-endian.
+int unmarked_utf16_order(const unsigned char *p, size_t length)
+{
+    size_t pairs = length / 2 < 128 ? length / 2 : 128, low = 0, high = 0;
+    for (size_t i = 0; i < pairs; i++) {
+        low += p[2 * i] != 0 && p[2 * i + 1] == 0;
+        high += p[2 * i] == 0 && p[2 * i + 1] != 0;
+    }
+    if (pairs < 2)
+        return 0;
+    if (low * 4 >= pairs * 3)
+        return 1;
+    if (high * 4 >= pairs * 3)
+        return 2;
+    return 0;
 }
 
 }  // namespace
 
-std::string ini_text_decode(const char *data, size_t length)
+std::string ini_text_decode(const char *data, size_t length, bool *unmarked)
 {
     const unsigned char *p = (const unsigned char *)data;
+    if (unmarked)
+        *unmarked = false;
     if (length >= 2 && p[0] == 0xFF && p[1] == 0xFE)
         return utf8_of_utf16(p + 2, length - 2, false);
     if (length >= 2 && p[0] == 0xFE && p[1] == 0xFF)
         return utf8_of_utf16(p + 2, length - 2, true);
+    if (int order = unmarked_utf16_order(p, length)) {
+        if (unmarked)
+            *unmarked = true;
+        return utf8_of_utf16(p, length, order == 2);
+    }
     if (length >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         return std::string(data + 3, length - 3);
     return std::string(data, length);
@@ -133,27 +126,37 @@ int ini_load(IniFile *ini, const char *path)
     while ((n = file_read(buffer, 1, sizeof(buffer), f)) > 0)
         text.append(buffer, n);
     file_close(f);
-    std::string decoded = ini_text_decode(text.data(), text.size());
+    bool unmarked = false;
+    std::string decoded = ini_text_decode(text.data(), text.size(), &unmarked);
     ini_parse(ini, decoded.data(), decoded.size());
+    ini->unmarked_utf16 = unmarked;
+    size_t title = decoded.find("; Vantrel Configuration File");
+    ini->written_by_program = title != std::string::npos && title < 256;
     return 1;
 }
 
 int ini_lists_whole(const IniFile *ini)
 {
-    // Each list the program writes: its section, count key and entry name.
-    static const char *const lists[][3] = {
-        {"folders", "count", "dir%d"},       {"folders", "exclude_count", "exclude%d"},
-        {"favorites", "count", "game%d"},    {"history", "count", "game%d"},
-        {"cd32x", "count", "disc%d"},        {"cd32x", "plain_count", "plain%d"},
+    // Each list the program writes: its section, count key and entry name. A file the
+    // program wrote always holds the game folders' and the favourites' counts.
+    static const struct {
+        const char *section, *count, *entry;
+        bool always;
+    } lists[] = {
+        {"folders", "count", "dir%d", true},     {"folders", "exclude_count", "exclude%d", false},
+        {"favorites", "count", "game%d", true},  {"history", "count", "game%d", false},
+        {"cd32x", "count", "disc%d", false},     {"cd32x", "plain_count", "plain%d", false},
     };
     for (const auto &l : lists) {
-        int32_t count = ini_int(ini, l[0], l[1], 0);
+        if (l.always && ini->written_by_program && !ini_find(ini, l.section, l.count))
+            return 0;
+        int32_t count = ini_int(ini, l.section, l.count, 0);
         if (count > 1000)
             count = 1000;
         for (int32_t i = 0; i < count; i++) {
             char key[24];
-            std::snprintf(key, sizeof key, l[2], (int)i);
-            if (!ini_find(ini, l[0], key))
+            std::snprintf(key, sizeof key, l.entry, (int)i);
+            if (!ini_find(ini, l.section, key))
                 return 0;
         }
     }

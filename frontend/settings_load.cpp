@@ -362,6 +362,9 @@ void read_special(const Reader &r)
 
     if (defaults_rev <= 4 && s.recording_size == 0)
         s.recording_size = 1;
+    // Crash reports became the default at revision 6; older files hold the old default.
+    if (defaults_rev <= 5)
+        s.crash_report = 1;
 
     s.browser_col_extra = r.get("video", "browser_col_extra", s.browser_col_extra) & 0xF;
     s.browser_sort_column = r.get("video", "browser_sort_column", s.browser_sort_column);
@@ -518,14 +521,16 @@ void read_special(const Reader &r)
 char load_problem[700];
 
 // A file that holds no section or is cut short is copied whole to "<file>.bak" before
-// defaults or a new save replace what could not be read.
+// defaults or a new save replace what could not be read; so is one in UTF-16 without its
+// byte-order mark, which is read as such but could have been meant otherwise.
 void settings_keep_damaged(const char *path, const IniFile &ini)
 {
     size_t size = 0;
     uint8_t *bytes = file_read_all(path, &size);
     if (!bytes)
         return;
-    if (ini_lists_whole(&ini) && !ini.sections.empty()) {
+    bool whole = ini_lists_whole(&ini) && !ini.sections.empty();
+    if (whole && !ini.unmarked_utf16) {
         std::free(bytes);
         return;
     }
@@ -533,7 +538,16 @@ void settings_keep_damaged(const char *path, const IniFile &ini)
     std::snprintf(backup, sizeof backup, "%s.bak", path);
     int kept = file_write_atomic(backup, bytes, size);
     std::free(bytes);
-    if (kept)
+    if (whole && kept)
+        std::snprintf(load_problem, sizeof load_problem,
+                      "The settings file is in UTF-16 without the mark that tells its encoding. It was read as "
+                      "such, and a copy of it is kept as %s.",
+                      backup);
+    else if (whole)
+        std::snprintf(load_problem, sizeof load_problem,
+                      "The settings file is in UTF-16 without the mark that tells its encoding. It was read as "
+                      "such, but no copy of it could be kept.");
+    else if (kept)
         std::snprintf(load_problem, sizeof load_problem,
                       "The settings file could not be read whole; a copy of it is kept as %s. Settings it did not "
                       "hold are back to their defaults.",

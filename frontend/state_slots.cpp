@@ -21,6 +21,10 @@
 
 namespace {
 
+const char resume_failed_text[] =
+    "The resume point could not be written, so this game will not resume where you left it. Check that the States "
+    "folder exists, is not read-only, is not full and that no other program holds the file.";
+
 int no(void) { return 0; }
 uint32_t no_crc(void) { return 0; }
 int no_save(uint8_t *) { return 0; }
@@ -74,10 +78,11 @@ void slot_file(int slot, const char *suffix, int search, char *out, int max)
     save_path("States", ext, search, out, max);
 }
 
-// Main-core cartridge games keep the ROM's CRC32 beside each state.
+// Each state keeps its game's CRC32 beside it: a cartridge's, a 32X game's, or a disc's
+// data track's (whatever rom_crc32 gives; nothing without one).
 void crc_file_write(const char *state_path)
 {
-    if (state_machine.is_32x() || state_machine.is_megacd() || !state_machine.rom_loaded())
+    if (!state_machine.rom_loaded())
         return;
     char path[1100], text[16];
     std::snprintf(path, sizeof path, "%s.crc", state_path);
@@ -127,12 +132,18 @@ void refusal_reason_notice(void)
         notify("%s", notify_hooks.translate ? notify_hooks.translate(why) : why);
 }
 
-// What a refused state is: damaged, of another version, of another game, or cut short.
-void refusal_notice(int slot)
+// What a refused state is: damaged, of another version, of another game, or cut short, as
+// the main core found it or, for the core library, as the stream's shape tells.
+int refusal_kind(const uint8_t *state, int size)
 {
-    int kind = CORE_STATE_OTHER_VERSION;
-    if (!state_machine.is_32x() && state_machine.core_state_error_kind)
-        kind = state_machine.core_state_error_kind();
+    if (state_machine.is_32x())
+        return state_machine.lib32x_refusal_kind ? state_machine.lib32x_refusal_kind(state, size)
+                                                 : CORE_STATE_OTHER_VERSION;
+    return state_machine.core_state_error_kind ? state_machine.core_state_error_kind() : CORE_STATE_OTHER_VERSION;
+}
+
+void refusal_notice(int slot, int kind)
+{
     bool file = slot == STATE_SLOT_FILE;
     if (kind == CORE_STATE_DAMAGED)
         file ? notify("That state file is damaged or is not a state") : notify("Slot %d is damaged", slot);
@@ -161,7 +172,7 @@ void native_copy(const char *path, char *out, size_t size)
 StateMachine state_machine = {no,      no,      no,      no,      no,      no_crc,  no_save,
                               no_load, no_save, no_load, no,      no_save_capacity,
                               no_load, no,      nothing, no_path, no_path, nothing, no_tick, nullptr, nullptr,
-                              nullptr, nullptr, nullptr};
+                              nullptr, nullptr, nullptr, nullptr};
 
 const char *(*state_slot_shortcut_text)(int first_id, int slot) = nullptr;
 
@@ -243,6 +254,12 @@ int state_slot_save(int slot)
             char thumb[1024];
             state_thumb_path(slot, thumb, sizeof thumb);
             state_machine.thumbnail_write(thumb);
+        } else if (size > 0) {
+            // The game closes with it, often as the program ends: told in a box, as a
+            // battery save that cannot be written is.
+            log_printf("The resume point %s could not be written", path);
+            if (notify_hooks.warning_box)
+                notify_hooks.warning_box(resume_failed_text);
         }
         return ok;
     }
@@ -301,7 +318,7 @@ int state_save_name_choose(char *notice, int size)
     if (notice && size > 0)
         notice[0] = 0;
     save_name_set(nullptr);
-    if (state_machine.is_megacd() || state_machine.is_32x() || !state_machine.rom_loaded())
+    if (!state_machine.rom_loaded())
         return 0;
     unsigned long running = state_machine.rom_crc32();
     int other = -1;
@@ -338,7 +355,7 @@ void state_save_name_forget(void)
 
 int state_crc_check(const char *path, int slot)
 {
-    if (state_machine.is_megacd() || state_machine.is_32x() || !state_machine.rom_loaded())
+    if (!state_machine.rom_loaded())
         return 1;
     char crc_path[1100];
     std::snprintf(crc_path, sizeof crc_path, "%s.crc", path);
@@ -392,12 +409,13 @@ int state_load_file(const char *path, int slot)
     }
     bool undo = keep_state_for_undo();
     int result = state_from_buffer(buffer, (int)got);
+    int kind = result <= 0 ? refusal_kind(buffer, (int)got) : CORE_STATE_TAKEN;
     std::free(buffer);
     if (result <= 0) {
         // The core library may be left half-loaded: put the running game back.
         if (state_machine.is_32x() && undo)
             state_from_buffer(undo_load.buffer, undo_load.size);
-        refusal_notice(slot);
+        refusal_notice(slot, kind);
         refusal_reason_notice();
         return 0;
     }

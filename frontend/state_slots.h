@@ -1,5 +1,5 @@
 // Save states: ten slots and the resume point (slot 10) in {States}\{console}\{game}\,
-// each with a thumbnail and the ROM's CRC32 beside it, timed backups, one level of undo
+// each with a thumbnail and the game's CRC32 beside it, timed backups, one level of undo
 // for saving and for loading, and states saved to or loaded from any file.
 #pragma once
 
@@ -24,8 +24,8 @@ struct StateMachine {
     int (*is_32x)(void);          // the core library runs the game
     int (*is_megacd)(void);
     int (*is_pico)(void);
-    int (*rom_loaded)(void);
-    uint32_t (*rom_crc32)(void);
+    int (*rom_loaded)(void);      // the game's CRC32 below is known
+    uint32_t (*rom_crc32)(void);  // a cartridge's, a 32X game's or a disc's data track's
     int (*core_state_save)(uint8_t *buffer);                  // bytes written, 0 failed
     int (*core_state_load)(const uint8_t *buffer, int size);  // bytes read, 0 refused
     int (*pico_pcm_save)(uint8_t *out);  // the speech chip's block, STATE_PICO_BLOCK_BYTES
@@ -45,6 +45,7 @@ struct StateMachine {
     const char *(*core_state_error)(void);  // why core_state_load refused; null or "": no reason
     int (*core_state_error_kind)(void);     // CORE_STATE_DAMAGED...; null: not known
     void (*cheat_search_invalidate)(void);  // null: no Cheat Search
+    int (*lib32x_refusal_kind)(const uint8_t *state, int size);  // CORE_STATE_ kind; null: not known
 };
 extern StateMachine state_machine;
 

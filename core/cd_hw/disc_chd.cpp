@@ -29,6 +29,22 @@ uint64_t layer_size(void* context)
 
 bool hunk_fault_logged;
 
+// What libchdr's refusal of an image means to the user.
+const char* chd_open_refusal(int rc)
+{
+    switch (rc) {
+    case CHD_ERR_NOT_CHD: return "The file is not a CHD image.";
+    case CHD_ERR_VERSION: return "The CHD image is of an older version than 5, which this program does not read.";
+    case CHD_ERR_HEADER: return "The CHD image is damaged: its header does not fit the file.";
+    case CHD_ERR_CODEC: return "The CHD image is packed with a codec this program does not know.";
+    case CHD_ERR_MAP: return "The CHD image is damaged: its map of hunks does not check out.";
+    case CHD_ERR_NO_MEMORY: return "There is not enough memory to open the CHD image.";
+    case CHD_ERR_PARENT: return "The CHD image needs a parent image, which this program does not open.";
+    case CHD_ERR_METADATA: return "The CHD image is damaged: its metadata do not check out.";
+    default: return "The CHD image could not be read.";
+    }
+}
+
 }  // namespace
 
 int chd_open_with_cache(FILE* file, ChdFile** out)
@@ -114,13 +130,18 @@ int32_t disc_chd_open(FILE* file, uint8_t* header)
     DiscImage& d = disc_image;
     ChdFile* chd = nullptr;
     hunk_fault_logged = false;
-    if (chd_open_with_cache(file, &chd) != CHD_OK) {
+    int rc = chd_open_with_cache(file, &chd);
+    if (rc != CHD_OK) {
+        disc_refuse("%s", chd_open_refusal(rc));
         file_close(file);
         return -1;
     }
     uint32_t hunk_bytes = chd_get_header(chd)->hunk_bytes;
-    d.hunk = hunk_bytes && hunk_bytes % DISC_CHD_FRAME_BYTES == 0 ? (uint8_t*)std::malloc(hunk_bytes) : nullptr;
+    bool cd_hunks = hunk_bytes && hunk_bytes % DISC_CHD_FRAME_BYTES == 0;
+    d.hunk = cd_hunks ? (uint8_t*)std::malloc(hunk_bytes) : nullptr;
     if (!d.hunk) {
+        disc_refuse("%s", cd_hunks ? "There is not enough memory to open the CHD image."
+                                   : "The CHD image is not a CD image: its hunks do not hold whole CD frames.");
         chd_close(chd);
         file_close(file);
         return -1;
@@ -184,6 +205,9 @@ int32_t disc_chd_open(FILE* file, uint8_t* header)
         d.loaded = 1;
         return 1;
     }
+    disc_refuse("%s", toc.end > DISC_MAX_FRAMES
+                          ? disc_too_long_text
+                          : "The CHD image holds no CD track list (or its first track is of a kind a CD does not have).");
     chd_close(chd);
     std::free(d.hunk);
     file_close(file);

@@ -24,8 +24,17 @@ int64_t disc_vorbis_samples(DiscVorbis* vorbis);    // stereo samples of the str
 // 1 when the 4 bytes of the sample at position decode to zero.
 bool disc_vorbis_silent_at(DiscVorbis* vorbis, int64_t sample);
 
+// Sets the reason disc_image_refusal gives (printf style); the first reason set for an
+// open stands.
+void disc_refuse(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+extern const char disc_too_long_text[];
+
 // The CHD side of disc_image_open, on the open file: 1 with the disc loaded, -1 refused
-// (the file then closed).
+// (the file then closed, the reason given to disc_refuse).
 int32_t disc_chd_open(FILE* file, uint8_t* header);
 // The frame of the CHD at byte position (a multiple of 2,448) of its data, from the hunk
 // buffer; a hunk that cannot be read gives a zero frame. NULL outside the image.

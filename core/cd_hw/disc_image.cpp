@@ -7,11 +7,14 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "disc_files.h"
 #include "host.h"
+#include "text_utf16.h"
 
 DiscImage disc_image = {0, 0, {}, nullptr, nullptr, nullptr, 0, -1, 0};
 
@@ -22,6 +25,17 @@ const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 // The first 528 bytes of user data of frame 0, kept until the open succeeds.
 uint8_t header_bytes[DISC_HEADER_BYTES];
 bool sheet_has_loop;
+bool sheet_named_file;  // a FILE line was seen
+
+// Why the open gave no disc; the first reason set stands.
+char refusal[DISC_PATH_CHARS + 200];
+
+// The cue sheet being read, whole, as UTF-8 text: a UTF-8 byte-order mark dropped, UTF-16
+// of either byte order converted (with its mark, or told by the zero bytes of its first
+// character). UTF-16 of n bytes takes at most 3n/2 bytes of UTF-8.
+char sheet_text[DISC_SHEET_BYTES / 2 * 3 + 4];
+size_t sheet_length, sheet_at;
+uint8_t sheet_raw[DISC_SHEET_BYTES];
 
 bool ends_with(const char* s, const char* tail)
 {
@@ -70,6 +84,65 @@ bool replace_extension(char* name, const char* ext)
 
 int32_t clamp_frames(int64_t v) { return v > DISC_MAX_FRAMES + 1 ? DISC_MAX_FRAMES + 1 : (int32_t)v; }
 
+// Reads the whole sheet; false (with the reason) when it is longer than a sheet can be.
+bool sheet_load(FILE* sheet)
+{
+    sheet_length = sheet_at = 0;
+    size_t n = 0, got;
+    while (n < sizeof sheet_raw && (got = file_read(sheet_raw + n, 1, sizeof sheet_raw - n, sheet)) > 0)
+        n += got;
+    uint8_t extra;
+    if (n == sizeof sheet_raw && file_read(&extra, 1, 1, sheet) == 1) {
+        disc_refuse("The file is too long to be a cue sheet.");
+        return false;
+    }
+    const uint8_t* p = sheet_raw;
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        sheet_length = utf16_to_utf8(p + 2, n - 2, false, sheet_text);
+    } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
+        sheet_length = utf16_to_utf8(p + 2, n - 2, true, sheet_text);
+    } else if (n >= 2 && p[0] != 0 && p[1] == 0) {
+        sheet_length = utf16_to_utf8(p, n, false, sheet_text);
+    } else if (n >= 2 && p[0] == 0 && p[1] != 0) {
+        sheet_length = utf16_to_utf8(p, n, true, sheet_text);
+    } else {
+        size_t skip = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF ? 3 : 0;
+        std::memcpy(sheet_text, p + skip, n - skip);
+        sheet_length = n - skip;
+    }
+    sheet_text[sheet_length] = 0;
+    return true;
+}
+
+// The next line of the sheet without its end (LF, CR LF or a lone CR) and with its
+// leading blanks skipped; the rest of a line longer than the buffer is dropped.
+bool sheet_line(char* out, size_t size)
+{
+    if (sheet_at >= sheet_length)
+        return false;
+    size_t end = sheet_at;
+    while (end < sheet_length && sheet_text[end] != '\n' && sheet_text[end] != '\r')
+        end++;
+    size_t from = sheet_at;
+    while (from < end && (sheet_text[from] == ' ' || sheet_text[from] == '\t'))
+        from++;
+    size_t n = end - from < size - 1 ? end - from : size - 1;
+    std::memcpy(out, sheet_text + from, n);
+    out[n] = 0;
+    if (end < sheet_length && sheet_text[end] == '\r' && end + 1 < sheet_length && sheet_text[end + 1] == '\n')
+        end++;
+    sheet_at = end + 1;
+    return true;
+}
+
+// Keywords are read in any letter case: the line with its letters in capitals.
+void upper_copy(char* out, const char* in)
+{
+    for (; *in; in++)
+        *out++ = (char)std::toupper((unsigned char)*in);
+    *out = 0;
+}
+
 void close_entry(DiscTrack& t, const DiscTrack* previous)
 {
     bool shared = previous && previous->file && previous->file == t.file;
@@ -94,8 +167,10 @@ struct SheetState {
 };
 
 // FILE: opens the named file beside the sheet into the current track. false ends parsing.
-bool sheet_file(DiscTrack& t, const DiscTrack* previous, const char* sheet_path, const char* line)
+// line is the sheet's own text, upper the same in capitals.
+bool sheet_file(DiscTrack& t, const DiscTrack* previous, const char* sheet_path, const char* line, const char* upper)
 {
+    sheet_named_file = true;
     const char* s = line + 4;
     while (*s == ' ' || *s == '\t')
         s++;
@@ -114,20 +189,25 @@ bool sheet_file(DiscTrack& t, const DiscTrack* previous, const char* sheet_path,
             sep = p;
     size_t dir = sep ? (size_t)(sep - sheet_path) + 1 : 0;
     char path[DISC_PATH_CHARS + 1];
-    if (dir + length > DISC_PATH_CHARS)
+    if (dir + length > DISC_PATH_CHARS) {
+        disc_refuse("The sheet asks for a file whose path is longer than %d characters.", (int)DISC_PATH_CHARS);
         return false;
+    }
     std::memcpy(path, sheet_path, dir);
     std::memcpy(path + dir, name, length);
     path[dir + length] = 0;
+    const char* shown = path + dir;
 
     // A second FILE line before the track's INDEX 01 replaces the first.
     if (t.file && !(previous && previous->file == t.file))
         close_entry(t, previous);
     t.file = file_open(path, "rb");
     t.offset = 0;
-    if (!t.file)
+    if (!t.file) {
+        disc_refuse("The sheet asks for the file '%s', which is not beside it.", shown);
         return false;
-    if (std::strstr(line, "BINARY") || std::strstr(line, "MOTOROLA"))
+    }
+    if (std::strstr(upper, "BINARY") || std::strstr(upper, "MOTOROLA"))
         return true;
     uint8_t head[12] = {0};
     disc_file_read_at(t.file, 0, head, sizeof head);
@@ -137,17 +217,22 @@ bool sheet_file(DiscTrack& t, const DiscTrack* previous, const char* sheet_path,
             t.offset = (int32_t)-p;
             return true;
         }
+        disc_refuse("The sheet asks for the file '%s', a WAV file that holds no sound.", shown);
         file_close(t.file);
         t.file = nullptr;
         return false;
     }
     t.vorbis = disc_vorbis_open(t.file);
     if (!t.vorbis) {
+        disc_refuse("The sheet asks for the file '%s', which is none of the track files a disc may have (BIN, WAV "
+                    "or Ogg Vorbis).",
+                    shown);
         file_close(t.file);
         t.file = nullptr;
         return false;
     }
     if (!disc_vorbis_is_cd_format(t.vorbis)) {
+        disc_refuse("The sheet asks for the file '%s', an Ogg Vorbis file that is not 44,100 Hz stereo.", shown);
         disc_vorbis_close(t.vorbis);
         t.vorbis = nullptr;
         t.file = nullptr;
@@ -165,19 +250,14 @@ int64_t sheet_time(const char* text)
     return (int64_t)m * 4500 + s * 75 + f;
 }
 
-void parse_sheet(FILE* sheet, const char* sheet_path)
+void parse_sheet(const char* sheet_path)
 {
     DiscImage& d = disc_image;
     DiscToc& toc = d.toc;
     SheetState st = {0, 0, 0, 0};
-    char line[128];
-    while (toc.last < DISC_MAX_TRACKS && file_gets(line, sizeof line, sheet)) {
-        char* s = line;
-        while (*s == ' ' || *s == '\t')
-            s++;
-        size_t n = std::strlen(s);
-        while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
-            s[--n] = 0;
+    char line[DISC_SHEET_LINE], s[DISC_SHEET_LINE];
+    while (toc.last < DISC_MAX_TRACKS && sheet_line(line, sizeof line)) {
+        upper_copy(s, line);
         DiscTrack& cur = toc.tracks[toc.last];
         DiscTrack* prev = toc.last > 0 ? &toc.tracks[toc.last - 1] : nullptr;
 
@@ -186,7 +266,7 @@ void parse_sheet(FILE* sheet, const char* sheet_path)
             // A track that shared the file before ends where that file ends.
             if (prev && prev->end == 0)
                 prev->end = toc.end;
-            if (!sheet_file(cur, prev, sheet_path, s))
+            if (!sheet_file(cur, prev, sheet_path, line, s))
                 break;
         } else if (starts_with(s, "TRACK")) {
             if (prev && !cur.file)
@@ -459,15 +539,35 @@ int32_t give_header(uint8_t* header, uint32_t header_size)
 
 }  // namespace
 
+const char disc_too_long_text[] = "The disc is longer than 99 minutes, more than a CD holds.";
+
+void disc_refuse(const char* format, ...)
+{
+    if (refusal[0])
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(refusal, sizeof refusal, format, args);
+    va_end(args);
+}
+
+const char* disc_image_refusal(void) { return refusal; }
+
 int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size)
 {
     disc_image_close();
+    refusal[0] = 0;
     if (!path)
         return 0;
     // A longer path is refused, never cut (a cut name could open another file): a failure
     // for names of disc images, otherwise no disc (a cartridge is read by its own loader).
-    if (std::strlen(path) > DISC_PATH_CHARS)
-        return ends_with(path, ".cue") || ends_with(path, ".chd") || ends_with(path, ".iso") ? -1 : 0;
+    bool disc_name = ends_with(path, ".cue") || ends_with(path, ".chd") || ends_with(path, ".iso");
+    if (std::strlen(path) > DISC_PATH_CHARS) {
+        if (!disc_name)
+            return 0;
+        disc_refuse("The path of the disc image is longer than %d characters.", (int)DISC_PATH_CHARS);
+        return -1;
+    }
     FILE* file = file_open(path, "rb");
     if (!file)
         return 0;
@@ -475,6 +575,7 @@ int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size)
     DiscToc& toc = d.toc;
     std::memset(header_bytes, 0, sizeof header_bytes);
     sheet_has_loop = false;
+    sheet_named_file = false;
 
     if (ends_with(path, "chd")) {
         int32_t r = disc_chd_open(file, header_bytes);
@@ -485,8 +586,9 @@ int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size)
     set_path(name, path, std::strlen(path));
     int32_t result = 0;
     bool data_track = false;
+    bool is_sheet = ends_with(path, "cue");
     FILE* sheet = nullptr;
-    if (ends_with(path, "cue")) {
+    if (is_sheet) {
         sheet = file;
         result = 1;
     } else {
@@ -523,8 +625,11 @@ int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size)
         if (replace_extension(name, ".cue"))
             sheet = file_open(name, "rb");
         if (!sheet) {
-            if (!data_track)
+            if (!data_track) {
+                if (disc_name)
+                    disc_refuse("The image is not a Mega CD disc: it does not begin with a Mega CD data track.");
                 return 0;
+            }
             search_audio_files(path);
             if (toc.last == 1 && toc.tracks[0].type == DISC_TRACK_MODE1)
                 apply_fixed_toc();
@@ -532,22 +637,44 @@ int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size)
     }
 
     if (sheet) {
-        if (data_track) {
-            char line[128];
-            while (file_gets(line, sizeof line, sheet))
-                if (std::strstr(line, "INDEX 01") || std::strstr(line, "INDEX 1"))
-                    break;
+        if (sheet_load(sheet)) {
+            if (data_track) {
+                char line[DISC_SHEET_LINE], upper[DISC_SHEET_LINE];
+                while (sheet_line(line, sizeof line)) {
+                    upper_copy(upper, line);
+                    if (std::strstr(upper, "INDEX 01") || std::strstr(upper, "INDEX 1"))
+                        break;
+                }
+            }
+            parse_sheet(name);
         }
-        parse_sheet(sheet, name);
         file_close(sheet);
         if (toc.last < DISC_TABLE_TRACKS)
             close_entry(toc.tracks[toc.last], toc.last > 0 ? &toc.tracks[toc.last - 1] : nullptr);
     }
 
     if (toc.last < 1 || toc.end > DISC_MAX_FRAMES) {
+        bool too_long = toc.end > DISC_MAX_FRAMES;
         disc_image_close();
+        // Only a file that is a disc by its name or its data track is told about; a
+        // cartridge's same-named sheet is not the cartridge's fault.
+        if (too_long)
+            disc_refuse("%s", disc_too_long_text);
+        else if (!sheet_named_file)
+            disc_refuse("The file is not a cue sheet: it names no track file.");
+        else
+            disc_refuse("The sheet lists no tracks: no TRACK line with its INDEX 01 follows the FILE line.");
+        if (!is_sheet && !data_track && !disc_name)
+            refusal[0] = 0;
         return 0;
     }
+    if (result == 0 && disc_name) {
+        // An .iso that is no disc, whatever a same-named sheet holds.
+        disc_image_close();
+        disc_refuse("The image is not a Mega CD disc: it does not begin with a Mega CD data track.");
+        return 0;
+    }
+    refusal[0] = 0;
     toc.tracks[toc.last].start = toc.end;
     d.loaded = sheet_has_loop ? 2 : 1;
     size_t n = std::strlen(name);

@@ -22,6 +22,8 @@ enum {
     DISC_MAX_FRAMES = 445500,        // 99 minutes
     DISC_HEADER_BYTES = 528,         // user data of frame 0 given to the loader
     DISC_PATH_CHARS = 255,           // longest path of an image or track file
+    DISC_SHEET_BYTES = 65536,        // longest cue sheet read
+    DISC_SHEET_LINE = 512,           // longest line of a cue sheet; the rest of a longer one is dropped
 };
 
 enum DiscTrackType { DISC_TRACK_AUDIO = 0, DISC_TRACK_MODE1 = 1, DISC_TRACK_MODE2 = 2 };
@@ -70,6 +72,10 @@ extern DiscImage disc_image;
 int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size);
 // Closes every file and decoder of the disc and clears the table; loaded := 0.
 void disc_image_close(void);
+// Why the last disc_image_open gave no disc for a file that is one by its name (a .cue,
+// .iso or .chd) or by its first sector, for the loader's message; "" when it gave one, or
+// when the file is no disc image at all.
+const char* disc_image_refusal(void);
 
 // Data sector lba of the data track: the 2,048 bytes of user data into data or, with a
 // subheader destination and 2,352-byte frames, the 4-byte mode-2 sub-header into

@@ -14,6 +14,7 @@
 #include "notify.h"
 #include "paths.h"
 #include "sevenzip.h"
+#include "zip_archive.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool ends_with(const char *text, const char *tail)
     return n >= m && strcasecmp(text + n - m, tail) == 0;
 }
 
-// The patch whole: the first member of a .zip, the first entry of a .7z that is no
+// The patch whole: the first member of a .zip or the first entry of a .7z that is no
 // folder, or the file itself; 1 to 16 MiB. Null when it cannot be read.
 uint8_t *read_patch(const char *path, uint32_t *size)
 {
@@ -31,7 +32,19 @@ uint8_t *read_patch(const char *path, uint32_t *size)
     if (!data) return nullptr;
     int64_t n = 0;
     if (ends_with(path, ".zip")) {
-        n = game_file_read(path, data, PATCH_GAME_MAX, nullptr);
+        if (ZipArchive *a = zip_archive_open(path)) {
+            int count = zip_archive_count(a);
+            for (int i = 0; i < count; i++) {
+                char name[8];
+                uint64_t length = 0;
+                int kind = zip_archive_member(a, i, name, sizeof name, &length);
+                if (kind != 0) continue;
+                if (length >= 1 && length <= PATCH_GAME_MAX && zip_archive_extract(a, i, data, (int)length) == (int)length)
+                    n = (int64_t)length;
+                break;
+            }
+            zip_archive_close(a);
+        }
     } else if (ends_with(path, ".7z")) {
         if (SevenZip *a = sevenzip_open(path)) {
             int count = sevenzip_entry_count(a);
@@ -99,10 +112,13 @@ int patch_apply(const char *patch_path, const char *game_file, char *out, int ou
     const uint8_t *result = nullptr;
     uint8_t *bps = nullptr;
     uint32_t result_size = 0;
+    int outcome = -1;  // no patch at all
     if (patch_size > 4 && !std::memcmp(patch, "BPS1", 4)) {
-        if (patch_bps(game, (uint32_t)game_size, patch, patch_size, &bps, &result_size)) result = bps;
+        outcome = patch_bps(game, (uint32_t)game_size, patch, patch_size, &bps, &result_size);
+        if (outcome == PATCH_APPLIED) result = bps;
     } else if (patch_size > 4 && !std::memcmp(patch, "PATCH", 5)) {
-        if (patch_ips(game, (uint32_t)game_size, patch, patch_size, &result_size)) result = game;
+        outcome = patch_ips(game, (uint32_t)game_size, patch, patch_size, &result_size);
+        if (outcome == PATCH_APPLIED) result = game;
     }
     int ok = 0;
     if (result) {
@@ -128,6 +144,17 @@ int patch_apply(const char *patch_path, const char *game_file, char *out, int ou
     }
     if (ok)
         patch_message(message, message_size, "Patch applied: %s", name);
+    else if (result)
+        patch_message(message, message_size,
+                      "The patched game could not be written to the temporary folder, so the patch %s was not applied.",
+                      name);
+    else if (outcome < 0)
+        patch_message(message, message_size, "The file %s is not an IPS or BPS patch, so nothing was applied.", name);
+    else if (outcome == PATCH_DAMAGED)
+        patch_message(message, message_size, "The patch %s is damaged or cut short, so it was not applied.", name);
+    else if (outcome == PATCH_TOO_LARGE)
+        patch_message(message, message_size, "The patch %s would make the game larger than 16 MB, so it was not applied.",
+                      name);
     else
         patch_message(message, message_size, "The patch %s does not fit this game, so it was not applied.", name);
     std::free(bps);

@@ -44,7 +44,7 @@ bool bps_signed(const uint8_t *patch, uint32_t end, uint32_t *at, int64_t *value
 
 int patch_ips(uint8_t *game, uint32_t game_size, const uint8_t *patch, uint32_t patch_size, uint32_t *result_size)
 {
-    if (patch_size <= 7 || std::memcmp(patch, "PATCH", 5) != 0) return 0;
+    if (patch_size <= 7 || std::memcmp(patch, "PATCH", 5) != 0) return PATCH_DAMAGED;
     uint32_t size = game_size, at = 5;
     while (patch_size - at >= 3) {
         if (!std::memcmp(patch + at, "EOF", 3)) {
@@ -52,19 +52,19 @@ int patch_ips(uint8_t *game, uint32_t game_size, const uint8_t *patch, uint32_t 
             // Exactly three bytes after it are a length that shortens the result.
             if (patch_size - at == 3 && be24(patch + at) < size) size = be24(patch + at);
             *result_size = size;
-            return 1;
+            return PATCH_APPLIED;
         }
-        if (patch_size - at < 5) return 0;
+        if (patch_size - at < 5) return PATCH_DAMAGED;
         uint32_t offset = be24(patch + at), length = be16(patch + at + 3);
         at += 5;
         uint32_t count = length;
         if (length == 0) {
-            if (patch_size - at < 3) return 0;
+            if (patch_size - at < 3) return PATCH_DAMAGED;
             count = be16(patch + at);
         } else if (patch_size - at < length) {
-            return 0;
+            return PATCH_DAMAGED;
         }
-        if (offset + count > PATCH_GAME_MAX) return 0;
+        if (offset + count > PATCH_GAME_MAX) return PATCH_TOO_LARGE;
         if (offset > size) std::memset(game + size, 0, offset - size);
         if (length) {
             std::memcpy(game + offset, patch + at, length);
@@ -75,25 +75,27 @@ int patch_ips(uint8_t *game, uint32_t game_size, const uint8_t *patch, uint32_t 
         }
         if (offset + count > size) size = offset + count;
     }
-    return 0;
+    return PATCH_DAMAGED;
 }
 
 int patch_bps(const uint8_t *game, uint32_t game_size, const uint8_t *patch, uint32_t patch_size, uint8_t **result,
               uint32_t *result_size)
 {
     *result = nullptr;
-    if (patch_size < 20 || std::memcmp(patch, "BPS1", 4) != 0) return 0;
+    if (patch_size < 20 || std::memcmp(patch, "BPS1", 4) != 0) return PATCH_DAMAGED;
     uint32_t footer = patch_size - 12;
-    if ((uint32_t)crc32(0, game, game_size) != get_le32(patch + footer)) return 0;
+    if ((uint32_t)crc32(0, game, game_size) != get_le32(patch + footer)) return PATCH_OTHER_GAME;
     uint32_t at = 4;
     uint64_t source_size, target_size, meta = 0;
-    if (!bps_number(patch, footer, &at, &source_size) || at >= footer) return 0;
-    if (!bps_number(patch, footer, &at, &target_size)) return 0;
-    if (at < footer && !bps_number(patch, footer, &at, &meta)) return 0;
-    if (target_size < 1 || target_size > PATCH_GAME_MAX || source_size != game_size || meta > footer - at) return 0;
+    if (!bps_number(patch, footer, &at, &source_size) || at >= footer) return PATCH_DAMAGED;
+    if (!bps_number(patch, footer, &at, &target_size)) return PATCH_DAMAGED;
+    if (at < footer && !bps_number(patch, footer, &at, &meta)) return PATCH_DAMAGED;
+    if (source_size != game_size) return PATCH_OTHER_GAME;
+    if (target_size > PATCH_GAME_MAX) return PATCH_TOO_LARGE;
+    if (target_size < 1 || meta > footer - at) return PATCH_DAMAGED;
     at += (uint32_t)meta;
     uint8_t *out = (uint8_t *)std::calloc((size_t)target_size, 1);
-    if (!out) return 0;
+    if (!out) return PATCH_DAMAGED;
     uint32_t target = (uint32_t)target_size, written = 0, actions = 0;
     int64_t source_at = 0, target_at = 0;
     bool ok = true;
@@ -137,9 +139,9 @@ int patch_bps(const uint8_t *game, uint32_t game_size, const uint8_t *patch, uin
     }
     if (!ok || !actions || written != target || (uint32_t)crc32(0, out, target) != get_le32(patch + footer + 4)) {
         std::free(out);
-        return 0;
+        return PATCH_DAMAGED;
     }
     *result = out;
     *result_size = target;
-    return 1;
+    return PATCH_APPLIED;
 }

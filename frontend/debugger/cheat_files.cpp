@@ -57,6 +57,22 @@ bool is_retroarch(FILE *f)
 
 void own_path(char *out, int size) { asset_path("Cheats", ".cht", out, size); }
 
+// A cheat list is text: its first 4 KB hold no NUL byte, and other control bytes (tabs and
+// line ends aside) are fewer than one in 16, as in no binary file. The file is left at its
+// start.
+bool is_text_file(FILE *f)
+{
+    unsigned char head[4096];
+    size_t n = file_read(head, 1, sizeof head, f);
+    file_seek(f, 0, SEEK_SET);
+    size_t control = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (head[i] == 0) return false;
+        control += head[i] < 0x20 && head[i] != '\t' && head[i] != '\r' && head[i] != '\n';
+    }
+    return control * 16 <= n;
+}
+
 void library_folder(char *out, int size) { std::snprintf(out, (size_t)size, "%s\\library", path_resolve("Cheats")); }
 
 struct Stamp {
@@ -219,7 +235,11 @@ void cheats_save_for_game(const char *game_name)
 int cheats_import_file(const char *path)
 {
     FILE *f = path && *path ? file_open(path, "rb") : nullptr;
-    if (!f) return -1;
+    if (!f) return CHEAT_IMPORT_UNREADABLE;
+    if (!is_text_file(f)) {
+        file_close(f);
+        return CHEAT_IMPORT_NOT_TEXT;
+    }
     return read_any(f, path);
 }
 
@@ -326,7 +346,11 @@ int finish(RetroarchCheat &c)
 int cheats_read_retroarch(const char *path)
 {
     FILE *f = path && *path ? file_open(path, "rb") : nullptr;
-    if (!f) return -1;
+    if (!f) return CHEAT_IMPORT_UNREADABLE;
+    if (!is_text_file(f)) {
+        file_close(f);
+        return CHEAT_IMPORT_NOT_TEXT;
+    }
     int added = cheats_read_retroarch_file(f);
     file_close(f);
     return added;

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ops/cheat_ops.h"
+
 // The game name only says whether a game is known; the path is the running game's.
 void cheats_load_for_game(const char *game_name);
 void cheats_reload_if_changed(const char *game_name);
 void cheats_save_for_game(const char *game_name);
-// Adds the cheats of a file in either format: the number added, or -1 when it cannot be read.
+// Adds the cheats of a file in either format: the number added, CHEAT_IMPORT_UNREADABLE
+// when it cannot be read, CHEAT_IMPORT_NOT_TEXT (nothing added) when it holds binary data.
 int cheats_import_file(const char *path);
+// Both take only text files, as cheats_import_file.
 int cheats_read_retroarch(const char *path);
 int cheats_read_retroarch_file(FILE *file);  // an open file, left open
 int cheats_read_own_list(FILE *file);

@@ -8,6 +8,7 @@
 #include "battery_save.h"
 #include "game_session.h"
 #include "machine.h"
+#include "ops/cheat_ops.h"
 #include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
 #include "paths.h"
@@ -231,7 +232,8 @@ int cheats_set_switched_on(int on, char message[CHEATS_MESSAGE])
 
 void cheats_loaded_text(int count, const char *file_name, char message[CHEATS_MESSAGE])
 {
-    if (count < 0) say(message, "Couldn't open that file.");
+    if (count == CHEAT_IMPORT_NOT_TEXT) say(message, "That file is not a cheat list: it holds binary data, not text.");
+    else if (count < 0) say(message, "Couldn't open that file.");
     else if (!file_name && count == 0) say(message, "No cheats found -- expected RetroArch's cheatN_code format.");
     else if (count == 0) say(message, "No cheats found in that file.");
     else if (!file_name) say(message, count == 1 ? "Loaded %d code from file." : "Loaded %d codes from file.", count);

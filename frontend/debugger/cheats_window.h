@@ -57,7 +57,7 @@ int cheats_remove_code(int index, char message[CHEATS_MESSAGE]);
 int cheats_remove_all(char message[CHEATS_MESSAGE]);
 // Enable Cheats: the setting and the list rebuilt.
 int cheats_set_switched_on(int on, char message[CHEATS_MESSAGE]);
-// Load Cheat and a similar file: the outcome of a read (-1 unreadable, else the count).
+// Load Cheat and a similar file: the outcome of a read (a CHEAT_IMPORT_ code, else the count).
 void cheats_loaded_text(int count, const char *file_name, char message[CHEATS_MESSAGE]);
 
 // The game name cut before the first '(' or '[' and stripped of trailing blanks.

@@ -25,6 +25,9 @@ enum NetConnect {
     NET_CONNECT_REFUSED = 4,
 };
 
+// Connections the system holds until the host takes them.
+enum { NET_LISTEN_BACKLOG = 8 };
+
 enum NetListen {
     NET_LISTEN_OK = 0,
     NET_LISTEN_NO_SOCKET = 1,
@@ -42,7 +45,7 @@ extern NetEndpoints net_endpoints;
 
 bool net_startup(void);
 void net_cleanup(void);
-// Listens on any IPv4 address at port (SO_REUSEADDR, backlog 1, non-blocking).
+// Listens on any IPv4 address at port (SO_REUSEADDR, NET_LISTEN_BACKLOG, non-blocking).
 int net_listen(int port, NetSocket *out);
 // The same on one address (host order); port 0 takes a free one.
 int net_listen_on(uint32_t address, int port, NetSocket *out);

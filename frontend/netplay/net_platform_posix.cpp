@@ -59,7 +59,7 @@ int net_listen_on(uint32_t address, int port, NetSocket *out)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(address);
     a.sin_port = htons((uint16_t)port);
-    if (bind(fd, (sockaddr *)&a, sizeof a) != 0 || listen(fd, 1) != 0) {
+    if (bind(fd, (sockaddr *)&a, sizeof a) != 0 || listen(fd, NET_LISTEN_BACKLOG) != 0) {
         close(fd);
         return NET_LISTEN_IN_USE;
     }

@@ -53,7 +53,7 @@ int net_listen_on(uint32_t address, int port, NetSocket *out)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(address);
     a.sin_port = htons((u_short)port);
-    if (bind(s, (sockaddr *)&a, sizeof a) != 0 || listen(s, 1) != 0) {
+    if (bind(s, (sockaddr *)&a, sizeof a) != 0 || listen(s, NET_LISTEN_BACKLOG) != 0) {
         closesocket(s);
         return NET_LISTEN_IN_USE;
     }

@@ -69,9 +69,8 @@ void host_guest_proof(const uint8_t *payload)
         netplay_fail("A player tried to join with the wrong session code.", true);
         return;
     }
-    s.backoff_ms = 0;
-    s.backoff_until = 0;
-    s.guest_address = net_peer_address(s.peer);
+    netplay_backoff_forget(s.peer_address);
+    s.guest_address = s.peer_address;
     if (!netplay_check_can_start())
         return;
     uint8_t info[NETPLAY_INFO_MIN + 4 * NETPLAY_SETTINGS_MAX];

@@ -20,18 +20,21 @@ void drop_stream(uint32_t now)
 
 void drop_guess(void)
 {
-    // A wrong proof on a new stream counts as a guess, as during the handshake.
-    if (np().role == NETPLAY_ROLE_HOST)
-        netplay_host_backoff();
+    // A wrong proof on a new stream counts as a guess from its address, as during the
+    // handshake.
+    NetplaySession &s = np();
+    if (s.role == NETPLAY_ROLE_HOST)
+        netplay_host_backoff(s.peer_address);
     drop_stream(netplay_clock());
 }
 
 bool takes_stream_from(NetplaySession &s, NetSocket sock, uint32_t now)
 {
-    if (s.backoff_ms && (int32_t)(s.backoff_until - now) > 0)
+    uint32_t address = net_peer_address(sock);
+    if (netplay_backing_off(address, now))
         return false;
     // Without a code nothing proves who connects: only the guest's own address may.
-    if (!s.code[0] && net_peer_address(sock) != s.guest_address)
+    if (!s.code[0] && address != s.guest_address)
         return false;
     return true;
 }
@@ -79,7 +82,11 @@ void netplay_reconnect_step(uint32_t now)
         return;
     }
     if (s.peer != NET_INVALID) {
-        if (now - s.attempt_tick > 8000)
+        // A caller that stays silent is dropped early, as a guess, so that it cannot hold
+        // the port while the guest tries again.
+        if (s.role == NETPLAY_ROLE_HOST && s.reconnect_step < 2 && now - s.attempt_tick > NETPLAY_PROOF_MS)
+            drop_guess();
+        else if (now - s.attempt_tick > 8000)
             drop_stream(now);
         return;
     }
@@ -195,7 +202,7 @@ void netplay_reconnect_message(int type, const uint8_t *payload, uint32_t length
             drop_guess();
             return;
         }
-        s.backoff_ms = 0;
+        netplay_backoff_forget(s.peer_address);
         netplay_send_resume();
         s.reconnect_step = 2;
     } else if (!host && s.reconnect_step == 1 && type == NETPLAY_MSG_RESUME && length == 8) {

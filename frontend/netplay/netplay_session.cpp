@@ -149,8 +149,6 @@ void status_text(NetplaySession &s)
     }
 }
 
-bool backing_off(NetplaySession &s, uint32_t now) { return s.backoff_ms && (int32_t)(s.backoff_until - now) > 0; }
-
 }  // namespace
 
 NetplayContext *netplay_context = &program_context;
@@ -175,6 +173,8 @@ void netplay_init(const NetplayCallbacks *callbacks)
     if (callbacks)
         s.callbacks = *callbacks;
     s.listener = s.peer = s.pending = s.discovery = NET_INVALID;
+    for (NetplayCaller &caller : s.callers)
+        caller.sock = NET_INVALID;
     s.send_queue = queue ? queue : (uint8_t *)std::malloc(NETPLAY_SEND_QUEUE);
     NetplayConnect &c = netplay_context->connect;
     c.socket = NET_INVALID;
@@ -221,8 +221,7 @@ bool netplay_host(int port, const char *code, int delay, char *error, int error_
     s.state = NETPLAY_HOSTING;
     s.role = NETPLAY_ROLE_HOST;
     s.delay = delay < 1 ? 1 : delay > 8 ? 8 : delay;
-    s.backoff_ms = 0;
-    s.backoff_until = 0;
+    std::memset(s.backoffs, 0, sizeof s.backoffs);
     s.guest_address = 0;
     if (s.upnp_wanted) {
         // Without a code anyone on the internet could join through the opened port.
@@ -320,15 +319,22 @@ void netplay_join_cancel(void)
     secure_wipe(c.code, sizeof c.code);
 }
 
-void netplay_attach_stream(NetSocket sock)
+void netplay_watch_stream(NetSocket sock)
 {
     NetplaySession &s = np();
-    s.peer = sock;
     net_set_nodelay(sock);
     if (!s.event)
         s.event = net_event_create();
     if (s.event)
         net_event_select(s.event, sock);
+}
+
+void netplay_attach_stream(NetSocket sock)
+{
+    NetplaySession &s = np();
+    s.peer = sock;
+    s.peer_address = net_peer_address(sock);
+    netplay_watch_stream(sock);
     s.receive_fill = 0;
     s.send_fill = 0;
 }
@@ -342,18 +348,10 @@ void netplay_adopt_peer(NetSocket sock)
     s.handshake_clock = netplay_clock();
 }
 
-void netplay_host_backoff(void)
-{
-    NetplaySession &s = np();
-    s.backoff_ms = s.backoff_ms ? s.backoff_ms * 2 : (uint32_t)NETPLAY_BACKOFF_FIRST_MS;
-    if (s.backoff_ms > NETPLAY_BACKOFF_MAX_MS)
-        s.backoff_ms = NETPLAY_BACKOFF_MAX_MS;
-    s.backoff_until = netplay_clock() + s.backoff_ms;
-}
-
 void netplay_close_all(void)
 {
     NetplaySession &s = np();
+    netplay_callers_close();
     net_close(s.peer);
     net_close(s.pending);
     net_close(s.listener);
@@ -376,11 +374,12 @@ void netplay_fail(const char *text, bool is_error)
     if (s.state == NETPLAY_IDLE)
         return;
     if (s.state == NETPLAY_HANDSHAKING && s.role == NETPLAY_ROLE_HOST && s.listener != NET_INVALID) {
-        // Before the guest proved the code, every failure counts as a guess.
+        // Before the guest proved the code, every failure counts as a guess from its address.
         if (s.step < 2)
-            netplay_host_backoff();
+            netplay_host_backoff(s.peer_address);
         net_close(s.peer);
         s.peer = NET_INVALID;
+        s.peer_address = 0;
         s.receive_fill = s.send_fill = 0;
         s.step = 0;
         s.state = NETPLAY_HOSTING;
@@ -438,16 +437,13 @@ void netplay_poll(void)
                 netplay_say(upnp_status_text(), false);
         }
     }
-    if (s.state == NETPLAY_HOSTING) {
+    // Until a caller has proven the code the host keeps taking callers.
+    bool proven = s.state == NETPLAY_HANDSHAKING && s.peer != NET_INVALID;
+    if (s.role == NETPLAY_ROLE_HOST && (s.state == NETPLAY_HOSTING || (s.state == NETPLAY_HANDSHAKING && !proven))) {
         if (s.discovery != NET_INVALID)
             discovery_answer_queries();
-        NetSocket sock = net_accept(s.listener);
-        if (sock != NET_INVALID) {
-            if (backing_off(s, now))
-                net_close(sock);
-            else
-                netplay_adopt_peer(sock);
-        }
+        netplay_callers_accept(now);
+        netplay_callers_poll(now);
         return;
     }
     if (s.state == NETPLAY_HANDSHAKING && s.role == NETPLAY_ROLE_HOST) {

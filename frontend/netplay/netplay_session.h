@@ -37,6 +37,31 @@ enum {
     NETPLAY_RECONNECT_MS = 60000,
     NETPLAY_BACKOFF_FIRST_MS = 1000,
     NETPLAY_BACKOFF_MAX_MS = 60000,
+    NETPLAY_BACKOFF_ADDRESSES = 16,  // addresses whose guesses are slowed, the oldest replaced
+    NETPLAY_CALLERS = 8,             // callers the host proves at once
+    NETPLAY_CALLERS_PER_ADDRESS = 2,
+    NETPLAY_PROOF_MS = 5000,         // a caller proves the code within this, or is dropped
+};
+
+// A caller whose proof the host still waits for: its stream and the handshake fields of
+// its own, swapped into the session while its messages are handled.
+struct NetplayCaller {
+    NetSocket sock;
+    uint32_t address;
+    uint32_t since;
+    int step;
+    uint8_t guest_nonce[16], host_nonce[16];
+    uint8_t receive[NETPLAY_RECEIVE_BUFFER];
+    uint32_t receive_fill;
+};
+
+// Online guessing of the code is slowed per address: after each failed proof (or a stream
+// that ends before its proof) from an address, the host turns that address away for a
+// doubling time; other addresses are not held up.
+struct NetplayBackoff {
+    uint32_t address;  // host order
+    uint32_t ms;       // 0: a free slot
+    uint32_t until;
 };
 
 struct NetplayHashSlot {
@@ -56,6 +81,7 @@ struct NetplaySession {
     char code[NETPLAY_CODE_MAX + 1];
 
     NetSocket listener, peer, pending;
+    uint32_t peer_address;       // the stream's other end (host order), 0 when unknown
     NetSocket discovery;         // UDP, the host's answers to LAN discovery
     uint32_t answer_window;      // start of the second the answers are counted in
     int answer_count;
@@ -93,10 +119,8 @@ struct NetplaySession {
     char host_address[NETPLAY_ADDRESS_MAX + 1];
     uint32_t guest_address;  // where the guest played from, for a code-less reconnection
 
-    // Online guessing of the code is slowed: after each failed proof (or a stream that
-    // ends before its proof) the host turns every connection away for a growing time.
-    uint32_t backoff_ms;
-    uint32_t backoff_until;
+    NetplayCaller callers[NETPLAY_CALLERS];
+    NetplayBackoff backoffs[NETPLAY_BACKOFF_ADDRESSES];
 
     int upnp_wanted;
     int upnp_seen;
@@ -140,7 +164,20 @@ void netplay_adopt_peer(NetSocket s);
 // The stream becomes the session's: Nagle off, its events on the session's event, both
 // buffers empty.
 void netplay_attach_stream(NetSocket s);
-void netplay_host_backoff(void);
+// Nagle off and the stream's events on the session's event.
+void netplay_watch_stream(NetSocket s);
+// A failed guess from the address; whether the address is turned away now; its current
+// time (0 when none); a good proof forgets the address.
+void netplay_host_backoff(uint32_t address);
+bool netplay_backing_off(uint32_t address, uint32_t now);
+uint32_t netplay_backoff_ms(uint32_t address);
+void netplay_backoff_forget(uint32_t address);
+// The host's callers: accepted while no proven guest holds the handshake, each proving
+// the code on its own stream; the first that proves it becomes the session's stream.
+void netplay_callers_accept(uint32_t now);
+void netplay_callers_poll(uint32_t now);
+void netplay_callers_close(void);
+int netplay_caller_count(void);
 
 // Wire
 bool netplay_send(int type, const void *payload, uint32_t length);

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// What a cheat file import gives besides the number of cheats added.
+enum { CHEAT_IMPORT_UNREADABLE = -1, CHEAT_IMPORT_NOT_TEXT = -2 };
+
 struct CheatOps {
     void (*load)(const char *stem);
     void (*save)(const char *stem);
@@ -13,7 +16,7 @@ struct CheatOps {
     int (*count)(void);
     void (*apply_frame)(void);
     void (*rebuild)(void);
-    int (*import_file)(const char *path);   // cheats added, -1 when unreadable
+    int (*import_file)(const char *path);   // cheats added, or a CHEAT_IMPORT_ code
     uint32_t (*fingerprint)(void);
 };
 extern CheatOps cheat_ops;

@@ -4,12 +4,15 @@
 // fills this group and core_frame_ops (core_binding_bind).
 #pragma once
 
+#include <cstdint>
+
 struct CoreBindingOps {
     int (*load_game)(const char *path);         // the core loader; 1 loaded
     const char *(*load_error)(void);            // why the last load failed, "" when unknown
     const char *(*load_warning)(void);          // what to tell about the last loaded game, or ""
     void (*set_source_path)(const char *path);  // the Paprium soundtrack's source
     int (*disc_loaded)(void);
+    const char *(*disc_refusal)(void);          // why the last game's file gave no disc, "" when it did or is none
     void (*disc_image_close)(void);
     int (*is_32x_header)(void);                 // the loaded header says "SEGA 32X"
     int (*audio_init)(int rate);                // the core's buffers; 0 is the chosen rate
@@ -25,6 +28,10 @@ struct CoreBindingOps {
     int (*boot_cartridge)(void);
     int (*bios_exists)(const char *name);       // "BIOS\..." in the program's folders
     const char *(*bios_folder)(void);
+    // What tells the loaded game from another of the same file name, for its saves: the
+    // CRC-32 of a cartridge in its file order, or of the first sectors of a disc's data
+    // track; 0 when there is nothing to tell it by.
+    uint32_t (*game_identity)(void);
 };
 extern CoreBindingOps core_binding_ops;
 void core_binding_ops_reset(void);

@@ -6,6 +6,7 @@ namespace {
 
 const char *bios_folder_none(void) { return "BIOS"; }
 const char *no_text(void) { return ""; }
+uint32_t no_identity(void) { return 0; }
 
 constexpr CoreBindingOps absent(void)
 {
@@ -15,6 +16,7 @@ constexpr CoreBindingOps absent(void)
     o.load_warning = no_text;
     o.set_source_path = absent_nothing_text;
     o.disc_loaded = absent_zero;
+    o.disc_refusal = no_text;
     o.disc_image_close = absent_nothing;
     o.is_32x_header = absent_zero;
     o.audio_init = absent_zero_int;
@@ -30,6 +32,7 @@ constexpr CoreBindingOps absent(void)
     o.boot_cartridge = absent_zero;
     o.bios_exists = absent_zero_text;
     o.bios_folder = bios_folder_none;
+    o.game_identity = no_identity;
     return o;
 }
 

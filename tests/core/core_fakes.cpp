@@ -172,6 +172,7 @@ int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size)
     return fake.disc_open_result;
 }
 void disc_image_close(void) { log_call("disc_image_close"); fake.disc_loaded = 0; }
+const char* disc_image_refusal(void) { return ""; }
 void megacd_init(void) { log_call("megacd_init"); }
 void megacd_reset(int hard) { log_call("megacd_reset"); }
 void megacd_pcm_init(double clock, int rate) { fake.pcm_clock = clock; log_call("megacd_pcm_init"); }

@@ -75,11 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > PATCH_GAME_MAX) return 0;
     uint32_t result_size = 0;
     uint8_t *result = nullptr;
-    if (patch_bps(game, game_size, data, (uint32_t)size, &result, &result_size)) {
+    if (patch_bps(game, game_size, data, (uint32_t)size, &result, &result_size) == PATCH_APPLIED) {
         if (result_size < 1 || result_size > PATCH_GAME_MAX) std::abort();
         std::free(result);
     }
-    if (patch_ips(game, game_size, data, (uint32_t)size, &result_size) && result_size > PATCH_GAME_MAX) std::abort();
+    if (patch_ips(game, game_size, data, (uint32_t)size, &result_size) == PATCH_APPLIED && result_size > PATCH_GAME_MAX)
+        std::abort();
     fill_game();
     return 0;
 }

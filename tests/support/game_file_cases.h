@@ -5,10 +5,14 @@
 
 #include <zlib.h>
 
+#include <chd_reader.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "chd_writer.h"
 
 namespace game_file_cases {
 
@@ -144,6 +148,136 @@ inline std::vector<Refusal> refusals(void)
         {"check.md.gz", bad_gz, DAMAGED},
         {"game.7z", seven, SEVEN_ZIP},
     };
+}
+
+// One file of a refused set: its bytes and, when size is larger, a hole up to size bytes.
+struct SetFile {
+    std::string name;
+    Bytes bytes;
+    long size = 0;
+};
+// A refusal that needs files beside the one opened (the first).
+struct SetRefusal {
+    std::vector<SetFile> files;
+    std::string reason;
+};
+
+inline Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
+
+// UTF-16 of ASCII text, little-endian with its mark or big-endian without one.
+inline Bytes utf16(const std::string &s, bool big_endian)
+{
+    Bytes out;
+    if (!big_endian) out = {0xFF, 0xFE};
+    for (char c : s) {
+        out.push_back(big_endian ? 0 : (uint8_t)c);
+        out.push_back(big_endian ? (uint8_t)c : 0);
+    }
+    return out;
+}
+
+// A Mega CD data track of 16 sectors of 2,048 bytes, its header first.
+inline Bytes iso_track(void)
+{
+    Bytes t = text("SEGADISCSYSTEM  ");
+    t.resize(16 * 2048, 0x20);
+    return t;
+}
+
+// A compressed CD image whose hunk map fails its check sum.
+inline Bytes chd_damaged_map(void)
+{
+    Bytes frames(24 * 2448);
+    for (size_t i = 0; i < frames.size(); i++) frames[i] = (uint8_t)(i * 7);
+    ChdWriteOptions o;
+    o.codecs[0] = CHD_CODEC_ZLIB;
+    o.track_texts = {"TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:24 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"};
+    Bytes image = chd_write_image(frames, o);
+    size_t map = 0;
+    for (int i = 0; i < 8; i++) map = map << 8 | image[40 + i];
+    image[map + 10] ^= 1;
+    return image;
+}
+
+constexpr const char *TOO_SHORT = "The game file is too short to hold a game.";
+constexpr const char *NO_BIOS = "The Mega CD BIOS for this disc's region is missing.";
+constexpr const char *NESTED = "The game in the archive is itself an archive, which has to be unpacked first.";
+
+// Discs and archives refused with their true reason, and sheets in other encodings, line
+// ends and letter cases that are read (and then wait only for the BIOS). Names start
+// with prefix, so that tests in one folder keep apart.
+inline std::vector<SetRefusal> set_refusals(const std::string &prefix)
+{
+    auto missing = [&](const char *name) {
+        return "The sheet asks for the file '" + prefix + name + "', which is not beside it.";
+    };
+    std::string sheet = "FILE \"" + prefix + "%s\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n";
+    auto sheet_for = [&](const char *file, const std::string &ends) {
+        std::string s = sheet;
+        s.replace(s.find("%s"), 2, file);
+        std::string out;
+        for (size_t at = 0; at < s.size();) {
+            size_t next = s.find("\r\n", at);
+            out += s.substr(at, next - at) + ends;
+            at = next + 2;
+        }
+        return out;
+    };
+    std::string long_sheet = sheet_for("long.bin", "\r\n");
+    for (int i = 0; i < 20; i++) long_sheet += "REM COMMENT \"a remark long enough to pass the header size\"\r\n";
+    Bytes inner = zip({{"game.md", md_game(20000), 8}});
+    Bytes one = {0x31};
+    return {
+        {{{prefix + "short.cue", text(sheet_for("short.bin", "\r\n"))}}, missing("short.bin")},
+        {{{prefix + "long.cue", text(long_sheet)}}, missing("long.bin")},
+        {{{prefix + "cr.cue", text(sheet_for("cr.bin", "\r"))}}, missing("cr.bin")},
+        {{{prefix + "utf16.cue", utf16(sheet_for("utf16.bin", "\r\n"), false)}}, missing("utf16.bin")},
+        {{{prefix + "cr_read.cue", text(sheet_for("cr_read.iso", "\r"))}, {prefix + "cr_read.iso", iso_track()}},
+         NO_BIOS},
+        {{{prefix + "lower.cue", text("file \"" + prefix + "lower.iso\" binary\n  track 01 mode1/2048\n    index 01 00:00:00\n")},
+          {prefix + "lower.iso", iso_track()}},
+         NO_BIOS},
+        {{{prefix + "utf16be.cue", utf16(sheet_for("utf16be.iso", "\r\n"), true)},
+          {prefix + "utf16be.iso", iso_track()}},
+         NO_BIOS},
+        {{{prefix + "garbage.cue", text("This is no sheet.\r\nIt names nothing.\r\n")}},
+         "The file is not a cue sheet: it names no track file."},
+        {{{prefix + "no_tracks.cue", text("FILE \"" + prefix + "no_tracks.iso\" BINARY\r\n")},
+          {prefix + "no_tracks.iso", iso_track()}},
+         "The sheet lists no tracks: no TRACK line with its INDEX 01 follows the FILE line."},
+        {{{prefix + "huge.iso", iso_track(), 445501l * 2048}}, "The disc is longer than 99 minutes, more than a CD holds."},
+        {{{prefix + "not_a_disc.iso", text(std::string(4096, 'x'))}},
+         "The image is not a Mega CD disc: it does not begin with a Mega CD data track."},
+        {{{prefix + "damaged.chd", chd_damaged_map()}}, "The CHD image is damaged: its map of hunks does not check out."},
+        {{{prefix + "readme_only.zip", zip({{"readme.txt", text("read me")}, {"notes.nfo", text("n")}})}},
+         "The archive holds no game file."},
+        {{{prefix + "inner.zip", zip({{"readme.txt", text("r")}, {"game.zip", inner}})}}, NESTED},
+        {{{prefix + "inner_named.zip", zip({{"game.md", inner}})}}, NESTED},
+        {{{prefix + "inner.md.gz", gzip(inner)}}, NESTED},
+        {{{prefix + "one.sms", one}}, TOO_SHORT},
+        {{{prefix + "one.gg", one}}, TOO_SHORT},
+        {{{prefix + "one.sg", one}}, TOO_SHORT},
+    };
+}
+
+// Writes the files of a set into folder (which ends in its separator); false when one
+// cannot be written.
+inline bool write_set(const std::string &folder, const SetRefusal &r)
+{
+    for (const SetFile &f : r.files) {
+        FILE *out = std::fopen((folder + f.name).c_str(), "wb");
+        if (!out) return false;
+        bool ok = f.bytes.empty() || std::fwrite(f.bytes.data(), 1, f.bytes.size(), out) == f.bytes.size();
+        if (ok && f.size > (long)f.bytes.size())
+            ok = std::fseek(out, f.size - 1, SEEK_SET) == 0 && std::fputc(0, out) == 0;
+        if (std::fclose(out) != 0 || !ok) return false;
+    }
+    return true;
+}
+
+inline void remove_set(const std::string &folder, const SetRefusal &r)
+{
+    for (const SetFile &f : r.files) std::remove((folder + f.name).c_str());
 }
 
 // A file of size bytes that takes no room on a disk that keeps holes.

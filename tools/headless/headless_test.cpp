@@ -398,6 +398,17 @@ TEST(HeadlessLoad, GamesOpenThroughTheProgramsReaderAndRefusalsNameTheirReason)
         EXPECT_EQ(std::string(error), "cannot load \"" + path + "\": " + r.reason);
         std::remove(path.c_str());
     }
+
+    // Discs, sheets and archives: each refused with its true cause, never run as a cartridge.
+    const std::string folder = testing::TempDir();
+    for (const SetRefusal& r : set_refusals("vantrel_headless_")) {
+        const std::string path = folder + r.files[0].name;
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(write_set(folder, r));
+        EXPECT_EQ(headless_load(path.c_str(), error, sizeof error), 0);
+        EXPECT_EQ(std::string(error), "cannot load \"" + path + "\": " + r.reason);
+        remove_set(folder, r);
+    }
 }
 
 }  // namespace

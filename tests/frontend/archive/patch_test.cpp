@@ -46,7 +46,7 @@ struct IpsCase {
     const char *name;
     std::string patch;
     uint32_t game_size;
-    int fits;
+    int outcome;  // PatchOutcome
     uint32_t size;
 };
 VANTREL_PRINT_CASE_BY_NAME(IpsCase)
@@ -54,9 +54,9 @@ const IpsCase ips_cases[] = {
     {"eof length shortens to 32 KB", "PATCH" + ips_record(4, "ab") + "EOF" + be(0x8000, 3), 1u << 20, 1, 0x8000},
     {"four bytes after eof are ignored", "PATCH" + ips_record(4, "ab") + "EOF" + be(0x8000, 3) + "x", 1u << 20, 1, 1u << 20},
     {"eof length above the size keeps it", std::string("PATCHEOF") + be(0x900, 3), 0x800, 1, 0x800},
-    {"record at 0xFFFFFF of size 2 passes 16 MiB", "PATCH" + ips_record(0xFFFFFF, "ab") + "EOF", 64, 0, 0},
+    {"record at 0xFFFFFF of size 2 passes 16 MiB", "PATCH" + ips_record(0xFFFFFF, "ab") + "EOF", 64, PATCH_TOO_LARGE, 0},
     {"record ending at 16 MiB", "PATCH" + ips_record(0xFFFFFF, "a") + "EOF", 64, 1, PATCH_GAME_MAX},
-    {"run ending past 16 MiB", "PATCH" + ips_run(0xFFFFF0, 0x11, 'z') + "EOF", 64, 0, 0},
+    {"run ending past 16 MiB", "PATCH" + ips_run(0xFFFFF0, 0x11, 'z') + "EOF", 64, PATCH_TOO_LARGE, 0},
     {"record past the end zero-fills", "PATCH" + ips_record(100, "xy") + "EOF", 50, 1, 102},
     {"no eof", "PATCH" + ips_record(4, "ab"), 64, 0, 0},
     {"record cut short", "PATCH" + ips_record(4, "abcd").substr(0, 7) + "EOF", 64, 0, 0},
@@ -69,8 +69,8 @@ TEST_P(Ips, RecordsAndLimits)
     const IpsCase &c = GetParam();
     std::vector<uint8_t> game;
     uint32_t size = 0;
-    ASSERT_EQ(ips(c.patch, c.game_size, &size, &game), c.fits);
-    if (c.fits) {
+    ASSERT_EQ(ips(c.patch, c.game_size, &size, &game), c.outcome);
+    if (c.outcome == PATCH_APPLIED) {
         EXPECT_EQ(size, c.size);
     }
 }
@@ -153,7 +153,7 @@ int bps(const std::string &source, const std::string &patch, std::string *target
     uint32_t size = 0;
     int ok = patch_bps((const uint8_t *)source.data(), (uint32_t)source.size(), (const uint8_t *)patch.data(),
                        (uint32_t)patch.size(), &out, &size);
-    if (ok) target->assign((const char *)out, size);
+    if (ok == PATCH_APPLIED) target->assign((const char *)out, size);
     std::free(out);
     return ok;
 }
@@ -169,23 +169,23 @@ TEST(BpsPatch, RandomEditsOfAllFourActionsRoundTrip)
     }
 }
 
-TEST(BpsPatch, WrongCrcsAndHeadersPastTheFooterAreRefused)
+TEST(BpsPatch, WrongCrcsAndHeadersPastTheFooterAreRefusedWithTheirCause)
 {
     std::string source = rom_bytes(5000, 11), target;
     Bps b = bps_encode(source, 3);
     std::string other = source;
     other[17] ^= 1;
-    EXPECT_EQ(bps(other, b.patch, &target), 0);  // made for another revision
+    EXPECT_EQ(bps(other, b.patch, &target), PATCH_OTHER_GAME);  // made for another revision
     std::string wrong_target = b.patch;
     wrong_target[wrong_target.size() - 8] ^= 1;
-    EXPECT_EQ(bps(source, wrong_target, &target), 0);
+    EXPECT_EQ(bps(source, wrong_target, &target), PATCH_DAMAGED);
     // Metadata longer than what lies before the footer.
     std::string p = "BPS1";
     number(p, source.size());
     number(p, 10);
     number(p, 1000);
     p += "abc" + le32(crc(source)) + le32(0) + le32(0);
-    EXPECT_EQ(bps(source, p, &target), 0);
+    EXPECT_EQ(bps(source, p, &target), PATCH_DAMAGED);
     // A source size that is not the game's.
     std::string q = "BPS1";
     number(q, source.size() + 1);
@@ -193,7 +193,14 @@ TEST(BpsPatch, WrongCrcsAndHeadersPastTheFooterAreRefused)
     number(q, 0);
     number(q, 1 << 2 | 1);
     q += "xx" + le32(crc(source)) + le32(crc("xx")) + le32(0);
-    EXPECT_EQ(bps(source, q, &target), 0);
+    EXPECT_EQ(bps(source, q, &target), PATCH_OTHER_GAME);
+    // A target larger than 16 MiB.
+    std::string r = "BPS1";
+    number(r, source.size());
+    number(r, PATCH_GAME_MAX + 1ull);
+    number(r, 0);
+    r += "xx" + le32(crc(source)) + le32(0) + le32(0);
+    EXPECT_EQ(bps(source, r, &target), PATCH_TOO_LARGE);
 }
 
 // ---- patch_apply over files ------------------------------------------------------------
@@ -253,9 +260,14 @@ TEST_F(PatchApply, PatchesInsideAZipAndASevenZipWithAFolderFirst)
     EXPECT_EQ(read_file(out)[1], 'Q');
 }
 
+// Each refusal names its cause: a disc, a file that cannot be read, a file that is no
+// patch, a damaged patch, one made for another game, one that would make the game too
+// large, and a patched game that cannot be written.
 TEST_F(PatchApply, MessagesOfRefusals)
 {
-    const std::string no_fit = "The patch pa.txt does not fit this game, so it was not applied.";
+    const std::string no_patch = "The file pa.txt is not an IPS or BPS patch, so nothing was applied.";
+    const std::string damaged = "The patch pa.txt is damaged or cut short, so it was not applied.";
+    Bps other_game = bps_encode(rom_bytes(4000, 23), 7);
     struct {
         bool present;
         std::string bytes;
@@ -265,9 +277,15 @@ TEST_F(PatchApply, MessagesOfRefusals)
         {true, "PATCH" + ips_record(0, "x") + "EOF", "pa_game.cue", "Disc games cannot be patched."},
         {false, "", "pa_game.md", "The game or the patch could not be read."},
         {true, "", "pa_game.md", "The game or the patch could not be read."},
-        {true, "PATC", "pa_game.md", no_fit},
-        {true, "HELLO WORLD", "pa_game.md", no_fit},
-        {true, "PATCH" + ips_record(0, "x"), "pa_game.md", no_fit},
+        {true, "PATC", "pa_game.md", no_patch},
+        {true, "HELLO WORLD", "pa_game.md", no_patch},
+        {true, std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 12), "pa_game.md", no_patch},
+        {true, "PATCH" + ips_record(0, "x"), "pa_game.md", damaged},
+        {true, "PATCH" + ips_record(0, "abcd").substr(0, 7) + "EOF", "pa_game.md", damaged},
+        {true, "BPS1" + std::string(10, '\x80'), "pa_game.md", damaged},
+        {true, other_game.patch, "pa_game.md", "The patch pa.txt does not fit this game, so it was not applied."},
+        {true, "PATCH" + ips_record(0xFFFFFF, "ab") + "EOF", "pa_game.md",
+         "The patch pa.txt would make the game larger than 16 MB, so it was not applied."},
     };
     for (const auto &c : cases) {
         std::remove("pa.txt");
@@ -279,6 +297,12 @@ TEST_F(PatchApply, MessagesOfRefusals)
     put_file("pa.ips", "PATCH" + ips_record(0, "X") + "EOF");
     EXPECT_EQ(apply("pa.ips", "missing.md"), 0);
     EXPECT_STREQ(message, "The game or the patch could not be read.");
+    // A folder where the patched copy goes: it cannot be written.
+    ASSERT_TRUE(platform_make_folder(written().c_str()));
+    EXPECT_EQ(apply("pa.ips"), 0);
+    EXPECT_STREQ(message,
+                 "The patched game could not be written to the temporary folder, so the patch pa.ips was not applied.");
+    platform_remove_folder(written().c_str());
 }
 
 }  // namespace
@@ -347,13 +371,13 @@ TEST_F(PatchCommand, ThePatchedCopyIsLoadedUnderTheGamesPathAndRemoved)
     history_ops.system_name_of_file = mega_drive;
     put_file("pc_game.md", game);
 
-    // A patch that does not fit shows its box and loads nothing.
+    // A patch that cannot be applied shows its box and loads nothing.
     game_running = 1;
     std::snprintf(current_game_path, sizeof current_game_path, "pc_game.md");
     loaded_copy = "";
     put_file("pc.ips", "PATCH" + ips_record(0, "Z"));
     patch_command("pc.ips");
-    EXPECT_EQ(last_box, "The patch pc.ips does not fit this game, so it was not applied.");
+    EXPECT_EQ(last_box, "The patch pc.ips is damaged or cut short, so it was not applied.");
     EXPECT_EQ(loaded_copy, "");
 }
 

@@ -16,6 +16,7 @@
 #include "cheats_fixture.h"
 #include "debugger/cheat_engine.h"
 #include "debugger/cheat_files.h"
+#include "debugger/cheats_window.h"
 #include "game_session.h"
 #include "machine.h"
 #include "paths.h"
@@ -187,6 +188,26 @@ TEST_F(CheatFiles, RetroarchFilesAreReadInFileOrder)
     EXPECT_EQ(-1, cheats_import_file(win(folder + "/missing.cht").c_str()));
     EXPECT_EQ(-1, cheats_read_retroarch(win(folder + "/missing.cht").c_str()));
     EXPECT_EQ(expected, listed());
+}
+
+// A file of binary data is no cheat list: nothing is added, and the reason says so, where
+// its bytes split at line ends would read as a score of codes.
+TEST_F(CheatFiles, ABinaryFileIsRefusedAsNoCheatList)
+{
+    std::string binary;
+    for (int i = 0; i < 2000; i++) binary += (char)(i * 37 + (i >> 3));
+    std::string path = folder + "/binary.cht";
+    write_file(path, binary);
+    cheats_add("FF0000:01", "already there");
+    EXPECT_EQ(CHEAT_IMPORT_NOT_TEXT, cheats_import_file(win(path).c_str()));
+    EXPECT_EQ(CHEAT_IMPORT_NOT_TEXT, cheats_read_retroarch(win(path).c_str()));
+    EXPECT_EQ((std::vector<Cheat>{{"FF0000:01", "already there", 1}}), listed());
+    char message[CHEATS_MESSAGE];
+    cheats_loaded_text(CHEAT_IMPORT_NOT_TEXT, "binary.cht", message);
+    EXPECT_STREQ(message, "That file is not a cheat list: it holds binary data, not text.");
+    // Text with a stray control byte is still text.
+    write_file(path, "1 FF0010:01 Lives\x01\r\n");
+    EXPECT_EQ(1, cheats_import_file(win(path).c_str()));
 }
 
 TEST_F(CheatFiles, RetroarchExportReadsBackWithApostrophes)

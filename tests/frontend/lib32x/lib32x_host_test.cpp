@@ -15,6 +15,7 @@
 
 #include "app_settings.h"
 #include "core/config.h"
+#include "core/core_state.h"
 #include "core/machine.h"
 #include "disc_change.h"
 #include "ops/notice_ops.h"
@@ -611,6 +612,38 @@ TEST_F(Lib32xHost, StatesThroughTheLibrary)
     EXPECT_EQ(size, sizeof fake_sram);
     reset_32x();
     EXPECT_EQ(F.resets, 1);
+}
+
+// Why a state the library refused was refused, from the stream's shape.
+TEST(Lib32xStateRefusal, TheStreamsShapeTellsTheCause)
+{
+    auto stream = [](const char *magic, uint32_t version, std::vector<uint8_t> records) {
+        std::vector<uint8_t> s(magic, magic + 8);
+        for (int i = 0; i < 4; i++) s.push_back((uint8_t)(version >> (8 * i)));
+        s.insert(s.end(), records.begin(), records.end());
+        return s;
+    };
+    const std::vector<uint8_t> cpu = {1, 4, 0, 0, 0, 'a', 'b', 'c', 'd'}, end = {0, 0, 0, 0, 0};
+    std::vector<uint8_t> whole = cpu;
+    whole.insert(whole.end(), end.begin(), end.end());
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        int kind;
+    } cases[] = {
+        {"not a state", std::vector<uint8_t>(40, 'x'), CORE_STATE_DAMAGED},
+        {"too short for its head", {'L', 'u', 'm', 'o', 'S', 'E', 'X', 'T', 0x91, 1}, CORE_STATE_DAMAGED},
+        {"another version", stream("LumoSEXT", 400, whole), CORE_STATE_OTHER_VERSION},
+        {"a record past the end", stream("LumoSEXT", 401, {1, 40, 0, 0, 0, 'a'}), CORE_STATE_CUT_SHORT},
+        {"a record head cut", stream("LumoSEXT", 401, {1, 4, 0}), CORE_STATE_CUT_SHORT},
+        {"no end record", stream("LumoSEXT", 401, cpu), CORE_STATE_CUT_SHORT},
+        {"a record longer than any", stream("LumoSEXT", 401, {1, 0, 0, 0x10, 0}), CORE_STATE_DAMAGED},
+        {"whole, of this version", stream("LumoSEXT", 401, whole), CORE_STATE_OTHER_GAME},
+        {"an older Mega CD stream without its end", stream("LumoSMCD", 401, cpu), CORE_STATE_OTHER_GAME},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lib32x_state_refusal_kind(c.bytes.data(), (int)c.bytes.size()), c.kind) << c.name;
+    EXPECT_EQ(lib32x_state_refusal_kind(nullptr, 0), CORE_STATE_DAMAGED);
 }
 
 TEST_F(Lib32xHost, TheChunkLogStopsAtAChunkRunningPastTheEnd)

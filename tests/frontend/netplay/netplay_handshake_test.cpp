@@ -111,15 +111,32 @@ TEST_F(Handshake, TheCodeIsNeverLoggedAndIsWipedOnceDone)
         EXPECT_EQ(s.text.find(code), std::string::npos) << s.text;
 }
 
-TEST_F(Handshake, FailedGuessesTurnNewConnectionsAwayForADoublingTime)
+const uint32_t loopback = 0x7F000001;
+
+TEST_F(Handshake, FailedGuessesTurnTheirAddressAwayForADoublingTime)
 {
     use(host);
+    const uint32_t guesser = 0x0A000002, other = 0x0A000003;
     const uint32_t expected[] = {1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000};
     for (uint32_t ms : expected) {
-        netplay_host_backoff();
-        EXPECT_EQ(np().backoff_ms, ms);
-        EXPECT_EQ(np().backoff_until, fake_now + ms);
+        netplay_host_backoff(guesser);
+        EXPECT_EQ(netplay_backoff_ms(guesser), ms);
+        EXPECT_TRUE(netplay_backing_off(guesser, fake_now + ms - 1));
+        EXPECT_FALSE(netplay_backing_off(guesser, fake_now + ms));
     }
+    EXPECT_FALSE(netplay_backing_off(other, fake_now)) << "another address is not held up";
+    EXPECT_EQ(netplay_backoff_ms(other), 0u);
+    // More addresses than the table holds: the one whose time runs out first makes room; the
+    // guesser turned away longest stays.
+    for (uint32_t a = 1; a <= NETPLAY_BACKOFF_ADDRESSES; a++) {
+        fake_now += 1;
+        netplay_host_backoff(0x0B000000 + a);
+    }
+    EXPECT_EQ(netplay_backoff_ms(0x0B000001), 0u);
+    EXPECT_EQ(netplay_backoff_ms(0x0B000000 + NETPLAY_BACKOFF_ADDRESSES), 1000u);
+    EXPECT_EQ(netplay_backoff_ms(guesser), 60000u);
+    netplay_backoff_forget(guesser);
+    EXPECT_FALSE(netplay_backing_off(guesser, fake_now));
 }
 
 TEST_F(Handshake, AWrongCodeMakesTheHostWaitThenTakeTheNextGuest)
@@ -128,7 +145,7 @@ TEST_F(Handshake, AWrongCodeMakesTheHostWaitThenTakeTheNextGuest)
     meet("right", "wrong", &port);
     poll_until(&host, nullptr, [&] { return !host.said.empty(); });
     use(host);
-    ASSERT_EQ(np().backoff_ms, 1000u);
+    ASSERT_EQ(netplay_backoff_ms(loopback), 1000u);
     // Within the second the next guest is turned away at once.
     Side second;
     init_side(second);
@@ -141,7 +158,7 @@ TEST_F(Handshake, AWrongCodeMakesTheHostWaitThenTakeTheNextGuest)
     EXPECT_EQ(state_of(second), NETPLAY_RUNNING);
     EXPECT_EQ(state_of(host), NETPLAY_RUNNING);
     use(host);
-    EXPECT_EQ(np().backoff_ms, 0u);
+    EXPECT_EQ(netplay_backoff_ms(loopback), 0u);
     use(second);
     netplay_shutdown();
 }
@@ -284,16 +301,66 @@ const HostStepCase host_step_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Host, RawGuestStep, ::testing::ValuesIn(host_step_cases), case_name<HostStepCase>);
 
-TEST_F(RawGuest, ASecondCallerIsClosedAtOnceWhileTheFirstGoesOn)
+// Callers are proven side by side: a second one gets its answer while the first waits;
+// once a caller has proven the code, a further one is closed at once.
+TEST_F(RawGuest, CallersProveSideBySideAndAProvenOneHoldsTheRestOff)
 {
-    start("");
+    start("fig");
     Raw second;
-    ASSERT_TRUE(second.connect_to(port));
-    EXPECT_TRUE(second.closed_by_peer(&host));
+    ASSERT_TRUE(second.connect_to(port, "127.0.0.2"));
+    std::vector<uint8_t> p(17, 9);
+    p[0] = 1;
+    second.send_msg(NETPLAY_MSG_HELLO, p);
+    int type = 0;
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(second.read_msg(&type, &reply, &host));
+    EXPECT_EQ(type, NETPLAY_MSG_HOST_REPLY);
+    raw.send_msg(NETPLAY_MSG_HELLO, hello());
+    ASSERT_TRUE(host_reply(&reply));
+    raw.send_msg(NETPLAY_MSG_GUEST_PROOF, guest_proof("fig", reply.data()));
+    std::vector<uint8_t> info;
+    ASSERT_TRUE(raw.read_msg(&type, &info, &host));
+    EXPECT_EQ(type, NETPLAY_MSG_INFO);
+    EXPECT_TRUE(second.closed_by_peer(&host)) << "the unproven caller goes";
+    Raw third;
+    ASSERT_TRUE(third.connect_to(port, "127.0.0.3"));
+    EXPECT_TRUE(third.closed_by_peer(&host));
+    EXPECT_EQ(state_of(host), NETPLAY_HANDSHAKING);
+    EXPECT_EQ(netplay_caller_count(), 0);
+}
+
+// A caller whose Info comes in one piece with its proof starts the session from among the
+// callers: its stream becomes the session's.
+TEST_F(RawGuest, AProofAndInfoInOnePieceStartTheSession)
+{
+    start("kiwi");
     raw.send_msg(NETPLAY_MSG_HELLO, hello());
     std::vector<uint8_t> reply;
-    EXPECT_TRUE(host_reply(&reply));
-    EXPECT_EQ(state_of(host), NETPLAY_HANDSHAKING);
+    ASSERT_TRUE(host_reply(&reply));
+    use(host);
+    netplay_build_fingerprint();
+    std::vector<uint8_t> info(host.game, host.game + 32);
+    info.insert(info.end(), np().build_hash, np().build_hash + 32);
+    info.push_back(3);
+    for (int v : host.values) {
+        for (int i = 0; i < 4; i++) info.push_back((uint8_t)(v >> (8 * i)));
+    }
+    info.push_back(3);
+    std::vector<uint8_t> both = frame_msg(NETPLAY_MSG_GUEST_PROOF, guest_proof("kiwi", reply.data()));
+    std::vector<uint8_t> second = frame_msg(NETPLAY_MSG_INFO, info);
+    both.insert(both.end(), second.begin(), second.end());
+    raw.send_bytes(both);
+    poll_until(&host, nullptr, [&] { return netplay_state() != NETPLAY_HANDSHAKING; });
+    EXPECT_EQ(state_of(host), NETPLAY_RUNNING);
+    use(host);
+    EXPECT_EQ(np().peer != NET_INVALID, true);
+    EXPECT_EQ(netplay_caller_count(), 0);
+    int type = 0;
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(raw.read_msg(&type, &payload, &host));
+    EXPECT_EQ(type, NETPLAY_MSG_INFO);
+    ASSERT_TRUE(raw.read_msg(&type, &payload, &host));
+    EXPECT_EQ(type, NETPLAY_MSG_START);
 }
 
 TEST_F(RawGuest, AStreamThatEndsBeforeItsProofCountsAsAGuess)
@@ -306,13 +373,15 @@ TEST_F(RawGuest, AStreamThatEndsBeforeItsProofCountsAsAGuess)
     settle();
     EXPECT_EQ(last_said(host), "The other player closed the connection.");
     use(host);
-    EXPECT_EQ(np().backoff_ms, 1000u);
+    EXPECT_EQ(netplay_backoff_ms(loopback), 1000u);
 }
 
-TEST_F(RawGuest, FifteenSecondsEndTheHandshake)
+// A caller that has not proven the code within 5 seconds is dropped as a guess; a guest
+// that has proven it has the 15 seconds of the whole handshake.
+TEST_F(RawGuest, ASilentCallerGoesAfterFiveSecondsAProvenGuestAfterFifteen)
 {
     start("");
-    fake_now += 15000;
+    fake_now += NETPLAY_PROOF_MS;
     poll_once(&host, nullptr);
     EXPECT_EQ(state_of(host), NETPLAY_HANDSHAKING);
     fake_now += 1;
@@ -320,6 +389,72 @@ TEST_F(RawGuest, FifteenSecondsEndTheHandshake)
     EXPECT_EQ(last_said(host), "The connection attempt timed out.");
     EXPECT_EQ(host.said.back().is_error, 0);
     EXPECT_EQ(state_of(host), NETPLAY_HOSTING);
+    EXPECT_EQ(netplay_backoff_ms(loopback), 1000u);
+    EXPECT_TRUE(raw.closed_by_peer(&host));
+
+    raw.close_fd();
+    fake_now += 1000;
+    host.said.clear();
+    ASSERT_TRUE(raw.connect_to(port));
+    poll_until(&host, nullptr, [&] { return netplay_state() == NETPLAY_HANDSHAKING; });
+    raw.send_msg(NETPLAY_MSG_HELLO, hello());
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(host_reply(&reply));
+    raw.send_msg(NETPLAY_MSG_GUEST_PROOF, guest_proof("", reply.data()));
+    int type = 0;
+    std::vector<uint8_t> info;
+    ASSERT_TRUE(raw.read_msg(&type, &info, &host));
+    fake_now += NETPLAY_HANDSHAKE_MS;
+    poll_once(&host, nullptr);
+    EXPECT_EQ(state_of(host), NETPLAY_HANDSHAKING);
+    fake_now += 1;
+    poll_once(&host, nullptr);
+    EXPECT_EQ(last_said(host), "The connection attempt timed out.");
+    EXPECT_EQ(state_of(host), NETPLAY_HOSTING);
+    EXPECT_EQ(netplay_backoff_ms(loopback), 0u) << "a proven guest's time-out is no guess";
+}
+
+// One caller that sits silent and another that connects and hangs up again and again, both
+// from other addresses: the real guest meets the host within 3 seconds all the same, and
+// only the address that kept hanging up is turned away.
+TEST_F(Handshake, AGuestGetsInPastASilentCallerAndOneThatReconnectsInALoop)
+{
+    int port = free_port();
+    use(host);
+    ASSERT_TRUE(netplay_host(port, "lime", 2, nullptr, 0));
+    Raw idle;
+    ASSERT_TRUE(idle.connect_to(port, "127.0.0.2"));
+    poll_until(&host, nullptr, [&] { return netplay_state() == NETPLAY_HANDSHAKING; });
+    // The caller hangs up 20 times a second of the clock.
+    int hang_ups = 0;
+    auto hang_up_once = [&] {
+        Raw loop;
+        if (loop.connect_to(port, "127.0.0.3"))
+            hang_ups++;
+        poll_once(&host, nullptr);
+        loop.close_fd();
+        poll_once(&host, nullptr);
+        fake_now += 50;
+    };
+    for (int i = 0; i < 20; i++)
+        hang_up_once();
+    use(guest);
+    ASSERT_TRUE(netplay_join_start("127.0.0.1", port, "lime", nullptr, 0));
+    uint32_t start = net_tick();
+    bool met = poll_until(&host, &guest, [&] {
+        hang_up_once();
+        use(guest);
+        if (netplay_state() == NETPLAY_IDLE && netplay_join_poll(nullptr, 0) == 0)
+            return false;
+        int g = netplay_state();
+        use(host);
+        return g == NETPLAY_RUNNING && netplay_state() == NETPLAY_RUNNING;
+    }, 3000);
+    EXPECT_TRUE(met) << "after " << net_tick() - start << " ms";
+    EXPECT_GE(hang_ups, 20);
+    use(host);
+    EXPECT_GE(netplay_backoff_ms(0x7F000003), 2000u) << "each hang-up after the last wait doubles it";
+    EXPECT_EQ(netplay_backoff_ms(loopback), 0u);
 }
 
 TEST_F(RawGuest, ARefusalOfTheHostsOwnGoesToTheGuest)

@@ -317,7 +317,22 @@ TEST_F(Wired, AWrongProofOnTheNewStreamIsRefusedAndSlowsTheNext)
     EXPECT_EQ(np().reconnect_step, 1);
     feed(side, frame_msg(NETPLAY_MSG_GUEST_PROOF, std::vector<uint8_t>(32, 0)));
     EXPECT_EQ(np().peer, NET_INVALID);
-    EXPECT_EQ(np().backoff_ms, 1000u);
+    EXPECT_EQ(netplay_backoff_ms(0), 1000u) << "the stream's address (none for a socket pair)";
+    EXPECT_EQ(netplay_state(), NETPLAY_RUNNING);
+}
+
+// A new stream to the host that has not proven the code in 5 seconds is dropped as a
+// guess, so that a silent caller cannot hold the port while the guest tries again.
+TEST_F(Wired, TheHostDropsASilentNewStreamAfterFiveSeconds)
+{
+    start(NETPLAY_ROLE_HOST);
+    fake_now += NETPLAY_PROOF_MS;
+    netplay_reconnect_step(fake_now);
+    EXPECT_NE(np().peer, NET_INVALID);
+    fake_now += 1;
+    netplay_reconnect_step(fake_now);
+    EXPECT_EQ(np().peer, NET_INVALID);
+    EXPECT_EQ(netplay_backoff_ms(0), 1000u);
     EXPECT_EQ(netplay_state(), NETPLAY_RUNNING);
 }
 

@@ -1,5 +1,6 @@
 // The Winsock side of netplay: two sessions in one process over 127.0.0.1 meet, prove
 // the code with nonces from the system's random source, run frames in lockstep and part.
+#include <winsock2.h>
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -37,7 +38,79 @@ int free_port(void)
     return 40000 + (int)(net_tick() % 20000);
 }
 
+// A stream to the port from a loopback address of choice, left blocking; INVALID_SOCKET
+// when it cannot be made.
+SOCKET connect_from(const char *from, int port)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr(from);
+    if (s == INVALID_SOCKET || bind(s, (sockaddr *)&a, sizeof a) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    a.sin_port = htons((u_short)port);
+    if (connect(s, (sockaddr *)&a, sizeof a) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
 }  // namespace
+
+// A silent caller and one that hangs up and calls again without pause, from other
+// addresses, keep no guest out: it meets the host within 3 seconds.
+TEST(NetplayWinsock, AGuestGetsInPastASilentCallerAndOneThatCallsInALoop)
+{
+    for (int i = 0; i < 2; i++) {
+        use(i);
+        netplay_init(&callbacks);
+    }
+    int port = free_port();
+    char error[300] = "";
+    use(0);
+    ASSERT_TRUE(netplay_host(port, "winsock", 2, error, sizeof error)) << error;
+    SOCKET idle = connect_from("127.0.0.2", port);
+    ASSERT_NE(idle, INVALID_SOCKET);
+    int calls = 0;
+    auto call_once = [&] {
+        SOCKET s = connect_from("127.0.0.3", port);
+        if (s != INVALID_SOCKET) calls++;
+        use(0);
+        netplay_poll();
+        closesocket(s);
+    };
+    for (int i = 0; i < 20; i++) call_once();
+    use(1);
+    ASSERT_TRUE(netplay_join_start("127.0.0.1", port, "winsock", error, sizeof error)) << error;
+    uint32_t start = net_tick();
+    int joined = 0;
+    bool met = false;
+    while (!met && net_tick() - start < 3000) {
+        call_once();
+        use(1);
+        if (!joined)
+            joined = netplay_join_poll(error, sizeof error);
+        else
+            netplay_poll();
+        use(0);
+        bool a = netplay_state() == NETPLAY_RUNNING;
+        use(1);
+        met = a && netplay_state() == NETPLAY_RUNNING;
+        net_sleep(1);
+    }
+    EXPECT_TRUE(met) << error << " / " << said[0] << " after " << net_tick() - start << " ms";
+    EXPECT_GE(calls, 20);
+    closesocket(idle);
+    for (int i = 0; i < 2; i++) {
+        use(i);
+        netplay_shutdown();
+    }
+    netplay_use(nullptr);
+}
 
 TEST(NetplayWinsock, TwoSessionsMeetPlayAndPart)
 {

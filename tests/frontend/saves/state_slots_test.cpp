@@ -107,7 +107,7 @@ protected:
                          fake_save,    fake_load,    fake_pcm_save, fake_pcm_load, fake_bound32, fake_save32,
                          fake_load32,  no,           field_reset,   thumb,         ask,         after_load,
                          tick,         nullptr,      nullptr,       fake_error,   nullptr,
-                         nullptr};
+                         nullptr,      nullptr};
         state_undo_save_forget();
         state_undo_load_forget();
     }
@@ -286,36 +286,104 @@ TEST_F(Slots, ASameNamedOtherRomNeverTouchesTheFirstOnesSaves)
 TEST_F(Slots, CrcFilesThatPassWithoutAQuestion)
 {
     ASSERT_EQ(1, state_slot_save(2));
-    const struct { const char *crc_text; int megacd, is32x, rom; } cases[] = {
-        {"00000000\n", 0, 0, 1},  // no checksum known
-        {nullptr, 0, 0, 1},       // no .crc file
-        {"DEADBEEF\n", 1, 0, 1},  // Mega CD games are not checked
-        {"DEADBEEF\n", 0, 1, 1},  // nor 32X games
-        {"DEADBEEF\n", 0, 0, 0},  // nor anything without a ROM
-        {"00abcdef\n", 0, 0, 1},  // hexadecimal in either case
+    const struct { const char *crc_text; int rom; } cases[] = {
+        {"00000000\n", 1},  // no checksum known
+        {nullptr, 1},       // no .crc file
+        {"DEADBEEF\n", 0},  // nothing to check without the game's own
+        {"00abcdef\n", 1},  // hexadecimal in either case
     };
     for (const auto &c : cases) {
         std::string crc = slot_file(2, ".crc");
         std::filesystem::remove(crc);
         if (c.crc_text)
             write_bytes(crc, std::vector<uint8_t>(c.crc_text, c.crc_text + std::strlen(c.crc_text)));
-        fake.megacd = c.megacd;
-        fake.is32x = c.is32x;
         fake.rom = c.rom;
         EXPECT_EQ(1, state_crc_check((states_folder() + "/Sonic.vn2").c_str(), 2)) << (c.crc_text ? c.crc_text : "none");
     }
     EXPECT_TRUE(fake.questions.empty());
 }
 
-TEST_F(Slots, MegaCdAnd32XStatesHaveNoCrcFile)
+// A Mega CD disc (by its data track) and a 32X game (by its CRC) are told apart from a
+// same-named other one as a cartridge is: each keeps its checksum beside its states, and
+// the other's resume point stays byte for byte; a game without a checksum writes none.
+TEST_F(Slots, DiscsAnd32XGamesAreToldApartFromSameNamedOthers)
 {
-    fake.megacd = 1;
-    ASSERT_EQ(1, state_slot_save(1));
-    EXPECT_FALSE(exists(slot_file(1, ".crc")));
-    fake.megacd = 0;
+    const struct {
+        const char *kind, *console, *stem;
+        int megacd, is32x;
+        uint32_t crc;  // the first one's; the other's is one more
+        const char *crc_text;
+    } kinds[] = {{"Mega CD disc", "MegaCD", "Sonic CD", 1, 0, 0x0D15C001, "0D15C001\n"},
+                 {"32X game", "32X", "Knuckles", 0, 1, 0x032C0001, "032C0001\n"}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.kind);
+        game.console = k.console;
+        game.stem = k.stem;
+        fake.megacd = k.megacd;
+        fake.is32x = k.is32x;
+        fake.crc = k.crc;
+        fake.machine.assign(3000, 1);
+        char notice[400];
+        state_save_name_forget();
+        ASSERT_EQ(0, state_save_name_choose(notice, sizeof notice));
+        ASSERT_EQ(1, state_slot_save(STATE_SLOT_RESUME));
+        std::vector<uint8_t> crc_file = read_bytes(slot_file(STATE_SLOT_RESUME, ".crc"));
+        EXPECT_EQ(std::string(crc_file.begin(), crc_file.end()), k.crc_text);
+        std::vector<uint8_t> first = read_bytes(slot_file(STATE_SLOT_RESUME));
+
+        // The other one opens, runs, and closes.
+        state_save_name_forget();
+        fake.crc = k.crc + 1;
+        fake.machine.assign(3000, 2);
+        ASSERT_EQ(1, state_save_name_choose(notice, sizeof notice));
+        EXPECT_EQ(0, state_slot_load(STATE_SLOT_RESUME)) << "nothing of the first one's";
+        ASSERT_EQ(1, state_slot_save(STATE_SLOT_RESUME));
+        EXPECT_EQ(first, read_bytes(slot_file(STATE_SLOT_RESUME)));
+
+        // The first one finds its own again.
+        state_save_name_forget();
+        fake.crc = k.crc;
+        ASSERT_EQ(0, state_save_name_choose(notice, sizeof notice));
+        EXPECT_EQ(1, state_slot_load(STATE_SLOT_RESUME));
+        EXPECT_EQ(std::vector<uint8_t>(3000, 1), fake.machine);
+        // Its slot 3 loaded by another game of the name asks first.
+        ASSERT_EQ(1, state_slot_save(3));
+        fake.crc = k.crc + 1;
+        fake.answer = 0;
+        EXPECT_EQ(0, state_slot_load(3));
+        EXPECT_EQ(1u, fake.questions.size());
+        fake.questions.clear();
+        state_save_name_forget();
+    }
+    fake.megacd = fake.is32x = 0;
     fake.rom = 0;
     ASSERT_EQ(1, state_slot_save(1));
     EXPECT_FALSE(exists(slot_file(1, ".crc")));
+}
+
+// A resume point that cannot be written (here a folder stands where its file goes, as the
+// full disk's failed write does) is told in a box; a slot in a notice.
+TEST_F(Slots, AResumePointThatCannotBeWrittenIsToldInABox)
+{
+    std::filesystem::create_directories(slot_file(STATE_SLOT_RESUME));
+    EXPECT_EQ(0, state_slot_save(STATE_SLOT_RESUME));
+    EXPECT_EQ((std::vector<std::string>{"The resume point could not be written, so this game will not resume where "
+                                        "you left it. Check that the States folder exists, is not read-only, is not "
+                                        "full and that no other program holds the file."}),
+              game.boxes);
+    std::string log_now = log_text();
+    size_t told = log_now.find("The resume point ");
+    ASSERT_NE(std::string::npos, told);
+    EXPECT_NE(std::string::npos, log_now.find("Sonic.vn10 could not be written", told));
+    std::filesystem::create_directories(slot_file(3));
+    game.boxes.clear();
+    EXPECT_EQ(0, state_slot_save(3));
+    EXPECT_TRUE(game.boxes.empty());
+    EXPECT_EQ(std::vector<std::string>{"Could not write slot 3"}, game.notices);
+    // A state that cannot be made at all stays silent.
+    fake.save_fails = 1;
+    EXPECT_EQ(0, state_slot_save(STATE_SLOT_RESUME));
+    EXPECT_TRUE(game.boxes.empty());
 }
 
 TEST_F(Slots, UndoSaveIntoAnEmptySlotRemovesStateAndThumbnail)
@@ -458,6 +526,28 @@ TEST_F(Slots, ARefusedStateIsCalledDamagedOfAnotherVersionOrOfAnotherGame)
         EXPECT_EQ(0, state_load_file((folder + "/chosen.vnstate").c_str(), STATE_SLOT_FILE));
         EXPECT_EQ((std::vector<std::string>{c.slot_notice, c.file_notice}), game.notices) << c.kind;
     }
+}
+
+// A 32X state the library refused is named by what its stream shows, as the main core's
+// are; without the host's look at it, it is of a different version.
+TEST_F(Slots, ARefused32xStateIsNamedByItsCause)
+{
+    fake.is32x = 1;
+    game.console = "32X";
+    static std::vector<uint8_t> seen;
+    state_machine.lib32x_refusal_kind = [](const uint8_t *state, int size) {
+        seen.assign(state, state + size);
+        return (int)CORE_STATE_CUT_SHORT;
+    };
+    std::vector<uint8_t> refused(100, 'q');
+    write_bytes(slot_file(8), refused);
+    EXPECT_EQ(0, state_slot_load(8));
+    EXPECT_EQ(std::vector<std::string>{"Slot 8 is cut short or was saved by another game"}, game.notices);
+    EXPECT_EQ(refused, seen);
+    state_machine.lib32x_refusal_kind = nullptr;
+    game.notices.clear();
+    EXPECT_EQ(0, state_slot_load(8));
+    EXPECT_EQ(std::vector<std::string>{"Slot 8 was saved by a different version"}, game.notices);
 }
 
 TEST_F(Slots, RefusedThirtyTwoXLoadPutsTheRunningGameBack)

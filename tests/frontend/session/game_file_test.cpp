@@ -146,6 +146,22 @@ TEST(GameFileRead, RefusalsNameTheirReasonAndACutGameIsTold)
         std::remove(r.file);
     }
 
+    // Discs, sheets and archives: each refused with its true cause, never read as a cartridge.
+    for (const game_file_cases::SetRefusal &r : game_file_cases::set_refusals("gfr_")) {
+        SCOPED_TRACE(r.files[0].name);
+        ASSERT_TRUE(game_file_cases::write_set("", r));
+        EXPECT_EQ(rom_load_game(r.files[0].name.c_str()), 0);
+        EXPECT_EQ(std::string(rom_load_error()), r.reason);
+        game_file_cases::remove_set("", r);
+    }
+    // A cartridge's own sheet beside it that names a missing file is no fault of the
+    // cartridge's: it loads.
+    put("gfr_cart.md", game_file_cases::md_game(0x8000));
+    put("gfr_cart.cue", game_file_cases::text("FILE \"gfr_cart (Track 2).wav\" WAVE\n  TRACK 02 AUDIO\n"));
+    EXPECT_EQ(rom_load_game("gfr_cart.md"), 1) << rom_load_error();
+    std::remove("gfr_cart.md");
+    std::remove("gfr_cart.cue");
+
     ASSERT_TRUE(sparse_file("gfr_100mb.bin", 100l * 1024 * 1024));
     ASSERT_EQ(rom_load_game("gfr_100mb.bin"), 1) << rom_load_error();
     EXPECT_EQ(cart_rom_size(), (uint32_t)MD_ROM_CAPACITY);

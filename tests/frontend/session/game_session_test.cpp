@@ -934,6 +934,30 @@ TEST_F(GameOpenMedia, ASheetThatLoadedNoDiscIsAFailedDisc)
               f.log.end());
 }
 
+// A sheet too short to be read as a cartridge, refused by the loader for its missing track,
+// is a failed disc just as a longer one is; a disc image refused for what it holds is told
+// by the loader's reason, even after a Mega CD game.
+TEST_F(GameOpenMedia, ARefusedSheetOrImageNamesItsCause)
+{
+    f.paths["C:\\cd\\short.cue"] = 1;
+    f.load_ok = 0;
+    console_model = 0x84;
+    e.cue_file = "short.bin";
+    EXPECT_EQ(game_open("C:\\cd\\short.cue"), 0);
+    ASSERT_EQ(f.boxes.size(), 1u);
+    EXPECT_EQ(f.boxes[0].find("Could not read this disc:\n\nC:\\cd\\short.cue\n\nThe sheet asks for this file, which "
+                              "is not in the same folder:\nshort.bin\n\n"),
+              0u)
+        << f.boxes[0];
+    e.cue_file = nullptr;
+    f.boxes.clear();
+    f.paths["C:\\cd\\long.iso"] = 1;
+    core_binding_ops.disc_refusal = [] { return "The disc is longer than 99 minutes, more than a CD holds."; };
+    EXPECT_EQ(game_open("C:\\cd\\long.iso"), 0);
+    EXPECT_EQ(f.boxes, (std::vector<std::string>{"Could not load:\n\nC:\\cd\\long.iso\n\nThe disc is longer than 99 "
+                                                 "minutes, more than a CD holds."}));
+}
+
 }  // namespace
 
 // ---- The order of the set-up and of the close ----------------------------------------------

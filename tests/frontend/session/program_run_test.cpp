@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "mcd_test_disc.h"
 #include "win32_program.h"
 #include "win32_screenshot.h"
 
@@ -382,6 +383,122 @@ TEST(ProgramRun, SavesAndSettingsSurviveOtherGamesDamagedFilesAndKills)
     for (const auto &f : theirs) EXPECT_EQ(read_file(f.first), f.second) << f.first;
 }
 
+// A settings file in UTF-16 without its byte-order mark keeps its lists and is kept as
+// .bak, and so is one the program wrote that ends before its lists; each start says so in
+// a box.
+TEST(ProgramRun, SettingsInUnmarkedUtf16OrCutBeforeTheirListsAreKeptAndTold)
+{
+    std::string rom = "Z:" + std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
+    for (char &c : rom)
+        if (c == '/') c = '\\';
+    std::string dir = private_copy("session_settings_shapes");
+    std::string ini_text = std::string("[general]\r\nlog=1\r\nautosave=0\r\n") + gdi_renderer +
+                           "scale=2\r\n[folders]\r\ncount=1\r\ndir0=C:\\Games\r\n[favorites]\r\ncount=1\r\n"
+                           "game0=C:\\Games\\a.md\r\n";
+    std::string utf16;
+    for (char c : ini_text) utf16 += std::string(1, c) + '\0';
+    write_bytes(dir + "vantrel.ini", utf16);
+    DeleteFileA((dir + "vantrel.ini.bak").c_str());
+    std::string log = run_once(dir, "-x \"" + rom + "\"", true, 10, {});
+    EXPECT_EQ(read_file(dir + "vantrel.ini.bak"), utf16);
+    EXPECT_NE(log.find("Message box \"Vantrel\": The settings file is in UTF-16 without the mark"), std::string::npos)
+        << log;
+    std::string written = read_file(dir + "vantrel.ini");
+    EXPECT_NE(written.find("\r\ndir0=C:\\Games\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\r\ngame0=C:\\Games\\a.md\r\n"), std::string::npos) << written;
+
+    // The program's own file, ending before its game folders.
+    size_t lists = written.find("[folders]");
+    ASSERT_NE(lists, std::string::npos);
+    std::string cut = written.substr(0, lists);
+    write_bytes(dir + "vantrel.ini", cut);
+    log = run_once(dir, "-x \"" + rom + "\"", true, 10, {});
+    EXPECT_EQ(read_file(dir + "vantrel.ini.bak"), cut);
+    EXPECT_NE(log.find("Message box \"Vantrel\": The settings file could not be read whole"), std::string::npos) << log;
+}
+
+// A resume point that cannot be written when the game closes (a folder stands where its
+// file goes, as a full disk refuses the write) is told in a box after the window has gone.
+TEST(ProgramRun, AResumePointThatCannotBeWrittenAtExitIsTold)
+{
+    std::string rom = "Z:" + std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
+    for (char &c : rom)
+        if (c == '/') c = '\\';
+    std::string dir = private_copy("session_states_full");
+    for (const char *sub : {"States", "States\\MegaDrive", "States\\MegaDrive\\sega-logo",
+                            "States\\MegaDrive\\sega-logo\\sega-logo.vn10"})
+        CreateDirectoryA((dir + sub).c_str(), nullptr);
+    write_bytes(dir + "vantrel.ini", std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=2\r\n") +
+                                         gdi_renderer);
+    std::string exe = dir + VANTREL_EXE;
+    std::string cmd = "\"" + exe + "\" -x \"" + rom + "\"";
+    std::string log_path = dir + "Logs\\vantrel.log";
+    DeleteFileA(log_path.c_str());
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+    HWND hwnd = wait_main_window(pi);
+    ASSERT_NE(hwnd, nullptr);
+    run_for_frames(log_path, 30);
+    PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel", 200);
+    EXPECT_NE(box, nullptr) << "no box at the close";
+    std::string log = read_file(log_path);
+    if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(process_end(pi), 0u);
+    EXPECT_NE(log.find("Message box \"Vantrel\": The resume point could not be written"), std::string::npos) << log;
+    RemoveDirectoryA((dir + "States\\MegaDrive\\sega-logo\\sega-logo.vn10").c_str());
+}
+
+// Two files of one name, opened one after the other, each keep their own resume point: the
+// second one's saves go by a name with its checksum, and the first one's resume point stays
+// byte for byte. games: the two files; their console folder and stem.
+static void same_named_games_keep_their_resume_points(const std::string &dir, const std::string (&games)[2],
+                                                      const std::string &console, const std::string &stem)
+{
+    test_folder_remove(dir + "States");
+    write_bytes(dir + "vantrel.ini", std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=2\r\n") +
+                                         gdi_renderer);
+    std::string own = dir + "States\\" + console + "\\" + stem + "\\" + stem + ".vn10";
+    std::string log = run_once(dir, "-x \"" + games[0] + "\"", false, 60, {});
+    std::string first = read_file(own);
+    ASSERT_FALSE(first.empty()) << log;
+    EXPECT_FALSE(read_file(own + ".crc").empty());
+    log = run_once(dir, "-x \"" + games[1] + "\"", false, 60, {});
+    size_t named = log.find("this game saves as " + stem + " [");
+    ASSERT_NE(named, std::string::npos) << log;
+    std::string name = log.substr(named + 19, stem.size() + 11);
+    EXPECT_FALSE(read_file(dir + "States\\" + console + "\\" + name + "\\" + name + ".vn10").empty()) << name;
+    EXPECT_TRUE(read_file(own) == first) << "the first one's resume point";
+    // The first one opens again on its own point.
+    log = run_once(dir, "-x \"" + games[0] + "\"", false, 30, {});
+    EXPECT_EQ(log.find("this game saves as"), std::string::npos) << log;
+}
+
+#ifdef VANTREL_MCD_BIOS
+TEST(ProgramRun, TwoSameNamedDiscsKeepEachTheirResumePoint)
+{
+    std::string dir = private_copy("session_same_discs");
+    CreateDirectoryA((dir + "BIOS").c_str(), nullptr);
+    for (const char *region : {"U", "E", "J"}) {
+        std::string name = std::string("bios_CD_") + region + ".bin";
+        std::string from = std::string(VANTREL_MCD_BIOS) + "/" + name;
+        write_bytes(dir + "BIOS\\" + name, read_file(from));
+    }
+    std::string games[2];
+    for (int k = 0; k < 2; k++) {
+        std::string folder = dir + (k ? "B" : "A");
+        CreateDirectoryA(folder.c_str(), nullptr);
+        std::vector<uint8_t> iso = mcd_disc_iso(64);
+        if (k) iso[3 * 2048 + 100] ^= 0x5A;  // another disc: its data track differs
+        write_bytes(folder + "\\game.iso", std::string(iso.begin(), iso.end()));
+        games[k] = folder + "\\game.iso";
+    }
+    same_named_games_keep_their_resume_points(dir, games, "MegaCD", "game");
+}
+#endif
+
 // Wide paths of the test: a UTF-8 text in UTF-16, and a file read or written through it.
 static std::wstring wide(const std::string &utf8)
 {
@@ -571,6 +688,29 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
     EXPECT_NE(log.find("32X: the 32X is on after"), std::string::npos) << log;
     EXPECT_NE(log.find("32X: closed"), std::string::npos) << log;
     EXPECT_GE(seen.size(), 4u) << "the still picture has several colours";
+}
+#endif
+
+#ifdef X32_DRAW_CART
+// Two 32X cartridges of one name, in the core library.
+TEST(ProgramRun, TwoSameNamed32xGamesKeepEachTheirResumePoint)
+{
+    std::string dir = private_copy("session_same_32x");
+    CreateDirectoryA((dir + "Plugins").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((own_folder() + KESTRUNE_DLL).c_str(), (dir + "Plugins\\kestrune_libretro-64.dll").c_str(),
+                          FALSE));
+    std::string cart = read_file(X32_DRAW_CART);
+    ASSERT_FALSE(cart.empty());
+    std::string games[2];
+    for (int k = 0; k < 2; k++) {
+        std::string folder = dir + (k ? "B" : "A");
+        CreateDirectoryA(folder.c_str(), nullptr);
+        std::string image = cart;
+        if (k) image[image.size() - 1] ^= 0x5A;  // another game: its checksum differs
+        write_bytes(folder + "\\x32_draw.32x", image);
+        games[k] = folder + "\\x32_draw.32x";
+    }
+    same_named_games_keep_their_resume_points(dir, games, "32X", "x32_draw");
 }
 #endif
 

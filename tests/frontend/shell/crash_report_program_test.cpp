@@ -2,6 +2,7 @@
 // minidump with crash_report on, the log's line alone with it off, and the environment
 // lines at the top of the log.
 #include "win32_folder.h"
+#include "win32_program.h"
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -173,7 +174,7 @@ TEST_F(FaultingRun, ReportOnWritesTheReportAndDumpOverTheLastOnesAndTheLogTellsT
 
 TEST_F(FaultingRun, ReportOffLeavesNoFilesAndLogsTheCode)
 {
-    write_file(dir + "\\vantrel.ini", "[general]\r\nlog=1\r\ncrash_report=0\r\n");
+    write_file(dir + "\\vantrel.ini", "[general]\r\nlog=1\r\ndefaults_rev=6\r\ncrash_report=0\r\n");
     run_until_it_faults();
     EXPECT_FALSE(exists(dir + "\\Logs\\vantrel-crash.txt"));
     EXPECT_FALSE(exists(dir + "\\Logs\\vantrel-crash.dmp"));
@@ -181,6 +182,49 @@ TEST_F(FaultingRun, ReportOffLeavesNoFilesAndLogsTheCode)
     int crash_lines = 0;
     for (const std::string &t : log) crash_lines += t == "CRASH: exception C0000005";
     EXPECT_EQ(crash_lines, 1);
+}
+
+// With the settings as they come, a crash writes its report, and the next start says in a
+// box that the program ended abnormally and where the report is; the start after that says
+// nothing more.
+TEST_F(FaultingRun, ByDefaultTheReportIsWrittenAndTheNextStartSaysSo)
+{
+    write_file(dir + "\\vantrel.ini", "[general]\r\nlog=1\r\n[video]\r\nrenderer=0\r\n");
+    run_until_it_faults();
+    EXPECT_TRUE(exists(dir + "\\Logs\\vantrel-crash.txt"));
+    EXPECT_TRUE(exists(dir + "\\Logs\\vantrel-crash.new"));
+
+    for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        std::string cmd = "\"" + exe + "\"";
+        ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
+        HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel", run == 0 ? 200 : 40);
+        if (run == 0) {
+            EXPECT_NE(box, nullptr) << "no box at the start after the crash";
+            std::string log = test_read_file(dir + "\\Logs\\vantrel.log");
+            EXPECT_NE(log.find("Message box \"Vantrel\": Vantrel ended abnormally the last time it ran. A report of the "
+                               "crash was written to:"),
+                      std::string::npos)
+                << log;
+        } else {
+            EXPECT_EQ(box, nullptr) << "told once";
+        }
+        if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+        HWND main = nullptr;
+        for (int i = 0; i < 200 && !main; i++) {
+            main = test_program_main_window(pi.dwProcessId);
+            if (!main) Sleep(50);
+        }
+        if (main) PostMessageA(main, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        EXPECT_FALSE(exists(dir + "\\Logs\\vantrel-crash.new"));
+    }
+    EXPECT_TRUE(exists(dir + "\\Logs\\vantrel-crash.txt")) << "the report stays";
 }
 
 }  // namespace

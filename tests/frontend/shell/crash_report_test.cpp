@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 TEST(CrashReport, LinesInOrderWithTheModuleAndItsOffset)
@@ -55,4 +57,24 @@ TEST(CrashReport, HandlerIsClaimedOncePerProcess)
     EXPECT_EQ(crash_report_claim(), 1);
     EXPECT_EQ(crash_report_claim(), 0);
     EXPECT_EQ(crash_report_claim(), 0);
+}
+
+// The start after a crash tells of it once, naming the report; a start after a run that
+// ended well says nothing.
+TEST(CrashReport, TheNextStartTellsOfTheCrashOnceAndNamesTheReport)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "vantrel-crash-notice";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string logs = dir.generic_string();
+    char text[700] = "";
+    EXPECT_EQ(crash_report_next_start_notice(logs.c_str(), text, sizeof text), 0);
+    for (const char *name : {"vantrel-crash.txt", CRASH_REPORT_MARKER})
+        if (FILE *f = std::fopen((dir / name).string().c_str(), "wb")) std::fclose(f);
+    ASSERT_EQ(crash_report_next_start_notice(logs.c_str(), text, sizeof text), 1);
+    EXPECT_EQ(std::string(text), "Vantrel ended abnormally the last time it ran. A report of the crash was written to:\n" +
+                                     logs + "\\vantrel-crash.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir / CRASH_REPORT_MARKER));
+    EXPECT_EQ(crash_report_next_start_notice(logs.c_str(), text, sizeof text), 0) << "once";
+    std::filesystem::remove_all(dir);
 }

@@ -93,7 +93,7 @@ TEST_F(SettingsFileTest, FirstRunWritesTheDefaultLayout)
         "osd", "directories", "folders", "recent", "favorites", "history"};
     EXPECT_EQ(titled, with_title);
 
-    for (const char *line : {"browser_layout_rev=2", "searchbar_rev=1", "rev=10", "defaults_rev=5",
+    for (const char *line : {"browser_layout_rev=2", "searchbar_rev=1", "rev=10", "defaults_rev=6",
                              "opll_default_nuked=1", "options_rev=1", "accent_rev=4", "cursor_idle_rev=1",
                              "fast_forward_ratio=4", "messages_shown=3", "lowpass_percent=60",
                              "ym2413_mode=2", "lock_ups=1", "x=-32000", "file9=", "plain_count=0",
@@ -304,6 +304,9 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadWholeIsKeptAsABackup)
     } cases[] = {
         {"cut in a list", "[video]\r\nscale=3\r\n[favorites]\r\ncount=3\r\ngame0=C:\\a.md\r\ngame1=C:\\b"},
         {"no section at all", std::string("\x00\x01garbage\x02", 10)},
+        // What the program wrote, ending before the game folders and the favourites.
+        {"cut before its lists", ";---------------------------------\r\n; Vantrel Configuration File\r\n"
+                                 ";---------------------------------\r\n\r\n[video]\r\nscale=3\r\n[general]\r\nlog=1\r\n"},
     };
     for (const auto &c : cases) {
         write_file(ini, c.bytes);
@@ -318,6 +321,36 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadWholeIsKeptAsABackup)
         while (favorites_count())
             favorites_set(favorites_item(0), 0);
     }
+}
+
+// UTF-16 without its byte-order mark is read as such, and kept as a backup with a word
+// for the user, since the guess could be wrong; a hand-written file without lists is whole.
+TEST_F(SettingsFileTest, UnmarkedUtf16IsReadAndKeptAsABackup)
+{
+    const std::string text = "[video]\r\nscale=3\r\n[folders]\r\ncount=1\r\ndir0=C:\\Games\r\n"
+                             "[favorites]\r\ncount=1\r\ngame0=C:\\Games\\sonic.md\r\n";
+    for (bool big : {false, true}) {
+        std::string bytes = utf16_of(text, big).substr(2);
+        write_file(ini, bytes);
+        std::remove((ini + ".bak").c_str());
+        settings_load();
+        EXPECT_EQ(app_settings.scale, 3) << big;
+        EXPECT_STREQ(app_settings.game_folders[0], "C:\\Games") << big;
+        EXPECT_TRUE(favorites_contains("C:\\Games\\sonic.md")) << big;
+        EXPECT_EQ(read_file(ini + ".bak"), bytes) << big;
+        EXPECT_NE(std::string(settings_load_problem()).find("in UTF-16 without the mark that tells its encoding. It "
+                                                            "was read as such, and a copy of it is kept as "),
+                  std::string::npos)
+            << settings_load_problem();
+        settings_load_problem_forget();
+        while (favorites_count())
+            favorites_set(favorites_item(0), 0);
+    }
+    write_file(ini, "[general]\r\nlog=1\r\n");
+    std::remove((ini + ".bak").c_str());
+    settings_load();
+    EXPECT_STREQ(settings_load_problem(), "");
+    EXPECT_FALSE(file_exists(ini + ".bak"));
 }
 
 TEST_F(SettingsFileTest, ListsReadBackWithTheirLimits)
