@@ -533,6 +533,7 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
     ASSERT_GE(fps.size(), 11u);
     double mean = 0;
     for (size_t i = fps.size() - 10; i < fps.size(); i++) mean += fps[i] / 10.0;
+    RecordProperty("fps_32x", std::to_string(mean));
     EXPECT_GE(mean, 59.0);
     EXPECT_LE(mean, 61.0);
     // The picture: the colours of the client area.
