@@ -1,6 +1,7 @@
 // Defaults, clamps and file-revision migrations of the core's options.
 #include "config.h"
 
+#include <cstdio>
 #include <cstring>
 
 CoreConfig core_config;
@@ -47,8 +48,11 @@ struct KeyReader {
         long v;
         if (!read || !read(context, section, key, &v))
             return fallback;
-        if ((v < lo || v > hi) && note)
-            note(context, section, key, v, lo, hi);
+        if ((v < lo || v > hi) && note) {
+            char allowed[48];
+            std::snprintf(allowed, sizeof allowed, "%ld to %ld", lo, hi);
+            note(context, section, key, v, allowed);
+        }
         if (v < lo)
             return lo;
         if (v > hi)
@@ -112,6 +116,8 @@ void core_config_read_noting(CoreConfig* c, CoreConfigKeyReader reader, void* co
             c->console = (uint8_t)v;
             break;
         default:
+            if (k.note)
+                k.note(k.context, "system", "console", v, "0, 1, 2, 3, 16, 32, 33, 64 or 128");
             c->console = 0;
             break;
         }

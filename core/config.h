@@ -62,8 +62,9 @@ void core_config_set_defaults(CoreConfig* config);
 // Fills every field from the settings file through reader: absent keys take their defaults,
 // present ones are clamped and converted, then the file-revision migrations are applied.
 void core_config_read(CoreConfig* config, CoreConfigKeyReader reader, void* context);
-// The same, telling note of every value outside its range before it is clamped.
-typedef void (*CoreConfigRangeNote)(void* context, const char* section, const char* key, long value, long lo,
-                                    long hi);
+// The same, telling note of every value outside its range before it is clamped (or, for a
+// key with a set of values, read as its default); allowed describes the values it takes.
+typedef void (*CoreConfigRangeNote)(void* context, const char* section, const char* key, long value,
+                                    const char* allowed);
 void core_config_read_noting(CoreConfig* config, CoreConfigKeyReader reader, void* context,
                              CoreConfigRangeNote note);

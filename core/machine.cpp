@@ -156,6 +156,7 @@ void m68k_set_debug_hook(CpuDebugHook hook)
 
 void bus_setup_memory_maps(void)
 {
+    mdcart_hw_clear();
     if (model_is_md_family(console_model))
         setup_md_family_map();
     else

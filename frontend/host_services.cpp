@@ -12,6 +12,7 @@
 #include "core/host.h"
 #include "frame_runner.h"
 #include "machine.h"
+#include "ops/lib32x_ops.h"
 #include "runloop.h"
 #include "sound_chips/bandbuf.h"
 #include "sound_chips/sn76489.h"
@@ -21,12 +22,12 @@
 
 // ---- Frame rate ---------------------------------------------------------------------
 
-int (*lib32x_frame_rate_hook)(double *rate);
-
 double runloop_frame_rate(void)
 {
-    double rate = 0;
-    if (lib32x_frame_rate_hook && lib32x_frame_rate_hook(&rate) && rate > 0) return rate;
+    if (lib32x_ops.active()) {
+        double rate = lib32x_ops.frame_rate();
+        if (rate > 0) return rate;
+    }
     if (core_audio_state.frame_rate > 1) return core_audio_state.frame_rate;
     if (system_clock_hz && vdp.frame_lines) return (double)system_clock_hz / (vdp.frame_lines * 3420.0);
     return 60.0;

@@ -16,6 +16,7 @@
 #include "devices/input_hotplug.h"
 #include "log.h"
 #include "main_window.h"
+#include "machine.h"
 #include "main_window_logic.h"
 #include "menus.h"
 #include "notify.h"
@@ -400,7 +401,7 @@ static int prefilter(const MSG *m)
     k.alt = GetKeyState(VK_MENU) < 0;
     k.shift = GetKeyState(VK_SHIFT) < 0;
     k.game_running = game_is_running();
-    k.pico_running = 0;
+    k.pico_running = game_is_running() && console_model == MODEL_PICO;
     k.focus_is_edit = focus_is_edit();
     return accelerator_prefilter(&k);
 }

@@ -86,7 +86,7 @@ static struct Bind {
         platform_ops_bind();        // platform_ops_win32.cpp
         notice_ops_bind();          // notify.cpp
         core_binding_bind();        // game_session_core.cpp: core_binding_ops, core_frame_ops, the machine resets
-        audio_output_ops_bind();    // sound_output_win32.cpp
+        audio_output_ops_bind();    // sound_output.cpp
         video_ops_bind();           // video_ops_win32.cpp
         window_ops_bind();          // main_window_win32.cpp
         runloop_ops_bind();         // runloop_win32.cpp

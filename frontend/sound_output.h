@@ -1,4 +1,4 @@
-// The program's sound output for the running game (sound_output_win32.cpp): the rate
+// The program's sound output for the running game (sound_output.cpp): the rate
 // it must run at, the device opened for that rate, and the output effects of the
 // settings. It also fills the shell's sound group (audio_output_ops_bind).
 #pragma once

@@ -11,7 +11,5 @@ struct SoundReinitSteps {
 };
 extern SoundReinitSteps sound_reinit_steps;
 
-// The rate: the 32X core library's while a 32X game runs at a positive one, else the
-// rate the game forces, else [audio] sample_rate.
-int sound_reinit_rate(void);
+// At the sound output's rate (output_sample_rate).
 void sound_reinit_for_game(void);

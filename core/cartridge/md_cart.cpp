@@ -360,6 +360,13 @@ void ssf_page(uint32_t address, uint32_t data) {
 
 }  // namespace
 
+void mdcart_hw_clear(void) {
+    std::memset(&md_cart.hw, 0, sizeof md_cart.hw);
+    md_cart.hw.time_write = mem68k_write8_unused;
+    md_cart.special = 0;
+    svp_record = nullptr;
+}
+
 void mdcart_hw_init(void) {
     mirror_rom();
     for (uint32_t bank = 0x00; bank <= 0x3F; ++bank)

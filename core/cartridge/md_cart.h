@@ -60,6 +60,9 @@ uint16_t** cart_saved_bank0(void);     // where the cartridge's bank-$00 base is
 void mdcart_init(void);
 void mdcart_reset(int hard);
 
+// No cartridge: the $A130xx handlers ignore writes and read open bus, no add-on is fitted.
+// Every machine set-up starts from here, so nothing of the last game's cartridge stays.
+void mdcart_hw_clear(void);
 void mdcart_hw_init(void);
 void mdcart_hw_reset(int hard);
 // The cartridge block of a save state. Its size follows from the fitted hardware (the

@@ -518,6 +518,9 @@ RETRO_API bool retro_load_game(const retro_game_info* info)
                                          "Invalid CD image\n", "Missing BIOS\n"};
     if (loaded >= -4 && loaded <= -1) {
         lumo_log(RETRO_LOG_ERROR, "%s", errors[-loaded - 1]);
+        // The one refusal the player can mend is shown on screen too.
+        if (loaded == -4)
+            emu_status_msg("Missing BIOS");
         return false;
     }
 

@@ -8,6 +8,7 @@
 const char CONSOLE_MEGA_DRIVE[] = "Mega Drive / Genesis";
 const char CONSOLE_MEGA_CD[] = "Mega CD / Sega CD";
 const char CONSOLE_PICO[] = "Sega Pico";
+const char CONSOLE_32X[] = "32X";
 const char CONSOLE_ARCHIVE[] = "Archive";
 
 namespace {
@@ -17,7 +18,7 @@ const struct {
 } extension_consoles[] = {
     {"md", CONSOLE_MEGA_DRIVE}, {"gen", CONSOLE_MEGA_DRIVE}, {"bin", CONSOLE_MEGA_DRIVE},
     {"smd", CONSOLE_MEGA_DRIVE}, {"mdx", CONSOLE_MEGA_DRIVE}, {"68k", CONSOLE_MEGA_DRIVE},
-    {"32x", "32X"}, {"sms", "Master System"}, {"gg", "Game Gear"}, {"sg", "SG-1000"},
+    {"32x", CONSOLE_32X}, {"sms", "Master System"}, {"gg", "Game Gear"}, {"sg", "SG-1000"},
     {"cue", CONSOLE_MEGA_CD}, {"iso", CONSOLE_MEGA_CD}, {"chd", CONSOLE_MEGA_CD},
     {"zip", CONSOLE_ARCHIVE}, {"gz", CONSOLE_ARCHIVE}, {"7z", CONSOLE_ARCHIVE},
 };
@@ -71,6 +72,19 @@ int pico_header_check(const uint8_t *buffer, int length)
     return 0;
 }
 
+int header_32x_check(const uint8_t *buffer, int length)
+{
+    return length >= 0x108 && !std::memcmp(buffer + 0x100, "SEGA 32X", 8);
+}
+
+const char *header_console_name(const char *console, const uint8_t *buffer, int length)
+{
+    if (length < PICO_HEAD_MIN) return console;
+    if (pico_header_check(buffer, length)) return CONSOLE_PICO;
+    if (header_32x_check(buffer, length)) return CONSOLE_32X;
+    return console;
+}
+
 const char *archive_reader_console_name(const ArchiveReader *reader, const char *path, int read_header)
 {
     void *archive = reader->open(path);
@@ -97,7 +111,7 @@ const char *archive_reader_console_name(const ArchiveReader *reader, const char 
     if (read_header && result == CONSOLE_MEGA_DRIVE) {
         uint8_t head[PICO_HEAD_BYTES];
         int got = reader->extract(archive, chosen, head, sizeof head);
-        if (got >= PICO_HEAD_MIN && pico_header_check(head, got)) result = CONSOLE_PICO;
+        result = header_console_name(result, head, got);
     }
     reader->close(archive);
     return result;
@@ -124,7 +138,7 @@ const char *pico_check_file(const char *console, const char *path)
     if (!console || std::strcmp(console, CONSOLE_MEGA_DRIVE) != 0) return console;
     uint8_t head[PICO_HEAD_BYTES];
     int got = browser_system.read_head_shared(path, head, sizeof head);
-    return got >= PICO_HEAD_MIN && pico_header_check(head, got) ? CONSOLE_PICO : console;
+    return header_console_name(console, head, got);
 }
 
 const char *extension_after_dot(const char *path)

@@ -5,6 +5,7 @@
 extern const char CONSOLE_MEGA_DRIVE[];  // "Mega Drive / Genesis"
 extern const char CONSOLE_MEGA_CD[];     // "Mega CD / Sega CD"
 extern const char CONSOLE_PICO[];        // "Sega Pico"
+extern const char CONSOLE_32X[];         // "32X"
 extern const char CONSOLE_ARCHIVE[];     // "Archive": contents not known
 
 // Extension without its dot, ignoring case; null for an unknown one.
@@ -23,6 +24,13 @@ const char *archive_reader_console_name(const ArchiveReader *reader, const char 
 int pico_header_check(const uint8_t *buffer, int length);
 constexpr int PICO_HEAD_BYTES = 784;
 constexpr int PICO_HEAD_MIN = 272;
+// "SEGA 32X" at 0x100: the header the game opening hands to the 32X library.
+int header_32x_check(const uint8_t *buffer, int length);
+// The console a Mega Drive file's first bytes name: "Sega Pico", "32X", else console
+// (also for fewer than PICO_HEAD_MIN bytes).
+const char *header_console_name(const char *console, const uint8_t *buffer, int length);
+// A "Mega Drive / Genesis" file's console from its first PICO_HEAD_BYTES bytes; any
+// other console unchanged.
 const char *pico_check_file(const char *console, const char *path);
 
 // The console of any game file for game opening; null when none plays it.

@@ -52,7 +52,9 @@ int pico_check_thread(void *block)
         if (job->generation != game_list.generation.load()) break;
         const char *console = is_archive(r[i].path) ? archive_console_name(r[i].path, 1)
                                                      : pico_check_file(CONSOLE_MEGA_DRIVE, r[i].path);
-        r[i].is_pico = !std::strcmp(console, CONSOLE_PICO);
+        r[i].answer = !std::strcmp(console, CONSOLE_PICO) ? PICO_CHECK_PICO
+                      : !std::strcmp(console, CONSOLE_32X) ? PICO_CHECK_32X
+                                                           : PICO_CHECK_MEGA_DRIVE;
     }
     if (job->generation != game_list.generation.load() || !browser_system.post_pico_result(job)) std::free(job);
     return 0;
@@ -67,22 +69,25 @@ void browser_on_pico_check_result(void *block)
         game_list_cache_save();
         return;
     }
-    int found = 0;
+    int renamed = 0;
     PicoCheckRecord *r = pico_check_records(job);
     for (int i = 0; i < job->count; i++) {
         if (r[i].index < 0 || r[i].index >= game_list.count) continue;
         GameListEntry &e = game_list.entries[r[i].index];
         if (std::strncmp(e.path, r[i].path, sizeof e.path)) continue;
         e.console_settled = 1;
-        if (r[i].is_pico) {
+        if (r[i].answer == PICO_CHECK_PICO) {
             std::strcpy(e.console, CONSOLE_PICO);
             if (!e.genre[0]) std::strcpy(e.genre, "Educational");
-            found++;
+            renamed++;
+        } else if (r[i].answer == PICO_CHECK_32X) {
+            std::strcpy(e.console, CONSOLE_32X);
+            renamed++;
         }
     }
     std::free(job);
     game_list_cache_save();
-    if (!found || !game_list_view_hooks.list_window_exists()) return;
+    if (!renamed || !game_list_view_hooks.list_window_exists()) return;
     if (game_list_view_hooks.filter_combos_exist()) game_list_view_hooks.fill_filter_combos();
     game_list_view_hooks.apply_filters();
 }

@@ -1,13 +1,15 @@
 // The Sega Pico check: a thread reads the headers of the files a build could not settle
-// and posts the answers to the main window (WM_APP+43), whose handler applies them.
+// and posts the answers to the main window (WM_APP+43), whose handler applies them. A
+// header that says "SEGA 32X" names the 32X, as the game opening does.
 #pragma once
 #include <cstdint>
 
 struct PicoCheckRecord {
     int32_t index;  // into the entries of the game list
     char path[512];
-    uint8_t is_pico;
+    uint8_t answer;  // PicoCheckAnswer
 };
+enum PicoCheckAnswer : uint8_t { PICO_CHECK_MEGA_DRIVE = 0, PICO_CHECK_PICO = 1, PICO_CHECK_32X = 2 };
 struct PicoCheckJob {
     uint32_t generation;
     int32_t count;  // records that follow the block

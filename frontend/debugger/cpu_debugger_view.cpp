@@ -35,19 +35,10 @@ bool blank(const char *text) { return !text || !text[0]; }
 }  // namespace
 
 uint32_t cpu_debugger_find_start(uint32_t pc) {
-    if (shown_sh2()) return pc - 8;
-    char text[M68K_DISASM_TEXT];
-    for (uint32_t back = 24; back >= 2; back -= 2) {
-        if (back > pc) continue;
-        uint32_t at = pc - back;
-        int count = 0;
-        while (at < pc && count < 64) {
-            at += m68k_disassemble(at, text);
-            count++;
-        }
-        if (at == pc && count >= 2) return pc - back;
-    }
-    return pc;
+    // 68000 code cannot be decoded backwards: words before pc that decode into instructions
+    // ending at pc may be the middle of other instructions or data, shown as nonsense. Its
+    // pane starts at pc; the SH-2's instructions are all one word long.
+    return shown_sh2() ? pc - 8 : pc;
 }
 
 uint32_t cpu_debugger_length(uint32_t address) {

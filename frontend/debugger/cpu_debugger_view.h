@@ -7,9 +7,8 @@
 
 #include "cpu_debugger.h"
 
-// The top address of the code pane that puts pc in view: for the 68000 a start up to
-// 24 bytes before pc from which at least two instructions end exactly at pc (pc itself
-// when none does), for an SH-2 pc - 8.
+// The top address of the code pane that puts pc in view: for the 68000 pc itself, for an
+// SH-2 pc - 8.
 uint32_t cpu_debugger_find_start(uint32_t pc);
 // The length of the shown CPU's instruction at address (2 for an SH-2).
 uint32_t cpu_debugger_length(uint32_t address);

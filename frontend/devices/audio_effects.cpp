@@ -22,9 +22,11 @@ void audio_effects_defaults(void)
 
 void audio_set_stereo_width(int percent) { audio_effects.stereo_width = effects_clamp_int(percent, 0, 300); }
 
+int audio_crossfeed_weight(int level) { return effects_crossfeed_weight[effects_clamp_int(level, 0, 3)]; }
+
 void audio_set_crossfeed(int level)
 {
-    audio_effects.crossfeed_weight = effects_crossfeed_weight[effects_clamp_int(level, 0, 3)];
+    audio_effects.crossfeed_weight = audio_crossfeed_weight(level);
     audio_effects.crossfeed_reset = 1;
 }
 

@@ -30,6 +30,8 @@ void audio_take_peaks(int *left, int *right);
 
 // The stereo-width setting (0-3) as a percentage; other values give 100.
 int audio_stereo_width_percent(int setting);
+// The share of the opposite channel (in 1/256) of a crossfeed level, clamped to 0-3.
+int audio_crossfeed_weight(int level);
 
 // Tone stage in place, at the sound output's rate (a rate of 0 lets the bass
 // filter follow its input exactly).

@@ -36,8 +36,13 @@ static void key_name(int vk, char *out, size_t size)
     if (!out[0]) std::snprintf(out, size, "(Unassigned)");
 }
 
-static int shown_device(void) { return controls_state.edit.binding.device_index; }
 static int device_is_pad(int device) { return device >= 0 && device <= 11; }
+
+int controls_shown_device(void)
+{
+    // A stored pad that is not plugged in shows as "Keyboard Only": the keys are what acts.
+    return controls_state.device_not_listed ? -1 : controls_state.edit.binding.device_index;
+}
 
 int controls_model_for_pad_type(int pad_type)
 {
@@ -123,7 +128,7 @@ int controls_learn_tick(int foreground)
         l.last_countdown = secs;
         changed = 1;
     }
-    int device = shown_device();
+    int device = controls_shown_device();
     if ((int32_t)(now_ms() - l.deadline) >= 0) {
         PadButtonMask stuck = device_is_pad(device) ? input_pad_first_pressed(device) : 0;
         if (l.state == 1 && stuck) {
@@ -191,7 +196,7 @@ void controls_resolve_conflicts(int r, int is_key, PadButtonMask v)
     LearnState &l = controls_state.learn;
     char *msg = l.message;
     PadBinding &b = controls_state.edit.binding;
-    int device = shown_device();
+    int device = controls_shown_device();
     char name[64], part[128];
     if (is_key) key_name((int)v, name, sizeof name);
     else pad_mask_display_name(device, v, name, sizeof name);
@@ -296,7 +301,7 @@ void controls_row_label(int r, char *out, size_t size)
         return;
     }
     const PadBinding &b = controls_state.edit.binding;
-    int device = b.device_index;
+    int device = controls_shown_device();
     char a[64], c[64];
     if (!device_is_pad(device)) {
         if (b.keys[r]) key_name(b.keys[r], a, sizeof a);
@@ -326,7 +331,7 @@ void controls_row_label(int r, char *out, size_t size)
 uint16_t controls_highlight_rows(void)
 {
     const PadBinding &b = controls_state.edit.binding;
-    int device = b.device_index;
+    int device = controls_shown_device();
     uint16_t lit = 0;
     for (int r = 0; r < BINDING_ROWS; r++) {
         int on = (b.keys[r] && key_down(b.keys[r])) || (b.keys2[r] && key_down(b.keys2[r]));
@@ -368,7 +373,7 @@ void controls_test_report_text(char *out, size_t size)
         n++;
     }
     char pad[160] = "";
-    if (device_is_pad(b.device_index)) input_pad_held_names(b.device_index, pad, sizeof pad);
+    if (device_is_pad(controls_shown_device())) input_pad_held_names(controls_shown_device(), pad, sizeof pad);
     const char *tail = ".  (Test mode: keys do nothing else here.)";
     if (n && pad[0]) std::snprintf(out, size, "Keys: %s.  The pad reports: %s%s", keys, pad, tail);
     else if (n) std::snprintf(out, size, "Keys: %s%s", keys, tail);

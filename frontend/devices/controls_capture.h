@@ -52,6 +52,10 @@ extern ControlsHost controls_host;
 constexpr uint32_t LEARN_TIMEOUT_MS = 6000;
 constexpr uint32_t ROW_MENU_QUIET_MS = 600;
 
+// The device the page shows: the edit copy's, or the keyboard (-1) while a stored pad is
+// not plugged in (the device list shows "Keyboard Only").
+int controls_shown_device(void);
+
 // Picture model of a Controller Model choice (a pad type).
 int controls_model_for_pad_type(int pad_type);
 // Whether a row is shown on a model.

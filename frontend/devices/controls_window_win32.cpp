@@ -979,7 +979,7 @@ void row_menu(int row)
 {
     if (combo_editor.capture.on || !controls_row_menu_allowed()) return;
     HMENU menu = CreatePopupMenu();
-    int keyboard = controls_state.edit.binding.device_index < 0;
+    int keyboard = controls_shown_device() < 0;
     append_menu_tr(menu, MF_STRING, MENU_SET, keyboard ? "Set Key" : "Set Button");
     append_menu_tr(menu, MF_STRING, MENU_SET_SECOND, keyboard ? "Set Second Key" : "Set Second Button");
     append_menu_tr(menu, MF_STRING, MENU_CLEAR, "Clear");

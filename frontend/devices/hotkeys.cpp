@@ -81,8 +81,8 @@ const HotkeyAction actions[HOTKEY_COUNT] = {
     {"Record VGM File", 2694, S | F(10)},
     {"Stop Recording", 183, A | F(11)},
     {"Save a Screenshot", 104, F(12)},
-    {"Sega Pico Storyware: Previous Page", 2804, 34},
-    {"Sega Pico Storyware: Next Page", 2805, 33},
+    {"Sega Pico Storyware: Previous Page", 2805, 33},
+    {"Sega Pico Storyware: Next Page", 2804, 34},
 };
 
 constexpr int ROW_FRAME_ADVANCE = 5;

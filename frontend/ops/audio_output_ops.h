@@ -1,6 +1,6 @@
 // The sound output: its queue of blocks, writing, flushing, a lost or stalled device
 // and reopening it, the output rate and the output effects. Absent: no device.
-// The program binds it in sound_output_win32.cpp.
+// The program binds it in sound_output.cpp.
 #pragma once
 #include <cstdint>
 

@@ -138,6 +138,7 @@ void mdcart_init(void)
     }
 }
 void mdcart_reset(int hard) { log_call(hard ? "mdcart_reset(hard)" : "mdcart_reset(soft)"); }
+void mdcart_hw_clear(void) { log_call("mdcart_hw_clear"); }
 void eightbit_cart_init(void)
 {
     log_call("eightbit_cart_init");

@@ -162,6 +162,8 @@ TEST_F(Machine, MegaDriveFamilyMaps)
             EXPECT_EQ(z80_bus.write_memory, z80_md_write_memory);
         }
         EXPECT_EQ(fake_count("megacd_init"), model == MODEL_MEGA_CD ? 1 : 0);
+        // The cartridge record starts empty on every machine, before a cartridge is set up.
+        EXPECT_EQ(calls_among({"mdcart_hw_clear", "mdcart_init", "megacd_init"}).front(), "mdcart_hw_clear");
         EXPECT_EQ(fake_count("mdcart_init"), model == MODEL_MEGA_CD ? 0 : 1);
         EXPECT_EQ(fake_count("mdcart_reset(hard)"), model == MODEL_MEGA_CD ? 0 : 1);
     }
@@ -195,6 +197,7 @@ TEST_F(Machine, EightBitPortsAndPresetRegisters)
         SCOPED_TRACE(tc.model);
         fake_reset_world();
         start(tc.model);
+        EXPECT_EQ(fake_count("mdcart_hw_clear"), 1);
         EXPECT_EQ(z80_bus.read_port, tc.read);
         EXPECT_EQ(z80_bus.write_port, tc.write);
         EXPECT_EQ(fake_count("eightbit_cart_init"), tc.cart_inits);

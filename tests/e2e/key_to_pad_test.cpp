@@ -2,7 +2,7 @@
 // reach the pad the running game reads, and only while the program is the active window;
 // F2 pauses the game until the hotkeys are disabled in the Hotkeys window. The game
 // shows pad 1 as its backdrop colour (Start red, A green, Right blue over a dark grey),
-// read back from the screen.
+// read back from the screen. With no pad plugged in the Controls window names the keys.
 #include "win32_folder.h"
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "e2e_window.h"
 #include "win32_program.h"
+#include "win32_screenshot.h"
 
 namespace {
 
@@ -119,6 +120,14 @@ protected:
     PROCESS_INFORMATION pi = {};
     HWND hwnd = nullptr;
 
+    // The settings file the program starts with: player 1 on the keyboard alone, with its
+    // keys named.
+    virtual const char *settings(void)
+    {
+        return "[general]\r\nlog=1\r\nconfirm_exit=0\r\n"
+               "[player1]\r\ndevice=-1\r\nkey_start=13\r\nkey_a=97\r\nkey_right=39\r\n";
+    }
+
     void SetUp() override
     {
         char temp[MAX_PATH];
@@ -129,11 +138,9 @@ protected:
         ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
         std::string exe = dir + "\\Vantrel.exe";
         ASSERT_TRUE(CopyFileA((test_own_folder() + VANTREL_EXE).c_str(), exe.c_str(), FALSE));
-        // Player 1 on the keyboard alone, with its keys named.
         {
             std::ofstream ini(dir + "\\vantrel.ini", std::ios::binary);
-            ini << "[general]\r\nlog=1\r\nconfirm_exit=0\r\n"
-                   "[player1]\r\ndevice=-1\r\nkey_start=13\r\nkey_a=97\r\nkey_right=39\r\n";
+            ini << settings();
         }
         std::string cmd = "\"" + exe + "\" \"" + e2e_windows_path(PAD_COLOUR_ROM) + "\"";
         STARTUPINFOA si = {};
@@ -269,6 +276,48 @@ TEST_F(KeyToPad, KeysReachThePadOnlyWhileTheProgramIsActive)
     test_send_key(VK_RETURN, true);
     EXPECT_TRUE(wait_for(none, &c, 3000)) << "released: " << text(c);
     DestroyWindow(other);
+}
+
+// A fresh settings file: player 1 is bound to XInput pad 0 with the default keys, and no
+// pad is plugged in. The Controls window shows "Keyboard Only", and its rows name the keys
+// that act, not the pad's buttons.
+class ControlsWithoutAPad : public KeyToPad {
+protected:
+    const char *settings(void) override { return "[general]\r\nlog=1\r\nconfirm_exit=0\r\n"; }
+};
+
+// The key's name as the program writes it (the keyboard's own name for the key).
+std::string key_name(UINT vk, bool extended)
+{
+    char name[64] = "";
+    LONG param = (LONG)(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC) << 16) | (extended ? 1 << 24 : 0);
+    GetKeyNameTextA(param, name, sizeof name);
+    return name;
+}
+
+TEST_F(ControlsWithoutAPad, TheRowsShowTheBoundKeys)
+{
+    PostMessageA(hwnd, WM_COMMAND, 500, 0);
+    HWND box = wait_for_window(pi.dwProcessId, "Controls", 10000);
+    ASSERT_NE(box, nullptr) << "no Controls window";
+    char device[64] = "", up[64] = "", start[64] = "", y[64] = "";
+    HWND list = GetDlgItem(box, 1017);
+    int chosen = (int)SendMessageA(list, CB_GETCURSEL, 0, 0);
+    if (chosen >= 0 && SendMessageA(list, CB_GETLBTEXTLEN, chosen, 0) < (LRESULT)sizeof device)
+        SendMessageA(list, CB_GETLBTEXT, chosen, (LPARAM)device);
+    GetDlgItemTextA(box, 1071, up, sizeof up);
+    GetDlgItemTextA(box, 1081, start, sizeof start);
+    GetDlgItemTextA(box, 1079, y, sizeof y);
+    EXPECT_STREQ(device, "Keyboard Only");
+    EXPECT_EQ(std::string(up), key_name(VK_UP, true) + " / " + key_name('W', false));
+    EXPECT_EQ(std::string(start), key_name(VK_RETURN, false));
+    EXPECT_EQ(std::string(y), key_name(VK_NUMPAD5, false));
+    SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Sleep(300);
+    save_screenshot(test_own_folder() + "controls_without_a_pad.bmp");
+    PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    for (int t = 0; t < 3000 && IsWindow(box); t += 50) Sleep(50);
+    EXPECT_FALSE(IsWindow(box));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // The Storyware window opens only when page 0 has a picture, with its title; Page Down in
 // it turns to page 1; the mouse over the page moves the pen, which the program shows as
 // its backdrop colour; minimising the main window minimises the book, restoring restores it.
+// Page Down and Page Up typed into the main window and the pad's shoulder buttons turn the
+// pages too.
 #include "win32_folder.h"
 #include <windows.h>
+#include <xinput.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "e2e_pad.h"
 #include "e2e_window.h"
+#include "win32_program.h"
 
 namespace {
 
@@ -81,7 +86,7 @@ struct BookRun {
     PROCESS_INFORMATION pi = {};
     HWND main = nullptr;
 
-    bool start(const std::string &name, bool with_picture)
+    bool start(const std::string &name, bool with_picture, const std::string &exe_name = "Vantrel.exe")
     {
         char temp[MAX_PATH];
         GetTempPathA(sizeof temp, temp);
@@ -89,7 +94,7 @@ struct BookRun {
         std::snprintf(folder, sizeof folder, "vantrel-book-%lu-%lu", GetCurrentProcessId(), GetTickCount());
         dir = std::string(temp) + folder;
         if (!CreateDirectoryA(dir.c_str(), nullptr)) return false;
-        std::string exe = dir + "\\Vantrel.exe";
+        std::string exe = dir + "\\" + exe_name;
         if (!CopyFileA((test_own_folder() + VANTREL_EXE).c_str(), exe.c_str(), FALSE)) return false;
         std::string rom = dir + "\\" + name + ".bin";
         if (!CopyFileA(e2e_windows_path(PICO_PEN_ROM).c_str(), rom.c_str(), FALSE)) return false;
@@ -161,6 +166,45 @@ TEST(Storyware, TheBookWindowTurnsPagesMovesThePenAndFollowsTheMainWindow)
     EXPECT_TRUE(wait_for([&] { return IsIconic(book) != 0; }, 5000));
     ShowWindow(run.main, SW_RESTORE);
     EXPECT_TRUE(wait_for([&] { return !IsIconic(book) && !IsIconic(run.main); }, 5000));
+}
+
+// The keys reach the book from the main window (a Pico game takes Page Up and Page Down
+// from its accelerators) and the pad's RB and LB turn forward and back.
+TEST(Storyware, PageKeysInTheMainWindowAndThePadsShouldersTurnThePages)
+{
+    E2ePad pad;
+    ASSERT_TRUE(pad.install(e2e_windows_path(FAKE_XINPUT_DLL), "VantrelPad.exe"));
+    BookRun run;
+    ASSERT_TRUE(run.start("book", true, "VantrelPad.exe"));
+    HWND book = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (book = find_book(run.pi.dwProcessId)) != nullptr; }, 5000));
+    EXPECT_TRUE(wait_for([&] { return title(book) == "Storyware - book - closed"; }, 5000)) << title(book);
+    SetForegroundWindow(run.main);
+    ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == run.main; }, 3000));
+
+    struct Turn {
+        const char *what;
+        WORD key, buttons;
+        const char *title;
+    } turns[] = {
+        {"Page Down", VK_NEXT, 0, "Storyware - book - Page 1"},
+        {"Page Down again", VK_NEXT, 0, "Storyware - book - Page 2"},
+        {"Page Up", VK_PRIOR, 0, "Storyware - book - Page 1"},
+        {"the pad's next-page button (RB)", 0, XINPUT_GAMEPAD_RIGHT_SHOULDER, "Storyware - book - Page 2"},
+        {"the pad's previous-page button (LB)", 0, XINPUT_GAMEPAD_LEFT_SHOULDER, "Storyware - book - Page 1"},
+    };
+    for (const Turn &t : turns) {
+        SCOPED_TRACE(t.what);
+        if (t.key) {
+            test_send_key(t.key, false);
+            test_send_key(t.key, true);
+        } else {
+            pad.hold(t.buttons);
+        }
+        EXPECT_TRUE(wait_for([&] { return title(book) == t.title; }, 5000)) << title(book);
+        pad.hold(0);
+        Sleep(150);
+    }
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "cartridge/md_cart.h"
 #include "cd_hw/megacd_hw.h"
 #include "headless_machine.h"
 #include "host_min.h"
@@ -189,6 +191,33 @@ TEST(MegaCdStandInBios, HandshakeGivesTheSameResultsWithPollingDetectionOnAndOff
     RecordProperty("waits_on", (int)waits[1]);
     RecordProperty("waits_off", (int)waits[0]);
     EXPECT_LT(waits[1] * 10, waits[0]) << "waiting reads: " << waits[1] << " with, " << waits[0] << " without";
+}
+
+// A boot ROM with the cartridge slot empty writes the cartridge's registers at $A130xx from
+// the 68000 and the Z80: the writes are ignored, also after a game whose cartridge decoded
+// them (an SSF mapper would page its ROM over the boot ROM; the MegaSD's flag would take
+// the CD audio) ran in the same process.
+TEST(MegaCdNoCartridge, TheTimeRegistersOfAnEmptySlotIgnoreBothCpus) {
+    std::vector<uint8_t> ssf = read_program("md_vint.bin");
+    ASSERT_GE(ssf.size(), 0x200u);
+    std::memcpy(&ssf[0x100], "SEGA SSF        ", 16);
+    std::string ssf_path;
+    ASSERT_TRUE(write_temp("ssf_cartridge.bin", ssf, &ssf_path));
+    const std::string before[] = {"", ssf_path, std::string(VANTREL_PROGRAMS) + "/md_megasd.bin"};
+    for (const std::string& game : before) {
+        SCOPED_TRACE(game.empty() ? "first" : game);
+        if (!game.empty()) {
+            ASSERT_TRUE(start_path(game));
+            run(2);
+            EXPECT_NE(md_cart.hw.time_write, cart_time_write_default) << "a cartridge of its own";
+        }
+        ASSERT_TRUE(start("mcd_no_cart.bin"));
+        ASSERT_EQ(console_model, MODEL_MEGA_CD);
+        EXPECT_EQ(md_cart.special, 0);
+        run(120);
+        EXPECT_EQ(headless_md_ram_word(0xFFFE00), 0x600D) << "both CPUs wrote and the program went on";
+        EXPECT_EQ(headless_md_ram_word(0xFFFE02), 0) << "exception on the main CPU";
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "win32_folder.h"
 
 // A key pressed or let go as the keyboard sends it (SendInput with its scan code; the
-// arrows as extended keys), to whichever window has the keyboard.
+// arrows and Page Up and Down as extended keys), to whichever window has the keyboard.
 inline void test_send_key(WORD vk, bool up)
 {
     INPUT in = {};
@@ -17,7 +17,8 @@ inline void test_send_key(WORD vk, bool up)
     in.ki.wVk = vk;
     in.ki.wScan = (WORD)MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
     in.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0);
-    if (vk == VK_RIGHT || vk == VK_LEFT || vk == VK_UP || vk == VK_DOWN) in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    if (vk == VK_RIGHT || vk == VK_LEFT || vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT)
+        in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
     SendInput(1, &in, sizeof in);
 }
 

@@ -58,12 +58,11 @@ struct RangeRefusal {
     char message[200];
 };
 
-void note_out_of_range(void* context, const char* section, const char* key, long value, long lo, long hi)
+void note_out_of_range(void* context, const char* section, const char* key, long value, const char* allowed)
 {
     RangeRefusal* r = (RangeRefusal*)context;
     if (!r->message[0])
-        std::snprintf(r->message, sizeof r->message, "%s.%s=%ld is out of range (%ld to %ld)", section, key, value, lo,
-                      hi);
+        std::snprintf(r->message, sizeof r->message, "%s.%s=%ld is out of range (%s)", section, key, value, allowed);
 }
 
 bool parse_integer(const char* text, long* out)

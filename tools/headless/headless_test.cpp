@@ -59,6 +59,10 @@ TEST(HeadlessSettings, KeysReachTheCoreConfigReader)
         uint8_t console, region, no_lock_ups;
     } cases[] = {
         {{"console=32"}, nullptr, 32, 0, 0},
+        {{"system.console=128"}, nullptr, 128, 0, 0},
+        // Only the forced consoles of the Console menu: a Sega Pico is known by its header.
+        {{"console=130"}, "system.console=130 is out of range (0, 1, 2, 3, 16, 32, 33, 64 or 128)", 0, 0, 0},
+        {{"console=4"}, "system.console=4 is out of range (0, 1, 2, 3, 16, 32, 33, 64 or 128)", 0, 0, 0},
         {{"system.region=2"}, nullptr, 0, 2, 0},
         {{"region=0x03"}, nullptr, 0, 3, 0},
         {{"lock_ups=0"}, nullptr, 0, 0, 1},         // stored inverted

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,20 @@ TEST(LibretroContent, LoadRefusals)
     write_file(dir + "/empty.bin", "");
     EXPECT_FALSE(fake_host_load(dir + "/empty.bin"));
     EXPECT_TRUE(h.has_log("Failed to detect ROM/CD image type.\n") || h.has_log("Load error\n"));
+    EXPECT_TRUE(h.messages.empty());
+    fake_host_stop();
+
+    // A Mega CD disc with no BIOS in the system folder: the host is told on screen too.
+    FakeHost cd;
+    cd.system_dir = dir;
+    fake_host_start(&cd);
+    std::string disc(4096, '\0');
+    std::memcpy(&disc[0], "SEGADISCSYSTEM", 14);
+    disc[0x20B] = 0x64;  // Europe
+    write_file(dir + "/disc.iso", disc);
+    EXPECT_FALSE(fake_host_load(dir + "/disc.iso"));
+    EXPECT_TRUE(cd.has_log("Missing BIOS\n"));
+    EXPECT_EQ(cd.messages, std::vector<std::string>{"Missing BIOS"});
     fake_host_stop();
 }
 

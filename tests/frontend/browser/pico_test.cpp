@@ -1,4 +1,5 @@
-// The Sega Pico check: its thread's answers, stale jobs, failed posts, genres.
+// The Sega Pico check: its thread's answers (also the 32X header), stale jobs, failed posts,
+// genres.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +24,11 @@ protected:
         put("Short.md", pico_cartridge(0x101).substr(0, 271));
         record.archives[put("Pico Bin.zip", "PK")] = {{"readme.txt", "x"}, {"game.bin", pico_cartridge(0x300)}};
         record.archives[put("Cart.zip", "PK")] = {{"game.md", padded("", 1024)}};
+        // A 32X cartridge named like a Mega Drive game opens in the 32X library.
+        std::string x32 = padded("", 1024);
+        std::memcpy(&x32[0x100], "SEGA 32X        ", 16);
+        put("Stars.bin", x32);
+        record.archives[put("Stars.zip", "PK")] = {{"stars.bin", x32}};
     }
 };
 
@@ -30,7 +36,7 @@ TEST_F(PicoCheck, FindsPicoGamesAndSettlesTheRest)
 {
     game_list_build(0);
     ASSERT_EQ(record.posted.size(), 1u);
-    EXPECT_EQ(record.posted[0]->count, 5);
+    EXPECT_EQ(record.posted[0]->count, 7);
     EXPECT_EQ(record.posted[0]->generation, game_list.generation.load());
     deliver_posts();
     struct {
@@ -39,7 +45,9 @@ TEST_F(PicoCheck, FindsPicoGamesAndSettlesTheRest)
                  {"Pico Bin.zip", "Sega Pico", "Educational"},
                  {"Sonic.md", "Mega Drive / Genesis", ""},
                  {"Short.md", "Mega Drive / Genesis", ""},
-                 {"Cart.zip", "Mega Drive / Genesis", ""}};
+                 {"Cart.zip", "Mega Drive / Genesis", ""},
+                 {"Stars.bin", "32X", ""},
+                 {"Stars.zip", "32X", ""}};
     for (auto &c : cases) {
         const GameListEntry *e = listed(c.file);
         ASSERT_NE(e, nullptr) << c.file;

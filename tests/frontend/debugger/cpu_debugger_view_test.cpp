@@ -29,24 +29,14 @@ protected:
     }
 };
 
-TEST_F(CpuDebuggerView, FindStartTriesNothingBelowZero) {
-    // Zeroed memory is ori.b #$0,d0, four bytes each: from 0 four of them end at 0x10.
-    EXPECT_EQ(0u, cpu_debugger_find_start(0x10));
-    EXPECT_EQ(0u, cpu_debugger_find_start(0x8));
-    EXPECT_EQ(0x4u, cpu_debugger_find_start(0x4));  // one instruction only: pc itself
-    EXPECT_EQ(0u, cpu_debugger_find_start(0));
-}
-
-TEST_F(CpuDebuggerView, FindStartLandsOnInstructionsEndingAtPc) {
-    // 0x100: move.l $10002.l,$FF0004.l (10 bytes), then nops up to pc 0x112.
-    memory.place(0x100, {0x23F9, 0x0001, 0x0002, 0x00FF, 0x0004, 0x4E71, 0x4E71, 0x4E71, 0x4E71});
-    memory.place(0xF8, {0x4E71, 0x4E71, 0x4E71, 0x4E71});
-    EXPECT_EQ(0xFAu, cpu_debugger_find_start(0x112));  // 24 bytes back: nops, the move, nops
-    // pc in the middle of the move's words: the earliest start from which two
-    // instructions end exactly there.
-    uint32_t top = cpu_debugger_find_start(0x108);
-    EXPECT_GE(top, 0x108u - 24);
-    EXPECT_LT(top, 0x108u);
+// The pane starts at the 68000's pc, even where the words before it, read from a word
+// inside a move, decode into "bclr", "asr.w ?" and "movep" that end exactly at pc.
+TEST_F(CpuDebuggerView, The68000sCodeStartsAtItsPc) {
+    memory.place(0xEAC8, {0x33C0, 0x0BB8, 0x33C2, 0xE0FF, 0x0BC8, 0x4A83, 0x6600, 0x00C2, 0x4E71});
+    for (uint32_t pc : {0xEAD4u, 0x10u, 0u}) EXPECT_EQ(pc, cpu_debugger_find_start(pc)) << pc;
+    char line[128];
+    cpu_debugger_code_line(cpu_debugger_find_start(0xEAD4), line, sizeof line);
+    EXPECT_STREQ("00EAD4  6600 00C2           bne     $EB98", line);
 }
 
 TEST_F(CpuDebuggerView, CodeLineShowsAtMostFourWords) {

@@ -257,4 +257,37 @@ TEST_F(Controls, LabelsAndTestReport)
     EXPECT_EQ(controls_highlight_rows(), 1u << ROW_A);
 }
 
+// Player 1's stored pad 0 is not plugged in: the device list shows "Keyboard Only", so the
+// rows name the keys bound to them, the keys light the picture and a capture takes a key.
+TEST_F(Controls, AnUnpluggedPadShowsTheKeys)
+{
+    edit().device_index = 0;
+    controls_state.device_not_listed = 1;
+    edit().keys[ROW_UP] = 'W';
+    edit().buttons[ROW_UP] = 0x1;
+    edit().keys[ROW_START] = 'S';
+    edit().buttons[ROW_START] = 0x10;
+    char label[64];
+    controls_row_label(ROW_UP, label, sizeof label);
+    EXPECT_STREQ(label, "W");
+    controls_row_label(ROW_START, label, sizeof label);
+    EXPECT_STREQ(label, "S");
+    EXPECT_EQ(controls_shown_device(), -1);
+    script.keys['S'] = true;
+    EXPECT_EQ(controls_highlight_rows(), 1u << ROW_START);
+    script.keys['S'] = false;
+
+    controls_learn_begin(ROW_B, 0, 0);
+    ticks(2);
+    script.keys['K'] = true;
+    ticks(1);
+    EXPECT_EQ(edit().keys[ROW_B], 'K');
+    EXPECT_EQ(edit().device_index, 0) << "the stored pad stays until another entry is chosen";
+
+    // Plugged in, the same rows name the pad's buttons.
+    controls_state.device_not_listed = 0;
+    controls_row_label(ROW_UP, label, sizeof label);
+    EXPECT_STREQ(label, "D-Pad Up / LS Up");
+}
+
 }  // namespace

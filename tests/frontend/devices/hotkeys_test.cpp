@@ -74,7 +74,7 @@ TEST_F(HotkeyTest, TableHoldsEveryRowWithItsCommandAndDefaultKey)
         {"Cheats", 243, CTRL | 'C'}, {"Record Animated GIF", 187, CTRL | 123},
         {"Record Video + Audio", 181, SHIFT | 122}, {"Record Audio Only", 182, CTRL | 122},
         {"Record VGM File", 2694, SHIFT | 121}, {"Stop Recording", 183, ALT | 122}, {"Save a Screenshot", 104, 123},
-        {"Sega Pico Storyware: Previous Page", 2804, 34}, {"Sega Pico Storyware: Next Page", 2805, 33},
+        {"Sega Pico Storyware: Previous Page", 2805, 33}, {"Sega Pico Storyware: Next Page", 2804, 34},
     };
     ASSERT_EQ(hotkey_count(), (int)(sizeof rows / sizeof rows[0]));
     for (int row = 0; row < hotkey_count(); row++) {
@@ -478,15 +478,16 @@ TEST_F(HotkeyTest, PicoGameTurnsPagesAndIgnoresTheStick)
 {
     hotkey_host.pico_game_running = [] { return 1; };
     script.xinput_connected[0] = true;
+    // The book window's numbering: 2805 the previous page (LB), 2804 the next (RB).
     script.xinput[0].buttons = 0x100 | 0x200;  // LB and RB at once: previous wins
-    EXPECT_EQ(poll_gamepad(), 2804);
+    EXPECT_EQ(poll_gamepad(), 2805);
     EXPECT_EQ(poll_gamepad(), 0);  // RB counted as pressed already
     script.xinput[0].buttons = 0x200;
     EXPECT_EQ(poll_gamepad(), 0);
     script.xinput[0].buttons = 0;
     EXPECT_EQ(poll_gamepad(), 0);
     script.xinput[0].buttons = 0x200;
-    EXPECT_EQ(poll_gamepad(), 2805);
+    EXPECT_EQ(poll_gamepad(), 2804);
     script.xinput[0].buttons = 0;
     script.xinput[0].thumb_ry = 30000;
     EXPECT_EQ(poll_gamepad(), 0);  // RS Up steers the pen

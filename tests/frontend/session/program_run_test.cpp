@@ -602,8 +602,22 @@ TEST(ProgramRun, AJapaneseNameOnALongPathOpensAndItsBatterySavesAreKeptOrTold)
 }
 
 #ifdef X32_DRAW_CART
+// The frames a second the running program logs, once a second, for its first 12 seconds.
+static std::vector<int> fps_logged(const std::string &log)
+{
+    static const char line[] = "The first seconds, or after a controller change: ";
+    std::vector<int> fps;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        int n = 0;
+        if (std::sscanf(log.c_str() + at + sizeof line - 1, "%d fps", &n) == 1) fps.push_back(n);
+    }
+    return fps;
+}
+
 // A 32X cartridge in Vantrel.exe through the real 64-bit core library in its Plugins folder:
-// the library starts the 32X and the window shows the cartridge's still picture.
+// the library starts the 32X and the window shows the cartridge's still picture. The game
+// runs at the 60 frames a second the library reports, not at the pace of a sound device
+// opened at another rate than the library's sound.
 TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
 {
     std::string cart = "Z:" + std::string(X32_DRAW_CART);
@@ -627,7 +641,18 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
     ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
     HWND hwnd = wait_main_window(pi);
     ASSERT_NE(hwnd, nullptr);
-    run_for_frames(dir + "Logs\\vantrel.log", 120);
+    // Ten seconds after the first: the mean of the figures logged each second.
+    std::vector<int> fps;
+    for (int i = 0; i < 300 && fps.size() < 11; i++) {
+        Sleep(100);
+        fps = fps_logged(read_file(dir + "Logs\\vantrel.log"));
+    }
+    ASSERT_GE(fps.size(), 11u);
+    double mean = 0;
+    for (size_t i = fps.size() - 10; i < fps.size(); i++) mean += fps[i] / 10.0;
+    RecordProperty("fps_32x", std::to_string(mean));
+    EXPECT_GE(mean, 59.0);
+    EXPECT_LE(mean, 61.0);
     // The picture: the colours of the client area.
     RECT r;
     GetClientRect(hwnd, &r);

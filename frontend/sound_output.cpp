@@ -4,15 +4,22 @@
 #include "sound_output.h"
 
 #include "app_settings.h"
-#include "cartridge/cart_entry.h"
 #include "devices/audio_effects.h"
 #include "devices/audio_output.h"
 #include "game_session.h"
 #include "notify.h"
 #include "ops/audio_output_ops.h"
+#include "ops/core_binding_ops.h"
+#include "ops/lib32x_ops.h"
 
 int output_sample_rate(void)
 {
+    // The library's samples are played at the rate they are made at: a device at another
+    // rate would drain the queue faster or slower than the frames fill it.
+    if (lib32x_ops.active()) {
+        int rate = lib32x_ops.sample_rate();
+        if (rate > 0) return rate;
+    }
     if (game_forced_sample_rate) return game_forced_sample_rate;
     return app_settings.sample_rate;
 }
@@ -33,14 +40,21 @@ void audio_output_reconfigure(void)
         }
     }
     audio_set_volume(app_settings.volume);
-    if (game_running) addon_audio_init(rate, 0);
+    if (game_running) core_binding_ops.audio_init(rate);
 }
 
+// Each stage is handed its settings only when they differ from what it holds: setting the
+// crossfeed restarts its filters, which on every tick would start each block from silence.
 void audio_effects_apply(void)
 {
-    audio_set_stereo_width(audio_stereo_width_percent(app_settings.stereo_width));
-    audio_set_effects(app_settings.bass_boost, app_settings.normalize, app_settings.overdrive);
-    audio_set_crossfeed(app_settings.crossfeed);
+    const AppSettings &s = app_settings;
+    const AudioEffects &fx = audio_effects;
+    int width = audio_stereo_width_percent(s.stereo_width);
+    if (fx.stereo_width != width) audio_set_stereo_width(width);
+    int bass = s.bass_boost < 0 ? 0 : s.bass_boost > 3 ? 3 : s.bass_boost;
+    if (fx.bass_level != bass || fx.normalize_on != (s.normalize != 0) || fx.overdrive_on != (s.overdrive != 0))
+        audio_set_effects(s.bass_boost, s.normalize, s.overdrive);
+    if (fx.crossfeed_weight != audio_crossfeed_weight(s.crossfeed)) audio_set_crossfeed(s.crossfeed);
 }
 
 static int reopen(void)
