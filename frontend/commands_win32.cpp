@@ -522,13 +522,15 @@ static int direct3d_11_or_12(void) { return app_settings.renderer == 2 || app_se
 static void renderer_restart(void)
 {
     renderer_switch(app_settings.renderer);
-    if (direct3d_11_or_12() && !game_is_running()) renderer_show_surface(0);
+    if (!game_is_running()) renderer_show_surface(0);
 }
 
+// The bars and the picture are painted again whoever draws them now.
 static int renderer_apply(void)
 {
     renderer_restart();
     video_clear_frame();
+    if (main_window) RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     return renderer_is_ready();
 }
 

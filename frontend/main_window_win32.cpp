@@ -722,6 +722,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_MOVE:
         main_window_remember_placement();
+        video_window_moved();
         return 0;
     case WM_SIZE:
         if (wp == SIZE_MINIMIZED) {
