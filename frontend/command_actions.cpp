@@ -223,14 +223,18 @@ void borders_command(int choice)
     refresh_and_save();
 }
 
+const char *const renderer_names[4] = {"GDI", "Direct3D 9", "Direct3D 11", "Direct3D 12"};
+
+// A renderer that cannot draw here leaves the choice on the classic renderer that does,
+// so the menu marks what the user sees.
 void renderer_command(int kind)
 {
     app_settings.renderer = kind;
     int ready = H.renderer_apply ? H.renderer_apply() : kind == 0;
     if (!ready) {
-        static const char *const names[4] = {"GDI", "Direct3D 9", "Direct3D 11", "Direct3D 12"};
-        notify("%s is not available here: the classic renderer draws%s", names[kind],
+        notify("%s is not available here: the classic renderer draws%s", renderer_names[kind],
                kind == 3 ? " (Direct3D 12 needs Windows 10)" : "");
+        app_settings.renderer = 0;
     }
     refresh_and_save();
 }
@@ -695,6 +699,15 @@ const uint8_t console_codes[9] = {0, 1, 2, 3, 0x10, 0x20, 0x21, 0x40, 0x80};
 int in(int id, int first, int last) { return id >= first && id <= last; }
 
 }  // namespace
+
+void renderer_shows_nothing(int kind)
+{
+    if (kind < 1 || kind > 3) return;
+    notify("%s shows no picture here: the classic renderer draws", renderer_names[kind]);
+    app_settings.renderer = 0;
+    call(H.window_invalidate);
+    refresh_and_save();
+}
 
 int game_speed_step(int current, int id)
 {

@@ -9,6 +9,10 @@
 // 1 when the id is one of these commands (carried out, or refused as it says).
 int command_action(int id);
 
+// The renderer (1-3) draws nothing that reaches the screen, and the classic renderer does
+// already: the setting follows with its menu mark, and a notice says so.
+void renderer_shows_nothing(int kind);
+
 // Game Speed: the speed Faster (2611), Slower (2612) or Normal (2613) gives from the
 // current percentage, along 25, 50, 75, 100, 125, 150, 200, 300, 400.
 int game_speed_step(int current_percent, int id);

@@ -82,13 +82,6 @@ static int main_menu_item_state(int id, MenuItemState *out)
     return 1;
 }
 
-static int commands_menu_loop_active(void)
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE);
-}
-
 static int direct3d_11_or_12(void);
 static void vrr_apply(void);
 
@@ -125,7 +118,7 @@ static void radio_effect(RadioEffect effect, int choice)
         if (!main_window) break;
         theme_apply_window(main_window);
         // Inside a menu loop the menu must not be replaced under the open popups.
-        if (commands_menu_loop_active()) menu_reload_pending = 1;
+        if (menu_loop_open()) menu_reload_pending = 1;
         else menu_reload();
         RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         break;
@@ -257,7 +250,7 @@ static void theme_mode_command(int id)
     theme_apply_thread_windows();
     storyware_retheme();
     if (!app_settings.large_ui && was_gem != theme_is_gem()) {
-        if (commands_menu_loop_active()) menu_reload_pending = 1;
+        if (menu_loop_open()) menu_reload_pending = 1;
         else menu_reload();
     }
     theme_menu_icons_refresh(main_menu);
@@ -529,13 +522,15 @@ static int direct3d_11_or_12(void) { return app_settings.renderer == 2 || app_se
 static void renderer_restart(void)
 {
     renderer_switch(app_settings.renderer);
-    if (direct3d_11_or_12() && !game_is_running()) renderer_show_surface(0);
+    if (!game_is_running()) renderer_show_surface(0);
 }
 
+// The bars and the picture are painted again whoever draws them now.
 static int renderer_apply(void)
 {
     renderer_restart();
     video_clear_frame();
+    if (main_window) RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     return renderer_is_ready();
 }
 

@@ -482,7 +482,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         fail_box(main_window, "The video buffer could not be created.");
         return 1;
     }
-    if (app_settings.renderer == 2 || app_settings.renderer == 3) renderer_show_surface(0);
+    renderer_show_surface(0);  // shown with the first frame of a game
     if (app_settings.render_filter[0]) {
         char name[64];
         std::snprintf(name, sizeof name, "%s", app_settings.render_filter);

@@ -137,6 +137,12 @@ void modal_pump_stop(void)
     pump_thread = pump_event = nullptr;
 }
 
+// Messages of the thread's windows that a modal loop must see before the next frame.
+static int modal_messages_waiting(void)
+{
+    return HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT | QS_TIMER | QS_HOTKEY)) != 0;
+}
+
 void runloop_tick_nested(void)
 {
     // A game held by the CPU Debugger waits inside its frame: no frame may run meanwhile.
@@ -717,6 +723,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_MOVE:
         main_window_remember_placement();
+        video_window_moved();
         return 0;
     case WM_SIZE:
         if (wp == SIZE_MINIMIZED) {
@@ -1081,8 +1088,13 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_MODAL_TICK:
+        // A posted tick is fetched before input, paint and timer messages: while any of them
+        // waits for the dialog the tick gives up its turn, or a frame slower than real time
+        // would follow a frame without end. The flag is cleared after the tick, so the pump
+        // posts no second one while a frame runs.
+        if (pump_count > 0 && !in_nested_tick && game_is_running() && !modal_messages_waiting())
+            runloop_tick_nested();
         pump_pending.exchange(0);
-        if (pump_count > 0 && !in_nested_tick && game_is_running()) runloop_tick_nested();
         return 0;
     case WM_LEAVE_EXCLUSIVE:
         video_leave_true_exclusive();

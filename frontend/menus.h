@@ -102,7 +102,11 @@ int menu_bar_width_of(const int *text_widths, int count, int owner_drawn);
 // recording state.
 void menu_refresh_state(void);
 void menu_build_recent_files(void);
+// Rebuilds the Render Filter submenu; inside a menu loop, where the submenu may be the one
+// the user is in, only its marks are set again.
 void menu_build_render_filters(void);
+// Whether Windows runs a menu loop on this thread: open menus must not be rebuilt then.
+int menu_loop_open(void);
 void menu_build_languages(void);  // the Language submenu again, its mark on the setting
 // Texts of item id of the main menu and of the submenu that holds it (plain).
 void menu_item_plain_text(int id, char *out, int size);

@@ -117,10 +117,22 @@ static HMENU render_filter_submenu(void)
     return video ? menu_find_submenu_by_first_id(video, 363) : nullptr;
 }
 
+int menu_loop_open(void)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE);
+}
+
 void menu_build_render_filters(void)
 {
     HMENU sub = render_filter_submenu();
     if (!sub) return;
+    if (menu_loop_open()) {
+        // The items are the same; deleting the open popups would pull them from under Windows.
+        menu_check_render_filter(sub, video_filter_current(), video_filter_count());
+        return;
+    }
     const char *names[RENDER_FILTER_IDS], *groups[RENDER_FILTER_IDS];
     int count = video_filter_count();
     if (count > RENDER_FILTER_IDS) count = RENDER_FILTER_IDS;

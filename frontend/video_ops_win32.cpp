@@ -2,6 +2,7 @@
 // and what it reads of the running session (video_shell_hooks).
 #include "app_settings.h"
 #include "battery_save.h"
+#include "command_actions.h"
 #include "devices/input_frame.h"
 #include "frame_loops.h"
 #include "frame_runner.h"
@@ -57,4 +58,5 @@ void video_ops_bind(void)
     video_shell_hooks.asset_path = asset_path;
     video_shell_hooks.game_name = game_name;
     video_shell_hooks.pal_timing = pal_timing;
+    video_shell_hooks.renderer_shows_nothing = renderer_shows_nothing;
 }

@@ -1,8 +1,11 @@
 #include "d3d_system_win32.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include <psapi.h>
 
 #include "video_output.h"
 
@@ -107,13 +110,104 @@ ID3DBlob *d3d_compile(const char *who, const char *source, const char *entry, co
     return code;
 }
 
+int d3d_surface_popup;
+
 namespace {
+
 LRESULT CALLBACK surface_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
     if (m == WM_ERASEBKGND) return 1;
+    if (d3d_surface_is_popup(w)) {
+        if (m == WM_NCHITTEST) return HTTRANSPARENT;
+        if (m == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+    }
     return DefWindowProcA(w, m, wp, lp);
 }
+
+// A popup keeps its place in the main window's client area in its user data.
+void remember_place(HWND surface, int x, int y)
+{
+    SetWindowLongPtrA(surface, GWLP_USERDATA, (LONG_PTR)(uint32_t)MAKELONG((WORD)(short)x, (WORD)(short)y));
+}
+
+POINT place_on_screen(HWND surface, int x, int y)
+{
+    POINT p = {x, y};
+    ClientToScreen(GetWindow(surface, GW_OWNER), &p);
+    return p;
+}
+
 }  // namespace
+
+HWND d3d_surface_create(const char *class_name, HWND main, int x, int y, int w, int h, int popup)
+{
+    HINSTANCE inst = GetModuleHandleA(nullptr);
+    w = w > 0 ? w : 1;
+    h = h > 0 ? h : 1;
+    if (!popup && !d3d_surface_popup)
+        return CreateWindowExA(0, class_name, "", WS_CHILD | WS_VISIBLE, x, y, w, h, main, nullptr, inst, nullptr);
+    POINT p = {x, y};
+    if (main) ClientToScreen(main, &p);
+    HWND s = CreateWindowExA(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, class_name, "", WS_POPUP, p.x, p.y, w, h, main,
+                             nullptr, inst, nullptr);
+    if (s) remember_place(s, x, y);
+    return s;
+}
+
+int d3d_surface_is_popup(HWND surface)
+{
+    return surface && (GetWindowLongPtrA(surface, GWL_STYLE) & WS_POPUP) != 0;
+}
+
+void d3d_surface_place(HWND surface, int x, int y, int w, int h)
+{
+    if (!surface) return;
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
+    if (!d3d_surface_is_popup(surface)) {
+        SetWindowPos(surface, nullptr, x, y, w, h, flags);
+        return;
+    }
+    remember_place(surface, x, y);
+    POINT p = place_on_screen(surface, x, y);
+    SetWindowPos(surface, nullptr, p.x, p.y, w, h, flags);
+}
+
+void d3d_surface_follow(HWND surface)
+{
+    if (!d3d_surface_is_popup(surface)) return;
+    LONG_PTR at = GetWindowLongPtrA(surface, GWLP_USERDATA);
+    POINT p = place_on_screen(surface, (short)LOWORD(at), (short)HIWORD(at));
+    SetWindowPos(surface, nullptr, p.x, p.y, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOREDRAW);
+}
+
+void d3d_surface_show(HWND surface, int show)
+{
+    if (!surface || (IsWindowVisible(surface) != 0) == (show != 0)) return;
+    if (show && d3d_surface_is_popup(surface)) d3d_surface_follow(surface);
+    ShowWindow(surface, show ? SW_SHOWNA : SW_HIDE);
+}
+
+void d3d_modules_snapshot(D3dModuleSnapshot *snapshot)
+{
+    DWORD bytes = 0;
+    snapshot->count = 0;
+    if (K32EnumProcessModules(GetCurrentProcess(), snapshot->modules, sizeof snapshot->modules, &bytes))
+        snapshot->count = (int)(bytes < sizeof snapshot->modules ? bytes : sizeof snapshot->modules) / (int)sizeof(HMODULE);
+}
+
+void d3d_modules_pin_new(const D3dModuleSnapshot *snapshot)
+{
+    D3dModuleSnapshot now;
+    d3d_modules_snapshot(&now);
+    for (int i = 0; i < now.count; i++) {
+        int known = 0;
+        for (int k = 0; k < snapshot->count && !known; k++) known = snapshot->modules[k] == now.modules[i];
+        HMODULE pinned;
+        if (!known)
+            GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                               (LPCSTR)now.modules[i], &pinned);
+    }
+}
 
 int d3d_register_surface_class(const char *name)
 {

@@ -28,6 +28,35 @@ int d3d_list_adapters(char (*names)[96], int count);
 // "<who>: the shader <entry> did not compile..." and gives null.
 ID3DBlob *d3d_compile(const char *who, const char *source, const char *entry, const char *target);
 
-// Registers the class of a back end's child surface window once (no erase, arrow cursor,
-// black background) and hands its name to the shell; 1 when registered.
+// Registers the class of a back end's surface window once (no erase, arrow cursor, black
+// background) and hands its name to the shell; 1 when registered.
 int d3d_register_surface_class(const char *name);
+
+// The window a back end presents into, over the view area of the main window: a child of
+// it, or, once d3d_surface_popup is set, a borderless window of its own that the main
+// window owns and keeps over the same place (some systems, Wine among them, show nothing
+// that Direct3D presents to a child window). Popups let the mouse through to the main
+// window and never take the activation.
+extern int d3d_surface_popup;
+// A surface of the class at (x, y) of the main window's client area, w x h, a popup when
+// asked or while d3d_surface_popup is set; a child is made visible, a popup hidden until
+// d3d_surface_show. Null when it cannot be made.
+HWND d3d_surface_create(const char *class_name, HWND main, int x, int y, int w, int h, int popup = 0);
+int d3d_surface_is_popup(HWND surface);
+// Moves and sizes the surface to (x, y, w, h) of its main window's client area, without
+// a repaint.
+void d3d_surface_place(HWND surface, int x, int y, int w, int h);
+// A popup goes back over its place after the main window moved; a child moves by itself.
+void d3d_surface_follow(HWND surface);
+void d3d_surface_show(HWND surface, int show);
+
+// The modules that appeared since the snapshot stay loaded for the run: the system's
+// graphics stack keeps pointers into the modules it loads, and a failed swap chain may let
+// one go that another object still calls (Wine's Vulkan loader after a Direct3D 12 swap
+// chain it could not make).
+struct D3dModuleSnapshot {
+    HMODULE modules[1024];
+    int count;
+};
+void d3d_modules_snapshot(D3dModuleSnapshot *snapshot);
+void d3d_modules_pin_new(const D3dModuleSnapshot *snapshot);

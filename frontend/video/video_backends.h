@@ -31,6 +31,7 @@ struct VideoBackendOps {
     // out device (Direct3D 11 also the context and the frame's shader resource view); 1 when ready.
     int (*shader_device)(void **device, void **context, void **frame_view);
     int (*remake_swap_chain)(void);  // 1 when the swap chain was made again
+    void *(*surface_window)(void);   // HWND the back end presents into, null when none
 };
 
 // Index by the renderer setting: 1 Direct3D 9, 2 Direct3D 11, 3 Direct3D 12 (0 unused).

@@ -321,7 +321,7 @@ int make_texture(Slot &s, int w, int h, DXGI_FORMAT format)
 void place_child(int w, int h)
 {
     st.toolbar_offset = toolbar_height();
-    if (st.child) SetWindowPos(st.child, nullptr, 0, st.toolbar_offset, w, h, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    d3d_surface_place(st.child, 0, st.toolbar_offset, w, h);
 }
 
 }  // namespace
@@ -332,9 +332,10 @@ int d3d11_create(void *main_window)
     release_all();
     destroy_child();
     st.main = (HWND)main_window;
-    HINSTANCE inst = GetModuleHandleA(nullptr);
+    D3dModuleSnapshot before;
+    d3d_modules_snapshot(&before);
     if (!st.class_registered) st.class_registered = d3d_register_surface_class(CHILD_CLASS);
-    st.child = CreateWindowExA(0, CHILD_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, st.main, nullptr, inst, nullptr);
+    st.child = d3d_surface_create(CHILD_CLASS, st.main, 0, 0, 1, 1);
     st.toolbar_offset = -1;
     if (!st.child) return 0;
 
@@ -373,6 +374,7 @@ int d3d11_create(void *main_window)
         st.convert = force_convert || FAILED(st.device->CheckFormatSupport(DXGI_FORMAT_B5G6R5_UNORM, &support)) ||
                      !(support & D3D11_FORMAT_SUPPORT_TEXTURE2D);
     }
+    d3d_modules_pin_new(&before);
     if (!ok) {
         release_all();
         destroy_child();
@@ -398,10 +400,7 @@ int d3d11_is_ready(void) { return st.ready; }
 int d3d11_tearing_active(void) { return st.tearing; }
 void d3d11_set_sync_interval(int interval) { st.sync = interval != 0; }
 
-void d3d11_show_surface(int show)
-{
-    if (st.child) ShowWindow(st.child, show ? SW_SHOWNA : SW_HIDE);
-}
+void d3d11_show_surface(int show) { d3d_surface_show(st.child, show); }
 
 int d3d11_draw_frame(const uint16_t *pixels, int pitch, int w, int h, int left, int top, int right, int bottom,
                      int surface_w, int surface_h, int filter)
@@ -639,12 +638,14 @@ void overlay_entry(const uint32_t *p, int pitch, int w, int h, int l, int t, int
     d3d11_draw_overlay(p, pitch, w, h, l, t, r, b);
 }
 int preset_running() { return st.ready && shader_chain_active(); }
+void *surface_window() { return st.child; }
 const VideoBackendOps d3d11_ops = {
     d3d11_create,          d3d11_destroy,           d3d11_set_adapter,          d3d11_set_tearing_wish,
     d3d11_is_ready,        d3d11_tearing_active,    d3d11_set_sync_interval,    d3d11_show_surface,
     d3d11_draw_frame,      d3d11_present,           d3d11_set_overlay_blend,    overlay_entry,
     d3d11_in_true_exclusive, d3d11_true_exclusive_size, d3d11_scaling_shader_ready, preset_running,
     d3d11_enter_true_exclusive, d3d11_leave_true_exclusive, d3d11_shader_device, nullptr,
+    surface_window,
 };
 }  // namespace
 

@@ -47,6 +47,7 @@ struct D3d12State {
     int toolbar_offset;
     RECT child_rect;
     int child_rect_valid;
+    int popup;  // the system makes no swap chain on a child window: the surface is a popup
     char adapter[96];
     int tearing_wish;
     ID3D12Device *device;
@@ -545,10 +546,19 @@ void draw_quad(int l, int t, int r, int b, int descriptor, ID3D12PipelineState *
     st.list->DrawInstanced(4, 1, 0, 0);
 }
 
+// The surface at the rectangle it had before it was destroyed, else 1 x 1 at the top left.
+int make_surface()
+{
+    RECT r = st.child_rect_valid ? st.child_rect : RECT{0, 0, 1, 1};
+    st.child = d3d_surface_create(CHILD_CLASS, st.main, r.left, r.top, r.right - r.left, r.bottom - r.top, st.popup);
+    st.toolbar_offset = st.child_rect_valid ? (int)r.top : 0;
+    return st.child != nullptr;
+}
+
 void place_child(int w, int h)
 {
     st.toolbar_offset = toolbar_height();
-    if (st.child) SetWindowPos(st.child, nullptr, 0, st.toolbar_offset, w, h, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    d3d_surface_place(st.child, 0, st.toolbar_offset, w, h);
 }
 
 void hung_device()
@@ -576,17 +586,14 @@ int d3d12_create(void *main_window)
     st.main = (HWND)main_window;
     release_all();
     destroy_child();
+    D3dModuleSnapshot before;
+    d3d_modules_snapshot(&before);
     if (!load_modules()) {
         d3d_log("Direct3D 12: d3d12.dll is not here (it needs Windows 10)");
         return 0;
     }
-    HINSTANCE inst = GetModuleHandleA(nullptr);
     if (!st.class_registered) st.class_registered = d3d_register_surface_class(CHILD_CLASS);
-    RECT r = st.child_rect_valid ? st.child_rect : RECT{0, 0, 1, 1};
-    st.child = CreateWindowExA(0, CHILD_CLASS, "", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                               r.bottom - r.top, st.main, nullptr, inst, nullptr);
-    st.toolbar_offset = st.child_rect_valid ? (int)r.top : 0;
-    if (!st.child) return 0;
+    if (!make_surface()) return 0;
 
     int ok = 1;
     IDXGIFactory1 *f1 = nullptr;
@@ -626,8 +633,19 @@ int d3d12_create(void *main_window)
             d3d_log("Direct3D 12: DXGI 1.2 is not here");
         }
     }
+    if (ok) d3d_modules_pin_new(&before);
     if (ok) {
-        ok = SUCCEEDED(make_chain(chain_window(), 1, 1, windowed_flags()));
+        HRESULT chain = make_chain(chain_window(), 1, 1, windowed_flags());
+        // A system that makes no swap chain on a child window may make one on a window of
+        // its own over the same place.
+        if (FAILED(chain) && !test_chain_window && !d3d_surface_is_popup(st.child)) {
+            d3d_log("Direct3D 12: no swap chain on a child window (0x%08lX); the picture gets a window of its own",
+                    (unsigned long)chain);
+            st.popup = 1;
+            destroy_child();
+            if (make_surface()) chain = make_chain(chain_window(), 1, 1, windowed_flags());
+        }
+        ok = SUCCEEDED(chain);
         if (!ok) {
             d3d_log("Direct3D 12: the swap chain could not be made");
             st.tearing = 0;
@@ -641,6 +659,7 @@ int d3d12_create(void *main_window)
                      (fs.Support1 & D3D12_FORMAT_SUPPORT1_TEXTURE2D) && (fs.Support1 & D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE);
         st.convert = force_convert || !direct;
     }
+    d3d_modules_pin_new(&before);
     if (!ok) {
         release_all();
         destroy_child();
@@ -666,10 +685,7 @@ int d3d12_is_ready(void) { return st.ready; }
 int d3d12_tearing_active(void) { return st.tearing; }
 void d3d12_set_sync_interval(int interval) { st.sync = interval != 0; }
 
-void d3d12_show_surface(int show)
-{
-    if (st.child) ShowWindow(st.child, show ? SW_SHOWNA : SW_HIDE);
-}
+void d3d12_show_surface(int show) { d3d_surface_show(st.child, show); }
 
 int d3d12_draw_frame(const uint16_t *pixels, int pitch, int w, int h, int left, int top, int right, int bottom,
                      int surface_w, int surface_h, int filter)
@@ -1025,12 +1041,14 @@ void overlay_entry(const uint32_t *p, int pitch, int w, int h, int l, int t, int
     d3d12_draw_overlay(p, pitch, w, h, l, t, r, b);
 }
 int preset_running() { return st.ready && shader_chain_active(); }
+void *surface_window() { return st.child; }
 const VideoBackendOps d3d12_ops = {
     d3d12_create,          d3d12_destroy,           d3d12_set_adapter,          d3d12_set_tearing_wish,
     d3d12_is_ready,        d3d12_tearing_active,    d3d12_set_sync_interval,    d3d12_show_surface,
     d3d12_draw_frame,      d3d12_present,           d3d12_set_overlay_blend,    overlay_entry,
     d3d12_in_true_exclusive, d3d12_true_exclusive_size, d3d12_scaling_shader_ready, preset_running,
     d3d12_enter_true_exclusive, d3d12_leave_true_exclusive, d3d12_shader_device, d3d12_remake_swap_chain,
+    surface_window,
 };
 }  // namespace
 

@@ -1,5 +1,6 @@
-// The Direct3D 9 renderer: draws straight into the main window through a copy swap chain
-// the size of the view area.
+// The Direct3D 9 renderer: a copy swap chain the size of the view area on a surface window
+// over that area (on the main window itself the system may take over its whole client
+// area, bars and all, and keep it after the renderer is gone).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@ int d3d9_create(void *main_window);
 void d3d9_destroy(void);
 void d3d9_set_adapter(const char *name);
 int d3d9_is_ready(void);
+void d3d9_show_surface(int show);
 int d3d9_draw_frame(const uint16_t *pixels, int pitch, int w, int h, int left, int top, int right, int bottom,
                     int surface_w, int surface_h, int scaling_filter);
 void d3d9_set_overlay_blend(int slot);

@@ -17,8 +17,12 @@ struct Tex {
     int w, h;
 };
 
+const char SURFACE_CLASS[] = "VTRLD3D9Surface";
+
 struct D3d9State {
-    HWND main;
+    HWND main, surface;
+    int class_registered;
+    int toolbar_offset;
     IDirect3D9 *d3d;
     IDirect3DDevice9 *dev;
     D3DPRESENT_PARAMETERS pp;
@@ -48,6 +52,8 @@ template <class T> void release(T *&p)
     if (p) p->Release();
     p = nullptr;
 }
+
+int toolbar_height() { return video_window_hooks.toolbar_visible_height ? video_window_hooks.toolbar_visible_height() : 0; }
 
 void release_textures()
 {
@@ -97,14 +103,14 @@ int make_device(int w, int h)
     st.pp.BackBufferHeight = (UINT)(h > 0 ? h : 1);
     st.pp.BackBufferFormat = D3DFMT_UNKNOWN;
     st.pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    st.pp.hDeviceWindow = st.main;
+    st.pp.hDeviceWindow = st.surface;
     st.pp.Windowed = TRUE;
     st.pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     UINT adapter = chosen_adapter();
-    HRESULT hr = st.d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, st.main,
+    HRESULT hr = st.d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, st.surface,
                                       D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &st.pp, &st.dev);
     if (FAILED(hr))
-        hr = st.d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, st.main,
+        hr = st.d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, st.surface,
                                   D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &st.pp, &st.dev);
     if (FAILED(hr) || !st.dev) {
         st.dev = nullptr;
@@ -232,6 +238,8 @@ int d3d9_create(void *main_window)
 {
     d3d9_destroy();
     st.main = (HWND)main_window;
+    D3dModuleSnapshot before;
+    d3d_modules_snapshot(&before);
     st.d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!st.d3d) {
         d3d_log("Direct3D 9: Direct3D is not available");
@@ -239,8 +247,14 @@ int d3d9_create(void *main_window)
     }
     RECT rc{0, 0, 0, 0};
     if (st.main) GetClientRect(st.main, &rc);
-    if (!make_device(rc.right - rc.left, rc.bottom - rc.top)) {
-        release(st.d3d);
+    st.toolbar_offset = toolbar_height();
+    if (!st.class_registered) st.class_registered = d3d_register_surface_class(SURFACE_CLASS);
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    st.surface = d3d_surface_create(SURFACE_CLASS, st.main, 0, st.toolbar_offset, w, h - st.toolbar_offset);
+    int made = st.surface && make_device(w, h - st.toolbar_offset);
+    d3d_modules_pin_new(&before);
+    if (!made) {
+        d3d9_destroy();
         return 0;
     }
     st.ready = 1;
@@ -251,8 +265,12 @@ void d3d9_destroy(void)
 {
     release_device();
     release(st.d3d);
+    if (st.surface) DestroyWindow(st.surface);
+    st.surface = nullptr;
     st.ready = 0;
 }
+
+void d3d9_show_surface(int show) { d3d_surface_show(st.surface, show); }
 
 void d3d9_set_adapter(const char *name) { d3d_copy_adapter_name(st.adapter, name); }
 int d3d9_is_ready(void) { return st.ready; }
@@ -265,6 +283,8 @@ int d3d9_draw_frame(const uint16_t *pixels, int pitch, int w, int h, int left, i
     if (coop == D3DERR_DEVICELOST) return 0;
     int sw = surface_w > 0 ? surface_w : 1, sh = surface_h > 0 ? surface_h : 1;
     if (coop == D3DERR_DEVICENOTRESET || (UINT)sw != st.pp.BackBufferWidth || (UINT)sh != st.pp.BackBufferHeight) {
+        st.toolbar_offset = toolbar_height();
+        d3d_surface_place(st.surface, 0, st.toolbar_offset, sw, sh);
         release_textures();
         st.pp.BackBufferWidth = (UINT)sw;
         st.pp.BackBufferHeight = (UINT)sh;
@@ -279,6 +299,10 @@ int d3d9_draw_frame(const uint16_t *pixels, int pitch, int w, int h, int left, i
         }
     }
     if (surface_w <= 0 || surface_h <= 0 || w < 1 || h < 1 || w > 8192 || h > 8192 || !pixels) return 0;
+    if (toolbar_height() != st.toolbar_offset) {
+        st.toolbar_offset = toolbar_height();
+        d3d_surface_place(st.surface, 0, st.toolbar_offset, sw, sh);
+    }
     if (FAILED(st.dev->BeginScene())) return 0;
     st.dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000 | video_border_rgb(), 0, 0);
     if ((st.frame.w != w || st.frame.h != h) && !make_texture(st.frame, w, h, D3DFMT_R5G6B5)) {
@@ -341,9 +365,7 @@ int d3d9_draw_overlay(const uint32_t *bgra, int pitch, int w, int h, int left, i
 void d3d9_present(void)
 {
     if (!st.ready || !st.dev) return;
-    int bar = video_window_hooks.toolbar_visible_height ? video_window_hooks.toolbar_visible_height() : 0;
-    RECT dst{0, bar, (LONG)st.pp.BackBufferWidth, bar + (LONG)st.pp.BackBufferHeight};
-    st.dev->Present(nullptr, &dst, nullptr, nullptr);
+    st.dev->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
 int d3d9_scaling_shader_ready(int filter)
@@ -394,11 +416,12 @@ void overlay_entry(const uint32_t *p, int pitch, int w, int h, int l, int t, int
 {
     d3d9_draw_overlay(p, pitch, w, h, l, t, r, b);
 }
+void *surface_window() { return st.surface; }
 const VideoBackendOps d3d9_ops = {
-    d3d9_create,  d3d9_destroy,  d3d9_set_adapter,        nullptr,      d3d9_is_ready, nullptr,
-    nullptr,      nullptr,       d3d9_draw_frame,         d3d9_present, d3d9_set_overlay_blend, overlay_entry,
-    nullptr,      nullptr,       d3d9_scaling_shader_ready, nullptr,    nullptr,       nullptr,
-    nullptr,      nullptr,
+    d3d9_create,  d3d9_destroy,      d3d9_set_adapter,        nullptr,      d3d9_is_ready, nullptr,
+    nullptr,      d3d9_show_surface, d3d9_draw_frame,         d3d9_present, d3d9_set_overlay_blend, overlay_entry,
+    nullptr,      nullptr,           d3d9_scaling_shader_ready, nullptr,    nullptr,       nullptr,
+    nullptr,      nullptr,           surface_window,
 };
 }  // namespace
 

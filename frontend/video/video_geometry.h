@@ -71,6 +71,8 @@ struct VideoShellHooks {
     void (*asset_path)(const char *folder, const char *ext, char *out, int max);
     const char *(*game_name)(void);  // the game's file name without extension, "" for none
     int (*pal_timing)(void);          // the machine runs 50 Hz timing
+    // The renderer (1-3) presents nothing that reaches the screen; GDI draws already.
+    void (*renderer_shows_nothing)(int kind);
 };
 extern VideoShellHooks video_shell_hooks;
 int video_hook_game_running(void);

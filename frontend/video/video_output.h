@@ -54,6 +54,8 @@ int renderer_is_ready(void);
 int renderer_vrr_active(void);
 void renderer_show_surface(int show);
 int renderer_switch(int kind);
+// After the main window moved: a surface of its own goes along.
+void video_window_moved(void);
 // Direct3D 11 or 12: the device the shader library works on; 0 when there is none.
 int renderer_shader_device(void **device);
 // A .slangp preset through the shader library for that device; 0 when not possible.

@@ -134,3 +134,55 @@ int video_postprocess_wanted(const PostprocessSettings &s, int gdi_scanlines)
     return s.lcd_color || s.brightness_pct != 0 || s.contrast_pct != 100 || s.saturation_pct != 100 ||
            s.gamma_pct != 100 || s.hue_degrees != 0 || s.brighten || s.flicker_blend || s.dither_smooth;
 }
+
+void surface_probe_start(SurfaceProbe *p) { *p = SurfaceProbe{SURFACE_PROBE_WAITING, 0, 0, 0}; }
+
+SurfaceProbeStep surface_probe_step(SurfaceProbe *p, int usable, int matching, uint32_t now_ms)
+{
+    const int least_points = 3, least_presents = 6;
+    const uint32_t least_ms = 500;
+    if (p->state == SURFACE_PROBE_IDLE) return SURFACE_PROBE_DRAW_PICTURE;
+    if (usable < least_points) {
+        p->state = SURFACE_PROBE_WAITING;
+        return SURFACE_PROBE_DRAW_PICTURE;
+    }
+    if (p->state == SURFACE_PROBE_WAITING) {
+        *p = SurfaceProbe{SURFACE_PROBE_SHOWING, 0, 1, now_ms};
+        return SURFACE_PROBE_DRAW_COLOUR;
+    }
+    if (matching >= usable) {
+        if (p->phase == 1) {
+            p->state = SURFACE_PROBE_IDLE;
+            return SURFACE_PROBE_SHOWS;
+        }
+        *p = SurfaceProbe{SURFACE_PROBE_SHOWING, 1, 1, now_ms};
+        return SURFACE_PROBE_DRAW_COLOUR;
+    }
+    if (p->presents >= least_presents && now_ms - p->phase_ms >= least_ms) {
+        p->state = SURFACE_PROBE_IDLE;
+        return SURFACE_PROBE_SHOWS_NOTHING;
+    }
+    p->presents++;
+    return SURFACE_PROBE_DRAW_COLOUR;
+}
+
+uint32_t surface_probe_colour(uint32_t border_rgb, int phase)
+{
+    const int step = phase ? 96 : 48;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int c = (int)((border_rgb >> shift) & 0xFF);
+        c += c < 128 ? step : -step;
+        out |= (uint32_t)c << shift;
+    }
+    return out;
+}
+
+int surface_probe_seen(uint32_t screen_rgb, uint32_t want_rgb)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        int d = (int)((screen_rgb >> shift) & 0xFF) - (int)((want_rgb >> shift) & 0xFF);
+        if (d < -16 || d > 16) return 0;
+    }
+    return 1;
+}

@@ -40,3 +40,30 @@ struct PostprocessSettings {
 };
 // gdi_scanlines: the scanlines fall to the processor (GDI chosen, or its back end not ready).
 int video_postprocess_wanted(const PostprocessSettings &s, int gdi_scanlines);
+
+// Whether what a Direct3D back end presents reaches the screen. Once a renderer starts, the
+// first presents of a running game fill the view with two probe colours in turn, and the
+// screen is read at a few points before each next present: a renderer that presents into a
+// window the system never shows (Wine with a child window) is found within half a second.
+enum SurfaceProbeState { SURFACE_PROBE_IDLE, SURFACE_PROBE_WAITING, SURFACE_PROBE_SHOWING };
+enum SurfaceProbeStep {
+    SURFACE_PROBE_DRAW_PICTURE,  // present the picture as usual
+    SURFACE_PROBE_DRAW_COLOUR,   // present surface_probe_colour of the probe's phase
+    SURFACE_PROBE_SHOWS,         // both colours were seen: the picture shows
+    SURFACE_PROBE_SHOWS_NOTHING, // a colour never came to the screen
+};
+struct SurfaceProbe {
+    int state;
+    int phase;           // 0 or 1: the colour on the screen
+    int presents;        // presents of that colour
+    uint32_t phase_ms;   // when it was first presented
+};
+void surface_probe_start(SurfaceProbe *p);
+// One present: of the points read, usable is how many the program's own window covers and
+// matching how many of those show the phase's colour. Fewer than 3 usable points postpone
+// the probe; a colour that shows nowhere after 6 presents and 500 ms fails it.
+SurfaceProbeStep surface_probe_step(SurfaceProbe *p, int usable, int matching, uint32_t now_ms);
+// The probe colours (0xRRGGBB): each channel of the border colour moved 48, then 96, towards
+// the middle, so neither is a colour that GDI paints around the picture.
+uint32_t surface_probe_colour(uint32_t border_rgb, int phase);
+int surface_probe_seen(uint32_t screen_rgb, uint32_t want_rgb);  // within 16 in every channel

@@ -9,6 +9,7 @@
 
 #include "app_settings.h"
 #include "core/config.h"
+#include "d3d_system_win32.h"
 #include "core/machine.h"
 #include "core/ntsc/ntsc.h"
 #include "core/vdp.h"
@@ -71,6 +72,13 @@ VideoRect layer_rewind_rect;
 int layer_message_count;
 VideoRect layer_message_rect[OSD_MESSAGE_LINES];
 int layer_message_alpha[OSD_MESSAGE_LINES];
+
+// Whether what the Direct3D back end presents reaches the screen; probe_border holds
+// 0x1000000 | the probe colour while a probe frame clears the surface in it.
+SurfaceProbe probe;
+uint32_t probe_border;
+constexpr UINT_PTR PROBE_TIMER_ID = 20053;
+const char *const renderer_names[4] = {"GDI", "Direct3D 9", "Direct3D 11", "Direct3D 12"};
 
 FrameTimingStats timing_game, timing_period;
 double previous_present;  // seconds, 0 = none
@@ -143,7 +151,116 @@ int start_renderer(int kind)
     if ((kind == 2 || kind == 3) && ops->set_tearing_wish) ops->set_tearing_wish(video_vrr_requested());
     int made = ops->create(main_hwnd());
     load_settings_preset(kind);
+    if (made) surface_probe_start(&probe);
     return made;
+}
+
+HWND surface_of(const VideoBackendOps *ops) { return ops && ops->surface_window ? (HWND)ops->surface_window() : nullptr; }
+
+// The probe's points of the view: its middle and the middles of its quarters, in screen
+// coordinates. A point counts where the main window or the surface is what lies on top.
+// *readable is 0 when the screen cannot be read there.
+void probe_read(HWND wnd, HWND surface, const VideoRect &view, uint32_t want, int read_pixels, int *usable,
+                int *matching, int *readable)
+{
+    *usable = *matching = 0;
+    *readable = 1;
+    int w = view.right - view.left, h = view.bottom - view.top;
+    if (!wnd || !surface || !IsWindowVisible(wnd) || IsIconic(wnd) || !IsWindowVisible(surface) || w < 16 || h < 16)
+        return;
+    static const int fx[5] = {2, 1, 3, 1, 3}, fy[5] = {2, 1, 1, 3, 3};
+    HDC screen = read_pixels ? GetDC(nullptr) : nullptr;
+    if (read_pixels && !screen) *readable = 0;
+    for (int i = 0; i < 5 && *readable; i++) {
+        POINT p = {view.left + w * fx[i] / 4, view.top + h * fy[i] / 4};
+        ClientToScreen(wnd, &p);
+        HWND under = WindowFromPoint(p);
+        if (under != wnd && under != surface) continue;
+        (*usable)++;
+        if (!screen) continue;
+        COLORREF c = GetPixel(screen, p.x, p.y);
+        if (c == CLR_INVALID) *readable = 0;
+        uint32_t rgb = ((uint32_t)GetRValue(c) << 16) | ((uint32_t)GetGValue(c) << 8) | GetBValue(c);
+        if (surface_probe_seen(rgb, want)) (*matching)++;
+    }
+    if (screen) ReleaseDC(nullptr, screen);
+}
+
+// Runs outside any drawing: the renderer whose presents never showed gets a surface of
+// its own, and when even that shows nothing the classic renderer takes over.
+void CALLBACK probe_failed(HWND wnd, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(wnd, id);
+    int kind = app_settings.renderer;
+    const VideoBackendOps *ops = video_backend(kind);
+    if (!ops || !ops->is_ready || !ops->is_ready()) return;
+    HWND surface = surface_of(ops);
+    char line[200];
+    if (surface && !d3d_surface_is_popup(surface)) {
+        snprintf(line, sizeof line,
+                 "%s: nothing it presents to a child window shows on the screen; the picture gets a window of its own",
+                 renderer_names[kind]);
+        log_line(line);
+        d3d_surface_popup = 1;
+        renderer_switch(kind);
+        video_invalidate_erase();
+        return;
+    }
+    snprintf(line, sizeof line, "%s: nothing it presents shows on the screen; the classic renderer draws",
+             renderer_names[kind]);
+    log_line(line);
+    renderer_switch(0);
+    if (video_shell_hooks.renderer_shows_nothing) video_shell_hooks.renderer_shows_nothing(kind);
+    vo.bars_painted = 0;
+    RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+// While the probe runs: reads what the last present left on the screen and, when the probe
+// asks for it, presents its colour over the whole view instead of the picture (true).
+bool probe_frame(const VideoBackendOps *ops, const VideoRect &view)
+{
+    HWND wnd = main_hwnd(), surface = surface_of(ops);
+    if (!surface || (ops->in_true_exclusive && ops->in_true_exclusive())) {
+        probe.state = SURFACE_PROBE_IDLE;
+        return false;
+    }
+    int usable, matching, readable;
+    probe_read(wnd, surface, view, surface_probe_colour(video_border_rgb(), probe.phase),
+               probe.state == SURFACE_PROBE_SHOWING, &usable, &matching, &readable);
+    if (!readable) {
+        probe.state = SURFACE_PROBE_IDLE;  // nothing can tell: the renderer is trusted
+        return false;
+    }
+    char line[120];
+    switch (surface_probe_step(&probe, usable, matching, GetTickCount())) {
+    case SURFACE_PROBE_DRAW_PICTURE:
+        return false;
+    case SURFACE_PROBE_SHOWS:
+        snprintf(line, sizeof line, "Renderer check: %s shows its picture%s", renderer_names[app_settings.renderer],
+                 d3d_surface_is_popup(surface) ? " (on a window of its own)" : "");
+        log_line(line);
+        return false;
+    case SURFACE_PROBE_SHOWS_NOTHING:
+        if (wnd) SetTimer(wnd, PROBE_TIMER_ID, 1, probe_failed);
+        return false;
+    case SURFACE_PROBE_DRAW_COLOUR:
+        break;
+    }
+    // A picture of one pixel in the probe colour stretched over the view: the upload, the
+    // sampling and the present all have to work for it to show. A shader preset would
+    // change the colour, so under one only the cleared surface shows it.
+    uint32_t colour = surface_probe_colour(video_border_rgb(), probe.phase);
+    uint16_t px = (uint16_t)(((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) | ((colour >> 3) & 0x001F));
+    int vw = view.right - view.left, vh = view.bottom - view.top, qw = vw, qh = vh;
+    if (ops->preset_running && ops->preset_running()) {
+        probe_border = 0x1000000 | colour;
+        qw = qh = 1;
+    }
+    int drawn = ops->draw_frame(&px, 2, 1, 1, 0, 0, qw, qh, vw, vh, 0);
+    probe_border = 0;
+    if (!drawn) return false;
+    if (ops->present) ops->present();
+    return true;
 }
 
 // A 32-bit top-down DIB with its own DC, for blending one OSD item over the picture.
@@ -509,6 +626,7 @@ void video_draw(void *device_context)
     video_view_rect(&view);
 
     if (!video_hook_game_running() || !frame_bitmap.data || !vo.frame.dc) {
+        renderer_show_surface(0);  // the game list or the empty window shows through GDI
         COLORREF c = RGB(255, 255, 255);
         if (video_window_hooks.theme_is_dark && video_window_hooks.theme_is_dark())
             c = video_window_hooks.theme_tint_color ? video_window_hooks.theme_tint_color(0x202020) : 0x202020;
@@ -576,6 +694,7 @@ void video_draw(void *device_context)
             }
             r = ops->is_ready();
         }
+        if (r && ops->draw_frame && probe.state != SURFACE_PROBE_IDLE && probe_frame(ops, view)) return;
         if (r && ops->draw_frame &&
             ops->draw_frame(src.pixels, src.pitch, src.w, src.h, dest.left - view.left, dest.top - view.top,
                             dest.right - view.left, dest.bottom - view.top, view.right - view.left,
@@ -691,7 +810,7 @@ void video_present_frame(void)
     if (!dc) return;
     flicker_history_update = 1;
     vo.frame_shown = 1;
-    if (modern && ops->show_surface) ops->show_surface(1);
+    if (ready && ops->show_surface) ops->show_surface(1);
     const VideoBackendOps *sync_ops = video_backend(kind == 3 ? 3 : 2);
     if (sync_ops && sync_ops->set_sync_interval) sync_ops->set_sync_interval(sync);
 
@@ -754,10 +873,13 @@ int renderer_vrr_active(void)
 
 void renderer_show_surface(int show)
 {
-    int kind = app_settings.renderer;
-    if (kind != 2 && kind != 3) return;
-    const VideoBackendOps *ops = video_backend(kind);
+    const VideoBackendOps *ops = video_backend(app_settings.renderer);
     if (ops && ops->show_surface) ops->show_surface(show);
+}
+
+void video_window_moved(void)
+{
+    for (int kind = 1; kind <= 3; kind++) d3d_surface_follow(surface_of(video_backend(kind)));
 }
 
 int renderer_switch(int kind)
@@ -821,6 +943,7 @@ void osd_font_recreate(void) { osd_font_create(); }
 
 uint32_t video_border_rgb(void)
 {
+    if (probe_border) return probe_border & 0xFFFFFF;
     return osd_bar_rgb(app_settings.gun_border, video_hook_light_gun(), app_settings.border_color);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 // Whether the process's program file lies in the folder (compared without case).
@@ -49,12 +50,20 @@ struct E2eChildArea {
     RECT area;  // screen coordinates
 };
 
+// The window a Direct3D renderer presents into: part of the picture area, not a bar.
+inline bool e2e_is_surface(HWND w)
+{
+    char cls[32] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    return std::strncmp(cls, "VTRLD3D", 7) == 0;
+}
+
 // A visible child that spans the client width at its top (toolbar) or bottom (status
 // bar) takes its height out of the picture area.
 static BOOL CALLBACK e2e_trim_child(HWND child, LPARAM param)
 {
     E2eChildArea *a = (E2eChildArea *)param;
-    if (GetParent(child) != a->parent || !IsWindowVisible(child)) return TRUE;
+    if (GetParent(child) != a->parent || !IsWindowVisible(child) || e2e_is_surface(child)) return TRUE;
     RECT r;
     GetWindowRect(child, &r);
     if (r.right - r.left < (a->area.right - a->area.left) / 2) return TRUE;

@@ -167,4 +167,78 @@ TEST(Postprocess, RunsOnlyWhenASettingAsksForIt)
     }
 }
 
+// The probe of a new renderer: what the screen shows between presents decides.
+TEST(SurfaceProbe, ShowsAfterBothColoursFailsWhenOneNeverComes)
+{
+    struct Step {
+        int usable, matching;
+        uint32_t ms;
+        SurfaceProbeStep want;
+        int phase_after;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"both colours seen at once",
+         {{5, 0, 0, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 5, 16, SURFACE_PROBE_DRAW_COLOUR, 1},
+          {5, 5, 33, SURFACE_PROBE_SHOWS, 1}}},
+        {"the compositor two presents late",
+         {{5, 0, 0, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 0, 16, SURFACE_PROBE_DRAW_COLOUR, 0},
+          {5, 5, 33, SURFACE_PROBE_DRAW_COLOUR, 1}, {4, 0, 50, SURFACE_PROBE_DRAW_COLOUR, 1},
+          {4, 4, 66, SURFACE_PROBE_SHOWS, 1}}},
+        {"covered: the picture goes on and the probe starts over",
+         {{2, 0, 0, SURFACE_PROBE_DRAW_PICTURE, 0}, {5, 0, 16, SURFACE_PROBE_DRAW_COLOUR, 0},
+          {2, 2, 33, SURFACE_PROBE_DRAW_PICTURE, 0}, {5, 0, 50, SURFACE_PROBE_DRAW_COLOUR, 0}}},
+        {"a point short of the colour is no picture",
+         {{5, 0, 0, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 4, 100, SURFACE_PROBE_DRAW_COLOUR, 0},
+          {5, 4, 200, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 4, 300, SURFACE_PROBE_DRAW_COLOUR, 0},
+          {5, 4, 400, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 4, 500, SURFACE_PROBE_DRAW_COLOUR, 0},
+          {5, 4, 600, SURFACE_PROBE_SHOWS_NOTHING, 0}}},
+        {"six presents are not enough before half a second",
+         {{5, 0, 0, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 0, 10, SURFACE_PROBE_DRAW_COLOUR, 0},
+          {5, 0, 20, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 0, 30, SURFACE_PROBE_DRAW_COLOUR, 0},
+          {5, 0, 40, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 0, 50, SURFACE_PROBE_DRAW_COLOUR, 0},
+          {5, 0, 60, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 0, 499, SURFACE_PROBE_DRAW_COLOUR, 0},
+          {5, 0, 500, SURFACE_PROBE_SHOWS_NOTHING, 0}}},
+        {"the second colour never comes (a stale first one)",
+         {{5, 0, 0, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 5, 100, SURFACE_PROBE_DRAW_COLOUR, 1},
+          {5, 0, 200, SURFACE_PROBE_DRAW_COLOUR, 1}, {5, 0, 300, SURFACE_PROBE_DRAW_COLOUR, 1},
+          {5, 0, 400, SURFACE_PROBE_DRAW_COLOUR, 1}, {5, 0, 500, SURFACE_PROBE_DRAW_COLOUR, 1},
+          {5, 0, 600, SURFACE_PROBE_DRAW_COLOUR, 1}, {5, 0, 700, SURFACE_PROBE_SHOWS_NOTHING, 1}}},
+    };
+    for (const Case &c : cases) {
+        SurfaceProbe p;
+        surface_probe_start(&p);
+        int n = 0;
+        for (const Step &st : c.steps) {
+            EXPECT_EQ(surface_probe_step(&p, st.usable, st.matching, st.ms), st.want) << c.what << ", step " << n;
+            EXPECT_EQ(p.phase, st.phase_after) << c.what << ", step " << n;
+            n++;
+        }
+        // Once decided the picture is drawn and nothing is read any more.
+        EXPECT_EQ(p.state == SURFACE_PROBE_IDLE, c.steps.back().want >= SURFACE_PROBE_SHOWS) << c.what;
+    }
+    SurfaceProbe idle{};
+    EXPECT_EQ(surface_probe_step(&idle, 5, 5, 0), SURFACE_PROBE_DRAW_PICTURE);
+}
+
+TEST(SurfaceProbe, ColoursStayAwayFromTheBorderAndAreSeenWithinSixteen)
+{
+    EXPECT_EQ(surface_probe_colour(0x000000, 0), 0x303030u);
+    EXPECT_EQ(surface_probe_colour(0x000000, 1), 0x606060u);
+    EXPECT_EQ(surface_probe_colour(0xFFFFFF, 0), 0xCFCFCFu);
+    EXPECT_EQ(surface_probe_colour(0x006400, 1), 0x60C460u);  // dark green: each channel towards the middle
+    const uint32_t borders[] = {0x000000, 0x404040, 0x808080, 0xFFFFFF, 0x000080, 0x006400, 0x8B0000};
+    for (uint32_t b : borders)
+        for (int phase = 0; phase < 2; phase++) {
+            uint32_t c = surface_probe_colour(b, phase);
+            EXPECT_FALSE(surface_probe_seen(b, c)) << std::hex << b << " phase " << phase;
+            EXPECT_FALSE(surface_probe_seen(surface_probe_colour(b, 1 - phase), c)) << std::hex << b;
+        }
+    EXPECT_TRUE(surface_probe_seen(0x404040 + 0x101010, 0x404040));
+    EXPECT_FALSE(surface_probe_seen(0x404051, 0x404040));
+    EXPECT_TRUE(surface_probe_seen(0x3F4030, 0x404040));
+}
+
 }  // namespace

@@ -1,0 +1,204 @@
+// End to end: the Video menu of the running program driven from the keyboard. Every
+// render filter family chosen from Video > Render Filter acts with the menu still open,
+// and the program lives on with the filter applied.
+#include "win32_folder.h"
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "e2e_window.h"
+#include "win32_program.h"
+#include "win32_screenshot.h"
+
+namespace {
+
+void tap(WORD vk)
+{
+    test_send_key(vk, false);
+    test_send_key(vk, true);
+    Sleep(120);
+}
+
+// Alt alone selects the menu bar; the arrows walk it to its fourth menu, Video, and open it.
+void open_video_menu(void)
+{
+    tap(VK_MENU);
+    for (int i = 0; i < 3; i++) tap(VK_RIGHT);
+    tap(VK_DOWN);
+}
+
+bool alive(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+
+// The [video] render_filter line of the settings file, once the writer has it.
+bool wait_for_setting(const std::string &ini, const std::string &line, int timeout_ms)
+{
+    for (int t = 0; t < timeout_ms; t += 50) {
+        if (test_read_file(ini).find(line) != std::string::npos) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+// Pixels of the picture area brighter than black, out of every 16th.
+int lit_share(HWND hwnd, int *total)
+{
+    RECT a = e2e_picture_area(hwnd);
+    HDC screen = GetDC(nullptr);
+    int lit = 0, n = 0;
+    for (int y = a.top + 2; y < a.bottom - 2; y += 16)
+        for (int x = a.left + 2; x < a.right - 2; x += 16) {
+            COLORREF c = GetPixel(screen, x, y);
+            n++;
+            if (c != CLR_INVALID && (GetRValue(c) > 40 || GetGValue(c) > 40 || GetBValue(c) > 40)) lit++;
+        }
+    ReleaseDC(nullptr, screen);
+    *total = n;
+    return lit;
+}
+
+class VideoMenu : public ::testing::Test {
+protected:
+    TestProgramRun run{};
+
+    void start(const char *general)
+    {
+        ASSERT_TRUE(test_program_start_game(&run, "vantrel-e2e-menu", VANTREL_EXE, LOGO_ROM, general));
+        ASSERT_NE(run.main, nullptr) << "no main window appeared";
+        for (int t = 0; t < 10000 && !IsWindowVisible(run.main); t += 50) Sleep(50);
+        SetForegroundWindow(run.main);
+        Sleep(1500);
+    }
+
+    void TearDown() override
+    {
+        if (!run.pi.hProcess) return;
+        std::string log = test_read_file(run.dir + "\\Logs\\vantrel.log");
+        if (IsWindow(run.main)) PostMessageA(run.main, WM_CLOSE, 0, 0);
+        DWORD code = test_program_finish(&run);
+        if (HasFailure()) std::printf("exit code 0x%lX\n%s\n", code, log.c_str());
+    }
+};
+
+TEST_F(VideoMenu, EveryRenderFilterFamilyActsInTheOpenMenuAndTheProgramLivesOn)
+{
+    start("confirm_exit=0\r\nlog=1\r\n");
+    // The families in the menu's order (sorted by name) with the first filter of each.
+    const char *const first_filter[] = {"CRT 3x (RGB Mask)", "2xSaI",        "HQ2x",
+                                        "LCD Grid 2x",       "MMPX 2x",      "Scale2x",
+                                        "Glow Scanlines 3x", "Smooth 2x (xBR-Style)", "xBR 2x",
+                                        "xBRZ 2x"};
+    const std::string ini = run.dir + "\\vantrel.ini";
+    int family = 0;
+    for (const char *filter : first_filter) {
+        SCOPED_TRACE(filter);
+        SetForegroundWindow(run.main);
+        Sleep(150);
+        // Video, Render Filter, then down past None to the family and into it; Enter
+        // chooses its first filter and the menu stays open.
+        open_video_menu();
+        tap('L');
+        for (int i = 0; i <= family; i++) tap(VK_DOWN);
+        tap(VK_RIGHT);
+        tap(VK_RETURN);
+        // The menu loop goes on meanwhile, with the submenu the command changed.
+        EXPECT_TRUE(wait_for_setting(ini, std::string("render_filter=") + filter + "\r\n", 10000))
+            << "the filter was not chosen";
+        ASSERT_TRUE(alive(run.pi.hProcess)) << "the program died after choosing " << filter;
+        for (int i = 0; i < 4; i++) tap(VK_ESCAPE);
+        family++;
+    }
+    Sleep(5000);
+    ASSERT_TRUE(alive(run.pi.hProcess)) << "the program died after the last filter";
+    int total = 0, lit = lit_share(run.main, &total);
+    save_window_picture(run.main, test_own_folder() + "video_menu_last_filter.bmp");
+    EXPECT_GT(lit * 50, total) << "the picture under the last filter is blank: " << lit << " of " << total;
+}
+
+// Whether no window of the dialog waits to be painted.
+BOOL CALLBACK child_unpainted(HWND child, LPARAM param)
+{
+    RECT r;
+    if (IsWindowVisible(child) && GetUpdateRect(child, &r, FALSE)) *(bool *)param = true;
+    return TRUE;
+}
+
+bool painted(HWND dialog)
+{
+    RECT r;
+    bool waiting = GetUpdateRect(dialog, &r, FALSE) != 0;
+    EnumChildWindows(dialog, child_unpainted, (LPARAM)&waiting);
+    return !waiting;
+}
+
+// The share of the dialog's client area in its most common colour, from every 8th pixel: a
+// drawn window shows its face colour under its controls.
+int face_share_percent(HWND dialog)
+{
+    RECT c;
+    GetClientRect(dialog, &c);
+    POINT o = {0, 0};
+    ClientToScreen(dialog, &o);
+    HDC screen = GetDC(nullptr);
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    int same = 0, n = 0;
+    for (int y = 4; y < c.bottom - 4; y += 8)
+        for (int x = 4; x < c.right - 4; x += 8) {
+            n++;
+            same += GetPixel(screen, o.x + x, o.y + y) == face;
+        }
+    ReleaseDC(nullptr, screen);
+    return n ? same * 100 / n : 0;
+}
+
+// The frame rates the log gave in the first seconds of the game.
+int slowest_logged_fps(const std::string &log)
+{
+    int slowest = 1000;
+    const char *mark = "after a controller change: ";
+    for (size_t at = 0; (at = log.find(mark, at)) != std::string::npos; at++) {
+        int fps = atoi(log.c_str() + at + strlen(mark));
+        if (fps < slowest) slowest = fps;
+    }
+    return slowest;
+}
+
+TEST_F(VideoMenu, SettingsPaintsAndClosesBehindAFilterSlowerThanRealTime)
+{
+    start("confirm_exit=0\r\nlog=1\r\n[video]\r\nrenderer=0\r\nrender_filter=CRT Geom 3x\r\n");
+    const std::string log = run.dir + "\\Logs\\vantrel.log";
+    for (int t = 0; t < 8000 && slowest_logged_fps(test_read_file(log)) == 1000; t += 100) Sleep(100);
+    int fps = slowest_logged_fps(test_read_file(log));
+    if (fps >= 55) GTEST_SKIP() << "CRT Geom 3x keeps up with real time here (" << fps << " fps)";
+
+    PostMessageA(run.main, WM_COMMAND, 279, 0);
+    HWND settings = test_program_visible_window(run.pi.dwProcessId, "#32770", "Settings", 300);
+    ASSERT_NE(settings, nullptr) << "no Settings window";
+    DWORD shown = GetTickCount();
+    bool drawn = false;
+    while (!drawn && GetTickCount() - shown < 2000) {
+        drawn = painted(settings) && face_share_percent(settings) >= 30;
+        if (!drawn) Sleep(50);
+    }
+    save_window_picture(settings, test_own_folder() + "video_menu_settings_slow_filter.bmp");
+    EXPECT_TRUE(drawn) << "the Settings window was not painted within 2 s (game at " << fps << " fps, face colour on "
+                       << face_share_percent(settings) << " % of it)";
+
+    ASSERT_FALSE(IsWindowEnabled(run.main)) << "the main window takes input under its Settings window";
+    SetForegroundWindow(settings);
+    DWORD esc = GetTickCount();
+    test_send_key(VK_ESCAPE, false);
+    test_send_key(VK_ESCAPE, true);
+    // The dialog has ended once its owner takes input again; Wine then hides it, waiting up
+    // to 2 s for a window manager that a bare X server does not run.
+    while (!IsWindowEnabled(run.main) && GetTickCount() - esc < 2000) Sleep(20);
+    EXPECT_TRUE(IsWindowEnabled(run.main)) << "Esc did not end the Settings window within 2 s";
+    while (IsWindow(settings) && GetTickCount() - esc < 6000) Sleep(20);
+    EXPECT_FALSE(IsWindow(settings)) << "the Settings window stayed";
+    EXPECT_TRUE(alive(run.pi.hProcess));
+}
+
+}  // namespace
