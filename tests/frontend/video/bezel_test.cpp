@@ -7,26 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "bezel_picture.h"
 #include "test_cases.h"
 #include "video_bezel.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
 std::string bezel_file(const char *name) { return ::testing::TempDir() + "bezel_" + name; }
-
-// R, G, B, A bytes, rows top-down.
-bool write_png(const std::string &path, int w, int h, const std::vector<uint8_t> &rgba)
-{
-    return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
-}
 
 void write_bytes(const std::string &path, const std::string &bytes)
 {
@@ -78,7 +65,7 @@ protected:
     void SetUp() override
     {
         bezel_buffer_ops_memory();
-        ASSERT_TRUE(write_png(path, 2, 1, two_pixels()));
+        ASSERT_TRUE(bezel_write_png(path, 2, 1, two_pixels()));
     }
     void TearDown() override
     {
@@ -130,7 +117,7 @@ TEST_F(BezelLoad, ABrokenFileIsTriedAgainOnlyAfterFiveSeconds)
     write_bytes(path, "not a picture");
     const uint32_t t = 0xFFFFF000u;  // the tick wraps in between
     EXPECT_EQ(bezel_load_path(&s, path.c_str(), 64, 48, t), 0);
-    ASSERT_TRUE(write_png(path, 2, 1, two_pixels()));
+    ASSERT_TRUE(bezel_write_png(path, 2, 1, two_pixels()));
     EXPECT_EQ(bezel_load_path(&s, path.c_str(), 64, 48, t + 4999), 0) << "mended, but not yet read again";
     EXPECT_EQ(s.straight, nullptr);
     EXPECT_EQ(bezel_load_path(&s, path.c_str(), 64, 48, t + 5000), 1);
@@ -187,7 +174,7 @@ TEST_P(BezelDecode, TakesPicturesUpToTheLimitAndNothingElse)
     if (c.bytes) {
         write_bytes(path, std::string(c.bytes));
     } else {
-        ASSERT_TRUE(write_png(path, c.w, c.h, std::vector<uint8_t>((size_t)c.w * c.h * 4, 0x40)));
+        ASSERT_TRUE(bezel_write_png(path, c.w, c.h, std::vector<uint8_t>((size_t)c.w * c.h * 4, 0x40)));
     }
     FILE *f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -209,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(All, BezelDecode, ::testing::ValuesIn(decode_cases), ca
 TEST(BezelDecodeTruncated, IsRefused)
 {
     const std::string path = bezel_file("cut.png");
-    ASSERT_TRUE(write_png(path, 40, 30, std::vector<uint8_t>(40 * 30 * 4, 0x99)));
+    ASSERT_TRUE(bezel_write_png(path, 40, 30, std::vector<uint8_t>(40 * 30 * 4, 0x99)));
     FILE *f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::string head(60, 0);
