@@ -5,19 +5,15 @@
 # (its ring, its half-transparent cell, the logo through its clear inside); after the Remove
 # Bezel command it is gone and the settings file names none.
 # Usage: bezel_screenshot.sh VANTREL_EXE HELPER_EXE ROM REFERENCE_PNG WORK_DIR [RENDERER]
-# (inside the Wine environment: DISPLAY and WINEPREFIX set); renderer 2 runs as in
-# logo_screenshot.sh, with Wine's Vulkan path for Direct3D.
+# (inside the Wine environment: DISPLAY and WINEPREFIX set); renderer 2 runs under the
+# name e2e_program.sh gives it.
 set -u
 exe="$1" helper="$2" rom="$3" reference="$4" work="$5" renderer="${6:-0}"
 wine=/usr/lib/wine/wine64
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/e2e_program.sh"
 rm -rf "$work" && mkdir -p "$work" || exit 1
-name=Vantrel.exe
-if [ "$renderer" = 2 ]; then
-  name=VantrelVk.exe
-  "$wine" reg add 'HKCU\Software\Wine\AppDefaults\VantrelVk.exe\Direct3D' /v renderer /t REG_SZ /d vulkan /f \
-    >/dev/null 2>&1
-fi
+name=$(e2e_program_name "$renderer")
 cp "$exe" "$work/$name" || exit 1
 win_path() { echo "Z:$1" | sed 's|/|\\|g'; }
 bezel="$work/bezel.png"
@@ -34,18 +30,18 @@ cd "$work"
 "$wine" "$name" -f "$(win_path "$rom")" >/dev/null 2>&1 &
 program=$!
 area=$("$wine" "$helper" area "$win_work" 2>/dev/null | tr -d '\r')
-t0=$(date +%s.%N)
 
-# Captures until the view passes the check of that mode; at most 30 tries. The view is
-# asked for until it lies at the screen's corner: the window becomes fullscreen only after
-# it is shown.
+# Captures of the fullscreen view until it passes the check of that mode; at most 30
+# tries. The window becomes fullscreen only after it is shown: until its view lies at the
+# screen's corner it is asked for again and nothing is checked.
 shows() {
   local mode="$1" try
   for try in $(seq 1 30); do
     sleep 0.3
     case "$area" in
       "0 0 "*) ;;
-      *) area=$("$wine" "$helper" area "$win_work" 2>/dev/null | tr -d '\r') ;;
+      *) area=$("$wine" "$helper" area "$win_work" 2>/dev/null | tr -d '\r')
+         case "$area" in "0 0 "*) ;; *) continue ;; esac ;;
     esac
     xwd -root -silent | convert xwd:- "$work/capture.ppm" || continue
     python3 "$here/bezel_check.py" check "$work/capture.ppm" "$work/reference.ppm" $area "$mode" >"$work/check.txt" &&
@@ -70,10 +66,8 @@ else
   wait "$watcher" 2>/dev/null
   python3 "$here/bezel_check.py" opens "$work/opens.txt" && opens_ok=1 || opens_ok=0
   python3 "$here/bezel_check.py" write "$bezel"
-  echo "T mended $(echo "$(date +%s.%N) - $t0" | bc)" >&2
   if [ "$opens_ok" = 1 ] && shows bezel; then
     cat "$work/check.txt"
-    echo "T shown $(echo "$(date +%s.%N) - $t0" | bc)" >&2
     "$wine" "$helper" command "$win_work" 2674 >/dev/null 2>&1  # Remove Bezel
     if shows none; then
       cat "$work/check.txt"
@@ -90,22 +84,4 @@ else
   fi
 fi
 kill "$watcher" 2>/dev/null
-"$wine" "$helper" close "$win_work" >/dev/null 2>&1
-for i in $(seq 1 100); do
-  kill -0 "$program" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$program" 2>/dev/null; then
-  echo "the program did not close"
-  kill "$program" 2>/dev/null
-  rc=1
-fi
-wait "$program" 2>/dev/null
-# A Direct3D back end that failed would leave the picture to GDI: that does not count.
-if [ "$renderer" != 0 ] && grep -q "  Direct3D" "$work/Logs/vantrel.log" 2>/dev/null; then
-  grep "  Direct3D" "$work/Logs/vantrel.log"
-  rc=1
-fi
-[ "$rc" -ne 0 ] && [ -f "$work/Logs/vantrel.log" ] && tail -20 "$work/Logs/vantrel.log"
-[ "$rc" -eq 0 ] && rm -rf "$work"
-exit $rc
+e2e_program_end "$helper" "$win_work" "$program" "$work" "$renderer" "$rc"

@@ -592,6 +592,8 @@ const ActionRow rows[] = {
     {"one_instance", 3670, NO_GAME, [] { S.single_instance = 0; }, "general", "single_instance", "1", "", 0, 0,
      nullptr},
     {"crash_report", 3671, NO_GAME, [] { S.crash_report = 0; }, "general", "crash_report", "1", "", 0, 0, nullptr},
+    {"bezel_image", 2673, NO_GAME, [] { program->open_path = "C:\\Bezels\\arcade.png"; }, "video", "bezel",
+     "C:\\Bezels\\arcade.png", "", 0, 0, nullptr},
     {"remove_bezel", 2674, NO_GAME, [] { std::snprintf(S.bezel, sizeof S.bezel, "frame.png"); }, "video", "bezel", "",
      "", 0, 0, nullptr},
     {"lock_window_shape", 3797, NO_GAME, [] { S.keep_aspect = 0; }, "video", "keep_aspect", "1", "", 0, 0, nullptr},
