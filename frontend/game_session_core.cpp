@@ -254,6 +254,20 @@ static void set_speed_ratio(int percent)
     cpu68k_sub_state.speed_ratio = ratio;
 }
 static void keep_sound(int on) { core_config.keep_sound_on_reset = (uint8_t)on; }
+// The CD audio silenced for the mixes of a frame: its volume is set aside and put back.
+static int16_t kept_cdda_volume;
+static int cdda_silenced;
+static void set_cd_volume_muted(int muted)
+{
+    if (muted && !cdda_silenced) {
+        kept_cdda_volume = core_config.cdda_volume;
+        core_config.cdda_volume = 0;
+        cdda_silenced = 1;
+    } else if (!muted && cdda_silenced) {
+        core_config.cdda_volume = kept_cdda_volume;
+        cdda_silenced = 0;
+    }
+}
 
 static void bind_frame(void)
 {
@@ -269,6 +283,7 @@ static void bind_frame(void)
     o.set_preamps = set_preamps;
     o.get_preamps = get_preamps;
     o.psg_configure = psg_configure;
+    o.set_cd_volume_muted = set_cd_volume_muted;
     o.keep_sound_on_reset = keep_sound;
     o.pico_speech_mix = pico_pcm_mix;
     o.set_speed_ratio = set_speed_ratio;

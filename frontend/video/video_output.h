@@ -47,6 +47,9 @@ void osd_show_pause_menu(const char *const *texts, int count, int selected);
 void osd_font_create(void);
 void osd_font_recreate(void);
 void osd_paint(void *device_context, const VideoRect *view);
+// The bezel setting's picture scaled for a width x height view (video_bezel.h); 1 when
+// it is there to draw.
+int bezel_load(int width, int height);
 uint32_t video_border_rgb(void);
 
 // Renderer wrappers over the Direct3D back ends (0 GDI, 1 Direct3D 9, 2 Direct3D 11, 3 Direct3D 12).

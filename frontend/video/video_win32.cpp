@@ -15,6 +15,7 @@
 #include "core/vdp.h"
 #include "shader_host.h"
 #include "video_backends.h"
+#include "video_bezel.h"
 #include "video_filters.h"
 #include "video_fullscreen_win32.h"
 #include "video_output.h"
@@ -309,6 +310,33 @@ void temp_dib_free(TempDib *t)
     *t = TempDib{};
 }
 
+// The bezel's premultiplied copy as a DIB section with its DC, for AlphaBlend.
+uint32_t *bezel_dib_make(int w, int h, void **handle)
+{
+    *handle = nullptr;
+    TempDib *t = (TempDib *)calloc(1, sizeof(TempDib));
+    HDC screen = t ? GetDC(nullptr) : nullptr;
+    bool made = screen && temp_dib_make(t, screen, w, h);
+    if (screen) ReleaseDC(nullptr, screen);
+    if (!made) {
+        free(t);
+        return nullptr;
+    }
+    *handle = t;
+    return t->px;
+}
+
+void bezel_dib_release(uint32_t *, void *handle)
+{
+    TempDib *t = (TempDib *)handle;
+    if (!t) return;
+    temp_dib_free(t);
+    free(t);
+}
+
+// The bezel goes over the whole view in fullscreen only.
+int bezel_wanted() { return app_settings.fullscreen && app_settings.bezel[0]; }
+
 void overlay_free(OverlayDib *o)
 {
     TempDib t{o->bmp, o->dc, o->old, o->px};
@@ -515,6 +543,7 @@ int video_init(void)
 {
     vo = VideoOutputState{};
     video_surface_use_dibs();
+    bezel_buffer_ops = BezelBufferOps{bezel_dib_make, bezel_dib_release};
     video_fullscreen_use_windows();
     video_repaint_ops = VideoRepaintOps{video_clear_frame, video_invalidate_erase, video_redraw_now};
     if (!video_surface_ensure(&vo.frame, FRAME_W, FRAME_H)) {
@@ -560,6 +589,8 @@ void video_shutdown(void)
     video_filters_shutdown();
     overlay_free(&scanline_overlay);
     overlay_free(&osd_layer);
+    bezel_drop(&bezel_state);
+    bezel_state = BezelState{};
     memset(scanline_key, 0, sizeof scanline_key);
     osd_layer_dirty = VideoRect{0, 0, 0, 0};
     HWND wnd = main_hwnd();
@@ -657,7 +688,10 @@ void video_draw(void *device_context)
     if (app_settings.rotation) video_rotate_frame(&src);
 
     RECT d{dest.left, dest.top, dest.right, dest.bottom};
-    if (!vo.bars_painted || !EqualRect(&d, &vo.last_picture_rect)) {
+    // GDI blends a bezel over the bars too: they are painted afresh under it every frame, so
+    // its translucent parts do not build up.
+    int bezel_over_bars = bezel_wanted() && (app_settings.renderer == 0 || !ready);
+    if (!vo.bars_painted || !EqualRect(&d, &vo.last_picture_rect) || bezel_over_bars) {
         paint_bars(dc, view, dest);
         vo.bars_painted = 1;
         vo.last_picture_rect = d;
@@ -750,6 +784,10 @@ void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, co
         }
         if (ops->set_overlay_blend) ops->set_overlay_blend(0);
         ops->draw_overlay(scanline_overlay.px, vw * 4, vw, vh, 0, 0, vw, vh);
+    }
+    if (bezel_wanted() && bezel_load(vw, vh)) {
+        if (ops->set_overlay_blend) ops->set_overlay_blend(0);
+        ops->draw_overlay(bezel_state.straight, vw * 4, vw, vh, 0, 0, vw, vh);
     }
 
     DWORD now = GetTickCount();
@@ -941,6 +979,11 @@ void osd_font_create(void)
 
 void osd_font_recreate(void) { osd_font_create(); }
 
+int bezel_load(int width, int height)
+{
+    return bezel_load_path(&bezel_state, app_settings.bezel, width, height, GetTickCount());
+}
+
 uint32_t video_border_rgb(void)
 {
     if (probe_border) return probe_border & 0xFFFFFF;
@@ -988,6 +1031,13 @@ void osd_paint(void *device_context, const VideoRect *view_in)
     const VideoRect view = *view_in;
     DWORD now = GetTickCount();
     int font = vo.osd_font_px ? vo.osd_font_px : osd_font_pixels(app_settings.font_size);
+
+    int vw = view.right - view.left, vh = view.bottom - view.top;
+    if (!osd_layer_mode && bezel_wanted() && bezel_load(vw, vh) && bezel_state.premultiplied_handle) {
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        AlphaBlend(dc, view.left, view.top, vw, vh, ((TempDib *)bezel_state.premultiplied_handle)->dc, 0, 0, vw, vh,
+                   blend);
+    }
 
     if (vo.menu_count > 0) paint_pause_menu(dc, view);
 

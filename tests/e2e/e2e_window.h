@@ -59,7 +59,8 @@ inline bool e2e_is_surface(HWND w)
 }
 
 // A visible child that spans the client width at its top (toolbar) or bottom (status
-// bar) takes its height out of the picture area.
+// bar) takes its height out of the picture area; one as high as half the area is the
+// Direct3D surface the picture is drawn on.
 static BOOL CALLBACK e2e_trim_child(HWND child, LPARAM param)
 {
     E2eChildArea *a = (E2eChildArea *)param;
@@ -67,6 +68,7 @@ static BOOL CALLBACK e2e_trim_child(HWND child, LPARAM param)
     RECT r;
     GetWindowRect(child, &r);
     if (r.right - r.left < (a->area.right - a->area.left) / 2) return TRUE;
+    if (r.bottom - r.top >= (a->area.bottom - a->area.top) / 2) return TRUE;
     if (r.top <= a->area.top && r.bottom > a->area.top) a->area.top = r.bottom;
     else if (r.bottom >= a->area.bottom && r.top < a->area.bottom) a->area.bottom = r.top;
     return TRUE;

@@ -48,16 +48,16 @@ def dark(c):
     return max(c) < 24
 
 
-def main():
-    cap_path, ref_path = sys.argv[1], sys.argv[2]
-    left, top, right, bottom = map(int, sys.argv[3:7])
-    cw, ch, cpix = read_ppm(cap_path)
+def check(capture, reference, left, top, right, bottom):
+    """0 when the area of the capture shows the reference's logo; else 1, with the reason
+    printed. capture and reference are read_ppm results."""
+    cw, ch, cpix = capture
     left, top = max(left, 0), max(top, 0)
     right, bottom = min(right, cw), min(bottom, ch)
     if right - left < 64 or bottom - top < 64:
         print('picture area too small: %d x %d' % (right - left, bottom - top))
         return 1
-    rw, rh, rpix = read_ppm(ref_path)
+    rw, rh, rpix = reference
     cap = histogram(cw, cpix, left, top, right, bottom)
     ref = histogram(rw, rpix, 0, 0, rw, rh)
     area = (right - left) * (bottom - top)
@@ -82,6 +82,11 @@ def main():
         print('too many colours the logo does not have')
         return 1
     return 0
+
+
+def main():
+    left, top, right, bottom = map(int, sys.argv[3:7])
+    return check(read_ppm(sys.argv[1]), read_ppm(sys.argv[2]), left, top, right, bottom)
 
 
 if __name__ == '__main__':

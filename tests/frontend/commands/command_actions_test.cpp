@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -48,6 +50,7 @@
 #include "state_slots.h"
 #include "test_cases.h"
 #include "core/bus.h"
+#include "mcd_test_disc.h"
 
 // A namespace of its own: the program's test files compile as one unit.
 namespace command_actions_test {
@@ -589,6 +592,8 @@ const ActionRow rows[] = {
     {"one_instance", 3670, NO_GAME, [] { S.single_instance = 0; }, "general", "single_instance", "1", "", 0, 0,
      nullptr},
     {"crash_report", 3671, NO_GAME, [] { S.crash_report = 0; }, "general", "crash_report", "1", "", 0, 0, nullptr},
+    {"bezel_image", 2673, NO_GAME, [] { program->open_path = "C:\\Bezels\\arcade.png"; }, "video", "bezel",
+     "C:\\Bezels\\arcade.png", "", 0, 0, nullptr},
     {"remove_bezel", 2674, NO_GAME, [] { std::snprintf(S.bezel, sizeof S.bezel, "frame.png"); }, "video", "bezel", "",
      "", 0, 0, nullptr},
     {"lock_window_shape", 3797, NO_GAME, [] { S.keep_aspect = 0; }, "video", "keep_aspect", "1", "", 0, 0, nullptr},
@@ -886,6 +891,63 @@ TEST_F(CommandSession, RunMegaCdBiosRunsItOutsideTheRecentFilesAndHistory)
     for (const auto &recent : app_settings.recent_files) EXPECT_STREQ(recent, "");
     EXPECT_TRUE(record.touched.empty());
     EXPECT_EQ(open_without_history, 0);
+}
+#endif
+
+#ifdef VANTREL_MCD_BIOS
+// The loudest left sample of the next n frames' sound as the frame runner mixed it (the
+// stand-in BIOS's PCM wave plays on the right).
+int loudest(int n)
+{
+    int peak = 0;
+    for (int i = 0; i < n; i++) {
+        runloop_run_frame(1, 1);
+        int count = 0;
+        const int16_t *s = frame_runner_sound(&count);
+        for (int k = 0; k < count; k++) peak = std::max(peak, std::abs((int)s[2 * k]));
+    }
+    return peak;
+}
+
+// The stand-in BIOS plays the disc's audio track: Mute: CD Audio silences it from the next
+// frame, with and without run-ahead, and the volume setting is left as it was.
+TEST_F(CommandSession, MuteCdAudioSilencesThePlayingTrackAndUnmutingBringsItBack)
+{
+    std::filesystem::create_directories(path("BIOS"));
+    for (const char *name : {"BIOS/bios_CD_U.bin", "BIOS/bios_CD_E.bin", "BIOS/bios_CD_J.bin"})
+        write_bytes(path(name), read_bytes(std::string(VANTREL_MCD_BIOS) + "/" + (name + 5)));
+    const std::vector<uint8_t> bin = mcd_disc_bin(900);
+    ASSERT_TRUE(mcd_disc_write_file(path("game.bin"), bin.data(), bin.size()));
+    const std::string cue = mcd_disc_cue("game.bin");
+    ASSERT_TRUE(mcd_disc_write_file(path("game.cue"), cue.data(), cue.size()));
+    app_settings.mute_cdda = 0;
+    app_settings.run_ahead = 0;
+    frame_runner_take_settings();
+    ASSERT_EQ(game_open(path("game.cue").c_str()), 1) << (record.boxes.empty() ? "" : record.boxes.back());
+    ASSERT_EQ(console_model, MODEL_MEGA_CD);
+    int started = 0;
+    for (int i = 0; i < 450 && !started; i++) started = loudest(1) > 4000;
+    ASSERT_TRUE(started) << "the track never played";
+    const int volume = core_config.cdda_volume;
+
+    for (int run_ahead : {0, 1}) {
+        SCOPED_TRACE(run_ahead ? "run-ahead" : "no run-ahead");
+        app_settings.run_ahead = run_ahead;
+        frame_runner_take_settings();
+        EXPECT_GT(loudest(10), 4000);
+        command_run(2516);
+        EXPECT_EQ(app_settings.mute_cdda, 1);
+        EXPECT_EQ(take_status().back(), "CD audio muted");
+        frame_runner_take_settings();  // as the run loop does at every tick
+        loudest(2);                    // the step down to silence
+        EXPECT_LT(loudest(20), 16);
+        EXPECT_EQ(core_config.cdda_volume, volume);
+        command_run(2516);
+        EXPECT_EQ(app_settings.mute_cdda, 0);
+        frame_runner_take_settings();
+        EXPECT_GT(loudest(10), 4000);
+    }
+    EXPECT_EQ(app_settings.run_ahead, 1) << "run-ahead stayed on";
 }
 #endif
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app_settings.h"
+#include "bezel_picture.h"
 #include "core/machine.h"
 #include "core/vdp.h"
 #include "video_backends.h"
@@ -26,6 +28,8 @@ struct FakeBackend {
     int ready, creates, draws, draw_result, presents;
     int last_dest[4], last_view[2], last_w, last_h;
     std::vector<int> overlay_slots;  // slot chosen for each draw_overlay
+    std::vector<std::vector<uint32_t>> overlays;  // their pixels, rows packed
+    std::vector<std::vector<int>> overlay_rects;  // w, h, left, top, right, bottom
     int slot;
 } fake;
 
@@ -45,7 +49,14 @@ int fb_draw(const uint16_t *, int, int w, int h, int l, int t, int r, int b, int
 }
 void fb_present(void) { fake.presents++; }
 void fb_blend(int slot) { fake.slot = slot; }
-void fb_overlay(const uint32_t *, int, int, int, int, int, int, int) { fake.overlay_slots.push_back(fake.slot); }
+void fb_overlay(const uint32_t *px, int pitch, int w, int h, int l, int t, int r, int b)
+{
+    fake.overlay_slots.push_back(fake.slot);
+    std::vector<uint32_t> copy;
+    for (int y = 0; y < h; y++) copy.insert(copy.end(), px + (size_t)y * (pitch / 4), px + (size_t)y * (pitch / 4) + w);
+    fake.overlays.push_back(copy);
+    fake.overlay_rects.push_back({w, h, l, t, r, b});
+}
 
 VideoBackendOps fake_ops = {fb_create, fb_destroy, nullptr, nullptr, fb_ready, nullptr, nullptr, nullptr,
                             fb_draw,   fb_present, fb_blend, fb_overlay, nullptr, nullptr};
@@ -174,6 +185,32 @@ TEST_F(Backend, LostDeviceIsRecreatedThreeSecondsApartAndLogged)
     ASSERT_EQ(log_lines.size(), 2u);
     EXPECT_EQ(log_lines[1], "The graphics device was lost: trying to bring it back (2) -- done");
     EXPECT_EQ(fake.presents, 2);
+}
+
+// In fullscreen the bezel follows the scanlines in slot 0, over the whole view, with its
+// straight-alpha pixels; windowed it is not drawn.
+TEST_F(Backend, FullscreenBezelIsASlotZeroOverlayOfTheWholeView)
+{
+    const std::string picture = ::testing::TempDir() + "backend_bezel.png";
+    ASSERT_TRUE(bezel_write_png(picture, 4, 4, bezel_frame_picture()));
+    fake.ready = 1;
+    app_settings.scanline_pct = 100;
+    app_settings.fullscreen = 1;
+    std::snprintf(app_settings.bezel, sizeof app_settings.bezel, "%s", picture.c_str());
+    draw();
+    ASSERT_EQ(fake.overlay_slots, (std::vector<int>{0, 0}));
+    EXPECT_EQ(fake.overlay_rects[1], (std::vector<int>{640, 480, 0, 0, 640, 480}));
+    const std::vector<uint32_t> &bezel = fake.overlays[1];
+    EXPECT_EQ(bezel[50 * 640 + 50], 0xFFFF00FFu);
+    EXPECT_EQ(bezel[200 * 640 + 200], 0x00000000u);
+    EXPECT_EQ(bezel[200 * 640 + 600], 0x80FFFFFFu);
+    EXPECT_EQ(fake.presents, 1);
+
+    app_settings.fullscreen = 0;
+    draw();
+    EXPECT_EQ(fake.overlay_slots.size(), 3u) << "only the scanlines";
+    app_settings.bezel[0] = 0;
+    std::remove(picture.c_str());
 }
 
 TEST(Renderer, WrappersWithoutBackEnds)

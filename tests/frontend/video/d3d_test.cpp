@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app_settings.h"
+#include "bezel_picture.h"
 #include "core/machine.h"
 #include "core/vdp.h"
 #include "d3d_card.h"
@@ -535,6 +537,98 @@ TEST_F(Direct3D, D3d11LostDeviceDropsToGdiAndComesBack)
     app_settings.renderer = 0;
     video_backends[2] = nullptr;
 }
+
+// ---- The bezel through Direct3D 9 and 11 -------------------------------------------------
+
+// A back end whose present reads the back buffer first: what the frame's draws left there.
+struct BezelRenderer {
+    const char *name;
+    int kind;
+    void (*bind)(void);
+    int (*read_back)(uint32_t *, int, int);
+};
+VANTREL_PRINT_CASE_BY_NAME(BezelRenderer)
+const BezelRenderer bezel_renderers[] = {{"d3d9", 1, d3d9_bind, d3d9_read_back}, {"d3d11", 2, d3d11_bind, d3d11_read_back}};
+
+VideoBackendOps reading_ops;
+const BezelRenderer *reading;
+void (*real_present)(void);
+std::vector<uint32_t> presented;
+int presented_w, presented_h;
+void read_then_present(void)
+{
+    presented.assign((size_t)presented_w * presented_h, 0);
+    if (!reading->read_back(presented.data(), presented_w, presented_h)) presented.clear();
+    for (auto &p : presented) p &= 0xFFFFFF;
+    real_present();
+}
+
+class BezelDrawn : public Direct3D, public ::testing::WithParamInterface<BezelRenderer> {};
+
+// video_draw in fullscreen lays the bezel over the frame the back end drew: its opaque
+// parts, the picture through its hole, its translucent column blended over the picture and
+// over the bars.
+TEST_P(BezelDrawn, InFullscreenOverThePictureAndTheBars)
+{
+    const BezelRenderer &g = GetParam();
+    const std::string picture = ::testing::TempDir() + "d3d_bezel.png";
+    ASSERT_TRUE(bezel_write_png(picture, 4, 4, bezel_frame_picture()));
+    remake = true;
+    g.bind();
+    reading = &g;
+    reading_ops = *video_backends[g.kind];
+    real_present = reading_ops.present;
+    reading_ops.present = read_then_present;
+    video_backends[g.kind] = &reading_ops;
+    app_settings.renderer = g.kind;
+    app_settings.aspect = 1;
+    app_settings.scaling_filter = 0;
+    app_settings.scanline_pct = 0;
+    app_settings.border_color = 0;
+    app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
+    app_settings.fullscreen = 1;
+    std::snprintf(app_settings.bezel, sizeof app_settings.bezel, "%s", picture.c_str());
+    console_model = 0x80;
+    vdp.regs[12] = 0x81;
+    ASSERT_EQ(video_init(), 1);
+    ASSERT_EQ(renderer_is_ready(), 1) << log_text();
+    frame_bitmap.viewport = FrameViewport{0, 0, 320, 224, 0, 0, 0};
+    for (int y = 0; y < 224; y++)
+        for (int x = 0; x < 320; x++) frame_bitmap.data[y * 720 + x] = x < 160 ? 0xF800 : 0x07E0;
+    RECT client;
+    GetClientRect(window, &client);
+    presented_w = client.right;
+    presented_h = client.bottom;
+    VideoRect dest;
+    int w, h;
+    video_picture_rect(&dest, &w, &h);
+    ASSERT_GT(dest.top, 4) << "a bar above the picture";
+    HDC dc = GetDC(window);
+    video_draw(dc);
+    ReleaseDC(window, dc);
+    ASSERT_EQ(presented.size(), (size_t)presented_w * presented_h) << log_text();
+    auto at = [&](int x, int y) { return presented[(size_t)y * presented_w + x]; };
+    const int cw = presented_w / 4, rh = presented_h / 4;  // the bezel's cells
+    EXPECT_EQ(at(cw / 2, rh / 2), 0xFF00FFu) << "opaque over the picture";
+    EXPECT_EQ(at(cw / 2, 2), 0xFF00FFu) << "opaque over the bar";
+    const int mid = (dest.left + dest.right) / 2;
+    EXPECT_EQ(at(mid - 20, rh + 10), 0xFF0000u) << "the picture through the hole";
+    EXPECT_EQ(at(mid + 20, 3 * rh - 10), 0x00FF00u);
+    std::vector<uint32_t> seen = {at(3 * cw + 10, 2 * rh), at(3 * cw + 10, 2)}, want = {0x80FF80, 0x808080};
+    EXPECT_LE(max_channel_difference(seen, want), 2) << std::hex << seen[0] << " " << seen[1];
+
+    app_settings.fullscreen = 0;
+    dc = GetDC(window);
+    video_draw(dc);
+    ReleaseDC(window, dc);
+    EXPECT_EQ(at(cw / 2, rh / 2), 0xFF0000u) << "windowed: no bezel";
+    video_shutdown();
+    app_settings.bezel[0] = 0;
+    app_settings.renderer = 0;
+    video_backends[g.kind] = nullptr;
+    std::remove(picture.c_str());
+}
+INSTANTIATE_TEST_SUITE_P(All, BezelDrawn, ::testing::ValuesIn(bezel_renderers), case_name<BezelRenderer>);
 
 // ---- Direct3D 12 ------------------------------------------------------------------------
 

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app_settings.h"
+#include "bezel_picture.h"
 #include "core/machine.h"
 #include "core/vdp.h"
 #include "video_output.h"
@@ -267,6 +271,66 @@ TEST_F(GdiDrawing, PresentsAreTimedAndReported)
     DWORD t0 = GetTickCount();
     video_shutdown();
     EXPECT_LT(GetTickCount() - t0, 1000u);  // the counter thread stops promptly
+}
+
+// Each channel of a half-transparent white (alpha 128) over the colour, as AlphaBlend mixes it.
+uint32_t half_white_over(uint32_t rgb)
+{
+    uint32_t out = 0;
+    for (int sh = 0; sh <= 16; sh += 8) out |= (128 + ((rgb >> sh) & 255) * 127 / 255) << sh;
+    return out;
+}
+
+int channel_gap(uint32_t a, uint32_t b)
+{
+    int gap = 0;
+    for (int sh = 0; sh <= 16; sh += 8) gap = std::max(gap, std::abs((int)((a >> sh) & 255) - (int)((b >> sh) & 255)));
+    return gap;
+}
+
+// In fullscreen the bezel lies over the whole view: its opaque parts over the picture and
+// the bars, the picture through its clear hole, its translucent column blended, over the
+// bars too without building up from frame to frame. Windowed, with a file that is no
+// picture, and once removed, there is none.
+TEST_F(GdiDrawing, FullscreenBezelLiesOverThePictureAndTheBars)
+{
+    const std::string picture = ::testing::TempDir() + "gdi_bezel.png", broken = ::testing::TempDir() + "gdi_bezel.bmp";
+    ASSERT_TRUE(bezel_write_png(picture, 4, 4, bezel_frame_picture()));
+    FILE *f = std::fopen(broken.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("BM but no picture", f);
+    std::fclose(f);
+
+    ASSERT_EQ(video_init(), 1);
+    game_on = 1;
+    test_card();
+    app_settings.fullscreen = 1;
+    std::snprintf(app_settings.bezel, sizeof app_settings.bezel, "%s", picture.c_str());
+    static uint32_t img[640 * 480];
+    for (int frame = 0; frame < 3; frame++) draw_and_read(img);
+    // Columns of 160 pixels and rows of 120 in the 640 x 480 view.
+    EXPECT_EQ(px(img, 50, 50), 0xFF00FFu) << "opaque over the picture";
+    EXPECT_EQ(px(img, 10, 5), 0xFF00FFu) << "opaque over the bar";
+    EXPECT_EQ(px(img, 200, 200), 0xFF0000u) << "the picture through the hole";
+    EXPECT_EQ(px(img, 400, 300), 0x00FF00u);
+    EXPECT_LE(channel_gap(px(img, 600, 200), half_white_over(0x00FF00)), 2) << std::hex << px(img, 600, 200);
+    EXPECT_LE(channel_gap(px(img, 600, 5), half_white_over(0x000050)), 2) << std::hex << px(img, 600, 5);
+
+    struct { const char *what; int fullscreen; const char *bezel; } without[] = {
+        {"windowed", 0, picture.c_str()}, {"not a picture", 1, broken.c_str()}, {"removed", 1, ""}};
+    for (auto &w : without) {
+        app_settings.fullscreen = w.fullscreen;
+        std::snprintf(app_settings.bezel, sizeof app_settings.bezel, "%s", w.bezel);
+        video_invalidate();
+        draw_and_read(img);
+        EXPECT_EQ(px(img, 50, 50), 0xFF0000u) << w.what;
+        EXPECT_EQ(px(img, 600, 5), 0x000050u) << w.what;
+    }
+    app_settings.fullscreen = 0;
+    app_settings.bezel[0] = 0;
+    video_shutdown();
+    std::remove(picture.c_str());
+    std::remove(broken.c_str());
 }
 
 TEST_F(GdiDrawing, StartAndStopLeaveGdiObjectCountFlat)
