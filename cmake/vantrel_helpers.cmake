@@ -17,6 +17,18 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
                     "the tests of this build are built but not registered")
   endif()
 endif()
+# A test's own code is built for a quick compile: the code under test keeps the build's
+# optimisation (VANTREL_BUILD_OPT, the -O level of the build type). The sanitizers and the
+# 64-bit builds compile test code at -O0; a 32-bit build keeps the build's level, since x87
+# arithmetic differs with it. Functions stay aligned as the optimised build aligns them: the
+# core library's memory maps tag handler addresses in bit 0.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type_upper)
+string(REGEX MATCH "-O[0-9sgz]" VANTREL_BUILD_OPT "${CMAKE_CXX_FLAGS_${build_type_upper}}")
+set(VANTREL_TEST_OPTIONS -fexceptions)
+if(VANTREL_SANITIZE OR CMAKE_SIZEOF_VOID_P EQUAL 8)
+  list(APPEND VANTREL_TEST_OPTIONS -O0 -falign-functions=16)
+endif()
+
 # Each program is one CTest entry, in every build: a process start costs more than most of
 # its tests (under the emulator, and for a sanitized process with its leak scan at exit,
 # many times more). A program's tests therefore share a process, and each sets up the
@@ -36,27 +48,19 @@ function(vantrel_test name)
     endif()
     target_link_libraries(${name} PRIVATE vantrel_test_children)
   endif()
-  target_compile_options(${name} PRIVATE -fexceptions)
+  target_compile_options(${name} PRIVATE ${VANTREL_TEST_OPTIONS})
   # A program's test files compile as one unit: the test framework's headers, the bulk of
-  # each file's compile time, are read once per program. Code under test that a program
-  # compiles itself stays in its own units.
+  # a small file's compile time, are read once per program. Code under test that a program
+  # compiles itself stays in its own units, at the build's optimisation.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
   foreach(src ${T_SOURCES})
     get_filename_component(src_path ${src} ABSOLUTE)
     if(NOT src_path MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
-      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+        COMPILE_OPTIONS "${VANTREL_BUILD_OPT}")
     endif()
   endforeach()
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")
-  # A test's own code is built for a quick compile: the code under test keeps the build's
-  # optimisation. The sanitizers still check it at -O0; a 32-bit build keeps the build's
-  # level, since x87 arithmetic differs with it. Functions stay aligned as the optimised
-  # build aligns them: the core library's memory maps tag handler addresses in bit 0.
-  if(VANTREL_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0 -falign-functions=16)
-  elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    target_compile_options(${name} PRIVATE -O1 -falign-functions=16)
-  endif()
   if(NOT VANTREL_EMULATOR_RUNS)
     return()
   endif()
