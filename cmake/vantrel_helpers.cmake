@@ -18,14 +18,15 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   endif()
 endif()
 # A test's own code is built for a quick compile: the code under test keeps the build's
-# optimisation (VANTREL_BUILD_OPT, the -O level of the build type). The sanitizers and the
-# 64-bit builds compile test code at -O0; a 32-bit build keeps the build's level, since x87
-# arithmetic differs with it. Functions stay aligned as the optimised build aligns them: the
+# optimisation (VANTREL_BUILD_OPT, the -O level of the build type; with the sanitizers, theirs).
+# The 64-bit builds compile test code at -O0; a 32-bit build keeps the build's level, since
+# x87 arithmetic differs with it. The sanitizer build compiles test code as the plain build
+# does, so the same command line meets the compiler cache. Functions stay aligned as the optimised build aligns them: the
 # core library's memory maps tag handler addresses in bit 0.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type_upper)
 string(REGEX MATCH "-O[0-9sgz]" VANTREL_BUILD_OPT "${CMAKE_CXX_FLAGS_${build_type_upper}}")
 set(VANTREL_TEST_OPTIONS -fexceptions)
-if(VANTREL_SANITIZE OR CMAKE_SIZEOF_VOID_P EQUAL 8)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   list(APPEND VANTREL_TEST_OPTIONS -O0 -falign-functions=16)
 endif()
 
@@ -49,15 +50,19 @@ function(vantrel_test name)
     target_link_libraries(${name} PRIVATE vantrel_test_children)
   endif()
   target_compile_options(${name} PRIVATE ${VANTREL_TEST_OPTIONS})
+  set_target_properties(${name} PROPERTIES VANTREL_TEST_CODE ON)
   # A program's test files compile as one unit: the test framework's headers, the bulk of
   # a small file's compile time, are read once per program. Code under test that a program
   # compiles itself stays in its own units, at the build's optimisation.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
   foreach(src ${T_SOURCES})
+    if(src MATCHES "^\\$<")
+      continue()  # objects compiled elsewhere
+    endif()
     get_filename_component(src_path ${src} ABSOLUTE)
     if(NOT src_path MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
       set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
-        COMPILE_OPTIONS "${VANTREL_BUILD_OPT}")
+        COMPILE_OPTIONS "${VANTREL_BUILD_OPT};${VANTREL_SANITIZE_OPTIONS}")
     endif()
   endforeach()
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")

@@ -5,9 +5,9 @@ set -euo pipefail
 # libretro core package) and retroarch-dev's libretro header serve the core library; zip and
 # 7zip make the archives of the archive tests; libvkd3d1, libvulkan1 and mesa-vulkan-drivers
 # (a software Vulkan) give Wine's d3d12.dll a device; python3-fonttools makes the icon font of
-# the menu tests.
+# the menu tests; ccache lets the sanitizer build take the plain build's test code.
 cd "$(dirname "$0")/.."
-pkgs=(cmake ninja-build g++ gcc mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+pkgs=(cmake ninja-build ccache g++ gcc mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
       wine64 wine32:i386 xvfb xauth x11-apps imagemagick googletest zlib1g-dev libz-mingw-w64-dev libstb-dev
       lzma-dev binutils-m68k-linux-gnu binutils-sh-elf z80asm clang libclang-rt-14-dev retroarch retroarch-dev
       libvorbisidec-dev libogg-dev libflac-dev libzstd-dev vorbis-tools mame-tools

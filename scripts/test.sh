@@ -49,8 +49,16 @@ run_ctest() {
   rm -f "$out"
 }
 
+# The native builds share a compiler cache of this tree: the sanitizer build compiles the
+# test code as the plain build does and takes it from the cache (only the code under test is
+# compiled again, instrumented), and a second run compiles only what changed.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_DIR="$PWD/build/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 CCACHE_MAXSIZE=4G
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 for preset in native native-asan; do
-  stage_begin "$preset configure"; cmake --preset "$preset" >/dev/null || exit 1; stage_end
+  stage_begin "$preset configure"; cmake --preset "$preset" "${launcher[@]}" >/dev/null || exit 1; stage_end
   stage_begin "$preset build"; cmake --build --preset "$preset" -j "$jobs" || exit 1; stage_end
   stage_begin "$preset test"; run_ctest "$preset"; stage_end
 done
