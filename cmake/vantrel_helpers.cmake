@@ -1,4 +1,4 @@
-# vantrel_test(NAME [DESKTOP] SOURCES... LIBS libs... [HOST hosts...]) : a GoogleTest
+# vantrel_test(NAME [DESKTOP|ALONE] SOURCES... LIBS libs... [HOST hosts...]) : a GoogleTest
 # program registered with CTest. With HOST the test runs the whole machine, linked with that
 # host (vantrel_link_machine). The shared test helpers of tests/support are on its include path.
 # A parameterised test is named by its index or its name generator, never by a dump of its
@@ -35,7 +35,7 @@ endif()
 # many times more). A program's tests therefore share a process, and each sets up the
 # globals it relies on; GoogleTest's own output names a failing case.
 function(vantrel_test name)
-  cmake_parse_arguments(T "DESKTOP" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
+  cmake_parse_arguments(T "DESKTOP;ALONE" "" "SOURCES;LIBS;LABELS;HOST" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest gtest_main)
   if(T_HOST)
@@ -49,7 +49,7 @@ function(vantrel_test name)
     endif()
     target_link_libraries(${name} PRIVATE vantrel_test_children)
   endif()
-  target_compile_options(${name} PRIVATE ${VANTREL_TEST_OPTIONS})
+  target_compile_options(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${VANTREL_TEST_OPTIONS}>")
   set_target_properties(${name} PROPERTIES VANTREL_TEST_CODE ON)
   # A program's test files compile as one unit: the test framework's headers, the bulk of
   # a small file's compile time, are read once per program. Code under test that a program
@@ -60,7 +60,7 @@ function(vantrel_test name)
       continue()  # objects compiled elsewhere
     endif()
     get_filename_component(src_path ${src} ABSOLUTE)
-    if(NOT src_path MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+    if(NOT src_path MATCHES "^${CMAKE_SOURCE_DIR}/tests/" AND src_path MATCHES "\\.(c|cc|cpp|cxx)$")
       set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
         COMPILE_OPTIONS "${VANTREL_BUILD_OPT};${VANTREL_SANITIZE_OPTIONS}")
     endif()
@@ -69,12 +69,44 @@ function(vantrel_test name)
   if(NOT VANTREL_EMULATOR_RUNS)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  # DESKTOP: the program's windows must have the front of a Wine desktop, so such programs
+  # do not run beside each other on one desktop (one would take the front from another);
+  # ALONE: it reads its windows back from the screen, which no other window may cover.
+  if(T_ALONE)
+    vantrel_desktop_test(${name} ALONE COMMAND ${name})
+  elseif(T_DESKTOP)
+    vantrel_desktop_test(${name} COMMAND ${name})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 900)
-  # DESKTOP: the program's windows must have the front of the build's one Wine desktop, so
-  # such programs do not run beside each other (one would take the front from another).
-  if(T_DESKTOP)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
+endfunction()
+
+# vantrel_desktop_test(NAME [ALONE] COMMAND command args...) : a Wine test that needs a
+# desktop to itself: the front for its windows, or with ALONE a screen no other window
+# covers, or the pointer and the keyboard. With VANTREL_WINE_DESKTOPS (scripts/test.sh sets
+# it) each such test takes one of that many desktops of their own while the others run
+# beside it (scripts/wine-desktop.sh, ctest --resource-spec-file BUILD/wine-desktops.json);
+# without, they take the build's one desktop in turn, an ALONE test with no test beside it.
+set(VANTREL_WINE_DESKTOPS 0 CACHE STRING "Wine desktops of their own for the tests that need one (0: the build's one desktop)")
+function(vantrel_desktop_test name)
+  cmake_parse_arguments(D "ALONE" "" "COMMAND" ${ARGN})
+  set(command ${D_COMMAND})
+  list(GET command 0 first)
+  if(VANTREL_WINE_DESKTOPS GREATER 0)
+    if(TARGET ${first})
+      list(REMOVE_AT command 0)
+      set(command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${first}> ${command})
+    endif()
+    add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/wine-desktop.sh ${command})
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS desktops:1)
+  else()
+    add_test(NAME ${name} COMMAND ${command})
+    if(D_ALONE)
+      set_tests_properties(${name} PROPERTIES RUN_SERIAL ON)
+    else()
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
+    endif()
   endif()
 endfunction()
 

@@ -133,13 +133,19 @@ summary+=("fuzz: $fuzz_passed passed, $fuzz_failed failed")
 all_passed=$((all_passed + fuzz_passed))
 all_failed=$((all_failed + fuzz_failed))
 
-stage_begin "windows configure"; cmake --preset windows >/dev/null || exit 1; stage_end
+# The Wine tests that need a desktop to themselves take one of as many desktops as run at
+# once (at most 4), beside the build's shared one.
+desktops=$(( jobs < 4 ? jobs : 4 ))
+stage_begin "windows configure"; cmake --preset windows "-DVANTREL_WINE_DESKTOPS=$desktops" >/dev/null || exit 1; stage_end
 . scripts/wine-env.sh
-stage_begin "windows wine set-up"; wine_env_begin build/windows; stage_end
+stage_begin "windows wine set-up"; wine_env_begin build/windows "$desktops"; stage_end
 stage_begin "windows build"; cmake --build --preset windows -j "$jobs" || { wine_env_end; exit 1; }; stage_end
 # A Wine process now and then fails to start under load with no output; a test that
 # really fails fails twice.
-stage_begin "windows test"; run_ctest windows --repeat until-pass:2; wine_env_end; stage_end
+stage_begin "windows test"
+run_ctest windows --repeat until-pass:2 --resource-spec-file build/windows/wine-desktops.json
+wine_env_end
+stage_end
 
 # The 32-bit core library: the windows32 preset builds only the library, its tests and its
 # test host, which run through Wine's 32-bit loader in the same set-up. A machine whose

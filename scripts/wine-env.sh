@@ -26,17 +26,30 @@ wine_env_prefix() {
   WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
 }
 
+# wine_env_begin BUILD_DIR [DESKTOPS]: with DESKTOPS, as many more desktops, each an X
+# display and a copy of the prefix with its own Wine server, for the tests that need a
+# desktop to themselves (scripts/wine-desktop.sh); BUILD_DIR/wine-desktops.json is the
+# resource file that hands them out (ctest --resource-spec-file).
+wine_env_xvfb() {
+  local n
+  for _ in 1 2 3 4 5 6 7 8; do
+    n=$(( 90 + RANDOM % 400 ))
+    [ -e "/tmp/.X$n-lock" ] || break
+  done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  VANTREL_XVFB_PIDS="${VANTREL_XVFB_PIDS:-} $!"
+  wine_env_xvfb_display=":$n"
+}
+
 wine_env_begin() {
-  local build="$1"
+  local build="$1" desktops="${2:-0}"
   export WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
   export WINEDLLOVERRIDES="mscoree=;mshtml="
   export WINEDEBUG="${WINEDEBUG:--all,err+module}"
   export WINEARCH=win64
   if [ -z "${DISPLAY:-}" ] || [ -n "${VANTREL_OWN_XVFB:-}" ]; then
-    local n=$(( 90 + RANDOM % 400 ))
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    VANTREL_XVFB_PID=$!
-    export DISPLAY=":$n"
+    wine_env_xvfb
+    export DISPLAY=$wine_env_xvfb_display
     sleep 1
   fi
   wine_env_prefix "$build"
@@ -45,12 +58,31 @@ wine_env_begin() {
   # One warm-up process outside any pipe starts Wine's background services now,
   # so they do not hold the pipes of ninja or ctest later.
   /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+  VANTREL_WINE_PREFIXES="$WINEPREFIX"
+  local ids="" i prefix
+  for (( i = 1; i <= desktops; i++ )); do
+    prefix="$WINEPREFIX-desktop$i"
+    rm -rf "$prefix" && cp -a "$WINEPREFIX" "$prefix"
+    wine_env_xvfb
+    export "VANTREL_DESKTOP_$i=$wine_env_xvfb_display|$prefix"
+    VANTREL_WINE_PREFIXES="$VANTREL_WINE_PREFIXES $prefix"
+    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -p
+    sleep 1
+    DISPLAY=$wine_env_xvfb_display WINEPREFIX="$prefix" /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+    ids="$ids${ids:+,}{\"id\":\"$i\",\"slots\":1}"
+  done
+  printf '{"version":{"major":1,"minor":0},"local":[{"desktops":[%s]}]}\n' "$ids" >"$build/wine-desktops.json"
 }
 
 wine_env_end() {
-  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-  if [ -n "${VANTREL_XVFB_PID:-}" ]; then
-    kill "$VANTREL_XVFB_PID" 2>/dev/null || true
-    unset VANTREL_XVFB_PID
+  local prefix
+  for prefix in ${VANTREL_WINE_PREFIXES:-$WINEPREFIX}; do
+    WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  done
+  unset VANTREL_WINE_PREFIXES
+  if [ -n "${VANTREL_XVFB_PIDS:-}" ]; then
+    kill $VANTREL_XVFB_PIDS 2>/dev/null || true
+    unset VANTREL_XVFB_PIDS
   fi
 }
