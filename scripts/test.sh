@@ -143,7 +143,7 @@ stage_begin "windows build"; cmake --build --preset windows -j "$jobs" || { wine
 # A Wine process now and then fails to start under load with no output; a test that
 # really fails fails twice.
 stage_begin "windows test"
-run_ctest windows --repeat until-pass:2 --resource-spec-file build/windows/wine-desktops.json
+run_ctest windows --repeat until-pass:2 --resource-spec-file "$PWD/build/windows/wine-desktops.json"
 wine_env_end
 stage_end
 
