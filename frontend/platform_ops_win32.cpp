@@ -31,7 +31,7 @@ static int shift_held(void) { return GetKeyState(VK_SHIFT) < 0; }
 static int ctrl_held(void) { return GetKeyState(VK_CONTROL) < 0; }
 static uint32_t tick_ms(void) { return GetTickCount(); }
 
-static double now_seconds(void)
+static double counter_seconds(void)
 {
     LARGE_INTEGER c, f;
     QueryPerformanceCounter(&c);
@@ -63,7 +63,7 @@ void platform_ops_bind(void)
     o.shift_held = shift_held;
     o.ctrl_held = ctrl_held;
     o.tick_ms = tick_ms;
-    o.now = now_seconds;
+    o.now = counter_seconds;
     o.wait = wait_input;
     o.keep_awake = keep_awake;
     o.keep_awake_release = keep_awake_release;
