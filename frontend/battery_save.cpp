@@ -213,7 +213,11 @@ uint8_t *file_read_all(const char *path, size_t *size)
     long length = -1;
     if (file_seek(f, 0, SEEK_END) == 0)
         length = file_tell(f);
-    if (length > 0 && file_seek(f, 0, SEEK_SET) == 0) {
+    // A folder opens and seeks on some systems and tells a length it never holds: the
+    // first byte is read before the length is trusted.
+    uint8_t first = 0;
+    if (length > 0 && file_seek(f, 0, SEEK_SET) == 0 && file_read(&first, 1, 1, f) == 1 &&
+        file_seek(f, 0, SEEK_SET) == 0) {
         data = (uint8_t *)std::malloc((size_t)length);
         if (data && file_read(data, 1, (size_t)length, f) != (size_t)length) {
             std::free(data);

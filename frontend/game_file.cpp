@@ -67,7 +67,8 @@ int32_t read_zip(const char *path, uint8_t *buffer, uint32_t max_size, char *ext
     char name[512];
     int32_t result = GAME_FILE_DAMAGED;
     // The first member with a game extension; a readme is no game, nor is an archive. A
-    // name too long for a path is passed over, and no other member is taken in its place.
+    // name too long for a path is passed over: a later game is still taken, and without
+    // one the refusal names the long name rather than a missing game.
     bool found = false, archive_inside = false, unfit = false;
     int rc = unzGoToFirstFile(zip);
     for (; rc == UNZ_OK; rc = unzGoToNextFile(zip)) {

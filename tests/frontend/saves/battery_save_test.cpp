@@ -332,4 +332,7 @@ TEST_F(Battery, WholeFileWritesReplaceOnlyWhenComplete)
             c = '\\';
     EXPECT_EQ(0, file_write_atomic(dir.c_str(), "x", 1));
     EXPECT_TRUE(files_containing(folder, ".tmp").empty());
+    // Nor is a folder read as a file, whatever length its seek tells.
+    EXPECT_EQ(nullptr, file_read_all(dir.c_str(), &size));
+    EXPECT_EQ(0u, size);
 }
