@@ -244,12 +244,14 @@ static int video_filter_command(int id)
 // View > Theme: System to Diamond.
 static void theme_mode_command(int id)
 {
-    int was_gem = theme_is_gem();
+    int was_gem = theme_is_gem(), was_self_dark = theme_draws_dark_itself();
     theme_set_mode(id - 4040);
     app_settings.accent = 0;
     theme_apply_thread_windows();
     storyware_retheme();
-    if (!app_settings.large_ui && was_gem != theme_is_gem()) {
+    // The menus are owner-drawn or not from their making on: a gem theme, and a dark look
+    // that the system does not draw, need them made again.
+    if (!app_settings.large_ui && (was_gem != theme_is_gem() || was_self_dark != theme_draws_dark_itself())) {
         if (menu_loop_open()) menu_reload_pending = 1;
         else menu_reload();
     }

@@ -42,5 +42,5 @@ void about_text(char *out, size_t size)
 
 void about_link_markup(char *out, size_t size)
 {
-    if (size) std::snprintf(out, size, "<a href=\"%s\">Vantrel</a>", ABOUT_LINK_ADDRESS);
+    if (size) std::snprintf(out, size, "<a href=\"%s\">%s</a>", ABOUT_LINK_ADDRESS, ABOUT_LINK_LABEL);
 }

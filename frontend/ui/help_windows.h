@@ -12,6 +12,7 @@ int shortcut_list_rows(const char *text, void (*row)(void *context, const char *
 
 constexpr const char *ABOUT_TITLE = "Vantrel v3.3.1 (64-bit)";
 constexpr const char *ABOUT_LINK_ADDRESS = "https://vantrel.org/";
+constexpr const char *ABOUT_LINK_LABEL = "Vantrel";
 constexpr int ABOUT_CREDIT_LINES = 3;
 extern const char *const about_credit_lines[ABOUT_CREDIT_LINES];
 // About's text: the title, the description, the credits and the licence line, in blocks

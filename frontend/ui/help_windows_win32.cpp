@@ -164,6 +164,81 @@ void open_link(const WCHAR *url)
         ShellExecuteA(nullptr, "open", ansi, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// Enter on the focused link opens it as a click does, where a dialog would press its
+// default button.
+LRESULT CALLBACK link_button_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR)
+{
+    const MSG *key = (const MSG *)lp;
+    if (m == WM_GETDLGCODE && key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) return DLGC_WANTALLKEYS;
+    if (m == WM_KEYDOWN && wp == VK_RETURN) {
+        SendMessageA(GetParent(w), WM_COMMAND, MAKEWPARAM(ABOUT_LINK, BN_CLICKED), (LPARAM)w);
+        return 0;
+    }
+    if (m == WM_NCDESTROY) RemoveWindowSubclass(w, link_button_proc, id);
+    return DefSubclassProc(w, m, wp, lp);
+}
+
+// A SysLink that took the dialog's font before its text shows the markup as plain text
+// under Wine and has no link: it gives way to a button the window draws as the link.
+void link_the_control_cannot(HWND dialog)
+{
+    HWND link = GetDlgItem(dialog, ABOUT_LINK);
+    LITEM item = {};
+    item.mask = LIF_ITEMINDEX | LIF_URL;
+    if (!link || SendMessageW(link, LM_GETITEM, 0, (LPARAM)&item)) return;
+    RECT r = window_rect_in_parent(link, dialog);
+    HFONT font = (HFONT)SendMessageA(link, WM_GETFONT, 0, 0);
+    HDC dc = GetDC(dialog);
+    HGDIOBJ old = SelectObject(dc, font ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc, ABOUT_LINK_LABEL, (int)std::strlen(ABOUT_LINK_LABEL), &size);
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+    HWND button = CreateWindowExA(0, "Button", ABOUT_LINK_LABEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
+                                  r.left, r.top, size.cx + 4, r.bottom - r.top, dialog, (HMENU)(INT_PTR)ABOUT_LINK,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (!button) return;
+    SendMessageA(button, WM_SETFONT, (WPARAM)font, FALSE);
+    SetWindowSubclass(button, link_button_proc, 1, 0);
+    SetWindowPos(button, link, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);  // its place in the tab order
+    DestroyWindow(link);
+}
+
+// The drawn link: the label underlined in the link colour, with the focus rectangle.
+void draw_link(const DRAWITEMSTRUCT *d)
+{
+    HBRUSH face = theme_ctlcolor(d->hDC, d->hwndItem);
+    FillRect(d->hDC, &d->rcItem, face ? face : GetSysColorBrush(COLOR_BTNFACE));
+    LOGFONTA lf = {};
+    HFONT base = (HFONT)SendMessageA(d->hwndItem, WM_GETFONT, 0, 0);
+    GetObjectA(base ? (HGDIOBJ)base : GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    lf.lfUnderline = TRUE;
+    HFONT underlined = CreateFontIndirectA(&lf);
+    HGDIOBJ old = SelectObject(d->hDC, underlined);
+    SetBkMode(d->hDC, TRANSPARENT);
+    SetTextColor(d->hDC, theme_is_dark() ? RGB(0x6C, 0xB8, 0xFF) : RGB(0x00, 0x66, 0xCC));
+    RECT text = d->rcItem;
+    DrawTextA(d->hDC, ABOUT_LINK_LABEL, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (d->itemState & ODS_FOCUS) DrawFocusRect(d->hDC, &d->rcItem);
+    SelectObject(d->hDC, old);
+    DeleteObject(underlined);
+}
+
+void open_about_link(void)
+{
+    WCHAR url[L_MAX_URL_LENGTH];
+    if (MultiByteToWideChar(CP_UTF8, 0, ABOUT_LINK_ADDRESS, -1, url, L_MAX_URL_LENGTH)) open_link(url);
+}
+
+int drawn_link(HWND dialog, HWND control)
+{
+    HWND link = GetDlgItem(dialog, ABOUT_LINK);
+    if (!link || link != control) return 0;
+    char cls[16] = "";
+    GetClassNameA(link, cls, sizeof cls);
+    return lstrcmpiA(cls, "Button") == 0;
+}
+
 void init_about(HWND dialog)
 {
     theme_apply_window(dialog);
@@ -181,6 +256,7 @@ void init_about(HWND dialog)
     char markup[256];
     about_link_markup(markup, sizeof markup);
     SetDlgItemTextA(dialog, ABOUT_LINK, markup);
+    link_the_control_cannot(dialog);
     fit_about(dialog);
     SetFocus(GetDlgItem(dialog, IDOK));
 }
@@ -211,6 +287,20 @@ INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM 
         }
         return FALSE;
     }
+    case WM_DRAWITEM:
+        if (wparam != ABOUT_LINK) return FALSE;
+        draw_link((const DRAWITEMSTRUCT *)lparam);
+        return TRUE;
+    case WM_COMMAND:
+        // The drawn link: a click, Space or Enter.
+        if (LOWORD(wparam) != ABOUT_LINK) break;
+        if (HIWORD(wparam) == BN_CLICKED) open_about_link();
+        return TRUE;
+    case WM_SETCURSOR:
+        if (!drawn_link(dialog, (HWND)wparam)) return FALSE;
+        SetCursor(LoadCursor(nullptr, IDC_HAND));
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         if (help_windows_host.about_click)

@@ -52,6 +52,7 @@ bool accent_chosen(const ThemeLook &l) { return l.accent >= 1 && l.accent <= 20;
 ThemeSettingsFields theme_settings = {&own_mode, &own_style, &own_large, &own_accent, &own_icons, &own_fullscreen};
 int32_t high_contrast_active;
 int32_t windows_apps_dark;
+int32_t theme_system_dark_mode;
 ThemeColor (*theme_system_color)(int index) = default_system_color;
 
 ThemeLook theme_look(void)
@@ -65,6 +66,7 @@ ThemeLook theme_look(void)
     l.high_contrast_active = high_contrast_active;
     l.windows_apps_dark = windows_apps_dark;
     l.system_highlight = theme_system_color(THEME_SYS_HIGHLIGHT);
+    l.system_dark_mode = theme_system_dark_mode;
     return l;
 }
 
@@ -79,6 +81,8 @@ int theme_look_is_gem(const ThemeLook &l)
 {
     return l.theme_mode >= THEME_MODE_SAPPHIRE && l.theme_mode <= THEME_MODE_DIAMOND;
 }
+
+int theme_look_draws_dark_itself(const ThemeLook &l) { return theme_look_is_dark(l) && !l.system_dark_mode; }
 
 ThemeColor theme_look_tint(const ThemeLook &l, ThemeColor c)
 {
@@ -139,6 +143,7 @@ int theme_get_mode(void) { return *theme_settings.theme_mode; }
 void theme_set_high_contrast(int on) { high_contrast_active = on ? 1 : 0; }
 int theme_is_dark(void) { return theme_look_is_dark(theme_look()); }
 int theme_is_gem(void) { return theme_look_is_gem(theme_look()); }
+int theme_draws_dark_itself(void) { return theme_look_draws_dark_itself(theme_look()); }
 ThemeColor theme_tint_color(ThemeColor c) { return theme_look_tint(theme_look(), c); }
 ThemeColor theme_accent_color(void) { return theme_look_accent(theme_look()); }
 ThemeColor theme_selection_color(void) { return theme_look_selection(theme_look()); }

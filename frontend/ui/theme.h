@@ -23,6 +23,7 @@ struct ThemeLook {
     int32_t high_contrast_active;
     int32_t windows_apps_dark;
     ThemeColor system_highlight;  // COLOR_HIGHLIGHT
+    int32_t system_dark_mode;     // the visual styles give menus and controls a dark look
 };
 
 struct GemThemeColors {
@@ -40,6 +41,9 @@ struct ThemeSettingsFields {
 extern ThemeSettingsFields theme_settings;
 extern int32_t high_contrast_active;
 extern int32_t windows_apps_dark;
+// 1 when the visual-styles library has its dark-mode entry (Windows 10 from 1809 on); set
+// by theme_init.
+extern int32_t theme_system_dark_mode;
 // The system's colour of an index (COLOR_HIGHLIGHT ...); the Windows side sets it.
 extern ThemeColor (*theme_system_color)(int index);
 constexpr int THEME_SYS_HIGHLIGHT = 13;
@@ -49,6 +53,9 @@ ThemeLook theme_look(void);
 
 int theme_look_is_dark(const ThemeLook &l);
 int theme_look_is_gem(const ThemeLook &l);
+// The dark look without the system's dark mode (Wine, Windows before 10): the menus and push
+// buttons the system would have drawn dark are drawn by the program, as in Modern.
+int theme_look_draws_dark_itself(const ThemeLook &l);
 ThemeColor theme_look_tint(const ThemeLook &l, ThemeColor c);
 ThemeColor theme_look_accent(const ThemeLook &l);
 ThemeColor theme_look_selection(const ThemeLook &l);
@@ -62,6 +69,7 @@ int theme_get_mode(void);
 void theme_set_high_contrast(int on);
 int theme_is_dark(void);
 int theme_is_gem(void);
+int theme_draws_dark_itself(void);
 ThemeColor theme_tint_color(ThemeColor c);
 ThemeColor theme_accent_color(void);
 ThemeColor theme_selection_color(void);

@@ -187,7 +187,7 @@ int theme_button_qualifies(HWND button)
     if (!is_push(type) && !is_check(type)) return 0;
     if (high_contrast_active) return 0;
     if (is_check(type)) return 1;
-    return *theme_settings.ui_style == 1 || theme_is_gem();
+    return *theme_settings.ui_style == 1 || theme_is_gem() || theme_draws_dark_itself();
 }
 
 LRESULT CALLBACK theme_button_proc(HWND button, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR)
@@ -312,7 +312,8 @@ void theme_draw_push_button(const DRAWITEMSTRUCT *item)
                      PtInRect(&window_rect, cursor);
     const ThemeLook look = theme_look();
     const bool dark = theme_is_dark() != 0, high_contrast = look.high_contrast_active != 0;
-    const bool flat = !high_contrast && (look.ui_style == 1 || theme_look_is_gem(look));
+    const bool flat =
+        !high_contrast && (look.ui_style == 1 || theme_look_is_gem(look) || theme_look_draws_dark_itself(look));
     COLORREF fill, border, text;
     if (high_contrast) {
         fill = GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNFACE);

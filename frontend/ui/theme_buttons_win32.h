@@ -4,7 +4,8 @@
 #include <windows.h>
 
 // Whether the look calls for the button subclass: check boxes and radio buttons always,
-// push buttons in Modern or a gem theme; never in high contrast.
+// push buttons in Modern, a gem theme or a dark look the system does not draw; never in
+// high contrast.
 int theme_button_qualifies(HWND button);
 // Installs or removes the subclass (id 7) as the look calls for it.
 void theme_button_follow_look(HWND button);

@@ -106,7 +106,7 @@ IconLink *find_link(const void *key)
 int theme_menus_named_value(const ThemeLook &l)
 {
     if (l.high_contrast_active) return 0;
-    return l.ui_style == 1 || theme_look_is_gem(l) ? 1 : 0;
+    return l.ui_style == 1 || theme_look_is_gem(l) || theme_look_draws_dark_itself(l) ? 1 : 0;
 }
 
 int theme_menus_owner_drawn_of(const ThemeLook &l, int named)

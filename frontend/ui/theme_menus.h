@@ -9,7 +9,8 @@
 
 // Owner-drawn menus: -1 until the program names its main menu, then the value fixed then.
 extern int32_t theme_menus_named;
-// The value fixed when the main menu is named: 0 in high contrast, else Modern or a gem theme.
+// The value fixed when the main menu is named: 0 in high contrast, else Modern, a gem theme,
+// or the dark look that the system does not draw itself.
 int theme_menus_named_value(const ThemeLook &l);
 // Large always; else the named value; before that the look's own choice.
 int theme_menus_owner_drawn_of(const ThemeLook &l, int named);

@@ -351,6 +351,7 @@ void theme_init(void)
     theme_ux = {};
     theme_ux.set_preferred_app_mode = (int(WINAPI *)(int))(void *)GetProcAddress(ux, MAKEINTRESOURCEA(135));
     if (!theme_ux.set_preferred_app_mode) return;
+    theme_system_dark_mode = 1;
     theme_ux.allow_dark_mode_for_window = (BOOL(WINAPI *)(HWND, BOOL))(void *)GetProcAddress(ux, MAKEINTRESOURCEA(133));
     theme_ux.flush_menu_themes = (void(WINAPI *)(void))(void *)GetProcAddress(ux, MAKEINTRESOURCEA(136));
     theme_ux.refresh_color_policy = (void(WINAPI *)(void))(void *)GetProcAddress(ux, MAKEINTRESOURCEA(104));

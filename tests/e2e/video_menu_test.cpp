@@ -1,6 +1,7 @@
 // End to end: the Video menu of the running program driven from the keyboard. Every
 // render filter family chosen from Video > Render Filter acts with the menu still open,
-// and the program lives on with the filter applied.
+// and the program lives on with the filter applied. The Dark theme draws the bars, menus and
+// buttons the system would leave light.
 #include "win32_folder.h"
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "e2e_window.h"
+#include "win32_controls.h"
 #include "win32_program.h"
 #include "win32_screenshot.h"
 
@@ -199,6 +201,63 @@ TEST_F(VideoMenu, SettingsPaintsAndClosesBehindAFilterSlowerThanRealTime)
     while (IsWindow(settings) && GetTickCount() - esc < 6000) Sleep(20);
     EXPECT_FALSE(IsWindow(settings)) << "the Settings window stayed";
     EXPECT_TRUE(alive(run.pi.hProcess));
+}
+
+// The share, in percent, of every 4th pixel of a screen rectangle that is dark.
+int dark_share_percent(RECT r)
+{
+    HDC screen = GetDC(nullptr);
+    int dark = 0, n = 0;
+    for (int y = r.top; y < r.bottom; y += 4)
+        for (int x = r.left; x < r.right; x += 4) {
+            COLORREF c = GetPixel(screen, x, y);
+            if (c == CLR_INVALID) continue;
+            n++;
+            dark += GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80;
+        }
+    ReleaseDC(nullptr, screen);
+    return n ? dark * 100 / n : 0;
+}
+
+// The Dark theme in Classic on a system without a dark mode of its own (Wine): the menu bar,
+// the menus it opens and Settings' push buttons are drawn dark by the program.
+TEST_F(VideoMenu, DarkThemeDrawsTheMenuBarItsMenusAndSettingsButtonsDark)
+{
+    start("confirm_exit=0\r\n[video]\r\ntheme_mode=2\r\nui_style=0\r\n");
+    RECT client;
+    GetClientRect(run.main, &client);
+    POINT top = {0, 0};
+    ClientToScreen(run.main, &top);
+    // The bar: the rows right above the client area.
+    RECT bar = {top.x, top.y - GetSystemMetrics(SM_CYMENU) + 2, top.x + client.right, top.y - 2};
+    EXPECT_GT(dark_share_percent(bar), 80) << "the menu bar is light";
+
+    open_video_menu();
+    HWND popup = test_program_visible_window(run.pi.dwProcessId, "#32768", nullptr, 40);
+    ASSERT_NE(popup, nullptr) << "the Video menu did not open";
+    Sleep(200);
+    save_screenshot(test_own_folder() + "video_menu_dark_theme.bmp");
+    RECT menu;
+    GetWindowRect(popup, &menu);
+    InflateRect(&menu, -3, -3);
+    EXPECT_GT(dark_share_percent(menu), 70) << "the Video menu is light";
+    for (int i = 0; i < 3; i++) tap(VK_ESCAPE);
+
+    // The push buttons of Settings' General tab, a point of the face left of each label.
+    PostMessageA(run.main, WM_COMMAND, 279, 0);
+    HWND settings = test_program_visible_window(run.pi.dwProcessId, "#32770", "Settings", 100);
+    ASSERT_NE(settings, nullptr) << "no Settings window";
+    Sleep(1000);
+    save_window_picture(settings, test_own_folder() + "video_menu_dark_settings.bmp");
+    for (const char *label : {"Clear Cover Cache", "Data Folders...", "Game Folders...", "Restore Defaults"}) {
+        HWND button = win32_controls::control_named(settings, label);
+        ASSERT_NE(button, nullptr) << label;
+        RECT r;
+        GetWindowRect(button, &r);
+        RECT face = {r.left + 3, r.top + 4, r.left + 9, r.bottom - 4};
+        EXPECT_GT(dark_share_percent(face), 80) << label << " is light";
+    }
+    PostMessageA(settings, WM_COMMAND, IDCANCEL, 0);
 }
 
 }  // namespace

@@ -393,6 +393,17 @@ TEST_F(SettingsWindow, PagesArePaintedInTheLightAndTheDarkLook)
                     COLORREF margin = screen_pixel(strip_rect.left + 6, strip_rect.bottom + 6);
                     if (look == 1) EXPECT_GT(brightness(margin), 180) << name;
                     else EXPECT_LT(brightness(margin), 80) << name;
+                    if (look != 2 || tab != 0 || theme_system_dark_mode) continue;
+                    // Its push buttons too, where the system has no dark buttons (Wine): a
+                    // point of the face left of the label.
+                    if (!large) save_window_picture(d, test_own_folder() + name);
+                    for (const char *label : {"Clear Cover Cache", "Data Folders...", "Game Folders..."}) {
+                        HWND button = win32_controls::control_named(d, label);
+                        ASSERT_NE(button, nullptr) << label;
+                        RECT r;
+                        GetWindowRect(button, &r);
+                        EXPECT_LT(brightness(screen_pixel(r.left + 5, (r.top + r.bottom) / 2)), 80) << name << " " << label;
+                    }
                 }
                 SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
             });

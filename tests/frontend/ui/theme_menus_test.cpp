@@ -14,12 +14,18 @@ TEST(ThemeMenus, OwnerDrawDecision)
 {
     ThemeLook large = look(THEME_MODE_LIGHT);
     large.large_ui = 1;
+    // The dark look where the system draws menus dark itself, and the System look dark
+    // through the apps setting, on a system without that (Wine).
+    ThemeLook system_dark = look(THEME_MODE_DARK), apps_dark = look(THEME_MODE_SYSTEM, 0, 0, 0, 1);
+    system_dark.system_dark_mode = 1;
     struct Case {
         ThemeLook l;
         int named, drawn;
     } cases[] = {
         {look(THEME_MODE_LIGHT), -1, 0},      {look(THEME_MODE_LIGHT, 1), -1, 1},
-        {look(THEME_MODE_SAPPHIRE), -1, 1},   {look(THEME_MODE_DARK), -1, 0},
+        {look(THEME_MODE_SAPPHIRE), -1, 1},   {system_dark, -1, 0},
+        {look(THEME_MODE_DARK), -1, 1},       {apps_dark, -1, 1},
+        {look(THEME_MODE_SYSTEM), -1, 0},     {look(THEME_MODE_DARK, 0, 0, 1), -1, 0},
         {look(THEME_MODE_LIGHT, 1, 0, 1), -1, 0},  // high contrast
         {look(THEME_MODE_LIGHT, 1), 0, 0},    // fixed off when named in Classic
         {look(THEME_MODE_LIGHT), 1, 1},       // fixed on when named in Modern

@@ -245,8 +245,9 @@ TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
             EXPECT_EQ(pixel(item(ID_HEADER), 155, 12), theme_tint_color(0x191919));  // the narrow item
             EXPECT_FALSE(has_client_edge(item(ID_EDIT)));
         }
-        // The default button is drawn in the accent wherever the program draws buttons.
-        if (l.style == 1 || l.mode == 3)
+        // The default button is drawn in the accent wherever the program draws buttons: also
+        // in plain Dark where the system has no dark buttons of its own (Wine).
+        if (l.style == 1 || l.mode == 3 || (dark && !theme_system_dark_mode))
             EXPECT_TRUE(near_colour(pixel(item(ID_DEFAULT), 6, 14), theme_tab_accent_color()))
                 << std::hex << pixel(item(ID_DEFAULT), 6, 14);
         // The focused unticked check box is bordered in the tab accent.
