@@ -23,6 +23,7 @@ VgmState* g_vgm;
 namespace {
 
 const uint32_t READ_STEP = 0x80000;
+const uint32_t FIRST_READ = 0x10000;  // the buffer doubles from here up to READ_STEP
 const uint32_t PAD_BYTES = 16;
 const uint32_t Z80_PER_3840_NTSC = 311689;
 const uint32_t Z80_PER_3840_PAL = 308846;
@@ -477,13 +478,17 @@ int vgm_load(const char* path)
             ok = false;
             break;
         }
-        uint8_t* grown = (uint8_t*)std::realloc(v->data, (size_t)v->data_len + READ_STEP + PAD_BYTES);
+        // Most logs are small: the buffer starts small and doubles up to whole steps.
+        const uint32_t step = v->data_len >= READ_STEP ? READ_STEP
+                              : v->data_len > FIRST_READ ? (uint32_t)v->data_len
+                                                         : FIRST_READ;
+        uint8_t* grown = (uint8_t*)std::realloc(v->data, (size_t)v->data_len + step + PAD_BYTES);
         if (!grown) {
             ok = false;
             break;
         }
         v->data = grown;
-        int got = gzread(gz, v->data + v->data_len, READ_STEP);
+        int got = gzread(gz, v->data + v->data_len, step);
         if (got <= 0) {
             int code = 0;
             const char* text = gzerror(gz, &code);

@@ -5,6 +5,7 @@
 // "<file>.bak".
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,23 +19,27 @@
 
 namespace {
 
+// The memories a game has, each an exact-size block made once and cleared per input; a
+// kind without one shows none.
 struct Memories {
     int kind;  // 0 cartridge, 1 Mega CD, 2 Mega CD with a blank RAM cartridge, 3 32X
-    std::vector<uint8_t> cart, brm, ram_cart, sram32x;
+    int ram_cart_size;  // 0 to 3: 8 KB to 64 KB
+    std::vector<uint8_t> cart, brm, ram_cart[4], sram32x;
 } mem;
 
 int running(void) { return 1; }
 int is_32x(void) { return mem.kind == 3; }
 int is_megacd(void) { return mem.kind == 1 || mem.kind == 2; }
-uint8_t* cart(void) { return mem.cart.empty() ? nullptr : mem.cart.data(); }
-uint8_t* brm(void) { return mem.brm.empty() ? nullptr : mem.brm.data(); }
+uint8_t* cart(void) { return is_32x() ? nullptr : mem.cart.data(); }
+uint8_t* brm(void) { return is_megacd() ? mem.brm.data() : nullptr; }
 uint8_t* ram_cart(uint32_t* size) {
-    *size = (uint32_t)mem.ram_cart.size();
-    return mem.ram_cart.empty() ? nullptr : mem.ram_cart.data();
+    std::vector<uint8_t>& m = mem.ram_cart[mem.ram_cart_size];
+    *size = mem.kind == 2 ? (uint32_t)m.size() : 0;
+    return mem.kind == 2 ? m.data() : nullptr;
 }
 uint8_t* sram32x(uint32_t* size) {
-    *size = (uint32_t)mem.sram32x.size();
-    return mem.sram32x.empty() ? nullptr : mem.sram32x.data();
+    *size = is_32x() ? (uint32_t)mem.sram32x.size() : 0;
+    return is_32x() ? mem.sram32x.data() : nullptr;
 }
 const char* game_path(void) { return "C:\\Games\\Game.md"; }
 const char* game_stem(void) { return "Game"; }
@@ -42,15 +47,15 @@ const char* console(void) { return "MegaDrive"; }
 
 std::string save_folder;  // native, ends with '/'
 
-std::vector<uint8_t> read_file(const std::string& path, bool* found) {
-    std::vector<uint8_t> v;
+// The file's bytes into v (its room kept from input to input); false when it is missing.
+bool read_file(const std::string& path, std::vector<uint8_t>& v) {
+    v.clear();
     FILE* f = std::fopen(path.c_str(), "rb");
-    *found = f != nullptr;
-    if (!f) return v;
+    if (!f) return false;
     uint8_t piece[65536];
     for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) v.insert(v.end(), piece, piece + n);
     std::fclose(f);
-    return v;
+    return true;
 }
 
 std::vector<uint8_t> seed(uint8_t kind, size_t n, uint8_t fill) {
@@ -70,6 +75,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     path_hooks = {game_path, game_stem, console};
     for (const char* part : {"Saves", "Saves/MegaDrive", "Saves/MegaDrive/Game"}) mkdir((base + part).c_str(), 0700);
     save_folder = base + "Saves/MegaDrive/Game/";
+    mem.cart.assign(BATTERY_CART_BYTES, 0);
+    mem.brm.assign(BRM_INTERNAL_BYTES, 0);
+    for (int i = 0; i < 4; i++) mem.ram_cart[i].assign(0x2000u << i, 0);
+    mem.sram32x.assign(0x8000, 0);
     battery_machine = {running, is_32x, is_megacd, cart, brm, ram_cart, sram32x};
     fuzz_seed_corpus(*argc, *argv,
                      {seed(0, 0x2000, 0x11), seed(1, BRM_INTERNAL_BYTES, 0), seed(2, 0x4000, 0x5F), seed(3, 300, 7)});
@@ -78,13 +87,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    mem = Memories{data[0] & 3, {}, {}, {}, {}};
-    // Memories of the sizes a game has, as exact-size blocks.
-    const uint32_t ram_cart_size = 0x2000u << ((data[0] >> 2) & 3);
-    if (mem.kind == 3) mem.sram32x.assign(0x8000, 0);
-    else mem.cart.assign(BATTERY_CART_BYTES, 0);
-    if (is_megacd()) mem.brm.assign(BRM_INTERNAL_BYTES, 0);
-    if (mem.kind == 2) mem.ram_cart.assign(ram_cart_size, 0);
+    mem.kind = data[0] & 3;
+    mem.ram_cart_size = (data[0] >> 2) & 3;
+    if (is_32x()) std::fill(mem.sram32x.begin(), mem.sram32x.end(), 0);
+    else std::fill(mem.cart.begin(), mem.cart.end(), 0);
+    if (is_megacd()) std::fill(mem.brm.begin(), mem.brm.end(), 0);
+    if (mem.kind == 2) std::fill(mem.ram_cart[mem.ram_cart_size].begin(), mem.ram_cart[mem.ram_cart_size].end(), 0);
 
     // The file the fuzzer gives, as the memory of the kind that reads it.
     const char* ext = is_megacd() ? ".brm" : ".srm";
@@ -98,10 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     battery_ram_load();
     battery_ram_save(2);
 
-    bool found = false;
-    const std::vector<uint8_t> written = read_file(file, &found);
-    if (!found || written.size() != memory) __builtin_trap();
-    const std::vector<uint8_t> backup = read_file(file + ".bak", &found);
+    static std::vector<uint8_t> written, backup;
+    if (!read_file(file, written) || written.size() != memory) __builtin_trap();
+    const bool found = read_file(file + ".bak", backup);
     if (size - 1 > memory && (!found || backup.size() != size - 1 || std::memcmp(backup.data(), data + 1, size - 1)))
         __builtin_trap();  // a larger file was lost
     std::remove((file + ".bak").c_str());

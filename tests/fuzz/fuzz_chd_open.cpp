@@ -1,7 +1,7 @@
 // Fuzzes the CHD reader and the disc images on top of it: the input is a CHD image,
-// read from memory hunk by hunk, then opened as a disc whose sectors and audio are read.
+// read from memory hunk by hunk, then opened as a disc whose sectors and audio are read
+// (the disc's file served from memory by the file layer too).
 #include <chd_reader.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "cd_hw/disc_image.h"
 #include "chd_writer.h"
 #include "fuzz_machine.h"
+#include "host_min.h"
 
 namespace {
 
@@ -30,6 +31,16 @@ size_t input_read(void* context, uint64_t offset, void* buffer, size_t size)
 }
 
 uint64_t input_size(void* context) { return ((const Input*)context)->size; }
+
+// A hunk's buffer lies at the end of one heap block, grown when a larger hunk comes, so
+// that a write past the hunk still reaches past the block without a block per input.
+uint8_t* hunk_at(uint32_t bytes)
+{
+    static std::vector<uint8_t> block;
+    if (block.size() < bytes)
+        block = std::vector<uint8_t>(bytes);
+    return block.data() + block.size() - bytes;
+}
 
 // A small disc: 8 data frames and 8 frames of audio, CD zlib, CD FLAC and plain hunks.
 std::vector<uint8_t> seed(uint32_t codec)
@@ -60,23 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ChdFile* chd = nullptr;
     if (chd_open(&io, &chd) == CHD_OK) {
         const ChdHeader* h = chd_get_header(chd);
-        std::vector<uint8_t> hunk(h->hunk_bytes);
+        uint8_t* hunk = hunk_at(h->hunk_bytes);
         for (uint32_t i = 0; i < h->hunk_count && i < 16; i++)
-            chd_read_hunk(chd, i, hunk.data());
+            chd_read_hunk(chd, i, hunk);
         char text[300];
         uint32_t length;
         chd_get_metadata(chd, CHD_META_CD_TRACK2, 1, text, sizeof text, &length);
         chd_close(chd);
     }
 
-    static const std::string path = "/tmp/vantrel_fuzz_" + std::to_string(getpid()) + "_disc.chd";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    static const char path[] = "disc.chd";
+    host_min_memory_file(path, data, size);
     uint8_t header[528];
-    if (disc_image_open(path.c_str(), header, sizeof header) > 0) {
+    if (disc_image_open(path, header, sizeof header) > 0) {
         uint8_t sector[2352], sub[4];
         int16_t audio[2 * 700];
         for (int32_t lba = 0; lba < 4; lba++)
@@ -87,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     disc_image_close();
+    host_min_memory_file(nullptr, nullptr, 0);
     return 0;
 }

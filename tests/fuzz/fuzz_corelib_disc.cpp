@@ -2,7 +2,6 @@
 // track files made beside it), a CHD image whose track records are read, or an MP3 file
 // whose frame header is searched; each is then built into the drive's table and closed.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chd_reader.h>
 
@@ -34,7 +33,7 @@ void put(const std::string& name, const std::vector<uint8_t>& bytes)
 // The track files every sheet may name.
 void make_folder(void)
 {
-    folder = "/tmp/vantrel_fuzz_" + std::to_string(getpid()) + "_disc/";
+    folder = fuzz_scratch_folder() + "disc/";  // on /dev/shm where there is one
     mkdir(folder.c_str(), 0700);
     std::vector<uint8_t> bin(4 * 2352, 0);
     const char head[] = "SEGADISCSYSTEM  ";

@@ -2,7 +2,6 @@
 // raw data BIN, an audio BIN, a WAV and a file that is none of them). Names with a path
 // separator are left out, so that a sheet reaches only those files.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -29,7 +28,7 @@ std::vector<uint8_t> text(const char* s) { return std::vector<uint8_t>(s, s + st
 
 void make_files(void)
 {
-    folder = "/tmp/vantrel_fuzz_" + std::to_string(getpid()) + "_cue/";
+    folder = fuzz_scratch_folder() + "cue/";  // on /dev/shm where there is one
     mkdir(folder.c_str(), 0700);
     std::vector<uint8_t> data(40 * 2352, 0x5A);
     for (int f = 0; f < 40; f++) {

@@ -15,7 +15,7 @@ namespace {
 const char usage_text[] =
     "usage: vantrel_headless GAME FRAMES [--png OUT.png] [--wav OUT.wav] [--ram OUT.bin]\n"
     "                        [--vram OUT.bin] [--input SCRIPT] [--bios FOLDER]\n"
-    "                        [--set KEY=VALUE]...\n"
+    "                        [--set KEY=VALUE]... [--quiet]\n"
     "                        [--netplay-host PORT | --netplay-join ADDRESS:PORT]\n"
     "                        [--netplay-code FILE] [--netplay-delay FRAMES]\n"
     "  Runs GAME for FRAMES frames and prints the CRC-32 of each frame's picture.\n"
@@ -27,6 +27,7 @@ const char usage_text[] =
     "           a number, or names such as A+B+Start), held until the next line\n"
     "  --bios   the folder of the BIOS images (bios_CD_U.bin and the others)\n"
     "  --set    a core setting of the settings file, KEY or SECTION.KEY, e.g. console=32\n"
+    "  --quiet  no CRC lines and no hashing of the pictures (to time the machine alone)\n"
     "  --netplay-host, --netplay-join  run the frames in a netplay session, hosting on PORT\n"
     "           or joining a host; the --input script is this side's player (the host is\n"
     "           Player 1); after every 60th frame a line \"hash FRAME HASH\" follows\n"
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     const char* join = nullptr;
     const char* code_file = nullptr;
     const char* delay_text = nullptr;
+    bool quiet = false;
     char error[600];
     headless_settings_clear();
 
@@ -116,6 +118,10 @@ int main(int argc, char** argv)
             }
             continue;
         }
+        if (std::strcmp(a, "--quiet") == 0) {
+            quiet = true;
+            continue;
+        }
         if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
             std::fputs(usage_text, stdout);
             return 0;
@@ -140,7 +146,7 @@ int main(int argc, char** argv)
     if (errno || !end || *end || frames_text[0] == '-' || frames == 0 || frames > 10000000ul)
         return usage("FRAMES must be a whole number from 1 to 10000000");
 
-    HeadlessNetplay netplay{0, nullptr, 0, code_file, 2};
+    HeadlessNetplay netplay{0, nullptr, 0, code_file, 2, quiet};
     char join_address[256] = "";
     if (host_port && join)
         return usage("--netplay-host and --netplay-join exclude each other");
@@ -181,7 +187,8 @@ int main(int argc, char** argv)
         return fail(error, 3);
     for (unsigned long f = 0; f < frames; f++) {
         headless_run_frame(headless_input_at(input_script, (uint32_t)f));
-        std::printf("%08x\n", (unsigned)headless_picture_crc());
+        if (!quiet)
+            std::printf("%08x\n", (unsigned)headless_picture_crc());
         if (wav_path) {
             int32_t n = 0;
             const int16_t* s = headless_frame_sound(&n);

@@ -165,7 +165,8 @@ int headless_netplay_run(const HeadlessNetplay &options, unsigned long frames, c
         uint16_t p1 = headless_input_at(script, (uint32_t)f), p2 = 0;
         netplay_exchange_input(&p1, &p2);
         headless_run_frame_pads(p1, p2);
-        std::fprintf(out, "%08x\n", (unsigned)headless_picture_crc());
+        if (!options.quiet)
+            std::fprintf(out, "%08x\n", (unsigned)headless_picture_crc());
         netplay_end_frame();
         if (f % 60 == 59)
             std::fprintf(out, "hash %lu %016llx\n", f, (unsigned long long)state_hash());

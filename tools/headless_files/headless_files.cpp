@@ -148,6 +148,19 @@ bool parse_buttons(const char* text, uint16_t* pad)
 uint32_t headless_crc_of_picture(const HeadlessPicture& p)
 {
     uLong crc = crc32(0L, Z_NULL, 0);
+    if (p.width <= 0 || p.height <= 0)
+        return (uint32_t)crc;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The pixels are already little-endian words: each row is hashed where it is drawn,
+    // and rows without a gap between them in one run.
+    const size_t row_bytes = (size_t)p.width * 2;
+    if ((size_t)p.pitch == row_bytes)
+        return (uint32_t)crc32_z(crc, reinterpret_cast<const Bytef*>(p.pixels), row_bytes * (size_t)p.height);
+    for (int32_t y = 0; y < p.height; y++) {
+        const uint16_t* src = p.pixels + (size_t)y * (size_t)(p.pitch / 2);
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(src), row_bytes);
+    }
+#else
     uint8_t row[256];
     for (int32_t y = 0; y < p.height; y++) {
         const uint16_t* src = p.pixels + (size_t)y * (size_t)(p.pitch / 2);
@@ -158,6 +171,7 @@ uint32_t headless_crc_of_picture(const HeadlessPicture& p)
             crc = crc32(crc, row, (uInt)(n * 2));
         }
     }
+#endif
     return (uint32_t)crc;
 }
 
