@@ -69,7 +69,8 @@ std::string lease_of(const std::string &request)
 int run_worker(FakeRouter &router, int port)
 {
     upnp_open_port(port);
-    EXPECT_EQ(upnp_status(), UPNP_OPENING);
+    // The worker may already be done when the caller looks: never the state before the call.
+    EXPECT_NE(upnp_status(), UPNP_NONE);
     EXPECT_TRUE(router_idle(8000));
     return upnp_status();
 }
