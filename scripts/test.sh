@@ -107,7 +107,7 @@ stage_begin "fuzz runs"
 fuzz_passed=0
 fuzz_failed=0
 running=0
-for entry in $fuzz_targets; do
+for entry in $(tr ' ' '\n' <<<"$fuzz_targets" | sort -t: -k3,3 -rn); do
   IFS=: read -r target max_len seconds <<<"$entry"
   fuzz_one "$target" "$max_len" "$seconds" &
   running=$((running + 1))
