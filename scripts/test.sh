@@ -140,23 +140,32 @@ stage_begin "windows configure"; cmake --preset windows "-DVANTREL_WINE_DESKTOPS
 . scripts/wine-env.sh
 stage_begin "windows wine set-up"; wine_env_begin build/windows "$desktops"; stage_end
 stage_begin "windows build"; cmake --build --preset windows -j "$jobs" || { wine_env_end; exit 1; }; stage_end
-# A Wine process now and then fails to start under load with no output; a test that
-# really fails fails twice.
-stage_begin "windows test"
-run_ctest windows --repeat until-pass:2 --resource-spec-file "$PWD/build/windows/wine-desktops.json"
-wine_env_end
-stage_end
-
 # The 32-bit core library: the windows32 preset builds only the library, its tests and its
 # test host, which run through Wine's 32-bit loader in the same set-up. A machine whose
 # kernel cannot start 32-bit programs builds them and runs only the checks without Wine.
-stage_begin "windows32 configure"; cmake --preset windows32 >/dev/null || exit 1; stage_end
+# It is configured and built beside the 64-bit build's Wine tests, which leave the
+# processors idle while they wait for their windows, at the lowest priority so that the
+# tests keep their pace.
+w32_log=build/windows32-build.log
+( nice -n 19 cmake --preset windows32 >/dev/null && nice -n 19 cmake --build --preset windows32 -j "$jobs" ) \
+  >"$w32_log" 2>&1 &
+w32_build=$!
+# A Wine process now and then fails to start under load with no output; a test that
+# really fails fails twice.
+stage_begin "windows test + w32 build"
+run_ctest windows --repeat until-pass:2 --resource-spec-file "$PWD/build/windows/wine-desktops.json"
+wine_env_end
+stage_end
+stage_begin "windows32 build, the rest"
+wait "$w32_build"
+w32_rc=$?
+cat "$w32_log"
+[ "$w32_rc" -eq 0 ] || exit 1
+stage_end
 if wine_env_32bit_runs; then
   stage_begin "windows32 wine set-up"; wine_env_begin build/windows32; stage_end
-  stage_begin "windows32 build"; cmake --build --preset windows32 -j "$jobs" || { wine_env_end; exit 1; }; stage_end
   stage_begin "windows32 test"; run_ctest windows32 --repeat until-pass:2; wine_env_end; stage_end
 else
-  stage_begin "windows32 build"; cmake --build --preset windows32 -j "$jobs" || exit 1; stage_end
   stage_begin "windows32 test"; run_ctest windows32; stage_end
   summary+=("windows32: its Wine tests are not registered: this machine cannot start 32-bit programs")
 fi
