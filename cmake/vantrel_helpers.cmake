@@ -51,13 +51,16 @@ function(vantrel_test name)
   target_compile_options(${name} PRIVATE ${VANTREL_TEST_OPTIONS})
   # A program's test files compile as one unit: the test framework's headers, the bulk of
   # a small file's compile time, are read once per program. Code under test that a program
-  # compiles itself stays in its own units, at the build's optimisation.
+  # compiles itself stays in its own units, at the build's optimisation (a resource script
+  # is not compiled code: the resource compiler takes -O for its output format).
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
   foreach(src ${T_SOURCES})
     get_filename_component(src_path ${src} ABSOLUTE)
     if(NOT src_path MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
-      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
-        COMPILE_OPTIONS "${VANTREL_BUILD_OPT}")
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      if(src_path MATCHES "\\.(c|cc|cpp|cxx)$")
+        set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "${VANTREL_BUILD_OPT}")
+      endif()
     endif()
   endforeach()
   target_compile_definitions(${name} PRIVATE VANTREL_TESTDATA="${VANTREL_TESTDATA}")
