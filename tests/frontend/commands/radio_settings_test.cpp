@@ -30,7 +30,7 @@ TEST(RadioSettings, ChoicesMadeByCommandReachTheSettingsFile)
     HWND guide = nullptr;
     ASSERT_TRUE(wait_for([&] { return (guide = find_window_of(run.pi.dwProcessId, "#32770", "User Guide")) != nullptr; },
                          10000));
-    EXPECT_EQ(SendDlgItemMessageA(guide, 1091, LB_GETCOUNT, 0, 0), 15);  // the topics of the whole text
+    EXPECT_EQ(SendDlgItemMessageA(guide, 1091, LB_GETCOUNT, 0, 0), 16);  // the topics of the whole text
     PostMessageA(guide, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(wait_for([&] { return !IsWindow(guide); }, 10000));
     ASSERT_TRUE(run.close());
