@@ -53,7 +53,8 @@ function(vantrel_test name)
   set_target_properties(${name} PROPERTIES VANTREL_TEST_CODE ON)
   # A program's test files compile as one unit: the test framework's headers, the bulk of
   # a small file's compile time, are read once per program. Code under test that a program
-  # compiles itself stays in its own units, at the build's optimisation.
+  # compiles itself stays in its own units, at the build's optimisation (a resource script
+  # is not compiled code: the resource compiler takes -O for its output format).
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
   foreach(src ${T_SOURCES})
     if(src MATCHES "^\\$<")

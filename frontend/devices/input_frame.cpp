@@ -760,8 +760,12 @@ static void update_slot(int slot, int accepted)
 
 static int kind_is_plain_pad(uint8_t kind) { return kind <= 2; }
 
+// The devices in the ports now: a game opened since the last frame has set them already,
+// while input_slots holds them as of that frame (or none before the first one).
 int input_second_pad_index(void)
 {
+    const InputHost *h = input_host();
+    if (!in_update && h->slots_in) h->slots_in(&input_slots);
     if (!kind_is_plain_pad(input_slots.kind[0])) return -1;
     int count = 0, other = -1;
     for (int s = 0; s < INPUT_SLOTS; s++) {

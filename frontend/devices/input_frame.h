@@ -144,6 +144,7 @@ int input_accepted(void);
 int input_pointer_to_picture(int *x, int *y);
 int input_cursor_in_main_window(int *x, int *y);
 int input_mouse_button_over_picture(int virtual_key);
+// The slot of the second plain Control Pad (1 or 4) when the ports hold exactly two, else -1.
 int input_second_pad_index(void);
 void input_set_window_focus(int focused);
 int input_toggle_turbo(void);

@@ -286,13 +286,28 @@ protected:
     const char *settings(void) override { return "[general]\r\nlog=1\r\nconfirm_exit=0\r\n"; }
 };
 
-// The key's name as the program writes it (the keyboard's own name for the key).
+// The key's name as the program writes it: the keyboard's own name for the key, or
+// "Key N" (its virtual-key code) where the keyboard has none (Wine's numeric pad).
 std::string key_name(UINT vk, bool extended)
 {
     char name[64] = "";
-    LONG param = (LONG)(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC) << 16) | (extended ? 1 << 24 : 0);
-    GetKeyNameTextA(param, name, sizeof name);
-    return name;
+    UINT scan = MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
+    LONG param = (LONG)(scan << 16) | (extended ? 1 << 24 : 0);
+    if (scan && GetKeyNameTextA(param, name, sizeof name) > 0) return name;
+    return "Key " + std::to_string(vk);
+}
+
+// The chosen item of another process's combo box. Its items are wide text: an ANSI
+// CB_GETLBTEXT sent from outside comes back unconverted under Wine.
+std::string chosen_item(HWND combo)
+{
+    wchar_t wide[64] = L"";
+    int chosen = (int)SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (chosen < 0 || SendMessageW(combo, CB_GETLBTEXTLEN, chosen, 0) >= (LRESULT)(sizeof wide / sizeof wide[0])) return "";
+    SendMessageW(combo, CB_GETLBTEXT, chosen, (LPARAM)wide);
+    char text[128] = "";
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    return text;
 }
 
 TEST_F(ControlsWithoutAPad, TheRowsShowTheBoundKeys)
@@ -300,15 +315,11 @@ TEST_F(ControlsWithoutAPad, TheRowsShowTheBoundKeys)
     PostMessageA(hwnd, WM_COMMAND, 500, 0);
     HWND box = wait_for_window(pi.dwProcessId, "Controls", 10000);
     ASSERT_NE(box, nullptr) << "no Controls window";
-    char device[64] = "", up[64] = "", start[64] = "", y[64] = "";
-    HWND list = GetDlgItem(box, 1017);
-    int chosen = (int)SendMessageA(list, CB_GETCURSEL, 0, 0);
-    if (chosen >= 0 && SendMessageA(list, CB_GETLBTEXTLEN, chosen, 0) < (LRESULT)sizeof device)
-        SendMessageA(list, CB_GETLBTEXT, chosen, (LPARAM)device);
+    char up[64] = "", start[64] = "", y[64] = "";
     GetDlgItemTextA(box, 1071, up, sizeof up);
     GetDlgItemTextA(box, 1081, start, sizeof start);
     GetDlgItemTextA(box, 1079, y, sizeof y);
-    EXPECT_STREQ(device, "Keyboard Only");
+    EXPECT_EQ(chosen_item(GetDlgItem(box, 1017)), "Keyboard Only");
     EXPECT_EQ(std::string(up), key_name(VK_UP, true) + " / " + key_name('W', false));
     EXPECT_EQ(std::string(start), key_name(VK_RETURN, false));
     EXPECT_EQ(std::string(y), key_name(VK_NUMPAD5, false));

@@ -399,17 +399,17 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     EXPECT_TRUE(b.visible(b.in_bar(CONSOLES))) << "the filter bar stays";
 
     // The filter lists: consoles All, Game Gear, Master System, Mega Drive; genres All,
-    // (Unknown), Beat'em Up, Pinball, Platform, Puzzle, Shooter.
+    // (Unknown), Action, Pinball, Puzzle, Shooter (five of the games are Action).
     b.choose(CONSOLES, 1);
     EXPECT_EQ(b.count(), "1 of 9 games");
     b.choose(CONSOLES, 0);
-    b.choose(GENRES, 4);
-    EXPECT_EQ(b.count(), "4 of 9 games");
+    b.choose(GENRES, 2);
+    EXPECT_EQ(b.count(), "5 of 9 games");
     EXPECT_EQ(b.row_text(1), "Zany Played") << "a played game the choice hides stays in the block";
     b.choose(GENRES, 0);
     EXPECT_EQ(b.count(), "9 games found") << "All Genres";
     b.choose(CONSOLES, 2);
-    b.choose(GENRES, 4);
+    b.choose(GENRES, 2);
     EXPECT_EQ(b.count(), "1 of 9 games");
     click(centre_of(b.in_bar(RESET)));
     b.settle();

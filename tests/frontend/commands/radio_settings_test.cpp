@@ -28,9 +28,14 @@ TEST(RadioSettings, ChoicesMadeByCommandReachTheSettingsFile)
     // Help > User Guide in the same run: the guide opens with its topics and closes.
     PostMessageA(run.main, WM_COMMAND, 602, 0);
     HWND guide = nullptr;
-    ASSERT_TRUE(wait_for([&] { return (guide = find_window_of(run.pi.dwProcessId, "#32770", "User Guide")) != nullptr; },
-                         10000));
-    EXPECT_EQ(SendDlgItemMessageA(guide, 1091, LB_GETCOUNT, 0, 0), 15);  // the topics of the whole text
+    // The window has its title from its creation on, and shows once its topics are in.
+    ASSERT_TRUE(wait_for(
+        [&] {
+            guide = find_window_of(run.pi.dwProcessId, "#32770", "User Guide");
+            return guide && IsWindowVisible(guide);
+        },
+        10000));
+    EXPECT_EQ(SendDlgItemMessageA(guide, 1091, LB_GETCOUNT, 0, 0), 16);  // the topics of the whole text
     PostMessageA(guide, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(wait_for([&] { return !IsWindow(guide); }, 10000));
     ASSERT_TRUE(run.close());

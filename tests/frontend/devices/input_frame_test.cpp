@@ -477,6 +477,12 @@ TEST(FrameMachineLink, KindsComeInAndWordsGoOutBeforeTheMovie)
     EXPECT_EQ(machine_slots.pad[1], 0);
     EXPECT_EQ(movie_calls_after_out, 1);
     EXPECT_EQ(input_second_pad_index(), 4);
+
+    // Netplay asked before the first frame of a game: the ports as the game set them, not
+    // the slots of the last frame (here the last game's mouse in port A, nothing in B).
+    input_slots.kind[0] = INPUT_KIND_MOUSE;
+    input_slots.kind[4] = INPUT_KIND_NONE;
+    EXPECT_EQ(input_second_pad_index(), 4);
     input_set_host(nullptr);
 }
 
