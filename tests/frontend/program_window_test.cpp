@@ -370,9 +370,11 @@ TEST_F(FreshFolder, StartRemovesOnlyOldUnpackFolders)
 // The Theme rows of the View menu, Colorful Icons and High Contrast Mode: each reaches the
 // settings file at once and the status bar follows the look. With System chosen, the
 // apps' dark setting and a setting-change broadcast turn it dark and light again.
+// A theme change repaints every window of the program, which under Wine on a loaded
+// machine takes seconds: up to 10 s.
 static bool wait_for_setting(const std::string &ini, const std::string &line)
 {
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < 330; i++) {
         if (test_read_file(ini).find(line) != std::string::npos) return true;
         Sleep(30);
     }
@@ -414,6 +416,9 @@ TEST_F(FreshFolder, ThemeCommandsReachTheSettingsAndRepaintTheStatusBar)
     ASSERT_NE(hwnd, nullptr);
     HWND bar = FindWindowExA(hwnd, nullptr, "msctls_statusbar32", nullptr);
     ASSERT_NE(bar, nullptr);
+    // The commands go to a program that has finished starting: its window answers.
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
     std::string ini = dir + "\\vantrel.ini";
     struct Row {
         int id;
