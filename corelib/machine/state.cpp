@@ -533,10 +533,7 @@ int write_chunk(int id, uint32_t length, const void* data, void* stream)
 
 int state_save(void* stream)
 {
-    // Made once and kept: a frontend's rewind saves every frame.
-    static uint8_t* work;
-    if (!work)
-        work = static_cast<uint8_t*>(std::malloc(WORK_SIZE));
+    uint8_t* work = static_cast<uint8_t*>(std::malloc(WORK_SIZE));
     if (!work)
         return -1;
     uint8_t header[STATE_HEADER_SIZE];
@@ -548,6 +545,7 @@ int state_save(void* stream)
             ok = write_chunk(row->id, (uint32_t)row->size, row->ptr, stream) == 1;
     }
     ok = ok && write_chunk(0, 0, nullptr, stream) == 1;
+    std::free(work);
     return ok ? 0 : -1;
 }
 
@@ -555,23 +553,12 @@ int state_load(void* stream)
 {
     if (!areaRead)
         return -1;
-    // The store of the chunks is kept from load to load, grown when a longer stream comes.
-    static uint8_t* kept_data;
-    static size_t kept_data_cap;
-    static StoredChunk* kept_chunks;
-    static size_t kept_cap;
     LoadPass pass = {};
     pass.stream = stream;
-    pass.data = kept_data;
-    pass.data_cap = kept_data_cap;
-    pass.chunks = kept_chunks;
-    pass.cap = kept_cap;
     bool ok = read_stream(pass);
     if (ok)
         apply_stream(pass);
-    kept_data = pass.data;
-    kept_data_cap = pass.data_cap;
-    kept_chunks = pass.chunks;
-    kept_cap = pass.cap;
+    std::free(pass.data);
+    std::free(pass.chunks);
     return ok ? 0 : -1;
 }
