@@ -33,6 +33,17 @@ static HWND wait_for_window(DWORD pid)
     return hwnd;
 }
 
+// The main window shows before start-up has made its bars: the status bar, once it is there.
+static HWND wait_for_status_bar(HWND hwnd)
+{
+    HWND bar = nullptr;
+    for (int i = 0; i < 200 && !bar; i++) {
+        bar = FindWindowExA(hwnd, nullptr, "msctls_statusbar32", nullptr);
+        if (!bar) Sleep(50);
+    }
+    return bar;
+}
+
 static bool start(const std::string &exe, const std::string &args, PROCESS_INFORMATION *pi)
 {
     STARTUPINFOA si = {};
@@ -127,7 +138,7 @@ TEST_F(FreshFolder, StartInAnEmptyFolderMakesTheDataFolders)
     GetWindowTextA(hwnd, title, sizeof title);
     EXPECT_STREQ(title, "Vantrel");
 
-    HWND bar = FindWindowExA(hwnd, nullptr, "msctls_statusbar32", nullptr);
+    HWND bar = wait_for_status_bar(hwnd);
     ASSERT_NE(bar, nullptr);
     // The status text is set once start-up has applied the command line.
     char status[256] = {};
@@ -414,7 +425,7 @@ TEST_F(FreshFolder, ThemeCommandsReachTheSettingsAndRepaintTheStatusBar)
     ASSERT_TRUE(start(exe, "", &pi));
     HWND hwnd = wait_for_window(pi.dwProcessId);
     ASSERT_NE(hwnd, nullptr);
-    HWND bar = FindWindowExA(hwnd, nullptr, "msctls_statusbar32", nullptr);
+    HWND bar = wait_for_status_bar(hwnd);
     ASSERT_NE(bar, nullptr);
     // The commands go to a program that has finished starting: its window answers.
     DWORD_PTR answer = 0;
