@@ -133,12 +133,9 @@ summary+=("fuzz: $fuzz_passed passed, $fuzz_failed failed")
 all_passed=$((all_passed + fuzz_passed))
 all_failed=$((all_failed + fuzz_failed))
 
-# The Wine tests mostly wait for their windows (a quarter of one processor's time on
-# average), so twice as many run at once as there are processors; those that need a
-# desktop to themselves take one of as many desktops as run at once (at most 4), beside the
-# build's shared one.
-wine_jobs=$(( jobs * 2 ))
-desktops=$(( wine_jobs < 4 ? wine_jobs : 4 ))
+# The Wine tests that need a desktop to themselves take one of as many desktops as run at
+# once (at most 4), beside the build's shared one.
+desktops=$(( jobs < 4 ? jobs : 4 ))
 stage_begin "windows configure"; cmake --preset windows "-DVANTREL_WINE_DESKTOPS=$desktops" >/dev/null || exit 1; stage_end
 . scripts/wine-env.sh
 stage_begin "windows wine set-up"; wine_env_begin build/windows "$desktops"; stage_end
@@ -156,7 +153,7 @@ w32_build=$!
 # A Wine process now and then fails to start under load with no output; a test that
 # really fails fails twice.
 stage_begin "windows test + w32 build"
-jobs=$wine_jobs run_ctest windows --repeat until-pass:2 --resource-spec-file "$PWD/build/windows/wine-desktops.json"
+run_ctest windows --repeat until-pass:2 --resource-spec-file "$PWD/build/windows/wine-desktops.json"
 wine_env_end
 stage_end
 stage_begin "windows32 build, the rest"
