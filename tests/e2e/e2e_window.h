@@ -3,8 +3,10 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // Whether the process's program file lies in the folder (compared without case).
 inline bool e2e_process_in_folder(DWORD pid, const std::string &folder)
@@ -93,4 +95,32 @@ inline std::string e2e_windows_path(const std::string &unix_path)
     for (char &c : p)
         if (c == '/') c = '\\';
     return p;
+}
+
+// A rectangle of the screen as 0x00RRGGBB pixels.
+inline std::vector<uint32_t> e2e_screen_pixels(const RECT &r)
+{
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    std::vector<uint32_t> out;
+    if (w <= 0 || h <= 0) return out;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bm);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    out.assign((const uint32_t *)bits, (const uint32_t *)bits + (size_t)w * h);
+    for (uint32_t &p : out) p &= 0xFFFFFF;
+    SelectObject(mem, old);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return out;
 }

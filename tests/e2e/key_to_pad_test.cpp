@@ -34,29 +34,12 @@ Rgb picture_colour(HWND hwnd)
     RECT a = e2e_picture_area(hwnd);
     const int n = 32;
     int x0 = (a.left + a.right) / 2 - n / 2, y0 = (a.top + a.bottom) / 2 - n / 2;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = n;
-    bi.bmiHeader.biHeight = -n;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bm);
-    BitBlt(mem, 0, 0, n, n, screen, x0, y0, SRCCOPY);
-    GdiFlush();
-    std::vector<uint32_t> px((const uint32_t *)bits, (const uint32_t *)bits + n * n);
-    SelectObject(mem, old);
-    DeleteObject(bm);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    std::vector<uint32_t> px = e2e_screen_pixels({x0, y0, x0 + n, y0 + n});
     uint32_t best = 0;
     int best_count = 0;
     for (size_t i = 0; i < px.size(); i++) {
         int count = 0;
-        for (size_t j = 0; j < px.size(); j++) count += (px[j] & 0xFFFFFF) == (px[i] & 0xFFFFFF);
+        for (size_t j = 0; j < px.size(); j++) count += px[j] == px[i];
         if (count > best_count) best = px[i], best_count = count;
     }
     return {(int)((best >> 16) & 0xFF), (int)((best >> 8) & 0xFF), (int)(best & 0xFF)};

@@ -17,34 +17,6 @@
 
 namespace {
 
-// A rectangle of the screen as 0x00RRGGBB pixels.
-std::vector<uint32_t> screen_pixels(const RECT &r)
-{
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    std::vector<uint32_t> out;
-    if (w <= 0 || h <= 0) return out;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP bm = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bm);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    out.assign((const uint32_t *)bits, (const uint32_t *)bits + (size_t)w * h);
-    for (uint32_t &p : out) p &= 0xFFFFFF;
-    SelectObject(mem, old);
-    DeleteObject(bm);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    return out;
-}
-
 // The logo is white and blues on black: some of the picture area is lit, and much of what
 // is lit is blue.
 bool shows_logo(const std::vector<uint32_t> &px, std::string *why)
@@ -164,10 +136,10 @@ protected:
         bool logo = false, bars = false;
         for (int t = 0, good = 0; t < 10000 && good < 4; t += 250) {
             Sleep(250);
-            logo = shows_logo(screen_pixels(e2e_picture_area(hwnd)), &why);
+            logo = shows_logo(e2e_screen_pixels(e2e_picture_area(hwnd)), &why);
             Bars b = {};
             EnumChildWindows(hwnd, find_bars, (LPARAM)&b);
-            bars = b.found == 3 && drawn(screen_pixels(b.top)) && drawn(screen_pixels(b.bottom));
+            bars = b.found == 3 && drawn(e2e_screen_pixels(b.top)) && drawn(e2e_screen_pixels(b.bottom));
             good = logo && bars ? good + 1 : 0;
         }
         std::string shot = test_own_folder() + "renderer_" + renderer + ".bmp";
@@ -192,7 +164,7 @@ protected:
         for (int t = 0; t < 8000; t += 200) {
             Sleep(200);
             RECT a = e2e_picture_area(hwnd);
-            at = blue_height(screen_pixels(a), a.right - a.left);
+            at = blue_height(e2e_screen_pixels(a), a.right - a.left);
             if (upright ? at > 0.53 : at < 0.47) return true;
         }
         std::printf("the blue of the picture lies at %.2f of its height\n", at);
