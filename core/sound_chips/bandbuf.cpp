@@ -11,7 +11,7 @@ const uint64_t kOne = (uint64_t)1 << 52;
 
 }  // namespace
 
-const int16_t bandbuf_kernel[33][8] = {
+constexpr int16_t bandbuf_kernel[33][8] = {
     {43, -115, 350, -488, 1136, -914, 5861, 21022},
     {44, -118, 348, -473, 1076, -799, 5274, 21001},
     {45, -121, 344, -454, 1011, -677, 4706, 20936},
@@ -132,19 +132,42 @@ inline bool step_fits(const BandLimitedBuffer *b, uint64_t index)
     return index + 16 <= (uint64_t)b->size + kExtra;
 }
 
-// The 16 taps of one step of d at phase p with interpolation fraction f.
-inline void kernel_taps(int32_t d, int p, int32_t f, int64_t taps[16])
+// Row p of the whole step: the kernel's row p, then row 32 - p reversed. Row p + 1
+// gives the second point of the interpolation for both halves.
+struct StepRows {
+    int32_t at[33][16];
+};
+
+constexpr StepRows make_step_rows()
+{
+    StepRows t{};
+    for (int p = 0; p < 33; p++) {
+        for (int k = 0; k < 8; k++) {
+            t.at[p][k] = bandbuf_kernel[p][k];
+            t.at[p][8 + k] = bandbuf_kernel[32 - p][7 - k];
+        }
+    }
+    return t;
+}
+
+constexpr StepRows step_rows = make_step_rows();
+
+// The 16 taps of one step of d at phase p with interpolation fraction f. The entries
+// wrap at 32 bits, so the taps are worked out modulo 2^32, in lanes of 32 bits.
+inline void kernel_taps(int32_t d, int p, int32_t f, uint32_t taps[16])
 {
     int32_t d2 = (int32_t)(((int64_t)d * f) >> 15);
-    int64_t d1 = (int64_t)d - d2;
-    const int16_t *a = bandbuf_kernel[p];
-    const int16_t *b = bandbuf_kernel[p + 1];
-    const int16_t *c = bandbuf_kernel[32 - p];
-    const int16_t *e = bandbuf_kernel[31 - p];
-    for (int k = 0; k < 8; k++) {
-        taps[k] = a[k] * d1 + b[k] * (int64_t)d2;
-        taps[8 + k] = c[7 - k] * d1 + e[7 - k] * (int64_t)d2;
-    }
+    uint32_t d1 = (uint32_t)d - (uint32_t)d2;
+    const int32_t *a = step_rows.at[p];
+    const int32_t *b = step_rows.at[p + 1];
+    for (int k = 0; k < 16; k++)
+        taps[k] = (uint32_t)a[k] * d1 + (uint32_t)b[k] * (uint32_t)d2;
+}
+
+inline void add_taps(int32_t *entries, const uint32_t taps[16])
+{
+    for (int k = 0; k < 16; k++)
+        entries[k] = (int32_t)((uint32_t)entries[k] + taps[k]);
 }
 
 }  // namespace
@@ -159,16 +182,12 @@ int bandbuf_add_delta(BandLimitedBuffer *buffer, uint32_t time, int32_t left, in
         return 0;  // outside the frame: dropped rather than written past the arrays
     int p = (int)((pos >> 47) & 31);
     int32_t f = (int32_t)((pos >> 32) & 0x7FFF);
-    int64_t taps[16];
-    int32_t *l = buffer->left + i;
-    int32_t *r = buffer->right + i;
+    uint32_t taps[16];
     kernel_taps(left, p, f, taps);
-    for (int k = 0; k < 16; k++)
-        wrap_add(&l[k], taps[k]);
+    add_taps(buffer->left + i, taps);
     if (right != left)
         kernel_taps(right, p, f, taps);
-    for (int k = 0; k < 16; k++)
-        wrap_add(&r[k], taps[k]);
+    add_taps(buffer->right + i, taps);
     return 0;
 }
 

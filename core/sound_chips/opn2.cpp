@@ -1268,14 +1268,21 @@ bool bus_quiet(const Opn2Chip *chip)
     chip->eg_cycle = 10;
 }
 
+// The phases over whole samples of a silent chip: slots 19-23 moved hi samples by the
+// increments in force, the others lo.
+void silent_phases(Opn2Chip *__restrict chip, uint32_t lo, uint32_t hi)
+{
+    for (uint32_t s = 0; s < 24; s++)
+        chip->pg_phase[s] = (chip->pg_phase[s] + (s < 19 ? lo : hi) * chip->pg_inc[s]) & 0xFFFFF;
+}
+
 // n whole samples of a silent, plain chip from position 0 with a quiet bus and a settled
 // write. Only the phases, the LFO, the envelope counter, the timers and the status hold
-// move; the output multiplexer repeats one pattern; the envelope rate stage is seen only
-// through its last few slots, worked out once at the end.
+// move; the output multiplexer repeats one pattern, which goes to pattern; the envelope
+// rate stage is seen only through its last few slots, worked out once at the end.
 template <int T>
-[[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t n)
+[[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2], uint32_t n)
 {
-    int16_t pattern[24][2];
     for (uint32_t c = 0; c < 24; c++) {
         output_stage<T>(chip, c, c % 6, 0);
         pattern[c][0] = chip->mol;
@@ -1289,9 +1296,11 @@ template <int T>
     if (timers_idle)
         chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + n) & 0x0F);
     uint32_t last_pm = 0x100;
-    for (uint32_t k = 0; k < n; k++, out += 24) {
-        memcpy(out, pattern, sizeof pattern);
-
+    // The phases move by the increments in force, counted in samples and added when the
+    // increments change: positions 0-4 move slots 19-23 by last sample's increments, the
+    // rest by this sample's, which change only with the LFO's pitch step.
+    uint32_t lo = 0, hi = 0;
+    for (uint32_t k = 0; k < n; k++) {
         // Position 0 latches the LFO and looks at the envelope timer's next bit; position
         // 1 steps the timer, and position 13 again, after which the counter scans bits
         // 0-10 of it.
@@ -1299,9 +1308,6 @@ template <int T>
         position_events(chip, 0);
         eg_shift_check<true>(chip);
         envelope_timer_sample(chip);
-        // The test word's shift registers run empty within a sample.
-        chip->pg_read = 0;
-        chip->eg_read[1] = 0;
 
         uint32_t pending = timers_pending<true>(chip);
         for (uint32_t c = 0; c < 24 && !timers_idle; c++) {
@@ -1312,7 +1318,6 @@ template <int T>
                 break;
             }
         }
-        chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
 
         // The LFO's divider moves only at position 23; at 0 it may wrap.
         chip->lfo_inc = 0;
@@ -1320,26 +1325,39 @@ template <int T>
         position_events(chip, 23);
         lfo_step(chip);
 
-        // Positions 0-4 move slots 19-23 by last sample's increments; the rest use this
-        // sample's, which change only with the LFO's pitch step.
-        for (uint32_t s = 19; s < 24; s++)
-            chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+        hi++;
         if (k < 2 || chip->lfo_pm != last_pm) {
+            silent_phases(chip, lo, hi);
+            lo = hi = 0;
             last_pm = chip->lfo_pm;
             for (uint32_t c = 0; c < 24; c++) {
                 phase_increment(chip, c, c % 6);
                 frequency_select(chip, c, c % 6);
             }
         }
-        for (uint32_t s = 0; s < 19; s++)
-            chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+        lo++;
     }
+    silent_phases(chip, lo, hi);
+    // The test word's shift registers run empty within a sample.
+    if (n) {
+        chip->pg_read = 0;
+        chip->eg_read[1] = 0;
+    }
+    const uint64_t held = 24 * (uint64_t)n;
+    chip->status_time -= chip->status_time < held ? chip->status_time : (uint32_t)held;
     for (uint32_t c = 20; c < 24; c++) {
         frequency_select(chip, c - 1, (c - 1) % 6);
         envelope_read_step(chip);
         envelope_rate<true, true>(chip, c, envelope_ksv_of(chip, c), envelope_lfo_am_of(chip, c, c % 6));
     }
     frequency_select(chip, 23, 5);
+}
+
+// Whether n whole samples from position 0 may run as silent_samples.
+bool silent_from_start(const Opn2Chip *chip)
+{
+    return chip->cycles == 0 && plain_cycles(chip) && chip_silent(chip) && bus_quiet(chip) &&
+           write_settled(chip, write_positions(chip));
 }
 
 }  // namespace
@@ -2065,6 +2083,8 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                         if (settled > 0) {
                             uint32_t n = (count - i) / 24;
                             silent_samples<T>(chip, out + i, n);
+                            for (uint32_t k = 1; k < n; k++)
+                                memcpy(out + i + 24 * k, out + i, 24 * sizeof *out);
                             i += 24 * n;
                             run.timers = timers_pending<true>(chip);
                             continue;
@@ -2109,6 +2129,17 @@ void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count)
         run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count);
     else
         run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count);
+}
+
+uint32_t opn2_run_silent(Opn2Chip *chip, int16_t (*pattern)[2], uint32_t samples)
+{
+    if (!samples || !silent_from_start(chip))
+        return 0;
+    if (opn2_chip_type & OPN2_TYPE_YM2612)
+        silent_samples<OPN2_TYPE_YM2612>(chip, pattern, samples);
+    else
+        silent_samples<OPN2_TYPE_YM3438>(chip, pattern, samples);
+    return samples;
 }
 
 void opn2_fix_after_load(Opn2Chip *chip)

@@ -105,79 +105,116 @@ void ym2612_fm_reset(uint32_t time)
 }
 
 // The cycle-exact OPN2: one step is one chip cycle; the output of a sample is the sum
-// of its 24 cycles, held for the next 24 steps. The chip runs in long runs; their
-// cycles then fill the ring.
-void opn2_cycle_update(int32_t *out, int count)
+// of its 24 cycles, held for the next 24 steps. Feeds n cycle outputs through the ring,
+// one entry each, and returns where the entries end.
+int32_t *opn2_ring_feed(const int16_t (*cycles)[2], int n, int32_t *out)
 {
     Opn2CycleAdapter &a = opn2_adapter;
+    for (int i = 0; i < n;) {
+        if (a.index == 0 && n - i >= 24) {
+            // A whole sample: its cycles fill the ring, the last sum is held for 23
+            // entries and the new one follows.
+            memcpy(a.ring, &cycles[i], sizeof a.ring);
+            int32_t sl = 0, sr = 0;
+            for (int j = 0; j < 24; j++) {
+                sl += cycles[i + j][0];
+                sr += cycles[i + j][1];
+            }
+            i += 24;
+            uint64_t held, next;
+            {
+                const int32_t pair[4] = {11 * a.sum_left, 11 * a.sum_right, 11 * sl, 11 * sr};
+                memcpy(&held, pair, 8);
+                memcpy(&next, pair + 2, 8);
+            }
+            for (int j = 0; j < 23; j++)
+                memcpy(out + 2 * j, &held, 8);
+            memcpy(out + 46, &next, 8);
+            out += 48;
+            a.sum_left = sl;
+            a.sum_right = sr;
+            continue;
+        }
+        // The cycles up to the ring's completion, or all that are left.
+        int k = 24 - a.index < n - i ? 24 - a.index : n - i;
+        for (int j = 0; j < k; j++) {
+            a.ring[a.index + j][0] = cycles[i + j][0];
+            a.ring[a.index + j][1] = cycles[i + j][1];
+        }
+        a.index += k;
+        i += k;
+        int held = k;
+        if (a.index == 24) {
+            held = k - 1;
+            a.index = 0;
+        }
+        // The held sum goes out as one 64-bit word an entry.
+        uint64_t word;
+        {
+            const int32_t pair[2] = {11 * a.sum_left, 11 * a.sum_right};
+            memcpy(&word, pair, 8);
+        }
+        for (int j = 0; j < held; j++)
+            memcpy(out + 2 * j, &word, 8);
+        out += 2 * held;
+        if (held < k) {
+            int32_t sl = 0, sr = 0;
+            for (int j = 0; j < 24; j++) {
+                sl += a.ring[j][0];
+                sr += a.ring[j][1];
+            }
+            a.sum_left = sl;
+            a.sum_right = sr;
+            out[0] = 11 * sl;
+            out[1] = 11 * sr;
+            out += 2;
+        }
+    }
+    return out;
+}
+
+// n entries of one pair: the first written, then copies that double up to a block of
+// 128 entries, which then repeats.
+void fill_entries(int32_t *out, uint32_t n, int32_t left, int32_t right)
+{
+    if (!n)
+        return;
+    out[0] = left;
+    out[1] = right;
+    for (uint32_t done = 1; done < n;) {
+        uint32_t k = done < 128 ? done : 128;
+        k = k < n - done ? k : n - done;
+        memcpy(out + 2 * done, out, (size_t)k * 2 * sizeof *out);
+        done += k;
+    }
+}
+
+// The chip runs in long runs; their cycles then fill the ring.
+void opn2_cycle_update(int32_t *out, int count)
+{
     static int16_t cycles[1024][2];
     while (count > 0) {
+        // A silent chip gives one pattern every sample: once two samples have passed
+        // through the ring, it holds them whatever its index, and every entry holds
+        // their sum.
+        uint32_t silent = count >= 24 ? opn2_run_silent(&opn2_chip, cycles, (uint32_t)count / 24) : 0;
+        if (silent) {
+            count -= 24 * (int)silent;
+            uint32_t fed = silent < 2 ? silent : 2;
+            for (uint32_t k = 0; k < fed; k++)
+                out = opn2_ring_feed(cycles, 24, out);
+            const uint32_t entries = 24 * (silent - fed);
+            fill_entries(out, entries, 11 * opn2_adapter.sum_left, 11 * opn2_adapter.sum_right);
+            out += 2 * entries;
+            continue;
+        }
         // A long request runs in chunks that end at a sample's end, so that the chip's
         // next run starts with a whole sample.
         int n = 1024 - (int)((opn2_chip.cycles + 1024) % 24);
         n = count < n ? count : n;
         opn2_run(&opn2_chip, cycles, (uint32_t)n);
         count -= n;
-        for (int i = 0; i < n;) {
-            if (a.index == 0 && n - i >= 24) {
-                // A whole sample: its cycles fill the ring, the last sum is held for 23
-                // entries and the new one follows.
-                memcpy(a.ring, &cycles[i], sizeof a.ring);
-                int32_t sl = 0, sr = 0;
-                for (int j = 0; j < 24; j++) {
-                    sl += cycles[i + j][0];
-                    sr += cycles[i + j][1];
-                }
-                i += 24;
-                uint64_t held, next;
-                {
-                    const int32_t pair[4] = {11 * a.sum_left, 11 * a.sum_right, 11 * sl, 11 * sr};
-                    memcpy(&held, pair, 8);
-                    memcpy(&next, pair + 2, 8);
-                }
-                for (int j = 0; j < 23; j++)
-                    memcpy(out + 2 * j, &held, 8);
-                memcpy(out + 46, &next, 8);
-                out += 48;
-                a.sum_left = sl;
-                a.sum_right = sr;
-                continue;
-            }
-            // The cycles up to the ring's completion, or all that are left.
-            int k = 24 - a.index < n - i ? 24 - a.index : n - i;
-            for (int j = 0; j < k; j++) {
-                a.ring[a.index + j][0] = cycles[i + j][0];
-                a.ring[a.index + j][1] = cycles[i + j][1];
-            }
-            a.index += k;
-            i += k;
-            int held = k;
-            if (a.index == 24) {
-                held = k - 1;
-                a.index = 0;
-            }
-            // The held sum goes out as one 64-bit word an entry.
-            uint64_t word;
-            {
-                const int32_t pair[2] = {11 * a.sum_left, 11 * a.sum_right};
-                memcpy(&word, pair, 8);
-            }
-            for (int j = 0; j < held; j++)
-                memcpy(out + 2 * j, &word, 8);
-            out += 2 * held;
-            if (held < k) {
-                int32_t sl = 0, sr = 0;
-                for (int j = 0; j < 24; j++) {
-                    sl += a.ring[j][0];
-                    sr += a.ring[j][1];
-                }
-                a.sum_left = sl;
-                a.sum_right = sr;
-                out[0] = 11 * sl;
-                out[1] = 11 * sr;
-                out += 2;
-            }
-        }
+        out = opn2_ring_feed(cycles, n, out);
     }
 }
 
@@ -469,7 +506,7 @@ int32_t soundchips_run_frame(uint32_t end)
             int32_t i = 1;
             while (i < count && (uint32_t)t < end) {
                 // The entries that start before the frame's end; runs equal to the last
-                // entry are skipped four at a time.
+                // entry are skipped.
                 int32_t last = count;
                 if (step > 0) {
                     int64_t room = ((int64_t)end - (int64_t)(uint32_t)t + step - 1) / step;
@@ -477,23 +514,18 @@ int32_t soundchips_run_frame(uint32_t end)
                         last = i + (int32_t)room;
                 }
                 int32_t j = i;
-                // Runs are skipped sixteen entries at a time, each entry one 64-bit word, then four.
-                uint64_t same;
-                {
-                    const int32_t pair[2] = {raw_left, raw_right};
-                    memcpy(&same, pair, 8);
-                }
-                while (j + 16 <= last) {
-                    const int32_t *e = &entries[0][0] + 2 * (size_t)j;
-                    uint64_t d = 0;
-                    for (int k = 0; k < 16; k++) {
-                        uint64_t w;
-                        memcpy(&w, e + 2 * k, 8);
-                        d |= w ^ same;
-                    }
-                    if (d)
+                // Runs are skipped in blocks, each compared with itself one entry back: it
+                // is all alike when every entry equals the one before it. A block that
+                // passes doubles, one that does not halves, down to sixteen; then four.
+                for (int32_t block = 16;;) {
+                    if (j + block <= last && memcmp(entries[j], entries[j - 1], (size_t)block * sizeof *entries) == 0) {
+                        j += block;
+                        block *= 2;
+                    } else if (block > 16) {
+                        block /= 2;
+                    } else {
                         break;
-                    j += 16;
+                    }
                 }
                 while (j + 4 <= last) {
                     const int32_t *e = &entries[0][0] + 2 * (size_t)j;

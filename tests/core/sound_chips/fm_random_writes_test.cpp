@@ -103,7 +103,9 @@ Checksums opn2_random_run(int type, uint32_t run_length, Traffic traffic, uint32
     uint32_t done = 0;
     uint32_t next_context = 0;
     int32_t low = 0, high = 0;
-    // Cycle by cycle, or in runs that end where a context is taken.
+    // Cycle by cycle, or in runs that end where a context is taken. Every other long run
+    // tries opn2_run_silent first.
+    bool try_silent = false;
     auto run = [&](uint32_t n) {
         while (n && done < cycles) {
             static int16_t out[4096][2];
@@ -112,7 +114,14 @@ Checksums opn2_random_run(int type, uint32_t run_length, Traffic traffic, uint32
                 k = n < run_length ? n : run_length;
                 k = k < cycles - done ? k : cycles - done;
                 k = k < next_context - done + 1 ? k : next_context - done + 1;
-                opn2_run(&chip, out, k);
+                try_silent = run_length >= 4096 && !try_silent;
+                uint32_t silent = try_silent && k >= 24 ? opn2_run_silent(&chip, out, k / 24) : 0;
+                for (uint32_t i = 1; i < silent; i++)
+                    memcpy(out + 24 * i, out, 24 * sizeof *out);
+                if (silent)
+                    k = 24 * silent;
+                else
+                    opn2_run(&chip, out, k);
             } else {
                 opn2_clock(&chip, out[0]);
             }

@@ -134,3 +134,78 @@ TEST_F(Opn2Glue, DamagedBlocksLoadIntoRange)
         soundchips_run_frame(42 * 30);
     }
 }
+
+// The adapter's entries as the ring gives them cycle by cycle, from every kind of start:
+// the ring's index apart from the chip's position (as after a reset inside a frame), a
+// sounding chip falling silent, and requests of every length.
+TEST_F(Opn2Glue, EntriesAsTheRingGivesThemCycleByCycle)
+{
+    struct Case {
+        int index;          // the ring's index at the start
+        uint32_t position;  // the chip's position at the start
+        bool sounding;
+    };
+    const Case cases[] = {{0, 0, false}, {7, 0, false}, {23, 13, false}, {0, 0, true}, {5, 19, true}};
+    for (int type : {OPN2_TYPE_YM2612, OPN2_TYPE_YM3438}) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " index " << k.index << " position " << k.position);
+            start(type);
+            // A silent chip's DAC gives its pattern a shape.
+            if (k.sounding)
+                note(0);
+            else
+                reg(reg(0, 0x2B, 0x80), 0x2A, 0x20);
+            soundchips_run_frame(kFrame);
+            while (opn2_chip.cycles != k.position) {
+                int16_t pair[2];
+                opn2_clock(&opn2_chip, pair);
+            }
+            opn2_adapter.index = k.index;
+            for (int j = 0; j < 24; j++) {
+                opn2_adapter.ring[j][0] = (int16_t)j;
+                opn2_adapter.ring[j][1] = (int16_t)-j;
+            }
+            Opn2Chip chip = opn2_chip;
+            Opn2CycleAdapter ring = opn2_adapter;
+            std::vector<int32_t> got, want;
+            // n steps through the glue, and as the ring gives them cycle by cycle.
+            auto steps = [&](int n) {
+                std::vector<int32_t> out(2 * (size_t)n);
+                fm_glue.update(out.data(), n);
+                got.insert(got.end(), out.begin(), out.end());
+                for (int i = 0; i < n; i++) {
+                    int16_t pair[2];
+                    opn2_clock(&chip, pair);
+                    ring.ring[ring.index][0] = pair[0];
+                    ring.ring[ring.index][1] = pair[1];
+                    ring.index = (ring.index + 1) % 24;
+                    if (ring.index == 0) {
+                        ring.sum_left = ring.sum_right = 0;
+                        for (int j = 0; j < 24; j++) {
+                            ring.sum_left += ring.ring[j][0];
+                            ring.sum_right += ring.ring[j][1];
+                        }
+                    }
+                    want.push_back(11 * ring.sum_left);
+                    want.push_back(11 * ring.sum_right);
+                }
+            };
+            auto write = [&](uint32_t port, uint8_t data) {
+                opn2_write(&opn2_chip, port, data);
+                opn2_write(&chip, port, data);
+            };
+            // Requests of many lengths; the keys go up half-way, after which the chip
+            // falls silent.
+            for (int n : {1000, 1, 23, 24, 25, 48, 3})
+                steps(n);
+            write(0, 0x28);
+            steps(4);
+            write(1, 0x00);
+            for (int n : {5000, 47, 20000})
+                steps(n);
+            ASSERT_EQ(got, want);
+            EXPECT_EQ(memcmp(&chip, &opn2_chip, sizeof chip), 0);
+            EXPECT_EQ(memcmp(&ring, &opn2_adapter, sizeof ring), 0);
+        }
+    }
+}
