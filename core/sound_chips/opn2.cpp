@@ -378,7 +378,7 @@ constexpr CycleSlotTable make_cycle_slots()
 
 constexpr CycleSlotTable cycle_slots = make_cycle_slots();
 
-void eg_timer_step(Opn2Chip *chip)
+[[gnu::always_inline]] inline void eg_timer_step(Opn2Chip *chip)
 {
     chip->eg_cycle = 0;
     chip->eg_cycle_stop = 1;
@@ -388,24 +388,33 @@ void eg_timer_step(Opn2Chip *chip)
     chip->eg_timer &= 0xFFF;
 }
 
+// Position 0: the LFO's step is latched for the sample.
+[[gnu::always_inline]] inline void lfo_latch(Opn2Chip *chip)
+{
+    chip->lfo_pm = (uint8_t)(chip->lfo_cnt >> 2);
+    chip->lfo_am = (uint8_t)(((chip->lfo_cnt & 0x40) ? (chip->lfo_cnt & 0x3F) : (chip->lfo_cnt ^ 0x3F)) << 1);
+}
+
+// Position 1: every third sample the envelope counter's shift and low bits are latched
+// and the counter steps with its carry.
+[[gnu::always_inline]] inline void eg_timer_first(Opn2Chip *chip)
+{
+    if (chip->eg_quotient == 2) {
+        chip->eg_shift_lock = chip->eg_cycle_stop ? 0 : (uint8_t)(chip->eg_shift + 1);
+        chip->eg_timer_low_lock = (uint8_t)(chip->eg_timer & 3);
+    }
+    chip->eg_quotient = (uint16_t)((chip->eg_quotient + 1) % 3);
+    chip->eg_timer_inc |= (uint8_t)(chip->eg_quotient >> 1);
+    eg_timer_step(chip);
+}
+
 // The work of the few positions that latch the LFO, step the envelope timer or read out
 // the test word.
 [[gnu::noinline]] void position_events(Opn2Chip *chip, uint32_t c)
 {
     switch (c) {
-    case 0:
-        chip->lfo_pm = (uint8_t)(chip->lfo_cnt >> 2);
-        chip->lfo_am = (uint8_t)(((chip->lfo_cnt & 0x40) ? (chip->lfo_cnt & 0x3F) : (chip->lfo_cnt ^ 0x3F)) << 1);
-        break;
-    case 1:
-        if (chip->eg_quotient == 2) {
-            chip->eg_shift_lock = chip->eg_cycle_stop ? 0 : (uint8_t)(chip->eg_shift + 1);
-            chip->eg_timer_low_lock = (uint8_t)(chip->eg_timer & 3);
-        }
-        chip->eg_quotient = (uint16_t)((chip->eg_quotient + 1) % 3);
-        chip->eg_timer_inc |= (uint8_t)(chip->eg_quotient >> 1);
-        eg_timer_step(chip);
-        break;
+    case 0: lfo_latch(chip); break;
+    case 1: eg_timer_first(chip); break;
     case 2:
         chip->pg_read = chip->pg_phase[21] & 0x3FF;
         chip->eg_read[1] = chip->eg_out[0];
@@ -1260,7 +1269,7 @@ bool bus_quiet(const Opn2Chip *chip)
 [[gnu::always_inline]] inline void envelope_timer_sample(Opn2Chip *chip)
 {
     chip->eg_cycle++;
-    position_events(chip, 1);
+    eg_timer_first(chip);
     eg_timer_step(chip);
     uint32_t low = chip->eg_timer & 0x7FF;
     chip->eg_shift = low ? (uint8_t)__builtin_ctz(low) : 0;
@@ -1274,6 +1283,36 @@ void silent_phases(Opn2Chip *__restrict chip, uint32_t lo, uint32_t hi)
 {
     for (uint32_t s = 0; s < 24; s++)
         chip->pg_phase[s] = (chip->pg_phase[s] + (s < 19 ? lo : hi) * chip->pg_inc[s]) & 0xFFFFF;
+}
+
+// A whole sample of a plain chip's envelope counter after a whole sample (its carry
+// spent, its scan done): every third sample it steps, 0xFFF going on to 1 with the
+// carry, and in the sample before, its lowest set bit (plus 1, 0 for none) and low bits
+// are latched. Its scan is left for envelope_counter_settle.
+[[gnu::always_inline]] inline void envelope_counter_sample(Opn2Chip *__restrict chip)
+{
+    uint32_t q = chip->eg_quotient;
+    uint32_t timer = chip->eg_timer;
+    if (q == 2) {
+        chip->eg_shift_lock = timer ? (uint8_t)(__builtin_ctz(timer) + 1) : 0;
+        chip->eg_timer_low_lock = (uint8_t)(timer & 3);
+        q = 0;
+    } else {
+        q++;
+    }
+    chip->eg_quotient = (uint16_t)q;
+    if (q == 2)
+        chip->eg_timer = (uint16_t)(timer == 0xFFF ? 1 : timer + 1);
+}
+
+// The scan of the envelope counter at the end of a whole sample.
+void envelope_counter_settle(Opn2Chip *chip)
+{
+    uint32_t low = chip->eg_timer & 0x7FF;
+    chip->eg_shift = low ? (uint8_t)__builtin_ctz(low) : 0;
+    chip->eg_cycle_stop = low ? 0 : 1;
+    chip->eg_cycle = 10;
+    chip->eg_timer_inc = 0;
 }
 
 // n whole samples of a silent, plain chip from position 0 with a quiet bus and a settled
@@ -1301,15 +1340,22 @@ template <int T>
     // rest by this sample's, which change only with the LFO's pitch step.
     uint32_t lo = 0, hi = 0;
     for (uint32_t k = 0; k < n; k++) {
-        // Position 0 latches the LFO and looks at the envelope timer's next bit; position
-        // 1 steps the timer, and position 13 again, after which the counter scans bits
-        // 0-10 of it.
-        chip->eg_cycle++;
-        position_events(chip, 0);
-        eg_shift_check<true>(chip);
-        envelope_timer_sample(chip);
+        if (k == 0 || k + 1 == n) {
+            if (k > 1)
+                envelope_counter_settle(chip);
+            // Position 0 latches the LFO and looks at the envelope timer's next bit;
+            // position 1 steps the timer, and position 13 again, after which the counter
+            // scans bits 0-10 of it.
+            chip->eg_cycle++;
+            lfo_latch(chip);
+            eg_shift_check<true>(chip);
+            envelope_timer_sample(chip);
+        } else {
+            lfo_latch(chip);
+            envelope_counter_sample(chip);
+        }
 
-        uint32_t pending = timers_pending<true>(chip);
+        uint32_t pending = timers_idle ? 0 : timers_pending<true>(chip);
         for (uint32_t c = 0; c < 24 && !timers_idle; c++) {
             if (c - 1 < 2 || pending) {
                 timers_step(chip, c);
@@ -1322,7 +1368,7 @@ template <int T>
         // The LFO's divider moves only at position 23; at 0 it may wrap.
         chip->lfo_inc = 0;
         lfo_step(chip);
-        position_events(chip, 23);
+        chip->lfo_inc = 1;
         lfo_step(chip);
 
         hi++;
@@ -1741,7 +1787,7 @@ template <int T>
 {
     // Position 0 latches the LFO and looks at the envelope timer's next bit.
     chip->eg_cycle++;
-    position_events(chip, 0);
+    lfo_latch(chip);
     eg_shift_check<true>(chip);
     if (lfo_latched(chip) != plan.lfo) {
         plan_increments(plan, chip);
@@ -1873,7 +1919,7 @@ template <int T>
     // The LFO's divider moves only at position 23; at 0 it may wrap.
     chip->lfo_inc = 0;
     lfo_step(chip);
-    position_events(chip, 23);
+    chip->lfo_inc = 1;
     lfo_step(chip);
     timers_sample(chip);
     // The test word's shift registers run empty within a sample.
