@@ -1,6 +1,7 @@
 // Band-limited step buffer: kernel sums, step placement, read-out behaviour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -70,6 +71,43 @@ TEST(BandBufStep, AnySizeAtEveryPhaseAddsExactlyThatSize)
             bandbuf_clear(b.get());
             bandbuf_add_delta_linear(b.get(), t, d, d);
             ASSERT_EQ(entry_sum(b->left, total), (int64_t)d * 32768) << "linear d " << d << " t " << t;
+        }
+    }
+}
+
+// Each of the 16 entries of a step as the kernel gives it, worked out in 64 bits and
+// wrapped to the entry's 32: large steps wrap, and the two sides are placed alike.
+TEST(BandBufStep, EntriesAsTheKernelGivesThem)
+{
+    const int32_t sizes[] = {1, -1, 7, -300, 12345, -32768, 65535, 0x7FFFFFFF, -0x7FFFFFFF - 1};
+    BufferPtr b = make_buffer(4096, 53693175.0, 44100.0);
+    const int total = b->size + 18;
+    std::vector<int32_t> left(total), right(total);
+    for (int32_t d : sizes) {
+        for (uint32_t t = 0; t < 60000; t += 37) {
+            bandbuf_clear(b.get());
+            // The other side: none, the same, or a size of its own.
+            const int32_t e = d == 1 ? 0 : d == 7 ? 7 : -(d / 3);
+            bandbuf_add_delta(b.get(), t, d, e);
+            uint64_t pos = (uint64_t)t * b->factor + b->offset;
+            uint64_t i = pos >> 52;
+            int p = (int)((pos >> 47) & 31);
+            int32_t f = (int32_t)((pos >> 32) & 0x7FFF);
+            std::fill(left.begin(), left.end(), 0);
+            std::fill(right.begin(), right.end(), 0);
+            for (int side = 0; side < 2; side++) {
+                const int32_t v = side ? e : d;
+                std::vector<int32_t> &a = side ? right : left;
+                int32_t v2 = (int32_t)(((int64_t)v * f) >> 15);
+                int64_t v1 = (int64_t)v - v2;
+                for (int k = 0; k < 8; k++) {
+                    a[i + k] = (int32_t)(uint32_t)(bandbuf_kernel[p][k] * v1 + bandbuf_kernel[p + 1][k] * (int64_t)v2);
+                    a[i + 8 + k] = (int32_t)(uint32_t)(bandbuf_kernel[32 - p][7 - k] * v1 +
+                                                      bandbuf_kernel[31 - p][7 - k] * (int64_t)v2);
+                }
+            }
+            ASSERT_TRUE(std::equal(left.begin(), left.end(), b->left)) << "d " << d << " t " << t;
+            ASSERT_TRUE(std::equal(right.begin(), right.end(), b->right)) << "d " << d << " t " << t;
         }
     }
 }
