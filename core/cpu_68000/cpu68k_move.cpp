@@ -193,7 +193,11 @@ static void op_movep(void) {
 }
 
 // ---------------------------------------------------------------- MOVEM
-static inline uint32_t cpu68k_popcount16(uint32_t m) { return (uint32_t)__builtin_popcount(m & 0xFFFF); }
+// Set bits of a 16-bit register mask (a nibble table: the build targets have no POPCNT).
+static inline uint32_t cpu68k_popcount16(uint32_t m) {
+    static const uint8_t nibble[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return (uint32_t)nibble[m & 15] + nibble[(m >> 4) & 15] + nibble[(m >> 8) & 15] + nibble[(m >> 12) & 15];
+}
 
 template <int SIZE>
 static inline void cpu68k_movem_cost(uint32_t n) {
@@ -210,8 +214,8 @@ static void op_movem_to_memory(void) {
         // Mask bit 0 is A7 ... bit 15 is D0; An is written once after the walk, so
         // An itself in the list is stored with its starting value.
         uint32_t address = c->a[reg];
-        for (int i = 0; i < 16; i++) {
-            if (!(mask & (1u << i))) continue;
+        for (uint32_t m = mask; m; m &= m - 1) {
+            int i = __builtin_ctz(m);
             uint32_t v = cpu68k_reg16(c, 15 - i);
             if (SIZE == 2) {
                 address -= 2;
@@ -225,8 +229,8 @@ static void op_movem_to_memory(void) {
         c->a[reg] = address;
     } else {
         uint32_t address = cpu68k_ea<MODE, SIZE>(reg);
-        for (int i = 0; i < 16; i++) {
-            if (!(mask & (1u << i))) continue;
+        for (uint32_t m = mask; m; m &= m - 1) {
+            int i = __builtin_ctz(m);
             uint32_t v = cpu68k_reg16(c, i);
             if (SIZE == 2) cpu68k_write16(address, v);
             else cpu68k_write32(address, v);
@@ -243,8 +247,8 @@ static void op_movem_to_registers(void) {
     uint32_t mask = cpu68k_fetch16();
     uint32_t reg = c->ir & 7;
     uint32_t address = cpu68k_ea<MODE == CPU68K_EA_PI ? CPU68K_EA_AI : MODE, SIZE>(reg);
-    for (int i = 0; i < 16; i++) {
-        if (!(mask & (1u << i))) continue;
+    for (uint32_t m = mask; m; m &= m - 1) {
+        int i = __builtin_ctz(m);
         uint32_t v;
         if (program) v = cpu68k_prog_sz<SIZE>(address);
         else v = SIZE == 2 ? cpu68k_read16(address) : cpu68k_read32(address);
