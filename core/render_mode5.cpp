@@ -226,38 +226,13 @@ static inline uint8_t merge_pixel(uint8_t av, uint8_t bv) {
     return (uint8_t)(((av & a_shows) | (bv & b_op & (uint8_t)~a_shows)) & 0x7F);
 }
 
-// Sixteen pixels of the same merge at once, in the compiler's vector form: A is hidden
-// where it is transparent, or where it has no priority and B is opaque with priority; B
-// itself reads 0 where it is transparent.
-typedef uint8_t Pixels16 __attribute__((vector_size(16)));
-
-static inline Pixels16 merge_16(Pixels16 av, Pixels16 bv, bool ste) {
-    const Pixels16 colour = (Pixels16){} + 0x0F, pri = (Pixels16){} + 0x40;
-    Pixels16 a_clear = (Pixels16)((av & colour) == 0);
-    Pixels16 b_clear = (Pixels16)((bv & colour) == 0);
-    Pixels16 a_pri = (Pixels16)((av & pri) != 0);
-    Pixels16 b_over = ~b_clear & (Pixels16)((bv & pri) != 0);
-    Pixels16 a_hidden = a_clear | (~a_pri & b_over);
-    Pixels16 out = ((~a_hidden & av) | (a_hidden & ~b_clear & bv)) & 0x7F;
-    if (ste) out |= ((av | bv) & pri) << 1;
-    return out;
-}
-
 void render_merge_planes(uint8_t* __restrict b, const uint8_t* __restrict a, uint32_t width, bool ste) {
-    uint32_t x = 0;
-    for (; x + 16 <= width; x += 16) {
-        Pixels16 av, bv;
-        memcpy(&av, a + x, 16);
-        memcpy(&bv, b + x, 16);
-        Pixels16 out = ste ? merge_16(av, bv, true) : merge_16(av, bv, false);
-        memcpy(b + x, &out, 16);
-    }
     if (ste) {
-        for (; x < width; x++)
+        for (uint32_t x = 0; x < width; x++)
             b[x] = (uint8_t)(merge_pixel(a[x], b[x]) | (((a[x] | b[x]) & 0x40) << 1));
         return;
     }
-    for (; x < width; x++) b[x] = merge_pixel(a[x], b[x]);
+    for (uint32_t x = 0; x < width; x++) b[x] = merge_pixel(a[x], b[x]);
 }
 
 void render_bg_m5_fullscroll(int line) { render_bg_m5(line, VSCROLL_FULL, false); }
