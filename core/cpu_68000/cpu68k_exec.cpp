@@ -162,6 +162,9 @@ static void cpu68k_run(uint32_t target) {
         if (c->int_mask < c->int_level) cpu68k_take_interrupt();
         if (c->stopped) c->cycles = c->run_target;
     }
+    // At the normal speed the table cycles need no scaling (the shell sets the ratio
+    // between frames only).
+    const bool unscaled = c->speed_ratio == 0x100000;
     while (c->cycles < c->run_target) {
         if (c->stopped) {
             c->cycles = c->run_target;
@@ -189,7 +192,8 @@ static void cpu68k_run(uint32_t target) {
             }
         }
         c->dispatch_table[op]();
-        c->cycles += cpu68k_scale(c->cycle_table[c->ir & 0xFFFF], c);
+        uint32_t table_cycles = c->cycle_table[c->ir & 0xFFFF];
+        c->cycles += unscaled ? table_cycles : cpu68k_scale(table_cycles, c);
     }
     c->trap_armed = 0;
     c->run_target = 0;

@@ -213,7 +213,7 @@ inline uint32_t cpu68k_sext(uint32_t v, int size) {
     return size == 1 ? cpu68k_sext8(v) : size == 2 ? cpu68k_sext16(v) : v;
 }
 // Index word: register 0-15 (D0-D7, A0-A7), long if bit 11, d8 in bits 7-0.
-inline uint32_t cpu68k_index(uint32_t base, uint32_t ext) {
+[[gnu::always_inline]] inline uint32_t cpu68k_index(uint32_t base, uint32_t ext) {
     Cpu68kState *c = cpu68k_cur;
     uint32_t r = (ext >> 12) & 15;
     uint32_t x = r < 8 ? c->d[r] : c->a[r - 8];
@@ -223,7 +223,7 @@ inline uint32_t cpu68k_index(uint32_t base, uint32_t ext) {
 
 // Address of a memory operand (modes 2-10), applying (An)+ / -(An) before the access.
 template <int MODE, int SIZE>
-inline uint32_t cpu68k_ea(uint32_t reg) {
+[[gnu::always_inline]] inline uint32_t cpu68k_ea(uint32_t reg) {
     Cpu68kState *c = cpu68k_cur;
     if (MODE == CPU68K_EA_AI) return c->a[reg];
     if (MODE == CPU68K_EA_PI) {
@@ -254,13 +254,13 @@ inline uint32_t cpu68k_ea(uint32_t reg) {
 }
 
 template <int SIZE>
-inline uint32_t cpu68k_read_sz(uint32_t address) {
+[[gnu::always_inline]] inline uint32_t cpu68k_read_sz(uint32_t address) {
     if (SIZE == 1) return cpu68k_read8(address);
     if (SIZE == 2) return cpu68k_read16(address);
     return cpu68k_read32(address);
 }
 template <int SIZE>
-inline void cpu68k_write_sz(uint32_t address, uint32_t value) {
+[[gnu::always_inline]] inline void cpu68k_write_sz(uint32_t address, uint32_t value) {
     if (SIZE == 1) cpu68k_write8(address, value);
     else if (SIZE == 2) cpu68k_write16(address, value);
     else cpu68k_write32(address, value);
@@ -281,7 +281,7 @@ inline uint32_t cpu68k_fetch_imm(void) {
 
 // Source operand of any mode, masked to SIZE (An reads the low bits of An).
 template <int MODE, int SIZE>
-inline uint32_t cpu68k_read_ea(uint32_t reg) {
+[[gnu::always_inline]] inline uint32_t cpu68k_read_ea(uint32_t reg) {
     Cpu68kState *c = cpu68k_cur;
     if (MODE == CPU68K_EA_DN) return c->d[reg] & cpu68k_size_mask(SIZE);
     if (MODE == CPU68K_EA_AN) return c->a[reg] & cpu68k_size_mask(SIZE);
