@@ -205,6 +205,16 @@ static inline void cpu68k_movem_cost(uint32_t n) {
     else cpu68k_add_cycles_refresh((int32_t)n * cpu68k_clocks(8));
 }
 
+// Storage of the bytes [address, address + bytes) when they lie in one bank that has no
+// handler for the access and no debugger listens, so that the registers go straight in or
+// out; null otherwise (and for an odd address), when every access goes the normal way.
+static inline uint16_t *cpu68k_movem_direct(const Cpu68kState *c, uint32_t address, uint32_t bytes, bool write) {
+    if (c->debug_hook || (address & 1) || (address & 0xFFFF) + bytes > 0x10000) return nullptr;
+    const Cpu68kMapEntry &b = c->memory_map[(address >> 16) & 0xFF];
+    if (write ? b.write16 != nullptr : b.read16 != nullptr) return nullptr;
+    return b.base + ((address & 0xFFFF) >> 1);
+}
+
 template <int SIZE, int MODE>
 static void op_movem_to_memory(void) {
     Cpu68kState *c = cpu68k_cur;
@@ -214,6 +224,21 @@ static void op_movem_to_memory(void) {
         // Mask bit 0 is A7 ... bit 15 is D0; An is written once after the walk, so
         // An itself in the list is stored with its starting value.
         uint32_t address = c->a[reg];
+        uint32_t bytes = SIZE * cpu68k_popcount16(mask);
+        if (uint16_t *w = cpu68k_movem_direct(c, address - bytes, bytes, true)) {
+            w += bytes / 2;
+            for (uint32_t m = mask; m; m &= m - 1) {
+                uint32_t v = cpu68k_reg16(c, 15 - __builtin_ctz(m));
+                if (SIZE == 4) {
+                    *--w = (uint16_t)v;
+                    v >>= 16;
+                }
+                *--w = (uint16_t)v;
+            }
+            c->a[reg] = address - bytes;
+            cpu68k_movem_cost<SIZE>(bytes / SIZE);
+            return;
+        }
         for (uint32_t m = mask; m; m &= m - 1) {
             int i = __builtin_ctz(m);
             uint32_t v = cpu68k_reg16(c, 15 - i);
@@ -229,6 +254,16 @@ static void op_movem_to_memory(void) {
         c->a[reg] = address;
     } else {
         uint32_t address = cpu68k_ea<MODE, SIZE>(reg);
+        uint32_t bytes = SIZE * cpu68k_popcount16(mask);
+        if (uint16_t *w = cpu68k_movem_direct(c, address, bytes, true)) {
+            for (uint32_t m = mask; m; m &= m - 1) {
+                uint32_t v = cpu68k_reg16(c, __builtin_ctz(m));
+                if (SIZE == 4) *w++ = (uint16_t)(v >> 16);
+                *w++ = (uint16_t)v;
+            }
+            cpu68k_movem_cost<SIZE>(bytes / SIZE);
+            return;
+        }
         for (uint32_t m = mask; m; m &= m - 1) {
             int i = __builtin_ctz(m);
             uint32_t v = cpu68k_reg16(c, i);
@@ -247,6 +282,16 @@ static void op_movem_to_registers(void) {
     uint32_t mask = cpu68k_fetch16();
     uint32_t reg = c->ir & 7;
     uint32_t address = cpu68k_ea<MODE == CPU68K_EA_PI ? CPU68K_EA_AI : MODE, SIZE>(reg);
+    uint32_t bytes = SIZE * cpu68k_popcount16(mask);
+    if (const uint16_t *w = program ? nullptr : cpu68k_movem_direct(c, address, bytes, false)) {
+        for (uint32_t m = mask; m; m &= m - 1) {
+            uint32_t v = *w++;
+            if (SIZE == 4) v = (v << 16) | *w++;
+            cpu68k_reg16(c, __builtin_ctz(m)) = SIZE == 2 ? cpu68k_sext16(v) : v;
+        }
+        address += bytes;
+        mask = 0;
+    }
     for (uint32_t m = mask; m; m &= m - 1) {
         int i = __builtin_ctz(m);
         uint32_t v;
@@ -258,7 +303,7 @@ static void op_movem_to_registers(void) {
     if (MODE == CPU68K_EA_PI) c->a[reg] = address;
     // The 68000 reads one word past the last register.
     cpu68k_read16(address);
-    cpu68k_movem_cost<SIZE>(cpu68k_popcount16(mask));
+    cpu68k_movem_cost<SIZE>(bytes / SIZE);
 }
 
 // ---------------------------------------------------------------- installation
