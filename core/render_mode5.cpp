@@ -161,8 +161,8 @@ static bool rows_uniform(const PlaneRows& rows) {
 static void plane_rows(PlaneRows* out, int plane, int line, uint32_t pairs, VscrollKind kind, bool im2) {
     int32_t base_y = im2 ? 2 * line + (vdp.odd_field & 1) : line;
     if (kind == VSCROLL_FULL) {
-        int32_t y = base_y + vdp.vsram[plane];
-        for (int s = 0; s < SLOTS; s++) out->left[s] = out->right[s] = y;
+        // One position for the line: draw_plane reads slot 0 only.
+        out->left[0] = out->right[0] = base_y + vdp.vsram[plane];
         return;
     }
     // The partial pair at the left edge scrolls by VSRAM 38 & 39 in H40, by 0 in H32.
