@@ -112,9 +112,25 @@ static void draw_plane(uint8_t* buf, uint32_t base, uint32_t h, uint32_t first, 
         }
         return;
     }
+    // Column scroll: neighbouring pairs mostly share a row, which is then worked out once.
+    int32_t row_y = rows.left[first + 1] + 1;
+    uint32_t line_base = 0, row = 0;
     for (uint32_t s = first; s < last; s++, offset += 16) {
         column++;
-        draw_pair(buf + offset, g, base, column & mask, rows.left[s + 1], rows.right[s + 1], im2);
+        int32_t y_left = rows.left[s + 1], y_right = rows.right[s + 1];
+        if (y_left != y_right) {
+            draw_pair(buf + offset, g, base, column & mask, y_left, y_right, im2);
+            continue;
+        }
+        if (y_left != row_y) {
+            uint32_t addr;
+            plane_row(g, y_left, im2, &addr, &row);
+            line_base = base + addr;
+            row_y = y_left;
+        }
+        uint32_t pair = read_pair(line_base + 4 * (column & mask));
+        put_cell(buf + offset, pair, cell_offset(pair, row, im2));
+        put_cell(buf + offset + 8, pair >> 16, cell_offset(pair >> 16, row, im2));
     }
 }
 
@@ -145,8 +161,8 @@ static bool rows_uniform(const PlaneRows& rows) {
 static void plane_rows(PlaneRows* out, int plane, int line, uint32_t pairs, VscrollKind kind, bool im2) {
     int32_t base_y = im2 ? 2 * line + (vdp.odd_field & 1) : line;
     if (kind == VSCROLL_FULL) {
-        int32_t y = base_y + vdp.vsram[plane];
-        for (int s = 0; s < SLOTS; s++) out->left[s] = out->right[s] = y;
+        // One position for the line: draw_plane reads slot 0 only.
+        out->left[0] = out->right[0] = base_y + vdp.vsram[plane];
         return;
     }
     // The partial pair at the left edge scrolls by VSRAM 38 & 39 in H40, by 0 in H32.

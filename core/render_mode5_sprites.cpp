@@ -114,12 +114,15 @@ static void draw_sprites(int list, uint8_t* dst, const uint8_t* table, bool im2)
                     uint32_t pattern = im2 ? (((((attr & 0x3FF) + offset) << 1) | half) & 0x7FF)
                                            : ((attr + offset) & 0x7FF);
                     const uint8_t* src = pattern_cache + ((((flip << 11) | pattern) << 6) + (pattern_row << 3));
+                    uint64_t pixels;
+                    memcpy(&pixels, src, 8);
+                    if (!pixels) continue;  // a transparent row of a cell draws nothing
+                    drew = true;
                     for (int p = 0; p < 8; p++) {
                         if (!src[p]) continue;
                         uint32_t under = out[p];
                         hit |= under;
                         out[p] = table[(under << 8) | src[p] | colour_bits];
-                        drew = true;
                     }
                 }
             }

@@ -369,13 +369,17 @@ void render_output_line(int line) {
     uint16_t* dst = (uint16_t*)((uint8_t*)frame_bitmap.data + (size_t)row * (size_t)frame_bitmap.pitch);
     uint32_t f = core_config.lcd_ghosting;
     if (!f) {
-        // Four pixels a pass: fewer loop steps per load and store.
+        // Eight pixels a pass: fewer loop steps per load and store.
         int32_t i = 0;
-        for (; i + 4 <= n; i += 4) {
+        for (; i + 8 <= n; i += 8) {
             dst[i] = pixel_palette[src[i]];
             dst[i + 1] = pixel_palette[src[i + 1]];
             dst[i + 2] = pixel_palette[src[i + 2]];
             dst[i + 3] = pixel_palette[src[i + 3]];
+            dst[i + 4] = pixel_palette[src[i + 4]];
+            dst[i + 5] = pixel_palette[src[i + 5]];
+            dst[i + 6] = pixel_palette[src[i + 6]];
+            dst[i + 7] = pixel_palette[src[i + 7]];
         }
         for (; i < n; i++) dst[i] = pixel_palette[src[i]];
         return;

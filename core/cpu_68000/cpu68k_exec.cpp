@@ -46,29 +46,13 @@ void cpu68k_set_sr(uint32_t v) {
     if (c->int_mask < c->int_level) cpu68k_take_interrupt();
 }
 
-int cpu68k_cond(int cc) {
-    const Cpu68kState *c = cpu68k_cur;
-    bool C = (c->flag_c & 0x100) != 0, Z = c->flag_not_z == 0;
-    bool N = (c->flag_n & 0x80) != 0, V = (c->flag_v & 0x80) != 0;
-    switch (cc & 15) {
-    case 0: return 1;
-    case 1: return 0;
-    case 2: return !C && !Z;
-    case 3: return C || Z;
-    case 4: return !C;
-    case 5: return C;
-    case 6: return !Z;
-    case 7: return Z;
-    case 8: return !V;
-    case 9: return V;
-    case 10: return !N;
-    case 11: return N;
-    case 12: return N == V;
-    case 13: return N != V;
-    case 14: return N == V && !Z;
-    default: return N != V || Z;
-    }
-}
+// Truth of each condition for the sixteen NZVC combinations (bit N << 3 | Z << 2 | V << 1 | C).
+const uint16_t cpu68k_cond_table[16] = {
+    0xFFFF, 0x0000, 0x0505, 0xFAFA,  // T F HI LS
+    0x5555, 0xAAAA, 0x0F0F, 0xF0F0,  // CC CS NE EQ
+    0x3333, 0xCCCC, 0x00FF, 0xFF00,  // VC VS PL MI
+    0xCC33, 0x33CC, 0x0C03, 0xF3FC,  // GE LT GT LE
+};
 
 // ---------------------------------------------------------------- exceptions
 uint32_t cpu68k_enter_supervisor(void) {
@@ -178,6 +162,9 @@ static void cpu68k_run(uint32_t target) {
         if (c->int_mask < c->int_level) cpu68k_take_interrupt();
         if (c->stopped) c->cycles = c->run_target;
     }
+    // At the normal speed the table cycles need no scaling (the shell sets the ratio
+    // between frames only).
+    const bool unscaled = c->speed_ratio == 0x100000;
     while (c->cycles < c->run_target) {
         if (c->stopped) {
             c->cycles = c->run_target;
@@ -205,7 +192,8 @@ static void cpu68k_run(uint32_t target) {
             }
         }
         c->dispatch_table[op]();
-        c->cycles += cpu68k_scale(c->cycle_table[c->ir & 0xFFFF], c);
+        uint32_t table_cycles = c->cycle_table[c->ir & 0xFFFF];
+        c->cycles += unscaled ? table_cycles : cpu68k_scale(table_cycles, c);
     }
     c->trap_armed = 0;
     c->run_target = 0;

@@ -121,13 +121,13 @@ inline void cpu68k_write8(uint32_t address, uint32_t value) {
     if (b.write8) b.write8(address & 0xFFFFFF, value);
     else ((uint8_t *)b.base)[(address & 0xFFFF) ^ 1] = (uint8_t)value;
 }
-inline uint32_t cpu68k_read16(uint32_t address) {
+[[gnu::always_inline]] inline uint32_t cpu68k_read16(uint32_t address) {
     cpu68k_check_odd(address, 0x10);
     uint32_t v = cpu68k_bus_read16(address);
     cpu68k_report_access(CPU_DEBUG_READ, 2, address, v);
     return v;
 }
-inline void cpu68k_write16(uint32_t address, uint32_t value) {
+[[gnu::always_inline]] inline void cpu68k_write16(uint32_t address, uint32_t value) {
     cpu68k_check_odd(address, 0);
     value &= 0xFFFF;
     cpu68k_report_access(CPU_DEBUG_WRITE, 2, address, value);
@@ -172,7 +172,7 @@ inline uint32_t cpu68k_pull32(void) {
 
 // ---------------------------------------------------------------- instruction fetch
 // Extension words: main through the single prefetch word, sub straight from base.
-inline uint32_t cpu68k_fetch16(void) {
+[[gnu::always_inline]] inline uint32_t cpu68k_fetch16(void) {
     Cpu68kState *c = cpu68k_cur;
     uint32_t pc = c->pc;
     if (c->is_sub) {
@@ -186,7 +186,7 @@ inline uint32_t cpu68k_fetch16(void) {
     c->prefetch_word = cpu68k_prog16(pc);
     return w;
 }
-inline uint32_t cpu68k_fetch32(void) {
+[[gnu::always_inline]] inline uint32_t cpu68k_fetch32(void) {
     Cpu68kState *c = cpu68k_cur;
     uint32_t pc = c->pc;
     uint32_t hi;
@@ -213,7 +213,7 @@ inline uint32_t cpu68k_sext(uint32_t v, int size) {
     return size == 1 ? cpu68k_sext8(v) : size == 2 ? cpu68k_sext16(v) : v;
 }
 // Index word: register 0-15 (D0-D7, A0-A7), long if bit 11, d8 in bits 7-0.
-inline uint32_t cpu68k_index(uint32_t base, uint32_t ext) {
+[[gnu::always_inline]] inline uint32_t cpu68k_index(uint32_t base, uint32_t ext) {
     Cpu68kState *c = cpu68k_cur;
     uint32_t r = (ext >> 12) & 15;
     uint32_t x = r < 8 ? c->d[r] : c->a[r - 8];
@@ -223,7 +223,7 @@ inline uint32_t cpu68k_index(uint32_t base, uint32_t ext) {
 
 // Address of a memory operand (modes 2-10), applying (An)+ / -(An) before the access.
 template <int MODE, int SIZE>
-inline uint32_t cpu68k_ea(uint32_t reg) {
+[[gnu::always_inline]] inline uint32_t cpu68k_ea(uint32_t reg) {
     Cpu68kState *c = cpu68k_cur;
     if (MODE == CPU68K_EA_AI) return c->a[reg];
     if (MODE == CPU68K_EA_PI) {
@@ -254,13 +254,13 @@ inline uint32_t cpu68k_ea(uint32_t reg) {
 }
 
 template <int SIZE>
-inline uint32_t cpu68k_read_sz(uint32_t address) {
+[[gnu::always_inline]] inline uint32_t cpu68k_read_sz(uint32_t address) {
     if (SIZE == 1) return cpu68k_read8(address);
     if (SIZE == 2) return cpu68k_read16(address);
     return cpu68k_read32(address);
 }
 template <int SIZE>
-inline void cpu68k_write_sz(uint32_t address, uint32_t value) {
+[[gnu::always_inline]] inline void cpu68k_write_sz(uint32_t address, uint32_t value) {
     if (SIZE == 1) cpu68k_write8(address, value);
     else if (SIZE == 2) cpu68k_write16(address, value);
     else cpu68k_write32(address, value);
@@ -281,7 +281,7 @@ inline uint32_t cpu68k_fetch_imm(void) {
 
 // Source operand of any mode, masked to SIZE (An reads the low bits of An).
 template <int MODE, int SIZE>
-inline uint32_t cpu68k_read_ea(uint32_t reg) {
+[[gnu::always_inline]] inline uint32_t cpu68k_read_ea(uint32_t reg) {
     Cpu68kState *c = cpu68k_cur;
     if (MODE == CPU68K_EA_DN) return c->d[reg] & cpu68k_size_mask(SIZE);
     if (MODE == CPU68K_EA_AN) return c->a[reg] & cpu68k_size_mask(SIZE);
@@ -311,8 +311,15 @@ inline void cpu68k_flags_nz_clear_vc(uint32_t result) {
     c->flag_v = 0;
     c->flag_c = 0;
 }
-// Truth of condition cc (0-15).
-int cpu68k_cond(int cc);
+// Truth of condition cc (0-15): bit NZVC (N bit 3 ... C bit 0) of the condition's
+// entry in a table of the sixteen flag combinations.
+extern const uint16_t cpu68k_cond_table[16];
+inline int cpu68k_cond(int cc) {
+    const Cpu68kState *c = cpu68k_cur;
+    uint32_t nzvc = ((c->flag_n >> 4) & 8) | (c->flag_not_z ? 0 : 4) | ((c->flag_v >> 6) & 2) |
+                    ((c->flag_c >> 8) & 1);
+    return (cpu68k_cond_table[cc & 15] >> nzvc) & 1;
+}
 // Composed status register; loads of the whole SR (with mode switch and interrupt
 // check) and of the CCR byte only.
 uint32_t cpu68k_get_sr(void);

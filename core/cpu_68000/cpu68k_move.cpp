@@ -193,12 +193,26 @@ static void op_movep(void) {
 }
 
 // ---------------------------------------------------------------- MOVEM
-static inline uint32_t cpu68k_popcount16(uint32_t m) { return (uint32_t)__builtin_popcount(m & 0xFFFF); }
+// Set bits of a 16-bit register mask (a nibble table: the build targets have no POPCNT).
+static inline uint32_t cpu68k_popcount16(uint32_t m) {
+    static const uint8_t nibble[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return (uint32_t)nibble[m & 15] + nibble[(m >> 4) & 15] + nibble[(m >> 8) & 15] + nibble[(m >> 12) & 15];
+}
 
 template <int SIZE>
 static inline void cpu68k_movem_cost(uint32_t n) {
     if (SIZE == 2) cpu68k_add_cycles((int32_t)n * cpu68k_clocks(4));
     else cpu68k_add_cycles_refresh((int32_t)n * cpu68k_clocks(8));
+}
+
+// Storage of the bytes [address, address + bytes) when they lie in one bank that has no
+// handler for the access and no debugger listens, so that the registers go straight in or
+// out; null otherwise (and for an odd address), when every access goes the normal way.
+static inline uint16_t *cpu68k_movem_direct(const Cpu68kState *c, uint32_t address, uint32_t bytes, bool write) {
+    if (c->debug_hook || (address & 1) || (address & 0xFFFF) + bytes > 0x10000) return nullptr;
+    const Cpu68kMapEntry &b = c->memory_map[(address >> 16) & 0xFF];
+    if (write ? b.write16 != nullptr : b.read16 != nullptr) return nullptr;
+    return b.base + ((address & 0xFFFF) >> 1);
 }
 
 template <int SIZE, int MODE>
@@ -210,8 +224,23 @@ static void op_movem_to_memory(void) {
         // Mask bit 0 is A7 ... bit 15 is D0; An is written once after the walk, so
         // An itself in the list is stored with its starting value.
         uint32_t address = c->a[reg];
-        for (int i = 0; i < 16; i++) {
-            if (!(mask & (1u << i))) continue;
+        uint32_t bytes = SIZE * cpu68k_popcount16(mask);
+        if (uint16_t *w = cpu68k_movem_direct(c, address - bytes, bytes, true)) {
+            w += bytes / 2;
+            for (uint32_t m = mask; m; m &= m - 1) {
+                uint32_t v = cpu68k_reg16(c, 15 - __builtin_ctz(m));
+                if (SIZE == 4) {
+                    *--w = (uint16_t)v;
+                    v >>= 16;
+                }
+                *--w = (uint16_t)v;
+            }
+            c->a[reg] = address - bytes;
+            cpu68k_movem_cost<SIZE>(bytes / SIZE);
+            return;
+        }
+        for (uint32_t m = mask; m; m &= m - 1) {
+            int i = __builtin_ctz(m);
             uint32_t v = cpu68k_reg16(c, 15 - i);
             if (SIZE == 2) {
                 address -= 2;
@@ -225,8 +254,18 @@ static void op_movem_to_memory(void) {
         c->a[reg] = address;
     } else {
         uint32_t address = cpu68k_ea<MODE, SIZE>(reg);
-        for (int i = 0; i < 16; i++) {
-            if (!(mask & (1u << i))) continue;
+        uint32_t bytes = SIZE * cpu68k_popcount16(mask);
+        if (uint16_t *w = cpu68k_movem_direct(c, address, bytes, true)) {
+            for (uint32_t m = mask; m; m &= m - 1) {
+                uint32_t v = cpu68k_reg16(c, __builtin_ctz(m));
+                if (SIZE == 4) *w++ = (uint16_t)(v >> 16);
+                *w++ = (uint16_t)v;
+            }
+            cpu68k_movem_cost<SIZE>(bytes / SIZE);
+            return;
+        }
+        for (uint32_t m = mask; m; m &= m - 1) {
+            int i = __builtin_ctz(m);
             uint32_t v = cpu68k_reg16(c, i);
             if (SIZE == 2) cpu68k_write16(address, v);
             else cpu68k_write32(address, v);
@@ -243,8 +282,18 @@ static void op_movem_to_registers(void) {
     uint32_t mask = cpu68k_fetch16();
     uint32_t reg = c->ir & 7;
     uint32_t address = cpu68k_ea<MODE == CPU68K_EA_PI ? CPU68K_EA_AI : MODE, SIZE>(reg);
-    for (int i = 0; i < 16; i++) {
-        if (!(mask & (1u << i))) continue;
+    uint32_t bytes = SIZE * cpu68k_popcount16(mask);
+    if (const uint16_t *w = program ? nullptr : cpu68k_movem_direct(c, address, bytes, false)) {
+        for (uint32_t m = mask; m; m &= m - 1) {
+            uint32_t v = *w++;
+            if (SIZE == 4) v = (v << 16) | *w++;
+            cpu68k_reg16(c, __builtin_ctz(m)) = SIZE == 2 ? cpu68k_sext16(v) : v;
+        }
+        address += bytes;
+        mask = 0;
+    }
+    for (uint32_t m = mask; m; m &= m - 1) {
+        int i = __builtin_ctz(m);
         uint32_t v;
         if (program) v = cpu68k_prog_sz<SIZE>(address);
         else v = SIZE == 2 ? cpu68k_read16(address) : cpu68k_read32(address);
@@ -254,7 +303,7 @@ static void op_movem_to_registers(void) {
     if (MODE == CPU68K_EA_PI) c->a[reg] = address;
     // The 68000 reads one word past the last register.
     cpu68k_read16(address);
-    cpu68k_movem_cost<SIZE>(cpu68k_popcount16(mask));
+    cpu68k_movem_cost<SIZE>(bytes / SIZE);
 }
 
 // ---------------------------------------------------------------- installation

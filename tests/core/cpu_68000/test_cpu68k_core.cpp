@@ -482,6 +482,63 @@ TEST_F(Cpu68kCore, MovemRegisterResults) {
     EXPECT_EQ(M.a[0], 0x1000u);
 }
 
+// With no debugger listening, MOVEM moves the registers straight into or out of a RAM
+// bank; the memory, the registers and the time must be those of the word-by-word walk
+// that runs while the hook listens, also at a bank edge, over a bank with handlers and
+// at an odd address.
+TEST_F(Cpu68kCore, MovemDirectAsTheAccesses) {
+    struct Case {
+        const char *name;
+        uint16_t opcode, mask;
+        uint32_t a0;
+    };
+    const Case cases[] = {
+        {"MOVEM.L all,-(A0)", 0x48E0, 0xFFFF, 0x2040},
+        {"MOVEM.W D0-D3/A5,-(A0)", 0x48A0, 0xF004, 0x2040},
+        {"MOVEM.L D0-D7/A1-A6,(A0)", 0x48D0, 0x7EFF, 0x2000},
+        {"MOVEM.W D1/D3/A2,(A0)", 0x4890, 0x040A, 0x2000},
+        {"MOVEM.L (A0)+,D0-D7/A1-A6", 0x4CD8, 0x7EFF, 0x2000},
+        {"MOVEM.W (A0)+,D0-D3/A4", 0x4C98, 0x100F, 0x2000},
+        {"MOVEM.L (A0),D1/A3", 0x4CD0, 0x0802, 0x2000},
+        {"MOVEM.L D0-D7,-(A0) across a bank edge", 0x48E0, 0xFF00, 0x10010},
+        {"MOVEM.L (A0)+,D0-D7 across a bank edge", 0x4CD8, 0x00FF, 0xFFF0},
+        {"MOVEM.W (A0)+,D0-D3 from the handler bank", 0x4C98, 0x000F, 0xC00000},
+        {"MOVEM.L D0-D3,(A0) at an odd address", 0x48D0, 0x000F, 0x2001},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.name);
+        std::vector<uint16_t> ram[2];
+        uint32_t regs[2][16], cycles[2];
+        for (int hook = 0; hook < 2; hook++) {
+            test_machine.init();
+            test_machine.poke_main(TEST_START, {t.opcode, t.mask});
+            for (uint32_t i = 0; i < 0x40; i += 2) {
+                test_machine.poke_main(0x2000 + i, {(uint16_t)(0x8001 + 0x1111 * i)});
+                test_machine.poke_main(0xFFF0 + i, {(uint16_t)(0x7F00 + i)});
+            }
+            reset_main();
+            M.address_error_check = 0;
+            for (int r = 0; r < 8; r++) {
+                M.d[r] = 0x10203040u * (uint32_t)(r + 1);
+                if (r < 7) M.a[r] = 0xA0B0C0D0u + 0x01010101u * (uint32_t)r;
+            }
+            M.a[0] = t.a0;
+            test_machine.record_hook(hook != 0);
+            cpu68k_main_execute_until(1);
+            test_machine.record_hook(false);
+            ram[hook] = test_machine.main_ram;
+            for (int r = 0; r < 8; r++) {
+                regs[hook][r] = M.d[r];
+                regs[hook][8 + r] = M.a[r];
+            }
+            cycles[hook] = M.cycles;
+        }
+        EXPECT_TRUE(ram[0] == ram[1]);
+        for (int r = 0; r < 16; r++) EXPECT_EQ(regs[0][r], regs[1][r]) << "register " << r;
+        EXPECT_EQ(cycles[0], cycles[1]);
+    }
+}
+
 struct MovemTimeCase {
     const char *name;
     uint16_t opcode;
