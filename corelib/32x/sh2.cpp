@@ -16,6 +16,7 @@
 #include "lumo_host.h"
 
 Sh2Context sh2s[2];
+uint32_t sh2_map_generation;
 
 // The run loop and the instruction switch are one function, so that the loop's registers
 // never live in memory.
@@ -59,6 +60,7 @@ struct Sh2Run {
     uint32_t fetch_region;  // address bits 31-25 the fetch window covers, or FETCH_CLOSED
     const uint8_t* fetch_base;
     uint32_t fetch_mask;
+    uint32_t fetch_generation;  // sh2_map_generation when the window was opened
 };
 
 enum : uint32_t { FETCH_CLOSED = 0xFFFFFFFF };
@@ -110,11 +112,15 @@ inline uint32_t rd32(Sh2Context* sh2, Sh2Run& run, uint32_t a)
     return v;
 }
 
+// Most writes land in memory and leave the maps alone: the window stays open unless a
+// map changed or the hook was installed.
 inline void wr(Sh2Context* sh2, Sh2Run& run, const Sh2WriteHandler* map, uint32_t a, uint32_t v)
 {
     leave(sh2, run);
     map[a >> 25](a, v, sh2);
-    back(sh2, run);
+    run.cycles = sh2->cycles_left;
+    if (run.fetch_generation != sh2_map_generation || vtrl_cpu_hook)
+        run.fetch_region = FETCH_CLOSED;
 }
 
 inline void wr8(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
@@ -143,6 +149,7 @@ inline uint32_t fetch(Sh2Context* sh2, Sh2Run& run, uint32_t a)
         run.fetch_region = a >> 25;
         run.fetch_base = region_base(e);
         run.fetch_mask = e.mask;
+        run.fetch_generation = sh2_map_generation;
     }
     return rd16(sh2, run, a);
 }
@@ -921,6 +928,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
     run.fetch_region = FETCH_CLOSED;
     run.fetch_base = nullptr;
     run.fetch_mask = 0;
+    run.fetch_generation = 0;
     sh2->delay_slot_pc = 0;
     for (;;) {
         // An open window means nothing was called since the hook was last seen unset.
