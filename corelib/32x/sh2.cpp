@@ -4,10 +4,12 @@
 //
 // The run loop keeps PC, the pending delay slot and the budget in locals, writes PC and
 // the budget back to the record before any call out of the interpreter (a read or write
-// handler, the hook, the acknowledge, the log) and takes the budget back afterwards. It
-// fetches through a window on the last direct region fetched from; every call out closes
-// the window (a handler may remap memory or install the hook), and the window is only
-// opened while no hook is installed, so the hook is checked whenever the window is closed.
+// handler, the hook, the acknowledge, the log) and takes the budget and the interrupt
+// check back afterwards. It fetches through a window on the mirror of the last direct
+// region fetched from; a write keeps the window only while no read map changed
+// (sh2_map_generation) and no hook is installed, every other call out closes it, and the
+// window is only opened while no hook is installed, so the hook is checked whenever the
+// window is closed.
 #include "sh2.h"
 
 #include <cstring>
@@ -961,7 +963,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
     run.fetch_generation = 0;
     sh2->delay_slot_pc = 0;
     for (;;) {
-        // An open window means nothing was called since the hook was last seen unset.
+        // An open window means the hook was seen unset after every call since it opened.
         uint32_t op;
         if (!run.slot) {
             const uint32_t at = run.pc;
