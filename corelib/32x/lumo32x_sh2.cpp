@@ -558,6 +558,7 @@ static void set_read(int cpu, uint32_t region, const void* host, uint32_t mask8)
     for (int w = 0; w < 3; w++)
         for (uint32_t r : {region, region | REGION_THROUGH})
             read_maps[cpu][w][r] = Sh2MapEntry{lumo_map_memory(host, 0), masks[w]};
+    sh2_map_generation++;
 }
 
 static void set_read_handlers(int cpu, uint32_t region, Sh2ReadHandler r8, Sh2ReadHandler r16, Sh2ReadHandler r32,
@@ -569,6 +570,7 @@ static void set_read_handlers(int cpu, uint32_t region, Sh2ReadHandler r8, Sh2Re
         if (alias)
             read_maps[cpu][w][region | REGION_THROUGH] = read_maps[cpu][w][region];
     }
+    sh2_map_generation++;
 }
 
 static void set_write(int cpu, uint32_t region, Sh2WriteHandler w8, Sh2WriteHandler w16, Sh2WriteHandler w32,
@@ -637,6 +639,7 @@ void Lumo32xSh2MemSetup(void)
         sh->sdram_ptr = reinterpret_cast<uint8_t*>(Lumo32xMem->sdram);
         sh->rom_ptr = reinterpret_cast<uint8_t*>(Lumo.rom);
     }
+    sh2_map_generation++;
 }
 
 // Bulk copy for the DMA -----------------------------------------------------------------------------------

@@ -4,10 +4,12 @@
 //
 // The run loop keeps PC, the pending delay slot and the budget in locals, writes PC and
 // the budget back to the record before any call out of the interpreter (a read or write
-// handler, the hook, the acknowledge, the log) and takes the budget back afterwards. It
-// fetches through a window on the last direct region fetched from; every call out closes
-// the window (a handler may remap memory or install the hook), and the window is only
-// opened while no hook is installed, so the hook is checked whenever the window is closed.
+// handler, the hook, the acknowledge, the log) and takes the budget and the interrupt
+// check back afterwards. It fetches through a window on the mirror of the last direct
+// region fetched from; a write keeps the window only while no read map changed
+// (sh2_map_generation) and no hook is installed, every other call out closes it, and the
+// window is only opened while no hook is installed, so the hook is checked whenever the
+// window is closed.
 #include "sh2.h"
 
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "lumo_host.h"
 
 Sh2Context sh2s[2];
+uint32_t sh2_map_generation;
 
 // The run loop and the instruction switch are one function, so that the loop's registers
 // never live in memory.
@@ -56,12 +59,28 @@ struct Sh2Run {
     uint32_t pc;
     uint32_t slot;  // the delay slot still to execute, 0 when none
     int32_t cycles;
-    uint32_t fetch_region;  // address bits 31-25 the fetch window covers, or FETCH_CLOSED
+    // The loop goes on without a look at interrupts while cycles is above this: 0, or
+    // INT32_MAX while irq_check is set.
+    int32_t floor;
+    // The fetch window: the mirror of a direct region from fetch_lo, fetch_size bytes
+    // (0: closed), whose host memory starts at fetch_base.
+    uint32_t fetch_lo;
+    uint32_t fetch_size;
     const uint8_t* fetch_base;
-    uint32_t fetch_mask;
+    uint32_t fetch_generation;  // sh2_map_generation when the window was opened
 };
 
-enum : uint32_t { FETCH_CLOSED = 0xFFFFFFFF };
+inline bool window_open(const Sh2Run& run) { return run.fetch_size != 0; }
+
+// The opcode at a through the window, when it covers a.
+inline bool window_fetch(const Sh2Run& run, uint32_t a, uint32_t* op)
+{
+    const uint32_t off = a - run.fetch_lo;
+    if (off >= run.fetch_size)
+        return false;
+    *op = host16(run.fetch_base + (off & ~1u));
+    return true;
+}
 
 inline void leave(Sh2Context* sh2, const Sh2Run& run)
 {
@@ -74,7 +93,15 @@ inline void leave(Sh2Context* sh2, const Sh2Run& run)
 inline void back(Sh2Context* sh2, Sh2Run& run)
 {
     run.cycles = sh2->cycles_left;
-    run.fetch_region = FETCH_CLOSED;
+    run.floor = sh2->irq_check ? INT32_MAX : 0;
+    run.fetch_size = 0;
+}
+
+// An instruction that sets irq_check itself.
+inline void check_irq(Sh2Context* sh2, Sh2Run& run)
+{
+    sh2->irq_check = 1;
+    run.floor = INT32_MAX;
 }
 
 inline uint32_t rd8(Sh2Context* sh2, Sh2Run& run, uint32_t a)
@@ -110,11 +137,16 @@ inline uint32_t rd32(Sh2Context* sh2, Sh2Run& run, uint32_t a)
     return v;
 }
 
+// Most writes land in memory and leave the maps alone: the window stays open unless a
+// map changed or the hook was installed.
 inline void wr(Sh2Context* sh2, Sh2Run& run, const Sh2WriteHandler* map, uint32_t a, uint32_t v)
 {
     leave(sh2, run);
     map[a >> 25](a, v, sh2);
-    back(sh2, run);
+    run.cycles = sh2->cycles_left;
+    run.floor = sh2->irq_check ? INT32_MAX : 0;
+    if (run.fetch_generation != sh2_map_generation || vtrl_cpu_hook)
+        run.fetch_size = 0;
 }
 
 inline void wr8(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
@@ -136,13 +168,19 @@ inline void wr32(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
 // opening the window on a direct region while no hook is installed.
 inline uint32_t fetch(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 {
-    if ((a >> 25) == run.fetch_region)
-        return host16(run.fetch_base + (a & run.fetch_mask));
+    uint32_t op;
+    if (window_fetch(run, a, &op))
+        return op;
     const Sh2MapEntry& e = sh2->read16_map[a >> 25];
     if (is_direct(e) && !vtrl_cpu_hook) {
-        run.fetch_region = a >> 25;
-        run.fetch_base = region_base(e);
-        run.fetch_mask = e.mask;
+        // A region's word mask is its mirror's size less 2.
+        const uint32_t span = (e.mask | 1) + 1;
+        if (!(span & (span - 1)) && span <= (1u << 25)) {
+            run.fetch_lo = a & ~(span - 1);
+            run.fetch_size = span;
+            run.fetch_base = region_base(e);
+            run.fetch_generation = sh2_map_generation;
+        }
     }
     return rd16(sh2, run, a);
 }
@@ -486,7 +524,7 @@ SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
         sh2->sr = rd32(sh2, run, r[15]) & SH2_SR_BITS;
         r[15] += 4;
         run.slot = slot;
-        sh2->irq_check = 1;
+        check_irq(sh2, run);
         run.cycles -= 3;
         return;
     }
@@ -623,7 +661,7 @@ SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
     case K_LDSL_MACH: sh2->mach = load_increment(sh2, run, op); return;
     case K_LDCL_SR:
         sh2->sr = load_increment(sh2, run, op) & SH2_SR_BITS;
-        sh2->irq_check = 1;
+        check_irq(sh2, run);
         run.cycles -= 2;
         return;
     case K_SHLL2: rn(sh2, op) <<= 2; return;
@@ -635,7 +673,7 @@ SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
         return;
     case K_LDC_SR:
         sh2->sr = rn(sh2, op) & SH2_SR_BITS;
-        sh2->irq_check = 1;
+        check_irq(sh2, run);
         return;
     case K_DT:
         rn(sh2, op) -= 1;
@@ -918,22 +956,22 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
     run.pc = sh2->pc;
     run.slot = sh2->delay_slot_pc;
     run.cycles = cycles;
-    run.fetch_region = FETCH_CLOSED;
+    run.floor = sh2->irq_check ? INT32_MAX : 0;
+    run.fetch_lo = 0;
+    run.fetch_size = 0;
     run.fetch_base = nullptr;
-    run.fetch_mask = 0;
+    run.fetch_generation = 0;
     sh2->delay_slot_pc = 0;
     for (;;) {
-        // An open window means nothing was called since the hook was last seen unset.
+        // An open window means the hook was seen unset after every call since it opened.
         uint32_t op;
         if (!run.slot) {
             const uint32_t at = run.pc;
             sh2->exec_pc = at;
             run.pc = at + 2;
-            if ((at >> 25) == run.fetch_region) {
-                op = host16(run.fetch_base + (at & run.fetch_mask));
-            } else {
+            if (!window_fetch(run, at, &op)) {
                 op = fetch(sh2, run, at);
-                if (run.fetch_region == FETCH_CLOSED && vtrl_cpu_hook)
+                if (!window_open(run) && vtrl_cpu_hook)
                     call_hook(sh2, run);
             }
         } else {
@@ -946,12 +984,12 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                 exception(sh2, run, run.pc, SH2_VECTOR_SLOT_ILLEGAL, 5);
                 op = 0x0009;
             }
-            if (run.fetch_region == FETCH_CLOSED && vtrl_cpu_hook)
+            if (!window_open(run) && vtrl_cpu_hook)
                 call_hook(sh2, run);
         }
         execute(sh2, run, op);
         run.cycles -= 1;
-        if (run.cycles > 0 && !sh2->irq_check)
+        if (run.cycles > run.floor)
             continue;
         if (run.slot)
             continue;  // never between a branch and its slot
@@ -964,6 +1002,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                 back(sh2, run);
             }
             sh2->irq_check = 0;
+            run.floor = 0;
         }
         if (run.cycles <= 0) {
             leave(sh2, run);

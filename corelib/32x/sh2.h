@@ -103,6 +103,9 @@ struct Sh2Context {
 
 // Master first, slave second.
 extern Sh2Context sh2s[2];
+// Counted up by whoever changes an entry of a read map while the SH-2s may run (the run
+// loop keeps fetching from a region across a write only while it is unchanged).
+extern uint32_t sh2_map_generation;
 
 enum : uint32_t { SH2_STATE_BLOCK_SIZE = 108 };
 

@@ -75,6 +75,9 @@ extern uint8_t HighLnSpr[240][32];
 extern uint32_t HighPreSpr[2 * 128 * 2 + 2];
 extern int HighPreSprBank;
 extern int DrawScanline;  // the line the plane, window and sprite drawers draw
+// VRAM tile-row reads of the plane drawers, counted on from start-up: the rows the
+// plane loop reuses or skips as blank are not read.
+extern uint32_t DrawPlaneRowReads;
 
 // Entry points.
 void LumoDrawInit(void);

@@ -8,6 +8,7 @@
 HighCacheEntry HighCacheA[HIGH_CACHE_ENTRIES + 1];
 HighCacheEntry HighCacheB[HIGH_CACHE_ENTRIES + 1];
 int DrawScanline;
+uint32_t DrawPlaneRowReads;
 
 // Nibble of pixel i (0 leftmost) in a packed row: the first word's four nibbles from the
 // top, then the second word's.
@@ -33,8 +34,44 @@ uint32_t vram_row(uint32_t addr)
     return (uint32_t)v[addr & 0x7FFF] | (uint32_t)v[(addr + 1) & 0x7FFF] << 16;
 }
 
+// The plain writers, the planes' and the window's: a written pixel takes pal | c.
+static inline void put_pixel(uint8_t* d, uint32_t pack, int shift, int pal)
+{
+    const uint32_t c = (pack >> shift) & 15;
+    if (c)
+        *d = (uint8_t)(pal | (int)c);
+}
+
+void TileNorm(uint8_t* d, uint32_t pack, int pal)
+{
+    put_pixel(d + 0, pack, 12, pal), put_pixel(d + 1, pack, 8, pal);
+    put_pixel(d + 2, pack, 4, pal), put_pixel(d + 3, pack, 0, pal);
+    put_pixel(d + 4, pack, 28, pal), put_pixel(d + 5, pack, 24, pal);
+    put_pixel(d + 6, pack, 20, pal), put_pixel(d + 7, pack, 16, pal);
+}
+
+void TileFlip(uint8_t* d, uint32_t pack, int pal)
+{
+    put_pixel(d + 0, pack, 16, pal), put_pixel(d + 1, pack, 20, pal);
+    put_pixel(d + 2, pack, 24, pal), put_pixel(d + 3, pack, 28, pal);
+    put_pixel(d + 4, pack, 0, pal), put_pixel(d + 5, pack, 4, pal);
+    put_pixel(d + 6, pack, 8, pal), put_pixel(d + 7, pack, 12, pal);
+}
+
+static inline void tile_norm(uint8_t* d, uint32_t pack, int pal, bool flip)
+{
+    if (flip)
+        TileFlip(d, pack, pal);
+    else
+        TileNorm(d, pack, pal);
+}
+
 void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t* cover)
 {
+    if (kind == TW_NORM) {
+        tile_norm(d, pack, pal, flip);
+        return;
+    }
     for (int i = 0; i < 8; i++) {
         const int c = pixel_at(pack, i, flip);
         uint8_t& p = d[i];
@@ -89,9 +126,6 @@ void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t
     }
 }
 
-void TileNorm(uint8_t* d, uint32_t pack, int pal) { tile_write(TW_NORM, d, pack, pal, false, nullptr); }
-void TileFlip(uint8_t* d, uint32_t pack, int pal) { tile_write(TW_NORM, d, pack, pal, true, nullptr); }
-
 static void clear_shadow(uint8_t* d, int n)
 {
     for (int i = 0; i < n; i++)
@@ -135,90 +169,129 @@ static int hscroll_of_line(int plane_b, int line)
     return LumoMem.vram[(((uint32_t)r[13] << 9) + (uint32_t)off + (uint32_t)plane_b) & 0x7FFF];
 }
 
-struct PlaneTile {
-    uint16_t entry;
-    int x;
-    uint32_t pack;
+// One line of a plane, tile by tile from the left. Neighbouring columns mostly show the
+// same tile row (a repeated entry, or one pattern under several palettes), and whole
+// stretches of a plane are often blank: the last row read is reused for the same VRAM
+// address, and the last address whose row was blank is skipped without a read.
+struct PlaneWalk {
+    const uint16_t* vsram;
+    uint32_t nametable;
+    int colmask, width;
+    int col;       // name-table column of tile 0
+    int dx;        // line-buffer offset of tile 0
+    int d;         // fine scroll: 0 for whole tiles only
+    int n;         // tiles on the line
+    bool colscroll;
+    int c0, plane_b, line2;  // line2: the plane row of scroll 0 (2 x line in interlace mode 2)
+    int row_mask, row_shift, tile_rows, addr_shift;
+    uint32_t tile_mask;
+    uint32_t ntrow;
+    int rr;
+    uint32_t last_addr, last_pack, blank_addr, reads;
 };
 
-// The tiles of the current line over cells first .. end - 1, left to right; d is the fine
-// scroll (0: whole tiles only).
-static int plane_tiles(int plane_b, int first, int end, PlaneTile* out, int* d)
+static void plane_walk_row(PlaneWalk& w, int v)
+{
+    const int row = (v + w.line2) & w.row_mask;
+    w.ntrow = w.nametable + (uint32_t)(row >> w.row_shift) * (uint32_t)w.width;
+    w.rr = row & w.tile_rows;
+}
+
+// The tiles over cells first .. end - 1; returns their number.
+static int plane_walk_start(PlaneWalk& w, int plane_b, int first, int end)
 {
     if (first < 0)
         first = 0;
     if (end > 40)
         end = 40;
-    if (end <= first) {
-        *d = 0;
+    w.d = 0;
+    w.n = 0;
+    w.reads = 0;
+    if (end <= first)
         return 0;
-    }
     const uint8_t* r = Lumo.video.reg;
     const PlaneGeo g = plane_geo(plane_b);
     const int line = DrawScanline;
     const int h = hscroll_of_line(plane_b, line);
-    const int dx = ((h - 1) & 7) + 1 + first * 8;
-    const int col = (-h >> 3) + first;
-    *d = dx & 7;
-    const int n = end - first + (*d ? 1 : 0);
-    const bool colscroll = (r[11] & 4) != 0;
-    const bool il = vdp_interlace2(Lumo.video);
+    w.dx = ((h - 1) & 7) + 1 + first * 8;
+    w.col = (-h >> 3) + first;
+    w.d = w.dx & 7;
+    w.n = end - first + (w.d ? 1 : 0);
+    w.colscroll = (r[11] & 4) != 0;
     const int fine16 = h & 15;
-    const int c0 = first - (fine16 == 0 ? 0 : fine16 <= 8 ? 1 : 2);
+    w.c0 = first - (fine16 == 0 ? 0 : fine16 <= 8 ? 1 : 2);
+    w.plane_b = plane_b;
     uint16_t* vs = LumoMem.vsram;
-    if (colscroll && fine16)
+    w.vsram = vs;
+    if (w.colscroll && fine16)
         vs[62] = vs[63] = vs[plane_b + (vdp_is_h40(Lumo.video) ? 0 : 32)];
-    for (int t = 0; t < n; t++) {
-        const int v = colscroll ? vs[((c0 + t) & 0x3E) | plane_b] : vs[plane_b];
-        int row, rr;
-        uint32_t ntrow;
-        if (il) {
-            row = (v + 2 * line) & (2 * g.vmask + 1);
-            ntrow = g.nametable + (uint32_t)(row >> 4) * (uint32_t)g.width;
-            rr = row & 15;
-        } else {
-            row = (v + line) & g.vmask;
-            ntrow = g.nametable + (uint32_t)(row >> 3) * (uint32_t)g.width;
-            rr = row & 7;
-        }
-        const uint16_t e = LumoMem.vram[(ntrow + (uint32_t)((col + t) & g.colmask)) & 0x7FFF];
-        uint32_t addr;
-        if (il) {
-            if (e & 0x1000)
-                rr = 15 - rr;
-            addr = (uint32_t)(e & 0x3FF) * 32 + 2 * (uint32_t)rr;
-        } else {
-            if (e & 0x1000)
-                rr = 7 - rr;
-            addr = (uint32_t)(e & 0x7FF) * 16 + 2 * (uint32_t)rr;
-        }
-        out[t] = {e, dx + 8 * t, vram_row(addr)};
-    }
-    return n;
+    // Interlace mode 2 draws the even rows of 16-row tiles.
+    const int il = vdp_interlace2(Lumo.video) ? 1 : 0;
+    w.nametable = g.nametable;
+    w.width = g.width;
+    w.colmask = g.colmask;
+    w.line2 = line << il;
+    w.row_mask = il ? 2 * g.vmask + 1 : g.vmask;
+    w.row_shift = 3 + il;
+    w.tile_rows = il ? 15 : 7;
+    w.tile_mask = il ? 0x3FF : 0x7FF;
+    w.addr_shift = 4 + il;
+    w.last_addr = w.blank_addr = ~0u;
+    w.last_pack = 0;
+    if (!w.colscroll)
+        plane_walk_row(w, vs[plane_b]);
+    return w.n;
+}
+
+// Tile t's name-table entry and pixel row.
+static inline uint32_t plane_walk_tile(PlaneWalk& w, int t, uint16_t* entry)
+{
+    if (w.colscroll)
+        plane_walk_row(w, w.vsram[((w.c0 + t) & 0x3E) | w.plane_b]);
+    const uint16_t e = LumoMem.vram[(w.ntrow + (uint32_t)((w.col + t) & w.colmask)) & 0x7FFF];
+    *entry = e;
+    const int fr = (e & 0x1000) ? w.tile_rows - w.rr : w.rr;
+    const uint32_t addr = (((uint32_t)e & w.tile_mask) << w.addr_shift) + 2 * (uint32_t)fr;
+    if (addr == w.last_addr)
+        return w.last_pack;
+    if (addr == w.blank_addr)
+        return 0;
+    const uint32_t pack = vram_row(addr);
+    w.reads++;
+    if (pack)
+        w.last_addr = addr, w.last_pack = pack;
+    else
+        w.blank_addr = addr;
+    return pack;
 }
 
 void DrawLayer(int layer, HighCacheEntry* cache, int first_cell, int end_cell)
 {
-    PlaneTile tiles[HIGH_CACHE_ENTRIES];
-    int d;
-    const int n = plane_tiles(layer & LAYER_PLANE_B, first_cell, end_cell, tiles, &d);
+    PlaneWalk w;
+    const int n = plane_walk_start(w, layer & LAYER_PLANE_B, first_cell, end_cell);
+    const int d = w.d;
     const int sh = (layer & LAYER_SH) != 0;
+    const int low_pal = sh ? 0x80 : 0;
     bool low_seen = false;
     HighCacheEntry* c = cache;
+    uint8_t* buf = DrawLineBuf;
     for (int t = 0; t < n; t++) {
-        const uint16_t e = tiles[t].entry;
+        uint16_t e;
+        uint32_t pack = plane_walk_tile(w, t, &e);
         const bool flip = (e & 0x0800) != 0;
-        uint32_t pack = tiles[t].pack;
         uint32_t partial = 0;
-        if (d && t == 0)
-            pack &= order_mask(8 - d, 8, flip), partial = 1;
-        if (d && t == n - 1)
-            pack &= order_mask(0, 8 - d, flip), partial = 1;
-        const int x = tiles[t].x;
+        if (d && (t == 0 || t == n - 1)) {
+            if (t == 0)
+                pack &= order_mask(8 - d, 8, flip);
+            if (t == n - 1)
+                pack &= order_mask(0, 8 - d, flip);
+            partial = 1;
+        }
+        const int x = w.dx + 8 * t;
         if (!(e & 0x8000)) {
             low_seen = true;
             if (pack)
-                tile_write(TW_NORM, DrawLineBuf + x, pack, ((e >> 9) & 0x30) | (sh ? 0x80 : 0), flip, nullptr);
+                tile_norm(buf + x, pack, ((e >> 9) & 0x30) | low_pal, flip);
         } else if (pack || sh) {
             c->tile = e | (uint32_t)x << 16 | partial << 25;
             c->pixels = pack;
@@ -226,6 +299,7 @@ void DrawLayer(int layer, HighCacheEntry* cache, int first_cell, int end_cell)
         }
     }
     c->tile = 0;
+    DrawPlaneRowReads += w.reads;
     if ((layer & LAYER_WHOLE_LINE) && !low_seen)
         Lumo.est.rendstatus |= RENDER_PLANE_ALL_HIGH;
 }
@@ -259,13 +333,14 @@ void DrawTilesFromCache(const HighCacheEntry* cache, int sh)
 
 void DrawLayerForced(int layer, int cells)
 {
-    PlaneTile tiles[HIGH_CACHE_ENTRIES];
-    int d;
-    const int n = plane_tiles(layer & LAYER_PLANE_B, 0, cells, tiles, &d);
+    PlaneWalk w;
+    const int n = plane_walk_start(w, layer & LAYER_PLANE_B, 0, cells);
     for (int t = 0; t < n; t++) {
-        const uint16_t e = tiles[t].entry;
-        tile_write(TW_AND, DrawLineBuf + tiles[t].x, tiles[t].pack, (e >> 9) & 0x30, (e & 0x0800) != 0, nullptr);
+        uint16_t e;
+        const uint32_t pack = plane_walk_tile(w, t, &e);
+        tile_write(TW_AND, DrawLineBuf + w.dx + 8 * t, pack, (e >> 9) & 0x30, (e & 0x0800) != 0, nullptr);
     }
+    DrawPlaneRowReads += w.reads;
 }
 
 // Window -------------------------------------------------------------------------------------

@@ -119,6 +119,7 @@ void Sh2Test::map_region(uint32_t region, uint8_t* block)
     read8_map[region] = {lumo_map_memory(block, 0), 0xFFFF};
     read16_map[region] = {lumo_map_memory(block, 0), 0xFFFE};
     read32_map[region] = {lumo_map_memory(block, 0), 0xFFFC};
+    sh2_map_generation++;
 }
 
 void Sh2Test::record_hooks()

@@ -229,6 +229,92 @@ TEST_F(Planes, ForcedLayerNeverRaisesAColourBit)
     EXPECT_GT(changed, 100);
 }
 
+// A line of plane A drawn pixel by pixel (no column scroll, no interlace): the low
+// pass, then the high pass over it; pixels no tile covers keep bg.
+void reference_line(int line, int h, int v, uint8_t bg, uint8_t out[320])
+{
+    const int width = 64, vmask = 0xFF;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int x = 0; x < 320; x++) {
+            if (pass == 0)
+                out[x] = bg;
+            const int px = (x - h) & (width * 8 - 1);
+            const int row = (v + line) & vmask;
+            const uint16_t e = LumoMem.vram[kPlaneA + (row >> 3) * width + (px >> 3)];
+            if ((e >> 15) != pass)
+                continue;
+            const int r = (e & 0x1000) ? 7 - (row & 7) : row & 7;
+            const int p = (e & 0x0800) ? 7 - (px & 7) : px & 7;
+            const uint16_t w = LumoMem.vram[(e & 0x7FF) * 16 + 2 * r + (p >> 2)];
+            const int c = (w >> (12 - 4 * (p & 3))) & 15;
+            if (c)
+                out[x] = (uint8_t)(((e >> 9) & 0x30) | c);
+        }
+    }
+}
+
+// The plane loop reuses the row it read last for the same tile row and skips the tile
+// row it last found blank: the rows it reads are counted.
+TEST_F(Planes, RepeatedAndBlankRowsAreReadOnce)
+{
+    struct Case { const char* name; uint16_t even, odd; bool colscroll, pair_rows; uint32_t reads; };
+    const Case cases[] = {
+        {"one entry", 0x0001, 0x0001, false, false, 1},
+        {"one pattern, four palettes and both priorities", 0x0001, 0xE001, false, false, 1},
+        {"blank between tiles", 0x0001, 0x0000, false, false, 2},
+        {"blank, high priority", 0x8000, 0x8000, false, false, 1},
+        {"two tiles in turn", 0x0001, 0x0002, false, false, 40},
+        {"flipped in turn", 0x0001, 0x1001, false, false, 40},  // another pixel row
+        {"column scroll, one value", 0x0001, 0x0001, true, false, 1},
+        {"column scroll, a row per pair", 0x0001, 0x0001, true, true, 20},
+    };
+    solid(1, 1);
+    solid(2, 2);
+    for (const Case& k : cases) {
+        for (int r = 0; r < 32; r++)
+            for (int c = 0; c < 64; c++)
+                LumoMem.vram[kPlaneA + 64 * r + c] = (c & 1) ? k.odd : k.even;
+        reg(11, k.colscroll ? 4 : 0);
+        for (int i = 0; i < 40; i++)
+            LumoMem.vsram[i] = (uint16_t)(k.pair_rows ? (i / 2) % 8 : 0);
+        const uint32_t before = DrawPlaneRowReads;
+        DrawLayer(LAYER_WHOLE_LINE, HighCacheA, 0, 40);
+        EXPECT_EQ(DrawPlaneRowReads - before, k.reads) << k.name;
+    }
+}
+
+// The reuse keeps the picture: seeded planes of a few tiles (blank ones among them) in
+// every flip, palette and priority, at random scroll positions, against the reference.
+TEST_F(Planes, ReusedRowsKeepThePicture)
+{
+    std::mt19937 rng(11);
+    for (int t = 1; t < 4; t++)
+        for (int r = 0; r < 8; r++)
+            for (int w = 0; w < 2; w++)
+                LumoMem.vram[t * 16 + 2 * r + w] = (uint16_t)(rng() & rng());  // zero nibbles too
+    for (int round = 0; round < 40; round++) {
+        for (int i = 0; i < 64 * 32; i++) {
+            // Runs of one entry, as games lay out their planes.
+            const uint16_t e = (uint16_t)((rng() & 0xF800) | (rng() % 4));
+            const int run = 1 + (int)(rng() % 6);
+            for (int k = 0; k < run && i < 64 * 32; k++, i++)
+                LumoMem.vram[kPlaneA + i] = e;
+            i--;
+        }
+        const int h = (int)(rng() & 0x3FF), v = (int)(rng() & 0x3FF), line = (int)(rng() % 224);
+        LumoMem.vram[kHScroll] = (uint16_t)h;
+        LumoMem.vsram[0] = (uint16_t)v;
+        DrawScanline = line;
+        std::memset(buf(), 0x3F, LINE_BUF_SIZE);
+        DrawLayer(LAYER_WHOLE_LINE, HighCacheA, 0, 40);
+        DrawTilesFromCache(HighCacheA, 0);
+        uint8_t want[320];
+        reference_line(line, h, v, 0x3F, want);
+        for (int x = 0; x < 320; x++)
+            ASSERT_EQ(buf()[8 + x], want[x]) << "round " << round << " x " << x;
+    }
+}
+
 }  // namespace
 
 }  // namespace draw_planes_test
