@@ -533,7 +533,11 @@ int write_chunk(int id, uint32_t length, const void* data, void* stream)
 
 int state_save(void* stream)
 {
-    uint8_t* work = static_cast<uint8_t*>(std::malloc(WORK_SIZE));
+    // One work buffer for every save: run-ahead and rewind save every frame, and a block
+    // this size mapped and unmapped each time costs more than the save.
+    static uint8_t* work;
+    if (!work)
+        work = static_cast<uint8_t*>(std::malloc(WORK_SIZE));
     if (!work)
         return -1;
     uint8_t header[STATE_HEADER_SIZE];
@@ -545,7 +549,6 @@ int state_save(void* stream)
             ok = write_chunk(row->id, (uint32_t)row->size, row->ptr, stream) == 1;
     }
     ok = ok && write_chunk(0, 0, nullptr, stream) == 1;
-    std::free(work);
     return ok ? 0 : -1;
 }
 
@@ -553,12 +556,23 @@ int state_load(void* stream)
 {
     if (!areaRead)
         return -1;
+    // The chunks are gathered in buffers kept from load to load, grown to the longest
+    // stream read so far.
+    static uint8_t* kept_data;
+    static StoredChunk* kept_chunks;
+    static size_t kept_data_cap, kept_cap;
     LoadPass pass = {};
     pass.stream = stream;
+    pass.data = kept_data;
+    pass.data_cap = kept_data_cap;
+    pass.chunks = kept_chunks;
+    pass.cap = kept_cap;
     bool ok = read_stream(pass);
     if (ok)
         apply_stream(pass);
-    std::free(pass.data);
-    std::free(pass.chunks);
+    kept_data = pass.data;
+    kept_data_cap = pass.data_cap;
+    kept_chunks = pass.chunks;
+    kept_cap = pass.cap;
     return ok ? 0 : -1;
 }

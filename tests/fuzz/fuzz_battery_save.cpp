@@ -47,17 +47,6 @@ const char* console(void) { return "MegaDrive"; }
 
 std::string save_folder;  // native, ends with '/'
 
-// The file's bytes into v (its room kept from input to input); false when it is missing.
-bool read_file(const std::string& path, std::vector<uint8_t>& v) {
-    v.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t piece[65536];
-    for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) v.insert(v.end(), piece, piece + n);
-    std::fclose(f);
-    return true;
-}
-
 std::vector<uint8_t> seed(uint8_t kind, size_t n, uint8_t fill) {
     std::vector<uint8_t> v(n + 1, fill);
     v[0] = kind;
@@ -98,17 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* ext = is_megacd() ? ".brm" : ".srm";
     const std::string file = save_folder + "Game" + ext;
     const size_t memory = mem.kind == 3 ? mem.sram32x.size() : is_megacd() ? BRM_INTERNAL_BYTES : BATTERY_CART_BYTES;
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) __builtin_trap();
-    std::fwrite(data + 1, 1, size - 1, f);
-    std::fclose(f);
+    if (!fuzz_write_file(file, data + 1, size - 1)) __builtin_trap();
 
     battery_ram_load();
     battery_ram_save(2);
 
     static std::vector<uint8_t> written, backup;
-    if (!read_file(file, written) || written.size() != memory) __builtin_trap();
-    const bool found = read_file(file + ".bak", backup);
+    if (!fuzz_read_file(file, written) || written.size() != memory) __builtin_trap();
+    const bool found = fuzz_read_file(file + ".bak", backup);
     if (size - 1 > memory && (!found || backup.size() != size - 1 || std::memcmp(backup.data(), data + 1, size - 1)))
         __builtin_trap();  // a larger file was lost
     std::remove((file + ".bak").c_str());

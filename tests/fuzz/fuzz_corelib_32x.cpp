@@ -115,6 +115,18 @@ std::vector<std::vector<uint8_t>> seeds(void)
     return out;
 }
 
+// The input as the cartridge's ROM (host-order words), zeros after it. The copy is the
+// driver's own and not instrumented: a compare traced for every word of the 64 KiB cost
+// more than the reset.
+__attribute__((no_sanitize("coverage"))) void put_image(const uint8_t* data, size_t size)
+{
+    static uint8_t image[kImageMax];
+    std::memcpy(image, data, size);
+    std::memset(image + size, 0, kImageMax - size);
+    for (size_t i = 0; i < kImageMax; i += 2)
+        Lumo.rom[i / 2] = (uint16_t)(image[i] << 8 | image[i + 1]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -131,8 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     start();
     if (LumoIn.hardware & HW_32X)
         Lumo32xShutdown();
-    for (size_t i = 0; i < kImageMax; i += 2)
-        Lumo.rom[i / 2] = (uint16_t)((i < size ? data[i] << 8 : 0) | (i + 1 < size ? data[i + 1] : 0));
+    put_image(data, size);
     LumoReset();
     lumo_log_flush();  // each input's messages counted from none
     log_lines = 0;

@@ -23,11 +23,7 @@ std::string folder;
 
 void put(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    FILE* f = std::fopen((folder + name).c_str(), "wb");
-    if (!f)
-        return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    fuzz_write_file(folder + name, bytes.data(), bytes.size());
 }
 
 // The track files every sheet may name.

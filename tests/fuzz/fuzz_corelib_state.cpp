@@ -1,6 +1,7 @@
 // Fuzzes retro_unserialize of the core library on a running demo cartridge. The first byte
-// picks the form of the rest: even, the raw stream; odd, the machine's own state with byte
-// patches (24-bit offset, value) applied. A refused stream must leave the machine exactly
+// picks the form of the rest: even, the raw stream; odd, the machine's own state (its records
+// up to the end record, without the padding of the counted size) with byte patches (24-bit
+// offset, value) applied. A refused stream must leave the machine exactly
 // as it was; an accepted one must run a frame, and the own state must load again after it.
 // A seed holds the 32X's chunks too: the state of the same game with the 32X started.
 #include <libretro.h>
@@ -34,23 +35,6 @@ std::vector<uint8_t> serialized(void)
     return s;
 }
 
-void start(void)
-{
-    if (!own_state.empty())
-        return;
-    fuzz_corelib_start();
-    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
-    LumoDrawSetOutBufMD(picture.data(), 320 * 2);
-    const std::string path = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
-    if (LumoLoadMedia(path.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr) != MEDIA_MD)
-        __builtin_trap();
-    LumoLoopPrepare();
-    for (int i = 0; i < 60; i++)
-        LumoFrame();
-    state_size = retro_serialize_size();
-    own_state = serialized();
-}
-
 // The records of a state stream up to its end record, without those of the given ids (the
 // padding of the counted size dropped too).
 std::vector<uint8_t> records_without(const std::vector<uint8_t>& s, std::initializer_list<int> dropped)
@@ -68,6 +52,23 @@ std::vector<uint8_t> records_without(const std::vector<uint8_t>& s, std::initial
         at += 5 + length;
     }
     return out;
+}
+
+void start(void)
+{
+    if (!own_state.empty())
+        return;
+    fuzz_corelib_start();
+    LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+    LumoDrawSetOutBufMD(picture.data(), 320 * 2);
+    const std::string path = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
+    if (LumoLoadMedia(path.c_str(), nullptr, 0, nullptr, nullptr, nullptr, nullptr) != MEDIA_MD)
+        __builtin_trap();
+    LumoLoopPrepare();
+    for (int i = 0; i < 60; i++)
+        LumoFrame();
+    state_size = retro_serialize_size();
+    own_state = records_without(serialized(), {});
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     if (!retro_unserialize(own_state.data(), own_state.size()) || (LumoIn.hardware & HW_32X) ||
         !retro_unserialize(s32x.data(), s32x.size()) || !(LumoIn.hardware & HW_32X) ||
         !retro_unserialize(own_state.data(), own_state.size()) || (LumoIn.hardware & HW_32X) ||
-        serialized() != own_state)
+        records_without(serialized(), {}) != own_state)
         __builtin_trap();
     fuzz_seed_corpus(*argc, *argv, {raw, patched, with_32x, {0}});
     return 0;
@@ -108,13 +109,14 @@ uint8_t* stream_at(size_t length)
     return length <= most ? block->data() + most - length : nullptr;
 }
 
-// Whether the machine's state is its own state still, serialised into a buffer made once.
+// Whether the machine's state is its own state still, serialised into a buffer made once:
+// its records up to the end record, which the serialiser writes last.
 bool machine_is_own_state(void)
 {
     static std::vector<uint8_t> now(state_size);
     if (!retro_serialize(now.data(), now.size()))
         __builtin_trap();
-    return now == own_state;
+    return std::memcmp(now.data(), own_state.data(), own_state.size()) == 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,5 +1,5 @@
 // Fuzzes the core library's VGM player: the input is a .vgm file, loaded and played for 30
-// frames. The library's sound comes out at 11,025 Hz: the player's commands and the chips'
+// frames, on the silent cartridge the player inserts. The library's sound comes out at 11,025 Hz: the player's commands and the chips'
 // writes are the same at any output rate, and the chips' rendering costs a quarter of 44.1 kHz.
 #include <cstdio>
 #include <cstring>
@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             vgm_frame();
     }
     vgm_finish();
-    LumoCartUnload();
+    // The silent cartridge the first load made stays for the next input's load, which
+    // inserts it anew: no cartridge block mapped and cleared for every input.
     LumoIn.hardware = 0;
     std::remove(path.c_str());
     return 0;

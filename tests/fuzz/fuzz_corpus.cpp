@@ -1,6 +1,7 @@
 #include "fuzz_corpus.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,9 +51,34 @@ const std::string& fuzz_scratch_folder(void) {
 
 std::string fuzz_scratch_file(const char* name, const uint8_t* data, size_t size) {
     const std::string path = fuzz_scratch_folder() + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    fuzz_write_file(path, data, size);
     return path;
+}
+
+bool fuzz_write_file(const std::string& path, const uint8_t* data, size_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t at = 0; ok && at < size;) {
+        const ssize_t n = write(fd, data + at, size - at);
+        ok = n > 0;
+        at += ok ? (size_t)n : 0;
+    }
+    return close(fd) == 0 && ok;
+}
+
+bool fuzz_read_file(const std::string& path, std::vector<uint8_t>& v) {
+    v.clear();
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (ok) {
+        v.resize((size_t)st.st_size);
+        size_t at = 0;
+        for (ssize_t n; at < v.size() && (n = read(fd, v.data() + at, v.size() - at)) > 0;) at += (size_t)n;
+        ok = at == v.size();
+    }
+    close(fd);
+    return ok;
 }

@@ -15,3 +15,9 @@ void fuzz_seed_corpus(int argc, char** argv, const std::vector<std::vector<uint8
 const std::string& fuzz_scratch_folder(void);
 // Writes the bytes as the named file of the scratch folder; its full path.
 std::string fuzz_scratch_file(const char* name, const uint8_t* data, size_t size);
+// Writes the bytes as the file at path, replacing what it held; false when it cannot be
+// made. A target's input goes through the system's calls alone: a stream's buffer, made
+// and filled for every input, costs more under AddressSanitizer than the write.
+bool fuzz_write_file(const std::string& path, const uint8_t* data, size_t size);
+// The file's bytes into v (its room kept from call to call); false when it is missing.
+bool fuzz_read_file(const std::string& path, std::vector<uint8_t>& v);

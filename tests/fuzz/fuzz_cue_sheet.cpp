@@ -17,11 +17,7 @@ std::string folder;
 
 void write(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    FILE* f = std::fopen((folder + name).c_str(), "wb");
-    if (f) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    fuzz_write_file(folder + name, bytes.data(), bytes.size());
 }
 
 std::vector<uint8_t> text(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
@@ -66,9 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (std::memchr(data, '/', size) || std::memchr(data, '\\', size))
         return 0;
-    write("disc.cue", std::vector<uint8_t>(data, data + size));
+    static const std::string sheet = folder + "disc.cue";
+    fuzz_write_file(sheet, data, size);
     uint8_t header[528];
-    disc_image_open((folder + "disc.cue").c_str(), header, sizeof header);
+    disc_image_open(sheet.c_str(), header, sizeof header);
     if (disc_image.loaded) {
         uint8_t sector[2352], sub[4];
         int16_t audio[2 * 600];

@@ -25,9 +25,10 @@ std::vector<uint8_t> own_state[3][2];
 // The machine as the state saves it now: a refused stream must leave exactly this.
 std::vector<uint8_t> known;
 
+// Saved into room made once, so that no input clears a buffer of the largest state's size.
 void remember_machine(void) {
-    known.resize(CORE_STATE_MAX_SIZE);
-    known.resize((size_t)core_state_save(known.data()));
+    static std::vector<uint8_t> room(CORE_STATE_MAX_SIZE);
+    known.assign(room.begin(), room.begin() + core_state_save(room.data()));
 }
 
 int kind_of(uint8_t mode) { return (mode & 4) ? KIND_MEGA_CD : (mode & 1); }
@@ -45,7 +46,8 @@ void idle_bios(void) {
 // The machine of a kind with its program loaded and reset.
 void load_machine(int kind, bool exact) {
     fuzz_machine_fm_exact = exact;
-    const std::vector<uint8_t> image = kind == KIND_8BIT ? fuzz_8bit_program() : fuzz_md_program();
+    static const std::vector<uint8_t> md = fuzz_md_program(), eight_bit = fuzz_8bit_program();
+    const std::vector<uint8_t>& image = kind == KIND_8BIT ? eight_bit : md;
     if (!fuzz_machine_load(image.data(), image.size(), kind == KIND_8BIT ? ".sms" : ".bin",
                            kind == KIND_MEGA_CD ? MODEL_MEGA_CD : 0))
         __builtin_trap();
