@@ -5,9 +5,9 @@
 
 #include "backup_ram.h"
 #include "bus.h"
-#include "state_io.h"
 #include "cpu68k.h"
 #include "md_cart.h"
+#include "state_io.h"
 
 FlashChipState flash_chip;
 

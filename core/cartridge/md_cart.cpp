@@ -18,8 +18,8 @@
 #include "machine.h"
 #include "megasd.h"
 #include "mp3_cart.h"
-#include "state_io.h"
 #include "audio_mix.h"
+#include "state_io.h"
 #include "svp.h"
 
 MdCartridge md_cart;

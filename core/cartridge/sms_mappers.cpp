@@ -12,8 +12,8 @@
 #include "io_chip.h"
 #include "machine.h"
 #include "md_cart.h"
-#include "state_io.h"
 #include "rom_loader.h"
+#include "state_io.h"
 #include "z80.h"
 
 EightBitRomHw eightbit_cart_hw;

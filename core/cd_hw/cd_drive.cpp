@@ -8,7 +8,6 @@
 
 #include "audio_mix.h"
 #include "bandbuf.h"
-#include "state_io.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/megasd.h"
 #include "cd_controller.h"
@@ -16,6 +15,7 @@
 #include "disc_image.h"
 #include "host.h"
 #include "megacd_hw.h"
+#include "state_io.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "state_io.h"
 #include "cartridge/md_cart.h"
 #include "cd_controller.h"
 #include "cd_drive.h"
@@ -16,6 +15,7 @@
 #include "megacd_maps.h"
 #include "megacd_pcm.h"
 #include "megacd_regs.h"
+#include "state_io.h"
 
 namespace {
 

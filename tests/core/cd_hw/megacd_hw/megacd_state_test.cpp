@@ -215,7 +215,6 @@ struct PartBlockCase {
     uint32_t (*save)(uint8_t*);
     uint32_t (*load)(const uint8_t*, uint32_t);
 };
-VANTREL_PRINT_CASE_BY_NAME(PartBlockCase)
 
 const PartBlockCase part_block_cases[] = {
     {"graphics ASIC", GFX_STATE_SIZE, gfx_save_state, gfx_load_state},
@@ -227,29 +226,27 @@ const PartBlockCase part_block_cases[] = {
     {"PCM", PCM_STATE_SIZE, megacd_pcm_save_state, megacd_pcm_load_state},
 };
 
-class MegaCdPartBlock : public MegaCdMachine, public ::testing::WithParamInterface<PartBlockCase> {};
-
-TEST_P(MegaCdPartBlock, ShortBlockIsRefusedWithNothingChanged) {
-    const PartBlockCase& c = GetParam();
+TEST_F(MegaCdState, PartLoadersRefuseAShortBlockWithNothingChanged) {
     ASSERT_TRUE(mcd_open_iso(200));
     fill_memories();
     start_busy_sub();
     mcd_run_lines(10);
-    std::vector<uint8_t> before(CDD_STATE_SIZE > c.size ? CDD_STATE_SIZE : c.size);
-    c.save(before.data());
-    before.resize(c.size);
-    // Every field of the short block differs from the running one.
-    std::vector<uint8_t> other = before;
-    for (uint8_t& byte : other)
-        byte ^= 0x01;
-    other[8] = other[9] = other[10] = other[11] = 0;  // the drive's track stays on the disc
-    const std::vector<uint8_t> running = save_core();
-    EXPECT_EQ(c.load(other.data(), c.size - 1), 0u);
-    EXPECT_EQ(c.load(nullptr, c.size), 0u);
-    EXPECT_SAME_STATE(save_core(), running);
-    EXPECT_EQ(c.load(before.data(), c.size), c.size);
+    for (const PartBlockCase& c : part_block_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> before(c.size < CDD_STATE_SIZE ? CDD_STATE_SIZE : c.size);
+        c.save(before.data());
+        before.resize(c.size);
+        // Every field of the short block differs from the running one.
+        std::vector<uint8_t> other = before;
+        for (uint8_t& byte : other)
+            byte ^= 0x01;
+        other[8] = other[9] = other[10] = other[11] = 0;  // the drive's track stays on the disc
+        const std::vector<uint8_t> running = save_core();
+        EXPECT_EQ(c.load(other.data(), c.size - 1), 0u);
+        EXPECT_EQ(c.load(nullptr, c.size), 0u);
+        EXPECT_SAME_STATE(save_core(), running);
+        EXPECT_EQ(c.load(before.data(), c.size), c.size);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Parts, MegaCdPartBlock, ::testing::ValuesIn(part_block_cases), case_name<PartBlockCase>);
 
 }  // namespace
