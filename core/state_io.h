@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "byte_order.h"
 
@@ -21,9 +22,14 @@ inline StateIO state_reader(const uint8_t* in) { return StateIO{nullptr, in, 0};
 inline bool state_loading(const StateIO& io) { return io.in != nullptr; }
 
 // A field of any integer (or bool) type stored in 8, 16, 32 or 64 bits: saved
-// truncated to its width, loaded converted back to the field's type.
+// truncated to its width, loaded converted back to the field's type. A signed field
+// is never wider than its stored width, where its sign would be lost on loading.
+template <typename T, unsigned BYTES>
+constexpr bool state_width_fits = !std::is_signed<T>::value || sizeof(T) <= BYTES;
+
 template <typename T>
 inline void state_u8(StateIO& io, T& v) {
+    static_assert(state_width_fits<T, 1>, "a signed field wider than its stored width");
     if (io.in)
         v = (T)io.in[io.pos];
     else
@@ -33,6 +39,7 @@ inline void state_u8(StateIO& io, T& v) {
 
 template <typename T>
 inline void state_le16(StateIO& io, T& v) {
+    static_assert(state_width_fits<T, 2>, "a signed field wider than its stored width");
     if (io.in)
         v = (T)get_le16(io.in + io.pos);
     else
@@ -42,6 +49,7 @@ inline void state_le16(StateIO& io, T& v) {
 
 template <typename T>
 inline void state_le32(StateIO& io, T& v) {
+    static_assert(state_width_fits<T, 4>, "a signed field wider than its stored width");
     if (io.in)
         v = (T)get_le32(io.in + io.pos);
     else
@@ -51,6 +59,7 @@ inline void state_le32(StateIO& io, T& v) {
 
 template <typename T>
 inline void state_le64(StateIO& io, T& v) {
+    static_assert(state_width_fits<T, 8>, "a signed field wider than its stored width");
     if (io.in)
         v = (T)get_le64(io.in + io.pos);
     else
