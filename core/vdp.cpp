@@ -514,6 +514,7 @@ uint32_t vdp_save_state(uint8_t* buffer) {
     vdp_register_fields(io);
     return io.pos;
 }
+
 uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
     if (!buffer || length < VDP_SAVE_SIZE)
         return 0;
