@@ -6,7 +6,6 @@
 
 #include "bus.h"
 #include "bus_banks.h"
-#include "byte_order.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
 #include "config.h"
@@ -18,6 +17,7 @@
 #include "megacd_state.h"
 #include "sound_chips/sn76489.h"
 #include "sound_chips/soundchips.h"
+#include "state_io.h"
 #include "vdp.h"
 
 const char core_state_signature[CORE_STATE_SIGNATURE_SIZE + 1] = "CALDRTH-QX 1.7.6";
@@ -167,43 +167,46 @@ bool apply_state(const uint8_t* buffer, const StateLayout& layout) {
 
 uint32_t main68k_state_size(void) { return CPU68K_STATE_SIZE; }
 
+// A register goes through the CPU's own access, so a load sets it as the debugger
+// would. The status register's S bit decides which of USP and SSP is A7: it is set
+// before both stack pointers.
+static void main68k_register(StateIO& io, int reg, bool word) {
+    state_register(io, reg, word, state_loading(io) ? 0 : cpu68k_main_read_register(reg), cpu68k_main_write_register);
+}
+
+static void main68k_state_fields(StateIO& io) {
+    for (int i = 0; i < 8; i++)
+        main68k_register(io, CPU68K_REG_D0 + i, false);
+    for (int i = 0; i < 8; i++)
+        main68k_register(io, CPU68K_REG_A0 + i, false);
+    main68k_register(io, CPU68K_REG_PC, false);
+    main68k_register(io, CPU68K_REG_SR, true);
+    main68k_register(io, CPU68K_REG_USP, false);
+    main68k_register(io, CPU68K_REG_SSP, false);
+    state_le32(io, cpu68k_main_state.cycles);
+    state_le32(io, cpu68k_main_state.int_level);
+    state_le32(io, cpu68k_main_state.stopped);
+}
+
 uint32_t main68k_save_state(uint8_t* buffer) {
-    for (int i = 0; i < 8; i++) {
-        put_le32(buffer + CPU68K_STATE_D0 + 4 * i, cpu68k_main_read_register(CPU68K_REG_D0 + i));
-        put_le32(buffer + CPU68K_STATE_A0 + 4 * i, cpu68k_main_read_register(CPU68K_REG_A0 + i));
-    }
-    put_le32(buffer + CPU68K_STATE_PC, cpu68k_main_read_register(CPU68K_REG_PC));
-    put_le16(buffer + CPU68K_STATE_SR, cpu68k_main_read_register(CPU68K_REG_SR));
-    put_le32(buffer + CPU68K_STATE_USP, cpu68k_main_read_register(CPU68K_REG_USP));
-    put_le32(buffer + CPU68K_STATE_SSP, cpu68k_main_read_register(CPU68K_REG_SSP));
-    put_le32(buffer + CPU68K_STATE_CYCLES, cpu68k_main_state.cycles);
-    put_le32(buffer + CPU68K_STATE_INT_LEVEL, cpu68k_main_state.int_level);
-    put_le32(buffer + CPU68K_STATE_STOPPED, cpu68k_main_state.stopped);
-    return CPU68K_STATE_SIZE;
+    StateIO io = state_writer(buffer);
+    main68k_state_fields(io);
+    return io.pos;
 }
 
 uint32_t main68k_load_state(const uint8_t* buffer, uint32_t length) {
     if (!buffer || length < CPU68K_STATE_SIZE)
         return 0;
-    // The status register's S bit decides which of USP and SSP is A7, so both stack
-    // pointers follow it.
-    for (int i = 0; i < 8; i++)
-        cpu68k_main_write_register(CPU68K_REG_D0 + i, get_le32(buffer + CPU68K_STATE_D0 + 4 * i));
-    for (int i = 0; i < 8; i++)
-        cpu68k_main_write_register(CPU68K_REG_A0 + i, get_le32(buffer + CPU68K_STATE_A0 + 4 * i));
-    cpu68k_main_write_register(CPU68K_REG_PC, get_le32(buffer + CPU68K_STATE_PC));
-    cpu68k_main_write_register(CPU68K_REG_SR, get_le16(buffer + CPU68K_STATE_SR));
-    cpu68k_main_write_register(CPU68K_REG_USP, get_le32(buffer + CPU68K_STATE_USP));
-    cpu68k_main_write_register(CPU68K_REG_SSP, get_le32(buffer + CPU68K_STATE_SSP));
-    cpu68k_main_state.cycles = get_le32(buffer + CPU68K_STATE_CYCLES);
+    StateIO io = state_reader(buffer);
+    main68k_state_fields(io);
     // The refresh stall's phase is not stored: realign it as a reset does, or the
     // deadline left by the reset above would skip the stalls for most of the frame.
     cpu68k_main_state.refresh_deadline = (cpu68k_main_state.cycles / 896 + 1) * 896;
-    cpu68k_main_state.int_level = get_le32(buffer + CPU68K_STATE_INT_LEVEL) & 0x700;
+    cpu68k_main_state.int_level &= 0x700;
     // Polling parks exist only beside a Mega CD; the abort state is the sub CPU's.
-    const uint32_t stopped = get_le32(buffer + CPU68K_STATE_STOPPED);
+    const uint32_t stopped = cpu68k_main_state.stopped;
     cpu68k_main_state.stopped = console_model == MODEL_MEGA_CD ? (stopped & ~CPU68K_ABORTED) : (stopped & (CPU68K_STOP | CPU68K_HALT));
-    return CPU68K_STATE_SIZE;
+    return io.pos;
 }
 
 int core_state_signature_ok(const uint8_t* b) {

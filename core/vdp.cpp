@@ -3,12 +3,12 @@
 
 #include <cstring>
 
-#include "byte_order.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "frame_loops.h"
 #include "machine.h"
+#include "state_io.h"
 
 VdpState vdp;
 
@@ -476,55 +476,43 @@ void vdp_reset(void) {
 
 // Save block ------------------------------------------------------------------
 
-enum : uint32_t {
-    SAVE_SPRITE_CACHE = 0,
-    SAVE_VRAM = 1024,
-    SAVE_CRAM = 66560,
-    SAVE_VSRAM = 66688,
-    SAVE_REGS = 66816,
-    SAVE_ADDR = 66848,
-    SAVE_LATCH = 66850,
-    SAVE_CODE = 66852,
-    SAVE_PENDING = 66853,
-    SAVE_STATUS = 66854,
-    SAVE_FILL_PENDING = 66856,
-    SAVE_FIFO_NEXT = 66860,
-    SAVE_FIFO = 66864,
-    SAVE_HINT_COUNTER = 66872,
-    SAVE_HIRQ = 66873,
-    SAVE_VIRQ = 66874,
-    SAVE_DMA_REMAINING = 66875,
-    SAVE_DMA_KIND = 66879,
-    SAVE_DMA_SOURCE = 66880,
-    SAVE_DEFERRED = 66882,
-};
+enum : uint32_t { SAVE_VRAM = 1024 };
+
+// The block in stored order: the memories, then the registers and the port's and the
+// DMA's fields. A load passes over the registers in the walk and replays them itself.
+static void vdp_memory_fields(StateIO& io) {
+    state_bytes(io, vdp.sprite_cache, sizeof vdp.sprite_cache);
+    state_bytes(io, vdp.vram, sizeof vdp.vram);
+    for (uint16_t& word : vdp.cram) state_le16(io, word);
+    for (uint16_t& word : vdp.vsram) state_le16(io, word);
+}
+
+static void vdp_register_fields(StateIO& io) {
+    state_saved_only(io, vdp.regs, sizeof vdp.regs);
+    state_le16(io, vdp.addr);
+    state_le16(io, vdp.command_latch);
+    state_u8(io, vdp.code);
+    state_u8(io, vdp.pending);
+    state_le16(io, vdp.status);
+    state_le32(io, vdp.dma_fill_pending);
+    state_le32(io, vdp.fifo_next);
+    for (uint16_t& word : vdp.fifo) state_le16(io, word);
+    state_u8(io, vdp.h_int_counter);
+    state_u8(io, vdp.h_irq_pending);
+    state_u8(io, vdp.v_irq_pending);
+    state_le32(io, vdp.dma_remaining);
+    state_u8(io, vdp.dma_kind);
+    state_le16(io, vdp.dma_source);
+    state_le32(io, vdp.deferred_control);
+}
 
 uint32_t vdp_state_size(void) { return VDP_SAVE_SIZE; }
 
 uint32_t vdp_save_state(uint8_t* buffer) {
-    memcpy(buffer + SAVE_SPRITE_CACHE, vdp.sprite_cache, 1024);
-    memcpy(buffer + SAVE_VRAM, vdp.vram, 65536);
-    for (int i = 0; i < 64; i++) {
-        put_le16(buffer + SAVE_CRAM + 2 * i, vdp.cram[i]);
-        put_le16(buffer + SAVE_VSRAM + 2 * i, vdp.vsram[i]);
-    }
-    memcpy(buffer + SAVE_REGS, vdp.regs, 32);
-    put_le16(buffer + SAVE_ADDR, vdp.addr);
-    put_le16(buffer + SAVE_LATCH, vdp.command_latch);
-    buffer[SAVE_CODE] = vdp.code;
-    buffer[SAVE_PENDING] = vdp.pending;
-    put_le16(buffer + SAVE_STATUS, vdp.status);
-    put_le32(buffer + SAVE_FILL_PENDING, vdp.dma_fill_pending);
-    put_le32(buffer + SAVE_FIFO_NEXT, vdp.fifo_next);
-    for (int i = 0; i < 4; i++) put_le16(buffer + SAVE_FIFO + 2 * i, vdp.fifo[i]);
-    buffer[SAVE_HINT_COUNTER] = vdp.h_int_counter;
-    buffer[SAVE_HIRQ] = vdp.h_irq_pending;
-    buffer[SAVE_VIRQ] = vdp.v_irq_pending;
-    put_le32(buffer + SAVE_DMA_REMAINING, vdp.dma_remaining);
-    buffer[SAVE_DMA_KIND] = vdp.dma_kind;
-    put_le16(buffer + SAVE_DMA_SOURCE, vdp.dma_source);
-    put_le32(buffer + SAVE_DEFERRED, (uint32_t)vdp.deferred_control);
-    return VDP_SAVE_SIZE;
+    StateIO io = state_writer(buffer);
+    vdp_memory_fields(io);
+    vdp_register_fields(io);
+    return io.pos;
 }
 
 uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
@@ -542,12 +530,8 @@ uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
     } else {
         note_changed_rows(vdp.vram, vdp.pattern_dirty, buffer + SAVE_VRAM, rows);
     }
-    memcpy(vdp.sprite_cache, buffer + SAVE_SPRITE_CACHE, 1024);
-    memcpy(vdp.vram, buffer + SAVE_VRAM, 65536);
-    for (int i = 0; i < 64; i++) {
-        vdp.cram[i] = (uint16_t)get_le16(buffer + SAVE_CRAM + 2 * i);
-        vdp.vsram[i] = (uint16_t)get_le16(buffer + SAVE_VSRAM + 2 * i);
-    }
+    StateIO io = state_reader(buffer);
+    vdp_memory_fields(io);
     // A damaged block must not raise interrupts or replay pending work while the
     // registers are replayed; these fields are restored below.
     vdp.h_irq_pending = 0;
@@ -555,7 +539,7 @@ uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
     vdp.dma_remaining = 0;
     vdp.pending = 0;
 
-    const uint8_t* saved = buffer + SAVE_REGS;
+    const uint8_t* saved = buffer + io.pos;
     if (model_is_md_family(console_model)) {
         vdp.regs[1] = (uint8_t)((vdp.regs[1] & ~VDP_R1_MODE5) | (saved[1] & VDP_R1_MODE5));
         for (uint32_t i = 0; i < 32; i++) vdp_write_register(i, saved[i], 0);
@@ -574,23 +558,20 @@ uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
         vdp_select_tms_bg();
     }
 
-    vdp.addr = (uint16_t)get_le16(buffer + SAVE_ADDR);
-    vdp.command_latch = (uint16_t)get_le16(buffer + SAVE_LATCH);
-    vdp.code = buffer[SAVE_CODE] & 0x3F;
-    vdp.pending = buffer[SAVE_PENDING] & 3;
-    vdp.status = (uint16_t)(get_le16(buffer + SAVE_STATUS) & 0xFF);
-    vdp.dma_fill_pending = get_le32(buffer + SAVE_FILL_PENDING) ? 1 : 0;
-    vdp.fifo_next = get_le32(buffer + SAVE_FIFO_NEXT) & 3;
-    for (int i = 0; i < 4; i++) vdp.fifo[i] = (uint16_t)get_le16(buffer + SAVE_FIFO + 2 * i);
-    vdp.h_int_counter = buffer[SAVE_HINT_COUNTER];
-    vdp.h_irq_pending = buffer[SAVE_HIRQ] & 0x10;
-    vdp.v_irq_pending = buffer[SAVE_VIRQ] & 0x20;
-    uint32_t remaining = get_le32(buffer + SAVE_DMA_REMAINING);
-    vdp.dma_remaining = remaining > 0x10000 ? 0x10000 : remaining;
-    vdp.dma_kind = buffer[SAVE_DMA_KIND] & 3;
-    vdp.dma_source = (uint16_t)get_le16(buffer + SAVE_DMA_SOURCE);
-    int32_t deferred = (int32_t)get_le32(buffer + SAVE_DEFERRED);
-    vdp.deferred_control = deferred < 0 ? -1 : (deferred & 0xFFFF);
+    vdp_register_fields(io);
+    vdp.code &= 0x3F;
+    vdp.pending &= 3;
+    vdp.status &= 0xFF;
+    vdp.dma_fill_pending = vdp.dma_fill_pending ? 1 : 0;
+    vdp.fifo_next &= 3;
+    vdp.h_irq_pending &= 0x10;
+    vdp.v_irq_pending &= 0x20;
+    if (vdp.dma_remaining > 0x10000) vdp.dma_remaining = 0x10000;
+    vdp.dma_kind &= 3;
+    if (vdp.deferred_control < 0)
+        vdp.deferred_control = -1;
+    else
+        vdp.deferred_control &= 0xFFFF;
     vdp.dma_end_cycle = vdp.dma_fill_pending ? 0xFFFFFFFFu : 0;
     vdp.fifo_two_slots = (vdp.code & 0x0F) < 3;
     if (model_is_md_family(console_model))

@@ -5,9 +5,9 @@
 
 #include "backup_ram.h"
 #include "bus.h"
-#include "byte_order.h"
 #include "cpu68k.h"
 #include "md_cart.h"
+#include "state_io.h"
 
 FlashChipState flash_chip;
 
@@ -206,22 +206,27 @@ uint32_t flash_read(uint32_t word_address) {
 
 uint32_t flash_state_size(void) { return FLASH_STATE_SIZE; }
 
+static void flash_state_fields(StateIO& io, FlashChipState& chip) {
+    state_le32(io, chip.last_address);
+    state_le32(io, chip.last_data);
+    state_le32(io, chip.mode);
+}
+
 uint32_t flash_save_state(uint8_t* buffer) {
-    put_le32(buffer, flash_chip.last_address);
-    put_le32(buffer + 4, flash_chip.last_data);
-    put_le32(buffer + 8, flash_chip.mode);
-    return FLASH_STATE_SIZE;
+    StateIO io = state_writer(buffer);
+    flash_state_fields(io, flash_chip);
+    return io.pos;
 }
 
 uint32_t flash_load_state(const uint8_t* buffer, uint32_t length) {
     if (!buffer || length < FLASH_STATE_SIZE)
         return 0;
-    flash_chip.last_address = get_le32(buffer);
-    flash_chip.last_data = get_le32(buffer + 4);
+    StateIO io = state_reader(buffer);
+    flash_state_fields(io, flash_chip);
     // A mode from a damaged state falls back to array reads.
-    const uint32_t mode = get_le32(buffer + 8);
-    flash_chip.mode = mode <= FLASH_SECURED_EXIT_UNLOCKED ? mode : FLASH_READ_ARRAY;
-    return FLASH_STATE_SIZE;
+    if (flash_chip.mode > FLASH_SECURED_EXIT_UNLOCKED)
+        flash_chip.mode = FLASH_READ_ARRAY;
+    return io.pos;
 }
 
 uint32_t flash_bus_read16(uint32_t address) { return flash_read(address >> 1); }

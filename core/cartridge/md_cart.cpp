@@ -19,6 +19,7 @@
 #include "megasd.h"
 #include "mp3_cart.h"
 #include "audio_mix.h"
+#include "state_io.h"
 #include "svp.h"
 
 MdCartridge md_cart;
@@ -464,24 +465,33 @@ uint32_t mdcart_hw_state_size(void) {
     return size;
 }
 
+// The bank table (the 64 KB ROM page of each bank; 0xFF battery RAM, 0xFE the boot ROM),
+// the mapper registers and the SVP's memories and registers when the cartridge has one.
+// A load applies the bank table itself, before the walk.
+static void mdcart_hw_state_fields(StateIO& io, const uint8_t* banks) {
+    state_saved_only(io, banks, 0x40);
+    state_bytes(io, md_cart.hw.regs, 4);
+    if (SvpRecord* chip = svp()) {
+        state_bytes(io, chip->program, SVP_IRAM_BYTES);
+        state_bytes(io, chip->dram, sizeof chip->dram);
+        state_bytes(io, &chip->ssp, sizeof chip->ssp);
+    }
+}
+
 uint32_t mdcart_hw_save_state(uint8_t* buffer) {
+    uint8_t banks[0x40];
     for (uint32_t bank = 0; bank < 0x40; ++bank) {
         const uint16_t* base = map()[bank].base;
         if (base == sram_base())
-            buffer[bank] = 0xFF;
+            banks[bank] = 0xFF;
         else if (base == reinterpret_cast<const uint16_t*>(boot_rom))
-            buffer[bank] = 0xFE;
+            banks[bank] = 0xFE;
         else
-            buffer[bank] = uint8_t(rom_offset_of(bank) >> 16);
+            banks[bank] = uint8_t(rom_offset_of(bank) >> 16);
     }
-    std::memcpy(buffer + 64, md_cart.hw.regs, 4);
-    uint32_t size = MDCART_BANK_BYTES;
-    if (SvpRecord* chip = svp()) {
-        std::memcpy(buffer + size, chip->program, SVP_IRAM_BYTES);
-        std::memcpy(buffer + size + SVP_IRAM_BYTES, chip->dram, sizeof chip->dram);
-        std::memcpy(buffer + size + SVP_IRAM_BYTES + sizeof chip->dram, &chip->ssp, sizeof chip->ssp);
-        size += SVP_STATE_BYTES;
-    }
+    StateIO io = state_writer(buffer);
+    mdcart_hw_state_fields(io, banks);
+    uint32_t size = io.pos;
     if (md_cart.special & CART_SPECIAL_MEGASD)
         size += megasd_save_state(buffer + size);
     if (map()[0].read8 == flash_bus_read8)
@@ -514,20 +524,15 @@ uint32_t mdcart_hw_load_state(const uint8_t* buffer, uint32_t length) {
             rom_bank(bank, 0);
         map()[bank].base = id == 0xFE ? reinterpret_cast<uint16_t*>(boot_rom) : rom_at(id * MD_BANK);
     }
-    std::memcpy(md_cart.hw.regs, buffer + 64, 4);
-    uint32_t size = MDCART_BANK_BYTES;
-    if (SvpRecord* chip = svp()) {
-        std::memcpy(chip->program, buffer + size, SVP_IRAM_BYTES);
-        std::memcpy(chip->dram, buffer + size + SVP_IRAM_BYTES, sizeof chip->dram);
-        std::memcpy(&chip->ssp, buffer + size + SVP_IRAM_BYTES + sizeof chip->dram, sizeof chip->ssp);
-        size += SVP_STATE_BYTES;
-    }
+    StateIO io = state_reader(buffer);
+    mdcart_hw_state_fields(io, buffer);
+    uint32_t size = io.pos;
     if (md_cart.special & CART_SPECIAL_MEGASD)
         size += megasd_load_state(buffer + size, length - size);
     if (map()[0].read8 == flash_bus_read8)
         size += flash_load_state(buffer + size, length - size);
-    if ((md_cart.special & CART_SPECIAL_MP3) && length - size >= MP3_CART_STATE_BYTES)
-        size += mp3_cart_load_state(buffer + size);
+    if (md_cart.special & CART_SPECIAL_MP3)
+        size += mp3_cart_load_state(buffer + size, length - size);
     return size;
 }
 

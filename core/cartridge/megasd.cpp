@@ -8,13 +8,13 @@
 #include "backup_ram.h"
 #include "bus.h"
 #include "bus_banks.h"
-#include "byte_order.h"
 #include "cd_hw/cd_drive.h"
 #include "cd_hw/disc_image.h"
 #include "cd_hw/megacd_hw.h"
 #include "cd_hw/megacd_pcm.h"
 #include "machine.h"
 #include "md_cart.h"
+#include "state_io.h"
 
 MegaSdState megasd_state;
 
@@ -479,25 +479,26 @@ uint32_t megasd_state_size(void) {
     return MEGASD_BLOCK_BYTES + (on_mega_cd() ? 0 : CDD_STATE_SIZE + PCM_STATE_SIZE + 1);
 }
 
+static void megasd_state_fields(StateIO& io, MegaSdState& s) {
+    uint8_t* bytes[8] = {&s.enhanced,   &s.bank0_page, &s.mode,       &s.write_enable,
+                         &s.overlay_on, &s.loop_mode,  &s.loop_track, &s.end_track};
+    for (uint8_t* byte : bytes)
+        state_u8(io, *byte);
+    state_le16(io, s.status);
+    state_le16(io, s.fade_volume);
+    state_le32(io, s.fade_length);
+    state_le32(io, s.fade_left);
+    state_le32(io, s.track_left);
+    state_le32(io, s.loop_start);
+    state_le32(io, s.end_sector);
+    state_bytes(io, s.overlay, sizeof s.overlay);
+}
+
+// Without a Mega CD the cartridge's own drive, PCM chip and drive control byte follow.
 uint32_t megasd_save_state(uint8_t* b) {
-    const MegaSdState& s = sd();
-    b[0] = s.enhanced;
-    b[1] = s.bank0_page;
-    b[2] = s.mode;
-    b[3] = s.write_enable;
-    b[4] = s.overlay_on;
-    b[5] = s.loop_mode;
-    b[6] = s.loop_track;
-    b[7] = s.end_track;
-    put_le16(b + 8, s.status);
-    put_le16(b + 10, s.fade_volume);
-    put_le32(b + 12, s.fade_length);
-    put_le32(b + 16, (uint32_t)s.fade_left);
-    put_le32(b + 20, (uint32_t)s.track_left);
-    put_le32(b + 24, (uint32_t)s.loop_start);
-    put_le32(b + 28, (uint32_t)s.end_sector);
-    std::memcpy(b + 32, s.overlay, sizeof s.overlay);
-    uint32_t n = MEGASD_BLOCK_BYTES;
+    StateIO io = state_writer(b);
+    megasd_state_fields(io, sd());
+    uint32_t n = io.pos;
     if (!on_mega_cd()) {
         n += cd_drive_save_state(b + n);
         n += megacd_pcm_save_state(b + n);
@@ -507,33 +508,23 @@ uint32_t megasd_save_state(uint8_t* b) {
 }
 
 bool megasd_state_fits(const uint8_t* b, uint32_t length) {
-    return b && length >= megasd_state_size() && (on_mega_cd() || cd_drive_state_fits(b + MEGASD_BLOCK_BYTES));
+    return b && length >= megasd_state_size() && (on_mega_cd() || cd_drive_state_fits(b + MEGASD_BLOCK_BYTES, length - MEGASD_BLOCK_BYTES, false));
 }
 
 uint32_t megasd_load_state(const uint8_t* b, uint32_t length) {
     if (!megasd_state_fits(b, length))
         return 0;
     MegaSdState& s = sd();
-    s.enhanced = b[0] ? 1 : 0;
+    StateIO io = state_reader(b);
+    megasd_state_fields(io, s);
+    s.enhanced = s.enhanced ? 1 : 0;
     s.bank0_page = 0;
-    s.mode = b[2];
-    s.write_enable = b[3] & WRITE_ENABLE;
-    s.overlay_on = b[4] ? 1 : 0;
-    s.loop_mode = b[5];
-    s.loop_track = b[6];
-    s.end_track = b[7];
-    s.status = get_le16(b + 8);
-    s.fade_volume = get_le16(b + 10);
-    s.fade_length = get_le32(b + 12);
-    s.fade_left = (int32_t)get_le32(b + 16);
-    s.track_left = (int32_t)get_le32(b + 20);
-    s.loop_start = (int32_t)get_le32(b + 24);
-    s.end_sector = (int32_t)get_le32(b + 28);
-    std::memcpy(s.overlay, b + 32, sizeof s.overlay);
-    uint32_t n = MEGASD_BLOCK_BYTES;
+    s.write_enable &= WRITE_ENABLE;
+    s.overlay_on = s.overlay_on ? 1 : 0;
+    uint32_t n = io.pos;
     if (!on_mega_cd()) {
-        n += cd_drive_load_state(b + n, false);
-        n += megacd_pcm_load_state(b + n);
+        n += cd_drive_load_state(b + n, length - n, false);
+        n += megacd_pcm_load_state(b + n, length - n);
         mcd_set_reg_high(MCD_REG_CDD_CONTROL, b[n++]);
     }
     const uint8_t last = (uint8_t)(track_count() > 0 ? track_count() - 1 : 0);

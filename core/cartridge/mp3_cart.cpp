@@ -11,6 +11,7 @@
 #include "mp3_decoder.h"
 #include "rom_loader.h"
 #include "sound_chips/bandbuf.h"
+#include "state_io.h"
 
 Mp3CartState mp3_cart_state;
 
@@ -110,12 +111,20 @@ void execute_packet(void) {
     }
 }
 
-void put_le16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
+// The block ends in the open track's stream position.
+void mp3_cart_state_fields(StateIO& io, Mp3CartState& s, uint64_t& at) {
+    state_u8(io, s.bit_pos);
+    state_u8(io, s.byte_count);
+    state_bytes(io, s.packet, sizeof s.packet);
+    state_u8(io, s.playing);
+    state_u8(io, s.loop);
+    state_u8(io, s.volume);
+    state_u8(io, s.output_on);
+    state_le16(io, s.track);
+    state_le16(io, s.last_left);
+    state_le16(io, s.last_right);
+    state_le64(io, at);
 }
-
-uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -259,39 +268,25 @@ void mp3_cart_update(int samples) {
 }
 
 uint32_t mp3_cart_save_state(uint8_t* out) {
-    const Mp3CartState& s = mp3_cart_state;
-    out[0] = s.bit_pos;
-    out[1] = s.byte_count;
-    std::memcpy(out + 2, s.packet, 10);
-    out[12] = s.playing;
-    out[13] = s.loop;
-    out[14] = s.volume;
-    out[15] = s.output_on;
-    put_le16(out + 16, s.track);
-    put_le16(out + 18, uint16_t(s.last_left));
-    put_le16(out + 20, uint16_t(s.last_right));
-    const uint64_t at = decoder ? mp3_stream_tell(decoder) : 0;
-    for (int i = 0; i < 8; ++i)
-        out[22 + i] = uint8_t(at >> (8 * i));
-    return MP3_CART_STATE_BYTES;
+    uint64_t at = decoder ? mp3_stream_tell(decoder) : 0;
+    StateIO io = state_writer(out);
+    mp3_cart_state_fields(io, mp3_cart_state, at);
+    return io.pos;
 }
 
-uint32_t mp3_cart_load_state(const uint8_t* in) {
+uint32_t mp3_cart_load_state(const uint8_t* in, uint32_t length) {
+    if (!in || length < MP3_CART_STATE_BYTES)
+        return 0;
     close_track();
     Mp3CartState& s = mp3_cart_state;
-    s.bit_pos = in[0] <= 9 ? in[0] : 0;
-    s.byte_count = in[1] <= 9 ? in[1] : 0;
-    std::memcpy(s.packet, in + 2, 10);
-    s.playing = in[12];
-    s.loop = in[13];
-    s.volume = in[14];
-    s.output_on = in[15];
-    s.last_left = int16_t(get_le16(in + 18));
-    s.last_right = int16_t(get_le16(in + 20));
     uint64_t at = 0;
-    for (int i = 0; i < 8; ++i)
-        at |= uint64_t(in[22 + i]) << (8 * i);
-    const uint16_t t = get_le16(in + 16);
+    StateIO io = state_reader(in);
+    mp3_cart_state_fields(io, s, at);
+    if (s.bit_pos > 9)
+        s.bit_pos = 0;
+    if (s.byte_count > 9)
+        s.byte_count = 0;
+    const uint16_t t = s.track;
     s.track = 0;
     const uint8_t playing = s.playing;
     s.playing = 0;
@@ -300,7 +295,7 @@ uint32_t mp3_cart_load_state(const uint8_t* in) {
         // A paused track stays paused.
         s.playing = playing ? 1 : 0;
     }
-    return MP3_CART_STATE_BYTES;
+    return io.pos;
 }
 
 bool mp3_cart_create_buffer(void) {

@@ -29,7 +29,8 @@ void mp3_cart_set_rate(int rate);
 void mp3_cart_reset(void);
 void mp3_cart_update(int samples);
 uint32_t mp3_cart_save_state(uint8_t* out);
-uint32_t mp3_cart_load_state(const uint8_t* in);
+// Returns MP3_CART_STATE_BYTES, or 0 with nothing changed when length is short of it.
+uint32_t mp3_cart_load_state(const uint8_t* in, uint32_t length);
 // Creates the add-on buffer (a tenth of a second at the output rate) when it is missing,
 // clears it and sets its rates; false when it could not be made.
 bool mp3_cart_create_buffer(void);

@@ -13,6 +13,7 @@
 #include "machine.h"
 #include "md_cart.h"
 #include "rom_loader.h"
+#include "state_io.h"
 #include "z80.h"
 
 EightBitRomHw eightbit_cart_hw;
@@ -810,27 +811,36 @@ uint32_t eightbit_cart_state_size(void)
     return 4 + extra_ram_size();
 }
 
+// The mapper registers of the ROM the bus shows (the BIOS while port $3E selects it),
+// then the cartridge's extra RAM.
+static EightBitRomHw& shown_rom_hw(void)
+{
+    return (io_registers[0x0E] & 0x40) ? eightbit_bios_hw : eightbit_cart_hw;
+}
+
+static void eightbit_cart_state_fields(StateIO& io)
+{
+    state_bytes(io, shown_rom_hw().regs, 4);
+    state_bytes(io, work_ram + 0x2000, extra_ram_size());
+}
+
 uint32_t eightbit_cart_save_state(uint8_t* out)
 {
-    const EightBitRomHw* hw = (io_registers[0x0E] & 0x40) ? &eightbit_bios_hw : &eightbit_cart_hw;
-    memcpy(out, hw->regs, 4);
-    const uint32_t extra = extra_ram_size();
-    memcpy(out + 4, work_ram + 0x2000, extra);
-    return 4 + extra;
+    StateIO io = state_writer(out);
+    eightbit_cart_state_fields(io);
+    return io.pos;
 }
 
 uint32_t eightbit_cart_load_state(const uint8_t* in, uint32_t length)
 {
     if (!in || length < eightbit_cart_state_size())
         return 0;
-    if (io_registers[0x0E] & 0x40) {
-        memcpy(eightbit_bios_hw.regs, in, 4);
+    StateIO io = state_reader(in);
+    eightbit_cart_state_fields(io);
+    // The ROM the bus does not show starts over with its power-on registers.
+    if (io_registers[0x0E] & 0x40)
         reset_cart_regs();
-    } else {
-        memcpy(eightbit_cart_hw.regs, in, 4);
+    else
         set_bios_regs();
-    }
-    const uint32_t extra = extra_ram_size();
-    memcpy(work_ram + 0x2000, in + 4, extra);
-    return 4 + extra;
+    return io.pos;
 }

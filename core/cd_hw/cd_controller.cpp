@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_order.h"
 #include "cd_drive.h"
 #include "megacd_hw.h"
 #include "megacd_pcm.h"
 #include "megacd_sched.h"
+#include "state_io.h"
 
 namespace {
 
@@ -399,43 +399,42 @@ uint8_t writer_code(const CdcState& c) {
 
 }  // namespace
 
-uint32_t cdc_save_state(uint8_t* b) {
-    const CdcState& c = cdc();
-    b[0] = c.ifstat;
-    b[1] = c.ifctrl;
-    put_le16(b + 2, c.dbc);
-    put_le16(b + 4, c.dac);
-    put_le16(b + 6, c.pt);
-    put_le16(b + 8, c.wa);
-    b[10] = c.ctrl0;
-    b[11] = c.ctrl1;
-    std::memcpy(b + 12, c.head, 8);
-    std::memcpy(b + 20, c.stat, 4);
-    put_le32(b + 24, (uint32_t)c.cycles);
-    put_le32(b + 28, (uint32_t)c.deci_end);
-    std::memcpy(b + 32, c.ram, sizeof c.ram);
-    b[32 + sizeof c.ram] = writer_code(c);
-    return CDC_STATE_SIZE;
+// The block ends in a code for the DMA writer: 0-5 the running writer, 6 and 7 a
+// suspended one (see writer_code).
+static void cdc_state_fields(StateIO& io, CdcState& c, uint8_t& code) {
+    state_u8(io, c.ifstat);
+    state_u8(io, c.ifctrl);
+    state_le16(io, c.dbc);
+    state_le16(io, c.dac);
+    state_le16(io, c.pt);
+    state_le16(io, c.wa);
+    state_u8(io, c.ctrl0);
+    state_u8(io, c.ctrl1);
+    state_bytes(io, c.head, 8);
+    state_bytes(io, c.stat, 4);
+    state_le32(io, c.cycles);
+    state_le32(io, c.deci_end);
+    state_bytes(io, c.ram, sizeof c.ram);
+    state_u8(io, code);
 }
 
-uint32_t cdc_load_state(const uint8_t* b) {
+uint32_t cdc_save_state(uint8_t* b) {
     CdcState& c = cdc();
-    c.ifstat = b[0];
-    c.ifctrl = b[1];
-    c.dbc = get_le16(b + 2);
-    c.dac = get_le16(b + 4);
-    c.pt = get_le16(b + 6);
-    c.wa = get_le16(b + 8);
-    c.ctrl0 = b[10];
-    c.ctrl1 = b[11];
-    std::memcpy(c.head, b + 12, 8);
-    std::memcpy(c.stat, b + 20, 4);
-    c.cycles = (int32_t)get_le32(b + 24);
-    c.deci_end = (int32_t)get_le32(b + 28);
-    std::memcpy(c.ram, b + 32, sizeof c.ram);
-    const uint8_t code = b[32 + sizeof c.ram];
+    uint8_t code = writer_code(c);
+    StateIO io = state_writer(b);
+    cdc_state_fields(io, c, code);
+    return io.pos;
+}
+
+uint32_t cdc_load_state(const uint8_t* b, uint32_t length) {
+    if (!b || length < CDC_STATE_SIZE)
+        return 0;
+    CdcState& c = cdc();
+    uint8_t code = 0;
+    StateIO io = state_reader(b);
+    cdc_state_fields(io, c, code);
     c.dma_writer = code < 6 ? kWriters[code] : nullptr;
     c.dma_suspended = code == 6 ? cd_controller_dma_prg_ram : code == 7 ? cd_controller_dma_word_ram_2m : nullptr;
     c.irq = (uint8_t)(~c.ifstat & c.ifctrl & 0x60);
-    return CDC_STATE_SIZE;
+    return io.pos;
 }

@@ -69,6 +69,8 @@ void cdc_dma_pcm(uint32_t n);
 
 enum : uint32_t { CDC_STATE_SIZE = 18769 };
 
-// The controller's block; the DMA writer is stored as a code. Loading takes any bytes.
+// The controller's block; the DMA writer is stored as a code. Loading takes any bytes
+// of a whole block: it returns CDC_STATE_SIZE, or 0 with nothing changed when length
+// is short of it.
 uint32_t cdc_save_state(uint8_t* buffer);
-uint32_t cdc_load_state(const uint8_t* buffer);
+uint32_t cdc_load_state(const uint8_t* buffer, uint32_t length);

@@ -8,7 +8,6 @@
 
 #include "audio_mix.h"
 #include "bandbuf.h"
-#include "byte_order.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/megasd.h"
 #include "cd_controller.h"
@@ -16,6 +15,7 @@
 #include "disc_image.h"
 #include "host.h"
 #include "megacd_hw.h"
+#include "state_io.h"
 
 namespace {
 
@@ -454,53 +454,61 @@ void cd_drive_update_audio(int samples) {
         cd_drive_read_audio(n);
 }
 
-uint32_t cd_drive_save_state(uint8_t* b) {
-    const CdDriveState& d = drive();
-    put_le32(b, (uint32_t)d.cycles);
-    put_le32(b + 4, (uint32_t)d.latency);
-    put_le32(b + 8, (uint32_t)d.index);
-    put_le32(b + 12, (uint32_t)d.lba);
-    put_le32(b + 16, (uint32_t)d.scan_offset);
-    put_le16(b + 20, d.volume);
-    put_le16(b + 22, d.fader);
-    b[24] = (uint8_t)(d.pending << 4 | (d.status & 0xF));
-    put_le32(b + 25, in_disc(d.index) ? (uint32_t)disc_image_audio_position(d.index) : 0);
-    put_le16(b + 29, (uint16_t)d.last_sample[0]);
-    put_le16(b + 31, (uint16_t)d.last_sample[1]);
-    return CDD_STATE_SIZE;
+// The status byte holds the pending status above the status; the old form ends
+// before the audio position.
+static void cd_drive_state_fields(StateIO& io, CdDriveState& d, uint8_t& status, uint32_t& audio_at, bool old) {
+    state_le32(io, d.cycles);
+    state_le32(io, d.latency);
+    state_le32(io, d.index);
+    state_le32(io, d.lba);
+    state_le32(io, d.scan_offset);
+    state_le16(io, d.volume);
+    state_le16(io, d.fader);
+    state_u8(io, status);
+    if (old)
+        return;
+    state_le32(io, audio_at);
+    state_le16(io, d.last_sample[0]);
+    state_le16(io, d.last_sample[1]);
 }
 
-bool cd_drive_state_fits(const uint8_t* b) {
+uint32_t cd_drive_save_state(uint8_t* b) {
+    CdDriveState& d = drive();
+    uint8_t status = (uint8_t)(d.pending << 4 | (d.status & 0xF));
+    uint32_t audio_at = in_disc(d.index) ? (uint32_t)disc_image_audio_position(d.index) : 0;
+    StateIO io = state_writer(b);
+    cd_drive_state_fields(io, d, status, audio_at, false);
+    return io.pos;
+}
+
+bool cd_drive_state_fits(const uint8_t* b, uint32_t length, bool old) {
+    if (!b || length < (old ? CDD_STATE_SIZE_OLD : CDD_STATE_SIZE))
+        return false;
     const int32_t index = (int32_t)get_le32(b + 8);
     const int32_t lba = (int32_t)get_le32(b + 12);
     return index >= 0 && index <= track_count() && lba >= -150 && lba <= lead_out();
 }
 
-uint32_t cd_drive_load_state(const uint8_t* b, bool old) {
-    if (!cd_drive_state_fits(b))
+uint32_t cd_drive_load_state(const uint8_t* b, uint32_t length, bool old) {
+    if (!cd_drive_state_fits(b, length, old))
         return 0;
     CdDriveState& d = drive();
-    d.cycles = (int32_t)get_le32(b);
-    d.latency = (int32_t)get_le32(b + 4);
-    d.index = (int32_t)get_le32(b + 8);
-    d.lba = (int32_t)get_le32(b + 12);
-    d.scan_offset = (int32_t)get_le32(b + 16);
-    d.volume = (uint16_t)(get_le16(b + 20) & 0x7FF);
-    d.fader = (uint16_t)(get_le16(b + 22) & 0x7FF);
-    d.pending = b[24] >> 4;
-    d.status = b[24] & 0xF;
-    if (old) {
+    uint8_t status = 0;
+    uint32_t audio_at = 0;
+    StateIO io = state_reader(b);
+    cd_drive_state_fields(io, d, status, audio_at, old);
+    d.volume &= 0x7FF;
+    d.fader &= 0x7FF;
+    d.pending = status >> 4;
+    d.status = status & 0xF;
+    if (old)
         d.last_sample[0] = d.last_sample[1] = 0;
-    } else {
-        d.last_sample[0] = (int16_t)get_le16(b + 29);
-        d.last_sample[1] = (int16_t)get_le16(b + 31);
-    }
     if (in_disc(d.index) && track(d.index).type == DISC_TRACK_AUDIO) {
         if (old)
             cd_drive_seek_audio(d.index, d.lba > track(d.index).start ? d.lba : track(d.index).start);
         else
-            disc_image_set_audio_position(d.index, (int32_t)get_le32(b + 25));
+            disc_image_set_audio_position(d.index, (int32_t)audio_at);
     }
     disc_image_seek_subcode(d.lba < 0 ? 0 : d.lba);
-    return old ? CDD_STATE_SIZE_OLD : CDD_STATE_SIZE;
+    return io.pos;
 }

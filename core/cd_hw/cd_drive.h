@@ -59,8 +59,9 @@ enum : uint32_t {
 };
 
 uint32_t cd_drive_save_state(uint8_t* buffer);
-// True when the block's track and frame lie on the loaded disc.
-bool cd_drive_state_fits(const uint8_t* buffer);
+// True when the block is whole (old: the shorter form) and its track and frame lie
+// on the loaded disc.
+bool cd_drive_state_fits(const uint8_t* buffer, uint32_t length, bool old);
 // Loads a block that fits (old: the shorter form, its audio found from the frame);
 // returns its size, or 0 with nothing changed when it does not fit.
-uint32_t cd_drive_load_state(const uint8_t* buffer, bool old);
+uint32_t cd_drive_load_state(const uint8_t* buffer, uint32_t length, bool old);

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_order.h"
 #include "megacd_hw.h"
 #include "megacd_regs.h"
 #include "megacd_sched.h"
+#include "state_io.h"
 
 namespace {
 
@@ -243,36 +243,44 @@ void gfx_register_write(uint32_t word, uint32_t data) {
         gfx_start(data & 0xFFFF, mcd_sub_time());
 }
 
-uint32_t gfx_save_state(uint8_t* b) {
-    const GraphicsAsicState& g = megacd_hw.gfx;
-    put_le32(b, (uint32_t)g.cycles);
-    put_le32(b + 4, (uint32_t)g.line_cost);
-    put_le32(b + 8, g.dot_mask);
-    b[12] = g.stamp_shift;
-    b[13] = g.map_shift;
-    put_le16(b + 14, g.column_step);
-    put_le32(b + 16, g.line_start);
-    put_le32(b + 20, g.trace_pos);
-    put_le32(b + 24, g.map);
-    return GFX_STATE_SIZE;
+static void gfx_state_fields(StateIO& io, GraphicsAsicState& g) {
+    state_le32(io, g.cycles);
+    state_le32(io, g.line_cost);
+    state_le32(io, g.dot_mask);
+    state_u8(io, g.stamp_shift);
+    state_u8(io, g.map_shift);
+    state_le16(io, g.column_step);
+    state_le32(io, g.line_start);
+    state_le32(io, g.trace_pos);
+    state_le32(io, g.map);
 }
 
-uint32_t gfx_load_state(const uint8_t* b) {
+uint32_t gfx_save_state(uint8_t* b) {
+    StateIO io = state_writer(b);
+    gfx_state_fields(io, megacd_hw.gfx);
+    return io.pos;
+}
+
+uint32_t gfx_load_state(const uint8_t* b, uint32_t length) {
+    if (!b || length < GFX_STATE_SIZE)
+        return 0;
     GraphicsAsicState& g = megacd_hw.gfx;
-    g.cycles = (int32_t)get_le32(b);
-    g.line_cost = std::clamp((int32_t)get_le32(b + 4), kMinLineCost, kMaxLineCost);
+    StateIO io = state_reader(b);
+    gfx_state_fields(io, g);
+    g.line_cost = std::clamp(g.line_cost, kMinLineCost, kMaxLineCost);
     // Only the values gfx_start sets: the two map sizes, the two stamp sizes and their
     // map row lengths.
-    g.dot_mask = get_le32(b + 8) == 0x7FFFFF ? 0x7FFFFFu : 0x7FFFFu;
-    g.stamp_shift = b[12] == 16 ? 16 : 15;
+    g.dot_mask = g.dot_mask == 0x7FFFFF ? 0x7FFFFFu : 0x7FFFFu;
+    g.stamp_shift = g.stamp_shift == 16 ? 16 : 15;
     const bool big = g.dot_mask == 0x7FFFFF;
     g.map_shift = (uint8_t)(big ? (g.stamp_shift == 16 ? 7 : 8) : (g.stamp_shift == 16 ? 3 : 4));
-    g.column_step = (uint16_t)(((get_le16(b + 14) / 64) & 0x1F) * 64 + 57);
-    g.line_start = get_le32(b + 16) & (GFX_PIXELS - 1);
-    g.trace_pos = get_le32(b + 20) & 0x3FFF8;
-    g.map = get_le32(b + 24) & 0x3FFFF & map_alignment_mask(g.map_shift);
-    return GFX_STATE_SIZE;
+    g.column_step = (uint16_t)(((g.column_step / 64) & 0x1F) * 64 + 57);
+    g.line_start &= GFX_PIXELS - 1;
+    g.trace_pos &= 0x3FFF8;
+    g.map &= 0x3FFFF & map_alignment_mask(g.map_shift);
+    return io.pos;
 }
+
 
 uint32_t gfx_dot_image_read8(uint32_t address) {
     const uint8_t b = dot_byte(address);

@@ -45,8 +45,9 @@ void gfx_update(int32_t time);
 void gfx_register_write(uint32_t word, uint32_t data);
 
 uint32_t gfx_save_state(uint8_t* buffer);
-// The fields are brought into the range gfx_start can set.
-uint32_t gfx_load_state(const uint8_t* buffer);
+// The fields are brought into the range gfx_start can set. Returns GFX_STATE_SIZE, or 0
+// with nothing changed when length is short of it.
+uint32_t gfx_load_state(const uint8_t* buffer, uint32_t length);
 
 // Result of a pixel byte write by priority mode: old byte, new byte.
 uint8_t gfx_priority(uint32_t mode, uint32_t old_byte, uint32_t new_byte);

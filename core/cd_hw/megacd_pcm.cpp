@@ -6,9 +6,9 @@
 
 #include "audio_mix.h"
 #include "bandbuf.h"
-#include "byte_order.h"
 #include "config.h"
 #include "host.h"
+#include "state_io.h"
 
 PcmState megacd_pcm;
 
@@ -146,47 +146,41 @@ uint32_t megacd_pcm_read(uint32_t index, int32_t time) {
 
 uint8_t* megacd_pcm_wave_window(void) { return megacd_pcm.wave + megacd_pcm.bank; }
 
-uint32_t megacd_pcm_save_state(uint8_t* b) {
-    const PcmState& s = megacd_pcm;
-    for (uint32_t c = 0; c < 8; c++) {
-        const PcmChannel& ch = s.channels[c];
-        uint8_t* p = b + 16 * c;
-        put_le32(p, ch.addr);
-        put_le32(p + 4, ch.start);
-        put_le16(p + 8, ch.loop);
-        put_le16(p + 10, ch.step);
-        p[12] = ch.env;
-        p[13] = ch.pan;
-        p[14] = p[15] = 0;
+// The bank is stored as its 4 KB page.
+static void pcm_state_fields(StateIO& io, PcmState& s, uint8_t& bank_page) {
+    for (PcmChannel& ch : s.channels) {
+        state_le32(io, ch.addr);
+        state_le32(io, ch.start);
+        state_le16(io, ch.loop);
+        state_le16(io, ch.step);
+        state_u8(io, ch.env);
+        state_u8(io, ch.pan);
+        state_zeros(io, 2);
     }
-    put_le16(b + 128, (uint16_t)s.out[0]);
-    put_le16(b + 130, (uint16_t)s.out[1]);
-    b[132] = (uint8_t)(s.bank >> 12);
-    b[133] = s.enabled;
-    b[134] = s.status;
-    b[135] = s.channel;
-    std::memcpy(b + 136, s.wave, sizeof s.wave);
-    return PCM_STATE_SIZE;
+    state_le16(io, s.out[0]);
+    state_le16(io, s.out[1]);
+    state_u8(io, bank_page);
+    state_u8(io, s.enabled);
+    state_u8(io, s.status);
+    state_u8(io, s.channel);
+    state_bytes(io, s.wave, sizeof s.wave);
 }
 
-uint32_t megacd_pcm_load_state(const uint8_t* b) {
+uint32_t megacd_pcm_save_state(uint8_t* b) {
+    uint8_t bank_page = (uint8_t)(megacd_pcm.bank >> 12);
+    StateIO io = state_writer(b);
+    pcm_state_fields(io, megacd_pcm, bank_page);
+    return io.pos;
+}
+
+uint32_t megacd_pcm_load_state(const uint8_t* b, uint32_t length) {
+    if (!b || length < PCM_STATE_SIZE)
+        return 0;
     PcmState& s = megacd_pcm;
-    for (uint32_t c = 0; c < 8; c++) {
-        PcmChannel& ch = s.channels[c];
-        const uint8_t* p = b + 16 * c;
-        ch.addr = get_le32(p);
-        ch.start = get_le32(p + 4);
-        ch.loop = get_le16(p + 8);
-        ch.step = get_le16(p + 10);
-        ch.env = p[12];
-        ch.pan = p[13];
-    }
-    s.out[0] = (int16_t)get_le16(b + 128);
-    s.out[1] = (int16_t)get_le16(b + 130);
-    s.bank = ((uint32_t)b[132] * 0x1000) & 0xF000;
-    s.enabled = b[133];
-    s.status = b[134];
-    s.channel = b[135] & 7;
-    std::memcpy(s.wave, b + 136, sizeof s.wave);
-    return PCM_STATE_SIZE;
+    uint8_t bank_page = 0;
+    StateIO io = state_reader(b);
+    pcm_state_fields(io, s, bank_page);
+    s.bank = ((uint32_t)bank_page * 0x1000) & 0xF000;
+    s.channel &= 7;
+    return io.pos;
 }

@@ -46,5 +46,6 @@ void megacd_pcm_write(uint32_t index, uint32_t data, int32_t time);
 uint8_t* megacd_pcm_wave_window(void);
 
 uint32_t megacd_pcm_save_state(uint8_t* buffer);
-// Fields that index wave RAM are brought into range.
-uint32_t megacd_pcm_load_state(const uint8_t* buffer);
+// Fields that index wave RAM are brought into range. Returns PCM_STATE_SIZE, or 0 with
+// nothing changed when length is short of it.
+uint32_t megacd_pcm_load_state(const uint8_t* buffer, uint32_t length);

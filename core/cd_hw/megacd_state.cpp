@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "byte_order.h"
 #include "cartridge/md_cart.h"
 #include "cd_controller.h"
 #include "cd_drive.h"
@@ -16,6 +15,7 @@
 #include "megacd_maps.h"
 #include "megacd_pcm.h"
 #include "megacd_regs.h"
+#include "state_io.h"
 
 namespace {
 
@@ -60,30 +60,27 @@ uint16_t* hint_word(void) {
     return vectors ? &vectors[0x72 >> 1] : nullptr;
 }
 
-void save_poll(uint8_t* b, const Cpu68kPoll& p) {
-    put_le32(b, p.pc);
-    put_le32(b + 4, p.cycle);
-    put_le32(b + 8, p.detected);
-}
-Cpu68kPoll load_poll(const uint8_t* b) {
-    Cpu68kPoll p{};
-    p.pc = get_le32(b);
-    p.cycle = get_le32(b + 4);
-    p.detected = get_le32(b + 8);
-    return p;
+void poll_fields(StateIO& io, Cpu68kPoll& p) {
+    state_le32(io, p.pc);
+    state_le32(io, p.cycle);
+    state_le32(io, p.detected);
 }
 
 // Memories in the stored order: the file's 16-bit words low byte first are the host's
 // words as they lie on this little-endian host.
-void put_words(uint8_t* out, const uint8_t* memory, uint32_t size) {
-    const uint16_t* w = reinterpret_cast<const uint16_t*>(memory);
-    for (uint32_t i = 0; i < size / 2; i++)
-        put_le16(out + 2 * i, w[i]);
-}
-void get_words(uint8_t* memory, const uint8_t* in, uint32_t size) {
+void memory_words(StateIO& io, uint8_t* memory, uint32_t size) {
     uint16_t* w = reinterpret_cast<uint16_t*>(memory);
     for (uint32_t i = 0; i < size / 2; i++)
-        w[i] = get_le16(in + 2 * i);
+        state_le16(io, w[i]);
+}
+
+// A part's own block, saved and loaded by the part.
+void part_block(StateIO& io, uint32_t size, uint32_t (*save)(uint8_t*), uint32_t (*load)(const uint8_t*, uint32_t)) {
+    if (state_loading(io))
+        load(io.in + io.pos, size);
+    else
+        save(io.out + io.pos);
+    io.pos += size;
 }
 
 bool mode_1m(void) { return (mcd_reg_low(MCD_REG_MEMORY) & MCD_MODE_1M) != 0; }
@@ -115,103 +112,107 @@ uint32_t megacd_stream_state_size(const uint8_t* signature) {
     return megacd_state_size() - (old_form(signature) ? OLD_FORM_SHIFT : 0);
 }
 
-uint32_t megacd_save_state(uint8_t* b) {
-    const MegaCdHardware& hw = megacd_hw;
-    for (uint32_t i = 0; i < 256; i++)
-        put_le16(b + AT_REGS + 2 * i, hw.regs[i]);
-    put_le32(b + AT_CYCLES, (uint32_t)hw.cycles);
-    put_le32(b + AT_STOPWATCH, (uint32_t)hw.stopwatch_base);
-    put_le32(b + AT_TIMER, (uint32_t)hw.timer_count);
-    b[AT_IRQ] = hw.irq_pending;
-    b[AT_DMNA] = hw.dmna_request;
-    gfx_save_state(b + AT_GFX);
-    cdc_save_state(b + AT_CDC);
-    cd_drive_save_state(b + AT_DRIVE);
-    megacd_pcm_save_state(b + AT_PCM);
-    put_words(b + AT_PRG, hw.prg_ram, MEGACD_PRG_RAM_SIZE);
-    if (mode_1m()) {
-        put_words(b + AT_WORD, hw.word_ram_1m[0], MEGACD_WORD_RAM_1M_SIZE);
-        put_words(b + AT_WORD + MEGACD_WORD_RAM_1M_SIZE, hw.word_ram_1m[1], MEGACD_WORD_RAM_1M_SIZE);
-    } else {
-        put_words(b + AT_WORD, hw.word_ram_2m, MEGACD_WORD_RAM_SIZE);
-    }
-    save_poll(b + AT_MAIN_POLL, cpu68k_main_state.poll);
-    save_poll(b + AT_SUB_POLL, cpu68k_sub_state.poll);
-    const uint16_t* hint = hint_word();
-    put_le16(b + AT_HINT, hint ? *hint : 0xFFFF);
+namespace {
+
+// The sub CPU's value the block holds. The undo copy of an instruction waiting for word
+// RAM is not in the block: the instruction is stored undone, to run again after a load.
+uint32_t sub_stored_register(int reg, uint32_t sr) {
     const Cpu68kState& sub = cpu68k_sub_state;
-    for (int i = 0; i < 16; i++)
-        put_le32(b + AT_SUB_REGS + 4 * i, cpu68k_sub_read_register(CPU68K_REG_D0 + i));
-    put_le32(b + AT_SUB_REGS + 64, cpu68k_sub_read_register(CPU68K_REG_PC));
-    const uint32_t sr = cpu68k_sub_read_register(CPU68K_REG_SR);
-    put_le16(b + AT_SUB_SR, sr);
-    put_le32(b + AT_SUB_USP, cpu68k_sub_read_register(CPU68K_REG_USP));
-    put_le32(b + AT_SUB_SSP, cpu68k_sub_read_register(CPU68K_REG_SSP));
-    put_le32(b + AT_SUB_CYCLES, sub.cycles);
-    put_le32(b + AT_SUB_LEVEL, sub.int_level);
-    put_le32(b + AT_SUB_STOP, sub.stopped);
     if (sub.stopped & CPU68K_ABORTED) {
-        // The undo copy of an instruction waiting for word RAM is not in the block: it is
-        // stored undone, to run again after a load.
-        for (int i = 0; i < 8; i++) {
-            put_le32(b + AT_SUB_REGS + 4 * i, sub.saved_d[i]);
-            put_le32(b + AT_SUB_REGS + 32 + 4 * i, sub.saved_a[i]);
-        }
-        put_le32(b + AT_SUB_REGS + 64, sub.prev_pc);
-        put_le32(b + ((sr & 0x2000) ? AT_SUB_SSP : AT_SUB_USP), sub.saved_a[7]);
-        put_le32(b + AT_SUB_STOP, sub.stopped & ~CPU68K_ABORTED);
+        if (reg >= CPU68K_REG_D0 && reg <= CPU68K_REG_D7)
+            return sub.saved_d[reg - CPU68K_REG_D0];
+        if (reg >= CPU68K_REG_A0 && reg <= CPU68K_REG_A7)
+            return sub.saved_a[reg - CPU68K_REG_A0];
+        if (reg == CPU68K_REG_PC)
+            return sub.prev_pc;
+        if (reg == ((sr & 0x2000) ? CPU68K_REG_SSP : CPU68K_REG_USP))
+            return sub.saved_a[7];
     }
-    uint32_t n = BLOCK_SIZE;
-    if (hw.cd_area_bank)
+    return cpu68k_sub_read_register(reg);
+}
+
+// A sub CPU register goes through the CPU's own access; the status register comes
+// before the stack pointers, as its S bit decides which of them is A7.
+void sub_register(StateIO& io, int reg, bool word, uint32_t sr) {
+    state_register(io, reg, word, state_loading(io) ? 0 : sub_stored_register(reg, sr), cpu68k_sub_write_register);
+}
+
+// The block in stored order (old: the 1.7.5 form, with the shorter drive block). A
+// load applies the parts and the CPU registers as the walk reaches them, and rebuilds
+// the maps for the loaded modes before the CPUs' fields.
+void megacd_state_fields(StateIO& io, bool old) {
+    MegaCdHardware& hw = megacd_hw;
+    for (uint16_t& reg : hw.regs)
+        state_le16(io, reg);
+    state_le32(io, hw.cycles);
+    state_le32(io, hw.stopwatch_base);
+    state_le32(io, hw.timer_count);
+    state_u8(io, hw.irq_pending);
+    state_u8(io, hw.dmna_request);
+    if (state_loading(io))
+        hw.dmna_request = hw.dmna_request ? 1 : 0;
+    part_block(io, GFX_STATE_SIZE, gfx_save_state, gfx_load_state);
+    part_block(io, CDC_STATE_SIZE, cdc_save_state, cdc_load_state);
+    if (state_loading(io))
+        io.pos += cd_drive_load_state(io.in + io.pos, old ? CDD_STATE_SIZE_OLD : CDD_STATE_SIZE, old);
+    else
+        io.pos += cd_drive_save_state(io.out + io.pos);
+    part_block(io, PCM_STATE_SIZE, megacd_pcm_save_state, megacd_pcm_load_state);
+    memory_words(io, hw.prg_ram, MEGACD_PRG_RAM_SIZE);
+    if (mode_1m()) {
+        memory_words(io, hw.word_ram_1m[0], MEGACD_WORD_RAM_1M_SIZE);
+        memory_words(io, hw.word_ram_1m[1], MEGACD_WORD_RAM_1M_SIZE);
+    } else {
+        memory_words(io, hw.word_ram_2m, MEGACD_WORD_RAM_SIZE);
+    }
+    if (state_loading(io))
+        rebuild_maps();
+    poll_fields(io, cpu68k_main_state.poll);
+    poll_fields(io, cpu68k_sub_state.poll);
+    uint16_t* hint = hint_word();
+    uint16_t hint_value = hint ? *hint : 0xFFFF;
+    state_le16(io, hint_value);
+    if (state_loading(io) && hint)
+        *hint = hint_value;
+    Cpu68kState& sub = cpu68k_sub_state;
+    const uint32_t sr = state_loading(io) ? 0 : cpu68k_sub_read_register(CPU68K_REG_SR);
+    for (int i = 0; i < 16; i++)
+        sub_register(io, CPU68K_REG_D0 + i, false, sr);
+    sub_register(io, CPU68K_REG_PC, false, sr);
+    sub_register(io, CPU68K_REG_SR, true, sr);
+    sub_register(io, CPU68K_REG_USP, false, sr);
+    sub_register(io, CPU68K_REG_SSP, false, sr);
+    state_le32(io, sub.cycles);
+    state_le32(io, sub.int_level);
+    uint32_t stopped = sub.stopped & ~CPU68K_ABORTED;
+    state_le32(io, stopped);
+    if (state_loading(io)) {
+        sub.int_level &= 0x700;
+        sub.stopped = stopped;
+    }
+}
+
+}  // namespace
+
+uint32_t megacd_save_state(uint8_t* b) {
+    StateIO io = state_writer(b);
+    megacd_state_fields(io, false);
+    uint32_t n = io.pos;
+    if (megacd_hw.cd_area_bank)
         n += mdcart_save_state(b + n);
     return n;
 }
 
 uint32_t megacd_load_state(const uint8_t* buffer, uint32_t length, const uint8_t* signature) {
-    MegaCdHardware& hw = megacd_hw;
     const bool old = old_form(signature);
     const uint32_t size = megacd_stream_state_size(signature);
     // The whole block is checked before anything changes.
-    if (!buffer || length < size || !cd_drive_state_fits(buffer + AT_DRIVE))
+    if (!buffer || length < size || !cd_drive_state_fits(buffer + AT_DRIVE, length - AT_DRIVE, old))
         return 0;
-    const uint32_t shift = old ? OLD_FORM_SHIFT : 0;
-    const uint8_t* b = buffer;
-    const uint8_t* later = buffer - shift;  // the fields after the drive block
-
-    for (uint32_t i = 0; i < 256; i++)
-        hw.regs[i] = get_le16(b + AT_REGS + 2 * i);
-    hw.cycles = (int32_t)get_le32(b + AT_CYCLES);
-    hw.stopwatch_base = (int32_t)get_le32(b + AT_STOPWATCH);
-    hw.timer_count = (int32_t)get_le32(b + AT_TIMER);
-    hw.irq_pending = b[AT_IRQ];
-    hw.dmna_request = b[AT_DMNA] ? 1 : 0;
-    gfx_load_state(b + AT_GFX);
-    cdc_load_state(b + AT_CDC);
-    cd_drive_load_state(b + AT_DRIVE, old);
-    megacd_pcm_load_state(later + AT_PCM);
-    get_words(hw.prg_ram, later + AT_PRG, MEGACD_PRG_RAM_SIZE);
-    if (mode_1m()) {
-        get_words(hw.word_ram_1m[0], later + AT_WORD, MEGACD_WORD_RAM_1M_SIZE);
-        get_words(hw.word_ram_1m[1], later + AT_WORD + MEGACD_WORD_RAM_1M_SIZE, MEGACD_WORD_RAM_1M_SIZE);
-    } else {
-        get_words(hw.word_ram_2m, later + AT_WORD, MEGACD_WORD_RAM_SIZE);
-    }
-    rebuild_maps();
-    cpu68k_main_state.poll = load_poll(later + AT_MAIN_POLL);
-    cpu68k_sub_state.poll = load_poll(later + AT_SUB_POLL);
-    if (uint16_t* hint = hint_word())
-        *hint = get_le16(later + AT_HINT);
-    for (int i = 0; i < 16; i++)
-        cpu68k_sub_write_register(CPU68K_REG_D0 + i, get_le32(later + AT_SUB_REGS + 4 * i));
-    cpu68k_sub_write_register(CPU68K_REG_PC, get_le32(later + AT_SUB_REGS + 64));
-    cpu68k_sub_write_register(CPU68K_REG_SR, get_le16(later + AT_SUB_SR));
-    cpu68k_sub_write_register(CPU68K_REG_USP, get_le32(later + AT_SUB_USP));
-    cpu68k_sub_write_register(CPU68K_REG_SSP, get_le32(later + AT_SUB_SSP));
-    cpu68k_sub_state.cycles = get_le32(later + AT_SUB_CYCLES);
-    cpu68k_sub_state.int_level = get_le32(later + AT_SUB_LEVEL) & 0x700;
-    cpu68k_sub_state.stopped = get_le32(later + AT_SUB_STOP) & ~CPU68K_ABORTED;
-    uint32_t n = BLOCK_SIZE - shift;
-    if (hw.cd_area_bank) {
+    StateIO io = state_reader(buffer);
+    megacd_state_fields(io, old);
+    uint32_t n = io.pos;
+    if (megacd_hw.cd_area_bank) {
         const uint32_t used = mdcart_load_state(buffer + n, length - n);
         if (!used)
             return 0;

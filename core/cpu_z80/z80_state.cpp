@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "z80_internal.h"
-#include "../byte_order.h"
+#include "../state_io.h"
 
 Z80State z80_state;
 Z80Bus z80_bus;
@@ -158,21 +158,30 @@ uint32_t z80_state_size(void)
     return Z80_STATE_SIZE;
 }
 
+// The block in stored order; the context and callback slots hold host addresses and
+// are stored as zeros.
+static uint32_t Z80State::*const kStatePairs[13] = {
+    &Z80State::pc, &Z80State::sp,  &Z80State::af,  &Z80State::bc,  &Z80State::de,  &Z80State::hl, &Z80State::ix,
+    &Z80State::iy, &Z80State::wz, &Z80State::af2, &Z80State::bc2, &Z80State::de2, &Z80State::hl2};
+
+static void z80_state_fields(StateIO &io, Z80State &s)
+{
+    for (uint32_t Z80State::*pair : kStatePairs)
+        state_le32(io, s.*pair);
+    uint8_t *bytes[12] = {&s.r,        &s.r2,       &s.iff1,     &s.iff2,     &s.halt,     &s.im,
+                          &s.i,        &s.nmi_line, &s.reserved0, &s.irq_line, &s.after_ei, &s.reserved1};
+    for (uint8_t *byte : bytes)
+        state_u8(io, *byte);
+    state_le32(io, s.cycles);
+    state_le32(io, s.reserved2);
+    state_zeros(io, 16);
+}
+
 uint32_t z80_save_state(uint8_t *buffer)
 {
-    const Z80State &s = z80_state;
-    const uint32_t pairs[13] = {s.pc, s.sp, s.af, s.bc, s.de, s.hl, s.ix,
-                                s.iy, s.wz, s.af2, s.bc2, s.de2, s.hl2};
-    for (int k = 0; k < 13; k++)
-        put_le32(buffer + 4 * k, pairs[k]);
-    const uint8_t bytes[12] = {s.r,        s.r2,      s.iff1,     s.iff2,     s.halt,     s.im,
-                               s.i,        s.nmi_line, s.reserved0, s.irq_line, s.after_ei, s.reserved1};
-    memcpy(buffer + 52, bytes, sizeof bytes);
-    put_le32(buffer + 64, s.cycles);
-    put_le32(buffer + 68, s.reserved2);
-    // The context and callback slots hold host addresses; they are not kept.
-    memset(buffer + 72, 0, 16);
-    return Z80_STATE_SIZE;
+    StateIO io = state_writer(buffer);
+    z80_state_fields(io, z80_state);
+    return io.pos;
 }
 
 uint32_t z80_load_state(const uint8_t *buffer, uint32_t length)
@@ -180,27 +189,19 @@ uint32_t z80_load_state(const uint8_t *buffer, uint32_t length)
     if (!buffer || length < Z80_STATE_SIZE)
         return 0;
     Z80State &s = z80_state;
-    uint32_t *pairs[13] = {&s.pc, &s.sp, &s.af, &s.bc, &s.de, &s.hl, &s.ix,
-                           &s.iy, &s.wz, &s.af2, &s.bc2, &s.de2, &s.hl2};
+    StateIO io = state_reader(buffer);
+    z80_state_fields(io, s);
     // A pair beyond 16 bits would index past the page table.
-    for (int k = 0; k < 13; k++)
-        *pairs[k] = get_le32(buffer + 4 * k) & 0xFFFF;
-    const uint8_t *b = buffer + 52;
-    s.r = b[0];
-    s.r2 = b[1] & 0x80;
-    s.iff1 = b[2] != 0;
-    s.iff2 = b[3] != 0;
-    s.halt = b[4] != 0;
-    s.im = b[5];
-    s.i = b[6];
-    s.nmi_line = b[7];
-    s.reserved0 = 0;
-    s.irq_line = b[9];
-    s.after_ei = b[10] != 0;
-    s.reserved1 = 0;
-    s.cycles = get_le32(buffer + 64);
+    for (uint32_t Z80State::*pair : kStatePairs)
+        s.*pair &= 0xFFFF;
+    s.r2 &= 0x80;
+    s.iff1 = s.iff1 != 0;
+    s.iff2 = s.iff2 != 0;
+    s.halt = s.halt != 0;
+    s.after_ei = s.after_ei != 0;
+    s.reserved0 = s.reserved1 = 0;
     s.reserved2 = 0;
-    return Z80_STATE_SIZE;
+    return io.pos;
 }
 
 uint32_t z80_read_register(int index)

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "audio_mix.h"
-#include "byte_order.h"
 #include "cpu_68000/cpu68k.h"
 #include "host.h"
 #include "machine.h"
+#include "state_io.h"
 #include "vdp.h"
 
 PicoPcmState pico_pcm;
@@ -373,20 +373,27 @@ uint32_t pico_pcm_state_size(void)
     return active ? PICO_PCM_BLOCK_SIZE : 0;
 }
 
+// The chip's record and FIFO, the FIFO's counters and the control word, then the
+// block's length and tag, which a load checks before the walk.
+static void pico_pcm_state_fields(StateIO &io)
+{
+    static const uint8_t kTail[8] = {132, 0, 0, 0, 'P', 'P', 'C', 'M'};
+    state_bytes(io, &p, sizeof p);
+    state_bytes(io, fifo, sizeof fifo);
+    state_zeros(io, 3);
+    state_le32(io, fill_count);
+    state_le32(io, write_pos);
+    state_le32(io, control);
+    state_saved_only(io, kTail, sizeof kTail);
+}
+
 uint32_t pico_pcm_save_state(uint8_t *out)
 {
     if (!active)
         return 0;
-    memcpy(out, &p, sizeof p);
-    memcpy(out + 52, fifo, PICO_PCM_FIFO);
-    out[116] = fifo[PICO_PCM_FIFO];
-    out[117] = out[118] = out[119] = 0;
-    put_le32(out + 120, (uint32_t)fill_count);
-    put_le32(out + 124, (uint32_t)write_pos);
-    put_le32(out + 128, control);
-    put_le32(out + 132, 132);
-    memcpy(out + 136, "PPCM", 4);
-    return PICO_PCM_BLOCK_SIZE;
+    StateIO io = state_writer(out);
+    pico_pcm_state_fields(io);
+    return io.pos;
 }
 
 uint32_t pico_pcm_load_state(const uint8_t *b, uint32_t length)
@@ -402,12 +409,9 @@ uint32_t pico_pcm_load_state(const uint8_t *b, uint32_t length)
         pico_pcm_hw_reset();
         return PICO_PCM_BLOCK_SIZE;
     }
-    memcpy(&p, b, sizeof p);
-    memcpy(fifo, b + 52, PICO_PCM_FIFO);
-    fifo[PICO_PCM_FIFO] = b[116];
-    fill_count = fill;
-    write_pos = pos;
-    control = get_le32(b + 128) & 0xFFFF;
+    StateIO io = state_reader(b);
+    pico_pcm_state_fields(io);
+    control &= 0xFFFF;
     // Values that index tables or drive the decoder are brought back into range.
     p.step_index = (int16_t)(p.step_index < 0 ? 0 : p.step_index > 15 ? 15 : p.step_index);
     if (p.port_state > 3)

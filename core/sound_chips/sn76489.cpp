@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "byte_order.h"
+#include "state_io.h"
 
 Sn76489State sn76489_state;
 Sn76489StepFn sn76489_step_out;
@@ -201,18 +201,24 @@ void sn76489_end_frame(uint32_t time)
 
 namespace {
 
-// The block is a run of 32-bit fields; these step through it.
-void put_field(uint8_t *&p, int32_t v)
+// The block is a run of 32-bit fields.
+void sn76489_state_fields(StateIO &io)
 {
-    put_le32(p, (uint32_t)v);
-    p += 4;
-}
-
-int32_t get_field(const uint8_t *&p)
-{
-    const int32_t v = (int32_t)get_le32(p);
-    p += 4;
-    return v;
+    state_le32(io, ps.clocks);
+    state_le32(io, ps.latch);
+    state_le32(io, ps.noise_shift);
+    for (int i = 0; i < 8; i++)
+        state_le32(io, ps.regs[i]);
+    for (int i = 0; i < 4; i++)
+        state_le32(io, ps.freq_inc[i]);
+    for (int i = 0; i < 4; i++)
+        state_le32(io, ps.freq_counter[i]);
+    for (int i = 0; i < 4; i++)
+        state_le32(io, ps.polarity[i]);
+    for (int c = 0; c < 4; c++) {
+        state_le32(io, ps.chan_out[c][0]);
+        state_le32(io, ps.chan_out[c][1]);
+    }
 }
 
 }  // namespace
@@ -224,23 +230,9 @@ uint32_t sn76489_state_size(void)
 
 uint32_t sn76489_save_state(uint8_t *out)
 {
-    uint8_t *p = out;
-    put_field(p, ps.clocks);
-    put_field(p, ps.latch);
-    put_field(p, ps.noise_shift);
-    for (int i = 0; i < 8; i++)
-        put_field(p, ps.regs[i]);
-    for (int i = 0; i < 4; i++)
-        put_field(p, ps.freq_inc[i]);
-    for (int i = 0; i < 4; i++)
-        put_field(p, ps.freq_counter[i]);
-    for (int i = 0; i < 4; i++)
-        put_field(p, ps.polarity[i]);
-    for (int c = 0; c < 4; c++) {
-        put_field(p, ps.chan_out[c][0]);
-        put_field(p, ps.chan_out[c][1]);
-    }
-    return SN76489_STATE_SIZE;
+    StateIO io = state_writer(out);
+    sn76489_state_fields(io);
+    return io.pos;
 }
 
 uint32_t sn76489_load_state(const uint8_t *in, uint32_t length)
@@ -249,28 +241,29 @@ uint32_t sn76489_load_state(const uint8_t *in, uint32_t length)
         return 0;
     int32_t old_left = output_sum(0);
     int32_t old_right = output_sum(1);
-    const uint8_t *p = in;
+    StateIO io = state_reader(in);
+    sn76489_state_fields(io);
     // A damaged state is brought back into the ranges the chip can reach, so no run
     // loops without end and no product overflows.
     const int32_t kMaxPeriod = kDiscreteZero;
     const int32_t kMaxLevel = 2800 * 4;
-    ps.clocks = clamp(get_field(p), 0, 1 << 24);
-    ps.latch = get_field(p) & 7;
-    ps.noise_shift = get_field(p) & 0xFFFF;
+    ps.clocks = clamp(ps.clocks, 0, 1 << 24);
+    ps.latch &= 7;
+    ps.noise_shift &= 0xFFFF;
     for (int i = 0; i < 8; i++) {
-        int32_t v = get_field(p);
+        int32_t v = ps.regs[i];
         ps.regs[i] = (i == 6) ? (v & 0xFF) : (i & 1) ? clamp(v, 0, 2800) : (v & 0x3FF);
     }
     for (int i = 0; i < 4; i++)
-        ps.freq_inc[i] = clamp(get_field(p), kTick, kMaxPeriod);
+        ps.freq_inc[i] = clamp(ps.freq_inc[i], kTick, kMaxPeriod);
     for (int i = 0; i < 4; i++)
-        ps.freq_counter[i] = clamp(get_field(p), ps.clocks - kTick, ps.clocks + ps.freq_inc[i]);
+        ps.freq_counter[i] = clamp(ps.freq_counter[i], ps.clocks - kTick, ps.clocks + ps.freq_inc[i]);
     for (int i = 0; i < 4; i++)
-        ps.polarity[i] = get_field(p) > 0 ? 1 : -1;
+        ps.polarity[i] = ps.polarity[i] > 0 ? 1 : -1;
     for (int c = 0; c < 4; c++) {
-        ps.chan_out[c][0] = clamp(get_field(p), -kMaxLevel, kMaxLevel);
-        ps.chan_out[c][1] = clamp(get_field(p), -kMaxLevel, kMaxLevel);
+        ps.chan_out[c][0] = clamp(ps.chan_out[c][0], -kMaxLevel, kMaxLevel);
+        ps.chan_out[c][1] = clamp(ps.chan_out[c][1], -kMaxLevel, kMaxLevel);
     }
     step(ps.clocks, output_sum(0) - old_left, output_sum(1) - old_right);
-    return SN76489_STATE_SIZE;
+    return io.pos;
 }

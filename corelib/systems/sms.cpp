@@ -12,6 +12,7 @@
 #include "draw.h"
 #include "io_chip.h"
 #include "lumo.h"
+#include "lumo_bytes.h"
 #include "memmap.h"
 #include "sound.h"
 
@@ -96,8 +97,6 @@ static bool in_list(const uint32_t* list, int n, uint32_t v)
     return false;
 }
 
-static uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-
 // The header's product, region and checksum words; false without "TMR SEGA".
 static bool find_header(uint32_t* product, uint32_t* checksum, int* region)
 {
@@ -109,7 +108,7 @@ static bool find_header(uint32_t* product, uint32_t* checksum, int* region)
         if (Lumo.rom_size <= o + 0xF || std::memcmp(r + o, "TMR SEGA", 8) != 0)
             continue;
         const uint8_t* h = r + o;
-        *product = le32(h + 12);
+        *product = get32(h + 12);
         *region = h[15] >> 4;
         *checksum = (uint32_t)(h[10] | h[11] << 8) | 0x0FFF0000u | (*product & 0xF0000000u);
         return true;

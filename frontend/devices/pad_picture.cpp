@@ -5,6 +5,8 @@
 #include <cstring>
 #include <zlib.h>
 
+#include "core/byte_order.h"
+
 const PadPictureModel pad_picture_models[3] = {
     {7001, 560, 288, 12,
      {{ROW_UP, 247, 326}, {ROW_DOWN, 247, 524}, {ROW_LEFT, 198, 425}, {ROW_RIGHT, 298, 427},
@@ -20,12 +22,11 @@ const PadPictureModel pad_picture_models[3] = {
 
 static const int PICTURE_MAX_SIDE = 4096;
 
-static uint32_t le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
 uint8_t *pad_picture_inflate(const uint8_t *data, size_t size, int *width, int *height)
 {
     if (!data || size < 8) return nullptr;
-    uint32_t w = le32(data), h = le32(data + 4);
+    uint32_t w = get_le32(data), h = get_le32(data + 4);
     if (w == 0 || h == 0 || w > (uint32_t)PICTURE_MAX_SIDE || h > (uint32_t)PICTURE_MAX_SIDE) return nullptr;
     uLongf want = (uLongf)w * h * 4;
     uint8_t *out = (uint8_t *)std::malloc(want);

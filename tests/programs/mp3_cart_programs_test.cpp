@@ -236,19 +236,25 @@ TEST_F(Mp3Cart, ASavedTrackResumesNearItsPosition) {
     mp3_command(22);  // stopped and something else sent
     mp3_send_byte(0x12);
     EXPECT_EQ(mp3_cart_state.track, 0);
-    ASSERT_EQ(mp3_cart_load_state(saved), MP3_CART_STATE_BYTES);
+    ASSERT_EQ(mp3_cart_load_state(saved, sizeof saved), MP3_CART_STATE_BYTES);
     EXPECT_EQ(mp3_cart_state.track, 5);
     EXPECT_EQ(mp3_cart_state.playing, 1);
     EXPECT_NEAR(double(mp3_decoder_position()), double(at), 1152.0);
     ASSERT_EQ(mp3_cart_save_state(again), MP3_CART_STATE_BYTES);
     EXPECT_EQ(std::vector<uint8_t>(saved, saved + 30), std::vector<uint8_t>(again, again + 30));
+    // A block one byte short is refused and leaves the track playing.
+    uint8_t other[MP3_CART_STATE_BYTES] = {};
+    EXPECT_EQ(mp3_cart_load_state(other, sizeof other - 1), 0u);
+    EXPECT_EQ(mp3_cart_load_state(nullptr, sizeof other), 0u);
+    EXPECT_EQ(mp3_cart_state.track, 5);
+    EXPECT_EQ(mp3_cart_state.playing, 1);
     const std::vector<int16_t> left = mp3_left_of(10);
     EXPECT_NEAR(tone_pitch_hz(left.data(), left.size(), MP3_OUT_RATE), 440.0, 440.0 * 0.005);
 
     // A receiver position or byte count out of range starts the receiver over.
     saved[0] = 12;
     saved[1] = 10;
-    mp3_cart_load_state(saved);
+    mp3_cart_load_state(saved, sizeof saved);
     EXPECT_EQ(mp3_cart_state.bit_pos, 0);
     EXPECT_EQ(mp3_cart_state.byte_count, 0);
 }

@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 
+#include "lumo_bytes.h"
 #include "lumo_host.h"
 #include "sh2.h"
 
@@ -45,41 +46,39 @@ struct SuiteTest {
     uint32_t opcode[5];
 };
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
-
 bool read_state(const uint8_t* p, uint32_t tag, SuiteState& s)
 {
-    if (le32(p) != STATE_SIZE || le32(p + 4) != tag)
+    if (get32(p) != STATE_SIZE || get32(p + 4) != tag)
         return false;
     const uint8_t* v = p + 8;
     for (int i = 0; i < 16; i++)
-        s.r[i] = le32(v + 4 * i);
-    s.pc = le32(v + 4 * 56);
-    s.gbr = le32(v + 4 * 57);
-    s.sr = le32(v + 4 * 58);
-    s.vbr = le32(v + 4 * 61);
-    s.macl = le32(v + 4 * 64);
-    s.mach = le32(v + 4 * 65);
-    s.pr = le32(v + 4 * 66);
+        s.r[i] = get32(v + 4 * i);
+    s.pc = get32(v + 4 * 56);
+    s.gbr = get32(v + 4 * 57);
+    s.sr = get32(v + 4 * 58);
+    s.vbr = get32(v + 4 * 61);
+    s.macl = get32(v + 4 * 64);
+    s.mach = get32(v + 4 * 65);
+    s.pr = get32(v + 4 * 66);
     return true;
 }
 
 bool read_test(const uint8_t* p, SuiteTest& t)
 {
-    if (le32(p) != RECORD_SIZE || !read_state(p + 4, 1, t.initial) || !read_state(p + 288, 2, t.final_state))
+    if (get32(p) != RECORD_SIZE || !read_state(p + 4, 1, t.initial) || !read_state(p + 288, 2, t.final_state))
         return false;
     const uint8_t* b = p + 572;
-    if (le32(b) != BUS_SIZE || le32(b + 4) != 3 || le32(b + 8) != STEPS)
+    if (get32(b) != BUS_SIZE || get32(b + 4) != 3 || get32(b + 8) != STEPS)
         return false;
     for (uint32_t k = 0; k < STEPS; k++) {
         const uint8_t* e = b + 12 + 36 * k;
-        t.step[k] = {le32(e), le32(e + 4), le32(e + 12), le32(e + 16), le32(e + 24), le32(e + 28)};
+        t.step[k] = {get32(e), get32(e + 4), get32(e + 12), get32(e + 16), get32(e + 24), get32(e + 28)};
     }
     const uint8_t* o = p + 728;
-    if (le32(o) != OPCODE_SIZE || le32(o + 4) != 4)
+    if (get32(o) != OPCODE_SIZE || get32(o + 4) != 4)
         return false;
     for (int i = 0; i < 5; i++)
-        t.opcode[i] = le32(o + 8 + 4 * i) & 0xFFFF;
+        t.opcode[i] = get32(o + 8 + 4 * i) & 0xFFFF;
     return true;
 }
 

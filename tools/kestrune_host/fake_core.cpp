@@ -9,6 +9,8 @@
 
 #include <libretro.h>
 
+#include "core/byte_order.h"
+
 namespace {
 
 enum : unsigned {
@@ -79,17 +81,6 @@ void read_options(void)
     } else {
         fake_log("fake_bars unanswered");
     }
-}
-
-void put_le32(uint8_t* p, unsigned v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = (uint8_t)(v >> (8 * i));
-}
-
-unsigned get_le32(const uint8_t* p)
-{
-    return (unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24;
 }
 
 }  // namespace

@@ -108,14 +108,14 @@ void cd_drive_seek_audio(int, int32_t) {}
 void cd_drive_read_audio(uint32_t) {}
 int cd_drive_read_sector(uint8_t*, uint8_t*) { return 0; }
 uint32_t cd_drive_save_state(uint8_t*) { return CDD_STATE_SIZE; }
-bool cd_drive_state_fits(const uint8_t*) { return true; }
-uint32_t cd_drive_load_state(const uint8_t*, bool) { return CDD_STATE_SIZE; }
+bool cd_drive_state_fits(const uint8_t*, uint32_t, bool) { return true; }
+uint32_t cd_drive_load_state(const uint8_t*, uint32_t, bool) { return CDD_STATE_SIZE; }
 void megacd_line_clock_init(void) {}
 void megacd_pcm_reset(void) {}
 uint32_t megacd_pcm_read(uint32_t, int32_t) { return 0; }
 void megacd_pcm_write(uint32_t, uint32_t, int32_t) {}
 uint32_t megacd_pcm_save_state(uint8_t*) { return PCM_STATE_SIZE; }
-uint32_t megacd_pcm_load_state(const uint8_t*) { return PCM_STATE_SIZE; }
+uint32_t megacd_pcm_load_state(const uint8_t*, uint32_t) { return PCM_STATE_SIZE; }
 
 int core_audio_init(int32_t rate, double fps) {
     if (fake_audio_init_result >= 0) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "cd_hw/cd_controller.h"
+#include "cd_hw/cd_drive.h"
 #include "cd_hw/disc_image.h"
 #include "cd_hw/gfx_asic.h"
 #include "cd_hw/megacd_pcm.h"
@@ -185,7 +187,7 @@ TEST_F(MegaCdState, LoadedAsicFieldsAreBroughtIntoRange) {
     uint8_t b[GFX_STATE_SIZE];
     std::memset(b, 0xFF, sizeof b);
     b[4] = b[5] = b[6] = b[7] = 0;  // line cost 0
-    gfx_load_state(b);
+    gfx_load_state(b, sizeof b);
     const GraphicsAsicState& g = megacd_hw.gfx;
     EXPECT_GE(g.line_cost, 48);
     EXPECT_TRUE(g.stamp_shift == 15 || g.stamp_shift == 16);
@@ -200,9 +202,51 @@ TEST_F(MegaCdState, LoadedAsicFieldsAreBroughtIntoRange) {
     gfx_update(g.cycles + 100000);
     uint8_t p[PCM_STATE_SIZE];
     std::memset(p, 0xFF, sizeof p);
-    megacd_pcm_load_state(p);
+    megacd_pcm_load_state(p, sizeof p);
     EXPECT_EQ(megacd_pcm.bank, 0xF000u);
     EXPECT_EQ(megacd_pcm.channel, 7);
+}
+
+// Each part's loader refuses a block one byte short and changes nothing; the whole
+// block loads.
+struct PartBlockCase {
+    const char* name;
+    uint32_t size;
+    uint32_t (*save)(uint8_t*);
+    uint32_t (*load)(const uint8_t*, uint32_t);
+};
+
+const PartBlockCase part_block_cases[] = {
+    {"graphics ASIC", GFX_STATE_SIZE, gfx_save_state, gfx_load_state},
+    {"CD controller", CDC_STATE_SIZE, cdc_save_state, cdc_load_state},
+    {"CD drive", CDD_STATE_SIZE, cd_drive_save_state,
+     [](const uint8_t* b, uint32_t n) { return cd_drive_load_state(b, n, false); }},
+    {"CD drive old form", CDD_STATE_SIZE_OLD, cd_drive_save_state,
+     [](const uint8_t* b, uint32_t n) { return cd_drive_load_state(b, n, true); }},
+    {"PCM", PCM_STATE_SIZE, megacd_pcm_save_state, megacd_pcm_load_state},
+};
+
+TEST_F(MegaCdState, PartLoadersRefuseAShortBlockWithNothingChanged) {
+    ASSERT_TRUE(mcd_open_iso(200));
+    fill_memories();
+    start_busy_sub();
+    mcd_run_lines(10);
+    for (const PartBlockCase& c : part_block_cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> before(c.size < CDD_STATE_SIZE ? CDD_STATE_SIZE : c.size);
+        c.save(before.data());
+        before.resize(c.size);
+        // Every field of the short block differs from the running one.
+        std::vector<uint8_t> other = before;
+        for (uint8_t& byte : other)
+            byte ^= 0x01;
+        other[8] = other[9] = other[10] = other[11] = 0;  // the drive's track stays on the disc
+        const std::vector<uint8_t> running = save_core();
+        EXPECT_EQ(c.load(other.data(), c.size - 1), 0u);
+        EXPECT_EQ(c.load(nullptr, c.size), 0u);
+        EXPECT_SAME_STATE(save_core(), running);
+        EXPECT_EQ(c.load(before.data(), c.size), c.size);
+    }
 }
 
 }  // namespace
