@@ -8,7 +8,7 @@
 #include "carthw.h"
 #include "carthw_cfg.h"
 #include "carthw_mappers.h"
-#include "fm68k.h"
+#include "cpu_glue.h"
 #include "frame_loop.h"
 #include "lumo.h"
 #include "lumo32x.h"

@@ -225,6 +225,10 @@ void SekInitIdleDet(void)
     idle_bad_count = 0;
     idle_patch_count = 0;
     idle_start_frame = Lumo.m.frame_count + 360;
+    fm68k_idle_host.finish = SekFinishIdleDet;
+    fm68k_idle_host.ready = SekIsIdleReady;
+    fm68k_idle_host.judge = SekIsIdleCode;
+    fm68k_idle_host.record_patch = SekRegisterIdlePatch;
     fm68k_idle_install();
 }
 
