@@ -16,7 +16,6 @@
 #include "memmap.h"
 #include "pwm.h"
 #include "sh2_peri.h"
-#include "video_mode.h"
 
 Lumo32xState Lumo32x;
 Lumo32xMemory* Lumo32xMem;
