@@ -147,9 +147,9 @@ uint32_t copy_words(uint16_t* dst, uint32_t dst_words, uint32_t off_words, uint3
 
 }  // namespace
 
-void cdc_init(void) { std::memset(&cdc, 0, sizeof cdc); }
+void lmcd_cdc_init(void) { std::memset(&cdc, 0, sizeof cdc); }
 
-void cdc_reset(void)
+void lmcd_cdc_reset(void)
 {
     cdc.if_status = 0xFF;
     cdc.if_control = 0;
@@ -209,7 +209,7 @@ void cdc_reg_w(uint8_t v)
     if (a == 0)
         return;
     if (a == 15) {
-        cdc_reset();
+        lmcd_cdc_reset();
         r[5] = 0;
         return;
     }
@@ -319,7 +319,7 @@ void cdc_dma_update(void)
     cdc.dma_code = 0;
 }
 
-int cdc_decoder_update(const uint8_t header[4])
+int lmcd_cdc_decoder_update(const uint8_t header[4])
 {
     if (!(cdc.control0 & CTRL0_DECODE))
         return 0;

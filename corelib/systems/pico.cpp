@@ -110,7 +110,7 @@ void LumoMemSetupPico(void)
 
 void LumoResetPico(void)
 {
-    pico_pcm_reset();
+    LumoPicoPCMReset();
     LumoPicohw.r12 = 0;
     LumoPicohw.pen_pos[0] = LumoPicohw.pen_pos[1] = 0x8000;
     LumoDetectRegion();

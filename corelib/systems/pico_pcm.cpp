@@ -263,7 +263,7 @@ void pico_fifo_write(uint32_t d)
     }
 }
 
-void pico_pcm_reset(void)
+void LumoPicoPCMReset(void)
 {
     if (xpcm.status == PCM_STOPPED)
         xpcm.status = PCM_IDLE;
