@@ -44,7 +44,7 @@ int LumoCreateMCD(const uint16_t* bios, uint32_t size)
     if (!Lumo_mcd) {
         Lumo_mcd = static_cast<McdState*>(plat_mmap(0x5000000, sizeof(McdState), 0, 0));
         if (!Lumo_mcd) {
-            elprintf("OOM\n");
+            log_event("OOM\n");
             return -1;
         }
     }
