@@ -1,6 +1,6 @@
 // What the library's units need from outside them: the platform layer (memory mappings
-// and file streams) and the log. host/ defines all of it; nothing under corelib/ reaches
-// further out than this header.
+// and file streams), the log, the debugger's hooks and the picture's layout. host/ defines
+// all of it; nothing under corelib/ reaches further out than this header.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +38,13 @@ extern VtrlCpuHook vtrl_cpu_hook;
 // register, value, position in the frame 0-0xFFFF); NULL when none is installed.
 typedef void (*VtrlSoundLog)(int chip, int reg, int value, int when);
 extern VtrlSoundLog vtrl_snd_log;
+
+// The picture -------------------------------------------------------------------------------
+// The renderer's report of a new active picture, to the library's output frame.
+void emu_video_mode_change(int start_line, int line_count, int start_col, int col_count);
+// The host's step at the end of the 32X's start-up and shutdown: the line output of the
+// host's renderer with 16-bit output, and the picture laid out again once it is known.
+void emu_32x_startup(void);
 
 // Memory mappings -------------------------------------------------------------------------
 // Zero-filled, read-write, page-aligned anonymous memory of size bytes. A wanted address

@@ -85,7 +85,7 @@ struct SpiEepromState {
     uint8_t state;
 };
 
-extern SpiEepromState spi_eeprom;
+extern SpiEepromState spi_eeprom_state;
 
 void spi_eeprom_init(void);
 // Bits: 3 chip select (active low), 2 hold (active low), 1 clock, 0 serial in.

@@ -4,7 +4,7 @@
 #include "backup_ram.h"
 #include "eeprom.h"
 
-SpiEepromState spi_eeprom;
+SpiEepromState spi_eeprom_state;
 
 namespace {
 
@@ -20,7 +20,7 @@ enum : uint8_t {
 };
 
 bool protected_address(uint16_t address) {
-    switch ((spi_eeprom.status >> 2) & 3) {
+    switch ((spi_eeprom_state.status >> 2) & 3) {
     case 1: return address >= 0xC000;
     case 2: return address >= 0x8000;
     case 3: return true;
@@ -29,7 +29,7 @@ bool protected_address(uint16_t address) {
 }
 
 void clock_in(uint8_t si) {
-    SpiEepromState& s = spi_eeprom;
+    SpiEepromState& s = spi_eeprom_state;
     switch (s.state) {
     case SPI_OPCODE:
         s.opcode = uint8_t((s.opcode << 1) | si);
@@ -111,15 +111,15 @@ void clock_in(uint8_t si) {
 }  // namespace
 
 void spi_eeprom_init(void) {
-    std::memset(&spi_eeprom, 0, sizeof spi_eeprom);
-    spi_eeprom.so = 1;
-    spi_eeprom.state = SPI_OPCODE;
+    std::memset(&spi_eeprom_state, 0, sizeof spi_eeprom_state);
+    spi_eeprom_state.so = 1;
+    spi_eeprom_state.state = SPI_OPCODE;
     backup_ram.on = 1;
     backup_ram.kind = BACKUP_KIND_SPI;
 }
 
 void spi_eeprom_write(uint32_t data) {
-    SpiEepromState& s = spi_eeprom;
+    SpiEepromState& s = spi_eeprom_state;
     const uint8_t cs = (data >> 3) & 1, hold = (data >> 2) & 1, clk = (data >> 1) & 1, si = data & 1;
     if (hold) {
         if (cs) {
@@ -135,4 +135,4 @@ void spi_eeprom_write(uint32_t data) {
     s.cs = cs;
 }
 
-uint32_t spi_eeprom_read_bit(void) { return spi_eeprom.so & 1; }
+uint32_t spi_eeprom_read_bit(void) { return spi_eeprom_state.so & 1; }

@@ -16,7 +16,6 @@
 #include "memmap.h"
 #include "pwm.h"
 #include "sh2_peri.h"
-#include "video_mode.h"
 
 Lumo32xState Lumo32x;
 Lumo32xMemory* Lumo32xMem;
@@ -93,7 +92,7 @@ int lumo32x_mem_reserve(void)
     void* p = plat_mmap(MEM_WANTED_ADDRESS, sizeof(Lumo32xMemory), 0, 0);
     if (!p) {
         // Without its block the 32X stays off and the game runs as a Mega Drive game.
-        elprintf("OOM\n");
+        log_event("OOM\n");
         return 0;
     }
     Lumo32xMem = static_cast<Lumo32xMemory*>(p);
@@ -102,7 +101,7 @@ int lumo32x_mem_reserve(void)
 
 void Lumo32xStartup(void)
 {
-    elprintf("32X startup\n");
+    log_event("32X startup\n");
     if (!lumo32x_mem_reserve())
         return;
     LumoIn.hardware |= HW_32X;
@@ -130,7 +129,7 @@ void Lumo32xStartup(void)
 
 void Lumo32xShutdown(void)
 {
-    elprintf("32X shutdown\n");
+    log_event("32X shutdown\n");
     Lumo32x.regs[0] &= (uint16_t)~P32X_ADEN;
     Lumo32x.sh2_regs[0] &= (uint16_t)~P32X_SH2_ADEN;
     q32x_dreq_release();

@@ -114,7 +114,7 @@ void bank_switch_rom_68k(int bank)
     const bool sram_here = (Lumo.m.sram_control & SRAM_CTL_MAPPED) && base == Lumo.sram.start;
     if (sram_here || base >= size || !Lumo.rom) {
         if (!sram_here)
-            elprintf_access("missing bank @ %06x\n", base);
+            log_access("missing bank @ %06x\n", base);
         cpu68k_map_read_funcs(0x900000, 0x9FFFFF, read8_bank, read16_bank, 0);
         return;
     }
@@ -245,7 +245,7 @@ static inline bool m68k_owns_vdp(void) { return !(Lumo32x.regs[0] & P32X_FM); }
 
 static void pal_write8(uint32_t a, uint32_t d)
 {
-    elprintf_access("m68k 32x PAL w8  [%06x]   %02x @%06x\n", a, d & 0xFF, fm68k_get_pc(&LumoCpuFM68k));
+    log_access("m68k 32x PAL w8  [%06x]   %02x @%06x\n", a, d & 0xFF, fm68k_get_pc(&LumoCpuFM68k));
     bytes_of(Lumo32xMem->pal)[(a & 0x1FF) ^ 1] = (uint8_t)d;
     Lumo32x.pal_dirty = 1;
 }
@@ -443,12 +443,12 @@ static void dreq_wait_for_room(uint16_t d)
 void dreq0_write(uint32_t d)
 {
     if (!dreq_streaming()) {
-        elprintf_access("DREQ FIFO w16 without 68S?\n");
+        log_access("DREQ FIFO w16 without 68S?\n");
         return;
     }
     if (Lumo32x.dreq_fifo_count > P32X_DREQ_FIFO_WORDS) {
         // Only a writer that is not held (the Z80's bank window) gets here.
-        elprintf_access("DREQ FIFO overflow!\n");
+        log_access("DREQ FIFO overflow!\n");
         return;
     }
     if (Lumo32x.dreq_fifo_count >= P32X_DREQ_FIFO_WORDS) {
@@ -547,7 +547,7 @@ void q32x_reg_write8(uint32_t a, uint32_t d)
         return;
     case 0x1A:
         m68k_poll.count = 0;
-        elprintf_access("mystery w8 %02x %02x\n", o, d);
+        log_access("mystery w8 %02x %02x\n", o, d);
         r[13] = (uint16_t)((r[13] & 0x00FF) | (d & 1) << 8);
         return;
     case 0x1B:

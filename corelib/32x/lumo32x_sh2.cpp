@@ -161,12 +161,12 @@ static void sh2_write32_da(uint32_t a, uint32_t d, Sh2Context* sh)
 // System registers, SH-2 side ----------------------------------------------------------------------
 static void log_unhandled_read(uint32_t o, Sh2Context* sh)
 {
-    elprintf_access("%csh2 unhandled sysreg r16 [%02x] @%08x\n", sh->cpu_index ? 's' : 'm', o, sh->pc);
+    log_access("%csh2 unhandled sysreg r16 [%02x] @%08x\n", sh->cpu_index ? 's' : 'm', o, sh->pc);
 }
 
 static void log_unhandled_write(uint32_t o, uint32_t d, Sh2Context* sh)
 {
-    elprintf_access("unhandled sysreg w8  [%02x] %02x @%08x\n", o, d & 0xFF, sh->pc);
+    log_access("unhandled sysreg w8  [%02x] %02x @%08x\n", o, d & 0xFF, sh->pc);
 }
 
 uint32_t q32x_sh2reg_read16(uint32_t a, Sh2Context* sh)

@@ -88,7 +88,7 @@ int q32x_chunk_check(int id, uint32_t len)
     if (!size)
         return 0;
     if (len != size)
-        elprintf("unexpected len %i, wanted %i (%s)\n", (int)len, (int)size, q32x_chunk_name(id));
+        log_event("unexpected len %i, wanted %i (%s)\n", (int)len, (int)size, q32x_chunk_name(id));
     if (len > size)
         return 0;
     // The memory block must exist before anything is applied.

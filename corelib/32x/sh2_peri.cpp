@@ -373,7 +373,7 @@ void dmac_trigger(Sh2Context* sh, int chan)
         if (q32x_dreq_ready())
             q32x_dreq0_trigger();
     } else if ((dar & 0xC7FFFFF0) != PWM_REGS_DAR) {
-        elprintf_access("unhandled DMA: %08x->%08x, cnt %d, chcr %04x @%06x\n", sar, dar, (int)tcr, chcr, sh->pc);
+        log_access("unhandled DMA: %08x->%08x, cnt %d, chcr %04x @%06x\n", sar, dar, (int)tcr, chcr, sh->pc);
     }
 }
 
@@ -394,11 +394,11 @@ static void dreq0_do(Sh2Context* sh)
     // TCR counts the words still to come: the length left and the words the FIFO holds.
     const uint32_t len = Lumo32x.regs[8];
     if (tcr < len || tcr > len + Lumo32x.dreq_fifo_count)
-        elprintf_access("dreq0: tcr0/len inconsistent: %d/%d\n", (int)tcr, (int)len);
+        log_access("dreq0: tcr0/len inconsistent: %d/%d\n", (int)tcr, (int)len);
     if ((chcr & 0x3F08) != 0x0400)
-        elprintf_access("dreq0: bad control: %04x\n", chcr);
+        log_access("dreq0: bad control: %04x\n", chcr);
     if ((sar & 0xDFFFFFFF) != DREQ_FIFO_SAR)
-        elprintf_access("dreq0: bad sar?: %08x\n", sar);
+        log_access("dreq0: bad sar?: %08x\n", sar);
 
     sh->state_flags |= SH2_STATE_SLEEP;
     // Whole blocks, as many as TCR allows; a write held on the full FIFO enters as soon as
@@ -428,9 +428,9 @@ static void dreq1_do(Sh2Context* sh)
     const uint32_t chcr = sh2_peri_long(sh, chan_reg(1, DMA_CHCR));
     const uint32_t dar = sh2_peri_long(sh, chan_reg(1, DMA_DAR));
     if (chcr & 0xC308)
-        elprintf_access("dreq1: bad control: %04x\n", chcr);
+        log_access("dreq1: bad control: %04x\n", chcr);
     if ((dar & 0xFFFFFFF0) != 0x20004030)
-        elprintf_access("dreq1: bad dar?: %08x\n\n", dar);
+        log_access("dreq1: bad dar?: %08x\n\n", dar);
     uint32_t& tcr = sh2_peri_long(sh, chan_reg(1, DMA_TCR));
     if (!tcr) {
         dma_end(sh, 1);
@@ -463,7 +463,7 @@ void q32x_dreq1_trigger(void)
     if (any) {
         miss_count = 0;
     } else if (++miss_count == 4) {
-        elprintf_access("dreq1: nobody cared\n");
+        log_access("dreq1: nobody cared\n");
     }
 }
 
@@ -526,7 +526,7 @@ void sh2_peripheral_write8(uint32_t a, uint32_t d, Sh2Context* sh)
     case PERI_TIER:
         r = (uint8_t)((v & TIER_WRITABLE) | 0x01);
         if (v & TIER_WRITABLE)
-            elprintf_access("TIER: %02x\n", v);
+            log_access("TIER: %02x\n", v);
         break;
     case PERI_TOCR: r = (uint8_t)(v | TOCR_ONES); break;
     case PERI_IPRA_LO: wdt_priority_changed(sh); break;

@@ -124,12 +124,17 @@ int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget);
 int fm68k_idle_install(void);
 int fm68k_idle_remove(void);
 
-// Defined by the machine. SekFinishIdleDet ends the idle-loop scheme and restores what it
-// patched (the illegal-instruction handler calls it); SekIsIdleReady tells whether the
-// scheme's start frame has been reached; SekIsIdleCode judges a loop body (host memory,
-// length in bytes); SekRegisterIdlePatch records the branch at a 68000 address before its
-// marker is written: 0 recorded, 1 refused, 2 refused and the opcode is not to be watched.
-void SekFinishIdleDet(void);
-int SekIsIdleReady(void);
-int SekIsIdleCode(const uint16_t* body, int length);
-int SekRegisterIdlePatch(uint32_t address, int opcode, int marker, Fm68kContext* ctx);
+// What the detector asks of the machine, which fills all four fields when its scheme
+// starts. While the record is empty no scheme runs: nothing is judged, recorded or restored.
+struct Fm68kIdleHost {
+    // Ends the scheme and restores what it patched (the illegal-instruction handler too).
+    void (*finish)(void);
+    // Whether the scheme's start frame has been reached.
+    int (*ready)(void);
+    // Rates a loop body (host memory, length in bytes): non-zero for a wait loop.
+    int (*judge)(const uint16_t* body, int length);
+    // Records the branch at a 68000 address before its marker is written: 0 recorded,
+    // 1 refused, 2 refused and the opcode is not to be watched.
+    int (*record_patch)(uint32_t address, int opcode, int marker, Fm68kContext* ctx);
+};
+extern Fm68kIdleHost fm68k_idle_host;

@@ -147,6 +147,8 @@ static void op_line_f(Fm68kContext* c)
 }
 
 // Idle-loop detection ---------------------------------------------------------------------------
+Fm68kIdleHost fm68k_idle_host;  // empty until the machine fills it: no scheme
+
 static const uint16_t watched[10] = {0x60FC, 0x60FE, 0x66F2, 0x66F6, 0x66F8, 0x66FA, 0x67F2, 0x67F6, 0x67F8, 0x67FA};
 
 static Fm68kHandler ordinary_branch(uint32_t opcode)
@@ -165,14 +167,16 @@ static void OP_idle_detector_bcc8(Fm68kContext* c)
     const uint16_t* target = (const uint16_t*)((uintptr_t)c->pc_ptr + (uintptr_t)d);
     // The body is judged only where it lies in the storage of the current block (the
     // branch itself does: the run loop saw to that), never in the edge buffer.
-    if (SekIsIdleReady() && (uintptr_t)target >= c->block_lo && c->block_lo != (uintptr_t)c->edge) {
-        int accepted = SekIsIdleCode(target, (int)(-d - 2));
+    const Fm68kIdleHost& host = fm68k_idle_host;
+    bool in_block = (uintptr_t)target >= c->block_lo && c->block_lo != (uintptr_t)c->edge;
+    if (host.ready && host.ready() && in_block) {
+        int accepted = host.judge(target, (int)(-d - 2));
         uint32_t marker = (w & 0xFE) | (accepted ? 0x7100 : 0x7300);
         if (w & 0x100)
             marker += 0x0400;  // BEQ
         else if (!(w & 0x0F00))
             marker += 0x0C00;  // BRA
-        int result = SekRegisterIdlePatch(fm68k_pc(c) - 2, (int)w, (int)marker, c);
+        int result = host.record_patch(fm68k_pc(c) - 2, (int)w, (int)marker, c);
         if (result == 0)
             *(uint16_t*)(c->pc_ptr - 1) = (uint16_t)marker;
         else if (result == 2)

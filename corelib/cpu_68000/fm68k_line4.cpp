@@ -423,7 +423,8 @@ static void op_jsr(Fm68kContext* c)
 
 void OP_0x4AFC(Fm68kContext* c)
 {
-    SekFinishIdleDet();
+    if (fm68k_idle_host.finish)
+        fm68k_idle_host.finish();
     enter_exception(c, 4, 34, fm68k_pc(c) - 2);
 }
 

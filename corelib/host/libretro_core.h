@@ -134,7 +134,7 @@ bool read_m3u(const char* path, const char* folder);
 
 // Sega Pico pages ----------------------------------------------------------------------------
 extern uint16_t* pico_overlay;
-extern int pico_page, pico_w, pico_h;
+extern int pico_overlay_page, pico_w, pico_h;
 void run_events_pico(unsigned events);
 void emu_pico_overlay(uint16_t* frame, int w, int h, int pitch);
 uint16_t* load_pico_overlay(int page, int w, int h);

@@ -10,8 +10,8 @@
 #include "io_chip.h"
 #include "libretro_core.h"
 #include "lumo.h"
+#include "lumo_host.h"
 #include "lumo_log.h"
-#include "video_mode.h"
 
 retro_environment_t environ_cb;
 retro_video_refresh_t video_cb;

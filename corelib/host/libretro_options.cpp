@@ -7,10 +7,10 @@
 #include "draw.h"
 #include "libretro_core.h"
 #include "lumo.h"
+#include "lumo_host.h"
 #include "lumo_log.h"
 #include "mix.h"
 #include "sound.h"
-#include "video_mode.h"
 
 namespace {
 

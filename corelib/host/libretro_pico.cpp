@@ -30,7 +30,7 @@
 #endif
 
 uint16_t* pico_overlay;
-int pico_page = -2, pico_w, pico_h;
+int pico_overlay_page = -2, pico_w, pico_h;
 
 namespace {
 
@@ -106,17 +106,17 @@ void free_pico_overlay(void)
 {
     std::free(pico_overlay);
     pico_overlay = nullptr;
-    pico_page = -2;
+    pico_overlay_page = -2;
     pico_w = pico_h = 0;
 }
 
 uint16_t* load_pico_overlay(int page, int w, int h)
 {
-    if (page == pico_page && w == pico_w && h == pico_h)
+    if (page == pico_overlay_page && w == pico_w && h == pico_h)
         return pico_overlay;
     std::free(pico_overlay);
     pico_overlay = nullptr;
-    pico_page = page;
+    pico_overlay_page = page;
     pico_w = w;
     pico_h = h;
     if (!pico_overlay_path[0] || w <= 0 || h <= 0)

@@ -8,7 +8,7 @@
 #include "carthw.h"
 #include "carthw_cfg.h"
 #include "carthw_mappers.h"
-#include "fm68k.h"
+#include "cpu_glue.h"
 #include "frame_loop.h"
 #include "lumo.h"
 #include "lumo32x.h"
@@ -71,7 +71,7 @@ void blackthorne_patch(uint8_t* image, uint32_t size)
         uint32_t l = cart_long(image, k);
         if ((previous >> 12) == 0x603F && (previous & 3) == 0 && l == previous + 0x400) {
             uint32_t patched = previous + 0x300;
-            elprintf("auto-patching @%06x: %08x->%08x\n\n", k, l, patched);
+            log_event("auto-patching @%06x: %08x->%08x\n\n", k, l, patched);
             put_word(image + k, (uint16_t)(patched >> 16));
             put_word(image + k + 2, (uint16_t)patched);
         }
@@ -115,7 +115,7 @@ int LumoCartLoad(LmFile* f, const uint8_t* data, int data_size, uint8_t** image,
     uint64_t bytes = block_size(size64, is_sms);
     uint8_t* rom = bytes <= 0x7FFFFFFF ? (uint8_t*)plat_mmap(CART_WANTED_ADDRESS, (size_t)bytes, 0, 0) : nullptr;
     if (!rom) {
-        elprintf("out of memory (wanted %i)\n", (int)size64);
+        log_event("out of memory (wanted %i)\n", (int)size64);
         return 2;
     }
     uint32_t size = (uint32_t)size64;
@@ -123,7 +123,7 @@ int LumoCartLoad(LmFile* f, const uint8_t* data, int data_size, uint8_t** image,
     if (data) {
         std::memcpy(rom, data, (size_t)n);
     } else if (lm_read(rom, (int)size, f) <= 0) {
-        elprintf("read failed\n");
+        log_event("read failed\n");
         plat_munmap(rom, (size_t)bytes);
         Lumo.rom_alloc_size = 0;
         return 3;
@@ -131,13 +131,13 @@ int LumoCartLoad(LmFile* f, const uint8_t* data, int data_size, uint8_t** image,
 
     if (is_sms) {
         if (smd_sized((uint32_t)n, size)) {
-            elprintf("SMD format detected.\n");
+            log_event("SMD format detected.\n");
             std::memmove(rom, rom + SMD_HEADER, size - SMD_HEADER);
             size -= SMD_HEADER;
         }
     } else if (smd_sized((uint32_t)n, size) &&
                ((rom[0x2280] == 'S' && rom[0x280] == 'E') || (rom[0x280] == 'S' && rom[0x2281] == 'E'))) {
-        elprintf("SMD format detected.\n");
+        log_event("SMD format detected.\n");
         // An image left undecoded would run as garbage: no scratch buffer fails the load.
         if (!smd_decode(rom, size)) {
             plat_munmap(rom, (size_t)bytes);
@@ -206,7 +206,7 @@ int LumoCartInsert(uint8_t* image, uint32_t size, const char* carthw_cfg)
             if (s.eeprom_type == 1)
                 s.eeprom_type = 0;
             if (fill && s.data) {
-                elprintf("SRAM fill\n");
+                log_event("SRAM fill\n");
                 std::memset(s.data, 0xFF, s.size);
             }
         }
@@ -236,7 +236,7 @@ int LumoCartInsert(uint8_t* image, uint32_t size, const char* carthw_cfg)
         else if (hw == HW_SMS)
             LumoMemSetupMS();
         else {
-            elprintf("starting in unknown hw configuration: %x\n", hw);
+            log_event("starting in unknown hw configuration: %x\n", hw);
             LumoMemSetup();
         }
     }

@@ -67,7 +67,7 @@ uint32_t image_crc(Crc& crc)
 {
     if (crc.known)
         return crc.value;
-    elprintf("calculating CRC32..\n");
+    log_event("calculating CRC32..\n");
     uint32_t n = Lumo.rom_size < 0x10000 ? Lumo.rom_size : 0x10000;
     uint8_t bytes[256];
     uLong c = crc32(0, Z_NULL, 0);
@@ -92,7 +92,7 @@ Outcome check(char* p, int line_no, Crc& crc)
         if (!read_number(&p, &v))
             return UNRECOGNISED;
         if ((int32_t)v < 0) {
-            elprintf("carthw:%d: check_str offs out of range: %d\n\n", line_no, (int32_t)v);
+            log_event("carthw:%d: check_str offs out of range: %d\n\n", line_no, (int32_t)v);
             return UNRECOGNISED;
         }
         p = skip_space(p);
@@ -161,7 +161,7 @@ int command(char* p, int line_no, int* fill_sram, int* hw_set)
         } else if (CarthwStartup startup = carthw_startup_of(p)) {
             startup();
         } else {
-            elprintf("carthw:%d: unsupported mapper: %s\n", line_no, p);
+            log_event("carthw:%d: unsupported mapper: %s\n", line_no, p);
             *hw_set = 0;
             return 1;
         }
@@ -171,7 +171,7 @@ int command(char* p, int line_no, int* fill_sram, int* hw_set)
         if (!read_number(&p, &a) || *p++ != ',' || !read_number(&p, &b))
             return -1;
         if ((a | b) > 0xFFFFFF || (int32_t)a > (int32_t)b) {
-            elprintf("carthw:%d: bad sram_range: %08x - %08x\n", line_no, a, b);
+            log_event("carthw:%d: bad sram_range: %08x - %08x\n", line_no, a, b);
             return 1;
         }
         Lumo.sram.start = a;
@@ -201,11 +201,11 @@ int command(char* p, int line_no, int* fill_sram, int* hw_set)
                 }
             }
             if (!known) {
-                elprintf("carthw:%d: unsupported prop: %s\n", line_no, p);
+                log_event("carthw:%d: unsupported prop: %s\n", line_no, p);
                 return 1;
             }
         }
-        elprintf("game prop: %s\n", p);
+        log_event("game prop: %s\n", p);
         return 0;
     }
     if (command_is("eeprom_type", &p)) {
@@ -288,7 +288,7 @@ void parse_carthw(const char* path, int* fill_sram, int* hw_set)
     if (!s.file)
         s.file = rfopen("lumo/carthw.cfg", "r");
     if (!s.file) {
-        elprintf("couldn't open carthw.cfg!\n");
+        log_event("couldn't open carthw.cfg!\n");
         s.text = builtin_carthw_cfg;
     }
     char line[LINE_BYTES];
@@ -309,7 +309,7 @@ void parse_carthw(const char* path, int* fill_sram, int* hw_set)
         int rc;
         if (is_command(p)) {
             if (!passed) {
-                elprintf("carthw:%d: command without any checks before it: %s\n", line_no, line);
+                log_event("carthw:%d: command without any checks before it: %s\n", line_no, line);
                 skip = true;
                 continue;
             }
@@ -323,7 +323,7 @@ void parse_carthw(const char* path, int* fill_sram, int* hw_set)
                 passed = true;
         }
         if (rc < 0) {
-            elprintf("carthw:%d: unrecognized expression: %s\n", line_no, line);
+            log_event("carthw:%d: unrecognized expression: %s\n", line_no, line);
             skip = true;
         } else if (rc > 0) {
             skip = true;

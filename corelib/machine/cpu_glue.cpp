@@ -168,7 +168,7 @@ void z80_pack(uint8_t* record)
 int z80_unpack(const uint8_t* record)
 {
     if (std::memcmp(record, "Z80", 3) != 0) {
-        elprintf("legacy z80 state - ignored\n");
+        log_event("legacy z80 state - ignored\n");
         return 0;
     }
     Cz80Context* z = &CZ80;
@@ -225,6 +225,10 @@ void SekInitIdleDet(void)
     idle_bad_count = 0;
     idle_patch_count = 0;
     idle_start_frame = Lumo.m.frame_count + 360;
+    fm68k_idle_host.finish = SekFinishIdleDet;
+    fm68k_idle_host.ready = SekIsIdleReady;
+    fm68k_idle_host.judge = SekIsIdleCode;
+    fm68k_idle_host.record_patch = SekRegisterIdlePatch;
     fm68k_idle_install();
 }
 
@@ -294,7 +298,7 @@ void SekFinishIdleDet(void)
         case 0x7100: *op = (uint16_t)(0x6600 | low); break;
         case 0x7500: *op = (uint16_t)(0x6700 | low); break;
         case 0x7D00: *op = (uint16_t)(0x6000 | low); break;
-        default: elprintf("idle: don't know how to restore %04x\n", *op); break;
+        default: log_event("idle: don't know how to restore %04x\n", *op); break;
         }
     }
     idle_patch_count = -1;

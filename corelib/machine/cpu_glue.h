@@ -30,8 +30,15 @@ void z80_init(void);
 // 0xFFFF.
 void z80_reset(void);
 
-// Idle-loop detection (the 68000 core's detector calls the rest, fm68k.h).
+// Idle-loop detection. SekInitIdleDet starts the scheme and hands the 68000 core's detector
+// the other four (fm68k_idle_host, fm68k.h): SekFinishIdleDet ends it and restores what it
+// patched; SekIsIdleReady tells whether the start frame has been reached; SekIsIdleCode
+// judges a loop body; SekRegisterIdlePatch records a branch before its marker is written.
 void SekInitIdleDet(void);
+void SekFinishIdleDet(void);
+int SekIsIdleReady(void);
+int SekIsIdleCode(const uint16_t* body, int length);
+int SekRegisterIdlePatch(uint32_t address, int opcode, int marker, Fm68kContext* ctx);
 extern int idle_patch_count;  // -1 while detection is off
 extern int idle_bad_count;
 extern uint32_t idle_start_frame;

@@ -6,8 +6,8 @@
 #include "draw.h"
 #include "draw_tiles.h"
 #include "lumo.h"
+#include "lumo_host.h"
 #include "vdp.h"
-#include "video_mode.h"
 
 int rendlines = 224;
 int draw_next_line;

@@ -182,7 +182,7 @@ int LumoReset(void)
     if ((Lumo.sram.flags & SRAM_EEPROM) || Lumo.sram.start >= Lumo.rom_size)
         Lumo.m.sram_control = SRAM_CTL_MAPPED;
     if (Lumo.sram.flags & SRAM_ENABLED)
-        elprintf("sram: %06x - %06x; eeprom: %i\n", Lumo.sram.start, Lumo.sram.end,
+        log_event("sram: %06x - %06x; eeprom: %i\n", Lumo.sram.start, Lumo.sram.end,
                  (Lumo.sram.flags & SRAM_EEPROM) ? 1 : 0);
     return 0;
 }

@@ -300,10 +300,10 @@ extern LumoMemRecord LumoMem;
 
 extern uint32_t vtrl_seed;  // generator state; 1 at power-on
 
-// Log lines with the frame counter and the scan line in front; elprintf_access for the
+// Log lines with the frame counter and the scan line in front; log_access for the
 // per-access diagnostics that only the 64-bit builds write.
-#define elprintf(fmt, ...) lprintf("%05i:%03i: " fmt, (int)Lumo.m.frame_count, (int)Lumo.m.scanline, ##__VA_ARGS__)
-#define elprintf_access(fmt, ...) \
+#define log_event(fmt, ...) lprintf("%05i:%03i: " fmt, (int)Lumo.m.frame_count, (int)Lumo.m.scanline, ##__VA_ARGS__)
+#define log_access(fmt, ...) \
     LPRINTF_ACCESS("%05i:%03i: " fmt, (int)Lumo.m.frame_count, (int)Lumo.m.scanline, ##__VA_ARGS__)
 
 // 68000 cycles done in the frame now (the running slice's remainder taken off).

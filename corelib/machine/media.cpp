@@ -133,7 +133,7 @@ LmFile* open_zip(ZipArchive* zip)
     }
     int rc = inflateInit2(&z->stream, -15);
     if (rc != Z_OK) {
-        elprintf("zip: inflateInit2 %d\n", rc);
+        log_event("zip: inflateInit2 %d\n", rc);
         std::free(z);
         closezip(zip);
         return nullptr;
@@ -174,7 +174,7 @@ int read_zip(void* buffer, int count, LmZipStream* z)
         if (rc == Z_STREAM_END)
             break;
         if (rc != Z_OK) {
-            elprintf("zip: inflate: %d\n", rc);
+            log_event("zip: inflate: %d\n", rc);
             return 0;
         }
     }
@@ -235,13 +235,13 @@ LmFile* open_cso(const char* path)
     LmFile* file = (LmFile*)std::calloc(1, sizeof(LmFile));
     if (!cso || !file || rfread(cso->cso_header, 1, 24, f) != 24 || std::memcmp(cso->cso_header, "CISO", 4) != 0) {
         if (cso && file)
-            elprintf("cso: bad header\n");
+            log_event("cso: bad header\n");
         goto fail;
     }
     {
         uint32_t block_size = get32(cso->cso_header + 16);
         if (block_size != CSO_BLOCK) {
-            elprintf("cso: bad block size (%u)\n", block_size);
+            log_event("cso: bad block size (%u)\n", block_size);
             goto fail;
         }
         uint32_t total = get32(cso->cso_header + 8);
@@ -251,12 +251,12 @@ LmFile* open_cso(const char* path)
         if (!grown)
             goto fail;
         cso = grown;
-        elprintf("allocated %i bytes for CSO struct\n", (int)bytes);
+        log_event("allocated %i bytes for CSO struct\n", (int)bytes);
         uint8_t raw[4096];
         for (uint32_t i = 0; i <= blocks;) {
             uint32_t n = blocks + 1 - i < 1024 ? blocks + 1 - i : 1024;
             if (rfread(raw, 4, n, f) != n) {
-                elprintf("cso: premature EOF\n");
+                log_event("cso: premature EOF\n");
                 goto fail;
             }
             for (uint32_t k = 0; k < n; k++)
@@ -320,7 +320,7 @@ int read_cso(void* buffer, int count, LmFile* file)
         uint8_t* target = direct ? out : cso->block;
         uint32_t offset;
         if (!cso_offset(cso, b, &offset)) {
-            elprintf("cso: read failed @ %08x\n", cso->index[b] & 0x7FFFFFFF);
+            log_event("cso: read failed @ %08x\n", cso->index[b] & 0x7FFFFFFF);
             break;
         }
         if (cso->index[b] & 0x80000000u) {
@@ -333,20 +333,20 @@ int read_cso(void* buffer, int count, LmFile* file)
         } else {
             uint32_t next;
             if (!cso_offset(cso, b + 1, &next)) {
-                elprintf("cso: read failed @ %08x\n", offset);
+                log_event("cso: read failed @ %08x\n", offset);
                 break;
             }
             uint32_t length = (next - offset) % CSO_COMPRESSED;
             if ((int32_t)b != cso->held_block) {
                 cso->held_block = -1;
                 if (!cso_seek_to(f, cso, offset)) {
-                    elprintf("cso: read failed @ %08x\n", offset);
+                    log_event("cso: read failed @ %08x\n", offset);
                     break;
                 }
                 size_t got = length ? rfread(cso->compressed, 1, length, f) : 0;
                 cso->file_position = offset + (uint32_t)got;
                 if (got != length) {
-                    elprintf("cso: read failed @ %08x\n", offset);
+                    log_event("cso: read failed @ %08x\n", offset);
                     break;
                 }
                 cso->held_block = (int32_t)b;
@@ -365,7 +365,7 @@ int read_cso(void* buffer, int count, LmFile* file)
                 inflateEnd(&s);
             }
             if (rc != Z_STREAM_END && rc != Z_OK) {
-                elprintf("cso: uncompress failed @ %08x with %i\n", offset, rc);
+                log_event("cso: uncompress failed @ %08x with %i\n", offset, rc);
                 break;
             }
         }
@@ -602,7 +602,7 @@ int _lm_read_chd(void* buffer, int count, LmFile* f, int audio)
                 // Never another hunk's data: this one reads as zeros.
                 std::memset(c->hunk_buffer, 0, (size_t)c->units_per_hunk * c->bytes_per_unit);
                 if (!c->fault_logged)
-                    elprintf("chd: hunk %u cannot be read (%d)\n", hunk, rc);
+                    log_event("chd: hunk %u cannot be read (%d)\n", hunk, rc);
                 c->fault_logged = 1;
             }
             c->held_hunk = (int32_t)hunk;

@@ -205,7 +205,7 @@ int LumoCdCheck(const char* path, int* region)
         kind = iso_text && !bin_text ? 1 : 2;
         bool wrong = iso_text && bin_text ? true : iso_text ? type > 1 : type != 0 && type != 2;
         if (wrong)
-            elprintf(".cue has wrong type: %i\n", iso_text && bin_text ? 1 : type);
+            log_event(".cue has wrong type: %i\n", iso_text && bin_text ? 1 : type);
     } else if (type == 0) {
         lm_close(f);
         return 0;

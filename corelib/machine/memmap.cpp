@@ -15,9 +15,9 @@ void cpu68k_map_set(LumoMapEntry* map, uint32_t start, uint32_t end, uintptr_t v
     bool handler = (flags & MAP_FLAG_HANDLER) != 0;
     bool refused = true;
     if ((start & 0xFFFF) != 0 || (end & 0xFFFF) != 0xFFFF)
-        elprintf("xmap_set: tried to map bad range: %06x-%06x\n", start, end);
+        log_event("xmap_set: tried to map bad range: %06x-%06x\n", start, end);
     else if (value & 1)
-        elprintf("xmap_set: ptr is not aligned: %08lx\n", (unsigned long)value);
+        log_event("xmap_set: ptr is not aligned: %08lx\n", (unsigned long)value);
     else
         refused = false;
     uint32_t first = start >> 16, last = (end > 0xFFFFFF ? 0xFFFFFF : end) >> 16;
@@ -86,9 +86,9 @@ void z80_map_set(LumoMapEntry* map, uint32_t start, uint32_t end, uintptr_t valu
 {
     bool refused = true;
     if ((start & 0x3FF) != 0 || (end & 0x3FF) != 0x3FF)
-        elprintf("xmap_set: tried to map bad range: %06x-%06x\n", start, end);
+        log_event("xmap_set: tried to map bad range: %06x-%06x\n", start, end);
     else if (value & 1)
-        elprintf("xmap_set: ptr is not aligned: %08lx\n", (unsigned long)value);
+        log_event("xmap_set: ptr is not aligned: %08lx\n", (unsigned long)value);
     else
         refused = false;
     uint32_t first = (start >> 10) & 63, last = (end > 0xFFFF ? 0xFFFF : end) >> 10;

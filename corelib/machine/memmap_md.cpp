@@ -105,7 +105,7 @@ static inline bool z80_quirk_unlocked(void)
 static uint32_t z80_area_read(uint32_t a)
 {
     if (!z80_quirk_unlocked() && z80_bus_busy()) {
-        elprintf_access("68k z80 read with no bus! [%06x] @ %06x\n", a, m68k_pc());
+        log_access("68k z80 read with no bus! [%06x] @ %06x\n", a, m68k_pc());
         return LumoRead16_floating(a) & 0xFF;
     }
     uint32_t t = lumo_z80_time_of(lumo_m68k_now() + 1);
@@ -114,7 +114,7 @@ static uint32_t z80_area_read(uint32_t a)
         return LumoMem.zram[a & 0x1FFF];
     if ((a & 0x6000) == 0x4000)
         return ym2612_read_local_68k(a, t) & 0xFF;
-    elprintf_access("68k bad read [%06x] @%06x\n", a, m68k_pc());
+    log_access("68k bad read [%06x] @%06x\n", a, m68k_pc());
     return lumo_open_bus() & 0xFF;
 }
 
@@ -132,7 +132,7 @@ static uint32_t z80_area_read16(uint32_t a)
 static void z80_area_write(uint32_t a, uint32_t d)
 {
     if (!z80_quirk_unlocked() && (Lumo.m.z80_run || Lumo.m.z80_reset_held)) {
-        elprintf_access("68k z80 write with no bus or reset! [%06x] %02x @ %06x\n", a, d & 0xFF, m68k_pc());
+        log_access("68k z80 write with no bus or reset! [%06x] %02x @ %06x\n", a, d & 0xFF, m68k_pc());
         return;
     }
     LumoCpuFM68k.cycles_left -= 1;
@@ -146,7 +146,7 @@ static void z80_area_write(uint32_t a, uint32_t d)
     else if ((a & 0x7F00) == 0x6000)
         Lumo.m.z80_bank = (uint16_t)(((Lumo.m.z80_bank >> 1) | (d << 8)) & 0x1FF);
     else
-        elprintf_access("68k bad write [%06x] %02x @ %06x\n", a, d, m68k_pc());
+        log_access("68k bad write [%06x] %02x @ %06x\n", a, d, m68k_pc());
 }
 
 static void z80_area_write8(uint32_t a, uint32_t d)
@@ -357,7 +357,7 @@ uint32_t LumoRead8_vdp(uint32_t a)
         default: return LumoVideoRead8HV_L() & 0xFF;  // 0x9, 0xD
         }
     }
-    elprintf_access("68k bad read [%06x] @%06x\n", a, m68k_pc());
+    log_access("68k bad read [%06x] @%06x\n", a, m68k_pc());
     return lumo_open_bus() & 0xFF;
 }
 
@@ -365,7 +365,7 @@ uint32_t LumoRead16_vdp(uint32_t a)
 {
     if ((a & 0xFF) < 0x20)
         return LumoVideoRead(a) & 0xFFFF;
-    elprintf_access("68k bad read [%06x] @%06x\n", a, m68k_pc());
+    log_access("68k bad read [%06x] @%06x\n", a, m68k_pc());
     return 0;
 }
 
@@ -378,7 +378,7 @@ void LumoWrite8_vdp(uint32_t a, uint32_t d)
     else if (o < 0x20)
         LumoVideoWrite(a, (uint16_t)(d << 8 | d));
     else
-        elprintf_access("68k bad write [%06x] %02x @%06x\n", a, d, m68k_pc());
+        log_access("68k bad write [%06x] %02x @%06x\n", a, d, m68k_pc());
 }
 
 void LumoWrite16_vdp(uint32_t a, uint32_t d)
@@ -390,7 +390,7 @@ void LumoWrite16_vdp(uint32_t a, uint32_t d)
     else if (o < 0x20)
         LumoVideoWrite(a, (uint16_t)d);
     else
-        elprintf_access("68k bad write [%06x] %04x @%06x\n", a, d, m68k_pc());
+        log_access("68k bad write [%06x] %04x @%06x\n", a, d, m68k_pc());
 }
 
 // The PSG -----------------------------------------------------------------------------------

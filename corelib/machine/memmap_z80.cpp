@@ -55,7 +55,7 @@ static uint32_t z80_vcounter(void)
 static uint8_t z80_md_vdp_read(uint16_t a)
 {
     if ((a & 0xFF00) != 0x7F00) {
-        elprintf_access("z80 invalid r8 [%06x] %02x\n", a, 0xFF);
+        log_access("z80 invalid r8 [%06x] %02x\n", a, 0xFF);
         return 0xFF;
     }
     bus_cost(0x80, 2);
@@ -80,7 +80,7 @@ static void z80_md_vdp_br_write(uint16_t a, uint8_t d)
         Lumo.m.z80_bank = (uint16_t)(((uint32_t)d << 8 | Lumo.m.z80_bank >> 1) & 0x1FF);
         return;
     }
-    elprintf_access("z80 invalid w8 [%06x] %02x\n", a, d);
+    log_access("z80 invalid w8 [%06x] %02x\n", a, d);
 }
 
 static uint8_t z80_md_bank_read(uint16_t a)
@@ -108,13 +108,13 @@ static void z80_md_bank_write(uint16_t a, uint8_t d)
 
 static uint8_t z80_md_in(uint16_t port)
 {
-    elprintf_access("Z80 port %04x read\n", port);
+    log_access("Z80 port %04x read\n", port);
     return 0xFF;
 }
 
 static void z80_md_out(uint16_t port, uint8_t d)
 {
-    elprintf_access("Z80 port %04x write %02x\n", port, d);
+    log_access("Z80 port %04x write %02x\n", port, d);
 }
 
 void z80_mem_setup(void)

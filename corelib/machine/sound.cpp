@@ -115,7 +115,7 @@ void LsndRerate(int preserve_state)
 {
     const RegionRates& k = Lumo.m.pal ? rates_pal : rates_ntsc;
     if (!rate_fits(LumoIn.sound_rate, k.fps)) {
-        elprintf("sound rate %d Hz does not fit a frame, 44100 Hz used\n", (int)LumoIn.sound_rate);
+        log_event("sound rate %d Hz does not fit a frame, 44100 Hz used\n", (int)LumoIn.sound_rate);
         LumoIn.sound_rate = 44100;
     }
     const int rate = LumoIn.sound_rate;
@@ -140,7 +140,7 @@ void LsndRerate(int preserve_state)
         resampler_free(ym2413_resampler);
         ym2413_resampler = YMFM_setup_FIR(k.fm_unit_rate, rate, 0);
         if (!ym2413_resampler)
-            elprintf("no FM unit resampler, the FM unit is silent\n");
+            log_event("no FM unit resampler, the FM unit is silent\n");
     }
 
     const int flags = ((LumoIn.option_word & (1u << 23)) ? 0 : YM_FLAG_SSG) |
@@ -156,7 +156,7 @@ void LsndRerate(int preserve_state)
             ym2612_resampler = YMFM_setup_FIR(k.ym_native, rate, stereo_out());
             filtered = ym2612_resampler != nullptr;
             if (!filtered) {
-                elprintf("no FM resampler, the YM2612 runs at %d Hz\n", rate);
+                log_event("no FM resampler, the YM2612 runs at %d Hz\n", rate);
                 fm_rate = rate;
                 changed = true;
             }

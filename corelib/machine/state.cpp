@@ -270,9 +270,9 @@ bool fixed_length_ok(const FixedChunk& c, uint32_t length, uint32_t offset)
 {
     if (length == c.size || (length < c.size && c.loader_reports))
         return true;
-    elprintf("unexpected len %i, wanted %i (%s)\n", (int)length, (int)c.size, c.size_name);
+    log_event("unexpected len %i, wanted %i (%s)\n", (int)length, (int)c.size, c.size_name);
     if (length > c.size) {
-        elprintf("load_state @ %x: failed.\n", offset);
+        log_event("load_state @ %x: failed.\n", offset);
         return false;
     }
     return true;
@@ -296,8 +296,8 @@ int check_chunk(LoadPass& pass, int id, uint32_t length)
     switch (id) {
     case CHUNK_VDP_EXTRA:
         if (length > VDP_EXTRA_SIZE) {
-            elprintf("unexpected len %i, wanted %i (%s)\n", (int)length, (int)VDP_EXTRA_SIZE, "VDP extra block");
-            elprintf("load_state @ %x: failed.\n", at);
+            log_event("unexpected len %i, wanted %i (%s)\n", (int)length, (int)VDP_EXTRA_SIZE, "VDP extra block");
+            log_event("load_state @ %x: failed.\n", at);
             return -1;
         }
         return 1;
@@ -307,7 +307,7 @@ int check_chunk(LoadPass& pass, int id, uint32_t length)
     case CHUNK_YM_STATE:
     case CHUNK_IO_BLOCK:
         if (length > STATE_CONTEXT_MAX) {
-            elprintf("load_state @ %x: chunk size over limit.\n", at);
+            log_event("load_state @ %x: chunk size over limit.\n", at);
             return -1;
         }
         return 1;
@@ -315,14 +315,14 @@ int check_chunk(LoadPass& pass, int id, uint32_t length)
     }
     if (const CarthwStateChunk* row = carthw_row(id)) {
         if (length != (uint32_t)row->size)
-            elprintf("unexpected len %i, wanted %i (%s)\n", (int)length, (int)row->size, "chwc->size");
+            log_event("unexpected len %i, wanted %i (%s)\n", (int)length, (int)row->size, "chwc->size");
         if (length > (uint32_t)row->size) {
-            elprintf("load_state @ %x: failed.\n", at);
+            log_event("load_state @ %x: failed.\n", at);
             return -1;
         }
         return 1;
     }
-    elprintf("load_state: skipping unknown chunk %i of size %i\n", id, (int)length);
+    log_event("load_state: skipping unknown chunk %i of size %i\n", id, (int)length);
     return 0;
 }
 
@@ -351,7 +351,7 @@ bool read_stream(LoadPass& pass)
     char header[STATE_HEADER_SIZE];
     if (read_bytes(pass, header, sizeof header) != sizeof header ||
         (std::memcmp(header, "LumoSEXT", 8) != 0 && std::memcmp(header, "LumoSMCD", 8) != 0)) {
-        elprintf("load_state @ %x: bad header\n", pass.offset);
+        log_event("load_state @ %x: bad header\n", pass.offset);
         return false;
     }
     const bool always_ends = std::memcmp(header, "LumoSEXT", 8) == 0;
@@ -363,12 +363,12 @@ bool read_stream(LoadPass& pass)
             break;
         uint8_t len_bytes[4];
         if (read_bytes(pass, len_bytes, 4) != 4) {
-            elprintf("load_state @ %x: areaRead: premature EOF\n\n", pass.offset);
+            log_event("load_state @ %x: areaRead: premature EOF\n\n", pass.offset);
             return false;
         }
         const uint32_t length = get32(len_bytes);
         if (length > STATE_CHUNK_MAX) {
-            elprintf("load_state @ %x: bad length\n", pass.offset);
+            log_event("load_state @ %x: bad length\n", pass.offset);
             return false;
         }
         if (id == 0 && length == 0) {
@@ -384,21 +384,21 @@ bool read_stream(LoadPass& pass)
         }
         if (!grow(reinterpret_cast<void**>(&pass.data), &pass.data_cap, pass.data_used + length, 1) ||
             !grow(reinterpret_cast<void**>(&pass.chunks), &pass.cap, pass.count + 1, sizeof(StoredChunk))) {
-            elprintf("load_state @ %x: out of memory\n", pass.offset);
+            log_event("load_state @ %x: out of memory\n", pass.offset);
             return false;
         }
         size_t got = read_bytes(pass, pass.data + pass.data_used, length);
         if (got != length) {
             if (length == 1 && got == 0)
                 break;
-            elprintf("load_state @ %x: areaRead: premature EOF\n\n", pass.offset);
+            log_event("load_state @ %x: areaRead: premature EOF\n\n", pass.offset);
             return false;
         }
         pass.chunks[pass.count++] = StoredChunk{id, length, pass.data_used};
         pass.data_used += length;
     }
     if (always_ends && !pass.end_record) {
-        elprintf("load_state @ %x: no end record\n", pass.offset);
+        log_event("load_state @ %x: no end record\n", pass.offset);
         return false;
     }
     const int main_cpu = is_sms_family() ? CHUNK_Z80 : CHUNK_M68K;
@@ -406,7 +406,7 @@ bool read_stream(LoadPass& pass)
     for (size_t i = 0; i < pass.count && !have_main; i++)
         have_main = pass.chunks[i].id == main_cpu;
     if (!have_main) {
-        elprintf("load_state: no chunk %d of the main cpu\n", main_cpu);
+        log_event("load_state: no chunk %d of the main cpu\n", main_cpu);
         return false;
     }
     return true;

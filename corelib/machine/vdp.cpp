@@ -348,7 +348,7 @@ static void DmaSlow(int len, uint32_t source)
     uint32_t d = dest();
     const DmaSource window = dma_window(s, &src, &base, &mask);
     if (window == DMA_NO_SOURCE) {
-        elprintf_access("DmaSlow[%i] %06x->%04x: invalid src\n", v.type, s, d);
+        log_access("DmaSlow[%i] %06x->%04x: invalid src\n", v.type, s, d);
         dma_done(d, source_end);
         return;
     }
@@ -379,7 +379,7 @@ static void DmaSlow(int len, uint32_t source)
     case 5: put = write_vsram; break;
     case 0x81: put = VideoWriteVRAM128; break;
     case 0: break;
-    default: elprintf_access("DMA with bad type %i\n", v.type); break;
+    default: log_access("DMA with bad type %i\n", v.type); break;
     }
     if (put) {
         for (int n = 0; n < len; n++, i = (i + 1) & wm) {
@@ -442,7 +442,7 @@ static void reg_write(uint16_t w)
     const int r = (w >> 8) & 0x1F;
     const uint8_t val = (uint8_t)w, old = v.reg[r];
     if (r > 10 && !(v.reg[1] & VDP_R1_MODE5)) {
-        elprintf_access("%02x written to reg %02x in SMS mode @ %06x\n", val, r, fm68k_get_pc(&LumoCpuFM68k));
+        log_access("%02x written to reg %02x in SMS mode @ %06x\n", val, r, fm68k_get_pc(&LumoCpuFM68k));
         return;
     }
     const int c = vdp_line_cycle();
@@ -594,7 +594,7 @@ static uint32_t VideoRead(int flag)
     case 8: d = (oldest & 0xF111u) | LumoMem.cram[(v.addr >> 1) & 63]; break;
     case 12: d = (oldest & 0xFF00u) | vram_bytes()[v.addr]; break;
     default:
-        elprintf_access("VDP read with bad type %i\n", v.type);
+        log_access("VDP read with bad type %i\n", v.type);
         d = oldest;
         break;
     }

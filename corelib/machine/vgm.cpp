@@ -31,7 +31,7 @@ const uint32_t Z80_PER_3840_PAL = 308846;
 uint32_t s68k_frame_start;
 
 // The per-command messages: the 64-bit builds write them.
-#define vgm_log(...) elprintf_access(__VA_ARGS__)
+#define vgm_log(...) log_access(__VA_ARGS__)
 
 uint32_t rd24(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16; }
 
@@ -493,32 +493,32 @@ int vgm_load(const char* path)
             int code = 0;
             const char* text = gzerror(gz, &code);
             if (code != 0 && code != 1)
-                elprintf("gzfread error %d: %s\n\n", code, text);
+                log_event("gzfread error %d: %s\n\n", code, text);
             break;
         }
         v->data_len += (uint64_t)got;
     }
     int rc = gzclose(gz);
     if (rc != 0)
-        elprintf("gzclose error %d\n", rc);
+        log_event("gzclose error %d\n", rc);
     if (!ok || v->data_len == 0)
         return load_failed(path, v);
     std::memset(v->data + v->data_len, 0, PAD_BYTES);
     if (v->data_len <= 64) {
-        elprintf("%s: file too small: %zd\n", path, (ptrdiff_t)v->data_len);
+        log_event("%s: file too small: %zd\n", path, (ptrdiff_t)v->data_len);
         return load_failed(path, v);
     }
     if (std::memcmp(v->data, "Vgm ", 4) != 0) {
-        elprintf("%s: wrong ident\n", path);
+        log_event("%s: wrong ident\n", path);
         return load_failed(path, v);
     }
     if (data_start(v) < 0) {
-        elprintf("%s: broken data_offset %x\n", path, get32(v->data + 0x34));
+        log_event("%s: broken data_offset %x\n", path, get32(v->data + 0x34));
         return load_failed(path, v);
     }
     uint32_t version = get32(v->data + 8);
     Lumo.m.pal = get32(v->data + 0x24) == 50;
-    elprintf("vgm v%x.%02x pal=%d\n", version >> 8, version & 0xFF, (int)Lumo.m.pal);
+    log_event("vgm v%x.%02x pal=%d\n", version >> 8, version & 0xFF, (int)Lumo.m.pal);
 
     // A silent cartridge for the machine around the chips.
     uint8_t* rom = nullptr;
@@ -545,7 +545,7 @@ void vgm_reset(void)
     if (!v)
         return;
     if (data_start(v) < 0) {
-        elprintf("%s: broken data_offset %x\n", "", get32(v->data + 0x34));
+        log_event("%s: broken data_offset %x\n", "", get32(v->data + 0x34));
         return;
     }
     restart(v);

@@ -174,7 +174,7 @@ static bool walk3(const uint8_t* buf, int len, bool apply)
 void YM2612LumoStateLoad3(const uint8_t* buf, int len)
 {
     if (!buf || !walk3(buf, len, false)) {
-        elprintf("broken ym2612 state\n");
+        log_event("broken ym2612 state\n");
         return;
     }
     walk3(buf, len, true);
@@ -298,7 +298,7 @@ void ym2612_unpack_state_old(void)
     std::memcpy(ym2612.regs, image, sizeof image);
     int ta = 0, tb = 0, busy = 0;
     if (YM2612LumoStateLoad2(&ta, &tb, &busy) != 0) {
-        elprintf("old ym2612 state\n");
+        log_event("old ym2612 state\n");
         return;
     }
     uint8_t t[16] = {};

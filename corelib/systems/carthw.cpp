@@ -37,11 +37,11 @@ int carthw_chunk_load(int id, const uint8_t* data, uint32_t len)
             break;
     }
     if (!row || !row->ptr) {
-        elprintf("load_state: skipping unknown chunk %i of size %i\n", id, (int)len);
+        log_event("load_state: skipping unknown chunk %i of size %i\n", id, (int)len);
         return 0;
     }
     if (len != (uint32_t)row->size)
-        elprintf("unexpected len %i, wanted %i (%s)\n", (int)len, row->size, "chwc->size");
+        log_event("unexpected len %i, wanted %i (%s)\n", (int)len, row->size, "chwc->size");
     if (len > (uint32_t)row->size)
         return -1;
     std::memcpy(row->ptr, data, len);
@@ -88,7 +88,7 @@ uint32_t carthw_rom_offset(uint32_t offset)
 void carthw_map_rom(uint32_t start, uint32_t end, uint32_t offset, bool writable)
 {
     if ((start & 0xFFFF) != 0 || (end & 0xFFFF) != 0xFFFF || end > 0xFFFFFF || (offset & 0xFFFF) != 0) {
-        elprintf("xmap_set: tried to map bad range: %06x-%06x\n", start, end);
+        log_event("xmap_set: tried to map bad range: %06x-%06x\n", start, end);
         return;
     }
     if (!Lumo.rom || Lumo.rom_size == 0)

@@ -43,7 +43,7 @@ static void ssf2_bank_write(uint32_t a, uint32_t d)
     if (carthw_ssf2_banks[n] == d)
         return;
     if (!bank_in_rom(d, 0x80000)) {
-        elprintf("carthw: missing bank @ %06x\n", (uint32_t)((uint64_t)d * 0x80000));
+        log_event("carthw: missing bank @ %06x\n", (uint32_t)((uint64_t)d * 0x80000));
         return;
     }
     carthw_ssf2_banks[n] = (uint8_t)d;
@@ -87,7 +87,7 @@ static void ssf2_statef(void)
 {
     for (int n = 1; n < 8; n++) {
         if (!bank_in_rom(carthw_ssf2_banks[n], 0x80000)) {
-            elprintf("carthw: missing bank @ %06x\n", carthw_ssf2_banks[n] * 0x80000u);
+            log_event("carthw: missing bank @ %06x\n", carthw_ssf2_banks[n] * 0x80000u);
             carthw_ssf2_banks[n] = (uint8_t)n;
         }
         if (bank_in_rom(carthw_ssf2_banks[n], 0x80000))
@@ -108,7 +108,7 @@ static const CarthwStateChunk ssf2_chunks[] = {
 
 void carthw_ssf2_startup(void)
 {
-    elprintf("SSF2 mapper startup\n");
+    log_event("SSF2 mapper startup\n");
     for (int n = 0; n < 8; n++)
         carthw_ssf2_banks[n] = (uint8_t)n;
     carthw_ssf2_active = 1;
@@ -125,7 +125,7 @@ uint32_t carthw_Xin1_baddr;
 static void xin1_map_from(uint32_t base)
 {
     if (base >= Lumo.rom_size) {
-        elprintf("X-in-1: missing bank @ %06x\n", base);
+        log_event("X-in-1: missing bank @ %06x\n", base);
         return;
     }
     uint32_t len = (Lumo.rom_size - base + 0xFFFF) & ~0xFFFFu;
@@ -214,7 +214,7 @@ static const CarthwStateChunk xin1_chunks[] = {
 
 void carthw_Xin1_startup(void)
 {
-    elprintf("X-in-1 mapper startup\n");
+    log_event("X-in-1 mapper startup\n");
     LumoCartMemSetup = xin1_mem_setup;
     LumoResetHook = xin1_reset;
     LumoLoadStateHook = xin1_statef;
@@ -223,7 +223,7 @@ void carthw_Xin1_startup(void)
 
 void carthw_radica_startup(void)
 {
-    elprintf("Radica mapper startup\n");
+    log_event("Radica mapper startup\n");
     LumoCartMemSetup = radica_mem_setup;
     LumoResetHook = xin1_reset;
     LumoLoadStateHook = radica_statef;
@@ -240,7 +240,7 @@ static void realtec_remap(void)
     if (realtec_size == 0)
         return;  // no unit to repeat by: the mapping stays
     if (realtec_bank > Lumo.rom_size || Lumo.rom_size - realtec_bank < realtec_size) {
-        elprintf_access("realtec: bank too large / out of range?\n");
+        log_access("realtec: bank too large / out of range?\n");
         return;
     }
     for (uint32_t a = 0; a < 0x400000; a += realtec_size) {
@@ -259,17 +259,17 @@ static void realtec_write8(uint32_t a, uint32_t d)
     case 0x402000: size = (d << 17) & 0x3E0000; break;
     case 0x404000: bank = ((d << 17) & 0xE0000) | (known_bank & 0x300000); break;
     default:
-        elprintf_access("realtec: unexpected write [%06x] %02x @ %06x\n", a, d, m68k_pc());
+        log_access("realtec: unexpected write [%06x] %02x @ %06x\n", a, d, m68k_pc());
         return;
     }
-    elprintf_access("write [%06x] %02x @ %06x\n", a, d, m68k_pc());
+    log_access("write [%06x] %02x @ %06x\n", a, d, m68k_pc());
     if (bank == realtec_bank && size == realtec_size)
         return;
     realtec_bank = bank;
     realtec_size = size;
     if ((realtec_bank & REALTEC_UNSET) || (realtec_size & REALTEC_UNSET))
         return;
-    elprintf_access("realtec: new bank %06x, size %06x\n", realtec_bank, realtec_size);
+    log_access("realtec: new bank %06x, size %06x\n", realtec_bank, realtec_size);
     realtec_remap();
 }
 
@@ -284,11 +284,11 @@ static void realtec_reset(void)
 
 void carthw_realtec_startup(void)
 {
-    elprintf("Realtec mapper startup\n");
+    log_event("Realtec mapper startup\n");
     uint32_t tail = (Lumo.rom_size + 0xFFFF) & ~0xFFFFu;
     uint32_t need = tail + 0x10000;
     if (!carthw_grow_rom(need)) {
-        elprintf("OOM\n");
+        log_event("OOM\n");
         return;
     }
     uint8_t* rom = reinterpret_cast<uint8_t*>(Lumo.rom);
@@ -316,21 +316,21 @@ static void pier_write8(uint32_t a, uint32_t d)
     case 0x7:
         if (pier_regs[0] & 2) {
             if (!bank_in_rom(d, 0x80000)) {
-                elprintf("carthw: missing bank @ %06x\n", (uint32_t)((uint64_t)d * 0x80000));
+                log_event("carthw: missing bank @ %06x\n", (uint32_t)((uint64_t)d * 0x80000));
                 break;
             }
             uint32_t start = 0x280000 + ((a & 0x0F) - 3) * 0x40000;
             carthw_map_rom(start, start + 0x7FFFF, d * 0x80000);
             break;
         }
-        elprintf("-- unmapped w8 [%06x] %02x @%06x\n", a, d & 0xFF, m68k_pc());
+        log_event("-- unmapped w8 [%06x] %02x @%06x\n", a, d & 0xFF, m68k_pc());
         break;
     case 0x9:
         Lumo.sram.changed = 1;
         eeprom_spi_write(d);
         break;
     default:
-        elprintf("-- unmapped w8 [%06x] %02x @%06x\n", a, d & 0xFF, m68k_pc());
+        log_event("-- unmapped w8 [%06x] %02x @%06x\n", a, d & 0xFF, m68k_pc());
         break;
     }
 }
@@ -382,7 +382,7 @@ static const CarthwStateChunk pier_chunks[] = {
 
 void carthw_pier_startup(void)
 {
-    elprintf("Pier Solar mapper startup\n");
+    log_event("Pier Solar mapper startup\n");
     eeprom_spi_init(nullptr);
     std::free(Lumo.sram.data);
     Lumo.sram.data = static_cast<uint8_t*>(std::calloc(1, 0x10000));

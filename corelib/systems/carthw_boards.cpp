@@ -283,7 +283,7 @@ static void lk3_write8(uint32_t, uint32_t d)
     d &= 0xFF;
     uint32_t base = d * 0x8000;
     if (!lk3_base_fits(base)) {
-        elprintf_access("lk3_mapper: bank too large: %02x\n", d);
+        log_access("lk3_mapper: bank too large: %02x\n", d);
         return;
     }
     if (base == lk3_state.base)
@@ -321,7 +321,7 @@ void carthw_lk3_startup(void)
     if (!lk3_buffer) {
         lk3_buffer = static_cast<uint8_t*>(std::malloc(0x100000));
         if (!lk3_buffer) {
-            elprintf("OOM\n");
+            log_event("OOM\n");
             return;
         }
     }
@@ -415,7 +415,7 @@ static void smw64_statef(void)
 
 void carthw_smw64_startup(void)
 {
-    elprintf("SMW64 mapper startup\n");
+    log_event("SMW64 mapper startup\n");
     std::memset(&smw64, 0, sizeof smw64);
     LumoCartMemSetup = smw64_mem_setup;
     LumoResetHook = smw64_reset;
@@ -465,7 +465,7 @@ static void jcart_mem_setup(void)
 
 void carthw_jcart_startup(void)
 {
-    elprintf("J-Cart startup\n");
+    log_event("J-Cart startup\n");
     jcart_th = 0;
     LumoCartMemSetup = jcart_mem_setup;
     carthw_chunks = jcart_chunks;

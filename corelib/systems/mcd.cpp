@@ -44,7 +44,7 @@ int LumoCreateMCD(const uint16_t* bios, uint32_t size)
     if (!Lumo_mcd) {
         Lumo_mcd = static_cast<McdState*>(plat_mmap(0x5000000, sizeof(McdState), 0, 0));
         if (!Lumo_mcd) {
-            elprintf("OOM\n");
+            log_event("OOM\n");
             return -1;
         }
     }
@@ -94,8 +94,8 @@ void LumoPowerMCD(void)
     std::memset(&mcd->pcm_mix, 0, sizeof mcd->pcm_mix);
     std::memcpy(mcd->bram + MCD_BRAM_SIZE - sizeof formatted_bram, formatted_bram, sizeof formatted_bram);
 
-    cdc_init();
-    gfx_init();
+    lmcd_cdc_init();
+    lmcd_gfx_init();
 
     mcd->m.sub_reset_busreq = 2;
     mcd->m.run_flags = MCD_RUN_RESET_HELD;
@@ -107,7 +107,7 @@ void LumoPowerMCD(void)
         std::memset(reinterpret_cast<uint8_t*>(mcd->bios_image) + 0x70, 0xFF, 4);
 
     lmcd_event_schedule_s68k(MCD_EV_TICK, MCD_TICK_CYCLES);
-    cdc_reset();
+    lmcd_cdc_reset();
     cdd_reset();
 }
 
@@ -409,7 +409,7 @@ uint32_t lmcd_stopwatch_read(int from_sub)
 void lmcd_soft_reset(void)
 {
     uint8_t* regs = Lumo_mcd->s68k_regs;
-    cdc_reset();
+    lmcd_cdc_reset();
     Lumo_mcd->m.sub_irq_pending = 0;
     regs[0x05] = 0;
     cdd_reset();

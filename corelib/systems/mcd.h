@@ -235,7 +235,7 @@ struct McdGfx {
 extern McdGfx gfx;
 enum : uint32_t { MCD_GFX_CONTEXT_SIZE = 28 };
 
-void gfx_init(void);
+void lmcd_gfx_init(void);
 void gfx_start(uint32_t trace_base);
 void gfx_update(uint32_t scheduled);
 

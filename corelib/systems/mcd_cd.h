@@ -68,8 +68,8 @@ void cdd_unload(void);
 void cdd_play_audio(int index, int lba);
 // The data controller: its state cleared (power-on), its registers' reset values, the host
 // data port (for the sub CPU or the main one), its register file, the DMA step.
-void cdc_init(void);
-void cdc_reset(void);
+void lmcd_cdc_init(void);
+void lmcd_cdc_reset(void);
 uint16_t cdc_host_r(int from_sub);
 uint8_t cdc_reg_r(void);
 void cdc_reg_w(uint8_t value);
@@ -140,7 +140,7 @@ extern CdcState cdc;
 
 // A data sector from the drive with its 4-byte header: 1 when it was stored. The drive
 // passes a header of zeros when no data sector arrives.
-int cdc_decoder_update(const uint8_t header[4]);
+int lmcd_cdc_decoder_update(const uint8_t header[4]);
 uint32_t cdc_context_save(uint8_t* out);
 uint32_t cdc_context_load(const uint8_t* in);
 // The older layout (67,936 bytes); the DMA destination comes from $FF8004.

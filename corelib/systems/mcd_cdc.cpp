@@ -118,7 +118,7 @@ void start_transfer(void)
     case 5: cdc.dma_code = CDC_DMA_PRG; break;
     case 7: cdc.dma_code = word_ram_code(r[3]); break;
     default:
-        elprintf_access("invalid CDC tranfer destination (%d)\n", dest);
+        log_access("invalid CDC tranfer destination (%d)\n", dest);
         return;
     }
     if (cdc.dma_code)
@@ -147,9 +147,9 @@ uint32_t copy_words(uint16_t* dst, uint32_t dst_words, uint32_t off_words, uint3
 
 }  // namespace
 
-void cdc_init(void) { std::memset(&cdc, 0, sizeof cdc); }
+void lmcd_cdc_init(void) { std::memset(&cdc, 0, sizeof cdc); }
 
-void cdc_reset(void)
+void lmcd_cdc_reset(void)
 {
     cdc.if_status = 0xFF;
     cdc.if_control = 0;
@@ -209,7 +209,7 @@ void cdc_reg_w(uint8_t v)
     if (a == 0)
         return;
     if (a == 15) {
-        cdc_reset();
+        lmcd_cdc_reset();
         r[5] = 0;
         return;
     }
@@ -292,14 +292,14 @@ void cdc_dma_update(void)
     if (dst) {
         uint32_t off = (a * 8) & mask, words = n / 2;
         if (copy_words(dst, size / 2, off / 2, words) < words)
-            elprintf_access("cd dma %d oflow: %x %x\n", (int)cdc.dma_code, off, n);
+            log_access("cd dma %d oflow: %x %x\n", (int)cdc.dma_code, off, n);
         cdc.host_address = (uint16_t)(cdc.host_address + 2 * words);
         a += n / 8;
     } else if (cdc.dma_code == CDC_DMA_PCM) {
         uint8_t* bank = mcd->pcm_ram + (uint32_t)(mcd->pcm.bank & 0x0F) * 0x1000;
         uint32_t off = (a * 4) & 0xFFC, count = n;
         if (off + count > 0x1000) {
-            elprintf_access("pcm dma oflow: %x %x\n", off, n);
+            log_access("pcm dma oflow: %x %x\n", off, n);
             count = 0x1000 - off;
         }
         uint32_t src = cdc.host_address & 0x3FFE;
@@ -308,7 +308,7 @@ void cdc_dma_update(void)
         cdc.host_address = (uint16_t)(cdc.host_address + n);
         a += n / 4;
     } else {
-        elprintf_access("invalid dma: %d\n", (int)cdc.dma_code);
+        log_access("invalid dma: %d\n", (int)cdc.dma_code);
         cdc.host_address = (uint16_t)(cdc.host_address + n);
         a += n / 8;
     }
@@ -319,7 +319,7 @@ void cdc_dma_update(void)
     cdc.dma_code = 0;
 }
 
-int cdc_decoder_update(const uint8_t header[4])
+int lmcd_cdc_decoder_update(const uint8_t header[4])
 {
     if (!(cdc.control0 & CTRL0_DECODE))
         return 0;

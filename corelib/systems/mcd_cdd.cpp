@@ -407,10 +407,10 @@ void cdd_update(void)
     if (cdd.status == CD_PLAY && !is_audio(cdd.index) && cdd.latency == 0) {
         const Msf t = msf_of(cdd.lba + LEAD_IN);
         const uint8_t header[4] = {bcd(t.min), bcd(t.sec), bcd(t.fr), 1};  // mode 1
-        cdc_decoder_update(header);
+        lmcd_cdc_decoder_update(header);
     } else {
         static const uint8_t none[4] = {0, 0, 0, 0};
-        cdc_decoder_update(none);
+        lmcd_cdc_decoder_update(none);
     }
     McdMisc& m = Lumo_mcd->m;
     if (m.run_flags & MCD_RUN_DRIVE_WAIT) {

@@ -155,7 +155,7 @@ int audio_type_of(const char* fname)
         return CT_OGG;
     if (text_equal_nocase(e, "bin"))
         return CT_AUDIO_BIN;
-    elprintf("unhandled audio format: \"%s\"\n", fname ? fname : "");
+    log_event("unhandled audio format: \"%s\"\n", fname ? fname : "");
     return CT_UNKNOWN;
 }
 
@@ -212,7 +212,7 @@ bool find_track1_file(CueReader& r, char* found)
         bounded_copy(found, CD_PATH_SIZE, r.current);
         return true;
     }
-    elprintf("cue: bad/missing file: \"%s\"\n", r.current);
+    log_event("cue: bad/missing file: \"%s\"\n", r.current);
     char ext[CD_PATH_SIZE];
     bounded_copy(ext, sizeof(ext), name_ext(r.current));
     for (int pass = 0; pass < 2; pass++) {
@@ -248,7 +248,7 @@ CueStep cue_track(CueReader& r, const char* args)
         bounded_copy(r.track1_file, sizeof(r.track1_file), r.current);
     } else if (std::strcmp(r.current, r.track1_file) != 0) {
         if (!file_exists(r.current)) {
-            elprintf("cue: bad/missing file: \"%s\"\n", r.current);
+            log_event("cue: bad/missing file: \"%s\"\n", r.current);
             return CUE_END;
         }
         t.fname = copy_text(r.current);
@@ -263,7 +263,7 @@ CueStep cue_track(CueReader& r, const char* args)
     int at = get_token(args, tok, sizeof(tok));
     int number = std::atoi(tok);
     if (number != n)
-        elprintf("cue: track index mismatch: track %i is track %i in cue\n", n, number);
+        log_event("cue: track index mismatch: track %i is track %i in cue\n", n, number);
     get_token(args + at, tok, sizeof(tok));
     if (std::strcmp(tok, "MODE1/2352") == 0) {
         t.type = CT_BIN;
@@ -275,7 +275,7 @@ CueStep cue_track(CueReader& r, const char* args)
         else
             t.type = CD_TRACK_IS_AUDIO(l->tracks[n - 1].type) ? l->tracks[n - 1].type : CT_AUDIO_BIN;
     } else {
-        elprintf("unhandled track type: \"%s\"\n", tok);
+        log_event("unhandled track type: \"%s\"\n", tok);
         t.type = CT_UNKNOWN;
     }
     l->tracks[n] = t;
@@ -292,14 +292,14 @@ CueStep cue_index(CueReader& r, const char* line, const char* args)
     if (index == 0)
         return CUE_GO_ON;
     if (index != 1) {
-        elprintf("cue: don't know how to handle: \"%s\"\n", line);
+        log_event("cue: don't know how to handle: \"%s\"\n", line);
         drop_last_track(r);
         return CUE_END;
     }
     get_token(args + at, tok, sizeof(tok));
     int start = parse_time(tok);
     if (start < 0) {
-        elprintf("cue: failed to parse: \"%s\"\n", line);
+        log_event("cue: failed to parse: \"%s\"\n", line);
         drop_last_track(r);
         return CUE_END;
     }
@@ -341,7 +341,7 @@ CueStep cue_line(CueReader& r, const char* line)
         get_token(line + (post ? 8 : 7), tok, sizeof(tok));
         int v = parse_time(tok);
         if (v < 0)
-            elprintf("cue: failed to parse: \"%s\"\n", line);
+            log_event("cue: failed to parse: \"%s\"\n", line);
         else if (post)
             r.pending_postgap = v;
         else
@@ -368,7 +368,7 @@ CueStep cue_line(CueReader& r, const char* line)
     }
     if (starts_with(line, "REM"))
         return CUE_GO_ON;
-    elprintf("cue: unhandled line: \"%s\"\n", line);
+    log_event("cue: unhandled line: \"%s\"\n", line);
     return CUE_GO_ON;
 }
 
@@ -465,7 +465,7 @@ void log_track(int number, const CdTocTrack& t, const char* name)
 {
     char when[16];
     disc_time(when, t.start);
-    elprintf("Track %2i: %s %9i %s %s\n", number, when, t.end - t.start, track_label(t.type), name ? name : "");
+    log_event("Track %2i: %s %9i %s %s\n", number, when, t.end - t.start, track_label(t.type), name ? name : "");
 }
 
 // Tracks found as numbered MP3 files beside a plain image.
@@ -519,7 +519,7 @@ void find_numbered_mp3(const char* path, int* lba, int* end)
         e.end = *lba + length;
         char when[16];
         disc_time(when, e.start);
-        elprintf("Track %2i: %s %9i AUDIO - %s\n", index + 1, when, length, found);
+        log_event("Track %2i: %s %9i AUDIO - %s\n", index + 1, when, length, found);
         toc.last = index + 1;
         *lba = e.end;
         *end = e.end;
@@ -553,7 +553,7 @@ void table_from_list(const CdTrackList* list, int data_sectors, int* lba, int* e
                 break;
             int ms = ogg_get_length(f);
             if (ms <= 0) {
-                elprintf("track %2i: ogg length %i\n", i, ms);
+                log_event("track %2i: ogg length %i\n", i, ms);
                 rfclose(f);
                 break;
             }
@@ -572,7 +572,7 @@ void table_from_list(const CdTrackList* list, int data_sectors, int* lba, int* e
         } else {
             LmFile* f = lm_open(lt.fname);
             if (!f) {
-                elprintf("track %2i (%s): can't determine length\n", i, lt.fname);
+                log_event("track %2i (%s): can't determine length\n", i, lt.fname);
                 e.offset = 0;
                 length = 150;
             } else {
@@ -621,7 +621,7 @@ int get_token(const char* text, char* token, int size)
         if (closed)
             used++;
         if (!closed || used - 2 > size - 1)
-            elprintf("cue: bad token: \"%s\"\n", p);
+            log_event("cue: bad token: \"%s\"\n", p);
     } else {
         while (p[used] && p[used] != ' ') {
             if (kept < size - 1)
@@ -796,7 +796,7 @@ int handle_mp3(const char* path, int index)
     if (size >= 0 && rfseek(f, 0, 0) == 0)
         rate = mp3_get_bitrate(f, size);
     if (rate <= 7) {
-        elprintf("track %2i: mp3 bitrate %i\n", index + 1, rate / 8);
+        log_event("track %2i: mp3 bitrate %i\n", index + 1, rate / 8);
         rfclose(f);
         return -1;
     }
@@ -870,7 +870,7 @@ int load_cd_image(const char* path, int type)
         first.loop = list->tracks[1].loop;
         first.loop_start = list->tracks[1].loop_start;
     }
-    elprintf("Track  1: %s %9i %s %s\n", "00:02:00", first.end, track_label(type), data_path);
+    log_event("Track  1: %s %9i %s %s\n", "00:02:00", first.end, track_label(type), data_path);
     toc.last = 1;
     int lba = first.end, end = first.end;
     if (!list)
@@ -881,7 +881,7 @@ int load_cd_image(const char* path, int type)
     toc.tracks[toc.last].start = toc.end;
     char when[16];
     disc_time(when, toc.end);
-    elprintf("End CD -  %s\n\n", when);
+    log_event("End CD -  %s\n\n", when);
     cdparse_destroy(list);
     return 0;
 }
@@ -902,7 +902,7 @@ void cdd_load(int sector_size)
         if (!ok)
             ok = lm_read(head, 16, data) == 16 && std::memcmp(head, "SEGADISCSYSTEM", 14) == 0;
         if (!ok)
-            elprintf("cd: bad cd image?\n");
+            log_event("cd: bad cd image?\n");
     }
     if (data->type == LM_CHD)
         lm_sectorsize(cdd.sector_size, data);

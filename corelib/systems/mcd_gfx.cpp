@@ -16,7 +16,7 @@ enum : uint32_t {
     TRACE_LIMIT = MCD_WRAM_SIZE - 8 + 255 * 8,  // the last vector of the longest operation
 };
 
-void gfx_init(void)
+void lmcd_gfx_init(void)
 {
     std::memset(&gfx, 0, sizeof gfx);
     for (int pm = 0; pm < 4; pm++)

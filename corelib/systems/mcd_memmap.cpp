@@ -331,7 +331,7 @@ static uint32_t bram_read8(uint32_t a) { return bram_byte(a); }
 
 static uint32_t bram_read16(uint32_t a)
 {
-    elprintf_access("FIXME: s68k_bram r16: [%06x] @%06x\n", a, fm68k_get_pc(&LumoCpuFS68k));
+    log_access("FIXME: s68k_bram r16: [%06x] @%06x\n", a, fm68k_get_pc(&LumoCpuFS68k));
     return bram_byte(a);
 }
 
@@ -345,7 +345,7 @@ static void bram_write8(uint32_t a, uint32_t d)
 
 static void bram_write16(uint32_t a, uint32_t d)
 {
-    elprintf_access("s68k_bram w16: [%06x] %04x @%06x\n", a, d, fm68k_get_pc(&LumoCpuFS68k));
+    log_access("s68k_bram w16: [%06x] %04x @%06x\n", a, d, fm68k_get_pc(&LumoCpuFS68k));
     bram_byte(a) = (uint8_t)d;
     Lumo.sram.changed = 1;
 }
@@ -386,13 +386,13 @@ static void ramcart_write8(uint32_t a, uint32_t d)
 
 static uint32_t ramcart_read16(uint32_t a)
 {
-    elprintf_access("ramcart r16: [%06x] @%06x\n", a, fm68k_get_pc(&LumoCpuFM68k));
+    log_access("ramcart r16: [%06x] @%06x\n", a, fm68k_get_pc(&LumoCpuFM68k));
     return ramcart_read8(a | 1);
 }
 
 static void ramcart_write16(uint32_t a, uint32_t d)
 {
-    elprintf_access("ramcart w16: [%06x] %04x @%06x\n", a, d, fm68k_get_pc(&LumoCpuFM68k));
+    log_access("ramcart w16: [%06x] %04x @%06x\n", a, d, fm68k_get_pc(&LumoCpuFM68k));
     ramcart_write8(a | 1, d & 0xFF);
 }
 
@@ -867,7 +867,7 @@ void LumoMemSetupCD(void)
         // hold it.
         Lumo_mcd = static_cast<McdState*>(plat_mmap(0x5000000, sizeof(McdState), 0, 0));
         if (!Lumo_mcd) {
-            elprintf("OOM\n");
+            log_event("OOM\n");
             LumoIn.hardware &= (uint16_t)~HW_MCD;
             LumoMemSetup();
             return;

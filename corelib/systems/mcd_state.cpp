@@ -113,18 +113,18 @@ int lmcd_chunk_check(int id, uint32_t len, uint32_t offset)
     if (!ours)
         return 0;
     if (id <= 23 && (!(LumoIn.hardware & HW_MCD) || !Lumo_mcd)) {
-        elprintf("load_state @ %x: cd chunk in non CD state?\n", offset);
+        log_event("load_state @ %x: cd chunk in non CD state?\n", offset);
         return -1;
     }
     if (context && len > MCD_CONTEXT_LIMIT) {
-        elprintf("load_state @ %x: chunk size over limit.\n", offset);
+        log_event("load_state @ %x: chunk size over limit.\n", offset);
         return -1;
     }
     const McdChunkInfo* info = chunk_info(id);
     if (info && info->size_name && len != info->size) {
-        elprintf("unexpected len %i, wanted %i (%s)\n", (int)len, (int)info->size, info->size_name);
+        log_event("unexpected len %i, wanted %i (%s)\n", (int)len, (int)info->size, info->size_name);
         if (len > info->size) {
-            elprintf("load_state @ %x: failed.\n", offset);
+            log_event("load_state @ %x: failed.\n", offset);
             return -1;
         }
     }
@@ -151,7 +151,7 @@ void lmcd_chunk_load(int id, const uint8_t* data, uint32_t len)
         if (len == MCD_GFX_CONTEXT_SIZE)
             gfx_context_load(data);
         else
-            elprintf("load_state: chunk %d has bad len %d/%d\n", id, (int)len, (int)MCD_GFX_CONTEXT_SIZE);
+            log_event("load_state: chunk %d has bad len %d/%d\n", id, (int)len, (int)MCD_GFX_CONTEXT_SIZE);
         return;
     case 57: msd_state_load(data, len); return;
     case 52:

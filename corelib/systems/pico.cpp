@@ -110,7 +110,7 @@ void LumoMemSetupPico(void)
 
 void LumoResetPico(void)
 {
-    pico_pcm_reset();
+    LumoPicoPCMReset();
     LumoPicohw.r12 = 0;
     LumoPicohw.pen_pos[0] = LumoPicohw.pen_pos[1] = 0x8000;
     LumoDetectRegion();
@@ -124,7 +124,7 @@ void LumoResetPico(void)
 
 void LumoInitPico(void)
 {
-    elprintf("Pico startup\n");
+    log_event("Pico startup\n");
     LumoLineHook = LumoLinePico;
     LumoResetHook = LumoResetPico;
     LumoCartMemSetup = LumoMemSetupPico;
@@ -143,7 +143,7 @@ uint32_t lumo_pico_hw_save(uint8_t* out)
 int lumo_pico_hw_load(const uint8_t* data, uint32_t len)
 {
     if (len != sizeof LumoPicohw)
-        elprintf("unexpected len %i, wanted %i (%s)\n", (int)len, (int)sizeof LumoPicohw, "sizeof(LumoPicohw)");
+        log_event("unexpected len %i, wanted %i (%s)\n", (int)len, (int)sizeof LumoPicohw, "sizeof(LumoPicohw)");
     if (len > sizeof LumoPicohw)
         return -1;
     std::memcpy(&LumoPicohw, data, len);

@@ -82,7 +82,7 @@ void LumoPicoPCMControl(uint32_t v);
 // The I/O block's side of the chip: the data port's word, the Pico reset's steps, and
 // whether the chip is idle with an empty FIFO.
 void pico_fifo_write(uint32_t d);
-void pico_pcm_reset(void);
+void LumoPicoPCMReset(void);
 bool pico_pcm_idle(void);
 // The FIFO write position from the byte count (after a rerate or a state load), the count
 // held to what writes can make of it.

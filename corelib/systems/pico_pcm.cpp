@@ -258,12 +258,12 @@ void pico_fifo_write(uint32_t d)
     if (pico_fifo_pos == PICO_FIFO_SIZE - 1)
         LumoPicohw.xpcm_buffer[pico_fifo_pos++] = (uint8_t)(d >> 8);
     if (pico_fifo_pos == PICO_FIFO_SIZE) {
-        elprintf_access("xpcm_buffer overflow!\n");
+        log_access("xpcm_buffer overflow!\n");
         pico_fifo_pos = PICO_FIFO_SIZE + 1;
     }
 }
 
-void pico_pcm_reset(void)
+void LumoPicoPCMReset(void)
 {
     if (xpcm.status == PCM_STOPPED)
         xpcm.status = PCM_IDLE;

@@ -622,15 +622,15 @@ int sms_state_chunks(int ids[10])
 int sms_state_chunk_load(const uint8_t* data, uint32_t len)
 {
     if (len != sizeof(SmsState))
-        elprintf("unexpected len %i, wanted %i (%s)\n", (int)len, (int)sizeof(SmsState), "sizeof(Lumo.ms)");
+        log_event("unexpected len %i, wanted %i (%s)\n", (int)len, (int)sizeof(SmsState), "sizeof(Lumo.ms)");
     if (len > sizeof(SmsState)) {
-        elprintf("load_state @ %x: failed.\n", SMS_STATE_CHUNK);
+        log_event("load_state @ %x: failed.\n", SMS_STATE_CHUNK);
         return 0;
     }
     if (len)
         std::memcpy(&Lumo.ms, data, len);
     if (Lumo.ms.mapper_kind >= SMS_MAPPER_COUNT) {
-        elprintf("unknown mapper %i in state, taken as auto\n", (int)Lumo.ms.mapper_kind);
+        log_event("unknown mapper %i in state, taken as auto\n", (int)Lumo.ms.mapper_kind);
         Lumo.ms.mapper_kind = SMS_MAPPER_AUTO;
     }
     return 1;

@@ -8,8 +8,8 @@
 
 #include "draw.h"
 #include "lumo.h"
+#include "lumo_host.h"
 #include "sms.h"
-#include "video_mode.h"
 
 int line_offset = 8;
 int screen_offset = 24;

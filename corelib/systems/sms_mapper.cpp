@@ -93,7 +93,7 @@ static void write_bank_sega(uint16_t a, uint8_t d)
     switch (a) {
     case 0xFFFC:
         if (d & 0x73)
-            elprintf("%02x written to control reg!\n", d);
+            log_event("%02x written to control reg!\n", d);
         sega_slot2();
         break;
     case 0xFFFD: map_rom(0x0400, 0x3FFF, ((d & bank_mask) << 14) + 0x400); break;
@@ -278,7 +278,7 @@ static void detect(uint16_t a, uint8_t d)
     }
     Lumo.ms.detect_count++;
     if (kind() != SMS_MAPPER_AUTO)
-        elprintf("autodetected %s mapper\n", mappers[kind()]);
+        log_event("autodetected %s mapper\n", mappers[kind()]);
 }
 
 void xwrite(uint16_t a, uint8_t d)

@@ -65,7 +65,7 @@ static uint32_t stack_pop(void)
 {
     uint32_t n = hi(SSP_STACK);
     if (n == 0 || n > 6) {
-        elprintf_access("ssp FIXME: stack underflow! (%i) @ %04x\n", (int)n, at_pc());
+        log_access("ssp FIXME: stack underflow! (%i) @ %04x\n", (int)n, at_pc());
         n = 6;
     }
     n--;
@@ -77,7 +77,7 @@ static void stack_push(uint32_t v)
 {
     uint32_t n = hi(SSP_STACK);
     if (n >= 6) {
-        elprintf_access("ssp FIXME: stack overflow! (%i) @ %04x\n", (int)n, at_pc());
+        log_access("ssp FIXME: stack overflow! (%i) @ %04x\n", (int)n, at_pc());
         n = 0;
     }
     ssp->stack[n] = (uint16_t)v;
@@ -128,7 +128,7 @@ static uint32_t pm_read_prog(int n)
         d = svp->dram[v & 0xFFFF];
         v = pm_increment(mode, v);
     } else {
-        elprintf_access("ssp FIXME: PM%i unhandled read  mode %04x, [%06x] @ %04x\n", n, mode, v, at_pc());
+        log_access("ssp FIXME: PM%i unhandled read  mode %04x, [%06x] @ %04x\n", n, mode, v, at_pc());
     }
     ssp->pmac_read[n] = v;
     ssp->gr[SSP_PMC] = v;
@@ -139,7 +139,7 @@ static void pm_write_prog(int n, uint32_t d)
 {
     uint32_t v = ssp->pmac_write[n], mode = v >> 16;
     if ((mode & 0xB800) == 0xB800)
-        elprintf_access("ssp FIXME: mode %04x\n", mode);
+        log_access("ssp FIXME: mode %04x\n", mode);
     if ((mode & 0x43FF) == 0x0018) {
         dram_write(mode, v, d);
         v = pm_increment(mode, v);
@@ -148,11 +148,11 @@ static void pm_write_prog(int n, uint32_t d)
         v += (v & 1) ? 31 : 1;
     } else if ((mode & 0x47FF) == 0x001C) {
         if ((v & 0xFC00) != 0x8000)
-            elprintf_access("ssp FIXME: invalid IRAM addr: %04x\n", v & 0xFFFF);
+            log_access("ssp FIXME: invalid IRAM addr: %04x\n", v & 0xFFFF);
         svp->iram_rom[v & 0x3FF] = (uint16_t)d;
         v = pm_increment(mode, v);
     } else {
-        elprintf_access("ssp FIXME: PM%i unhandled write mode %04x, [%06x] %04x @ %04x\n", n, mode, v, d & 0xFFFF,
+        log_access("ssp FIXME: PM%i unhandled write mode %04x, [%06x] %04x @ %04x\n", n, mode, v, d & 0xFFFF,
                         at_pc());
     }
     ssp->pmac_write[n] = v;
@@ -168,10 +168,10 @@ static bool pm_setup(int n, bool write)
             (write ? ssp->pmac_write : ssp->pmac_read)[n] = ssp->gr[SSP_PMC];
             return true;
         }
-        elprintf_access("ssp FIXME: tried to set PM%i (%c) with non-blind i/o %08x @ %04x\n", n, write ? 'w' : 'r',
+        log_access("ssp FIXME: tried to set PM%i (%c) with non-blind i/o %08x @ %04x\n", n, write ? 'w' : 'r',
                         ssp_op, at_pc());
     } else if (ssp->emu_status & SSP_PMC_HAVE_ADDR) {
-        elprintf_access("ssp FIXME: PM%i (%c) with only addr set @ %04x\n", n, write ? 'w' : 'r', at_pc());
+        log_access("ssp FIXME: PM%i (%c) with only addr set @ %04x\n", n, write ? 'w' : 'r', at_pc());
         ssp->emu_status &= ~SSP_PMC_HAVE_ADDR;
     }
     return false;
@@ -196,7 +196,7 @@ static uint32_t pm_read(int n)
                 ssp->emu_status |= SSP_WAIT_PM0;
             set_hi(r, d & ~2u);
         } else if (n == 1 || n == 2) {
-            elprintf_access("PM%i raw r %04x @ %04x\n", n, d, at_pc());
+            log_access("PM%i raw r %04x @ %04x\n", n, d, at_pc());
         }
     }
     if (n == 4 && (set || d == 0)) {
@@ -218,7 +218,7 @@ static void pm_write(int n, uint32_t d)
     }
     int r = SSP_PM0 + n;
     if (n == 1 || n == 2)
-        elprintf_access("PM%i raw w %04x @ %04x\n", n, d & 0xFFFF, at_pc());
+        log_access("PM%i raw w %04x @ %04x\n", n, d & 0xFFFF, at_pc());
     set_hi(r, d);
     if (n == 3)
         ssp->gr[SSP_PM0] |= 1u << 16;
@@ -254,7 +254,7 @@ static uint32_t read_reg(int r)
         ssp->emu_status &= ~(SSP_PMC_HAVE_ADDR | SSP_PMC_SET);
         return ssp->gr[SSP_A] & 0xFFFF;
     default:
-        elprintf_access("ssp FIXME: unknown read @ %04x\n", at_pc());
+        log_access("ssp FIXME: unknown read @ %04x\n", at_pc());
         return 0;
     }
 }
@@ -285,7 +285,7 @@ static void write_reg(int r, uint32_t v)
         }
         break;
     case SSP_AL: ssp->gr[SSP_A] = (ssp->gr[SSP_A] & 0xFFFF0000u) | v; break;
-    default: elprintf_access("ssp FIXME: unknown write @ %04x\n", at_pc()); break;
+    default: log_access("ssp FIXME: unknown write @ %04x\n", at_pc()); break;
     }
 }
 
@@ -341,7 +341,7 @@ static uint32_t ptr_double(int p, int m)
     if ((p & 3) == 3) {
         w = &ssp->ram[p >> 2][m];
     } else if (m != 0) {
-        elprintf_access("ssp FIXME: invalid mod in ((rX))? @ %04x\n", at_pc());
+        log_access("ssp FIXME: invalid mod in ((rX))? @ %04x\n", at_pc());
         return 0;
     } else {
         w = &ssp->ram[p >> 2][ssp->r[p]];
@@ -369,7 +369,7 @@ static bool condition(void)
     case 0: return true;
     case 5: return ((hi(SSP_ST) & ST_Z) != 0) == (want != 0);
     case 7: return ((hi(SSP_ST) & ST_N) != 0) == (want != 0);
-    default: elprintf_access("ssp FIXME: unimplemented cond @ %04x\n", at_pc()); return false;
+    default: log_access("ssp FIXME: unimplemented cond @ %04x\n", at_pc()); return false;
     }
 }
 
@@ -428,7 +428,7 @@ static void mod_a(void)
     case 3: a = (int32_t)((uint32_t)a << 1); break;
     case 6: a = (int32_t)(0u - (uint32_t)a); break;
     case 7: if (a < 0) a = (int32_t)(0u - (uint32_t)a); break;
-    default: elprintf_access("ssp FIXME: unhandled mod %i @ %04x\n", (int)(ssp_op & 7), at_pc()); return;
+    default: log_access("ssp FIXME: unhandled mod %i @ %04x\n", (int)(ssp_op & 7), at_pc()); return;
     }
     ssp->gr[SSP_A] = (uint32_t)a;
     set_nz((uint32_t)a, ST_N | ST_Z);
@@ -508,7 +508,7 @@ static void execute(void)
         int kind = group < 0x80 ? kinds[group >> 4] : -1;
         bool form_ok = form <= 1 || (form >= 3 && form <= 5) || form == 9 || form == 0xC;
         if (kind < 0 || !form_ok) {
-            elprintf_access("ssp FIXME unhandled op %04x @ %04x\n", op, at_pc());
+            log_access("ssp FIXME unhandled op %04x @ %04x\n", op, at_pc());
             break;
         }
         alu(kind, alu_operand(form));
@@ -528,7 +528,7 @@ void ssp1601_run(int cycles)
         ssp_op = pmem()[ssp_pc++ & 0xFFFF];
         ssp_cycles--;
         if (ssp_op >= 0xFA00)
-            elprintf_access("ssp FIXME unhandled op %04x @ %04x\n", ssp_op, at_pc());
+            log_access("ssp FIXME unhandled op %04x @ %04x\n", ssp_op, at_pc());
         else
             execute();
     }
@@ -631,7 +631,7 @@ uint32_t LumoSVPDma(uint32_t source, int length, const uint16_t** base, uint32_t
     } else if ((source & 0xFE0000) == 0x300000) {
         *base = svp->dram;
     } else {
-        elprintf_access("SVP FIXME unhandled DmaSlow from %06x, len=%i\n", source, length);
+        log_access("SVP FIXME unhandled DmaSlow from %06x, len=%i\n", source, length);
         return 0;
     }
     *mask = 0x1FFFF;
@@ -681,11 +681,11 @@ static CarthwStateChunk svp_chunks[] = {
 
 void LumoSVPStartup(void)
 {
-    elprintf("SVP startup\n");
+    log_event("SVP startup\n");
     uint32_t at = (Lumo.rom_alloc_size + 3) & ~3u;
     uint32_t need = at + (uint32_t)sizeof(SvpBlock);
     if (!carthw_grow_rom(need)) {
-        elprintf("OOM for SVP data\n");
+        log_event("OOM for SVP data\n");
         return;
     }
     svp = reinterpret_cast<SvpBlock*>(reinterpret_cast<uint8_t*>(Lumo.rom) + at);

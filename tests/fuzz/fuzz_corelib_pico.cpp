@@ -68,7 +68,7 @@ void fresh_chip(void)
     LumoIn.sound_rate = 44100;
     LumoPicoPCMRerate();
     pico_fifo_pos_from_count();
-    pico_pcm_reset();
+    LumoPicoPCMReset();
 }
 
 std::vector<uint8_t> seed_speech(void)
@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             LumoPicoPCMRerate();
             pico_fifo_pos_from_count();
             break;
-        case STEP_RESET: pico_pcm_reset(); break;
+        case STEP_RESET: LumoPicoPCMReset(); break;
         default: break;
         }
         check(kept, step == STEP_DECODER ? xpcm.value : value_before);

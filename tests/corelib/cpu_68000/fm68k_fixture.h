@@ -17,15 +17,17 @@ extern int fm68k_test_idle_finished;
 
 // What the fake machine's idle-loop side answers, and what it was asked.
 struct Fm68kIdleFake {
-    int ready = 0;         // SekIsIdleReady
-    int accept = 0;        // SekIsIdleCode
-    int patch_result = 0;  // SekRegisterIdlePatch
+    int ready = 0;         // ready
+    int accept = 0;        // judge
+    int patch_result = 0;  // record_patch
     const uint16_t* body = nullptr;
     int body_length = -1;
     uint32_t patch_address = 0;
     int patch_opcode = 0, patch_marker = 0, registered = 0;
 };
 extern Fm68kIdleFake fm68k_idle_fake;
+// Puts the fakes into fm68k_idle_host, as the machine puts its side when its scheme starts.
+void fm68k_idle_fake_attach(void);
 
 enum Fm68kAccessKind { R8, R16, R32, W8, W16, W32 };
 
@@ -65,6 +67,7 @@ protected:
         current = this;
         fm68k_test_idle_finished = 0;
         fm68k_idle_fake = Fm68kIdleFake{};
+        fm68k_idle_fake_attach();
         std::memset(memory, 0, sizeof memory);
         attach(&LumoCpuFM68k);
         attach(&LumoCpuFS68k);

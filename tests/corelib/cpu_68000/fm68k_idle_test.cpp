@@ -147,4 +147,21 @@ TEST_F(Fm68kIdle, WithoutTheSchemeAMarkerIsAnIllegalInstruction)
     EXPECT_EQ(get32(STACK - 4), CODE);
 }
 
+TEST_F(Fm68kIdle, WithAnEmptyHostRecordNoSchemeRuns)
+{
+    fm68k_idle_host = Fm68kIdleHost{};  // a program without the machine
+    fm68k_idle_fake.ready = 1;
+    loop(2, 0x66FA);
+    EXPECT_EQ(run(18), 18);  // an ordinary BNE.S, judged by no one
+    EXPECT_EQ(get16(branch_at(2)), 0x66FA);
+    EXPECT_EQ(ctx->stored_pc, CODE);
+    EXPECT_EQ(fm68k_idle_fake.registered, 0);
+    put32(4 * 4, 0x2000);
+    code({NOP}, 0x2000);
+    start({0x4AFC});  // ILLEGAL restores nothing and enters its exception
+    EXPECT_EQ(run(34), 34);
+    EXPECT_EQ(fm68k_test_idle_finished, 0);
+    EXPECT_EQ(ctx->stored_pc, 0x2000u);
+}
+
 }  // namespace

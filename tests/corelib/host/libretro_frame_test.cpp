@@ -11,8 +11,8 @@
 #include "draw.h"
 #include "draw32x.h"
 #include "lumo.h"
+#include "lumo_host.h"
 #include "lumo32x.h"
-#include "video_mode.h"
 #include "pico.h"
 
 namespace libretro_frame_test {

@@ -7,7 +7,7 @@
 #include "libretro_core.h"
 #include "libretro_fake_host.h"
 #include "lumo.h"
-#include "video_mode.h"
+#include "lumo_host.h"
 #include "mix.h"
 
 namespace libretro_options_test {

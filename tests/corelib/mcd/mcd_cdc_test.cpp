@@ -90,7 +90,7 @@ TEST_F(McdDiscTest, TheDecoderInterruptCountsAsPendingFor67250Cycles)
     reg_w(1, 0x20);      // decoder interrupt on
     sub_at(1000);
     const uint8_t header[4] = {0, 2, 0, 1};
-    EXPECT_EQ(cdc_decoder_update(header), 0);  // decoded, not stored
+    EXPECT_EQ(lmcd_cdc_decoder_update(header), 0);  // decoded, not stored
     EXPECT_TRUE(level5());
     EXPECT_EQ(std::memcmp(cdc.header, header, 4), 0);
     EXPECT_EQ(cdc.status_bytes[0], 0x80);
@@ -101,7 +101,7 @@ TEST_F(McdDiscTest, TheDecoderInterruptCountsAsPendingFor67250Cycles)
 
     // Status byte 3 read serves it at once.
     sub_at(5000);
-    cdc_decoder_update(header);
+    lmcd_cdc_decoder_update(header);
     EXPECT_EQ(reg_r(15), 0);
     EXPECT_EQ(cdc.status_bytes[3], 0x80);
     EXPECT_EQ(reg_r(1) & 0x20, 0x20);
@@ -112,7 +112,7 @@ TEST_F(McdDiscTest, TheDecoderStaysQuietWhileOff)
 {
     const uint8_t header[4] = {1, 2, 3, 4};
     reg_w(10, 0x04);  // store without decoding
-    EXPECT_EQ(cdc_decoder_update(header), 0);
+    EXPECT_EQ(lmcd_cdc_decoder_update(header), 0);
     EXPECT_EQ(cdc.if_status, 0xFF);
     EXPECT_EQ(cdc.block_pointer, 0);
 }
@@ -129,7 +129,7 @@ TEST_F(McdDiscTest, ASectorStoredNearTheRingsEndWrapsToItsStart)
         at(0, 9, CD_PLAY);
         reg_w(10, 0x84);  // decode and store
         const uint8_t header[4] = {0, 2, 0x09, 1};
-        EXPECT_EQ(cdc_decoder_update(header), 1);
+        EXPECT_EQ(lmcd_cdc_decoder_update(header), 1);
         EXPECT_EQ(cdc.block_pointer, c.pointer);
         EXPECT_EQ(cdc.buffer[c.pointer & 0x3FFF], 0);  // the header
         EXPECT_EQ(cdc.buffer[(c.pointer + 4) & 0x3FFF], 9);  // sector 9's bytes
