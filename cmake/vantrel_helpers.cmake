@@ -150,6 +150,20 @@ function(vantrel_split_win32 portable_var win32_var)
   set(${win32_var} ${win32} PARENT_SCOPE)
 endfunction()
 
+# vantrel_program_side(LIST files...) : files of a module folder that are the program's side
+# of the module (they stand on the shell): taken out of LIST, the folder's own sources, and
+# built with the program (frontend/CMakeLists.txt reads them from VANTREL_PROGRAM_SIDE).
+function(vantrel_program_side list_var)
+  set(files)
+  foreach(f ${ARGN})
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  set(kept ${${list_var}})
+  list(REMOVE_ITEM kept ${files})
+  set(${list_var} ${kept} PARENT_SCOPE)
+  set_property(GLOBAL APPEND PROPERTY VANTREL_PROGRAM_SIDE ${files})
+endfunction()
+
 # vantrel_stb_include(TARGET) : puts Debian's stb headers (<stb/stb_image.h>) on a target's
 # include path. The cross compilers reach them through a folder holding only a link to the
 # stb folder, never the whole system folder.
@@ -182,4 +196,25 @@ function(vantrel_check_includes target)
     VERBATIM)
   add_custom_target(${target}_includes DEPENDS ${stamp})
   add_dependencies(${target} ${target}_includes)
+endfunction()
+
+# vantrel_check_layers(TARGET ROOT folder TOP name PROGRAM files... [TANGLED pairs...]) :
+# before TARGET builds, the folders of ROOT are checked to include one another one way only
+# (vantrel_check_layers.cmake): ROOT's top level and the PROGRAM files count as the folder
+# TOP; includes between folders that still stand in a ring must be named TANGLED ("a>b").
+set(VANTREL_CHECK_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/vantrel_check_layers.cmake)
+function(vantrel_check_layers target)
+  cmake_parse_arguments(C "" "ROOT;TOP" "PROGRAM;TANGLED" ${ARGN})
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${C_ROOT}/*.h ${C_ROOT}/*.hpp ${C_ROOT}/*.inc ${C_ROOT}/*.cpp)
+  string(REPLACE ";" "|" program "${C_PROGRAM}")
+  string(REPLACE ";" "|" tangled "${C_TANGLED}")
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_layers.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DTOP=${C_TOP} -DPROGRAM=${program} -DTANGLED=${tangled}
+            -DSTAMP=${stamp} -P ${VANTREL_CHECK_LAYERS_SCRIPT}
+    DEPENDS ${files} ${VANTREL_CHECK_LAYERS_SCRIPT}
+    COMMENT "Checking the layers of ${C_ROOT}"
+    VERBATIM)
+  add_custom_target(${target}_layers DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_layers)
 endfunction()

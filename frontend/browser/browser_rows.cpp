@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "console_naming.h"
 #include "game_naming.h"
 #include "play_history.h"
-#include "settings_file.h"
-#include "ui/translation.h"
+#include "settings/settings_file.h"
+#include "base/translation.h"
 
 BrowserFilterChoice browser_filter_choice;
 

@@ -6,16 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "cd_hw/megacd_hw.h"
 #include "machine.h"
 #include "megacd.h"
 #include "memory_spaces.h"
 #include "ops/netplay_ops.h"
-#include "paths.h"
-#include "state_slots.h"
-#include "text_nocase.h"
-#include "ui/translation.h"
+#include "base/paths.h"
+#include "shell/state_slots.h"
+#include "base/text_nocase.h"
+#include "base/translation.h"
 
 CheatSearch cheat_search;
 CheatSearchView cheat_search_view;

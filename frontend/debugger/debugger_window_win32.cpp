@@ -2,7 +2,7 @@
 
 #include <windowsx.h>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "chip_view_win32.h"
 #include "cpu_debugger.h"
 #include "cpu_debugger_win32.h"
@@ -22,7 +22,7 @@
 #include "ui/theme_buttons_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "ui/translation_win32.h"
 
 HWND debugger_embed_parent;

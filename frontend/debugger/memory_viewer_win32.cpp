@@ -10,14 +10,14 @@
 #include "debugger_shared.h"
 #include "debugger_tools_win32.h"
 #include "debugger_window_win32.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "memory_spaces.h"
 #include "memory_viewer.h"
 #include "ops/notice_ops.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "ui/translation_win32.h"
 
 namespace {

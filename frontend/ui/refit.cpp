@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "frontend/text_nocase.h"
-#include "translation.h"
+#include "frontend/base/text_nocase.h"
+#include "base/translation.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "core/host.h"
 #include "dialogs_win32.h"
-#include "frontend/environment_log.h"
+#include "frontend/base/environment_log.h"
 #include "help_windows.h"
 #include "theme.h"
 #include "theme_win32.h"
-#include "translation.h"
+#include "base/translation.h"
 #include "translation_win32.h"
 #include "user_guide.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/text_nocase.h"
-#include "frontend/ui/translation.h"
+#include "frontend/base/text_nocase.h"
+#include "frontend/base/translation.h"
 
 namespace {
 

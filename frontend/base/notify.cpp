@@ -1,0 +1,188 @@
+// Notifications and the status bar texts. The status bar window and the on-screen
+// display belong to other modules; the defaults below stand in for them until they are
+// linked. Messages are formatted through the translation layer (format_string).
+#include "notify.h"
+
+// Paths and texts are cut to their buffers on purpose.
+#pragma GCC diagnostic ignored "-Wformat-truncation"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <chrono>
+
+#include "app_settings.h"
+#include "log.h"
+#include "ops/notice_ops.h"
+#include "translation.h"
+
+
+int notify_count;
+char status_persistent_text[128];
+unsigned long status_message_until;
+
+namespace {
+
+unsigned long last_save_failure_tick;
+
+const char *const small_words[] = {"a", "an", "the", "to", "of", "in", "on", "at",
+                                   "by", "for", "from", "and", "or", "as"};
+
+bool is_small_word(const char *word, size_t length)
+{
+    for (const char *w : small_words)
+        if (std::strlen(w) == length && std::strncmp(w, word, length) == 0)
+            return true;
+    return false;
+}
+
+bool ends_word(char c)
+{
+    return c == 0 || c == ' ' || c == ')' || c == ',' || c == ':';
+}
+
+}  // namespace
+
+namespace {
+
+void no_osd(const char *, int) {}
+void no_text(const char *) {}
+void no_progress(int) {}
+const char *english(const char *text) { return text; }
+int no_game(void) { return 0; }
+
+unsigned long steady_ms(void)
+{
+    using namespace std::chrono;
+    return (unsigned long)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+unsigned long tick_count_ms(void)
+{
+    return notify_hooks.tick_ms ? notify_hooks.tick_ms() : steady_ms();
+}
+
+}  // namespace
+
+NotifyHooks notify_hooks = {no_osd, no_text, no_text, no_progress, english, no_game, steady_ms, no_text};
+
+void notify_title_case(const char *text, char *out, int size)
+{
+    if (size <= 0)
+        return;
+    char work[256];
+    std::snprintf(work, sizeof(work), "%s", text ? text : "");
+    size_t n = std::strlen(work);
+    if (n && work[0] >= 'a' && work[0] <= 'z')
+        work[0] = (char)(work[0] - 32);
+    for (size_t i = 1; i < n; i++) {
+        char c = work[i];
+        char before = work[i - 1];
+        if (c < 'a' || c > 'z' || (before != ' ' && before != '('))
+            continue;
+        size_t end = i;
+        while (!ends_word(work[end]))
+            end++;
+        if (!is_small_word(work + i, end - i))
+            work[i] = (char)(c - 32);
+        i = end - 1;
+    }
+    if (n > 56) {
+        char shortened[64];
+        std::memcpy(shortened, work, 24);
+        std::memcpy(shortened + 24, "...", 3);
+        std::memcpy(shortened + 27, work + n - 28, 28);
+        shortened[55] = 0;
+        std::snprintf(out, (size_t)size, "%s", shortened);
+        return;
+    }
+    std::snprintf(out, (size_t)size, "%s", work);
+}
+
+void status_bar_message(const char *format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    format_string_v(text, sizeof(text), format, args);
+    va_end(args);
+    status_message_until = tick_count_ms() + 4000;
+    if (!status_message_until)
+        status_message_until = 1;
+    if (notify_hooks.status_bar_text)
+        notify_hooks.status_bar_text(text);
+}
+
+void notify(const char *format, ...)
+{
+    notify_count++;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    format_string_v(text, sizeof(text), format, args);
+    va_end(args);
+    log_printf("%s", text);
+    if (app_settings.osd && notify_hooks.game_running && notify_hooks.game_running()) {
+        char shown[64];
+        notify_title_case(text, shown, sizeof(shown));
+        int seconds = app_settings.message_seconds > 6 ? 3 : app_settings.message_seconds + 1;
+        if (notify_hooks.osd_show_message)
+            notify_hooks.osd_show_message(shown, seconds);
+    }
+    status_bar_message("%s", text);
+}
+
+void status_bar_set_text(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    format_string_v(status_persistent_text, sizeof(status_persistent_text), format, args);
+    va_end(args);
+    status_message_until = 0;
+    if (notify_hooks.status_bar_text)
+        notify_hooks.status_bar_text(status_persistent_text);
+}
+
+void status_bar_set_side_text(const char *text)
+{
+    if (notify_hooks.status_bar_side)
+        notify_hooks.status_bar_side(text ? text : "");
+}
+
+void status_progress(int permille)
+{
+    if (notify_hooks.status_bar_progress)
+        notify_hooks.status_bar_progress(permille < 0 ? -1 : (permille > 1000 ? 1000 : permille));
+}
+
+void save_failed_notice(int when)
+{
+    if (when == 1) {
+        if (notify_hooks.warning_box)
+            notify_hooks.warning_box("The game's save data could not be written. Check that the Saves "
+                                     "folder exists, is not read-only, is not full and that no other "
+                                     "program holds the file.");
+        return;
+    }
+    if (when != 0)
+        return;
+    unsigned long now = tick_count_ms();
+    if (last_save_failure_tick && now - last_save_failure_tick < 60000)
+        return;
+    last_save_failure_tick = now ? now : 1;
+    notify("The save data could not be written (check the Saves folder)");
+}
+
+// The shell's hook group for notices, filled with this module's own calls.
+static void log_line(const char *text) { log_printf("%s", text); }
+static void notify_text(const char *text) { notify("%s", text); }
+static void status_text(const char *text) { status_bar_set_text("%s", text); }
+static void status_message(const char *text) { status_bar_message("%s", text); }
+
+void notice_ops_bind(void)
+{
+    notice_ops.log_line = log_line;
+    notice_ops.notify = notify_text;
+    notice_ops.status_text = status_text;
+    notice_ops.status_message = status_message;
+}
