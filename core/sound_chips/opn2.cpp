@@ -1399,7 +1399,7 @@ template <int T>
     frequency_select(chip, 23, 5);
 }
 
-// Whether n whole samples from position 0 may run as silent_samples.
+// Whether whole samples from position 0 may run as silent_samples.
 bool silent_from_start(const Opn2Chip *chip)
 {
     return chip->cycles == 0 && plain_cycles(chip) && chip_silent(chip) && bus_quiet(chip) &&

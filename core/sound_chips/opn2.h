@@ -104,8 +104,9 @@ void opn2_clock(Opn2Chip *chip, int16_t out[2]);
 // count cycles in a row, each one's output in the next pair of out.
 void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count);
 // Whole samples of a chip that is silent and stays so, from position 0: runs them and
-// returns samples, each sample's 24 cycle outputs (all alike) in pattern; returns 0 and
-// runs nothing when the chip is elsewhere, sounding or has a write in its pipe.
+// returns samples, with the 24 cycle outputs of a sample, the same in each, in pattern.
+// Returns 0 and runs nothing when the chip is elsewhere, sounding or has a write in its
+// pipe.
 uint32_t opn2_run_silent(Opn2Chip *chip, int16_t (*pattern)[2], uint32_t samples);
 // Brings every field that indexes a table or drives a shift back into range.
 void opn2_fix_after_load(Opn2Chip *chip);
