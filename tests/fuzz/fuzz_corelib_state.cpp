@@ -1,8 +1,8 @@
 // Fuzzes retro_unserialize of the core library on a running demo cartridge. The first byte
-// picks the form of the rest: even, the raw stream; odd, the machine's own state (its records
-// up to the end record, without the padding of the counted size) with byte patches (24-bit
-// offset, value) applied. A refused stream must leave the machine exactly
-// as it was; an accepted one must run a frame, and the own state must load again after it.
+// picks the form of the rest: even, the raw stream; odd, the machine's own state (its
+// records up to the end record, without the padding of the counted size) with byte patches
+// (24-bit offset, value) applied. A refused stream must leave the machine exactly as it
+// was; an accepted one must run a frame, and the own state must load again after it.
 // A seed holds the 32X's chunks too: the state of the same game with the 32X started.
 #include <libretro.h>
 

@@ -1,6 +1,7 @@
 // Fuzzes the core library's VGM player: the input is a .vgm file, loaded and played for 30
-// frames, on the silent cartridge the player inserts. The library's sound comes out at 11,025 Hz: the player's commands and the chips'
-// writes are the same at any output rate, and the chips' rendering costs a quarter of 44.1 kHz.
+// frames on the silent cartridge the player inserts. The library's sound comes out at
+// 11,025 Hz: the player's commands and the chips' writes are the same at any output rate,
+// and the chips' rendering costs a quarter of 44.1 kHz.
 #include <cstdio>
 #include <cstring>
 #include <vector>
