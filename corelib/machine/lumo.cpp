@@ -15,6 +15,7 @@
 #include "mcd.h"
 #include "sms.h"
 #include "sound.h"
+#include "state.h"
 #include "vdp.h"
 #include "vdp_fifo.h"
 #include "vgm.h"
@@ -91,6 +92,7 @@ void LumoExit(void)
         vgm_finish();
     LsndExit();
     LumoCloseTape();
+    state_free_buffers();
     std::free(Lumo.sram.data);
     Lumo.sram.data = nullptr;
     Lumo.sram.start = Lumo.sram.end = 0;

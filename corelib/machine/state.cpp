@@ -531,11 +531,26 @@ int write_chunk(int id, uint32_t length, const void* data, void* stream)
     return put_bytes(head, sizeof head, stream) && (!length || put_bytes(data, length, stream)) ? 1 : 0;
 }
 
+// One work buffer for every save, and the chunk buffers of loads grown to the longest
+// stream read so far: run-ahead and rewind save every frame, and blocks this size mapped
+// and unmapped each time cost more than the save. Freed when the machine exits.
+static uint8_t* work;
+static uint8_t* kept_data;
+static StoredChunk* kept_chunks;
+static size_t kept_data_cap, kept_cap;
+
+void state_free_buffers(void)
+{
+    std::free(work);
+    std::free(kept_data);
+    std::free(kept_chunks);
+    work = kept_data = nullptr;
+    kept_chunks = nullptr;
+    kept_data_cap = kept_cap = 0;
+}
+
 int state_save(void* stream)
 {
-    // One work buffer for every save: run-ahead and rewind save every frame, and a block
-    // this size mapped and unmapped each time costs more than the save.
-    static uint8_t* work;
     if (!work)
         work = static_cast<uint8_t*>(std::malloc(WORK_SIZE));
     if (!work)
@@ -556,11 +571,6 @@ int state_load(void* stream)
 {
     if (!areaRead)
         return -1;
-    // The chunks are gathered in buffers kept from load to load, grown to the longest
-    // stream read so far.
-    static uint8_t* kept_data;
-    static StoredChunk* kept_chunks;
-    static size_t kept_data_cap, kept_cap;
     LoadPass pass = {};
     pass.stream = stream;
     pass.data = kept_data;

@@ -38,3 +38,5 @@ int state_save(void* stream);
 // CPU (1 on the Mega Drive family, 9 on the Master System family), or a "LumoSEXT" stream
 // without its end record. Unknown ids are skipped.
 int state_load(void* stream);
+// The buffers kept from save to save and load to load (LumoExit).
+void state_free_buffers(void);
