@@ -150,6 +150,20 @@ function(vantrel_split_win32 portable_var win32_var)
   set(${win32_var} ${win32} PARENT_SCOPE)
 endfunction()
 
+# vantrel_program_side(LIST files...) : files of a module folder that are the program's side
+# of the module (they stand on the shell): taken out of LIST, the folder's own sources, and
+# built with the program (frontend/CMakeLists.txt reads them from VANTREL_PROGRAM_SIDE).
+function(vantrel_program_side list_var)
+  set(files)
+  foreach(f ${ARGN})
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  set(kept ${${list_var}})
+  list(REMOVE_ITEM kept ${files})
+  set(${list_var} ${kept} PARENT_SCOPE)
+  set_property(GLOBAL APPEND PROPERTY VANTREL_PROGRAM_SIDE ${files})
+endfunction()
+
 # vantrel_stb_include(TARGET) : puts Debian's stb headers (<stb/stb_image.h>) on a target's
 # include path. The cross compilers reach them through a folder holding only a link to the
 # stb folder, never the whole system folder.

@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_settings.h"
-#include "commands.h"
-#include "controls_profiles.h"
-#include "notify.h"
-#include "settings_file.h"
+#include "base/app_settings.h"
+#include "commands/commands.h"
+#include "devices/controls_profiles.h"
+#include "base/notify.h"
+#include "settings/settings_file.h"
 #include "core/config.h"
 #include "devices/controls_window_win32.h"
 #include "devices/devices_link.h"
 #include "devices/input_win32.h"
-#include "log.h"
+#include "base/log.h"
 #include "ops/lib32x_ops.h"
 #include "ui/dialogs_win32.h"
 

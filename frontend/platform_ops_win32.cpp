@@ -2,12 +2,12 @@
 // waits for input messages and the keep-awake requests.
 #include <windows.h>
 
-#include "battery_save.h"
+#include "shell/battery_save.h"
 #include "main_window.h"
 #include "netplay/netplay.h"
 #include "ops/platform_ops.h"
-#include "paths.h"
-#include "runloop.h"
+#include "base/paths.h"
+#include "shell/runloop.h"
 #include "ui/dialogs_win32.h"
 
 static int path_kind(const char *path)

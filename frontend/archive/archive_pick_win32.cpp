@@ -8,7 +8,7 @@
 
 #include "archive_list.h"
 #include "main_window.h"
-#include "notify.h"
+#include "base/notify.h"
 #include "ui/theme_win32.h"
 
 namespace {

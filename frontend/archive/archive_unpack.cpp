@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "console_naming.h"
-#include "file_layer.h"
-#include "game_session.h"
-#include "log.h"
+#include "base/file_layer.h"
+#include "shell/game_session.h"
+#include "base/log.h"
 #include "ops/archive_ops.h"
 #include "ops/notice_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "sevenzip.h"
 #include "zip_archive.h"
 

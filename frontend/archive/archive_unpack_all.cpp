@@ -9,11 +9,11 @@
 
 #include "archive_unpack.h"
 #include "console_naming.h"
-#include "game_session.h"
-#include "log.h"
+#include "shell/game_session.h"
+#include "base/log.h"
 #include "ops/notice_ops.h"
 #include "ops/platform_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "sevenzip.h"
 #include "zip_archive.h"
 

@@ -10,9 +10,9 @@
 
 #include "core/byte_order.h"
 #include "core/host.h"
-#include "file_layer.h"
-#include "notify.h"
-#include "paths.h"
+#include "base/file_layer.h"
+#include "base/notify.h"
+#include "base/paths.h"
 #include "sevenzip.h"
 #include "zip_archive.h"
 

@@ -2,11 +2,11 @@
 #include <cstdio>
 
 #include "archive_unpack.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "ops/archive_ops.h"
 #include "ops/notice_ops.h"
 #include "ops/platform_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "patch.h"
 
 void patch_command(const char *patch_path)

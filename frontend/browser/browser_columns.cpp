@@ -1,6 +1,6 @@
 #include "browser_columns.h"
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_draw.h"
 #include "game_list.h"
 

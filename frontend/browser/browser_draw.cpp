@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <stb/stb_image.h>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_list_win32.h"
 #include "browser_rows.h"
 #include "cover_files.h"

@@ -4,7 +4,7 @@
 
 #include "browser_draw.h"
 #include "game_list.h"
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 
 BrowserImages browser_images;
 

@@ -4,7 +4,7 @@
 // covers of WM_APP+52, the hand over stars, and the grid's timers and tidy top.
 #include <new>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_grid.h"
 #include "browser_list_win32.h"
 #include "browser_system.h"

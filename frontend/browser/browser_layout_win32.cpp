@@ -2,7 +2,7 @@
 // over a fullscreen picture, and the round top button that scrolls the list back up.
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_win32.h"
 #include "game_list.h"
 #include "ui/theme_win32.h"

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_settings.h"
-#include "battery_save.h"
+#include "base/app_settings.h"
+#include "shell/battery_save.h"
 #include "browser_system.h"
 #include "cover_files.h"
 #include "game_list.h"
 #include "play_history.h"
-#include "settings_file.h"
-#include "state_slots.h"
-#include "text_nocase.h"
+#include "settings/settings_file.h"
+#include "shell/state_slots.h"
+#include "base/text_nocase.h"
 #include "ui/translation.h"
 
 namespace {

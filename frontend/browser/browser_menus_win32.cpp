@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_list_win32.h"
 #include "browser_menus.h"
 #include "browser_system.h"
 #include "cover_files.h"
 #include "cover_system.h"
 #include "game_list.h"
-#include "game_session.h"
-#include "notify.h"
+#include "shell/game_session.h"
+#include "base/notify.h"
 #include "play_history.h"
 #include "ui/dialogs_win32.h"
 #include "ui/taskbar_progress_win32.h"

@@ -5,7 +5,7 @@
 // the cover threads on Windows.
 #include <algorithm>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_grid.h"
 #include "browser_list_win32.h"
 #include "browser_rows.h"

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "console_naming.h"
 #include "game_naming.h"
 #include "play_history.h"
-#include "settings_file.h"
+#include "settings/settings_file.h"
 #include "ui/translation.h"
 
 BrowserFilterChoice browser_filter_choice;

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "browser_system_os.h"
-#include "file_layer.h"
-#include "paths.h"
-#include "settings_file.h"
-#include "sevenzip.h"
-#include "zip_archive.h"
+#include "base/file_layer.h"
+#include "base/paths.h"
+#include "settings/settings_file.h"
+#include "archive/sevenzip.h"
+#include "archive/zip_archive.h"
 
 namespace {
 

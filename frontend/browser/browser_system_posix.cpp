@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "browser_system_os.h"
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 
 namespace {
 

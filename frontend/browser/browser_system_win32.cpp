@@ -6,7 +6,7 @@
 
 #include "browser_system_os.h"
 #include "cover_threads_os.h"
-#include "paths.h"
+#include "base/paths.h"
 
 namespace {
 

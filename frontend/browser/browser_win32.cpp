@@ -8,18 +8,18 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_columns.h"
 #include "browser_system.h"
 #include "devices/hotkeys.h"
 #include "game_list.h"
 #include "game_list_cache.h"
 #include "game_naming.h"
-#include "game_session.h"
-#include "notify.h"
+#include "shell/game_session.h"
+#include "base/notify.h"
 #include "ops/history_ops.h"
-#include "settings_file.h"
-#include "text_nocase.h"
+#include "settings/settings_file.h"
+#include "base/text_nocase.h"
 #include "thumbs_cache.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"

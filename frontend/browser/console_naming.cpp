@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 
 const char CONSOLE_MEGA_DRIVE[] = "Mega Drive / Genesis";
 const char CONSOLE_MEGA_CD[] = "Mega CD / Sega CD";

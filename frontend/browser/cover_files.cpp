@@ -8,7 +8,7 @@
 
 #include "cover_system.h"
 #include "game_list.h"
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 
 const char *const cover_extensions[COVER_EXTENSIONS] = {".png", ".jpg", ".jpeg", ".bmp", ".gif"};
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "cover_files.h"
 #include "thumbs_cache.h"
 

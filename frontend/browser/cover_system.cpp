@@ -2,8 +2,8 @@
 
 #include "cover_system_os.h"
 
-#include "file_layer.h"
-#include "paths.h"
+#include "base/file_layer.h"
+#include "base/paths.h"
 
 namespace {
 

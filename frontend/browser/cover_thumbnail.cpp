@@ -8,7 +8,7 @@
 #include "cover_files.h"
 #include "cover_system.h"
 #include "game_list.h"
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 
 DecodedImageSlot decoded_slots[DECODED_SLOTS];
 

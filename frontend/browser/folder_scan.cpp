@@ -5,16 +5,16 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "chd_reader.h"
 #include "console_naming.h"
-#include "file_layer.h"
+#include "base/file_layer.h"
 #include "game_list.h"
 #include "game_naming.h"
-#include "log.h"
-#include "notify.h"
-#include "paths.h"
-#include "text_nocase.h"
+#include "base/log.h"
+#include "base/notify.h"
+#include "base/paths.h"
+#include "base/text_nocase.h"
 
 namespace {
 

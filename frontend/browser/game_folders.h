@@ -3,7 +3,7 @@
 // writes them back on OK (game_folders_win32.cpp is the dialog).
 #pragma once
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 
 constexpr int GAME_FOLDERS_MAX = 1 + SETTINGS_GAME_FOLDERS;
 constexpr int EXCLUDED_FOLDERS_MAX = SETTINGS_GAME_FOLDERS;

@@ -2,7 +2,7 @@
 // choice, and the folder pickers the browser and the Settings window share.
 #include <shlobj.h>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_system.h"
 #include "browser_win32.h"
 #include "game_folders.h"

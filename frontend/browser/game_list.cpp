@@ -3,16 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_system.h"
 #include "console_naming.h"
 #include "folder_scan.h"
 #include "game_list_cache.h"
 #include "game_naming.h"
-#include "log.h"
+#include "base/log.h"
 #include "pico_check.h"
 #include "play_history.h"
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 
 GameList game_list;
 

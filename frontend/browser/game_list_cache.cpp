@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_system.h"
 #include "core/byte_order.h"
 #include "game_list.h"

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_system.h"
 #include "core/byte_order.h"
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 
 namespace {
 

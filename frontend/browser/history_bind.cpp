@@ -1,6 +1,6 @@
 // The game list's side of the shell: the consoles of game files and the play history for
 // the game session, the [history] section for the settings file.
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "console_naming.h"
 #include "ops/history_ops.h"
 #include "play_history.h"

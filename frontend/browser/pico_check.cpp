@@ -7,7 +7,7 @@
 #include "console_naming.h"
 #include "game_list.h"
 #include "game_list_cache.h"
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 
 namespace {
 

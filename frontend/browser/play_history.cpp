@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "browser_system.h"
-#include "settings_file.h"
-#include "text_nocase.h"
+#include "settings/settings_file.h"
+#include "base/text_nocase.h"
 
 namespace {
 

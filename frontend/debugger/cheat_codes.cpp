@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/host.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "machine.h"
 #include "ops/lib32x_ops.h"
 

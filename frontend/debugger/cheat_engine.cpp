@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "cartridge/md_cart.h"
 #include "cd_hw/megacd_hw.h"
 #include "core/host.h"

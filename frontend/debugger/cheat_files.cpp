@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "battery_save.h"
+#include "shell/battery_save.h"
 #include "cheat_engine.h"
 #include "core/host.h"
-#include "file_layer.h"
-#include "game_session.h"
+#include "base/file_layer.h"
+#include "shell/game_session.h"
 #include "machine.h"
-#include "paths.h"
+#include "base/paths.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "cd_hw/megacd_hw.h"
 #include "machine.h"
 #include "megacd.h"
 #include "memory_spaces.h"
 #include "ops/netplay_ops.h"
-#include "paths.h"
-#include "state_slots.h"
-#include "text_nocase.h"
+#include "base/paths.h"
+#include "shell/state_slots.h"
+#include "base/text_nocase.h"
 #include "ui/translation.h"
 
 CheatSearch cheat_search;

@@ -6,9 +6,9 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "cheat_search.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "machine.h"
 #include "ui/dialogs_win32.h"
 #include "ui/scroll_area_win32.h"

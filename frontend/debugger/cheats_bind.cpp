@@ -4,9 +4,9 @@
 #include "cheat_engine.h"
 #include "cheat_files.h"
 #include "cheat_search.h"
-#include "netplay_hooks.h"
+#include "netplay/netplay_hooks.h"
 #include "ops/cheat_ops.h"
-#include "state_slots.h"
+#include "shell/state_slots.h"
 
 namespace {
 

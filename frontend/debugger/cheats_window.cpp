@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_settings.h"
-#include "battery_save.h"
-#include "game_session.h"
+#include "base/app_settings.h"
+#include "shell/battery_save.h"
+#include "shell/game_session.h"
 #include "machine.h"
 #include "ops/cheat_ops.h"
 #include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
-#include "paths.h"
-#include "state_slots.h"
-#include "text_nocase.h"
+#include "base/paths.h"
+#include "shell/state_slots.h"
+#include "base/text_nocase.h"
 #include "ui/translation.h"
 
 CheatsSort cheats_sort = {-1, 0};

@@ -6,15 +6,15 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "cheat_files.h"
 #include "cheats_window.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "machine.h"
-#include "notify.h"
-#include "paths.h"
-#include "settings_file.h"
-#include "state_slots.h"
+#include "base/notify.h"
+#include "base/paths.h"
+#include "settings/settings_file.h"
+#include "shell/state_slots.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_buttons_win32.h"
 #include "ui/theme_win32.h"

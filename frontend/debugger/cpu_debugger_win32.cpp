@@ -16,7 +16,7 @@
 #include "memory_viewer_win32.h"
 #include "netplay/netplay.h"
 #include "ops/lib32x_ops.h"
-#include "runloop.h"
+#include "shell/runloop.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
 #include "ui/translation.h"

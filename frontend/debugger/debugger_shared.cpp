@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "battery_save.h"
-#include "file_layer.h"
+#include "shell/battery_save.h"
+#include "base/file_layer.h"
 #include "ops/notice_ops.h"
 #include "ui/theme.h"
 #include "ui/translation.h"

@@ -2,7 +2,7 @@
 
 #include <windowsx.h>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "chip_view_win32.h"
 #include "cpu_debugger.h"
 #include "cpu_debugger_win32.h"

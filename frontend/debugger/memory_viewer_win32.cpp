@@ -10,7 +10,7 @@
 #include "debugger_shared.h"
 #include "debugger_tools_win32.h"
 #include "debugger_window_win32.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "memory_spaces.h"
 #include "memory_viewer.h"
 #include "ops/notice_ops.h"

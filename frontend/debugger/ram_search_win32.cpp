@@ -9,7 +9,7 @@
 #include "debugger_shared.h"
 #include "debugger_tools_win32.h"
 #include "debugger_window_win32.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "ram_search.h"
 #include "ram_watch_win32.h"
 #include "ui/dialogs_win32.h"

@@ -11,7 +11,7 @@
 #include "debugger_shared.h"
 #include "debugger_tools_win32.h"
 #include "debugger_window_win32.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "ops/notice_ops.h"
 #include "ram_watch.h"
 #include "ui/dialogs_win32.h"

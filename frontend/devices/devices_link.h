@@ -8,7 +8,7 @@
 
 #include "core/config.h"
 #include "core/machine.h"
-#include "frontend/app_settings.h"
+#include "frontend/base/app_settings.h"
 #include "frontend/devices/audio_output.h"
 #include "frontend/devices/hotkeys.h"
 #include "frontend/devices/input_frame.h"

@@ -10,9 +10,9 @@
 #include "drive_device.h"
 #include "drive_reads.h"
 #include "sync.h"
-#include "file_layer.h"
-#include "log.h"
-#include "text_nocase.h"
+#include "base/file_layer.h"
+#include "base/log.h"
+#include "base/text_nocase.h"
 
 namespace {
 

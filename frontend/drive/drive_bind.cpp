@@ -1,8 +1,8 @@
 // The drive reader serves the file layer's "disc:\" paths and the game session's drive calls.
-#include "disc_change.h"
+#include "shell/disc_change.h"
 #include "drive.h"
 #include "drive_device.h"
-#include "file_layer.h"
+#include "base/file_layer.h"
 #include "ops/archive_ops.h"
 
 void drive_bind(void)

@@ -9,7 +9,7 @@
 #include "drive.h"
 #include "drive_device.h"
 #include "sync.h"
-#include "log.h"
+#include "base/log.h"
 
 namespace {
 

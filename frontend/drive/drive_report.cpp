@@ -7,7 +7,7 @@
 #include "drive.h"
 #include "drive_device.h"
 #include "drive_reads.h"
-#include "log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ops/core_frame_ops.h"
 
 #include "core/core_state.h"
-#include "frame_runner.h"
+#include "shell/frame_runner.h"
 #include "ops/absent.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/text_nocase.h"
+#include "frontend/base/text_nocase.h"
 
 const char *const data_folder_names[DATA_FOLDER_COUNT] = {
     "BIOS", "Cheats", "Images", "Languages", "Profiles", "Recordings", "Saves", "Screenshots", "Shaders", "States",

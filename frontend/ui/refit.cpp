@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "frontend/text_nocase.h"
+#include "frontend/base/text_nocase.h"
 #include "translation.h"
 
 namespace {

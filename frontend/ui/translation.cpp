@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/host.h"
-#include "frontend/text_nocase.h"
+#include "frontend/base/text_nocase.h"
 
 TranslationCatalogue tr_catalogue;
 int32_t tr_catalogue_active;

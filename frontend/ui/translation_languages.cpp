@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/text_nocase.h"
+#include "frontend/base/text_nocase.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/host.h"
-#include "frontend/text_nocase.h"
+#include "frontend/base/text_nocase.h"
 #include "refit.h"
 
 int tr_last_refit_bottom;

@@ -10,7 +10,7 @@
 
 #include "core/host.h"
 #include "dialogs_win32.h"
-#include "frontend/environment_log.h"
+#include "frontend/base/environment_log.h"
 #include "help_windows.h"
 #include "theme.h"
 #include "theme_win32.h"

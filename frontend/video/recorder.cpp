@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "file_layer.h"
+#include "base/file_layer.h"
 #include "recorder_formats.h"
 #include "recorder_sync.h"
 #include "video_geometry.h"

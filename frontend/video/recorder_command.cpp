@@ -3,18 +3,18 @@
 
 #include <cstdio>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "audio_mix.h"
-#include "frame_runner.h"
+#include "shell/frame_runner.h"
 #include "host.h"
-#include "log.h"
-#include "notify.h"
+#include "base/log.h"
+#include "base/notify.h"
 #include "ops/platform_ops.h"
 #include "ops/recorder_ops.h"
 #include "ops/window_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "recorder.h"
-#include "runloop.h"
+#include "shell/runloop.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
-#include "settings_file.h"
+#include "base/app_settings.h"
+#include "settings/settings_file.h"
 
 ShaderLibraryHost shader_host;
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 
 namespace {
 

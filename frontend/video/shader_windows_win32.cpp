@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
-#include "notify.h"
-#include "paths.h"
+#include "base/app_settings.h"
+#include "base/notify.h"
+#include "base/paths.h"
 #include "shader_commands.h"
 #include "shader_host.h"
 #include "shader_presets.h"
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme.h"
 #include "ui/theme_win32.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "audio_mix.h"
 #include "config.h"
 #include "host.h"

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "byte_order.h"
-#include "file_layer.h"
+#include "base/file_layer.h"
 #include "host.h"
-#include "log.h"
+#include "base/log.h"
 #include "machine.h"
-#include "notify.h"
+#include "base/notify.h"
 #include "ops/lib32x_ops.h"
 #include "ops/vgm_log_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "sound_chips/soundchips.h"
 #include "sound_shadow.h"
 #include "vdp.h"

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "host.h"
-#include "log.h"
-#include "notify.h"
+#include "base/log.h"
+#include "base/notify.h"
 #include "ops/lib32x_ops.h"
 #include "ops/recorder_ops.h"
 #include "ops/window_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "vgm_log.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "file_layer.h"
+#include "base/file_layer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "core/config.h"
 #include "core/host.h"
 #include "filters/render_filter.h"

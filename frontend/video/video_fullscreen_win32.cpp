@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "video_backends.h"
 #include "video_fullscreen.h"
 #include "video_output.h"

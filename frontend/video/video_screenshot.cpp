@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "file_layer.h"
+#include "base/file_layer.h"
 #include "video_filters.h"
 #include "video_geometry.h"
 

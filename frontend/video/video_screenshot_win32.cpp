@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
-#include "file_layer.h"
+#include "base/app_settings.h"
+#include "base/file_layer.h"
 #include "video_geometry.h"
 #include "video_screenshot.h"
 #include "video_thumbnail.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "core/config.h"
 #include "core/machine.h"
 #include "core/vdp.h"

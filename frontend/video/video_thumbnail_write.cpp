@@ -1,6 +1,6 @@
 // The state slot's thumbnail: the frame bitmap's plain picture through the shell's one
 // thumbnail encoder, which writes a temporary file and moves it over the old one.
-#include "state_slots.h"
+#include "shell/state_slots.h"
 #include "video_geometry.h"
 #include "video_screenshot.h"
 

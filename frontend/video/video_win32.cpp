@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "core/config.h"
 #include "d3d_system_win32.h"
 #include "core/machine.h"

@@ -19,13 +19,13 @@
 
 #include "archive_list.h"
 #include "archive_unpack.h"
-#include "file_layer.h"
+#include "base/file_layer.h"
 #include "fuzz_corpus.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "ops/archive_ops.h"
-#include "paths.h"
-#include "sevenzip.h"
-#include "zip_archive.h"
+#include "base/paths.h"
+#include "archive/sevenzip.h"
+#include "archive/zip_archive.h"
 
 namespace {
 

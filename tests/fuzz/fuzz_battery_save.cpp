@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/app_settings.h"
-#include "frontend/battery_save.h"
-#include "frontend/paths.h"
+#include "frontend/base/app_settings.h"
+#include "frontend/shell/battery_save.h"
+#include "frontend/base/paths.h"
 #include "fuzz_corpus.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/host.h"
-#include "frontend/file_layer.h"
+#include "frontend/base/file_layer.h"
 #include "fuzz_corpus.h"
 
 namespace {

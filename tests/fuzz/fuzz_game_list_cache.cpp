@@ -8,7 +8,7 @@
 
 #include <zlib.h>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_system.h"
 #include "game_list.h"
 #include "fuzz_corpus.h"

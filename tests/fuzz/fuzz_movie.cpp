@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/movie.h"
+#include "frontend/shell/movie.h"
 #include "fuzz_corpus.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/settings_file.h"
-#include "frontend/settings_ini.h"
+#include "frontend/settings/settings_file.h"
+#include "frontend/settings/settings_ini.h"
 #include "fuzz_corpus.h"
 
 namespace {

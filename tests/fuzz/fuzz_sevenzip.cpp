@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "file_layer.h"
+#include "base/file_layer.h"
 #include "fuzz_corpus.h"
-#include "sevenzip.h"
+#include "archive/sevenzip.h"
 
 namespace {
 

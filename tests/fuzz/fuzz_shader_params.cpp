@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "fuzz_corpus.h"
 #include "shader_host.h"
 

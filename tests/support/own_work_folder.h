@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "paths.h"
+#include "base/paths.h"
 
 class OwnWorkFolder : public ::testing::Environment {
     std::filesystem::path before, folder;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
-#include "game_session.h"
+#include "base/app_settings.h"
+#include "shell/game_session.h"
 #include "ops/core_binding_ops.h"
 #include "ops/history_ops.h"
 #include "ops/platform_ops.h"

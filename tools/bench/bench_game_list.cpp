@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "bench.h"
 #include "browser_system.h"
 #include "game_list.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "pico_check.h"
 
 namespace {

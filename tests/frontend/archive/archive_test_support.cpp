@@ -10,7 +10,7 @@
 #endif
 
 #include "own_work_folder.h"
-#include "paths.h"
+#include "base/paths.h"
 
 namespace {
 ::testing::Environment *const own_work_folder =

@@ -9,12 +9,12 @@
 #include "archive_list.h"
 #include "archive_test_support.h"
 #include "archive_unpack.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "host.h"
 #include "ops/archive_ops.h"
-#include "paths.h"
-#include "sevenzip.h"
-#include "zip_archive.h"
+#include "base/paths.h"
+#include "archive/sevenzip.h"
+#include "archive/zip_archive.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include "archive_test_support.h"
 #include "core/host.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "ops/core_binding_ops.h"
 #include "ops/history_ops.h"
 #include "ops/notice_ops.h"
 #include "ops/platform_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "patch.h"
 #include "test_cases.h"
 

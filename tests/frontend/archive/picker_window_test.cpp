@@ -9,7 +9,7 @@
 
 #include "archive_list.h"
 #include "main_window.h"
-#include "notify.h"
+#include "base/notify.h"
 #include "test_cases.h"
 
 // The program's main window, which owns the picker there; this test program has none.

@@ -8,7 +8,7 @@
 #include "archive_test_support.h"
 #include "archive_unpack.h"
 #include "ops/archive_ops.h"
-#include "sevenzip.h"
+#include "archive/sevenzip.h"
 #include "test_cases.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "archive_test_support.h"
 #include "archive_unpack.h"
-#include "game_session.h"
-#include "paths.h"
+#include "shell/game_session.h"
+#include "base/paths.h"
 #include "test_cases.h"
 
 namespace {

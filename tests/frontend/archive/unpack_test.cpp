@@ -9,10 +9,10 @@
 #include "archive_list.h"
 #include "archive_test_support.h"
 #include "archive_unpack.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "host.h"
 #include "ops/archive_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "test_cases.h"
 
 namespace {

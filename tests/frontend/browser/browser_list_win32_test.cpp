@@ -18,8 +18,8 @@
 
 #include <stb/stb_image_write.h>
 
-#include "app_settings.h"
-#include "battery_save.h"
+#include "base/app_settings.h"
+#include "shell/battery_save.h"
 #include "browser_grid.h"
 #include "browser_list_win32.h"
 #include "browser_system.h"
@@ -27,10 +27,10 @@
 #include "cover_files.h"
 #include "cover_queues.h"
 #include "game_list.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "ops/history_ops.h"
 #include "play_history.h"
-#include "settings_file.h"
+#include "settings/settings_file.h"
 #include "ui/theme_win32.h"
 #include "ui/toolbar_win32.h"
 #include "win32_folder.h"

@@ -6,16 +6,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_system.h"
-#include "file_layer.h"
+#include "base/file_layer.h"
 #include "game_list.h"
 #include "game_naming.h"
-#include "log.h"
-#include "paths.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "pico_check.h"
 #include "play_history.h"
-#include "settings_file.h"
+#include "settings/settings_file.h"
 
 BrowserRecord record;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_system.h"
 #include "browser_test_support.h"
 #include "browser_win32.h"

@@ -8,12 +8,12 @@
 #include <iterator>
 #include <string>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_system.h"
 #include "browser_test_support.h"
 #include "console_naming.h"
 #include "game_list.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "play_history.h"
 #include "test_cases.h"
 

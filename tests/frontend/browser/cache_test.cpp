@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_system.h"
 #include "browser_test_support.h"
 #include "game_list.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "game_list_cache.h"
 #include "test_cases.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "game_folders.h"
 
 namespace {

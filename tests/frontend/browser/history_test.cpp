@@ -5,11 +5,11 @@
 #include <fstream>
 #include <string>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_test_support.h"
 #include "ops/history_ops.h"
 #include "play_history.h"
-#include "settings_file.h"
+#include "settings/settings_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_columns.h"
 #include "browser_draw.h"
 #include "browser_grid.h"

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
-#include "battery_save.h"
+#include "base/app_settings.h"
+#include "shell/battery_save.h"
 #include "browser_menus.h"
 #include "browser_test_support.h"
 #include "game_list.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "play_history.h"
-#include "settings_file.h"
+#include "settings/settings_file.h"
 
 namespace {
 

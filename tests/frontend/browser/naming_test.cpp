@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_system.h"
 #include "browser_test_support.h"
 #include "console_naming.h"

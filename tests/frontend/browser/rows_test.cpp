@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_rows.h"
 #include "browser_test_support.h"
 #include "game_list.h"
 #include "play_history.h"
-#include "settings_file.h"
+#include "settings/settings_file.h"
 #include "test_cases.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "browser_test_support.h"
 #include "chd_writer.h"
 #include "folder_scan.h"
 #include "game_list.h"
-#include "notify.h"
+#include "base/notify.h"
 #include "test_cases.h"
 
 namespace {

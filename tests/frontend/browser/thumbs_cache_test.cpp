@@ -14,7 +14,7 @@
 #include "browser_test_support.h"
 #include "cover_test_support.h"
 #include "cover_thumbnail.h"
-#include "file_layer.h"
+#include "base/file_layer.h"
 #include "test_cases.h"
 #include "thumbs_cache.h"
 

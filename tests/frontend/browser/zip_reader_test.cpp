@@ -14,7 +14,7 @@
 #include "browser_test_support.h"
 #include "console_naming.h"
 #include "test_cases.h"
-#include "zip_archive.h"
+#include "archive/zip_archive.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
-#include "commands.h"
+#include "base/app_settings.h"
+#include "commands/commands.h"
 #include "core/config.h"
 #include "core/machine.h"
 #include "devices/input_frame.h"
-#include "notify.h"
+#include "base/notify.h"
 
 namespace {
 

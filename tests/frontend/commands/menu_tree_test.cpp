@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
-#include "commands.h"
-#include "menus.h"
-#include "menus_tree_win32.h"
+#include "base/app_settings.h"
+#include "commands/commands.h"
+#include "commands/menus.h"
+#include "commands/menus_tree_win32.h"
 #include "ui/theme_menus_win32.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "core/config.h"
-#include "menus.h"
+#include "commands/menus.h"
 #include "ui/theme.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "cartridge/md_cart.h"
 #include "cd_hw/megacd_hw.h"
 #include "cheats_fixture.h"
@@ -18,7 +18,7 @@
 #include "megacd.h"
 #include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
-#include "state_slots.h"
+#include "shell/state_slots.h"
 #include "test_cases.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "debugger/cheat_engine.h"
 #include "debugger/cheat_files.h"
 #include "debugger/cheats_window.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "machine.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "test_cases.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "cartridge/backup_ram.h"
 #include "cartridge/md_cart.h"
 #include "core_state.h"
@@ -21,15 +21,15 @@
 #include "debugger/cheat_search.h"
 #include "debugger/cheats_bind.h"
 #include "debugger/cheats_window.h"
-#include "battery_save.h"
+#include "shell/battery_save.h"
 #include "program_games.h"
-#include "frame_runner.h"
-#include "game_session.h"
+#include "shell/frame_runner.h"
+#include "shell/game_session.h"
 #include "machine.h"
 #include "ops/shell_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "shell_road.h"
-#include "state_slots.h"
+#include "shell/state_slots.h"
 
 namespace {
 

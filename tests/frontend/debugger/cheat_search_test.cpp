@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "cd_hw/megacd_hw.h"
 #include "cpu_68000/cpu68k.h"
 #include "debugger/cheat_engine.h"

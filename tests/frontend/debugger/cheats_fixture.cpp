@@ -5,12 +5,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "app_settings.h"
-#include "paths.h"
+#include "base/app_settings.h"
+#include "base/paths.h"
 #include "cartridge/md_cart.h"
 #include "core/host.h"
 #include "debugger/cheat_engine.h"
-#include "log.h"
+#include "base/log.h"
 #include "machine.h"
 #include "ops/shell_ops.h"
 

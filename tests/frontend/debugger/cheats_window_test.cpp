@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "debugger/cheat_engine.h"
 #include "debugger/cheats_window.h"
 #include "machine.h"

@@ -9,7 +9,7 @@
 
 #include "cpu_68000/cpu68k.h"
 #include "debugger/cpu_debugger.h"
-#include "frame_runner.h"
+#include "shell/frame_runner.h"
 #include "program_games.h"
 #include "test_cases.h"
 

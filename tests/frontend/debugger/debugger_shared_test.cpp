@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "battery_save.h"
+#include "shell/battery_save.h"
 #include "debugger/debugger_shared.h"
 #include "ops/notice_ops.h"
 #include "ops/shell_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 
 namespace debugger_shared_test {
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "machine.h"
 #include "ops/shell_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "shell_road.h"
 
 struct ProgramGames {

@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "drive.h"
 #include "drive_device.h"
 #include "drive_fake.h"
 #include "drive_reads.h"
-#include "file_layer.h"
-#include "log.h"
-#include "paths.h"
+#include "base/file_layer.h"
+#include "base/log.h"
+#include "base/paths.h"
 #include "test_cases.h"
 
 namespace drive_test {

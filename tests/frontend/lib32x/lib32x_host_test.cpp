@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/machine.h"
-#include "disc_change.h"
+#include "shell/disc_change.h"
 #include "ops/notice_ops.h"
-#include "game_session.h"
-#include "lib32x_host.h"
-#include "log.h"
+#include "shell/game_session.h"
+#include "lib32x/lib32x_host.h"
+#include "base/log.h"
 #include "ops/shell_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "test_cases.h"
 
 #ifdef _WIN32

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "app_settings.h"
-#include "lib32x_host.h"
-#include "log.h"
+#include "base/app_settings.h"
+#include "lib32x/lib32x_host.h"
+#include "base/log.h"
 #include "ops/shell_ops.h"
-#include "paths.h"
+#include "base/paths.h"
 
 // The toolkit's box, answered here.
 HWND main_window;

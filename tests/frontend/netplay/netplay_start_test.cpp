@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
-#include "battery_save.h"
+#include "base/app_settings.h"
+#include "shell/battery_save.h"
 #include "cartridge/md_cart.h"
 #include "core/core_state.h"
 #include "core/cpu_68000/cpu68k.h"
 #include "core/sound_chips/soundchips.h"
 #include "core/vdp.h"
-#include "frame_runner.h"
-#include "game_session.h"
-#include "log.h"
+#include "shell/frame_runner.h"
+#include "shell/game_session.h"
+#include "base/log.h"
 #include "machine.h"
 #include "netplay/netplay_session.h"
-#include "netplay_hooks.h"
+#include "netplay/netplay_hooks.h"
 #include "ops/rewind_ops.h"
 #include "ops/shell_ops.h"
-#include "runloop.h"
+#include "shell/runloop.h"
 #include "shell_road.h"
 
 namespace {

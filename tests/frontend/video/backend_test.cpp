@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "bezel_picture.h"
 #include "core/machine.h"
 #include "core/vdp.h"

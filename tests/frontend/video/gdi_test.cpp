@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "bezel_picture.h"
 #include "core/machine.h"
 #include "core/vdp.h"

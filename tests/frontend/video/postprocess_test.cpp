@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "test_cases.h"
 #include "video_postprocess.h"
 #include "video_present.h"

@@ -8,12 +8,12 @@
 #include <vector>
 #include <time.h>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "host.h"
 #include "machine.h"
-#include "paths.h"
+#include "base/paths.h"
 #include "video_geometry.h"
-#include "notify.h"
+#include "base/notify.h"
 #include "ops/platform_ops.h"
 #include "ops/recorder_ops.h"
 #include "recorder.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "shader_host.h"
 #include "test_cases.h"
 

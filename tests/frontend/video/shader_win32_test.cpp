@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "../ui/dialog_driver.h"
-#include "app_settings.h"
-#include "shader_commands.h"
+#include "base/app_settings.h"
+#include "video/shader_commands.h"
 #include "shader_host.h"
 #include "shader_windows_win32.h"
-#include "text_nocase.h"
+#include "base/text_nocase.h"
 #include "video_backends.h"
 #include "video_d3d11.h"
 #include "video_d3d12.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "config.h"
-#include "frame_runner.h"
-#include "game_session.h"
+#include "shell/frame_runner.h"
+#include "shell/game_session.h"
 #include "machine.h"
-#include "notify.h"
+#include "base/notify.h"
 #include "ops/shell_ops.h"
 #include "shell_road.h"
 #include "test_machine.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "core/config.h"
 #include "core/machine.h"
 #include "core/vdp.h"

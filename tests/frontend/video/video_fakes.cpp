@@ -1,5 +1,5 @@
 // The machine and settings globals the video output reads, owned here by the tests.
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "core/config.h"
 #include "core/machine.h"
 #include "core/vdp.h"
@@ -18,7 +18,7 @@ int fake_vdp_wide_mode(void) { return vdp.regs[12] & 1; }
 int fake_vdp_interlaced(void) { return vdp.interlaced; }
 
 // The shell's file layer, for the recorder's files: the standard streams.
-#include "file_layer.h"
+#include "base/file_layer.h"
 
 FILE *file_open(const char *path, const char *mode) { return std::fopen(path, mode); }
 int file_close(FILE *file) { return std::fclose(file); }

@@ -1,0 +1,490 @@
+// Command dispatch: refusals, radio groups of settings, picture adjustments, the
+// Settings window's lists and the controller-port choices.
+#include "commands.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "base/app_settings.h"
+#include "core/config.h"
+#include "core/machine.h"
+#include "devices/input_frame.h"
+#include "base/log.h"
+#include "base/notify.h"
+
+// Zero until the program installs its hooks (constant-initialised, so a static
+// installer in another file may run first).
+CommandHooks command_hooks;
+
+#define S(field) &app_settings.field
+
+// Searched in this order; the first row whose range holds the id takes it.
+const RadioGroupRow radio_group_rows[RADIO_GROUP_ROWS] = {
+    {2700, 4, S(stereo_width), RADIO_EFFECT_AUDIO_EFFECTS},
+    {2720, 5, S(mouse_sensitivity), RADIO_EFFECT_NONE},
+    {4200, 13, S(gun_offset_x2), RADIO_EFFECT_NONE},
+    {3930, 8, S(enhanced_vscroll_limit), RADIO_EFFECT_VSCROLL_LIMIT},
+    {3940, 8, S(cpu_speed), RADIO_EFFECT_NONE},
+    {4230, 13, S(gun_offset_y2), RADIO_EFFECT_NONE},
+    {365, 5, S(gun_border), RADIO_EFFECT_CLEAR_FRAME},
+    {3765, 4, S(stick_shape), RADIO_EFFECT_NONE},
+    {3770, 4, S(crossfeed), RADIO_EFFECT_AUDIO_EFFECTS},
+    {3900, 9, S(crosshair_shape), RADIO_EFFECT_NONE},
+    {3781, 6, S(crosshair_color), RADIO_EFFECT_NONE},
+    {3790, 4, S(crosshair_size), RADIO_EFFECT_NONE},
+    {2790, 7, S(border_color), RADIO_EFFECT_ADJUSTMENTS},
+    {2810, 3, S(fullscreen_mode), RADIO_EFFECT_FULLSCREEN_MODE},
+    {2840, 3, S(cover_shape), RADIO_EFFECT_COVER_OPTIONS},
+    {3700, 21, S(accent), RADIO_EFFECT_REDRAW_WINDOWS},
+    {3690, 3, S(toolbar_size), RADIO_EFFECT_BROWSER_RELAYOUT},
+    {3500, 6, S(cursor_idle), RADIO_EFFECT_NONE},
+    {3510, 5, S(frame_cap), RADIO_EFFECT_NONE},
+    {3520, 4, S(bass_boost), RADIO_EFFECT_NONE},
+    {3540, 5, S(state_backup), RADIO_EFFECT_NONE},
+    {3600, 7, S(skip_intro_choice), RADIO_EFFECT_NONE},
+    {3030, 3, S(run_ahead), RADIO_EFFECT_NONE},
+    {3760, 4, S(rewind_speed), RADIO_EFFECT_NONE},
+    {3850, 7, S(fast_forward_index), RADIO_EFFECT_NONE},
+    {3570, 4, S(message_position), RADIO_EFFECT_VIDEO_INVALIDATE},
+    {3591, 7, S(message_seconds), RADIO_EFFECT_NONE},
+    {3610, 4, S(backend), RADIO_EFFECT_AUDIO_BACKEND},
+    {3580, 4, S(font_size), RADIO_EFFECT_OSD_FONT},
+    {3620, 8, S(font_color), RADIO_EFFECT_VIDEO_INVALIDATE},
+    {3630, 7, S(messages_shown), RADIO_EFFECT_VIDEO_INVALIDATE},
+    {3912, 3, S(lcd_color), RADIO_EFFECT_ADJUSTMENTS},
+    {3915, 5, S(scaling_filter), RADIO_EFFECT_SCALING_FILTER},
+    {3585, 4, S(frame_rate_position), RADIO_EFFECT_VIDEO_INVALIDATE},
+    {3662, 2, S(ui_style), RADIO_EFFECT_UI_STYLE},
+};
+
+#undef S
+
+const int cover_sizes[COVER_SIZE_COUNT] = {48, 64, 96, 128, 176, 216, 256};
+
+int cover_size_command(int pixels)
+{
+    int best = 0;
+    for (int i = 1; i < COVER_SIZE_COUNT; i++) {
+        long d = (long)pixels - cover_sizes[i], db = (long)pixels - cover_sizes[best];
+        if ((d < 0 ? -d : d) < (db < 0 ? -db : db)) best = i;
+    }
+    return COVER_SIZE_FIRST_ID + best;
+}
+
+static const RadioGroupRow *radio_row_of(int id)
+{
+    for (const RadioGroupRow &r : radio_group_rows)
+        if (id >= r.first_id && id < r.first_id + r.count) return &r;
+    return nullptr;
+}
+
+int menu_radio_select(int id)
+{
+    if (id >= COVER_SIZE_FIRST_ID && id < COVER_SIZE_FIRST_ID + COVER_SIZE_COUNT) {
+        app_settings.browser_grid_size = cover_sizes[id - COVER_SIZE_FIRST_ID];
+        if (command_hooks.radio_effect) command_hooks.radio_effect(RADIO_EFFECT_COVER_SIZE, id - COVER_SIZE_FIRST_ID);
+        return 1;
+    }
+    const RadioGroupRow *row = radio_row_of(id);
+    if (!row) return 0;
+    int choice = id - row->first_id;
+    *row->setting = choice;
+    // Effects on records this module can reach are applied here; the rest belong
+    // to the video, sound, browser and theme modules.
+    if (row->effect == RADIO_EFFECT_VSCROLL_LIMIT) core_config.enhanced_vscroll_step = (uint8_t)(choice * 2 + 2);
+    if (row->effect == RADIO_EFFECT_FULLSCREEN_MODE) {
+        app_settings.fullscreen_exclusive = choice > 0;
+        app_settings.fullscreen_true_exclusive = choice == 2;
+    }
+    if (command_hooks.radio_effect && row->effect != RADIO_EFFECT_NONE) command_hooks.radio_effect(row->effect, choice);
+    return 1;
+}
+
+// A radio setting outside the table: ids first .. first + count - 1, current id.
+static int radio_answer(int id, int first, int count, int current)
+{
+    if (id < first || id >= first + count) return -2;
+    return id == current ? 1 : 0;
+}
+
+int fm_chip_current(void)
+{
+    if (core_config.ym3438) return app_settings.nuked_ym2612 ? 410 : 411;
+    return core_config.ym2612_core >= 3 ? 414 : 412 + core_config.ym2612_core;
+}
+
+static int sample_rate_current(void)
+{
+    int rate = command_hooks.game_forced_rate ? command_hooks.game_forced_rate() : 0;
+    if (!rate) rate = app_settings.sample_rate;
+    return rate == 22050 ? 420 : rate == 44100 ? 421 : 422;
+}
+
+int menu_radio_is_current(int id)
+{
+    const RadioGroupRow *row = radio_row_of(id);
+    if (row) return *row->setting == id - row->first_id ? 1 : 0;
+    const int groups[][3] = {
+        {230, 4, 230 + core_config.lock_on},
+        {410, 5, fm_chip_current()},
+        {420, 3, sample_rate_current()},
+        {465, 3, 465 + app_settings.screenshot_output},
+        {470, 4, 470 + app_settings.screenshot_size},
+        {2570, 4, 2570 + app_settings.rewind_size},
+        {3645, 3, core_config.ym2413_mode == 2 ? 3645 : 3646 + core_config.ym2413_mode},
+        {3650, 2, core_config.opll_nuked ? 3650 : 3651},
+        {3660, 2, app_settings.large_ui ? 3661 : 3660},
+        {COVER_SIZE_FIRST_ID, COVER_SIZE_COUNT, cover_size_command(app_settings.browser_grid_size)},
+        {3730, 4, 3730 + app_settings.recording_size},
+        {3735, 5, 3735 + app_settings.recording_quality},
+        {3745, 3, 3745 + app_settings.recording_tv_shape},
+    };
+    for (const auto &g : groups) {
+        int a = radio_answer(id, g[0], g[1], g[2]);
+        if (a != -2) return a;
+    }
+    return -1;
+}
+
+struct IdRange {
+    int first, last;
+};
+
+static int in_ranges(int id, const IdRange *ranges, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (id >= ranges[i].first && id <= ranges[i].last) return 1;
+    return 0;
+}
+
+// Options that the 32X core library runs without: its own input and sound.
+static const IdRange unavailable_32x[] = {
+    {230, 233}, {240, 241}, {244, 246}, {362, 362}, {365, 369}, {460, 460}, {510, 522}, {550, 562},
+    {2720, 2724}, {3645, 3647}, {3650, 3651}, {3781, 3786}, {3790, 3793}, {3900, 3908}, {3927, 3928},
+    {4200, 4212}, {4230, 4242},
+};
+
+// Commands that would make the two netplay machines differ.
+static const IdRange refused_in_netplay[] = {
+    {102, 103}, {109, 109}, {120, 129}, {200, 202}, {210, 214}, {220, 228}, {230, 233}, {240, 241},
+    {243, 244}, {249, 249}, {260, 260}, {265, 267}, {337, 337}, {403, 404}, {410, 414}, {420, 422},
+    {440, 441}, {500, 500}, {510, 522}, {550, 562}, {700, 703}, {2540, 2560}, {2597, 2598}, {2600, 2601},
+    {2608, 2608}, {2611, 2613}, {2665, 2665}, {2804, 2805}, {2860, 2862}, {3560, 3562}, {3640, 3640},
+    {3645, 3647}, {3650, 3651}, {3655, 3655}, {3926, 3928}, {4100, 4102}, {4120, 4125},
+};
+
+int command_unavailable_32x(int id)
+{
+    return in_ranges(id, unavailable_32x, (int)(sizeof unavailable_32x / sizeof unavailable_32x[0]));
+}
+
+int command_refused_in_netplay(int id)
+{
+    return in_ranges(id, refused_in_netplay, (int)(sizeof refused_in_netplay / sizeof refused_in_netplay[0]));
+}
+
+// Picture adjustments.
+struct PictureAdjust {
+    int id;
+    int32_t *setting;
+    int min, max, def, step;
+};
+static const PictureAdjust picture_adjusts[] = {
+    {2850, &app_settings.brightness_pct, -50, 50, 0, 5},
+    {2750, &app_settings.contrast_pct, 50, 150, 100, 10},
+    {2760, &app_settings.saturation_pct, 0, 200, 100, 10},
+    {2770, &app_settings.gamma_pct, 50, 150, 100, 10},
+    {2780, &app_settings.hue_degrees, -30, 30, 0, 10},
+};
+
+static const PictureAdjust *picture_adjust_of(int id)
+{
+    for (const PictureAdjust &p : picture_adjusts)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+int picture_adjust_step(int id) { return id == 2850 ? 5 : 10; }
+
+int picture_adjust_range(int id, int *min_out, int *max_out, int *default_out)
+{
+    const PictureAdjust *p = picture_adjust_of(id);
+    if (!p) return 0;
+    if (min_out) *min_out = p->min;
+    if (max_out) *max_out = p->max;
+    if (default_out) *default_out = p->def;
+    return 1;
+}
+
+int picture_adjust_get(int id)
+{
+    const PictureAdjust *p = picture_adjust_of(id);
+    return p ? *p->setting : 0;
+}
+
+void picture_adjust_set(int id, int value)
+{
+    const PictureAdjust *p = picture_adjust_of(id);
+    if (!p) return;
+    // Round to the nearest step, halves away from zero; the wide type keeps the
+    // half step from overflowing at the ends of int.
+    long long v = value, half = p->step / 2;
+    v += v < 0 ? -half : half;
+    v = v / p->step * p->step;
+    if (v < p->min) v = p->min;
+    if (v > p->max) v = p->max;
+    *p->setting = (int32_t)v;
+    if (command_hooks.video_invalidate_adjustments) command_hooks.video_invalidate_adjustments();
+}
+
+void picture_adjust_commit(void)
+{
+    if (command_hooks.settings_save) command_hooks.settings_save();
+}
+
+// Settings window lists.
+static void copy_text(char *out, int size, const char *text)
+{
+    if (size <= 0) return;
+    int n = 0;
+    for (const char *p = text ? text : ""; *p && n < size - 1; p++) out[n++] = *p;
+    out[n] = 0;
+}
+
+static int ieq(const char *a, const char *b)
+{
+    for (; *a && *b; a++, b++)
+        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b)) return 0;
+    return *a == *b;
+}
+
+int settings_list_items(int list_id, char (*items)[SETTINGS_LIST_ITEM], int capacity, int *current)
+{
+    int cur = 0, n = 0;
+    if (current) *current = 0;
+    if (!items || capacity < 1) return 0;
+    // Items past the first are gathered in a scratch list so that a small
+    // capacity only limits what is copied out.
+    static char names[64][SETTINGS_LIST_ITEM];
+    static char files[32][SETTINGS_LIST_ITEM];
+    int extra = 0;
+    const char *first = nullptr;
+    switch (list_id) {
+    case 2900:
+        first = "Windows Default";
+        if (command_hooks.audio_list_devices) extra = command_hooks.audio_list_devices(names, 16);
+        break;
+    case 2940: {
+        first = "Desktop Resolution";
+        int modes[59][2];
+        if (command_hooks.monitor_list_modes) extra = command_hooks.monitor_list_modes(modes, 59);
+        if (extra > 59) extra = 59;
+        for (int i = 0; i < extra; i++) std::snprintf(names[i], SETTINGS_LIST_ITEM, "%d x %d", modes[i][0], modes[i][1]);
+        for (int i = 0; i < extra; i++)
+            if (modes[i][0] == app_settings.fullscreen_width && modes[i][1] == app_settings.fullscreen_height) {
+                cur = i + 1;
+                break;
+            }
+        break;
+    }
+    case 3010:
+        first = "Current Monitor";
+        if (command_hooks.monitor_list_names) extra = command_hooks.monitor_list_names(names, 8);
+        break;
+    case 3040:
+        first = "Auto";
+        if (command_hooks.d3d_list_adapters) extra = command_hooks.d3d_list_adapters(names, 8);
+        break;
+    case 4000:
+        first = "System";
+        std::snprintf(names[0], SETTINGS_LIST_ITEM, "English");
+        extra = 1;
+        if (command_hooks.language_files) {
+            int k = command_hooks.language_files(names + 1, files, 30);
+            if (k > 30) k = 30;
+            if (k > 0) extra += k;
+        }
+        break;
+    default:
+        return 0;
+    }
+    int limit = list_id == 2900 ? 16 : list_id == 2940 ? 59 : list_id == 4000 ? 31 : 8;
+    if (extra < 0) extra = 0;
+    if (extra > limit) extra = limit;
+    for (int i = 0; i < extra; i++) names[i][SETTINGS_LIST_ITEM - 1] = 0;
+    for (int i = 0; i < 32; i++) files[i][SETTINGS_LIST_ITEM - 1] = 0;
+
+    if (list_id == 2900 && app_settings.device[0]) {
+        size_t len = std::strlen(app_settings.device);
+        for (int i = 0; i < extra; i++)
+            if (!std::strncmp(names[i], app_settings.device, len)) {
+                cur = i + 1;
+                break;
+            }
+    } else if (list_id == 3010) {
+        cur = command_hooks.monitor_fullscreen_index ? command_hooks.monitor_fullscreen_index() + 1 : 0;
+        if (cur < 0 || cur > extra) cur = 0;
+    } else if (list_id == 3040 && app_settings.adapter[0]) {
+        for (int i = 0; i < extra; i++)
+            if (ieq(names[i], app_settings.adapter)) {
+                cur = i + 1;
+                break;
+            }
+    } else if (list_id == 4000) {
+        const char *lang = app_settings.language;
+        cur = (!lang[0] || ieq(lang, "System")) ? 0 : 1;
+        for (int i = 1; i < extra; i++)
+            if (!std::strcmp(files[i - 1], lang)) {
+                cur = i + 1;
+                break;
+            }
+    }
+
+    n = 1 + extra;
+    copy_text(items[0], SETTINGS_LIST_ITEM, first);
+    if (capacity < 2) n = 1;
+    if (n > capacity) n = capacity;
+    for (int i = 1; i < n; i++) copy_text(items[i], SETTINGS_LIST_ITEM, names[i - 1]);
+    if (cur >= n) cur = 0;
+    if (current) *current = cur;
+    return n;
+}
+
+// Controller ports.
+const uint8_t port_a_kinds[PORT_CHOICES] = {0, 1, 2, 5, 6, 7, 8, 9, 10, 13, 14, 12, 11};
+const uint8_t port_b_kinds[PORT_CHOICES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 12, 11};
+
+// The live kind is the machine's (input_state); the input layer keeps a copy.
+static void port_kind_store(int port, int kind, int saved)
+{
+    input_state.system[port] = input_slots.port_kind[port] = (uint8_t)kind;
+    if (saved) configured_port_kinds[port] = (uint8_t)kind;
+}
+
+void port_device_set(int port, int kind)
+{
+    if (port < 0 || port > 1 || kind < 0 || kind > PORT_KIND_EA_4WAY) return;
+    int other = 1 - port;
+    if (kind == PORT_KIND_EA_4WAY) port_kind_store(other, kind, 1);  // the EA adapter takes both ports
+    else if (input_state.system[other] == PORT_KIND_EA_4WAY) port_kind_store(other, 1, 1);
+    port_kind_store(port, kind, 1);
+}
+
+void ports_fix_for_mega_drive(void)
+{
+    for (int i = 0; i < 2; i++) {
+        int k = input_state.system[i];
+        if (k == 7 || k == 8 || k == 9 || k == 12) {
+            port_kind_store(i, 1, 0);
+            log_printf("Input: port %c had a device for the Master System (%d); a Control Pad is used for this game",
+                       'A' + i, k);
+        }
+    }
+}
+
+int port_device_choice_index(int port)
+{
+    if (port < 0 || port > 1) return 1;
+    const uint8_t *list = port == 0 ? port_a_kinds : port_b_kinds;
+    for (int i = 0; i < PORT_CHOICES; i++)
+        if (list[i] == input_state.system[port]) return i;
+    return 1;
+}
+
+// Messages and texts.
+void menu_text_plain(const char *text, char *out, int size)
+{
+    if (size <= 0) return;
+    int n = 0;
+    for (const char *p = text ? text : ""; *p && *p != '\t' && n < size - 1; p++) {
+        if (*p == '&') {
+            if (p[1] != '&') continue;
+            p++;
+        }
+        out[n++] = *p;
+    }
+    out[n] = 0;
+}
+
+int command_option_message(const char *parent, const char *item, int is_radio, int now_checked, char *out, int size)
+{
+    static const char *const neutral[] = {"None", "Off", "Auto", "Default"};
+    int plain_toggle = !is_radio;
+    for (const char *w : neutral)
+        if (ieq(item, w)) plain_toggle = 0;
+    if (plain_toggle) {
+        std::snprintf(out, (size_t)size, "%s: %s", item, now_checked ? "On" : "Off");
+        return 1;
+    }
+    if (!now_checked) return 0;
+    std::snprintf(out, (size_t)size, "%s: %s", parent, item);
+    return 1;
+}
+
+void command_run(int id)
+{
+    MenuItemState before = {};
+    int have_menu = command_hooks.menu_item_state && command_hooks.menu_item_state(id, &before);
+    int notes = notify_count;
+    const char *sep = (before.parent[0] && before.text[0]) ? " > " : "";
+    log_printf("Command %d: %s%s%s", id, before.parent, sep, before.text);
+
+    command_dispatch(id);
+
+    if (!app_settings.option_messages || !have_menu || !before.in_menu || notify_count != notes) return;
+    MenuItemState after = {};
+    if (!command_hooks.menu_item_state(id, &after) || after.checked == before.checked) return;
+    char message[600];
+    if (command_option_message(after.parent, after.text, after.radio, after.checked, message, sizeof message))
+        notify("%s", message);
+}
+
+static void refresh_and_save(void)
+{
+    if (command_hooks.menu_refresh_state) command_hooks.menu_refresh_state();
+    if (command_hooks.settings_save) command_hooks.settings_save();
+}
+
+static int theme_command(int id)
+{
+    return id == 3662 || id == 3663 || (id >= 3700 && id <= 3720) || (id >= 4040 && id <= 4049);
+}
+
+void command_dispatch(int id)
+{
+    if (id >= 4110 && id <= 4117) {
+        if (command_hooks.open_drive_disc) command_hooks.open_drive_disc(id - 4110);
+        return;
+    }
+    char language[96];
+    if (command_hooks.language_for_command && command_hooks.language_for_command(id, language, sizeof language)) {
+        copy_text(app_settings.language, (int)sizeof app_settings.language, language);
+        if (command_hooks.settings_save) command_hooks.settings_save();
+        if (command_hooks.language_chosen) command_hooks.language_chosen();
+        return;
+    }
+    if (app_settings.follow_high_contrast && theme_command(id)) {
+        notify("Turn off High Contrast Mode (Settings > General) to change this");
+        if (command_hooks.menu_refresh_state) command_hooks.menu_refresh_state();
+        return;
+    }
+    if (id == 3794 || id == 3795 || id == 3797 || id == 3798) {
+        if (command_hooks.early_command) command_hooks.early_command(id);
+        return;
+    }
+    if (command_hooks.lib32x_active && command_hooks.lib32x_active() && command_unavailable_32x(id)) {
+        notify("Not available for 32X games");
+        return;
+    }
+    if (command_hooks.netplay_active && command_hooks.netplay_active() && command_refused_in_netplay(id)) {
+        notify("Not available during netplay");
+        return;
+    }
+    if (command_hooks.release_pointer) command_hooks.release_pointer();
+    if (menu_radio_select(id)) {
+        refresh_and_save();
+        return;
+    }
+    if (command_hooks.action) command_hooks.action(id);
+}

@@ -1,0 +1,209 @@
+// The program's start of a netplay session: both PCs restart the machine the same way, so
+// that their games begin from equal states. A few values that a reset leaves as they were
+// (the video chip's write FIFO, the 68000's data registers, A0-A6, condition codes and user
+// stack pointer, the cycle-exact FM core's output phase) are set to zero through the state
+// image.
+#include <cstdlib>
+#include <cstring>
+
+#include "base/app_settings.h"
+#include "shell/battery_save.h"
+#include "core/byte_order.h"
+#include "core/core_state.h"
+#include "core/cpu_68000/cpu68k.h"
+#include "core/host.h"
+#include "core/sound_chips/soundchips.h"
+#include "core/vdp.h"
+#include "shell/game_session.h"
+#include "machine.h"
+#include "netplay/netplay.h"
+#include "netplay_hooks.h"
+#include "ops/audio_output_ops.h"
+#include "ops/core_binding_ops.h"
+#include "ops/rewind_ops.h"
+#include "shell/runloop.h"
+#include "shell/state_slots.h"
+
+namespace {
+
+// Where the blocks of the state image begin.
+const uint32_t vdp_block_md = 73765;
+const uint32_t vdp_block_other = 8224;
+const uint32_t vdp_registers_at = 66816;
+const uint32_t vdp_fifo_at = 66864;
+const uint32_t fm_phase_at = 1357;
+
+uint8_t *image_buffer(void)
+{
+    static uint8_t *image;
+    if (!image)
+        image = (uint8_t *)std::malloc(CORE_STATE_MAX_SIZE);
+    return image;
+}
+
+// The state image in a zero-filled buffer; its length, 0 when none could be made.
+uint32_t save_image(uint8_t *image)
+{
+    std::memset(image, 0, CORE_STATE_MAX_SIZE);
+    int32_t n = core_state_save(image);
+    return n > 0 ? (uint32_t)n : 0;
+}
+
+uint32_t vdp_block_size(void) { return vdp_state_size(); }
+int core_save(uint8_t *buffer) { return core_state_save(buffer); }
+
+void clear_fifo(uint8_t *image, bool md)
+{
+    uint32_t start = md ? vdp_block_md : vdp_block_other;
+    uint32_t n = save_image(image);
+    if (n <= start + vdp_fifo_at + 7 || std::memcmp(image + start + vdp_registers_at, vdp.regs, 32) != 0)
+        return;
+    std::memset(image + start + vdp_fifo_at, 0, 8);
+    core_state_load(image, n);
+}
+
+void clear_68000_registers(uint8_t *image)
+{
+    uint32_t start = vdp_block_md + vdp_block_size() + soundchips_state_size();
+    uint32_t n = save_image(image);
+    if (n <= start + 77 || get_le32(image + start + 64) != cpu68k_main_read_register(CPU68K_REG_PC))
+        return;
+    std::memset(image + start, 0, 60);   // D0-D7, A0-A6 (A7 is the reset's stack pointer)
+    image[start + 68] = 0;                  // the condition codes, which a reset keeps
+    std::memset(image + start + 70, 0, 4);  // USP
+    core_state_load(image, n);
+}
+
+void clear_fm_phase(uint8_t *image)
+{
+    uint32_t sound = vdp_block_md + vdp_block_size();
+    uint32_t n = save_image(image);
+    if (n <= sound + 1360 || image[sound] != 1)
+        return;
+    std::memset(image + sound + fm_phase_at, 0, 4);
+    core_state_load(image, n);
+}
+
+void log_part(const char *name, const uint8_t *image, uint32_t n, uint32_t *at, uint32_t size, bool with_size)
+{
+    if (*at + size > n) {
+        *at += size;
+        return;
+    }
+    uint32_t h = netplay_fnv1a32(image + *at, size);
+    if (with_size)
+        log_printf("Netplay start: %s %08X (%u bytes)", name, (unsigned)h, (unsigned)size);
+    else
+        log_printf("Netplay start: %s %08X", name, (unsigned)h);
+    *at += size;
+}
+
+void log_fingerprints(void)
+{
+    if (netplay_shell.is_32x()) {
+        uint64_t h = netplay_shell.lib32x_state_hash();
+        log_printf("Netplay start: 32X game, state fingerprint %08X%08X", (unsigned)(h >> 32), (unsigned)h);
+        netplay_shell.log_32x_chunks();
+        return;
+    }
+    uint8_t *image = image_buffer();
+    if (!image)
+        return;
+    int32_t saved = netplay_state_image(core_save, image);
+    uint32_t n = saved > 0 ? (uint32_t)saved : 0;
+    bool md = model_is_md_family(console_model);
+    log_printf("Netplay start: state %u bytes, hardware %02X, region %d, cycles %d", (unsigned)n,
+               (unsigned)console_model, (int)region_bits, (int)line_start_cycle);
+    uint32_t at = 0;
+    log_part("header", image, n, &at, 16, false);
+    log_part("work_ram", image, n, &at, 65536, false);
+    log_part("zram", image, n, &at, 8192, false);
+    log_part("zstate+zbank", image, n, &at, 5, false);
+    log_part("io_reg", image, n, &at, 16, false);
+    log_part("vdp", image, n, &at, vdp_block_size(), false);
+    log_part("sound", image, n, &at, soundchips_state_size(), true);
+    if (md)
+        log_part("68000", image, n, &at, 90, true);
+    log_part("Z80", image, n, &at, 88, true);
+    if (md) {
+        if (at + 64 <= n) {
+            char hex[129];
+            static const char digits[] = "0123456789ABCDEF";
+            for (int i = 0; i < 64; i++) {
+                hex[2 * i] = digits[image[at + i] >> 4];
+                hex[2 * i + 1] = digits[image[at + i] & 15];
+            }
+            hex[128] = 0;
+            log_printf("Netplay start: cartridge map %s", hex);
+        }
+        at += 64;
+    }
+    if (at < n)
+        log_part("cartridge rest", image, n, &at, n - at, true);
+}
+
+}  // namespace
+
+const NetplayCallbacks netplay_shell_callbacks = {
+    netplay_hook_can_start, netplay_hook_settings,   netplay_app_session_started,
+    netplay_hook_ended,     netplay_hook_state_hash, netplay_hook_game_name,
+    netplay_hook_message,   nullptr,
+};
+
+uint32_t netplay_fnv1a32(const uint8_t *data, uint32_t size)
+{
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < size; i++) {
+        h ^= data[i];
+        h *= 16777619u;
+    }
+    return h;
+}
+
+void netplay_start_corrections(void)
+{
+    uint8_t *image = image_buffer();
+    if (!image)
+        return;
+    bool md = model_is_md_family(console_model);
+    clear_fifo(image, md);
+    if (!md)
+        return;
+    clear_68000_registers(image);
+    clear_fm_phase(image);
+}
+
+void netplay_app_session_started(void)
+{
+    netplay_shell.cheats_remove_patches();
+    bool is_32x = netplay_shell.is_32x() != 0;
+    if (is_32x) {
+        if (!netplay_shell.restart_32x()) {
+            netplay_shell.show_box_next_tick("The 32X game could not be started again for netplay.");
+            if (netplay_shell.status_bar_refresh)
+                netplay_shell.status_bar_refresh();
+            netplay_stop(nullptr);
+            return;
+        }
+    } else {
+        core_binding_ops.system_init();
+        core_binding_ops.system_reset();
+        netplay_start_corrections();
+    }
+    state_undo_load_forget();
+    if (!is_32x)
+        sms_border_apply();
+    audio_output_ops.flush();
+    game_paused = 0;
+    netplay_shell.clear_window_pauses();
+    battery_saving_suspend(1);
+    rewind_ops.reset();
+    runloop_reset_deadline();
+    netplay_shell.cheats_delay_rom_codes();
+    netplay_shell.cheats_rebuild();
+    if (app_settings.log)
+        log_fingerprints();
+    netplay_shell.menus_refresh();
+    if (netplay_shell.status_bar_refresh)
+        netplay_shell.status_bar_refresh();
+}

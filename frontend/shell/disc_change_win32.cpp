@@ -1,0 +1,49 @@
+// The disc commands' boxes and Open dialog on Windows, and their place in the commands,
+// the frame runner and the File menu.
+#include <windows.h>
+
+#include "commands/commands.h"
+#include "disc_change.h"
+#include "frame_runner.h"
+#include "main_window.h"
+#include "commands/menus.h"
+#include "ui/dialogs.h"
+#include "ui/dialogs_win32.h"
+
+namespace {
+
+int box(const char *text, int kind)
+{
+    static const UINT flags[4] = {MB_OKCANCEL | MB_ICONQUESTION, MB_OK | MB_ICONWARNING, MB_OK | MB_ICONINFORMATION,
+                                  MB_RETRYCANCEL | MB_ICONWARNING};
+    int answer = show_message_box(main_window, text, "Vantrel", flags[kind & 3]);
+    return answer == IDOK || answer == IDRETRY;
+}
+
+int open_file(const char *title, const char *filter, const char *folder, int preselect, char *path, int size)
+{
+    open_filter_index_request = preselect;
+    return run_open_file_dialog(main_window, OPEN_FILE_GAMES, title, filter, folder, path, size) == 1;
+}
+
+HCURSOR before_wait;
+void wait_cursor(int on)
+{
+    if (on)
+        before_wait = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+    else
+        SetCursor(before_wait);
+}
+
+// The File menu scans the drives each time it opens.
+void drive_list_changed(void) {}
+
+}  // namespace
+
+void disc_change_bind(void)
+{
+    disc_change_host = {box, open_file, cursor_show_for_ui, cursor_hide_after_ui, wait_cursor, drive_list_changed,
+                        menu_refresh_state};
+    command_hooks.open_drive_disc = game_open_drive_disc;
+    frame_runner_disc_prompt_32x = disc_change_32x_prompt;
+}
