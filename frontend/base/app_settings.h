@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "devices/input_frame.h"
+#include "input_records.h"
 
 constexpr int SETTINGS_PATH_MAX = 512;
 constexpr int SETTINGS_DIRECTORY_COUNT = 10;

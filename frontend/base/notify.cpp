@@ -14,7 +14,7 @@
 #include "app_settings.h"
 #include "log.h"
 #include "ops/notice_ops.h"
-#include "ui/translation.h"
+#include "translation.h"
 
 
 int notify_count;

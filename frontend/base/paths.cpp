@@ -13,7 +13,7 @@
 #include "file_layer.h"
 #include "notify.h"
 #include "text_nocase.h"
-#include "ui/data_folders.h"
+#include "data_folders.h"
 
 
 char program_folder[512];

@@ -12,7 +12,7 @@
 #include "settings/settings_file.h"
 #include "shell/state_slots.h"
 #include "base/text_nocase.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 
 namespace {
 

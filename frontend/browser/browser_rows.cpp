@@ -10,7 +10,7 @@
 #include "game_naming.h"
 #include "play_history.h"
 #include "settings/settings_file.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 
 BrowserFilterChoice browser_filter_choice;
 

@@ -15,7 +15,7 @@
 #include "base/paths.h"
 #include "shell/state_slots.h"
 #include "base/text_nocase.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 
 CheatSearch cheat_search;
 CheatSearchView cheat_search_view;

@@ -13,7 +13,7 @@
 #include "ui/dialogs_win32.h"
 #include "ui/scroll_area_win32.h"
 #include "ui/theme_win32.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "ui/translation_win32.h"
 
 namespace {

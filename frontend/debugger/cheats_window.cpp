@@ -14,7 +14,7 @@
 #include "base/paths.h"
 #include "shell/state_slots.h"
 #include "base/text_nocase.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 
 CheatsSort cheats_sort = {-1, 0};
 

@@ -18,7 +18,7 @@
 #include "ui/dialogs_win32.h"
 #include "ui/theme_buttons_win32.h"
 #include "ui/theme_win32.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "ui/translation_win32.h"
 
 namespace {

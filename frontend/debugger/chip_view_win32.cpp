@@ -17,7 +17,7 @@
 #include "ui/dialogs_win32.h"
 #include "ui/theme.h"
 #include "ui/theme_win32.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "ui/translation_win32.h"
 #include "vdp_view.h"
 

@@ -11,7 +11,7 @@
 #include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "vdp.h"
 
 CpuDebuggerState cpu_debugger_state;

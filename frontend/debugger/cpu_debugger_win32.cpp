@@ -19,7 +19,7 @@
 #include "shell/runloop.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "ui/translation_win32.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "cpu_68000/cpu68k.h"
 #include "memory_spaces.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "base/file_layer.h"
 #include "ops/notice_ops.h"
 #include "ui/theme.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 
 int debugger_font_unit = 13;
 

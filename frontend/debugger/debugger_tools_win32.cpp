@@ -9,7 +9,7 @@
 #include "debugger_shared.h"
 #include "debugger_window_win32.h"
 #include "main_window.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "ui/theme_win32.h"
 #include "ui/translation_win32.h"
 

@@ -22,7 +22,7 @@
 #include "ui/theme_buttons_win32.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/theme_win32.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "ui/translation_win32.h"
 
 HWND debugger_embed_parent;

@@ -12,7 +12,7 @@
 #include "memory_spaces.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 
 MemoryViewerModel memview_model;
 

@@ -7,7 +7,7 @@
 #include "machine.h"
 #include "memory_spaces.h"
 #include "ops/notice_ops.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 
 RamSearch ram_search;
 

@@ -14,7 +14,7 @@
 #include "ram_watch_win32.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme_win32.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "ui/translation_win32.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "memory_spaces.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 
 WatchList ram_watch_list;
 

@@ -9,7 +9,7 @@
 #include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "vdp.h"
 
 int vdp_view_register_line = -1;

@@ -8,7 +8,6 @@
 #include <cstring>
 
 InputSettings input_settings = {};
-InputSlots input_slots = {{1, 1}, {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {}, {}};
 
 int input_window_focused = 1;
 int input_turbo_enabled = 1;

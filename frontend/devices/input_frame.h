@@ -6,20 +6,13 @@
 #include <cstdint>
 
 #include "core/host.h"
-
-typedef uint64_t PadButtonMask;
+#include "frontend/base/input_records.h"
 
 // Pad word bits.
 enum : uint16_t {
     PAD_UP = 0x1, PAD_DOWN = 0x2, PAD_LEFT = 0x4, PAD_RIGHT = 0x8,
     PAD_B = 0x10, PAD_C = 0x20, PAD_A = 0x40, PAD_START = 0x80,
     PAD_Z = 0x100, PAD_Y = 0x200, PAD_X = 0x400, PAD_MODE = 0x800,
-};
-
-// Binding rows.
-enum {
-    ROW_UP, ROW_DOWN, ROW_LEFT, ROW_RIGHT, ROW_A, ROW_B, ROW_C, ROW_X, ROW_Y, ROW_Z, ROW_START, ROW_MODE,
-    BINDING_ROWS
 };
 
 // Device kinds of a slot.
@@ -32,20 +25,9 @@ enum : uint8_t {
 };
 constexpr uint8_t INPUT_PORT_JUSTIFIER = 4;
 
-constexpr int INPUT_SLOTS = 8;
 constexpr int INPUT_XINPUT_SLOTS = 4;
 constexpr int INPUT_MAX_JOYSTICKS = 8;
 constexpr int INPUT_DEVICE_KEYBOARD = -1;
-
-struct PadBinding {
-    int32_t keys[BINDING_ROWS];
-    PadButtonMask buttons[BINDING_ROWS];
-    int32_t keys2[BINDING_ROWS];
-    PadButtonMask buttons2[BINDING_ROWS];
-    uint32_t turbo_mask;  // 0x10 A, 0x20 B, 0x40 C, 0x80 X, 0x100 Y, 0x200 Z
-    int32_t device_index; // -1 keyboard, 0-3 XInput slot, 4-11 DirectInput joystick
-    char joystick_name[64];
-};
 
 // The [input] settings and the two players' bindings this layer reads.
 struct InputSettings {
@@ -62,15 +44,6 @@ struct InputSettings {
     int gun_cursor;    // core option
 };
 extern InputSettings input_settings;
-
-// What the emulated controller ports see; the core chooses the kinds.
-struct InputSlots {
-    uint8_t port_kind[2];
-    uint8_t kind[INPUT_SLOTS];
-    uint16_t pad[INPUT_SLOTS];
-    int16_t analog[INPUT_SLOTS][2];
-};
-extern InputSlots input_slots;
 
 // One XInput pad's state (the fields of XINPUT_STATE).
 struct XInputPadState {

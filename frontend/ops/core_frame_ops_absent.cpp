@@ -1,7 +1,6 @@
 #include "ops/core_frame_ops.h"
 
 #include "core/core_state.h"
-#include "shell/frame_runner.h"
 #include "ops/absent.h"
 
 namespace {

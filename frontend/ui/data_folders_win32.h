@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "data_folders.h"
+#include "base/data_folders.h"
 
 // What the program lends the dialog.
 struct DataFoldersHost {

@@ -10,7 +10,7 @@
 #include "dialogs_win32.h"
 #include "theme.h"
 #include "theme_win32.h"
-#include "translation.h"
+#include "base/translation.h"
 #include "translation_win32.h"
 
 HelpWindowsHost help_windows_host;

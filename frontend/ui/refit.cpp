@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "frontend/base/text_nocase.h"
-#include "translation.h"
+#include "base/translation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "settings_table.h"
-#include "translation.h"
+#include "base/translation.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "theme_buttons_win32.h"
 #include "theme_combos_win32.h"
 #include "theme_win32.h"
-#include "translation.h"
+#include "base/translation.h"
 #include "translation_win32.h"
 
 SettingsWindowHost settings_window_host;

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "translation.h"
+#include "base/translation.h"
 
 HWND create_window_tr(DWORD ex_style, const char *class_name, const char *title, DWORD style, int x, int y, int w,
                       int h, HWND parent, HMENU menu, HINSTANCE instance, void *param);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "translation.h"
+#include "base/translation.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "help_windows.h"
 #include "theme.h"
 #include "theme_win32.h"
-#include "translation.h"
+#include "base/translation.h"
 #include "translation_win32.h"
 #include "user_guide.h"
 

@@ -13,7 +13,7 @@
 #include "settings/settings_file.h"
 #include "shader_commands.h"
 #include "ui/dialogs_win32.h"
-#include "ui/translation.h"
+#include "base/translation.h"
 #include "video/shader_host.h"
 #include "video/shader_presets.h"
 #include "video/shader_windows_win32.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 
 static const uint8_t *input;
 static size_t input_size;

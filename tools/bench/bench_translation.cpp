@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "bench.h"
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 
 static char *heap_text(const char *format, int n)
 {

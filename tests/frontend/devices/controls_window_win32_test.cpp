@@ -20,7 +20,7 @@
 #include "pad_picture.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 
 namespace controls_window_test {
 

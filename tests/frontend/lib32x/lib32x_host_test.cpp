@@ -17,6 +17,7 @@
 #include "core/config.h"
 #include "core/core_state.h"
 #include "core/machine.h"
+#include "devices/input_frame.h"
 #include "shell/disc_change.h"
 #include "ops/notice_ops.h"
 #include "shell/game_session.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 #include "test_cases.h"
 #include "ui_test_host.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frontend/ui/data_folders.h"
+#include "frontend/base/data_folders.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frontend/ui/refit.h"
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 #include "ui_test_host.h"
 
 namespace {

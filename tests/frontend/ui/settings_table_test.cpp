@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frontend/ui/settings_table.h"
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 
 namespace {
 

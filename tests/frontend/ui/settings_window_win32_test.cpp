@@ -15,7 +15,7 @@
 #include "frontend/ui/settings_window_win32.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 #include "ui_test_host.h"
 #include "win32_controls.h"
 #include "win32_folder.h"

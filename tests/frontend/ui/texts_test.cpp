@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 #include "test_cases.h"
 #include "ui_test_host.h"
 

@@ -11,7 +11,7 @@
 
 #include "frontend/ui/theme_menus_win32.h"
 #include "frontend/ui/theme_win32.h"
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 #include "win32_screenshot.h"
 
 namespace theme_menus_win32_test {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "frontend/base/text_nocase.h"
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "frontend/devices/hotkeys.h"
 #include "frontend/ui/settings_table.h"
-#include "frontend/ui/translation.h"
+#include "frontend/base/translation.h"
 #include "frontend/ui/user_guide.h"
 
 namespace {
