@@ -32,6 +32,7 @@
 #include "browser/browser_win32.h"
 #include "debugger/cheat_search_win32.h"
 #include "shell/disc_change.h"
+#include "shell/game_drop.h"
 #include "drive/drive.h"
 #include "commands/hotkey_menus.h"
 #include "netplay/netplay.h"

@@ -1,7 +1,6 @@
 // Small commands around a running game: the Mega CD disc swapped when the game opens its
-// tray or the player asks, the 32X library's disc prompt, files dropped on the window (or
-// handed over by a second copy) and the Sega CD disc of an optical drive. Portable: the
-// boxes and the Open dialog come through disc_change_host.
+// tray or the player asks, the 32X library's disc prompt and the Sega CD disc of an
+// optical drive. Portable: the boxes and the Open dialog come through disc_change_host.
 #pragma once
 
 #include "drive/drive.h"
@@ -50,7 +49,6 @@ void disc_change_command(void);
 int drive_disc_swap_prompt(void);
 void disc_change_32x_prompt(void);
 void game_open_drive_disc(int index);
-void game_open_dropped(const char *path);
 // Opens the chosen image in place of the running disc; the old one stays when it fails.
 // 1 opened.
 int disc_swap_main_core(const char *path);

@@ -10,7 +10,7 @@
 #include "base/paths.h"
 #include "settings/settings_file.h"
 #include "single_instance.h"
-#include "shell/disc_change.h"
+#include "shell/game_drop.h"
 
 // The image path of a process, or 0 when it cannot be opened or read.
 static int process_image_path(DWORD pid, char *out, DWORD size)

@@ -18,6 +18,7 @@
 #include "cd_hw/megacd_hw.h"
 #include "core/machine.h"
 #include "shell/disc_change.h"
+#include "shell/game_drop.h"
 #include "shell/frame_runner.h"
 #include "shell/game_session.h"
 #include "base/log.h"
