@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/host.h"
 #include "lib32x_abi.h"
 #include "ops/lib32x_ops.h"
 
@@ -75,7 +76,6 @@ int lib32x_restart_game(void);
 int lib32x_run_frame(int16_t *buffer, int capacity);
 void reset_32x(void);
 int swap_32x_disc(const char *path, char *error, int size);
-int lib32x_active(void);
 double lib32x_frame_rate(void);
 int get_32x_sample_rate(void);
 int lib32x_take_disc_request(void);

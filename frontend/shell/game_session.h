@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/host.h"
+
 constexpr int GAME_PATH_MAX = 512;
 constexpr int GAME_STEM_MAX = 128;
 
 // The open game.
 extern int game_paused;
-extern int32_t game_running;
 extern char current_game_path[GAME_PATH_MAX];
 extern char current_game_stem[GAME_STEM_MAX];
 extern const char *game_console_folder_name;  // "" while none
