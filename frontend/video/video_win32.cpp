@@ -9,6 +9,7 @@
 
 #include "base/app_settings.h"
 #include "core/config.h"
+#include "core/host.h"
 #include "d3d_system_win32.h"
 #include "core/machine.h"
 #include "core/ntsc/ntsc.h"

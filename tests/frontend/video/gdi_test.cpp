@@ -11,6 +11,7 @@
 
 #include "base/app_settings.h"
 #include "bezel_picture.h"
+#include "core/host.h"
 #include "core/machine.h"
 #include "core/vdp.h"
 #include "video_output.h"
