@@ -121,7 +121,7 @@ static void text_line(int line, uint32_t pattern_base, bool invalid) {
     const uint8_t* vram = vdp.vram;
     uint32_t names = (((uint32_t)vdp.regs[2] << 10) & 0x3C00) + ((uint32_t)line >> 3) * 40;
     uint32_t r = (uint32_t)line & 7;
-    uint32_t fg = vdp.regs[7] >> 4, bg = vdp.regs[7] & 15;
+    uint32_t fg = vdp_text_colour_tms(), bg = vdp_backdrop_colour_m4();
     uint8_t* base = line_buffer[0] + BUF;
     memset(base, 0x40, 8);
     uint8_t* dst = base + 8;

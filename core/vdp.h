@@ -161,6 +161,18 @@ enum : uint16_t {
 inline bool vdp_mode5(void) { return (vdp.regs[1] & VDP_R1_MODE5) != 0; }
 inline bool vdp_display_enabled(void) { return (vdp.regs[1] & VDP_R1_DISPLAY_ENABLE) != 0; }
 inline bool vdp_h40(void) { return (vdp.regs[12] & VDP_R12_H40) != 0; }
+// DMA length in words (registers 19-20); 0 stands for 0x10000.
+inline uint32_t vdp_dma_length(void) { return ((uint32_t)vdp.regs[20] << 8) | vdp.regs[19]; }
+// The low 16 bits of the DMA source word address (registers 21-22).
+inline uint32_t vdp_dma_source(void) { return ((uint32_t)vdp.regs[22] << 8) | vdp.regs[21]; }
+// Register 23 bits 6-7: 0 or 1 a transfer from 68000 memory, 2 a fill, 3 a copy.
+inline uint32_t vdp_dma_kind(void) { return (uint32_t)vdp.regs[23] >> 6; }
+// The backdrop colour of register 7: a CRAM index in Mode 5, a colour of the second
+// palette in Mode 4 and the TMS modes.
+inline uint32_t vdp_backdrop_colour(void) { return vdp.regs[7] & 0x3Fu; }
+inline uint32_t vdp_backdrop_colour_m4(void) { return vdp.regs[7] & 0x0Fu; }
+// The TMS text mode's foreground colour (register 7 bits 4-7).
+inline uint32_t vdp_text_colour_tms(void) { return (uint32_t)vdp.regs[7] >> 4; }
 // The current line lies in the picture, not in the border or blanking.
 inline bool vdp_line_active(void) { return (int32_t)vdp.current_line < frame_bitmap.viewport.h; }
 

@@ -21,7 +21,7 @@ const uint16_t vdp_slots_h40[30] = {352,  820,  948,  1076, 1332, 1460, 1588, 18
 static const uint32_t dma_rates[2][2] = {{16, 18}, {166, 204}};
 
 static uint32_t dma_length(void) {
-    uint32_t n = ((uint32_t)vdp.regs[20] << 8) | vdp.regs[19];
+    uint32_t n = vdp_dma_length();
     return n ? n : 0x10000;
 }
 
@@ -180,8 +180,7 @@ void vdp_dma_update(uint32_t cycles) {
     vdp.dma_remaining -= (uint32_t)units;
     dma_transfer((uint32_t)units);
     if (vdp.dma_remaining == 0) {
-        uint32_t source = ((uint32_t)vdp.regs[22] << 8) | vdp.regs[21];
-        source = (source + (((uint32_t)vdp.regs[20] << 8) | vdp.regs[19])) & 0xFFFF;
+        uint32_t source = (vdp_dma_source() + vdp_dma_length()) & 0xFFFF;
         vdp.regs[21] = (uint8_t)source;
         vdp.regs[22] = (uint8_t)(source >> 8);
         vdp.regs[19] = 0;
@@ -196,7 +195,7 @@ void vdp_dma_update(uint32_t cycles) {
 }
 
 void vdp_dma_start(uint32_t cycles, int from_68k) {
-    switch (vdp.regs[23] >> 6) {
+    switch (vdp_dma_kind()) {
     case 2:
         vdp.status |= VDP_STATUS_DMA;
         vdp.dma_kind = 2;
@@ -206,14 +205,14 @@ void vdp_dma_start(uint32_t cycles, int from_68k) {
     case 3:
         vdp.dma_kind = 3;
         vdp.dma_remaining = dma_length();
-        vdp.dma_source = (uint16_t)(((uint32_t)vdp.regs[22] << 8) | vdp.regs[21]);
+        vdp.dma_source = (uint16_t)vdp_dma_source();
         vdp_dma_update(cycles);
         return;
     default:
         if (!from_68k) return;
         vdp.dma_kind = (vdp.code & 6) == 0 ? 1 : 0;
         vdp.dma_remaining = dma_length();
-        vdp.dma_source = (uint16_t)(((uint32_t)vdp.regs[22] << 8) | vdp.regs[21]);
+        vdp.dma_source = (uint16_t)vdp_dma_source();
         {
             uint32_t source = (uint32_t)(vdp.regs[23] & VDP_R23_SOURCE_HIGH) << 17;
             bool word_ram = console_model == MODEL_MEGA_CD &&

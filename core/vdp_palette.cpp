@@ -181,7 +181,7 @@ void render_update_color_m4(int entry, uint32_t value) {
     uint8_t model = console_model;
     bool sg = model_is_sg1000(model);
     uint32_t tms_index = a & 15;
-    if (tms_index == 0) tms_index = vdp.regs[7] & 15;
+    if (tms_index == 0) tms_index = vdp_backdrop_colour_m4();
     uint16_t e;
     if (vdp.regs[0] & VDP_R0_M4) {
         if (model == MODEL_GAME_GEAR)
@@ -203,7 +203,7 @@ void render_update_color_m4(int entry, uint32_t value) {
         e = 0;
     else
         e = render_tables.color_sms[tms_to_sms_color[tms_index]];
-    if (a == 0x40 || a == ((vdp.regs[7] & 15u) | 0x10u)) {
+    if (a == 0x40 || a == (vdp_backdrop_colour_m4() | 0x10u)) {
         pixel_palette[0x10] = pixel_palette[0x30] = pixel_palette[0x40] = e;
         pixel_palette[0x90] = pixel_palette[0xB0] = e;
         if (a == 0x40) return;

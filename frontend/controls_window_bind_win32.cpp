@@ -114,12 +114,12 @@ int profile(int command, const char *box_text, ControlsProfile *p, ControlsProfi
 
 void controls_window_bind(void)
 {
-    controls_window_hooks.load = load;
-    controls_window_hooks.defaults = defaults;
-    controls_window_hooks.store = store;
-    controls_window_hooks.port_index = port_device_choice_index;
-    controls_window_hooks.lib32x_running = lib32x_running;
-    controls_window_hooks.profile = profile;
+    controls_window_host.load = load;
+    controls_window_host.defaults = defaults;
+    controls_window_host.store = store;
+    controls_window_host.port_index = port_device_choice_index;
+    controls_window_host.lib32x_running = lib32x_running;
+    controls_window_host.profile = profile;
     controls_host.key_name = key_display_name;
     controls_host.log_line = log_line;
 }

@@ -113,26 +113,72 @@ int find_hosts(NetplayDialogFound *out, int capacity)
 
 void dialog_hosts_bind(void)
 {
-    game_info_host = {gather};
-    picture_adjust_host = {picture_adjust_step, picture_adjust_range, picture_adjust_get, picture_adjust_set,
-                           picture_adjust_commit};
-    manage_states_host = {running,         state_slot_path,  state_thumb_path, state_file_time_text,
-                          state_slot_save, state_slot_load,  state_slot_delete, thumbnail,
-                          game_name,       notify_slot};
-    help_windows_host = {hotkey_help_text, easter_egg_about_click, nullptr};
-    user_guide_host = {[](int height, int *width) { return (HBITMAP)load_logo_bitmap(height, width); },
-                       easter_egg_logo_click, easter_egg_logo_wobble};
-    storyware_host = {path_resolve, game_name, [](const char *path) { return file_open(path, "rb"); }};
-    storyware_window_host = {&main_window, input_set_window_focus};
+    game_info_host = GameInfoHost{};
+    game_info_host.gather = gather;
+    picture_adjust_host = PictureAdjustHost{};
+    picture_adjust_host.step = picture_adjust_step;
+    picture_adjust_host.range = picture_adjust_range;
+    picture_adjust_host.get = picture_adjust_get;
+    picture_adjust_host.set = picture_adjust_set;
+    picture_adjust_host.commit = picture_adjust_commit;
+    manage_states_host = ManageStatesHost{};
+    manage_states_host.game_running = running;
+    manage_states_host.slot_path = state_slot_path;
+    manage_states_host.thumb_path = state_thumb_path;
+    manage_states_host.time_text = state_file_time_text;
+    manage_states_host.slot_save = state_slot_save;
+    manage_states_host.slot_load = state_slot_load;
+    manage_states_host.slot_delete = state_slot_delete;
+    manage_states_host.thumbnail_load = thumbnail;
+    manage_states_host.game_name = game_name;
+    manage_states_host.notify_slot = notify_slot;
+    help_windows_host = HelpWindowsHost{};
+    help_windows_host.hotkey_help_text = hotkey_help_text;
+    help_windows_host.about_click = easter_egg_about_click;
+    user_guide_host = UserGuideHost{};
+    user_guide_host.load_logo = [](int height, int *width) { return (HBITMAP)load_logo_bitmap(height, width); };
+    user_guide_host.logo_click = easter_egg_logo_click;
+    user_guide_host.logo_wobble = easter_egg_logo_wobble;
+    storyware_host = StorywareHost{};
+    storyware_host.resolve = path_resolve;
+    storyware_host.game_name = game_name;
+    storyware_host.open = [](const char *path) { return file_open(path, "rb"); };
+    storyware_window_host = StorywareWindowHost{};
+    storyware_window_host.main_window = &main_window;
+    storyware_window_host.set_input_focus = input_set_window_focus;
     AppSettings &n = app_settings;
-    netplay_dialog_host = {netplay_local_addresses, find_hosts,        netplay_host, netplay_join_start,
-                           netplay_join_poll,       netplay_join_cancel, netplay_set_upnp, &n.port,
-                           &n.delay,                &n.upnp,           n.address,    settings_save,
-                           notify_hosting};
+    netplay_dialog_host = NetplayDialogHost{};
+    netplay_dialog_host.local_addresses = netplay_local_addresses;
+    netplay_dialog_host.find_hosts = find_hosts;
+    netplay_dialog_host.host = netplay_host;
+    netplay_dialog_host.join_start = netplay_join_start;
+    netplay_dialog_host.join_poll = netplay_join_poll;
+    netplay_dialog_host.join_cancel = netplay_join_cancel;
+    netplay_dialog_host.set_upnp = netplay_set_upnp;
+    netplay_dialog_host.port = &n.port;
+    netplay_dialog_host.delay = &n.delay;
+    netplay_dialog_host.upnp = &n.upnp;
+    netplay_dialog_host.address = n.address;
+    netplay_dialog_host.settings_save = settings_save;
+    netplay_dialog_host.notify = notify_hosting;
     AppSettings &a = app_settings;
-    audio_dialog_host = {&core_config,        &a.volume,         &a.pwm_level,       &a.buffered_frames,
-                         &a.dac_level,        running,           model,              lib32x_active,
-                         stereo_register,     audio_set_volume,  sn76489_configure,  core_audio_update_equalizer,
-                         lib32x_request_option_update, audio_take_peaks,  audio_output_reconfigure, settings_save,
-                         menu_refresh_state,  status_message};
+    audio_dialog_host = AudioDialogHost{};
+    audio_dialog_host.core = &core_config;
+    audio_dialog_host.volume = &a.volume;
+    audio_dialog_host.pwm_level = &a.pwm_level;
+    audio_dialog_host.buffered_frames = &a.buffered_frames;
+    audio_dialog_host.dac_level = &a.dac_level;
+    audio_dialog_host.game_running = running;
+    audio_dialog_host.console_model = model;
+    audio_dialog_host.lib32x_active = lib32x_active;
+    audio_dialog_host.stereo_register = stereo_register;
+    audio_dialog_host.set_volume = audio_set_volume;
+    audio_dialog_host.psg_configure = sn76489_configure;
+    audio_dialog_host.update_equalizer = core_audio_update_equalizer;
+    audio_dialog_host.lib32x_option_update = lib32x_request_option_update;
+    audio_dialog_host.take_peaks = audio_take_peaks;
+    audio_dialog_host.output_reconfigure = audio_output_reconfigure;
+    audio_dialog_host.settings_save = settings_save;
+    audio_dialog_host.menu_refresh = menu_refresh_state;
+    audio_dialog_host.status_message = status_message;
 }

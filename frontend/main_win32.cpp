@@ -212,7 +212,7 @@ static void path_too_long_hook(void)
 
 static void apply_game_options(const CommandLineOptions &o)
 {
-    GameOptionHooks h = {};
+    GameOptionHost h = {};
     h.fullscreen_on_load = &app_settings.fullscreen_on_load;
     h.audio_enabled = &app_settings.enabled;
     h.scale = &app_settings.scale;
@@ -252,15 +252,15 @@ static void fullscreen_changed(void)
 // The window-side facts the video output reads from video_init on.
 static void connect_video_window(void)
 {
-    video_window_hooks.main_window = main_window_hook;
-    video_window_hooks.status_bar = status_bar_hook;
-    video_window_hooks.toolbar_visible_height = toolbar_visible_height;
-    video_window_hooks.theme_is_dark = theme_is_dark;
-    video_window_hooks.theme_tint_color = theme_tint_color;
-    video_window_hooks.log_line = device_log_line;
-    video_window_hooks.own_class_name = register_own_class_name;
-    video_window_hooks.create_window = create_translated_window;
-    video_window_hooks.fullscreen_changed = fullscreen_changed;
+    video_window_host.main_window = main_window_hook;
+    video_window_host.status_bar = status_bar_hook;
+    video_window_host.toolbar_visible_height = toolbar_visible_height;
+    video_window_host.theme_is_dark = theme_is_dark;
+    video_window_host.theme_tint_color = theme_tint_color;
+    video_window_host.log_line = device_log_line;
+    video_window_host.own_class_name = register_own_class_name;
+    video_window_host.create_window = create_translated_window;
+    video_window_host.fullscreen_changed = fullscreen_changed;
 }
 
 // The name Windows gives a key's scan code, for the shortcut texts.
@@ -284,7 +284,7 @@ static void hotkeys_saved(void)
 static void connect_devices(void)
 {
     hotkey_host.key_name = key_name_hook;
-    hotkey_window_hooks.saved = hotkeys_saved;
+    hotkey_window_host.saved = hotkeys_saved;
     devices_win32_setup(main_window, device_log_line);
     // The machine's controller slots and the bindings of the settings file.
     devices_fill_machine_host(devices_win32_input_host());
@@ -324,24 +324,24 @@ static int post_pico_result(void *job)
 // Hands the notification, path and settings layers the services of the other modules.
 static void connect_shell_hooks(void)
 {
-    notify_hooks.osd_show_message = osd_message_hook;
-    notify_hooks.status_bar_text = status_bar_show_part0;
-    notify_hooks.status_bar_side = status_bar_show_side;
-    notify_hooks.status_bar_progress = status_bar_show_progress;
-    notify_hooks.translate = tr;
-    notify_hooks.game_running = game_is_running;
-    notify_hooks.tick_ms = tick_ms_hook;
-    notify_hooks.warning_box = warning_box_hook;
-    path_hooks.game_path = game_path;
-    path_hooks.game_stem = game_stem;
-    path_hooks.console_folder = game_console_folder;
-    settings_hooks.hotkey_name = hotkey_name;
-    settings_hooks.hotkey_default_key = hotkey_default_key;
-    settings_hooks.hotkey_ini_key = hotkey_ini_key;
-    settings_hooks.pad_hotkey_default_button = pad_hotkey_default_button;
-    settings_hooks.pad_hotkey_ini_key = pad_hotkey_ini_key;
+    notify_host.osd_show_message = osd_message_hook;
+    notify_host.status_bar_text = status_bar_show_part0;
+    notify_host.status_bar_side = status_bar_show_side;
+    notify_host.status_bar_progress = status_bar_show_progress;
+    notify_host.translate = tr;
+    notify_host.game_running = game_is_running;
+    notify_host.tick_ms = tick_ms_hook;
+    notify_host.warning_box = warning_box_hook;
+    path_host.game_path = game_path;
+    path_host.game_stem = game_stem;
+    path_host.console_folder = game_console_folder;
+    settings_host.hotkey_name = hotkey_name;
+    settings_host.hotkey_default_key = hotkey_default_key;
+    settings_host.hotkey_ini_key = hotkey_ini_key;
+    settings_host.pad_hotkey_default_button = pad_hotkey_default_button;
+    settings_host.pad_hotkey_ini_key = pad_hotkey_ini_key;
     browser_system.post_pico_result = post_pico_result;
-    game_list_view_hooks.repaint_status_bar = [] {
+    game_list_view_host.repaint_status_bar = [] {
         if (status_bar) UpdateWindow(status_bar);
     };
 }
@@ -387,7 +387,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     audio_win32_install();  // the sound devices, for the environment lines
     log_environment();
     history_load();
-    netplay_init(&netplay_shell_callbacks);
+    netplay_init(&netplay_shell_host);
     opn2_cycle_set_chip_type(app_settings.nuked_ym2612 ? OPN2_TYPE_YM2612 : OPN2_TYPE_YM3438);
     app_settings.fullscreen = 0;
     unpack_folders_remove_stale();
@@ -557,7 +557,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     crash_report_test_fault();
     int code = main_message_loop();
 
-    ShutdownHooks h = {};
+    ShutdownHost h = {};
     h.modal_pump_stop = modal_pump_stop;
     h.browser_stop_cover_threads = browser_stop_cover_threads;
     h.input_reset_combos = input_reset_combos;

@@ -14,6 +14,7 @@
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"
 #include "devices/input_hotplug.h"
+#include "frontend/command_ids.h"
 #include "base/log.h"
 #include "main_window.h"
 #include "machine.h"
@@ -445,10 +446,32 @@ int main_message_loop(void)
 static int keeps_menu_open(int id)
 {
     static const int ranges[][2] = {
-        {250, 251},   {270, 271},   {274, 276},   {284, 285},   {287, 287},   {320, 323},   {331, 337},
-        {340, 343},   {350, 353},   {363, 363},   {445, 448},   {2502, 2502}, {2510, 2514}, {2533, 2533},
-        {2561, 2561}, {2605, 2607}, {2631, 2632}, {2670, 2671}, {2829, 2829}, {3662, 3663}, {3680, 3686},
-        {3690, 3693}, {3800, 3895}, {3912, 3919}, {4040, 4049}, {4104, 4107},
+        {CMD_LIST_VIEW, CMD_GRID_VIEW},
+        {CMD_COLUMN_NAME, CMD_COLUMN_CONSOLE},
+        {CMD_SHOW_TOOLBAR, CMD_SHOW_FILTER_BAR},
+        {CMD_COLUMN_FAVORITE, CMD_FAVORITES_ONLY},
+        {CMD_TOOLBAR_IN_FULLSCREEN, CMD_TOOLBAR_IN_FULLSCREEN},
+        {CMD_ASPECT_ORIGINAL, CMD_ASPECT_16_9},
+        {CMD_SCANLINES_OFF, CMD_DEINTERLACE},
+        {CMD_NTSC_OFF, CMD_NTSC_RGB},
+        {CMD_BORDERS_HIDE_ALL, CMD_BORDERS_SHOW_ALL},
+        {CMD_RENDER_FILTER_NONE, CMD_RENDER_FILTER_NONE},
+        {CMD_LCD_GHOSTING_OFF, CMD_LCD_GHOSTING_HEAVY},
+        {CMD_INTEGER_SCALING, CMD_INTEGER_SCALING},
+        {CMD_COLUMN_GENRE, CMD_RECENTLY_PLAYED},
+        {CMD_CLEAN_NAMES, CMD_CLEAN_NAMES},
+        {CMD_GRID_LINES, CMD_GRID_LINES},
+        {CMD_SPACING_COMPACT, CMD_SPACING_EXPANDED},
+        {CMD_GROUP_BY_CONSOLE, CMD_LETTER_STRIP},
+        {CMD_FLICKER_BLEND, CMD_DITHER_SMOOTH},
+        {CMD_SHOW_STATUS_BAR, CMD_SHOW_STATUS_BAR},
+        {CMD_STYLE_CLASSIC, CMD_STYLE_MODERN},
+        {CMD_GRID_SIZE_TINY, CMD_GRID_SIZE_EXTRA_LARGE},
+        {CMD_TOOLBAR_SMALL, CMD_TOOLBAR_LABELS},
+        {CMD_RENDER_FILTER_FIRST, CMD_RENDER_FILTER_LAST},
+        {CMD_COLOR_CORRECTION_OFF, CMD_SCALING_BICUBIC},
+        {CMD_THEME_SYSTEM, CMD_THEME_DIAMOND},
+        {CMD_ROTATE_NONE, CMD_ROTATE_270},
     };
     for (auto &r : ranges)
         if (id >= r[0] && id <= r[1]) return 1;
@@ -467,10 +490,14 @@ static LRESULT CALLBACK menu_loop_hook(int code, WPARAM wp, LPARAM lp)
     if (code == MSGF_MENU && m && menu_selected_command > 0 && keeps_menu_open(menu_selected_command) &&
         (m->message == WM_LBUTTONUP || (m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_SPACE)))) {
         int id = menu_selected_command;
-        if (!(id >= 3800 && id <= 3895) && id != 363) {
-            static const int groups[][2] = {{250, 2},  {3680, 7}, {2605, 3}, {3690, 3}, {3662, 2},
-                                            {4040, 10}, {445, 4},  {3912, 3}, {3915, 5}, {331, 5},
-                                            {340, 4},  {320, 4},  {4104, 4}, {350, 4}};
+        if (!(id >= CMD_RENDER_FILTER_FIRST && id <= CMD_RENDER_FILTER_LAST) && id != CMD_RENDER_FILTER_NONE) {
+            static const int groups[][2] = {{CMD_LIST_VIEW, 2},        {CMD_GRID_SIZE_TINY, 7},
+                                            {CMD_SPACING_COMPACT, 3},  {CMD_TOOLBAR_SMALL, 3},
+                                            {CMD_STYLE_CLASSIC, 2},    {CMD_THEME_SYSTEM, 10},
+                                            {CMD_LCD_GHOSTING_OFF, 4}, {CMD_COLOR_CORRECTION_OFF, 3},
+                                            {CMD_SCALING_NEAREST, 5},  {CMD_SCANLINES_OFF, 5},
+                                            {CMD_NTSC_OFF, 4},         {CMD_ASPECT_ORIGINAL, 4},
+                                            {CMD_ROTATE_NONE, 4},      {CMD_BORDERS_HIDE_ALL, 4}};
             int grouped = 0;
             for (auto &g : groups)
                 if (id >= g[0] && id < g[0] + g[1]) {

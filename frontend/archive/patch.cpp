@@ -85,7 +85,7 @@ void patch_message(char *message, int size, const char *format, ...)
     if (!message || size <= 0) return;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, (size_t)size, notify_hooks.translate ? notify_hooks.translate(format) : format, args);
+    std::vsnprintf(message, (size_t)size, notify_host.translate ? notify_host.translate(format) : format, args);
     va_end(args);
 }
 

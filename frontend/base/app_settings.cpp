@@ -34,14 +34,31 @@ void nothing(void) {}
 
 int hotkey_default_of(int row)
 {
-    return settings_hooks.hotkey_default_key ? settings_hooks.hotkey_default_key(row) : 0;
+    return settings_host.hotkey_default_key ? settings_host.hotkey_default_key(row) : 0;
+}
+
+constexpr SettingsHost absent_settings_host(void)
+{
+    SettingsHost h = {};
+    h.hotkey_name = no_row_name;
+    h.hotkey_default_key = no_key;
+    h.hotkey_ini_key = no_ini_key;
+    h.pad_hotkey_default_button = no_button;
+    h.pad_hotkey_ini_key = no_pad_ini_key;
+    h.history_add_loaded = history_drop;
+    h.history_count = history_none;
+    h.history_item = history_no_item;
+    h.user_theme_mode = record_theme_mode;
+    h.user_ui_style = record_ui_style;
+    h.user_accent = record_accent;
+    h.browser_store_column_order = nothing;
+    h.input_enumerate_controllers = nothing;
+    return h;
 }
 
 }  // namespace
 
-SettingsHooks settings_hooks = {no_row_name, no_key, no_ini_key, no_button, no_pad_ini_key,
-                                history_drop, history_none, history_no_item, record_theme_mode,
-                                record_ui_style, record_accent, nothing, nothing};
+SettingsHost settings_host = absent_settings_host();
 
 void settings_default_binding(int player, PadBinding *b)
 {
@@ -132,7 +149,7 @@ void settings_defaults(void)
         s.hotkey_keys[row] = hotkey_default_of(row);
     for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
         s.pad_hotkey_buttons[row] =
-            settings_hooks.pad_hotkey_default_button ? settings_hooks.pad_hotkey_default_button(row) : 0;
+            settings_host.pad_hotkey_default_button ? settings_host.pad_hotkey_default_button(row) : 0;
         s.pad_hotkey_buttons_di[row] = 0;
     }
 }

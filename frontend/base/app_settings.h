@@ -120,7 +120,7 @@ extern int settings_scale_in_file;
 // What the settings file needs of other modules, set by them at start-up. The defaults:
 // no hotkey rows (a row whose key name comes back empty is skipped), an empty play
 // history, the record's own theme, style and accent, no controllers to enumerate.
-struct SettingsHooks {
+struct SettingsHost {
     const char *(*hotkey_name)(int row);                    // 65 keyboard rows
     int (*hotkey_default_key)(int row);
     void (*hotkey_ini_key)(int row, char *out, int size);   // "cmd%d_%d"
@@ -135,4 +135,4 @@ struct SettingsHooks {
     void (*browser_store_column_order)(void);
     void (*input_enumerate_controllers)(void);
 };
-extern SettingsHooks settings_hooks;
+extern SettingsHost settings_host;

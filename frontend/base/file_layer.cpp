@@ -59,20 +59,32 @@ char *no_drive_gets(char *, int, FILE *) { return nullptr; }
 
 bool is_drive_file(FILE *file)
 {
-    return file && disc_drive_hooks.is_drive_file && disc_drive_hooks.is_drive_file(file);
+    return file && disc_drive_host.is_drive_file && disc_drive_host.is_drive_file(file);
+}
+
+constexpr DiscDriveHost absent_disc_drive_host(void)
+{
+    DiscDriveHost h = {};
+    h.is_drive_file = no_drive_file;
+    h.open = no_drive_open;
+    h.read = no_drive_read;
+    h.seek = no_drive_seek;
+    h.tell = no_drive_tell;
+    h.close = no_drive_close;
+    h.gets = no_drive_gets;
+    return h;
 }
 
 }  // namespace
 
-DiscDriveHooks disc_drive_hooks = {no_drive_file, no_drive_open, no_drive_read, no_drive_seek,
-                                   no_drive_tell, no_drive_close, no_drive_gets};
+DiscDriveHost disc_drive_host = absent_disc_drive_host();
 
 FILE *file_open(const char *path, const char *mode)
 {
     if (!path)
         return nullptr;
     if (file_is_drive_path(path))
-        return disc_drive_hooks.open ? disc_drive_hooks.open(path, mode) : nullptr;
+        return disc_drive_host.open ? disc_drive_host.open(path, mode) : nullptr;
     if (!mode)
         return nullptr;
     FILE *f = open_disk(path, mode);
@@ -108,34 +120,34 @@ FILE *file_open(const char *path, const char *mode)
 size_t file_read(void *buffer, size_t size, size_t count, FILE *file)
 {
     if (is_drive_file(file))
-        return disc_drive_hooks.read(buffer, size, count, file);
+        return disc_drive_host.read(buffer, size, count, file);
     return std::fread(buffer, size, count, file);
 }
 
 int file_seek(FILE *file, long offset, int whence)
 {
     if (is_drive_file(file))
-        return disc_drive_hooks.seek(file, offset, whence);
+        return disc_drive_host.seek(file, offset, whence);
     return std::fseek(file, offset, whence) == 0 ? 0 : -1;
 }
 
 long file_tell(FILE *file)
 {
     if (is_drive_file(file))
-        return disc_drive_hooks.tell(file);
+        return disc_drive_host.tell(file);
     return std::ftell(file);
 }
 
 int file_close(FILE *file)
 {
     if (is_drive_file(file))
-        return disc_drive_hooks.close(file);
+        return disc_drive_host.close(file);
     return std::fclose(file);
 }
 
 char *file_gets(char *buffer, int size, FILE *file)
 {
     if (is_drive_file(file))
-        return disc_drive_hooks.gets(buffer, size, file);
+        return disc_drive_host.gets(buffer, size, file);
     return std::fgets(buffer, size, file);
 }

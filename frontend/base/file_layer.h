@@ -17,7 +17,7 @@ int file_is_drive_path(const char *path);
 
 // The optical-drive reader's file calls, set by the drive reader at start-up
 // (defaults: no drive, every open fails, no handle is a drive file).
-struct DiscDriveHooks {
+struct DiscDriveHost {
     int (*is_drive_file)(FILE *file);
     FILE *(*open)(const char *path, const char *mode);
     size_t (*read)(void *buffer, size_t size, size_t count, FILE *file);
@@ -26,5 +26,5 @@ struct DiscDriveHooks {
     int (*close)(FILE *file);
     char *(*gets)(char *buffer, int size, FILE *file);
 };
-extern DiscDriveHooks disc_drive_hooks;
+extern DiscDriveHost disc_drive_host;
 

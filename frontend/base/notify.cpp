@@ -59,12 +59,26 @@ unsigned long steady_ms(void)
 
 unsigned long tick_count_ms(void)
 {
-    return notify_hooks.tick_ms ? notify_hooks.tick_ms() : steady_ms();
+    return notify_host.tick_ms ? notify_host.tick_ms() : steady_ms();
+}
+
+constexpr NotifyHost absent_notify_host(void)
+{
+    NotifyHost h = {};
+    h.osd_show_message = no_osd;
+    h.status_bar_text = no_text;
+    h.status_bar_side = no_text;
+    h.status_bar_progress = no_progress;
+    h.translate = english;
+    h.game_running = no_game;
+    h.tick_ms = steady_ms;
+    h.warning_box = no_text;
+    return h;
 }
 
 }  // namespace
 
-NotifyHooks notify_hooks = {no_osd, no_text, no_text, no_progress, english, no_game, steady_ms, no_text};
+NotifyHost notify_host = absent_notify_host();
 
 void notify_title_case(const char *text, char *out, int size)
 {
@@ -109,8 +123,8 @@ void status_bar_message(const char *format, ...)
     status_message_until = tick_count_ms() + 4000;
     if (!status_message_until)
         status_message_until = 1;
-    if (notify_hooks.status_bar_text)
-        notify_hooks.status_bar_text(text);
+    if (notify_host.status_bar_text)
+        notify_host.status_bar_text(text);
 }
 
 void notify(const char *format, ...)
@@ -122,12 +136,12 @@ void notify(const char *format, ...)
     format_string_v(text, sizeof(text), format, args);
     va_end(args);
     log_printf("%s", text);
-    if (app_settings.osd && notify_hooks.game_running && notify_hooks.game_running()) {
+    if (app_settings.osd && notify_host.game_running && notify_host.game_running()) {
         char shown[64];
         notify_title_case(text, shown, sizeof(shown));
         int seconds = app_settings.message_seconds > 6 ? 3 : app_settings.message_seconds + 1;
-        if (notify_hooks.osd_show_message)
-            notify_hooks.osd_show_message(shown, seconds);
+        if (notify_host.osd_show_message)
+            notify_host.osd_show_message(shown, seconds);
     }
     status_bar_message("%s", text);
 }
@@ -139,27 +153,27 @@ void status_bar_set_text(const char *format, ...)
     format_string_v(status_persistent_text, sizeof(status_persistent_text), format, args);
     va_end(args);
     status_message_until = 0;
-    if (notify_hooks.status_bar_text)
-        notify_hooks.status_bar_text(status_persistent_text);
+    if (notify_host.status_bar_text)
+        notify_host.status_bar_text(status_persistent_text);
 }
 
 void status_bar_set_side_text(const char *text)
 {
-    if (notify_hooks.status_bar_side)
-        notify_hooks.status_bar_side(text ? text : "");
+    if (notify_host.status_bar_side)
+        notify_host.status_bar_side(text ? text : "");
 }
 
 void status_progress(int permille)
 {
-    if (notify_hooks.status_bar_progress)
-        notify_hooks.status_bar_progress(permille < 0 ? -1 : (permille > 1000 ? 1000 : permille));
+    if (notify_host.status_bar_progress)
+        notify_host.status_bar_progress(permille < 0 ? -1 : (permille > 1000 ? 1000 : permille));
 }
 
 void save_failed_notice(int when)
 {
     if (when == 1) {
-        if (notify_hooks.warning_box)
-            notify_hooks.warning_box("The game's save data could not be written. Check that the Saves "
+        if (notify_host.warning_box)
+            notify_host.warning_box("The game's save data could not be written. Check that the Saves "
                                      "folder exists, is not read-only, is not full and that no other "
                                      "program holds the file.");
         return;

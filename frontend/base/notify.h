@@ -20,7 +20,7 @@ void notify_title_case(const char *text, char *out, int size);
 
 // Receivers of the messages, set by the modules that own them at start-up; the defaults
 // do nothing (no on-screen display, no status bar, English texts, no game).
-struct NotifyHooks {
+struct NotifyHost {
     void (*osd_show_message)(const char *text, int seconds);
     void (*status_bar_text)(const char *text);      // part 0 of the status bar
     void (*status_bar_side)(const char *text);      // part 1, widened to fit
@@ -30,4 +30,4 @@ struct NotifyHooks {
     unsigned long (*tick_ms)(void);                 // GetTickCount
     void (*warning_box)(const char *text);          // message box, exclamation icon
 };
-extern NotifyHooks notify_hooks;
+extern NotifyHost notify_host;

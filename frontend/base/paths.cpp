@@ -159,7 +159,7 @@ char *format_to_buffer(char *out, int size, const char *format, ...)
     char text[1025];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), notify_hooks.translate ? notify_hooks.translate(format) : format, args);
+    std::vsnprintf(text, sizeof(text), notify_host.translate ? notify_host.translate(format) : format, args);
     va_end(args);
     std::snprintf(out, (size_t)size, "%s", text);
     return out;
@@ -175,13 +175,22 @@ const char *hook_text(const char *(*hook)(void))
     return text ? text : "";
 }
 
-const char *current_game_path(void) { return hook_text(path_hooks.game_path); }
-const char *current_game_stem(void) { return hook_text(path_hooks.game_stem); }
-const char *game_console_folder(void) { return hook_text(path_hooks.console_folder); }
+const char *current_game_path(void) { return hook_text(path_host.game_path); }
+const char *current_game_stem(void) { return hook_text(path_host.game_stem); }
+const char *game_console_folder(void) { return hook_text(path_host.console_folder); }
+
+constexpr PathHost absent_path_host(void)
+{
+    PathHost h = {};
+    h.game_path = no_game_text;
+    h.game_stem = no_game_text;
+    h.console_folder = no_game_text;
+    return h;
+}
 
 }  // namespace
 
-PathHooks path_hooks = {no_game_text, no_game_text, no_game_text};
+PathHost path_host = absent_path_host();
 
 void save_path_build(const char *folder, const char *console_folder, const char *extension,
                      char *out, int size)

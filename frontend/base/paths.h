@@ -26,7 +26,7 @@ void base_folder_choose_for(const char *program);
 // The full path folder (0-9, the [directories] order) has without an override.
 void folder_default_path(int folder, char out[512]);
 
-// Formats with the translated format (notify_hooks.translate), then copies at most size-1 characters into out.
+// Formats with the translated format (notify_host.translate), then copies at most size-1 characters into out.
 char *format_to_buffer(char *out, int size, const char *format, ...);
 
 // The running game's file in a data folder: folder\console\game\game+ext.
@@ -68,12 +68,12 @@ int wide_to_utf8(const wchar_t *text, char *out, int size);
 
 // The running game as the path helpers need it, set by the game session at start-up
 // (defaults: no game).
-struct PathHooks {
+struct PathHost {
     const char *(*game_path)(void);       // the open game's path, "" without one
     const char *(*game_stem)(void);       // its file name without extension
     const char *(*console_folder)(void);  // "MegaDrive", "MasterSystem", ... or ""
 };
-extern PathHooks path_hooks;
+extern PathHost path_host;
 
 // Platform layer of the file system (POSIX or Win32 behind the same calls).
 int platform_program_folder(char *out, int size);   // 1 when found

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/command_ids.h"
+#include "frontend/text_nocase.h"
 #include "frontend/base/text_nocase.h"
 
 namespace {
@@ -167,19 +169,19 @@ void tr_language_display_name(const char *file, char *out, int size)
 
 int tr_language_for_command(int id, char *out, int size)
 {
-    if (id < 4000 || id > 4031 || !out || size <= 0) return 0;
-    if (id == 4000) {
+    if (id < CMD_LANGUAGE_SYSTEM || id > CMD_LANGUAGE_LAST || !out || size <= 0) return 0;
+    if (id == CMD_LANGUAGE_SYSTEM) {
         std::snprintf(out, (size_t)size, "System");
         return 1;
     }
-    if (id == 4001) {
+    if (id == CMD_LANGUAGE_ENGLISH) {
         out[0] = 0;
         return 1;
     }
     char names[30][48];
     int n = tr_list_language_files(names, 30);
-    if (id - 4002 >= n) return 0;
-    std::snprintf(out, (size_t)size, "%s", names[id - 4002]);
+    if (id - CMD_LANGUAGE_FILE_FIRST >= n) return 0;
+    std::snprintf(out, (size_t)size, "%s", names[id - CMD_LANGUAGE_FILE_FIRST]);
     return 1;
 }
 
@@ -187,20 +189,20 @@ int tr_language_menu_items(LanguageMenuItem items[LANGUAGE_MENU_ITEMS], const ch
 {
     if (!current) current = "";
     int n = 0;
-    items[n] = {4000, "System"};
+    items[n] = {CMD_LANGUAGE_SYSTEM, "System"};
     n++;
     items[n] = {0, ""};
     n++;
-    items[n] = {4001, "English"};
+    items[n] = {CMD_LANGUAGE_ENGLISH, "English"};
     n++;
     *checked = 4001;
     if (same_nocase(current, "System")) *checked = 4000;
     char names[30][48];
     int files = tr_list_language_files(names, 30);
     for (int i = 0; i < files; i++, n++) {
-        items[n].id = 4002 + i;
+        items[n].id = CMD_LANGUAGE_FILE_FIRST + i;
         tr_language_display_name(names[i], items[n].text, sizeof items[n].text);
-        if (same_nocase(names[i], current)) *checked = 4002 + i;
+        if (same_nocase(names[i], current)) *checked = CMD_LANGUAGE_FILE_FIRST + i;
     }
     return n;
 }

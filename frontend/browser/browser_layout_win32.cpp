@@ -75,7 +75,7 @@ void top_button_redraw(HWND button)
 
 int list_scrolled_down(void)
 {
-    if (app_settings.browser_grid_view) return GetScrollPos(c.list, SB_VERT) > browser_list_hooks.grid_empty_band() + 2;
+    if (app_settings.browser_grid_view) return GetScrollPos(c.list, SB_VERT) > browser_list_host.grid_empty_band() + 2;
     return SendMessageA(c.list, LVM_GETTOPINDEX, 0, 0) > 0;
 }
 
@@ -187,8 +187,8 @@ void browser_layout(int left, int top, int right, int bottom)
         ShowWindow(c.letter_strip, SW_HIDE);
     }
     place(c.list, l.list);
-    if (app_settings.browser_grid_view && game_list.grid_sectioned) browser_list_hooks.regroup_soon();
-    browser_list_hooks.schedule_overlay_redraw();
+    if (app_settings.browser_grid_view && game_list.grid_sectioned) browser_list_host.regroup_soon();
+    browser_list_host.schedule_overlay_redraw();
     if (c.top_button && c.list) {
         BrowserRect b = top_button_place(l.list, GetSystemMetrics(SM_CXVSCROLL),
                                          list_has_horizontal_bar() ? GetSystemMetrics(SM_CYHSCROLL) : 0, dpi(), large());
@@ -196,7 +196,7 @@ void browser_layout(int left, int top, int right, int bottom)
         if (!top_button_render(c.top_button)) SetWindowRgn(c.top_button, CreateEllipticRgn(0, 0, b.w + 1, b.h + 1), TRUE);
     }
     if (app_settings.browser_grid_view && c.list) SendMessageA(c.list, LVM_ARRANGE, LVA_DEFAULT, 0);
-    browser_list_hooks.apply_column_widths(l.list_width_basis);
+    browser_list_host.apply_column_widths(l.list_width_basis);
 }
 
 void toolbar_item_order(HWND out[TOOLBAR_ITEMS]) { std::memcpy(out, c.toolbar_items, sizeof c.toolbar_items); }

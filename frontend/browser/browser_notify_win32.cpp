@@ -244,7 +244,7 @@ void browser_stop_list_cover_threads(void) { cover_threads_stop(); }
 
 void browser_list_bind(void)
 {
-    BrowserListHooks &h = browser_list_hooks;
+    BrowserListHost &h = browser_list_host;
     h.custom_draw = browser_list_custom_draw;
     h.list_notify = browser_list_notify;
     h.context_menu = browser_list_context_menu;

@@ -12,6 +12,7 @@
 #include "browser_columns.h"
 #include "browser_system.h"
 #include "devices/hotkeys.h"
+#include "frontend/command_ids.h"
 #include "game_list.h"
 #include "game_list_cache.h"
 #include "game_naming.h"
@@ -45,22 +46,22 @@ struct ToolbarRow {
     const char *tip, *label;
 };
 const ToolbarRow toolbar_rows[TOOLBAR_ITEMS] = {
-    {100, 0, "Open Game", "Open"},
+    {CMD_OPEN_GAME, 0, "Open Game", "Open"},
     {BROWSER_ID_REFRESH, 1, "Refresh the Game List", "Refresh"},
     {BROWSER_ID_FAVORITES, 12, "Show Favorites Only", "Favorites"},
-    {BROWSER_COMMAND_SEARCH, 14, "Search the Game List", "Search"},
+    {CMD_SEARCH_BAR_TOGGLE, 14, "Search the Game List", "Search"},
     {0, 0, nullptr, nullptr},
     {BROWSER_ID_PLAY, 2, "Play the Selected Game", "Play"},
-    {200, 5, "Pause or Resume the Game", "Pause"},
-    {203, 3, "Stop the Game and Go Back to the List", "Stop"},
-    {201, 4, "Reset the Game", "Reset"},
-    {310, 6, "Fullscreen On or Off", "Fullscreen"},
-    {104, 7, "Save a Screenshot", "Screenshot"},
+    {CMD_PAUSE, 5, "Pause or Resume the Game", "Pause"},
+    {CMD_STOP, 3, "Stop the Game and Go Back to the List", "Stop"},
+    {CMD_RESET, 4, "Reset the Game", "Reset"},
+    {CMD_FULLSCREEN, 6, "Fullscreen On or Off", "Fullscreen"},
+    {CMD_SCREENSHOT, 7, "Save a Screenshot", "Screenshot"},
     {0, 0, nullptr, nullptr},
-    {279, 8, "All Settings", "Settings"},
-    {280, 9, "Video Settings", "Video"},
-    {281, 10, "Audio Settings", "Audio"},
-    {500, 11, "Controls (Keyboard and Gamepad Buttons)", "Controls"},
+    {CMD_SETTINGS, 8, "All Settings", "Settings"},
+    {CMD_VIDEO_SETTINGS, 9, "Video Settings", "Video"},
+    {CMD_AUDIO_SETTINGS, 10, "Audio Settings", "Audio"},
+    {CMD_CONTROLS, 11, "Controls (Keyboard and Gamepad Buttons)", "Controls"},
 };
 
 const char *const column_titles[BROWSER_COLUMNS] = {"Name", "Console", "Favorite", "Genre",
@@ -91,26 +92,31 @@ int saved_column_width(int column)
 }
 void filter_again(void) { browser_apply_filters(); }
 
-constexpr BrowserListHooks absent_list_hooks = {
-    not_answered,        // custom_draw
-    selection_changes,   // list_notify
-    no_menu,             // context_menu
-    nothing_window,      // subclass_list
-    nothing,             // list_row_height
-    filter_again,        // apply_view_mode: the rows follow the view's setting
-    nothing,             // keep_top_band_hidden
-    nothing,             // schedule_overlay_redraw
-    nothing,             // regroup_soon
-    none,                // grid_items_per_row
-    none,                // grid_empty_band
-    saved_column_width,  // column_width
-    nothing_int,         // apply_column_widths
-    nothing,             // redraw_items
-    nothing,             // erase_list
-    nothing,             // invalidate_list
-    nothing,             // rebuild_grid_images
-    nothing,             // stop_cover_threads
-};
+static constexpr BrowserListHost absent_list_host(void)
+{
+    BrowserListHost h = {};
+    h.custom_draw = not_answered;
+    h.list_notify = selection_changes;
+    h.context_menu = no_menu;
+    h.subclass_list = nothing_window;
+    h.list_row_height = nothing;
+    h.apply_view_mode = filter_again;  // the rows follow the view's setting
+    h.keep_top_band_hidden = nothing;
+    h.schedule_overlay_redraw = nothing;
+    h.regroup_soon = nothing;
+    h.grid_items_per_row = none;
+    h.grid_empty_band = none;
+    h.column_width = saved_column_width;
+    h.apply_column_widths = nothing_int;
+    h.redraw_items = nothing;
+    h.erase_list = nothing;
+    h.invalidate_list = nothing;
+    h.rebuild_grid_images = nothing;
+    h.stop_cover_threads = nothing;
+    return h;
+}
+
+constexpr BrowserListHost absent_list = absent_list_host();
 
 HWND main_window(void) { return browser_host.main_window ? *browser_host.main_window : nullptr; }
 HFONT ui_font(void)
@@ -165,7 +171,7 @@ void insert_columns(void)
         LVCOLUMNA col = {};
         col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         col.fmt = LVCFMT_LEFT;
-        col.cx = browser_columns.column_hidden[k] ? 0 : browser_list_hooks.column_width(k);
+        col.cx = browser_columns.column_hidden[k] ? 0 : browser_list_host.column_width(k);
         col.pszText = (LPSTR)column_titles[k];
         col.iSubItem = k;
         send_message_tr(c.list, LVM_INSERTCOLUMNA, (WPARAM)k, (LPARAM)&col);
@@ -308,9 +314,9 @@ void paint_combo_frame(HWND combo)
 
 }  // namespace
 
-BrowserListHooks browser_list_hooks = absent_list_hooks;
+BrowserListHost browser_list_host = absent_list;
 const char *browser_column_title(int column) { return column >= 0 && column < BROWSER_COLUMNS ? column_titles[column] : ""; }
-void browser_list_hooks_reset(void) { browser_list_hooks = absent_list_hooks; }
+void browser_list_hooks_reset(void) { browser_list_host = absent_list; }
 
 void browser_create(HWND main)
 {
@@ -351,7 +357,7 @@ void browser_create(HWND main)
     c.list = make(WS_EX_CLIENTEDGE, "SysListView32", "",
                   WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE,
                   main, BROWSER_ID_LIST);
-    if (c.list) browser_list_hooks.subclass_list(c.list);
+    if (c.list) browser_list_host.subclass_list(c.list);
     register_class("VNLetterStrip", letter_strip_proc, IDC_HAND);
     c.letter_strip = make(0, "VNLetterStrip", "", WS_CLIPSIBLINGS, main, 0);
     create_top_button(main);
@@ -375,7 +381,7 @@ void browser_create(HWND main)
         SendMessageA(c.filters[k], CB_SETCURSEL, 0, 0);
     }
     set_font(c.list, font);
-    browser_list_hooks.list_row_height();
+    browser_list_host.list_row_height();
     set_font(c.folder_button, font);
     const DWORD ex_mask = LVS_EX_GRIDLINES | LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
     if (c.list)
@@ -481,11 +487,11 @@ void browser_apply_filters(void)
     SendMessageA(c.list, WM_SETREDRAW, FALSE, 0);
     fill_list_view();
     SendMessageA(c.list, WM_SETREDRAW, TRUE, 0);
-    browser_list_hooks.keep_top_band_hidden();
+    browser_list_host.keep_top_band_hidden();
     InvalidateRect(c.list, nullptr, TRUE);
-    browser_list_hooks.schedule_overlay_redraw();
+    browser_list_host.schedule_overlay_redraw();
     if (game_list.grid_sectioned && !filter_pass_repeated) {
-        int per_row = browser_list_hooks.grid_items_per_row();
+        int per_row = browser_list_host.grid_items_per_row();
         if (per_row > 0 && per_row != game_list.grid_columns_used) {
             game_list.grid_columns = per_row;
             filter_pass_repeated = 1;
@@ -586,7 +592,7 @@ int browser_handle_command(int id, int code)
             }
         } else if (code == EN_KILLFOCUS && search_bar_state.override_visibility == 1 &&
                    GetWindowTextLengthA(c.search_edit) == 0) {
-            if (cursor_over(browser_toolbar_button(BROWSER_COMMAND_SEARCH))) return 1;  // its click is on its way
+            if (cursor_over(browser_toolbar_button(CMD_SEARCH_BAR_TOGGLE))) return 1;  // its click is on its way
             search_bar_state.override_visibility = -1;
             search_bar_state.closed_tick = browser_system.tick_ms();
             browser_relayout();
@@ -634,8 +640,8 @@ int browser_handle_command(int id, int code)
 
 namespace {
 
-void erase_list(void) { browser_list_hooks.erase_list(); }
-void invalidate_list(void) { browser_list_hooks.invalidate_list(); }
+void erase_list(void) { browser_list_host.erase_list(); }
+void invalidate_list(void) { browser_list_host.invalidate_list(); }
 
 // The menu's switches of a browser setting: flipped, then the part that shows it redone.
 struct MenuToggle {
@@ -644,23 +650,25 @@ struct MenuToggle {
     void (*then)(void);
 };
 const MenuToggle menu_toggles[] = {
-    {274, &AppSettings::hide_toolbar, browser_relayout},       // Show Toolbar
-    {276, &AppSettings::hide_filterbar, browser_relayout},     // Show Filter Bar
-    {3693, &AppSettings::toolbar_labels, browser_relayout},    // Show Toolbar Labels
-    {2533, &AppSettings::clean_names, browser_apply_filters},  // Clean Game Names
-    {2631, &AppSettings::group_by_console, browser_apply_filters},
-    {2561, &AppSettings::browser_row_lines, erase_list},       // Show Grid Lines
-    {2632, &AppSettings::az_strip, browser_layout_client},     // Show Letter Strip
-    {3678, &AppSettings::console_badge, invalidate_list},
-    {3796, &AppSettings::region_flags, invalidate_list},
-    {2827, &AppSettings::cover_round, browser_apply_cover_options},    // Rounded Cover Corners
-    {2828, &AppSettings::cover_caption, browser_apply_cover_options},  // Show Name Under Covers
-    {3675, &AppSettings::cover_card, browser_apply_cover_options},     // Frame Around Cover and Name
-    {3676, &AppSettings::cover_cache, browser_apply_cover_options},    // Keep a Cover Cache
+    {CMD_SHOW_TOOLBAR, &AppSettings::hide_toolbar, browser_relayout},       // Show Toolbar
+    {CMD_SHOW_FILTER_BAR, &AppSettings::hide_filterbar, browser_relayout},     // Show Filter Bar
+    {CMD_TOOLBAR_LABELS, &AppSettings::toolbar_labels, browser_relayout},    // Show Toolbar Labels
+    {CMD_CLEAN_NAMES, &AppSettings::clean_names, browser_apply_filters},  // Clean Game Names
+    {CMD_GROUP_BY_CONSOLE, &AppSettings::group_by_console, browser_apply_filters},
+    {CMD_GRID_LINES, &AppSettings::browser_row_lines, erase_list},       // Show Grid Lines
+    {CMD_LETTER_STRIP, &AppSettings::az_strip, browser_layout_client},     // Show Letter Strip
+    {CMD_CONSOLE_BADGE, &AppSettings::console_badge, invalidate_list},
+    {CMD_REGION_FLAGS, &AppSettings::region_flags, invalidate_list},
+    {CMD_COVER_ROUND, &AppSettings::cover_round, browser_apply_cover_options},    // Rounded Cover Corners
+    {CMD_COVER_CAPTION, &AppSettings::cover_caption, browser_apply_cover_options},  // Show Name Under Covers
+    {CMD_COVER_CARD, &AppSettings::cover_card, browser_apply_cover_options},     // Frame Around Cover and Name
+    {CMD_COVER_CACHE, &AppSettings::cover_cache, browser_apply_cover_options},    // Keep a Cover Cache
 };
 
 // List Columns: the command of each column, Name first.
-const int column_commands[BROWSER_COLUMNS] = {270, 271, 284, 2510, 2511, 2512, 2513};
+const int column_commands[BROWSER_COLUMNS] = {CMD_COLUMN_NAME,     CMD_COLUMN_CONSOLE, CMD_COLUMN_FAVORITE,
+                                              CMD_COLUMN_GENRE,    CMD_COLUMN_REGION,  CMD_COLUMN_FILE_SIZE,
+                                              CMD_COLUMN_FILE_TYPE};
 
 void clear_cover_cache(void)
 {
@@ -675,29 +683,29 @@ int other_command(int id)
 {
     AppSettings &s = app_settings;
     switch (id) {
-    case 107: browser_choose_game_folder(); return 1;
-    case 275: browser_toggle_search_bar(); return 1;
-    case BROWSER_COMMAND_SEARCH:
+    case CMD_GAME_FOLDER: browser_choose_game_folder(); return 1;
+    case CMD_SHOW_SEARCH_BAR: browser_toggle_search_bar(); return 1;
+    case CMD_SEARCH_BAR_TOGGLE:
         if (shown) {
             if (browser_search_bar_visible()) browser_hide_search_bar();
             else browser_show_search_bar();
         }
         return 1;
-    case 285: browser_toggle_favorites_only(); return 1;
-    case 2514: browser_toggle_recently_played(); return 1;
-    case 2633: open_game_folders_dialog(main_window()); return 1;
-    case 250:
-    case 251:
-        s.browser_grid_view = id == 251;
-        browser_list_hooks.apply_view_mode();
+    case CMD_FAVORITES_ONLY: browser_toggle_favorites_only(); return 1;
+    case CMD_RECENTLY_PLAYED: browser_toggle_recently_played(); return 1;
+    case CMD_GAME_FOLDERS: open_game_folders_dialog(main_window()); return 1;
+    case CMD_LIST_VIEW:
+    case CMD_GRID_VIEW:
+        s.browser_grid_view = id == CMD_GRID_VIEW;
+        browser_list_host.apply_view_mode();
         return 2;
-    case 2605:
-    case 2606:
-    case 2607:
-        s.row_density = id - 2605;
-        browser_list_hooks.redraw_items();
+    case CMD_SPACING_COMPACT:
+    case CMD_SPACING_NORMAL:
+    case CMD_SPACING_EXPANDED:
+        s.row_density = id - CMD_SPACING_COMPACT;
+        browser_list_host.redraw_items();
         return 2;
-    case 3677: clear_cover_cache(); return 1;
+    case CMD_CLEAR_COVER_CACHE: clear_cover_cache(); return 1;
     default:
         for (int k = 0; k < BROWSER_COLUMNS; k++)
             if (column_commands[k] == id) {
@@ -746,7 +754,7 @@ void browser_show_search_bar(void)
     if (!browser_search_bar_visible()) {
         uint32_t closed = search_bar_state.closed_tick;
         if (closed && browser_system.tick_ms() - closed <= 499 &&
-            cursor_over(browser_toolbar_button(BROWSER_COMMAND_SEARCH)))
+            cursor_over(browser_toolbar_button(CMD_SEARCH_BAR_TOGGLE)))
             return;  // the click that closed the bar must not open it again
         search_bar_state.override_visibility = 1;
         browser_relayout();
@@ -861,16 +869,16 @@ void browser_update_bar_states(void)
     auto check = [](int command, int checked) {
         if (HWND b = browser_toolbar_button(command)) toolbar_set_checked(b, checked);
     };
-    check(310, app_settings.fullscreen);
-    state(310, running);
+    check(CMD_FULLSCREEN, app_settings.fullscreen);
+    state(CMD_FULLSCREEN, running);
     check(BROWSER_ID_FAVORITES, app_settings.favorites_only);
     state(BROWSER_ID_FAVORITES, !running && folder);
-    check(BROWSER_COMMAND_SEARCH, browser_search_bar_visible());
-    state(BROWSER_COMMAND_SEARCH, !running);
+    check(CMD_SEARCH_BAR_TOGGLE, browser_search_bar_visible());
+    state(CMD_SEARCH_BAR_TOGGLE, !running);
     state(BROWSER_ID_PLAY, !running && browser_has_selection());
     state(BROWSER_ID_REFRESH, !running && folder);
-    for (int command : {203, 201, 200, 104}) state(command, running);
-    check(200, running && game_paused);
+    for (int command : {CMD_STOP, CMD_RESET, CMD_PAUSE, CMD_SCREENSHOT}) state(command, running);
+    check(CMD_PAUSE, running && game_paused);
 }
 
 void browser_update_bar_tooltips(void)
@@ -878,8 +886,8 @@ void browser_update_bar_tooltips(void)
     if (!c.toolbar) return;
     for (int i = 0; i < TOOLBAR_ITEMS; i++) {
         int command = toolbar_rows[i].command;
-        if (command == 100 || command == BROWSER_COMMAND_SEARCH || command == 200 || command == 203 ||
-            command == 201 || command == 310 || command == 104)
+        if (command == CMD_OPEN_GAME || command == CMD_SEARCH_BAR_TOGGLE || command == CMD_PAUSE ||
+            command == CMD_STOP || command == CMD_RESET || command == CMD_FULLSCREEN || command == CMD_SCREENSHOT)
             browser_set_button_tooltip(c.toolbar_items[i], toolbar_rows[i].tip, command);
     }
 }
@@ -904,7 +912,7 @@ void browser_show(int on)
         ShowWindow(c.folder_button, SW_HIDE);
         show(c.letter_strip, app_settings.az_strip);
         browser_update_bar_visibility();
-        browser_list_hooks.apply_view_mode();
+        browser_list_host.apply_view_mode();
         if (game_list.entries && game_list.previous) game_list_build(0);
     } else {
         ShowWindow(c.list, SW_HIDE);
@@ -916,7 +924,7 @@ void browser_show(int on)
             return;
         }
         browser_update_bar_visibility();
-        browser_list_hooks.apply_view_mode();
+        browser_list_host.apply_view_mode();
     }
     // A frame refresh (SWP_FRAMECHANGED) here stalls the start under Direct3D 9 on some
     // systems: the redraw below repaints the frames as well.
@@ -941,11 +949,11 @@ HWND browser_toolbar_button(int command)
     return nullptr;
 }
 
-int browser_custom_draw(NMHDR *notify, LRESULT *result) { return browser_list_hooks.custom_draw(notify, result); }
-int browser_on_list_notify(NMHDR *notify, LRESULT *result) { return browser_list_hooks.list_notify(notify, result); }
-int browser_context_menu(HWND window, int x, int y) { return browser_list_hooks.context_menu(window, x, y); }
-void browser_redraw_items(void) { browser_list_hooks.redraw_items(); }
-void browser_stop_cover_threads(void) { browser_list_hooks.stop_cover_threads(); }
+int browser_custom_draw(NMHDR *notify, LRESULT *result) { return browser_list_host.custom_draw(notify, result); }
+int browser_on_list_notify(NMHDR *notify, LRESULT *result) { return browser_list_host.list_notify(notify, result); }
+int browser_context_menu(HWND window, int x, int y) { return browser_list_host.context_menu(window, x, y); }
+void browser_redraw_items(void) { browser_list_host.redraw_items(); }
+void browser_stop_cover_threads(void) { browser_list_host.stop_cover_threads(); }
 
 namespace {
 
@@ -957,7 +965,7 @@ void show_in_window(int on)
 int combos_exist(void) { return c.filters[0] != nullptr; }
 int list_exists(void) { return c.list != nullptr; }
 void wait_cursor(int on) { SetCursor(LoadCursorA(nullptr, on ? IDC_WAIT : IDC_ARROW)); }
-void rebuild_grid_images(void) { browser_list_hooks.rebuild_grid_images(); }
+void rebuild_grid_images(void) { browser_list_host.rebuild_grid_images(); }
 
 }  // namespace
 
@@ -965,12 +973,12 @@ void browser_bind(void)
 {
     history_ops.show = show_in_window;
     history_ops.refilter_list = browser_refilter_if_open;
-    game_list_view_hooks.rebuild_grid_images = rebuild_grid_images;
-    game_list_view_hooks.filter_combos_exist = combos_exist;
-    game_list_view_hooks.fill_filter_combos = browser_fill_filter_combos;
-    game_list_view_hooks.apply_filters = browser_refilter_if_open;
-    game_list_view_hooks.list_window_exists = list_exists;
-    game_list_view_hooks.wait_cursor = wait_cursor;
-    settings_hooks.browser_store_column_order = store_column_order;
+    game_list_view_host.rebuild_grid_images = rebuild_grid_images;
+    game_list_view_host.filter_combos_exist = combos_exist;
+    game_list_view_host.fill_filter_combos = browser_fill_filter_combos;
+    game_list_view_host.apply_filters = browser_refilter_if_open;
+    game_list_view_host.list_window_exists = list_exists;
+    game_list_view_host.wait_cursor = wait_cursor;
+    settings_host.browser_store_column_order = store_column_order;
     browser_list_bind();
 }

@@ -26,7 +26,6 @@ enum BrowserControlId {
     BROWSER_ID_FILTER_LABEL = 1213,
     BROWSER_ID_FAVORITES = 1220,
 };
-constexpr int BROWSER_COMMAND_SEARCH = 278;
 constexpr int BROWSER_COLUMNS = 7;  // Name, Console, Favorite, Genre, Region, File Size, File Type
 
 // What the program lends the browser; a null entry is skipped.
@@ -55,7 +54,7 @@ extern BrowserHost browser_host;
 
 // The list's drawing, pictures, column widths, menus and notifications, filled by the
 // modules that draw the list; the defaults leave the list view to draw its report view.
-struct BrowserListHooks {
+struct BrowserListHost {
     int (*custom_draw)(NMHDR *notify, LRESULT *result);  // 1 when answered
     int (*list_notify)(NMHDR *notify, LRESULT *result);  // 1 when answered
     int (*context_menu)(HWND window, int x, int y);      // 1 when a menu was shown
@@ -75,7 +74,7 @@ struct BrowserListHooks {
     void (*rebuild_grid_images)(void);
     void (*stop_cover_threads)(void);
 };
-extern BrowserListHooks browser_list_hooks;
+extern BrowserListHost browser_list_host;
 void browser_list_hooks_reset(void);
 
 // The browser's windows, made once by browser_create and held for the program's life.
@@ -153,7 +152,7 @@ void browser_toggle_column(int column);  // 1-6
 int browser_column_hidden(int column);   // 1-6, 0 for others
 void browser_open_selected_info(void);
 void browser_open_selected_cheats(void);
-// Fills browser_list_hooks with the list's drawing, pictures, menus and notifications.
+// Fills browser_list_host with the list's drawing, pictures, menus and notifications.
 void browser_list_bind(void);
 
 // What the main window hands on to the list's own modules.

@@ -178,7 +178,7 @@ void add_entry(const char *path, const BrowserFind &f, const char *console, int 
         char text[64];
         format_to_buffer(text, sizeof text, "Scanning... %d", game_list.count);
         status_bar_set_side_text(text);
-        game_list_view_hooks.repaint_status_bar();
+        game_list_view_host.repaint_status_bar();
     }
 }
 

@@ -25,7 +25,20 @@ void nothing(void) {}
 void nothing_int(int) {}
 int none(void) { return 0; }
 
-constexpr GameListViewHooks absent_view = {nothing, none, nothing, nothing, none, nothing_int, nothing};
+static constexpr GameListViewHost absent_view_host(void)
+{
+    GameListViewHost h = {};
+    h.rebuild_grid_images = nothing;
+    h.filter_combos_exist = none;
+    h.fill_filter_combos = nothing;
+    h.apply_filters = nothing;
+    h.list_window_exists = none;
+    h.wait_cursor = nothing_int;
+    h.repaint_status_bar = nothing;
+    return h;
+}
+
+constexpr GameListViewHost absent_view = absent_view_host();
 
 bool in_list(const char *path)
 {
@@ -97,8 +110,8 @@ void scan_game_folders(void)
 
 }  // namespace
 
-GameListViewHooks game_list_view_hooks = absent_view;
-void game_list_view_hooks_reset(void) { game_list_view_hooks = absent_view; }
+GameListViewHost game_list_view_host = absent_view;
+void game_list_view_hooks_reset(void) { game_list_view_host = absent_view; }
 
 int game_list_allocate(void)
 {
@@ -145,17 +158,17 @@ void game_list_build(int forget)
     game_list.count = game_list.cursor = 0;
     game_list.known_count = game_list.looked_at_count = game_list.history_added = 0;
     if (arrays && app_settings.rom_dir[0]) {
-        game_list_view_hooks.wait_cursor(1);
+        game_list_view_host.wait_cursor(1);
         scan_game_folders();
-        game_list_view_hooks.wait_cursor(0);
+        game_list_view_host.wait_cursor(0);
     }
     uint32_t t2 = browser_system.tick_ms();
     if (arrays) add_history_games();
     game_list_cache_save();
     uint32_t t3 = browser_system.tick_ms();
-    if (app_settings.browser_grid_view) game_list_view_hooks.rebuild_grid_images();
-    if (game_list_view_hooks.filter_combos_exist()) game_list_view_hooks.fill_filter_combos();
-    game_list_view_hooks.apply_filters();
+    if (app_settings.browser_grid_view) game_list_view_host.rebuild_grid_images();
+    if (game_list_view_host.filter_combos_exist()) game_list_view_host.fill_filter_combos();
+    game_list_view_host.apply_filters();
     game_list.generation.fetch_add(1);
     pico_check_start();
     uint32_t t4 = browser_system.tick_ms();

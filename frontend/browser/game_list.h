@@ -81,7 +81,7 @@ void game_list_rescan(void);
 int path_is_within(const char *inner, const char *outer);
 
 // What the list view of the browser does after a build; nothing until it exists.
-struct GameListViewHooks {
+struct GameListViewHost {
     void (*rebuild_grid_images)(void);
     int (*filter_combos_exist)(void);
     void (*fill_filter_combos)(void);  // empties the filter value sets first
@@ -90,5 +90,5 @@ struct GameListViewHooks {
     void (*wait_cursor)(int on);
     void (*repaint_status_bar)(void);  // at once, after the scan's progress text
 };
-extern GameListViewHooks game_list_view_hooks;
+extern GameListViewHost game_list_view_host;
 void game_list_view_hooks_reset(void);

@@ -27,7 +27,7 @@ void history_ops_bind(void)
     history_ops.remove = history_remove;
     history_ops.touch = history_touch;
     history_ops.game_closed = history_on_game_closed;
-    settings_hooks.history_add_loaded = add_loaded;
-    settings_hooks.history_count = history_count;
-    settings_hooks.history_item = saved_item;
+    settings_host.history_add_loaded = add_loaded;
+    settings_host.history_count = history_count;
+    settings_host.history_item = saved_item;
 }

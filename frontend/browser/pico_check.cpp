@@ -87,7 +87,7 @@ void browser_on_pico_check_result(void *block)
     }
     std::free(job);
     game_list_cache_save();
-    if (!renamed || !game_list_view_hooks.list_window_exists()) return;
-    if (game_list_view_hooks.filter_combos_exist()) game_list_view_hooks.fill_filter_combos();
-    game_list_view_hooks.apply_filters();
+    if (!renamed || !game_list_view_host.list_window_exists()) return;
+    if (game_list_view_host.filter_combos_exist()) game_list_view_host.fill_filter_combos();
+    game_list_view_host.apply_filters();
 }

@@ -21,6 +21,7 @@
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"
 #include "devices/pad_hotkeys.h"
+#include "frontend/command_ids.h"
 #include "shell/game_session.h"
 #include "lib32x/lib32x_host.h"
 #include "base/log.h"
@@ -42,20 +43,20 @@
 #include "video/video_double_field.h"
 #include "video/video_fullscreen.h"
 
-CommandActionHooks command_action_hooks;
+CommandActionHost command_action_host;
 int sound_model_choice = 0;
 
 namespace {
 
-const CommandActionHooks &H = command_action_hooks;
+const CommandActionHost &H = command_action_host;
 
 template <class F, class... A> void call(F *hook, A... args)
 {
     if (hook) hook(args...);
 }
 
-void refresh(void) { call(command_hooks.menu_refresh_state); }
-void save(void) { call(command_hooks.settings_save); }
+void refresh(void) { call(command_host.menu_refresh_state); }
+void save(void) { call(command_host.settings_save); }
 void refresh_and_save(void)
 {
     refresh();
@@ -272,7 +273,7 @@ void sound_filter_changed(void)
 void console_model_command(int model)
 {
     sound_model_choice = model;
-    command_run(model == 2 ? 411 : 410);
+    command_run(model == 2 ? CMD_FM_YM3438_NUKED : CMD_FM_YM2612_NUKED);
     core_config.low_pass_filter = model == 1 ? 1 : 0;
     if (model == 1) core_config.lowpass_factor = 0x9999;  // 60 %
     if (running()) core_audio_update_equalizer();
@@ -291,9 +292,9 @@ void sound_cores_changed(void)
 
 void fm_chip_command(int id)
 {
-    core_config.ym3438 = (uint8_t)(id == 410 || id == 411);
-    if (id == 410 || id == 411) app_settings.nuked_ym2612 = id == 410;
-    if (id >= 412) core_config.ym2612_core = (uint8_t)(id - 412);
+    core_config.ym3438 = (uint8_t)(id == CMD_FM_YM2612_NUKED || id == CMD_FM_YM3438_NUKED);
+    if (id == CMD_FM_YM2612_NUKED || id == CMD_FM_YM3438_NUKED) app_settings.nuked_ym2612 = id == CMD_FM_YM2612_NUKED;
+    if (id >= CMD_FM_YM2612_MAME) core_config.ym2612_core = (uint8_t)(id - CMD_FM_YM2612_MAME);
     fm_chip_type_apply();
     if (lib32x_active())
         lib32x_request_option_update();
@@ -304,12 +305,12 @@ void fm_chip_command(int id)
 
 void sample_rate_command(int id)
 {
-    if (game_forced_sample_rate && id != 421) {
+    if (game_forced_sample_rate && id != CMD_SAMPLE_RATE_44100) {
         notify("A 32X+ game runs at 44100 Hz");
         return;
     }
     static const int rates[3] = {22050, 44100, 48000};
-    app_settings.sample_rate = rates[id - 420];
+    app_settings.sample_rate = rates[id - CMD_SAMPLE_RATE_22050];
     if (lib32x_active())
         lib32x_request_option_update();
     else
@@ -335,7 +336,7 @@ void fix_checksum(void)
 {
     if (!running()) return;
     const uint32_t size = cart_rom_size();
-    if (console_model != 0x80 || lib32x_active() || size <= 512) {
+    if (console_model != MODEL_MEGA_DRIVE || lib32x_active() || size <= 512) {
         box("Fix Checksum is for Mega Drive / Genesis games (not Master System, Game Gear, SG-1000, Mega CD, 32X or "
             "Pico).",
             "Vantrel", COMMAND_BOX_INFORMATION);
@@ -566,14 +567,14 @@ void bezel_command(int choose)
     } else {
         app_settings.bezel[0] = 0;
     }
-    call(command_hooks.video_invalidate_adjustments);
+    call(command_host.video_invalidate_adjustments);
     save();
 }
 
 void sound_device_command(int index)
 {
     char names[16][SETTINGS_LIST_ITEM];
-    int n = index > 0 && command_hooks.audio_list_devices ? command_hooks.audio_list_devices(names, 16) : 0;
+    int n = index > 0 && command_host.audio_list_devices ? command_host.audio_list_devices(names, 16) : 0;
     const char *name = index > 0 && index <= n && n <= 16 ? names[index - 1] : "";
     std::snprintf(app_settings.device, sizeof app_settings.device, "%s", name);
     std::snprintf(audio_output_settings.device, sizeof audio_output_settings.device, "%s", app_settings.device);
@@ -593,7 +594,7 @@ void fullscreen_resolution_command(int index)
         app_settings.fullscreen_width = 0;
     } else {
         int modes[59][2];
-        int n = command_hooks.monitor_list_modes ? command_hooks.monitor_list_modes(modes, 59) : 0;
+        int n = command_host.monitor_list_modes ? command_host.monitor_list_modes(modes, 59) : 0;
         if (index <= n && n <= 59) {
             app_settings.fullscreen_width = modes[index - 1][0];
             app_settings.fullscreen_height = modes[index - 1][1];
@@ -607,7 +608,7 @@ void fullscreen_resolution_command(int index)
 void adapter_command(int index)
 {
     char names[8][SETTINGS_LIST_ITEM];
-    int n = index > 0 && command_hooks.d3d_list_adapters ? command_hooks.d3d_list_adapters(names, 8) : 0;
+    int n = index > 0 && command_host.d3d_list_adapters ? command_host.d3d_list_adapters(names, 8) : 0;
     const char *name = index > 0 && index <= n && n <= 8 ? names[index - 1] : "";
     std::snprintf(app_settings.adapter, sizeof app_settings.adapter, "%s", name);
     call(H.adapter_apply);
@@ -622,27 +623,27 @@ struct PlainFlip {
     uint8_t *core;
 };
 const PlainFlip plain_flips[] = {
-    {2505, &app_settings.autosave, nullptr},
-    {242, &app_settings.pause_on_focus_loss, nullptr},
-    {3797, &app_settings.keep_aspect, nullptr},
-    {311, &app_settings.fullscreen_on_load, nullptr},
-    {395, &app_settings.vsync, nullptr},
-    {402, nullptr, &core_config.mono},
-    {3556, &app_settings.overdrive, nullptr},
-    {3533, &app_settings.normalize, nullptr},
-    {287, &app_settings.fullscreen_toolbar, nullptr},
-    {241, nullptr, &core_config.address_error},
-    {244, nullptr, &core_config.cd_latency},
-    {360, &app_settings.show_fps, nullptr},
-    {2820, &app_settings.confine_mouse, nullptr},
-    {3531, &app_settings.pause_on_pad_disconnect, nullptr},
-    {3590, &app_settings.option_messages, nullptr},
-    {2506, &app_settings.osd, nullptr},
-    {3926, nullptr, &core_config.no_lock_ups},
-    {2602, &app_settings.confirm_exit, nullptr},
-    {2604, &app_settings.mute_unfocused, nullptr},
-    {3670, &app_settings.single_instance, nullptr},
-    {3671, &app_settings.crash_report, nullptr},
+    {CMD_AUTO_RESUME, &app_settings.autosave, nullptr},
+    {CMD_PAUSE_WHEN_INACTIVE, &app_settings.pause_on_focus_loss, nullptr},
+    {CMD_KEEP_ASPECT, &app_settings.keep_aspect, nullptr},
+    {CMD_FULLSCREEN_ON_LOAD, &app_settings.fullscreen_on_load, nullptr},
+    {CMD_VSYNC, &app_settings.vsync, nullptr},
+    {CMD_MONO, nullptr, &core_config.mono},
+    {CMD_OVERDRIVE, &app_settings.overdrive, nullptr},
+    {CMD_NORMALIZE, &app_settings.normalize, nullptr},
+    {CMD_TOOLBAR_IN_FULLSCREEN, &app_settings.fullscreen_toolbar, nullptr},
+    {CMD_ADDRESS_ERRORS, nullptr, &core_config.address_error},
+    {CMD_CD_LATENCY, nullptr, &core_config.cd_latency},
+    {CMD_SHOW_FPS, &app_settings.show_fps, nullptr},
+    {CMD_CONFINE_MOUSE, &app_settings.confine_mouse, nullptr},
+    {CMD_PAUSE_ON_PAD_DISCONNECT, &app_settings.pause_on_pad_disconnect, nullptr},
+    {CMD_OPTION_MESSAGES, &app_settings.option_messages, nullptr},
+    {CMD_SHOW_MESSAGES, &app_settings.osd, nullptr},
+    {CMD_LOCK_UPS, nullptr, &core_config.no_lock_ups},
+    {CMD_CONFIRM_EXIT, &app_settings.confirm_exit, nullptr},
+    {CMD_MUTE_UNFOCUSED, &app_settings.mute_unfocused, nullptr},
+    {CMD_SINGLE_INSTANCE, &app_settings.single_instance, nullptr},
+    {CMD_CRASH_REPORT, &app_settings.crash_report, nullptr},
 };
 
 int plain_flip(int id)
@@ -666,15 +667,15 @@ struct PlainChoice {
     ChoiceEnd end;
 };
 const PlainChoice plain_choices[] = {
-    {450, 455, &app_settings.frameskip, nullptr, CHOICE_REFRESH_AND_SAVE},
-    {465, 467, &app_settings.screenshot_output, nullptr, CHOICE_REFRESH_AND_SAVE},
-    {470, 473, &app_settings.screenshot_size, nullptr, CHOICE_SAVE},
-    {3730, 3733, &app_settings.recording_size, nullptr, CHOICE_SAVE},
-    {3735, 3739, &app_settings.recording_quality, nullptr, CHOICE_SAVE},
-    {3745, 3747, &app_settings.recording_tv_shape, nullptr, CHOICE_SAVE},
-    {210, 214, nullptr, &core_config.region, CHOICE_REGION},
-    {4120, 4125, nullptr, &core_config.region_order, CHOICE_REGION},
-    {265, 267, nullptr, &core_config.vdp_mode, CHOICE_REGION},
+    {CMD_FRAMESKIP_OFF, CMD_FRAMESKIP_75, &app_settings.frameskip, nullptr, CHOICE_REFRESH_AND_SAVE},
+    {CMD_SCREENSHOT_FINAL, CMD_SCREENSHOT_RAW, &app_settings.screenshot_output, nullptr, CHOICE_REFRESH_AND_SAVE},
+    {CMD_SCREENSHOT_SIZE_1X, CMD_SCREENSHOT_SIZE_4X, &app_settings.screenshot_size, nullptr, CHOICE_SAVE},
+    {CMD_RECORDING_SIZE_1X, CMD_RECORDING_SIZE_4X, &app_settings.recording_size, nullptr, CHOICE_SAVE},
+    {CMD_RECORDING_QUALITY, CMD_RECORDING_QUALITY_LAST, &app_settings.recording_quality, nullptr, CHOICE_SAVE},
+    {CMD_RECORDING_SHAPE, CMD_RECORDING_SHAPE_LAST, &app_settings.recording_tv_shape, nullptr, CHOICE_SAVE},
+    {CMD_REGION_AUTO, CMD_REGION_JAPAN_PAL, nullptr, &core_config.region, CHOICE_REGION},
+    {CMD_REGION_ORDER_USA_EUR_JPN, CMD_REGION_ORDER_JPN_EUR_USA, nullptr, &core_config.region_order, CHOICE_REGION},
+    {CMD_VDP_MODE_NONE, CMD_VDP_MODE_PAL, nullptr, &core_config.vdp_mode, CHOICE_REGION},
 };
 
 int plain_choice(int id)
@@ -715,9 +716,9 @@ int game_speed_step(int current, int id)
     int at = 3;  // Normal, also below the slowest
     for (int i = 0; i < 9; i++)
         if (speeds[i] <= current) at = i;
-    if (id == 2611 && at < 8) at++;
-    if (id == 2612 && at > 0) at--;
-    if (id == 2613) at = 3;
+    if (id == CMD_SPEED_FASTER && at < 8) at++;
+    if (id == CMD_SPEED_SLOWER && at > 0) at--;
+    if (id == CMD_SPEED_NORMAL) at = 3;
     return speeds[at];
 }
 
@@ -725,150 +726,150 @@ int command_action(int id)
 {
     AppSettings &s = app_settings;
     if (plain_flip(id) || plain_choice(id)) return 1;
-    if (state_slot_command(id, command_hooks.menu_refresh_state, command_hooks.settings_save)) return 1;
-    if (in(id, 4100, 4102)) {
-        run_megacd_bios(id - 4100);
-    } else if (id == 184) {
+    if (state_slot_command(id, command_host.menu_refresh_state, command_host.settings_save)) return 1;
+    if (in(id, CMD_MEGACD_BIOS_USA, CMD_MEGACD_BIOS_JAPAN)) {
+        run_megacd_bios(id - CMD_MEGACD_BIOS_USA);
+    } else if (id == CMD_OPEN_PROGRAM_FOLDER) {
         base_folder_choose();
         call(H.open_folder, (const char *)base_folder);
-    } else if (id == 200) {
+    } else if (id == CMD_PAUSE) {
         pause_command();
-    } else if (in(id, 3560, 3562)) {
-        load_backup_state(id - 3560);
-    } else if (id == 2598) {
+    } else if (in(id, CMD_LOAD_BACKUP_NEWEST, CMD_LOAD_BACKUP_THIRD)) {
+        load_backup_state(id - CMD_LOAD_BACKUP_NEWEST);
+    } else if (id == CMD_FAST_FORWARD) {
         fast_forward_command();
-    } else if (id == 2597) {
+    } else if (id == CMD_REWIND) {
         rewind_command();
-    } else if (in(id, 2611, 2613)) {
+    } else if (in(id, CMD_SPEED_FASTER, CMD_SPEED_NORMAL)) {
         game_speed_command(id);
-    } else if (id == 2829) {
+    } else if (id == CMD_SHOW_STATUS_BAR) {
         flip(s.hide_statusbar);
         call(H.status_bar_apply);
         refresh_and_save();
-    } else if (id == 312) {
+    } else if (id == CMD_ALWAYS_ON_TOP) {
         flip(s.always_on_top);
         call(H.apply_topmost);
         refresh_and_save();
-    } else if (id == 310 || id == 704) {
-        fullscreen_command(id == 704);
-    } else if (id == 2836 || id == 2502) {
-        flip(id == 2836 ? s.shader_skip_filter : s.integer_scale);
+    } else if (id == CMD_FULLSCREEN || id == CMD_LEAVE_FULLSCREEN) {
+        fullscreen_command(id == CMD_LEAVE_FULLSCREEN);
+    } else if (id == CMD_SHADER_SKIP_FILTER || id == CMD_INTEGER_SCALING) {
+        flip(id == CMD_SHADER_SKIP_FILTER ? s.shader_skip_filter : s.integer_scale);
         call(H.video_invalidate);
         call(H.window_invalidate);
         refresh_and_save();
-    } else if (id == 337) {
+    } else if (id == CMD_DEINTERLACE) {
         deinterlacing_command();
-    } else if (id == 440 || id == 441) {
-        interlaced_mode_command(id == 441);
-    } else if (id == 2670 || id == 2671) {
-        flip(id == 2670 ? s.flicker_blend : s.dither_smooth);
-        call(command_hooks.video_invalidate_adjustments);
+    } else if (id == CMD_INTERLACE_SINGLE || id == CMD_INTERLACE_DOUBLE) {
+        interlaced_mode_command(id == CMD_INTERLACE_DOUBLE);
+    } else if (id == CMD_FLICKER_BLEND || id == CMD_DITHER_SMOOTH) {
+        flip(id == CMD_FLICKER_BLEND ? s.flicker_blend : s.dither_smooth);
+        call(command_host.video_invalidate_adjustments);
         refresh_and_save();
-    } else if (id == 336) {
+    } else if (id == CMD_BRIGHTEN) {
         flip(s.brighten);
         call(H.video_invalidate_erase);
         refresh_and_save();
-    } else if (in(id, 445, 448)) {
+    } else if (in(id, CMD_LCD_GHOSTING_OFF, CMD_LCD_GHOSTING_HEAVY)) {
         static const uint8_t strengths[4] = {0, 128, 160, 192};
-        core_config.lcd_ghosting = strengths[id - 445];
+        core_config.lcd_ghosting = strengths[id - CMD_LCD_GHOSTING_OFF];
         refresh_and_save();
-    } else if (in(id, 331, 335)) {
-        s.scanline_pct = (id - 331) * 25;
+    } else if (in(id, CMD_SCANLINES_OFF, CMD_SCANLINES_100)) {
+        s.scanline_pct = (id - CMD_SCANLINES_OFF) * 25;
         call(H.video_invalidate);
         refresh_and_save();
-    } else if (in(id, 320, 323)) {
-        s.aspect = id - 320;
+    } else if (in(id, CMD_ASPECT_ORIGINAL, CMD_ASPECT_16_9)) {
+        s.aspect = id - CMD_ASPECT_ORIGINAL;
         video_ops.clear_frame();
         call(H.restore_size);
         refresh_and_save();
-    } else if (in(id, 350, 353)) {
-        borders_command(id - 350);
-    } else if (in(id, 313, 316)) {
-        renderer_command(id - 313);
-    } else if (id == 396) {
+    } else if (in(id, CMD_BORDERS_HIDE_ALL, CMD_BORDERS_SHOW_ALL)) {
+        borders_command(id - CMD_BORDERS_HIDE_ALL);
+    } else if (in(id, CMD_RENDERER_GDI, CMD_RENDERER_D3D12)) {
+        renderer_command(id - CMD_RENDERER_GDI);
+    } else if (id == CMD_VRR) {
         vrr_command();
-    } else if (id == 400) {
+    } else if (id == CMD_MUTE_ALL) {
         flip(s.enabled);
         notify(s.enabled ? "Sound unmuted" : "Sound muted");
         audio_output_ops.reconfigure();
         refresh_and_save();
-    } else if (id == 2503) {
+    } else if (id == CMD_MUTE_FM) {
         mute_command(s.mute_fm, "FM sound muted", "FM sound unmuted");
-    } else if (id == 2504) {
+    } else if (id == CMD_MUTE_PSG) {
         mute_command(s.mute_psg, "PSG sound muted", "PSG sound unmuted");
-    } else if (id == 2515) {
+    } else if (id == CMD_MUTE_DAC) {
         mute_command(s.mute_dac, "DAC sound muted", "DAC sound unmuted");
-    } else if (id == 2509) {
+    } else if (id == CMD_MUTE_PWM) {
         mute_command(s.mute_pwm, "PWM sound muted", "PWM sound unmuted");
-    } else if (id == 2516) {
-        if (!menu_mute_item_unavailable(2516)) mute_command(s.mute_cdda, "CD audio muted", "CD audio unmuted");
-    } else if (in(id, 2860, 2862)) {
-        console_model_command(id - 2860);
-    } else if (id == 404) {
+    } else if (id == CMD_MUTE_CDDA) {
+        if (!menu_mute_item_unavailable(CMD_MUTE_CDDA)) mute_command(s.mute_cdda, "CD audio muted", "CD audio unmuted");
+    } else if (in(id, CMD_CONSOLE_MODEL_DEFAULT, CMD_CONSOLE_MODEL_2)) {
+        console_model_command(id - CMD_CONSOLE_MODEL_DEFAULT);
+    } else if (id == CMD_HQ_PSG) {
         flip(core_config.hq_psg);
         if (main_core_game()) sn76489_init(console_model == MODEL_SG1000 ? 0 : 1);
         refresh_and_save();
-    } else if (id == 403 || id == 3655) {
-        int kind = id == 403 ? 1 : 2;
+    } else if (id == CMD_LOW_PASS || id == CMD_EQUALIZER) {
+        int kind = id == CMD_LOW_PASS ? 1 : 2;
         core_config.low_pass_filter = (uint8_t)(core_config.low_pass_filter == kind ? 0 : kind);
         sound_filter_changed();
-    } else if (id == 540) {
+    } else if (id == CMD_BACKGROUND_INPUT) {
         flip(s.background_input);
         input_settings.background_input = s.background_input;
         refresh_and_save();
-    } else if (id == 2803) {
+    } else if (id == CMD_FIX_CHECKSUM) {
         fix_checksum();
-    } else if (id == 2691) {
+    } else if (id == CMD_RECORD_INPUT) {
         record_input();
-    } else if (id == 2692) {
+    } else if (id == CMD_PLAY_INPUT) {
         play_input();
-    } else if (id == 2693) {
+    } else if (id == CMD_STOP_INPUT) {
         movie_stop();
-    } else if (in(id, 220, 228)) {
-        core_config.console = console_codes[id - 220];
+    } else if (in(id, CMD_CONSOLE_AUTO, CMD_CONSOLE_MEGA_DRIVE)) {
+        core_config.console = console_codes[id - CMD_CONSOLE_AUTO];
         refresh_and_save();
         status_bar_message("Console setting applies the next time a game is opened");
-    } else if (id == 2804 || id == 2805) {
+    } else if (id == CMD_STORYWARE_PREVIOUS || id == CMD_STORYWARE_NEXT) {
         pico_page_command(id);
-    } else if (id == 2564) {
+    } else if (id == CMD_TURBO) {
         turbo_command();
-    } else if (id == 4132) {
+    } else if (id == CMD_RUN_AHEAD_CYCLE) {
         run_ahead_hotkey();
-    } else if (id == 3798) {
+    } else if (id == CMD_FACTORY_RESET) {
         factory_reset();
-    } else if (id == 3660 || id == 3661) {
-        if ((id == 3661) != (s.large_ui != 0)) command_run(399);
-    } else if (id == 399) {
+    } else if (id == CMD_UI_SIZE_NORMAL || id == CMD_UI_SIZE_LARGE) {
+        if ((id == CMD_UI_SIZE_LARGE) != (s.large_ui != 0)) command_run(CMD_LARGE_UI_SWITCH);
+    } else if (id == CMD_LARGE_UI_SWITCH) {
         flip(s.large_ui);
         refresh_and_save();
         restart_question("Interface Size");
-    } else if (in(id, 230, 233)) {
-        core_config.lock_on = (uint8_t)(id - 230);
+    } else if (in(id, CMD_LOCK_ON_NONE, CMD_LOCK_ON_SONIC_KNUCKLES)) {
+        core_config.lock_on = (uint8_t)(id - CMD_LOCK_ON_NONE);
         refresh_and_save();
         status_bar_message("Lock-on cartridge applies the next time a game is opened");
-    } else if (id == 240) {
+    } else if (id == CMD_BOOT_BIOS) {
         core_config.bios = (uint8_t)(core_config.bios ? 0 : 3);
         refresh_and_save();
         status_bar_message("BIOS setting applies the next time a game is opened");
-    } else if (id == 245) {
+    } else if (id == CMD_INVERT_MOUSE_Y) {
         flip(core_config.invert_mouse);
         input_settings.invert_mouse = core_config.invert_mouse;
         refresh_and_save();
-    } else if (id == 246) {
+    } else if (id == CMD_GUN_CROSSHAIR) {
         flip(core_config.gun_cursor);
         core_config.gun_cursor_2 = core_config.gun_cursor;
         input_settings.gun_cursor = core_config.gun_cursor;
         refresh_and_save();
-    } else if (id == 247) {
+    } else if (id == CMD_ALT_TIMING) {
         pacing_deadline = 0;
         flip(s.alt_timing);
         refresh_and_save();
-    } else if (id == 259) {
+    } else if (id == CMD_REWIND_ENABLE) {
         rewind_switch();
-    } else if (in(id, 2570, 2573)) {
-        rewind_size_command(id - 2570);
-    } else if (id == 362 || id == 460) {
-        if (id == 362) {
+    } else if (in(id, CMD_REWIND_SIZE_128, CMD_REWIND_SIZE_768)) {
+        rewind_size_command(id - CMD_REWIND_SIZE_128);
+    } else if (id == CMD_GG_EXTENDED_SCREEN || id == CMD_SMS_SIDE_BORDERS) {
+        if (id == CMD_GG_EXTENDED_SCREEN) {
             flip(core_config.gg_extended_screen);
             if (running()) geometry_changed();
         } else {
@@ -877,58 +878,58 @@ int command_action(int id)
         }
         video_ops.clear_frame();
         refresh_and_save();
-    } else if (in(id, 410, 414)) {
+    } else if (in(id, CMD_FM_YM2612_NUKED, CMD_FM_YM3438_MAME_ENHANCED)) {
         fm_chip_command(id);
-    } else if (in(id, 420, 422)) {
+    } else if (in(id, CMD_SAMPLE_RATE_22050, CMD_SAMPLE_RATE_48000)) {
         sample_rate_command(id);
-    } else if (in(id, 510, 522) || in(id, 550, 562)) {
-        int port = id >= 550;
+    } else if (in(id, CMD_PORT_A_FIRST, CMD_PORT_A_LAST) || in(id, CMD_PORT_B_FIRST, CMD_PORT_B_LAST)) {
+        int port = id >= CMD_PORT_B_FIRST;
         port_device_set(port, (port ? port_b_kinds : port_a_kinds)[id - (port ? 550 : 510)]);
         if (running()) io_wire_ports();
         refresh_and_save();
-    } else if (id == 3530) {
+    } else if (id == CMD_ENABLE_LOG) {
         log_switch();
-    } else if (id == 3640) {
+    } else if (id == CMD_HQ_FM) {
         flip(core_config.hq_fm);
         if (lib32x_active()) lib32x_request_option_update();
         refresh_and_save();
-    } else if (in(id, 3645, 3647)) {
+    } else if (in(id, CMD_FM_UNIT_AUTO, CMD_FM_UNIT_ON)) {
         static const uint8_t modes[3] = {2, 0, 1};
-        core_config.ym2413_mode = modes[id - 3645];
+        core_config.ym2413_mode = modes[id - CMD_FM_UNIT_AUTO];
         sound_cores_changed();
-    } else if (id == 3650 || id == 3651) {
-        core_config.opll_nuked = (uint8_t)(id == 3650);
+    } else if (id == CMD_OPLL_NUKED || id == CMD_OPLL_MAME) {
+        core_config.opll_nuked = (uint8_t)(id == CMD_OPLL_NUKED);
         sound_cores_changed();
-    } else if (id == 3925) {
+    } else if (id == CMD_ENHANCED_VSCROLL) {
         enhanced_vscroll_switch();
-    } else if (id == 3927) {
+    } else if (id == CMD_NO_SPRITE_LIMIT) {
         flip(core_config.no_sprite_limit);
         notify(on_off(core_config.no_sprite_limit, "Sprite limit removed", "Sprite limit on"));
         refresh_and_save();
-    } else if (id == 3928) {
+    } else if (id == CMD_CD_IMAGE_CACHE) {
         flip(core_config.cd_image_cache);
         notify(on_off(core_config.cd_image_cache, "CD image cache on (the next disc loaded)",
                       "CD image cache off (the next disc loaded)"));
         refresh_and_save();
-    } else if (id == 3929) {
+    } else if (id == CMD_SMOOTH_MOTION) {
         flip(s.sync_display);
         if (s.sync_display) call(H.smooth_motion_set_rate);
         refresh_and_save();
-    } else if (id == 2603) {
+    } else if (id == CMD_KEEP_AWAKE) {
         flip(s.keep_awake);
         if (!s.keep_awake) platform_ops.keep_awake_release();
         refresh_and_save();
-    } else if (id == 2673 || id == 2674) {
-        bezel_command(id == 2673);
-    } else if (in(id, 2900, 2939)) {
-        sound_device_command(id - 2900);
-    } else if (in(id, 2940, 2999)) {
-        fullscreen_resolution_command(id - 2940);
-    } else if (in(id, 3010, 3018)) {
+    } else if (id == CMD_BEZEL_IMAGE || id == CMD_REMOVE_BEZEL) {
+        bezel_command(id == CMD_BEZEL_IMAGE);
+    } else if (in(id, CMD_SOUND_DEVICE_FIRST, CMD_SOUND_DEVICE_LAST)) {
+        sound_device_command(id - CMD_SOUND_DEVICE_FIRST);
+    } else if (in(id, CMD_RESOLUTION_FIRST, CMD_RESOLUTION_LAST)) {
+        fullscreen_resolution_command(id - CMD_RESOLUTION_FIRST);
+    } else if (in(id, CMD_MONITOR_FIRST, CMD_MONITOR_LAST)) {
         monitor_device_name(id - 3011, s.fullscreen_monitor);
         save();
-    } else if (in(id, 3040, 3048)) {
-        adapter_command(id - 3040);
+    } else if (in(id, CMD_ADAPTER_FIRST, CMD_ADAPTER_LAST)) {
+        adapter_command(id - CMD_ADAPTER_FIRST);
     } else {
         return 0;
     }

@@ -3,7 +3,7 @@
 // notices and status messages, the session's pause, speed, states, regions, movies
 // and sound cores, Run Mega CD BIOS, Fix Checksum, Factory Reset and the restart
 // questions. Portable: message boxes, file dialogs, the main window and the video
-// output are reached through command_action_hooks; commands_win32.cpp does the rest.
+// output are reached through command_action_host; commands_win32.cpp does the rest.
 #pragma once
 
 // 1 when the id is one of these commands (carried out, or refused as it says).
@@ -36,7 +36,7 @@ enum { COMMAND_FILES_PICTURES = 2, COMMAND_FILES_OTHER = 4 };
 // The program's side, set at start-up (tests give fakes). Missing hooks: boxes answer
 // No (Cancel for three buttons), dialogs are cancelled, nothing is shown or redrawn,
 // no restart happens.
-struct CommandActionHooks {
+struct CommandActionHost {
     int (*message_box)(const char *text, const char *title, int kind);  // a CommandBoxAnswer
     // filter: pairs of a name and its patterns, each ended by a NUL, the list by a
     // second NUL. 1 and the chosen path when a file was chosen.
@@ -64,4 +64,4 @@ struct CommandActionHooks {
     void (*smooth_motion_set_rate)(void);
     void (*storyware_open)(int page);  // the Sega Pico book at a page, 0 closed
 };
-extern CommandActionHooks command_action_hooks;
+extern CommandActionHost command_action_host;

@@ -10,52 +10,53 @@
 #include "core/config.h"
 #include "core/machine.h"
 #include "devices/input_frame.h"
+#include "frontend/command_ids.h"
 #include "base/log.h"
 #include "base/notify.h"
 
 // Zero until the program installs its hooks (constant-initialised, so a static
 // installer in another file may run first).
-CommandHooks command_hooks;
+CommandHost command_host;
 
 #define S(field) &app_settings.field
 
 // Searched in this order; the first row whose range holds the id takes it.
 const RadioGroupRow radio_group_rows[RADIO_GROUP_ROWS] = {
-    {2700, 4, S(stereo_width), RADIO_EFFECT_AUDIO_EFFECTS},
-    {2720, 5, S(mouse_sensitivity), RADIO_EFFECT_NONE},
-    {4200, 13, S(gun_offset_x2), RADIO_EFFECT_NONE},
-    {3930, 8, S(enhanced_vscroll_limit), RADIO_EFFECT_VSCROLL_LIMIT},
-    {3940, 8, S(cpu_speed), RADIO_EFFECT_NONE},
-    {4230, 13, S(gun_offset_y2), RADIO_EFFECT_NONE},
-    {365, 5, S(gun_border), RADIO_EFFECT_CLEAR_FRAME},
-    {3765, 4, S(stick_shape), RADIO_EFFECT_NONE},
-    {3770, 4, S(crossfeed), RADIO_EFFECT_AUDIO_EFFECTS},
-    {3900, 9, S(crosshair_shape), RADIO_EFFECT_NONE},
-    {3781, 6, S(crosshair_color), RADIO_EFFECT_NONE},
-    {3790, 4, S(crosshair_size), RADIO_EFFECT_NONE},
-    {2790, 7, S(border_color), RADIO_EFFECT_ADJUSTMENTS},
-    {2810, 3, S(fullscreen_mode), RADIO_EFFECT_FULLSCREEN_MODE},
-    {2840, 3, S(cover_shape), RADIO_EFFECT_COVER_OPTIONS},
-    {3700, 21, S(accent), RADIO_EFFECT_REDRAW_WINDOWS},
-    {3690, 3, S(toolbar_size), RADIO_EFFECT_BROWSER_RELAYOUT},
-    {3500, 6, S(cursor_idle), RADIO_EFFECT_NONE},
-    {3510, 5, S(frame_cap), RADIO_EFFECT_NONE},
-    {3520, 4, S(bass_boost), RADIO_EFFECT_NONE},
-    {3540, 5, S(state_backup), RADIO_EFFECT_NONE},
-    {3600, 7, S(skip_intro_choice), RADIO_EFFECT_NONE},
-    {3030, 3, S(run_ahead), RADIO_EFFECT_NONE},
-    {3760, 4, S(rewind_speed), RADIO_EFFECT_NONE},
-    {3850, 7, S(fast_forward_index), RADIO_EFFECT_NONE},
-    {3570, 4, S(message_position), RADIO_EFFECT_VIDEO_INVALIDATE},
-    {3591, 7, S(message_seconds), RADIO_EFFECT_NONE},
-    {3610, 4, S(backend), RADIO_EFFECT_AUDIO_BACKEND},
-    {3580, 4, S(font_size), RADIO_EFFECT_OSD_FONT},
-    {3620, 8, S(font_color), RADIO_EFFECT_VIDEO_INVALIDATE},
-    {3630, 7, S(messages_shown), RADIO_EFFECT_VIDEO_INVALIDATE},
-    {3912, 3, S(lcd_color), RADIO_EFFECT_ADJUSTMENTS},
-    {3915, 5, S(scaling_filter), RADIO_EFFECT_SCALING_FILTER},
-    {3585, 4, S(frame_rate_position), RADIO_EFFECT_VIDEO_INVALIDATE},
-    {3662, 2, S(ui_style), RADIO_EFFECT_UI_STYLE},
+    {CMD_STEREO_NARROW, 4, S(stereo_width), RADIO_EFFECT_AUDIO_EFFECTS},
+    {CMD_MOUSE_SENSITIVITY, 5, S(mouse_sensitivity), RADIO_EFFECT_NONE},
+    {CMD_GUN_OFFSET_X, 13, S(gun_offset_x2), RADIO_EFFECT_NONE},
+    {CMD_VSCROLL_LIMIT, 8, S(enhanced_vscroll_limit), RADIO_EFFECT_VSCROLL_LIMIT},
+    {CMD_CPU_SPEED, 8, S(cpu_speed), RADIO_EFFECT_NONE},
+    {CMD_GUN_OFFSET_Y, 13, S(gun_offset_y2), RADIO_EFFECT_NONE},
+    {CMD_GUN_BORDER, 5, S(gun_border), RADIO_EFFECT_CLEAR_FRAME},
+    {CMD_STICK_SHAPE, 4, S(stick_shape), RADIO_EFFECT_NONE},
+    {CMD_CROSSFEED, 4, S(crossfeed), RADIO_EFFECT_AUDIO_EFFECTS},
+    {CMD_CROSSHAIR_SHAPE, 9, S(crosshair_shape), RADIO_EFFECT_NONE},
+    {CMD_CROSSHAIR_COLOR, 6, S(crosshair_color), RADIO_EFFECT_NONE},
+    {CMD_CROSSHAIR_SIZE, 4, S(crosshair_size), RADIO_EFFECT_NONE},
+    {CMD_BORDER_COLOR, 7, S(border_color), RADIO_EFFECT_ADJUSTMENTS},
+    {CMD_FULLSCREEN_MODE, 3, S(fullscreen_mode), RADIO_EFFECT_FULLSCREEN_MODE},
+    {CMD_COVER_SHAPE, 3, S(cover_shape), RADIO_EFFECT_COVER_OPTIONS},
+    {CMD_ACCENT, 21, S(accent), RADIO_EFFECT_REDRAW_WINDOWS},
+    {CMD_TOOLBAR_SMALL, 3, S(toolbar_size), RADIO_EFFECT_BROWSER_RELAYOUT},
+    {CMD_CURSOR_IDLE, 6, S(cursor_idle), RADIO_EFFECT_NONE},
+    {CMD_FRAME_CAP, 5, S(frame_cap), RADIO_EFFECT_NONE},
+    {CMD_BASS_BOOST_OFF, 4, S(bass_boost), RADIO_EFFECT_NONE},
+    {CMD_STATE_BACKUP, 5, S(state_backup), RADIO_EFFECT_NONE},
+    {CMD_SKIP_INTRO, 7, S(skip_intro_choice), RADIO_EFFECT_NONE},
+    {CMD_RUN_AHEAD_OFF, 3, S(run_ahead), RADIO_EFFECT_NONE},
+    {CMD_REWIND_SPEED, 4, S(rewind_speed), RADIO_EFFECT_NONE},
+    {CMD_FAST_FORWARD_RATIO, 7, S(fast_forward_index), RADIO_EFFECT_NONE},
+    {CMD_MESSAGE_POSITION, 4, S(message_position), RADIO_EFFECT_VIDEO_INVALIDATE},
+    {CMD_MESSAGE_SECONDS, 7, S(message_seconds), RADIO_EFFECT_NONE},
+    {CMD_AUDIO_BACKEND, 4, S(backend), RADIO_EFFECT_AUDIO_BACKEND},
+    {CMD_FONT_SIZE, 4, S(font_size), RADIO_EFFECT_OSD_FONT},
+    {CMD_FONT_COLOR, 8, S(font_color), RADIO_EFFECT_VIDEO_INVALIDATE},
+    {CMD_MESSAGES_SHOWN, 7, S(messages_shown), RADIO_EFFECT_VIDEO_INVALIDATE},
+    {CMD_COLOR_CORRECTION_OFF, 3, S(lcd_color), RADIO_EFFECT_ADJUSTMENTS},
+    {CMD_SCALING_NEAREST, 5, S(scaling_filter), RADIO_EFFECT_SCALING_FILTER},
+    {CMD_FRAME_RATE_POSITION, 4, S(frame_rate_position), RADIO_EFFECT_VIDEO_INVALIDATE},
+    {CMD_STYLE_CLASSIC, 2, S(ui_style), RADIO_EFFECT_UI_STYLE},
 };
 
 #undef S
@@ -69,7 +70,7 @@ int cover_size_command(int pixels)
         long d = (long)pixels - cover_sizes[i], db = (long)pixels - cover_sizes[best];
         if ((d < 0 ? -d : d) < (db < 0 ? -db : db)) best = i;
     }
-    return COVER_SIZE_FIRST_ID + best;
+    return CMD_GRID_SIZE_TINY + best;
 }
 
 static const RadioGroupRow *radio_row_of(int id)
@@ -81,9 +82,9 @@ static const RadioGroupRow *radio_row_of(int id)
 
 int menu_radio_select(int id)
 {
-    if (id >= COVER_SIZE_FIRST_ID && id < COVER_SIZE_FIRST_ID + COVER_SIZE_COUNT) {
-        app_settings.browser_grid_size = cover_sizes[id - COVER_SIZE_FIRST_ID];
-        if (command_hooks.radio_effect) command_hooks.radio_effect(RADIO_EFFECT_COVER_SIZE, id - COVER_SIZE_FIRST_ID);
+    if (id >= CMD_GRID_SIZE_TINY && id < CMD_GRID_SIZE_TINY + COVER_SIZE_COUNT) {
+        app_settings.browser_grid_size = cover_sizes[id - CMD_GRID_SIZE_TINY];
+        if (command_host.radio_effect) command_host.radio_effect(RADIO_EFFECT_COVER_SIZE, id - CMD_GRID_SIZE_TINY);
         return 1;
     }
     const RadioGroupRow *row = radio_row_of(id);
@@ -97,7 +98,7 @@ int menu_radio_select(int id)
         app_settings.fullscreen_exclusive = choice > 0;
         app_settings.fullscreen_true_exclusive = choice == 2;
     }
-    if (command_hooks.radio_effect && row->effect != RADIO_EFFECT_NONE) command_hooks.radio_effect(row->effect, choice);
+    if (command_host.radio_effect && row->effect != RADIO_EFFECT_NONE) command_host.radio_effect(row->effect, choice);
     return 1;
 }
 
@@ -110,13 +111,13 @@ static int radio_answer(int id, int first, int count, int current)
 
 int fm_chip_current(void)
 {
-    if (core_config.ym3438) return app_settings.nuked_ym2612 ? 410 : 411;
-    return core_config.ym2612_core >= 3 ? 414 : 412 + core_config.ym2612_core;
+    if (core_config.ym3438) return app_settings.nuked_ym2612 ? CMD_FM_YM2612_NUKED : CMD_FM_YM3438_NUKED;
+    return core_config.ym2612_core >= 3 ? CMD_FM_YM3438_MAME_ENHANCED : CMD_FM_YM2612_MAME + core_config.ym2612_core;
 }
 
 static int sample_rate_current(void)
 {
-    int rate = command_hooks.game_forced_rate ? command_hooks.game_forced_rate() : 0;
+    int rate = command_host.game_forced_rate ? command_host.game_forced_rate() : 0;
     if (!rate) rate = app_settings.sample_rate;
     return rate == 22050 ? 420 : rate == 44100 ? 421 : 422;
 }
@@ -126,19 +127,20 @@ int menu_radio_is_current(int id)
     const RadioGroupRow *row = radio_row_of(id);
     if (row) return *row->setting == id - row->first_id ? 1 : 0;
     const int groups[][3] = {
-        {230, 4, 230 + core_config.lock_on},
-        {410, 5, fm_chip_current()},
-        {420, 3, sample_rate_current()},
-        {465, 3, 465 + app_settings.screenshot_output},
-        {470, 4, 470 + app_settings.screenshot_size},
-        {2570, 4, 2570 + app_settings.rewind_size},
-        {3645, 3, core_config.ym2413_mode == 2 ? 3645 : 3646 + core_config.ym2413_mode},
-        {3650, 2, core_config.opll_nuked ? 3650 : 3651},
-        {3660, 2, app_settings.large_ui ? 3661 : 3660},
-        {COVER_SIZE_FIRST_ID, COVER_SIZE_COUNT, cover_size_command(app_settings.browser_grid_size)},
-        {3730, 4, 3730 + app_settings.recording_size},
-        {3735, 5, 3735 + app_settings.recording_quality},
-        {3745, 3, 3745 + app_settings.recording_tv_shape},
+        {CMD_LOCK_ON_NONE, 4, CMD_LOCK_ON_NONE + core_config.lock_on},
+        {CMD_FM_YM2612_NUKED, 5, fm_chip_current()},
+        {CMD_SAMPLE_RATE_22050, 3, sample_rate_current()},
+        {CMD_SCREENSHOT_FINAL, 3, CMD_SCREENSHOT_FINAL + app_settings.screenshot_output},
+        {CMD_SCREENSHOT_SIZE_1X, 4, CMD_SCREENSHOT_SIZE_1X + app_settings.screenshot_size},
+        {CMD_REWIND_SIZE_128, 4, CMD_REWIND_SIZE_128 + app_settings.rewind_size},
+        {CMD_FM_UNIT_AUTO, 3,
+         core_config.ym2413_mode == 2 ? CMD_FM_UNIT_AUTO : CMD_FM_UNIT_OFF + core_config.ym2413_mode},
+        {CMD_OPLL_NUKED, 2, core_config.opll_nuked ? CMD_OPLL_NUKED : CMD_OPLL_MAME},
+        {CMD_UI_SIZE_NORMAL, 2, app_settings.large_ui ? CMD_UI_SIZE_LARGE : CMD_UI_SIZE_NORMAL},
+        {CMD_GRID_SIZE_TINY, COVER_SIZE_COUNT, cover_size_command(app_settings.browser_grid_size)},
+        {CMD_RECORDING_SIZE_1X, 4, CMD_RECORDING_SIZE_1X + app_settings.recording_size},
+        {CMD_RECORDING_QUALITY, 5, CMD_RECORDING_QUALITY + app_settings.recording_quality},
+        {CMD_RECORDING_SHAPE, 3, CMD_RECORDING_SHAPE + app_settings.recording_tv_shape},
     };
     for (const auto &g : groups) {
         int a = radio_answer(id, g[0], g[1], g[2]);
@@ -160,18 +162,64 @@ static int in_ranges(int id, const IdRange *ranges, int count)
 
 // Options that the 32X core library runs without: its own input and sound.
 static const IdRange unavailable_32x[] = {
-    {230, 233}, {240, 241}, {244, 246}, {362, 362}, {365, 369}, {460, 460}, {510, 522}, {550, 562},
-    {2720, 2724}, {3645, 3647}, {3650, 3651}, {3781, 3786}, {3790, 3793}, {3900, 3908}, {3927, 3928},
-    {4200, 4212}, {4230, 4242},
+    {CMD_LOCK_ON_NONE, CMD_LOCK_ON_SONIC_KNUCKLES},
+    {CMD_BOOT_BIOS, CMD_ADDRESS_ERRORS},
+    {CMD_CD_LATENCY, CMD_GUN_CROSSHAIR},
+    {CMD_GG_EXTENDED_SCREEN, CMD_GG_EXTENDED_SCREEN},
+    {CMD_GUN_BORDER, CMD_GUN_BORDER + 4},
+    {CMD_SMS_SIDE_BORDERS, CMD_SMS_SIDE_BORDERS},
+    {CMD_PORT_A_FIRST, CMD_PORT_A_LAST},
+    {CMD_PORT_B_FIRST, CMD_PORT_B_LAST},
+    {CMD_MOUSE_SENSITIVITY, CMD_MOUSE_SENSITIVITY + 4},
+    {CMD_FM_UNIT_AUTO, CMD_FM_UNIT_ON},
+    {CMD_OPLL_NUKED, CMD_OPLL_MAME},
+    {CMD_CROSSHAIR_COLOR, CMD_CROSSHAIR_COLOR_LAST},
+    {CMD_CROSSHAIR_SIZE, CMD_CROSSHAIR_SIZE_LAST},
+    {CMD_CROSSHAIR_SHAPE, CMD_CROSSHAIR_SHAPE + 8},
+    {CMD_NO_SPRITE_LIMIT, CMD_CD_IMAGE_CACHE},
+    {CMD_GUN_OFFSET_X, CMD_GUN_OFFSET_X + 12},
+    {CMD_GUN_OFFSET_Y, CMD_GUN_OFFSET_Y + 12},
 };
 
 // Commands that would make the two netplay machines differ.
 static const IdRange refused_in_netplay[] = {
-    {102, 103}, {109, 109}, {120, 129}, {200, 202}, {210, 214}, {220, 228}, {230, 233}, {240, 241},
-    {243, 244}, {249, 249}, {260, 260}, {265, 267}, {337, 337}, {403, 404}, {410, 414}, {420, 422},
-    {440, 441}, {500, 500}, {510, 522}, {550, 562}, {700, 703}, {2540, 2560}, {2597, 2598}, {2600, 2601},
-    {2608, 2608}, {2611, 2613}, {2665, 2665}, {2804, 2805}, {2860, 2862}, {3560, 3562}, {3640, 3640},
-    {3645, 3647}, {3650, 3651}, {3655, 3655}, {3926, 3928}, {4100, 4102}, {4120, 4125},
+    {CMD_LOAD_STATE, CMD_SAVE_STATE},
+    {CMD_MANAGE_STATES, CMD_MANAGE_STATES},
+    {CMD_SELECT_SLOT_0, CMD_SELECT_SLOT_9},
+    {CMD_PAUSE, CMD_HARD_RESET},
+    {CMD_REGION_AUTO, CMD_REGION_JAPAN_PAL},
+    {CMD_CONSOLE_AUTO, CMD_CONSOLE_MEGA_DRIVE},
+    {CMD_LOCK_ON_NONE, CMD_LOCK_ON_SONIC_KNUCKLES},
+    {CMD_BOOT_BIOS, CMD_ADDRESS_ERRORS},
+    {CMD_CHEATS, CMD_CD_LATENCY},
+    {CMD_CHEAT_SEARCH, CMD_CHEAT_SEARCH},
+    {CMD_UNDO_LOAD_STATE, CMD_UNDO_LOAD_STATE},
+    {CMD_VDP_MODE_NONE, CMD_VDP_MODE_PAL},
+    {CMD_DEINTERLACE, CMD_DEINTERLACE},
+    {CMD_LOW_PASS, CMD_HQ_PSG},
+    {CMD_FM_YM2612_NUKED, CMD_FM_YM3438_MAME_ENHANCED},
+    {CMD_SAMPLE_RATE_22050, CMD_SAMPLE_RATE_48000},
+    {CMD_INTERLACE_SINGLE, CMD_INTERLACE_DOUBLE},
+    {CMD_CONTROLS, CMD_CONTROLS},
+    {CMD_PORT_A_FIRST, CMD_PORT_A_LAST},
+    {CMD_PORT_B_FIRST, CMD_PORT_B_LAST},
+    {CMD_SAVE_CURRENT_SLOT, CMD_PREVIOUS_SLOT},
+    {CMD_LOAD_SLOT_0, CMD_UNDO_SAVE_STATE},
+    {CMD_REWIND, CMD_FAST_FORWARD},
+    {CMD_LOAD_STATE_FILE, CMD_SAVE_STATE_FILE},
+    {CMD_CHANGE_DISC, CMD_CHANGE_DISC},
+    {CMD_SPEED_FASTER, CMD_SPEED_NORMAL},
+    {CMD_PAUSE_MENU, CMD_PAUSE_MENU},
+    {CMD_STORYWARE_PREVIOUS, CMD_STORYWARE_NEXT},
+    {CMD_CONSOLE_MODEL_DEFAULT, CMD_CONSOLE_MODEL_2},
+    {CMD_LOAD_BACKUP_NEWEST, CMD_LOAD_BACKUP_THIRD},
+    {CMD_HQ_FM, CMD_HQ_FM},
+    {CMD_FM_UNIT_AUTO, CMD_FM_UNIT_ON},
+    {CMD_OPLL_NUKED, CMD_OPLL_MAME},
+    {CMD_EQUALIZER, CMD_EQUALIZER},
+    {CMD_LOCK_UPS, CMD_CD_IMAGE_CACHE},
+    {CMD_MEGACD_BIOS_USA, CMD_MEGACD_BIOS_JAPAN},
+    {CMD_REGION_ORDER_USA_EUR_JPN, CMD_REGION_ORDER_JPN_EUR_USA},
 };
 
 int command_unavailable_32x(int id)
@@ -191,11 +239,11 @@ struct PictureAdjust {
     int min, max, def, step;
 };
 static const PictureAdjust picture_adjusts[] = {
-    {2850, &app_settings.brightness_pct, -50, 50, 0, 5},
-    {2750, &app_settings.contrast_pct, 50, 150, 100, 10},
-    {2760, &app_settings.saturation_pct, 0, 200, 100, 10},
-    {2770, &app_settings.gamma_pct, 50, 150, 100, 10},
-    {2780, &app_settings.hue_degrees, -30, 30, 0, 10},
+    {CMD_PICTURE_BRIGHTNESS, &app_settings.brightness_pct, -50, 50, 0, 5},
+    {CMD_PICTURE_CONTRAST, &app_settings.contrast_pct, 50, 150, 100, 10},
+    {CMD_PICTURE_SATURATION, &app_settings.saturation_pct, 0, 200, 100, 10},
+    {CMD_PICTURE_GAMMA, &app_settings.gamma_pct, 50, 150, 100, 10},
+    {CMD_PICTURE_HUE, &app_settings.hue_degrees, -30, 30, 0, 10},
 };
 
 static const PictureAdjust *picture_adjust_of(int id)
@@ -205,7 +253,7 @@ static const PictureAdjust *picture_adjust_of(int id)
     return nullptr;
 }
 
-int picture_adjust_step(int id) { return id == 2850 ? 5 : 10; }
+int picture_adjust_step(int id) { return id == CMD_PICTURE_BRIGHTNESS ? 5 : 10; }
 
 int picture_adjust_range(int id, int *min_out, int *max_out, int *default_out)
 {
@@ -235,12 +283,12 @@ void picture_adjust_set(int id, int value)
     if (v < p->min) v = p->min;
     if (v > p->max) v = p->max;
     *p->setting = (int32_t)v;
-    if (command_hooks.video_invalidate_adjustments) command_hooks.video_invalidate_adjustments();
+    if (command_host.video_invalidate_adjustments) command_host.video_invalidate_adjustments();
 }
 
 void picture_adjust_commit(void)
 {
-    if (command_hooks.settings_save) command_hooks.settings_save();
+    if (command_host.settings_save) command_host.settings_save();
 }
 
 // Settings window lists.
@@ -271,14 +319,14 @@ int settings_list_items(int list_id, char (*items)[SETTINGS_LIST_ITEM], int capa
     int extra = 0;
     const char *first = nullptr;
     switch (list_id) {
-    case 2900:
+    case CMD_SOUND_DEVICE_FIRST:
         first = "Windows Default";
-        if (command_hooks.audio_list_devices) extra = command_hooks.audio_list_devices(names, 16);
+        if (command_host.audio_list_devices) extra = command_host.audio_list_devices(names, 16);
         break;
-    case 2940: {
+    case CMD_RESOLUTION_FIRST: {
         first = "Desktop Resolution";
         int modes[59][2];
-        if (command_hooks.monitor_list_modes) extra = command_hooks.monitor_list_modes(modes, 59);
+        if (command_host.monitor_list_modes) extra = command_host.monitor_list_modes(modes, 59);
         if (extra > 59) extra = 59;
         for (int i = 0; i < extra; i++) std::snprintf(names[i], SETTINGS_LIST_ITEM, "%d x %d", modes[i][0], modes[i][1]);
         for (int i = 0; i < extra; i++)
@@ -288,20 +336,20 @@ int settings_list_items(int list_id, char (*items)[SETTINGS_LIST_ITEM], int capa
             }
         break;
     }
-    case 3010:
+    case CMD_MONITOR_FIRST:
         first = "Current Monitor";
-        if (command_hooks.monitor_list_names) extra = command_hooks.monitor_list_names(names, 8);
+        if (command_host.monitor_list_names) extra = command_host.monitor_list_names(names, 8);
         break;
-    case 3040:
+    case CMD_ADAPTER_FIRST:
         first = "Auto";
-        if (command_hooks.d3d_list_adapters) extra = command_hooks.d3d_list_adapters(names, 8);
+        if (command_host.d3d_list_adapters) extra = command_host.d3d_list_adapters(names, 8);
         break;
-    case 4000:
+    case CMD_LANGUAGE_SYSTEM:
         first = "System";
         std::snprintf(names[0], SETTINGS_LIST_ITEM, "English");
         extra = 1;
-        if (command_hooks.language_files) {
-            int k = command_hooks.language_files(names + 1, files, 30);
+        if (command_host.language_files) {
+            int k = command_host.language_files(names + 1, files, 30);
             if (k > 30) k = 30;
             if (k > 0) extra += k;
         }
@@ -309,29 +357,32 @@ int settings_list_items(int list_id, char (*items)[SETTINGS_LIST_ITEM], int capa
     default:
         return 0;
     }
-    int limit = list_id == 2900 ? 16 : list_id == 2940 ? 59 : list_id == 4000 ? 31 : 8;
+    int limit = list_id == CMD_SOUND_DEVICE_FIRST ? 16
+                : list_id == CMD_RESOLUTION_FIRST ? 59
+                : list_id == CMD_LANGUAGE_SYSTEM  ? 31
+                                                  : 8;
     if (extra < 0) extra = 0;
     if (extra > limit) extra = limit;
     for (int i = 0; i < extra; i++) names[i][SETTINGS_LIST_ITEM - 1] = 0;
     for (int i = 0; i < 32; i++) files[i][SETTINGS_LIST_ITEM - 1] = 0;
 
-    if (list_id == 2900 && app_settings.device[0]) {
+    if (list_id == CMD_SOUND_DEVICE_FIRST && app_settings.device[0]) {
         size_t len = std::strlen(app_settings.device);
         for (int i = 0; i < extra; i++)
             if (!std::strncmp(names[i], app_settings.device, len)) {
                 cur = i + 1;
                 break;
             }
-    } else if (list_id == 3010) {
-        cur = command_hooks.monitor_fullscreen_index ? command_hooks.monitor_fullscreen_index() + 1 : 0;
+    } else if (list_id == CMD_MONITOR_FIRST) {
+        cur = command_host.monitor_fullscreen_index ? command_host.monitor_fullscreen_index() + 1 : 0;
         if (cur < 0 || cur > extra) cur = 0;
-    } else if (list_id == 3040 && app_settings.adapter[0]) {
+    } else if (list_id == CMD_ADAPTER_FIRST && app_settings.adapter[0]) {
         for (int i = 0; i < extra; i++)
             if (ieq(names[i], app_settings.adapter)) {
                 cur = i + 1;
                 break;
             }
-    } else if (list_id == 4000) {
+    } else if (list_id == CMD_LANGUAGE_SYSTEM) {
         const char *lang = app_settings.language;
         cur = (!lang[0] || ieq(lang, "System")) ? 0 : 1;
         for (int i = 1; i < extra; i++)
@@ -425,7 +476,7 @@ int command_option_message(const char *parent, const char *item, int is_radio, i
 void command_run(int id)
 {
     MenuItemState before = {};
-    int have_menu = command_hooks.menu_item_state && command_hooks.menu_item_state(id, &before);
+    int have_menu = command_host.menu_item_state && command_host.menu_item_state(id, &before);
     int notes = notify_count;
     const char *sep = (before.parent[0] && before.text[0]) ? " > " : "";
     log_printf("Command %d: %s%s%s", id, before.parent, sep, before.text);
@@ -434,7 +485,7 @@ void command_run(int id)
 
     if (!app_settings.option_messages || !have_menu || !before.in_menu || notify_count != notes) return;
     MenuItemState after = {};
-    if (!command_hooks.menu_item_state(id, &after) || after.checked == before.checked) return;
+    if (!command_host.menu_item_state(id, &after) || after.checked == before.checked) return;
     char message[600];
     if (command_option_message(after.parent, after.text, after.radio, after.checked, message, sizeof message))
         notify("%s", message);
@@ -442,49 +493,50 @@ void command_run(int id)
 
 static void refresh_and_save(void)
 {
-    if (command_hooks.menu_refresh_state) command_hooks.menu_refresh_state();
-    if (command_hooks.settings_save) command_hooks.settings_save();
+    if (command_host.menu_refresh_state) command_host.menu_refresh_state();
+    if (command_host.settings_save) command_host.settings_save();
 }
 
 static int theme_command(int id)
 {
-    return id == 3662 || id == 3663 || (id >= 3700 && id <= 3720) || (id >= 4040 && id <= 4049);
+    return id == CMD_STYLE_CLASSIC || id == CMD_STYLE_MODERN || (id >= CMD_ACCENT && id <= CMD_ACCENT_LAST) ||
+           (id >= CMD_THEME_SYSTEM && id <= CMD_THEME_DIAMOND);
 }
 
 void command_dispatch(int id)
 {
-    if (id >= 4110 && id <= 4117) {
-        if (command_hooks.open_drive_disc) command_hooks.open_drive_disc(id - 4110);
+    if (id >= CMD_DRIVE_FIRST && id <= CMD_DRIVE_LAST) {
+        if (command_host.open_drive_disc) command_host.open_drive_disc(id - CMD_DRIVE_FIRST);
         return;
     }
     char language[96];
-    if (command_hooks.language_for_command && command_hooks.language_for_command(id, language, sizeof language)) {
+    if (command_host.language_for_command && command_host.language_for_command(id, language, sizeof language)) {
         copy_text(app_settings.language, (int)sizeof app_settings.language, language);
-        if (command_hooks.settings_save) command_hooks.settings_save();
-        if (command_hooks.language_chosen) command_hooks.language_chosen();
+        if (command_host.settings_save) command_host.settings_save();
+        if (command_host.language_chosen) command_host.language_chosen();
         return;
     }
     if (app_settings.follow_high_contrast && theme_command(id)) {
         notify("Turn off High Contrast Mode (Settings > General) to change this");
-        if (command_hooks.menu_refresh_state) command_hooks.menu_refresh_state();
+        if (command_host.menu_refresh_state) command_host.menu_refresh_state();
         return;
     }
-    if (id == 3794 || id == 3795 || id == 3797 || id == 3798) {
-        if (command_hooks.early_command) command_hooks.early_command(id);
+    if (id == CMD_HIGH_CONTRAST || id == CMD_HIDE_ALL_BARS || id == CMD_KEEP_ASPECT || id == CMD_FACTORY_RESET) {
+        if (command_host.early_command) command_host.early_command(id);
         return;
     }
-    if (command_hooks.lib32x_active && command_hooks.lib32x_active() && command_unavailable_32x(id)) {
+    if (command_host.lib32x_active && command_host.lib32x_active() && command_unavailable_32x(id)) {
         notify("Not available for 32X games");
         return;
     }
-    if (command_hooks.netplay_active && command_hooks.netplay_active() && command_refused_in_netplay(id)) {
+    if (command_host.netplay_active && command_host.netplay_active() && command_refused_in_netplay(id)) {
         notify("Not available during netplay");
         return;
     }
-    if (command_hooks.release_pointer) command_hooks.release_pointer();
+    if (command_host.release_pointer) command_host.release_pointer();
     if (menu_radio_select(id)) {
         refresh_and_save();
         return;
     }
-    if (command_hooks.action) command_hooks.action(id);
+    if (command_host.action) command_host.action(id);
 }

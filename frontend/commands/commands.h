@@ -33,8 +33,7 @@ struct RadioGroupRow {
 constexpr int RADIO_GROUP_ROWS = 35;
 extern const RadioGroupRow radio_group_rows[RADIO_GROUP_ROWS];
 
-// Cover Size 3680-3686: pixel sizes kept in [general] browser_grid_size.
-constexpr int COVER_SIZE_FIRST_ID = 3680;
+// Cover Size (the Grid Size commands): pixel sizes kept in [general] browser_grid_size.
 constexpr int COVER_SIZE_COUNT = 7;
 extern const int cover_sizes[COVER_SIZE_COUNT];
 // The Cover Size command whose size is nearest to pixels (the first one on a tie).
@@ -98,7 +97,7 @@ struct MenuItemState {
     char parent[256];  // plain text of the submenu holding it
     char text[256];    // plain item text
 };
-struct CommandHooks {
+struct CommandHost {
     int (*lib32x_active)(void);
     int (*netplay_active)(void);
     int (*menu_item_state)(int id, MenuItemState *out);  // 0 when the menu does not exist
@@ -121,4 +120,4 @@ struct CommandHooks {
     int (*language_files)(char (*display)[SETTINGS_LIST_ITEM], char (*names)[SETTINGS_LIST_ITEM], int max);
     int (*game_forced_rate)(void);      // output rate the game forces, 0 none
 };
-extern CommandHooks command_hooks;
+extern CommandHost command_host;

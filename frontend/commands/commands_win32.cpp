@@ -26,6 +26,7 @@
 #include "devices/hotkey_windows_win32.h"
 #include "core/bus.h"
 #include "core/machine.h"
+#include "frontend/command_ids.h"
 #include "main_window.h"
 #include "menus.h"
 #include "base/notify.h"
@@ -220,18 +221,18 @@ static void screenshot_command(void)
 // The render filter and NTSC filter choices, which exclude each other.
 static int video_filter_command(int id)
 {
-    if (id == 363 || (id >= 3800 && id <= 3895)) {
-        if (id != 363 && id - 3800 >= video_filter_count()) return 1;
-        video_select_render_filter(id == 363 ? -1 : id - 3800);
+    if (id == CMD_RENDER_FILTER_NONE || (id >= CMD_RENDER_FILTER_FIRST && id <= CMD_RENDER_FILTER_LAST)) {
+        if (id != CMD_RENDER_FILTER_NONE && id - CMD_RENDER_FILTER_FIRST >= video_filter_count()) return 1;
+        video_select_render_filter(id == CMD_RENDER_FILTER_NONE ? -1 : id - CMD_RENDER_FILTER_FIRST);
         menu_build_render_filters();
         settings_save();
-    } else if (id >= 340 && id <= 343) {
-        video_set_ntsc_filter(id - 340);
+    } else if (id >= CMD_NTSC_OFF && id <= CMD_NTSC_RGB) {
+        video_set_ntsc_filter(id - CMD_NTSC_OFF);
         menu_refresh_state();
         menu_build_render_filters();
         settings_save();
-    } else if (id >= 4104 && id <= 4107) {
-        app_settings.rotation = id - 4104;
+    } else if (id >= CMD_ROTATE_NONE && id <= CMD_ROTATE_270) {
+        app_settings.rotation = id - CMD_ROTATE_NONE;
         video_clear_frame();
         if (main_window && !IsZoomed(main_window) && !app_settings.fullscreen) main_window_size_for_scale();
         refresh_and_save();
@@ -245,7 +246,7 @@ static int video_filter_command(int id)
 static void theme_mode_command(int id)
 {
     int was_gem = theme_is_gem(), was_self_dark = theme_draws_dark_itself();
-    theme_set_mode(id - 4040);
+    theme_set_mode(id - CMD_THEME_SYSTEM);
     app_settings.accent = 0;
     theme_apply_thread_windows();
     storyware_retheme();
@@ -275,7 +276,7 @@ static void hide_all_bars_command(void)
 {
     if (!hide_all_bars_active) {
         char shortcut[64];
-        hotkey_text_for_command(3795, shortcut, sizeof shortcut);
+        hotkey_text_for_command(CMD_HIDE_ALL_BARS, shortcut, sizeof shortcut);
         if (!shortcut[0]) {
             notify("Set a hotkey for Hide / Show All Bars first (Options > Hotkeys): it is the way back");
             return;
@@ -291,11 +292,11 @@ static void hide_all_bars_command(void)
 // Commands the dispatcher hands over before its checks.
 static void early_command(int id)
 {
-    if (id == 3794) {
+    if (id == CMD_HIGH_CONTRAST) {
         app_settings.follow_high_contrast = !app_settings.follow_high_contrast;
         high_contrast_follow();
         refresh_and_save();
-    } else if (id == 3795) {
+    } else if (id == CMD_HIDE_ALL_BARS) {
         hide_all_bars_command();
     } else {
         command_action(id);
@@ -307,7 +308,7 @@ static void state_file_command(int id)
 {
     if (!game_is_running()) return;
     char file[MAX_PATH] = "";
-    if (id == 2600) {
+    if (id == CMD_LOAD_STATE_FILE) {
         if (choose_file(OPEN_FILE_OTHER,
                         "Vantrel State\0*.vnstate;*.vn0;*.vn1;*.vn2;*.vn3;*.vn4;*.vn5;*.vn6;*.vn7;*.vn8;*.vn9\0"
                         "All Files\0*.*\0",
@@ -345,19 +346,19 @@ static void program_command(int id)
     if (vgm_log_command(id, warn_box)) return;
     if (recorder_command(id)) return;
     if (shader_preset_command(id)) return;
-    if (id >= 4040 && id <= 4049) {
+    if (id >= CMD_THEME_SYSTEM && id <= CMD_THEME_DIAMOND) {
         theme_mode_command(id);
         return;
     }
-    if (id == 3724) {
+    if (id == CMD_COLOR_ICONS) {
         color_icons_command();
         return;
     }
-    if (id == 2600 || id == 2601) {
+    if (id == CMD_LOAD_STATE_FILE || id == CMD_SAVE_STATE_FILE) {
         state_file_command(id);
         return;
     }
-    if (id == 185) {
+    if (id == CMD_NETPLAY) {
         if (!game_is_running())
             notify("Load a game first");
         else if (netplay_state() != NETPLAY_IDLE)
@@ -368,78 +369,79 @@ static void program_command(int id)
         }
         return;
     }
-    if (id == 186) {
+    if (id == CMD_STOP_NETPLAY) {
         netplay_stop("Netplay stopped");
         menu_refresh_state();
         status_bar_refresh();
         return;
     }
-    if (id == 104) {
+    if (id == CMD_SCREENSHOT) {
         screenshot_command();
-    } else if (id == 100) {
+    } else if (id == CMD_OPEN_GAME) {
         open_game_dialog();
-    } else if (id == 2664) {
+    } else if (id == CMD_APPLY_PATCH) {
         apply_patch_dialog();
-    } else if (id == 2608) {
+    } else if (id == CMD_CHANGE_DISC) {
         disc_change_command();
-    } else if (id == 2816) {
+    } else if (id == CMD_OPEN_DRIVE_DISC) {
         game_open_drive_disc(-1);
-    } else if (id == 2634) {
+    } else if (id == CMD_DATA_FOLDERS) {
         open_data_folders_dialog(main_window);
-    } else if (id == 108) {
+    } else if (id == CMD_GAME_INFO) {
         if (game_is_running() || !browser_has_selection()) open_game_information(main_window);
         else browser_open_selected_info();
-    } else if (id == 2826) {
+    } else if (id == CMD_PICTURE_ADJUST) {
         open_picture_adjustments(main_window);
-    } else if (id == 109) {
+    } else if (id == CMD_MANAGE_STATES) {
         open_manage_states(main_window);
-    } else if (id == 401) {
+    } else if (id == CMD_AUDIO_LEVELS) {
         open_audio_dialog(main_window);
-    } else if (id == 600) {
+    } else if (id == CMD_SHORTCUTS) {
         open_shortcut_list(main_window);
-    } else if (id == 601) {
+    } else if (id == CMD_ABOUT) {
         open_about(main_window);
-    } else if (id >= 279 && id <= 281) {
-        settings_window_open_at(main_window, id - 279);  // General, Video, Audio
-    } else if (id == 2562) {
+    } else if (id >= CMD_SETTINGS && id <= CMD_AUDIO_SETTINGS) {
+        settings_window_open_at(main_window, id - CMD_SETTINGS);  // General, Video, Audio
+    } else if (id == CMD_SCAN_SUBFOLDERS) {
         // Scan Subfolders: the game list is built again with the new choice.
         app_settings.scan_subfolders = !app_settings.scan_subfolders;
         game_list_rescan();
         refresh_and_save();
-    } else if (id >= 110 && id <= 119) {
-        if (app_settings.recent_files[id - 110][0]) commands_open_game_file(app_settings.recent_files[id - 110], 0);
-    } else if (id == 106) {
+    } else if (id >= CMD_RECENT_FIRST && id <= CMD_RECENT_LAST) {
+        if (app_settings.recent_files[id - CMD_RECENT_FIRST][0])
+            commands_open_game_file(app_settings.recent_files[id - CMD_RECENT_FIRST], 0);
+    } else if (id == CMD_CLEAR_RECENT) {
         for (auto &entry : app_settings.recent_files) entry[0] = 0;
         menu_build_recent_files();
         settings_save();
-    } else if (id == 105) {
+    } else if (id == CMD_EXIT) {
         if (main_window) PostMessageA(main_window, WM_CLOSE, 0, 0);
-    } else if (id == 203) {
+    } else if (id == CMD_STOP) {
         game_stop();
         if (command_line_options.exit_on_close && main_window) PostMessageA(main_window, WM_CLOSE, 0, 0);
-    } else if (id == 2665) {
+    } else if (id == CMD_PAUSE_MENU) {
         pause_menu_command();
-    } else if (id == 201 || id == 202) {
-        if (game_is_running()) game_reset(id == 202);
-    } else if (id >= 300 && id <= 309) {
+    } else if (id == CMD_RESET || id == CMD_HARD_RESET) {
+        if (game_is_running()) game_reset(id == CMD_HARD_RESET);
+    } else if (id >= CMD_WINDOW_SIZE_1X && id <= CMD_WINDOW_SIZE_10X) {
         window_size_command(id - 299);
         refresh_and_save();
-    } else if (id == 2802) {
+    } else if (id == CMD_DEBUGGER) {
         if (game_is_running()) debugger_ops.open_window();
-    } else if (id == 249) {
+    } else if (id == CMD_CHEAT_SEARCH) {
         if (game_is_running()) cheat_search_open(main_window);
-    } else if (id == 243) {
+    } else if (id == CMD_CHEATS) {
         if (game_is_running()) cheats_open_dialog(main_window);
         else browser_open_selected_cheats();
-    } else if (id == 2523) {
+    } else if (id == CMD_HOTKEYS) {
         hotkey_open_dialog(main_window);
-    } else if (id == 500) {
+    } else if (id == CMD_CONTROLS) {
         controls_open(main_window, 0);
-    } else if (id == 2680) {
+    } else if (id == CMD_CONTROLS_EXTRAS) {
         controls_open_extras(main_window);
-    } else if (id == 602) {
+    } else if (id == CMD_USER_GUIDE) {
         open_user_guide(main_window);
-    } else if (id == 277) {
+    } else if (id == CMD_RESET_WINDOW_SIZE) {
         window_size_command(0);
         menu_refresh_state();
     }
@@ -554,7 +556,7 @@ static void adapter_apply(void)
 
 static void install_action_hooks(void)
 {
-    CommandActionHooks &h = command_action_hooks;
+    CommandActionHost &h = command_action_host;
     h.message_box = action_box;
     h.open_file = action_open_file;
     h.save_file = action_save_file;
@@ -582,28 +584,28 @@ static void install_action_hooks(void)
 void commands_install_hooks(void)
 {
     install_action_hooks();
-    command_hooks.language_for_command = tr_language_for_command;
-    command_hooks.language_chosen = language_chosen;
-    command_hooks.language_files = language_files;
-    command_hooks.menu_item_state = main_menu_item_state;
-    command_hooks.netplay_active = netplay_active;
-    command_hooks.lib32x_active = lib32x_active;
-    command_hooks.radio_effect = radio_effect;
-    command_hooks.action = program_command;
-    command_hooks.early_command = early_command;
-    command_hooks.menu_refresh_state = menu_refresh_state;
-    command_hooks.settings_save = settings_save;
-    command_hooks.video_invalidate_adjustments = video_invalidate_adjustments;
-    command_hooks.game_forced_rate = forced_rate;
-    command_hooks.audio_list_devices = sound_devices;
-    command_hooks.d3d_list_adapters = d3d_list_adapters;
-    command_hooks.monitor_list_names = monitor_names_for_settings;
-    command_hooks.monitor_fullscreen_index = monitor_index_for_settings;
-    command_hooks.monitor_list_modes = monitor_modes_for_settings;
+    command_host.language_for_command = tr_language_for_command;
+    command_host.language_chosen = language_chosen;
+    command_host.language_files = language_files;
+    command_host.menu_item_state = main_menu_item_state;
+    command_host.netplay_active = netplay_active;
+    command_host.lib32x_active = lib32x_active;
+    command_host.radio_effect = radio_effect;
+    command_host.action = program_command;
+    command_host.early_command = early_command;
+    command_host.menu_refresh_state = menu_refresh_state;
+    command_host.settings_save = settings_save;
+    command_host.video_invalidate_adjustments = video_invalidate_adjustments;
+    command_host.game_forced_rate = forced_rate;
+    command_host.audio_list_devices = sound_devices;
+    command_host.d3d_list_adapters = d3d_list_adapters;
+    command_host.monitor_list_names = monitor_names_for_settings;
+    command_host.monitor_fullscreen_index = monitor_index_for_settings;
+    command_host.monitor_list_modes = monitor_modes_for_settings;
     // The settings file stores the user's look, not the one high contrast forces.
-    settings_hooks.user_theme_mode = high_contrast_user_theme_mode;
-    settings_hooks.user_ui_style = high_contrast_user_ui_style;
-    settings_hooks.user_accent = high_contrast_user_accent;
+    settings_host.user_theme_mode = high_contrast_user_theme_mode;
+    settings_host.user_ui_style = high_contrast_user_ui_style;
+    settings_host.user_accent = high_contrast_user_accent;
 }
 
 // The hooks are set before main runs, so the first command already finds them.

@@ -9,6 +9,7 @@
 #include "base/app_settings.h"
 #include "commands.h"
 #include "core/config.h"
+#include "frontend/command_ids.h"
 #include "ui/theme.h"
 
 static int in(int id, int first, int last) { return id >= first && id <= last; }
@@ -25,47 +26,54 @@ int menu_item_greyed(int id, const MenuContext *c)
     };
     const int G = c->game, N = c->netplay, S = c->netplay_session, R = c->recording, V = c->vgm;
     const int grid = app_settings.browser_grid_view != 0;
-    row(in(id, 250, 251) || in(id, 2605, 2607) || id == 284 || id == 270 || id == 271 || in(id, 2510, 2513) ||
-            id == 285 || id == 2514 || id == 2533 || id == 2561 || id == 2631 || id == 2632,
+    row(in(id, CMD_LIST_VIEW, CMD_GRID_VIEW) || in(id, CMD_SPACING_COMPACT, CMD_SPACING_EXPANDED) ||
+            id == CMD_COLUMN_FAVORITE || id == CMD_COLUMN_NAME || id == CMD_COLUMN_CONSOLE ||
+            in(id, CMD_COLUMN_GENRE, CMD_COLUMN_FILE_TYPE) || id == CMD_FAVORITES_ONLY || id == CMD_RECENTLY_PLAYED ||
+            id == CMD_CLEAN_NAMES || id == CMD_GRID_LINES || id == CMD_GROUP_BY_CONSOLE || id == CMD_LETTER_STRIP,
         G);
-    row(in(id, 3680, 3686), G || !grid);
-    row(in(id, 2605, 2607) || id == 2561, grid);
-    row(id == 284 || id == 271 || in(id, 2510, 2513), G || grid);
-    row(id == 270, 1);
-    row(id == 275 || id == 276, G);
-    row(id == 203 || id == 2664 || in(id, 2611, 2613) || id == 102 || id == 103 || id == 109 || id == 2600 ||
-            id == 2601 || id == 104 || in(id, 200, 202) || id == 249 || id == 2802 || id == 2803 || id == 310 ||
-            in(id, 2691, 2693),
+    row(in(id, CMD_GRID_SIZE_TINY, CMD_GRID_SIZE_EXTRA_LARGE), G || !grid);
+    row(in(id, CMD_SPACING_COMPACT, CMD_SPACING_EXPANDED) || id == CMD_GRID_LINES, grid);
+    row(id == CMD_COLUMN_FAVORITE || id == CMD_COLUMN_CONSOLE || in(id, CMD_COLUMN_GENRE, CMD_COLUMN_FILE_TYPE),
+        G || grid);
+    row(id == CMD_COLUMN_NAME, 1);
+    row(id == CMD_SHOW_SEARCH_BAR || id == CMD_SHOW_FILTER_BAR, G);
+    row(id == CMD_STOP || id == CMD_APPLY_PATCH || in(id, CMD_SPEED_FASTER, CMD_SPEED_NORMAL) || id == CMD_LOAD_STATE ||
+            id == CMD_SAVE_STATE || id == CMD_MANAGE_STATES || id == CMD_LOAD_STATE_FILE || id == CMD_SAVE_STATE_FILE ||
+            id == CMD_SCREENSHOT || in(id, CMD_PAUSE, CMD_HARD_RESET) || id == CMD_CHEAT_SEARCH || id == CMD_DEBUGGER ||
+            id == CMD_FIX_CHECKSUM || id == CMD_FULLSCREEN || in(id, CMD_RECORD_INPUT, CMD_STOP_INPUT),
         !G);
-    row(id == 108 || id == 243, !G && !c->browser_selection);
-    row(id == 2560, !G || !c->can_undo_save);
-    row(id == 260, !G || !c->can_undo_load);
-    row(in(id, 3560, 3562), !G || N || !c->backup_exists[in(id, 3560, 3562) ? id - 3560 : 0]);
-    row(id == 2608, !c->megacd_game);
-    row(id == 181, !G || V || R == 1 || R == 3);
-    row(id == 182, !G || V || R == 2 || R == 3);
-    row(id == 187, !G || V || R == 1 || R == 2);
-    row(id == 2694, !G || V || R != 0);
-    row(id == 183, !R && !V);
-    row(id == 185, !G || S);
-    row(id == 186, !S);
-    row(in(id, 4120, 4125), core_config.region != 0);
-    row(id == 440 || id == 441, app_settings.deinterlacing);
-    row(id == 395, app_settings.vrr && d3d11_or_12() && c->vrr_active);
-    row(id == 396, !d3d11_or_12() || app_settings.fullscreen_mode == 2);
-    if (in(id, 3915, 3919)) {
+    row(id == CMD_GAME_INFO || id == CMD_CHEATS, !G && !c->browser_selection);
+    row(id == CMD_UNDO_SAVE_STATE, !G || !c->can_undo_save);
+    row(id == CMD_UNDO_LOAD_STATE, !G || !c->can_undo_load);
+    row(in(id, CMD_LOAD_BACKUP_NEWEST, CMD_LOAD_BACKUP_THIRD),
+        !G || N ||
+            !c->backup_exists[in(id, CMD_LOAD_BACKUP_NEWEST, CMD_LOAD_BACKUP_THIRD) ? id - CMD_LOAD_BACKUP_NEWEST : 0]);
+    row(id == CMD_CHANGE_DISC, !c->megacd_game);
+    row(id == CMD_RECORD_VIDEO, !G || V || R == 1 || R == 3);
+    row(id == CMD_RECORD_AUDIO, !G || V || R == 2 || R == 3);
+    row(id == CMD_RECORD_GIF, !G || V || R == 1 || R == 2);
+    row(id == CMD_RECORD_VGM, !G || V || R != 0);
+    row(id == CMD_STOP_RECORDING, !R && !V);
+    row(id == CMD_NETPLAY, !G || S);
+    row(id == CMD_STOP_NETPLAY, !S);
+    row(in(id, CMD_REGION_ORDER_USA_EUR_JPN, CMD_REGION_ORDER_JPN_EUR_USA), core_config.region != 0);
+    row(id == CMD_INTERLACE_SINGLE || id == CMD_INTERLACE_DOUBLE, app_settings.deinterlacing);
+    row(id == CMD_VSYNC, app_settings.vrr && d3d11_or_12() && c->vrr_active);
+    row(id == CMD_VRR, !d3d11_or_12() || app_settings.fullscreen_mode == 2);
+    if (in(id, CMD_SCALING_NEAREST, CMD_SCALING_BICUBIC)) {
         int shader = app_settings.shader_preset_path[0] && d3d11_or_12();
-        row(1, shader || (id == 3919 && app_settings.renderer == 0));
+        row(1, shader || (id == CMD_SCALING_BICUBIC && app_settings.renderer == 0));
     }
-    row(in(id, 4040, 4049) || id == 3662 || id == 3663, app_settings.follow_high_contrast);
-    row(id == 2695, c->shader_params == 0);
-    row(id == 2836, !app_settings.shader_preset_path[0]);
-    row(id == 2516, G && !c->megacd_game);
-    row(id == 2509, G && !c->lib32x_game);
-    row(id == 2598, !G || N);
-    row(id == 2597, !G || !app_settings.rewind_enabled || N);
-    row(id == 420 || id == 422, c->forced_rate != 0);
-    row(id == 3795, !G);
+    row(in(id, CMD_THEME_SYSTEM, CMD_THEME_DIAMOND) || id == CMD_STYLE_CLASSIC || id == CMD_STYLE_MODERN,
+        app_settings.follow_high_contrast);
+    row(id == CMD_SHADER_PARAMS, c->shader_params == 0);
+    row(id == CMD_SHADER_SKIP_FILTER, !app_settings.shader_preset_path[0]);
+    row(id == CMD_MUTE_CDDA, G && !c->megacd_game);
+    row(id == CMD_MUTE_PWM, G && !c->lib32x_game);
+    row(id == CMD_FAST_FORWARD, !G || N);
+    row(id == CMD_REWIND, !G || !app_settings.rewind_enabled || N);
+    row(id == CMD_SAMPLE_RATE_22050 || id == CMD_SAMPLE_RATE_48000, c->forced_rate != 0);
+    row(id == CMD_HIDE_ALL_BARS, !G);
     row(in(id, 1, 3799) && command_unavailable_32x(id), c->lib32x_game);
     return governed ? grey : -1;
 }
@@ -117,108 +125,121 @@ int menu_item_checked(int id, const MenuContext *c)
     const int speed = c->speed_percent;
     const int r = c->forced_rate ? c->forced_rate : s.sample_rate;
     const MarkGroup groups[] = {
-        {120, 129, 120 + s.state_slot},
-        {210, 214, 210 + core_config.region},
-        {4120, 4125, 4120 + core_config.region_order},
-        {265, 267, 265 + core_config.vdp_mode},
-        {220, 228, console_item()},
-        {230, 233, 230 + core_config.lock_on},
-        {250, 251, s.browser_grid_view ? 251 : 250},
-        {3680, 3686, cover_size_command(s.browser_grid_size)},
-        {3690, 3692, 3690 + s.toolbar_size},
-        {2605, 2607, 2605 + s.row_density},
-        {2570, 2573, 2570 + s.rewind_size},
-        {300, 309, 299 + s.scale},
-        {320, 323, 320 + s.aspect},
-        {4104, 4107, 4104 + s.rotation},
-        {340, 343, 340 + core_config.ntsc_filter},
-        {350, 353, 350 + core_config.overscan},
-        {3915, 3919, 3915 + s.scaling_filter},
-        {313, 316, 313 + s.renderer},
-        {3912, 3914, 3912 + s.lcd_color},
-        {450, 455, 450 + s.frameskip},
-        {465, 467, 465 + s.screenshot_output},
-        {331, 335, 331 + s.scanline_pct / 25},
-        {4040, 4049, 4040 + c->theme_mode},
-        {3662, 3663, 3662 + c->ui_style},
-        {440, 441, core_config.interlaced_double_height ? 441 : 440},
-        {445, 448, lcd_ghosting_item()},
-        {461, 462, c->shader_chain ? 461 : 462},
-        {2700, 2703, s.stereo_width > 3 ? 2701 : 2700 + s.stereo_width},
-        {3520, 3523, s.bass_boost > 3 ? 3520 : 3520 + s.bass_boost},
-        {3030, 3032, 3030 + s.run_ahead},
-        {2860, 2862, console_model_item(c)},
-        {2611, 2613, speed < 100 ? 2612 : speed == 100 ? 2613 : 2611},
-        {410, 414, 0},
-        {420, 422, r == 22050 ? 420 : r == 44100 ? 421 : 422},
-        {510, 522, 510 + port_device_choice_index(0)},
-        {550, 562, 550 + port_device_choice_index(1)},
+        {CMD_SELECT_SLOT_0, CMD_SELECT_SLOT_9, CMD_SELECT_SLOT_0 + s.state_slot},
+        {CMD_REGION_AUTO, CMD_REGION_JAPAN_PAL, CMD_REGION_AUTO + core_config.region},
+        {CMD_REGION_ORDER_USA_EUR_JPN, CMD_REGION_ORDER_JPN_EUR_USA,
+         CMD_REGION_ORDER_USA_EUR_JPN + core_config.region_order},
+        {CMD_VDP_MODE_NONE, CMD_VDP_MODE_PAL, CMD_VDP_MODE_NONE + core_config.vdp_mode},
+        {CMD_CONSOLE_AUTO, CMD_CONSOLE_MEGA_DRIVE, console_item()},
+        {CMD_LOCK_ON_NONE, CMD_LOCK_ON_SONIC_KNUCKLES, CMD_LOCK_ON_NONE + core_config.lock_on},
+        {CMD_LIST_VIEW, CMD_GRID_VIEW, s.browser_grid_view ? CMD_GRID_VIEW : CMD_LIST_VIEW},
+        {CMD_GRID_SIZE_TINY, CMD_GRID_SIZE_EXTRA_LARGE, cover_size_command(s.browser_grid_size)},
+        {CMD_TOOLBAR_SMALL, CMD_TOOLBAR_LARGE, CMD_TOOLBAR_SMALL + s.toolbar_size},
+        {CMD_SPACING_COMPACT, CMD_SPACING_EXPANDED, CMD_SPACING_COMPACT + s.row_density},
+        {CMD_REWIND_SIZE_128, CMD_REWIND_SIZE_768, CMD_REWIND_SIZE_128 + s.rewind_size},
+        {CMD_WINDOW_SIZE_1X, CMD_WINDOW_SIZE_10X, CMD_WINDOW_SIZE_1X - 1 + s.scale},
+        {CMD_ASPECT_ORIGINAL, CMD_ASPECT_16_9, CMD_ASPECT_ORIGINAL + s.aspect},
+        {CMD_ROTATE_NONE, CMD_ROTATE_270, CMD_ROTATE_NONE + s.rotation},
+        {CMD_NTSC_OFF, CMD_NTSC_RGB, CMD_NTSC_OFF + core_config.ntsc_filter},
+        {CMD_BORDERS_HIDE_ALL, CMD_BORDERS_SHOW_ALL, CMD_BORDERS_HIDE_ALL + core_config.overscan},
+        {CMD_SCALING_NEAREST, CMD_SCALING_BICUBIC, CMD_SCALING_NEAREST + s.scaling_filter},
+        {CMD_RENDERER_GDI, CMD_RENDERER_D3D12, CMD_RENDERER_GDI + s.renderer},
+        {CMD_COLOR_CORRECTION_OFF, CMD_COLOR_CORRECTION_FULL, CMD_COLOR_CORRECTION_OFF + s.lcd_color},
+        {CMD_FRAMESKIP_OFF, CMD_FRAMESKIP_75, CMD_FRAMESKIP_OFF + s.frameskip},
+        {CMD_SCREENSHOT_FINAL, CMD_SCREENSHOT_RAW, CMD_SCREENSHOT_FINAL + s.screenshot_output},
+        {CMD_SCANLINES_OFF, CMD_SCANLINES_100, CMD_SCANLINES_OFF + s.scanline_pct / 25},
+        {CMD_THEME_SYSTEM, CMD_THEME_DIAMOND, CMD_THEME_SYSTEM + c->theme_mode},
+        {CMD_STYLE_CLASSIC, CMD_STYLE_MODERN, CMD_STYLE_CLASSIC + c->ui_style},
+        {CMD_INTERLACE_SINGLE, CMD_INTERLACE_DOUBLE,
+         core_config.interlaced_double_height ? CMD_INTERLACE_DOUBLE : CMD_INTERLACE_SINGLE},
+        {CMD_LCD_GHOSTING_OFF, CMD_LCD_GHOSTING_HEAVY, lcd_ghosting_item()},
+        {CMD_SHADER_PRESET, CMD_SHADER_NONE, c->shader_chain ? CMD_SHADER_PRESET : CMD_SHADER_NONE},
+        {CMD_STEREO_NARROW, CMD_STEREO_EXTRA_WIDE,
+         s.stereo_width > 3 ? CMD_STEREO_NORMAL : CMD_STEREO_NARROW + s.stereo_width},
+        {CMD_BASS_BOOST_OFF, CMD_BASS_BOOST_STRONG,
+         s.bass_boost > 3 ? CMD_BASS_BOOST_OFF : CMD_BASS_BOOST_OFF + s.bass_boost},
+        {CMD_RUN_AHEAD_OFF, CMD_RUN_AHEAD_2, CMD_RUN_AHEAD_OFF + s.run_ahead},
+        {CMD_CONSOLE_MODEL_DEFAULT, CMD_CONSOLE_MODEL_2, console_model_item(c)},
+        {CMD_SPEED_FASTER, CMD_SPEED_NORMAL,
+         speed < 100    ? CMD_SPEED_SLOWER
+         : speed == 100 ? CMD_SPEED_NORMAL
+                        : CMD_SPEED_FASTER},
+        {CMD_FM_YM2612_NUKED, CMD_FM_YM3438_MAME_ENHANCED, 0},
+        {CMD_SAMPLE_RATE_22050, CMD_SAMPLE_RATE_48000,
+         r == 22050   ? CMD_SAMPLE_RATE_22050
+         : r == 44100 ? CMD_SAMPLE_RATE_44100
+                      : CMD_SAMPLE_RATE_48000},
+        {CMD_PORT_A_FIRST, CMD_PORT_A_LAST, CMD_PORT_A_FIRST + port_device_choice_index(0)},
+        {CMD_PORT_B_FIRST, CMD_PORT_B_LAST, CMD_PORT_B_FIRST + port_device_choice_index(1)},
     };
     for (const MarkGroup &g : groups)
         if (in(id, g.first, g.last)) {
-            if (g.first == 410) return menu_radio_is_current(id) == 1;
+            if (g.first == CMD_FM_YM2612_NUKED) return menu_radio_is_current(id) == 1;
             return id == g.current;
         }
     switch (id) {
-    case 200: return c->paused != 0;
-    case 181: return c->recording == 2;
-    case 182: return c->recording == 1;
-    case 187: return c->recording == 3;
-    case 240: return core_config.bios != 0;
-    case 241: return core_config.address_error != 0;
-    case 244: return core_config.cd_latency != 0;
-    case 245: return core_config.invert_mouse != 0;
-    case 246: return core_config.gun_cursor != 0;
-    case 242: return s.pause_on_focus_loss != 0;
-    case 270: return 1;
-    case 271: return !c->column_hidden[1];
-    case 284: return !c->column_hidden[2];
-    case 2510: case 2511: case 2512: case 2513: return !c->column_hidden[id - 2510 + 3];
-    case 2514: return s.recent_mode != 0;
-    case 2631: return s.group_by_console != 0;
-    case 2632: return s.az_strip != 0;
-    case 2561: return s.browser_row_lines != 0;
-    case 2533: return s.clean_names != 0;
-    case 285: return c->favorites_only != 0;
-    case 274: return !s.hide_toolbar;
-    case 276: return !s.hide_filterbar;
-    case 2829: return !s.hide_statusbar;
-    case 3693: return s.toolbar_labels != 0;
-    case 287: return s.fullscreen_toolbar != 0;
-    case 275: return c->search_bar != 0;
-    case 310: return s.fullscreen != 0;
-    case 311: return s.fullscreen_on_load != 0;
-    case 312: return s.always_on_top != 0;
-    case 540: return s.background_input != 0;
-    case 2670: return s.flicker_blend != 0;
-    case 2671: return s.dither_smooth != 0;
-    case 336: return s.brighten != 0;
-    case 337: return s.deinterlacing != 0;
-    case 395: return s.vsync != 0;
-    case 360: return s.show_fps != 0;
-    case 259: return s.rewind_enabled != 0;
-    case 460: return s.sms_show_side_border != 0;
-    case 362: return core_config.gg_extended_screen != 0;
-    case 2836: return s.shader_skip_filter != 0;
-    case 2502: return s.integer_scale != 0;
-    case 396: return c->vrr_requested != 0;
-    case 400: return !s.enabled;
-    case 3556: return s.overdrive != 0;
-    case 3533: return s.normalize != 0;
-    case 402: return core_config.mono != 0;
-    case 404: return core_config.hq_psg != 0;
-    case 2503: return s.mute_fm != 0;
-    case 2504: return s.mute_psg != 0;
-    case 2515: return s.mute_dac != 0;
-    case 2509: return s.mute_pwm != 0;
-    case 2516: return s.mute_cdda != 0;
-    case 403: return core_config.low_pass_filter == 1;
-    case 3655: return core_config.low_pass_filter == 2;
-    case 2598: return c->fast_forward != 0;
-    case 2597: return c->rewind != 0;
-    case 2505: return s.autosave != 0;
-    case 2506: return s.osd != 0;
-    case 3795: return c->game && c->hide_all_bars;
+    case CMD_PAUSE: return c->paused != 0;
+    case CMD_RECORD_VIDEO: return c->recording == 2;
+    case CMD_RECORD_AUDIO: return c->recording == 1;
+    case CMD_RECORD_GIF: return c->recording == 3;
+    case CMD_BOOT_BIOS: return core_config.bios != 0;
+    case CMD_ADDRESS_ERRORS: return core_config.address_error != 0;
+    case CMD_CD_LATENCY: return core_config.cd_latency != 0;
+    case CMD_INVERT_MOUSE_Y: return core_config.invert_mouse != 0;
+    case CMD_GUN_CROSSHAIR: return core_config.gun_cursor != 0;
+    case CMD_PAUSE_WHEN_INACTIVE: return s.pause_on_focus_loss != 0;
+    case CMD_COLUMN_NAME: return 1;
+    case CMD_COLUMN_CONSOLE: return !c->column_hidden[1];
+    case CMD_COLUMN_FAVORITE: return !c->column_hidden[2];
+    case CMD_COLUMN_GENRE:
+    case CMD_COLUMN_REGION:
+    case CMD_COLUMN_FILE_SIZE:
+    case CMD_COLUMN_FILE_TYPE: return !c->column_hidden[id - CMD_COLUMN_GENRE + 3];
+    case CMD_RECENTLY_PLAYED: return s.recent_mode != 0;
+    case CMD_GROUP_BY_CONSOLE: return s.group_by_console != 0;
+    case CMD_LETTER_STRIP: return s.az_strip != 0;
+    case CMD_GRID_LINES: return s.browser_row_lines != 0;
+    case CMD_CLEAN_NAMES: return s.clean_names != 0;
+    case CMD_FAVORITES_ONLY: return c->favorites_only != 0;
+    case CMD_SHOW_TOOLBAR: return !s.hide_toolbar;
+    case CMD_SHOW_FILTER_BAR: return !s.hide_filterbar;
+    case CMD_SHOW_STATUS_BAR: return !s.hide_statusbar;
+    case CMD_TOOLBAR_LABELS: return s.toolbar_labels != 0;
+    case CMD_TOOLBAR_IN_FULLSCREEN: return s.fullscreen_toolbar != 0;
+    case CMD_SHOW_SEARCH_BAR: return c->search_bar != 0;
+    case CMD_FULLSCREEN: return s.fullscreen != 0;
+    case CMD_FULLSCREEN_ON_LOAD: return s.fullscreen_on_load != 0;
+    case CMD_ALWAYS_ON_TOP: return s.always_on_top != 0;
+    case CMD_BACKGROUND_INPUT: return s.background_input != 0;
+    case CMD_FLICKER_BLEND: return s.flicker_blend != 0;
+    case CMD_DITHER_SMOOTH: return s.dither_smooth != 0;
+    case CMD_BRIGHTEN: return s.brighten != 0;
+    case CMD_DEINTERLACE: return s.deinterlacing != 0;
+    case CMD_VSYNC: return s.vsync != 0;
+    case CMD_SHOW_FPS: return s.show_fps != 0;
+    case CMD_REWIND_ENABLE: return s.rewind_enabled != 0;
+    case CMD_SMS_SIDE_BORDERS: return s.sms_show_side_border != 0;
+    case CMD_GG_EXTENDED_SCREEN: return core_config.gg_extended_screen != 0;
+    case CMD_SHADER_SKIP_FILTER: return s.shader_skip_filter != 0;
+    case CMD_INTEGER_SCALING: return s.integer_scale != 0;
+    case CMD_VRR: return c->vrr_requested != 0;
+    case CMD_MUTE_ALL: return !s.enabled;
+    case CMD_OVERDRIVE: return s.overdrive != 0;
+    case CMD_NORMALIZE: return s.normalize != 0;
+    case CMD_MONO: return core_config.mono != 0;
+    case CMD_HQ_PSG: return core_config.hq_psg != 0;
+    case CMD_MUTE_FM: return s.mute_fm != 0;
+    case CMD_MUTE_PSG: return s.mute_psg != 0;
+    case CMD_MUTE_DAC: return s.mute_dac != 0;
+    case CMD_MUTE_PWM: return s.mute_pwm != 0;
+    case CMD_MUTE_CDDA: return s.mute_cdda != 0;
+    case CMD_LOW_PASS: return core_config.low_pass_filter == 1;
+    case CMD_EQUALIZER: return core_config.low_pass_filter == 2;
+    case CMD_FAST_FORWARD: return c->fast_forward != 0;
+    case CMD_REWIND: return c->rewind != 0;
+    case CMD_AUTO_RESUME: return s.autosave != 0;
+    case CMD_SHOW_MESSAGES: return s.osd != 0;
+    case CMD_HIDE_ALL_BARS: return c->game && c->hide_all_bars;
     }
     return -1;
 }
@@ -226,11 +247,44 @@ int menu_item_checked(int id, const MenuContext *c)
 int menu_item_is_radio(int id)
 {
     static const int ranges[][2] = {
-        {120, 129}, {210, 214}, {4120, 4125}, {265, 267}, {220, 228}, {230, 233}, {250, 251}, {3680, 3686},
-        {3690, 3692}, {2605, 2607}, {2570, 2573}, {300, 309}, {320, 323}, {4104, 4107}, {340, 343}, {350, 353},
-        {3915, 3919}, {313, 316}, {3912, 3914}, {450, 455}, {465, 467}, {331, 335}, {4040, 4049}, {3662, 3663},
-        {440, 441}, {445, 448}, {461, 462}, {2700, 2703}, {3520, 3523}, {3030, 3032}, {2860, 2862},
-        {2611, 2613}, {410, 414}, {420, 422}, {510, 522}, {550, 562}, {363, 363}, {3800, 3895},
+        {CMD_SELECT_SLOT_0, CMD_SELECT_SLOT_9},
+        {CMD_REGION_AUTO, CMD_REGION_JAPAN_PAL},
+        {CMD_REGION_ORDER_USA_EUR_JPN, CMD_REGION_ORDER_JPN_EUR_USA},
+        {CMD_VDP_MODE_NONE, CMD_VDP_MODE_PAL},
+        {CMD_CONSOLE_AUTO, CMD_CONSOLE_MEGA_DRIVE},
+        {CMD_LOCK_ON_NONE, CMD_LOCK_ON_SONIC_KNUCKLES},
+        {CMD_LIST_VIEW, CMD_GRID_VIEW},
+        {CMD_GRID_SIZE_TINY, CMD_GRID_SIZE_EXTRA_LARGE},
+        {CMD_TOOLBAR_SMALL, CMD_TOOLBAR_LARGE},
+        {CMD_SPACING_COMPACT, CMD_SPACING_EXPANDED},
+        {CMD_REWIND_SIZE_128, CMD_REWIND_SIZE_768},
+        {CMD_WINDOW_SIZE_1X, CMD_WINDOW_SIZE_10X},
+        {CMD_ASPECT_ORIGINAL, CMD_ASPECT_16_9},
+        {CMD_ROTATE_NONE, CMD_ROTATE_270},
+        {CMD_NTSC_OFF, CMD_NTSC_RGB},
+        {CMD_BORDERS_HIDE_ALL, CMD_BORDERS_SHOW_ALL},
+        {CMD_SCALING_NEAREST, CMD_SCALING_BICUBIC},
+        {CMD_RENDERER_GDI, CMD_RENDERER_D3D12},
+        {CMD_COLOR_CORRECTION_OFF, CMD_COLOR_CORRECTION_FULL},
+        {CMD_FRAMESKIP_OFF, CMD_FRAMESKIP_75},
+        {CMD_SCREENSHOT_FINAL, CMD_SCREENSHOT_RAW},
+        {CMD_SCANLINES_OFF, CMD_SCANLINES_100},
+        {CMD_THEME_SYSTEM, CMD_THEME_DIAMOND},
+        {CMD_STYLE_CLASSIC, CMD_STYLE_MODERN},
+        {CMD_INTERLACE_SINGLE, CMD_INTERLACE_DOUBLE},
+        {CMD_LCD_GHOSTING_OFF, CMD_LCD_GHOSTING_HEAVY},
+        {CMD_SHADER_PRESET, CMD_SHADER_NONE},
+        {CMD_STEREO_NARROW, CMD_STEREO_EXTRA_WIDE},
+        {CMD_BASS_BOOST_OFF, CMD_BASS_BOOST_STRONG},
+        {CMD_RUN_AHEAD_OFF, CMD_RUN_AHEAD_2},
+        {CMD_CONSOLE_MODEL_DEFAULT, CMD_CONSOLE_MODEL_2},
+        {CMD_SPEED_FASTER, CMD_SPEED_NORMAL},
+        {CMD_FM_YM2612_NUKED, CMD_FM_YM3438_MAME_ENHANCED},
+        {CMD_SAMPLE_RATE_22050, CMD_SAMPLE_RATE_48000},
+        {CMD_PORT_A_FIRST, CMD_PORT_A_LAST},
+        {CMD_PORT_B_FIRST, CMD_PORT_B_LAST},
+        {CMD_RENDER_FILTER_NONE, CMD_RENDER_FILTER_NONE},
+        {CMD_RENDER_FILTER_FIRST, CMD_RENDER_FILTER_LAST},
     };
     for (const auto &r : ranges)
         if (in(id, r[0], r[1])) return 1;

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "core/machine.h"
 #include "devices/input_frame.h"
+#include "frontend/command_ids.h"
 #include "shell/game_session.h"
 #include "lib32x/lib32x_host.h"
 #include "netplay/netplay.h"
@@ -30,23 +31,26 @@ void menu_context_fill(MenuContext *c)
     c->recording = recorder_active_type();
     c->paused = game_paused;
     c->speed_percent = game_speed_percent();
-    c->forced_rate = command_hooks.game_forced_rate ? command_hooks.game_forced_rate() : 0;
+    c->forced_rate = command_host.game_forced_rate ? command_host.game_forced_rate() : 0;
     c->lib32x_game = lib32x_active();
-    c->megacd_game = c->game && !c->lib32x_game && console_model == 0x84;
+    c->megacd_game = c->game && !c->lib32x_game && console_model == MODEL_MEGA_CD;
     // The user's own look, not the one High Contrast forces.
-    c->theme_mode = settings_hooks.user_theme_mode ? settings_hooks.user_theme_mode() : app_settings.theme_mode;
-    c->ui_style = settings_hooks.user_ui_style ? settings_hooks.user_ui_style() : app_settings.ui_style;
+    c->theme_mode = settings_host.user_theme_mode ? settings_host.user_theme_mode() : app_settings.theme_mode;
+    c->ui_style = settings_host.user_ui_style ? settings_host.user_ui_style() : app_settings.ui_style;
     c->sound_preset = sound_model_choice;
 }
 
-int menu_rate_item_locked(int id) { return (id == 420 || id == 422) && game_forced_sample_rate > 0; }
+int menu_rate_item_locked(int id)
+{
+    return (id == CMD_SAMPLE_RATE_22050 || id == CMD_SAMPLE_RATE_48000) && game_forced_sample_rate > 0;
+}
 
 int menu_item_unavailable_32x(int id) { return lib32x_active() && command_unavailable_32x(id); }
 
 int menu_mute_item_unavailable(int id)
 {
     if (!game_is_running()) return 0;
-    if (id == 2509) return !lib32x_active();
-    if (id == 2516) return lib32x_active() || console_model != 0x84;
+    if (id == CMD_MUTE_PWM) return !lib32x_active();
+    if (id == CMD_MUTE_CDDA) return lib32x_active() || console_model != MODEL_MEGA_CD;
     return 0;
 }

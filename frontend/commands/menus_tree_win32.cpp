@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "frontend/command_ids.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/translation_win32.h"
 
@@ -202,8 +203,9 @@ void menu_check_render_filter(HMENU menu, int current, int count)
             continue;
         }
         int id = (int)GetMenuItemID(menu, i);
-        if (id == 363) radio_check(menu, i, !in_range);
-        else if (id >= 3800 && id < 3800 + RENDER_FILTER_IDS) radio_check(menu, i, in_range && id == 3800 + current);
+        if (id == CMD_RENDER_FILTER_NONE) radio_check(menu, i, !in_range);
+        else if (id >= CMD_RENDER_FILTER_FIRST && id < CMD_RENDER_FILTER_FIRST + RENDER_FILTER_IDS)
+            radio_check(menu, i, in_range && id == CMD_RENDER_FILTER_FIRST + current);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "core/frame_loops.h"
 #include "core/machine.h"
+#include "frontend/command_ids.h"
 #include "main_window.h"
 #include "menus.h"
 #include "menus_tree_win32.h"
@@ -51,7 +52,7 @@ void menu_refresh_state(void)
     menu_context_fill(&c);
     fill_window_context(&c);
     menu_apply_state(main_menu, &c);
-    for (int first : {120, 2540, 2550})
+    for (int first : {CMD_SELECT_SLOT_0, CMD_LOAD_SLOT_0, CMD_SAVE_SLOT_0})
         if (void *slots = menu_find_slot_submenu(main_menu, first)) state_slot_menu_update(slots, first);
     if (!browser_is_shown()) {
         char slot[32];
@@ -104,7 +105,7 @@ void menu_build_recent_files(void)
 
 void menu_build_languages(void)
 {
-    HMENU sub = main_menu ? menu_holder_of(main_menu, 4000, nullptr) : nullptr;
+    HMENU sub = main_menu ? menu_holder_of(main_menu, CMD_LANGUAGE_SYSTEM, nullptr) : nullptr;
     if (sub) theme_menu_unprepare(sub);  // the items it deletes are plain again
     fill_language_menu(main_menu, app_settings.language);
     if (sub && theme_menus_owner_drawn()) theme_menu_prepare(sub);
@@ -113,8 +114,8 @@ void menu_build_languages(void)
 // The Render Filter submenu: first id 363, inside the menu that holds 310.
 static HMENU render_filter_submenu(void)
 {
-    HMENU video = main_menu ? menu_holder_of(main_menu, 310, nullptr) : nullptr;
-    return video ? menu_find_submenu_by_first_id(video, 363) : nullptr;
+    HMENU video = main_menu ? menu_holder_of(main_menu, CMD_FULLSCREEN, nullptr) : nullptr;
+    return video ? menu_find_submenu_by_first_id(video, CMD_RENDER_FILTER_NONE) : nullptr;
 }
 
 int menu_loop_open(void)
@@ -320,7 +321,7 @@ void menu_reload(void)
     if (old && old != fresh && (!main_window || GetMenu(main_window) != old)) DestroyMenu(old);
 }
 
-static const int slot_submenu_ids[] = {120, 2540, 2550};
+static const int slot_submenu_ids[] = {CMD_SELECT_SLOT_0, CMD_LOAD_SLOT_0, CMD_SAVE_SLOT_0};
 
 int menu_slot_submenu_kind(void *menu)
 {

@@ -14,14 +14,13 @@
 #include "ops/netplay_ops.h"
 
 CheatList cheat_list;
-CheatFreezeHooks cheat_freeze_hooks;
+CheatFreezeHost cheat_freeze_host;
 
 namespace {
 
 CheatList &L = cheat_list;
 
 bool is_32x(void) { return lib32x_ops.active() != 0; }
-bool md_family(void) { return is_32x() || model_is_md_family(console_model); }
 // A Mega CD that boots from its disc has no cartridge ROM.
 bool megacd_disc_only(void) { return !is_32x() && console_model == MODEL_MEGA_CD && !megacd_boot_cartridge(); }
 
@@ -132,7 +131,7 @@ void apply_ram_code(const CheatEntry &e)
         write_ram(sdram, 0x3FFFE, a, e.value, true);
         return;
     }
-    bool swap = md_family();
+    bool swap = is_32x() || model_is_md_family(console_model);  // the 68000's byte order
     switch ((a >> 20) & 0xF) {
     case 0x0:
         write_ram(megacd_hw.prg_ram, 0x7FFFE, a, e.value, swap);
@@ -160,17 +159,17 @@ void apply_ram_code(const CheatEntry &e)
 
 void write_frozen_values(void)
 {
-    if (!cheat_freeze_hooks.count || !cheat_freeze_hooks.entry) return;
-    int n = cheat_freeze_hooks.count();
+    if (!cheat_freeze_host.count || !cheat_freeze_host.entry) return;
+    int n = cheat_freeze_host.count();
     for (int i = 0; i < n; i++) {
-        const CheatFreeze *f = cheat_freeze_hooks.entry(i);
+        const CheatFreeze *f = cheat_freeze_host.entry(i);
         if (!f) continue;
         if ((f->kind == CHEAT_MEMORY_PRG_RAM || f->kind == CHEAT_MEMORY_WORD_RAM) && !megacd_disc_only()) continue;
         if (f->kind == CHEAT_MEMORY_SDRAM && !is_32x()) continue;
         if (f->two_bytes) {
-            if (cheat_freeze_hooks.write_value) cheat_freeze_hooks.write_value(f->kind, f->offset, f->value);
-        } else if (cheat_freeze_hooks.write_byte) {
-            cheat_freeze_hooks.write_byte(f->kind, f->offset, (uint8_t)f->value);
+            if (cheat_freeze_host.write_value) cheat_freeze_host.write_value(f->kind, f->offset, f->value);
+        } else if (cheat_freeze_host.write_byte) {
+            cheat_freeze_host.write_byte(f->kind, f->offset, (uint8_t)f->value);
         }
     }
 }
@@ -255,7 +254,7 @@ void cheats_rebuild(void)
         }
     }
     if (!running || !app_settings.cheats_enabled) return;
-    bool md = md_family();
+    bool md = is_32x() || model_is_md_family(console_model);
     bool cartridge = !megacd_disc_only();
     Rom rom = the_rom();
     for (int i = 0; i < L.count; i++) {

@@ -70,10 +70,10 @@ struct CheatFreeze {
     int32_t value;
 };
 // How the engine reaches Cheat Search's frozen list (defaults: none).
-struct CheatFreezeHooks {
+struct CheatFreezeHost {
     int (*count)(void);
     const CheatFreeze *(*entry)(int index);
     void (*write_byte)(int kind, int offset, uint8_t value);
     void (*write_value)(int kind, int offset, int value);
 };
-extern CheatFreezeHooks cheat_freeze_hooks;
+extern CheatFreezeHost cheat_freeze_host;

@@ -113,10 +113,10 @@ void freeze_byte(int kind, int offset, uint8_t value) { cheat_search_write_byte(
 
 void cheat_search_bind(void)
 {
-    cheat_freeze_hooks.count = freeze_count;
-    cheat_freeze_hooks.entry = freeze_entry;
-    cheat_freeze_hooks.write_byte = freeze_byte;
-    cheat_freeze_hooks.write_value = cheat_search_write_value;
+    cheat_freeze_host.count = freeze_count;
+    cheat_freeze_host.entry = freeze_entry;
+    cheat_freeze_host.write_byte = freeze_byte;
+    cheat_freeze_host.write_value = cheat_search_write_value;
 }
 
 const char *cheat_search_kind_name(int kind)

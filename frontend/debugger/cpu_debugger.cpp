@@ -245,8 +245,8 @@ void access_68000(uint32_t kind, uint32_t size, uint32_t address) {
 
 void check_dma_source(void) {
     if (vdp.regs[23] & VDP_R23_DMA_NOT_68K) return;
-    uint32_t source = ((uint32_t)vdp.regs[23] << 17) | ((uint32_t)vdp.regs[22] << 9) | ((uint32_t)vdp.regs[21] << 1);
-    uint32_t length = vdp.regs[19] | ((uint32_t)vdp.regs[20] << 8);
+    uint32_t source = ((uint32_t)vdp.regs[23] << 17) | (vdp_dma_source() << 1);
+    uint32_t length = vdp_dma_length();
     if (length == 0) length = 65536;
     if (find_in_class(CLASS_DMA, cpu_debugger_fold(source), 2 * length))
         stop_with("DMA reads $%X (%u word%s) for the VDP (68000 at $%X)", source, length, length == 1 ? "" : "s",
@@ -526,7 +526,7 @@ void cpu_debugger_attach(void *window) {
         lib32x_ops.set_cpu_hook(cpu_debugger_cpu_hook);
         return;
     }
-    st.pc[0] = cpu68k_main_read_register(16);
+    st.pc[0] = cpu68k_main_read_register(CPU68K_REG_PC);
     m68k_set_debug_hook(cpu_debugger_access_hook);
     if (z80_bus.read_memory != cpu_debugger_z80_read) wrap_z80();
 }

@@ -641,7 +641,7 @@ void on_timer(void)
     }
     st.netplay = netplay_active() ? 1 : 0;
     if (st.stopped) return;
-    if (!game_32x()) st.pc[st.shown_cpu] = cpu68k_main_read_register(16);
+    if (!game_32x()) st.pc[st.shown_cpu] = cpu68k_main_read_register(CPU68K_REG_PC);
     redraw();
 }
 
@@ -698,7 +698,7 @@ void on_create(HWND hwnd)
     cpu_debugger_ui.resumed = resumed;
     cpu_debugger_ui.destroy_window = destroy_window;
     cpu_debugger_attach(hwnd);
-    if (!game_32x()) st.pc[st.shown_cpu] = cpu68k_main_read_register(16);
+    if (!game_32x()) st.pc[st.shown_cpu] = cpu68k_main_read_register(CPU68K_REG_PC);
     cpu_debugger_top = st.pc[st.shown_cpu];
     set_run_buttons();
     SetTimer(hwnd, TIMER_ID, 100, nullptr);

@@ -15,23 +15,23 @@ const ChipViewPage cpu_pages[4] = {
     {"Slave SH-2 (32X)", false, nullptr, 0, 1, {}, 0, false, 0, false},
 };
 
-enum : int { CPU68K_USP = 19, CPU68K_ISP = 20 };
-
 char bit(uint32_t value, int n, char letter) { return (value >> n) & 1 ? letter : '-'; }
 
 int m68k_page(const uint32_t *r, ChipViewLine *lines, int room)
 {
     ChipViewLine out[11];
     int k = 0;
-    for (int i = 0; i < 8; i++) format_string(out[k++], CHIP_VIEW_LINE, "D%d  %08X      A%d  %08X", i, r[i], i, r[8 + i]);
+    for (int i = 0; i < 8; i++)
+        format_string(out[k++], CHIP_VIEW_LINE, "D%d  %08X      A%d  %08X", i, r[CPU68K_REG_D0 + i], i,
+                      r[CPU68K_REG_A0 + i]);
     format_string(out[k++], CHIP_VIEW_LINE, " ");
-    uint32_t sr = r[17];
-    format_string(out[k++], CHIP_VIEW_LINE, "PC  %08X      SR  %04X   %c%c%c%c%c   interrupt level %u   %s mode", r[16], sr & 0xFFFF,
-                  bit(sr, 4, 'X'), bit(sr, 3, 'N'), bit(sr, 2, 'Z'), bit(sr, 1, 'V'), bit(sr, 0, 'C'), (sr >> 8) & 7,
-                  tr(sr & 0x2000 ? "supervisor" : "user"));
+    uint32_t sr = r[CPU68K_REG_SR];
+    format_string(out[k++], CHIP_VIEW_LINE, "PC  %08X      SR  %04X   %c%c%c%c%c   interrupt level %u   %s mode",
+                  r[CPU68K_REG_PC], sr & 0xFFFF, bit(sr, 4, 'X'), bit(sr, 3, 'N'), bit(sr, 2, 'Z'), bit(sr, 1, 'V'),
+                  bit(sr, 0, 'C'), (sr >> 8) & 7, tr(sr & 0x2000 ? "supervisor" : "user"));
     if (!memory_game_32x())
-        format_string(out[k++], CHIP_VIEW_LINE, "USP %08X      ISP %08X", cpu68k_main_read_register(CPU68K_USP),
-                      cpu68k_main_read_register(CPU68K_ISP));
+        format_string(out[k++], CHIP_VIEW_LINE, "USP %08X      ISP %08X", cpu68k_main_read_register(CPU68K_REG_USP),
+                      cpu68k_main_read_register(CPU68K_REG_SSP));
     int n = 0;
     for (int i = 0; i < k && n < room; i++) std::memcpy(lines[n++], out[i], CHIP_VIEW_LINE);
     return n;
@@ -83,7 +83,7 @@ int cpu_view_text_page(int page, int, ChipViewLine *lines, int room)
     uint32_t r[CPU_REGISTERS_ROOM] = {};
     int count = cpu_registers_read(page, r);
     bool sh2 = page >= REGS_CPU_SH2_MASTER;
-    if (count < 0 || count < (sh2 ? 23 : 18)) {
+    if (count < 0 || count < (sh2 ? 23 : CPU68K_REG_SR + 1)) {
         const char *why = sh2                ? "Only a 32X game has SH-2 processors."
                           : memory_game_32x() ? "The 32X library has no processor view: use the Plugins folder of the newest zip."
                                               : "This game has no 68000 processor.";

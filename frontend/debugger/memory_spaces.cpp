@@ -19,7 +19,6 @@ namespace {
 uint8_t register_snapshot[72];
 
 bool game_32x(void) { return memory_game_32x(); }
-bool md_family(void) { return model_is_md_family(console_model); }
 
 MemorySpace space(uint8_t *base, uint32_t size, bool swapped, bool writable)
 {
@@ -49,10 +48,10 @@ MemorySpace register_space(int cpu)
 {
     uint32_t r[CPU_REGISTERS_ROOM];
     int n = cpu_registers_read(cpu, r);
-    if (n < 18) return space(nullptr, 0, false, false);
+    if (n < CPU68K_REG_SR + 1) return space(nullptr, 0, false, false);
     uint8_t *p = register_snapshot;
     if (cpu == REGS_CPU_68K) {
-        for (int i = 0; i < 18; i++) put_be(p + 4 * i, r[i], 4);
+        for (int i = 0; i <= CPU68K_REG_SR; i++) put_be(p + 4 * i, r[i], 4);
         return space(p, 72, false, !game_32x());
     }
     for (int i = 0; i < 12; i++) put_be(p + 2 * i, r[i], 2);
@@ -98,7 +97,7 @@ void write_video_8bit(int kind, int64_t offset, int value)
         ((uint8_t *)vdp.cram)[offset & 0x3F] = byte;
         int e = (int)(offset >> 1) & 0x1F;
         render_update_color_m4(e, vdp.cram[e]);
-        if (e == ((vdp.regs[7] & 0x0F) | 0x10)) render_update_color_m4(0x40, vdp.cram[e]);
+        if (e == (vdp_backdrop_colour_m4() | 0x10)) render_update_color_m4(0x40, vdp.cram[e]);
     }
 }
 
@@ -126,7 +125,7 @@ void write_video_md(int kind, int64_t offset, int value)
         vdp.cram[n] = (uint16_t)colour;
         // Entry 0 of each palette line is transparent: it shows only as the backdrop.
         if (n & 0x0F) render_update_color_m5(n, colour);
-        if (n == (vdp.regs[7] & 0x3F)) render_update_color_m5(0, colour);
+        if (n == vdp_backdrop_colour()) render_update_color_m5(0, colour);
     } else if (kind == MEM_VSRAM) {
         uint32_t i = ((uint32_t)offset & 0x7E) >> 1;
         vdp.vsram[i] = (uint16_t)(replace_byte(vdp.vsram[i], offset, value) & 0x7FF);
@@ -136,11 +135,11 @@ void write_video_md(int kind, int64_t offset, int value)
 }  // namespace
 
 bool memory_game_32x(void) { return lib32x_ops.active() != 0; }
-bool memory_big_endian(void) { return memory_game_32x() || md_family(); }
+bool memory_big_endian(void) { return memory_game_32x() || model_is_md_family(console_model); }
 
 MemorySpace memory_space_get(int kind)
 {
-    bool md = md_family() || game_32x();
+    bool md = model_is_md_family(console_model) || game_32x();
     switch (kind) {
     case MEM_RAM:
         return space(work_ram, md ? 0x10000 : 0x2000, md, true);
@@ -190,7 +189,7 @@ int memory_space_read(int kind, int64_t offset)
 {
     MemorySpace s = memory_space_get(kind);
     if (!s.base || offset < 0 || offset >= (int64_t)s.size) return -1;
-    if (kind == MEM_CRAM && md_family() && !game_32x()) {
+    if (kind == MEM_CRAM && model_is_md_family(console_model) && !game_32x()) {
         uint32_t w = cram_widen(vdp.cram[(offset >> 1) & 0x3F]);
         return (offset & 1) ? (int)(w & 0xFF) : (int)(w >> 8);
     }
@@ -215,7 +214,7 @@ void memory_space_write(int kind, int64_t offset, int value)
         if (game_32x()) {
             int region = kind == MEM_VRAM ? LIB32X_REGION_VRAM : kind == MEM_CRAM ? LIB32X_REGION_CRAM : LIB32X_REGION_VSRAM;
             lib32x_ops.poke_vdp(region, (uint32_t)offset, (uint8_t)value);
-        } else if (md_family()) {
+        } else if (model_is_md_family(console_model)) {
             write_video_md(kind, offset, value);
         } else {
             write_video_8bit(kind, offset, value);
@@ -237,14 +236,14 @@ const char *memory_kind_name(int kind)
         "VDP Registers",
     };
     if (kind < 0 || kind >= MEMORY_KIND_COUNT) return "";
-    if (kind == MEM_RAM && !md_family() && !game_32x()) return "RAM";
+    if (kind == MEM_RAM && !model_is_md_family(console_model) && !game_32x()) return "RAM";
     return names[kind];
 }
 
 uint32_t memory_kind_base_address(int kind)
 {
     switch (kind) {
-    case MEM_RAM: return (md_family() || game_32x()) ? 0xFF0000 : 0xC000;
+    case MEM_RAM: return (model_is_md_family(console_model) || game_32x()) ? 0xFF0000 : 0xC000;
     case MEM_Z80_RAM: return 0xA00000;
     case MEM_WORD_RAM: return 0x200000;
     case MEM_32X_RAM: return 0xFF0000;
@@ -267,9 +266,9 @@ int cpu_registers_read(int cpu, uint32_t *out)
         return n < 0 ? -1 : n;
     }
     if (cpu == REGS_CPU_68K) {
-        if (!md_family()) return -1;
-        for (int i = 0; i < 18; i++) out[i] = cpu68k_main_read_register(i);
-        return 18;
+        if (!model_is_md_family(console_model)) return -1;
+        for (int i = CPU68K_REG_D0; i <= CPU68K_REG_SR; i++) out[i] = cpu68k_main_read_register(i);
+        return CPU68K_REG_SR + 1;
     }
     if (cpu != REGS_CPU_Z80) return -1;
     const Z80State &z = z80_state;

@@ -25,9 +25,19 @@ uint8_t *no_load(void *, const char *, const char *, uint32_t *length)
 int no_reg_edit(void *, int) { return 0; }
 bool no_color(void *, uint32_t, uint32_t *) { return false; }
 
+constexpr VdpViewHost absent_vdp_view_host(void)
+{
+    VdpViewHost h = {};
+    h.save_file = no_save;
+    h.load_file = no_load;
+    h.reg_edit = no_reg_edit;
+    h.pick_color = no_color;
+    return h;
+}
+
 }  // namespace
 
-VdpViewHost vdp_view_host = {no_save, no_load, no_reg_edit, no_color};
+VdpViewHost vdp_view_host = absent_vdp_view_host();
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "combos_editor.h"
+#include "frontend/command_ids.h"
 #include "hotkey_windows_win32.h"
 #include "input_devices.h"
 #include "input_hotplug.h"
@@ -28,7 +29,7 @@
 #include "frontend/ui/theme_win32.h"
 #include "frontend/ui/translation_win32.h"
 
-ControlsWindowHooks controls_window_hooks;
+ControlsWindowHost controls_window_host;
 
 namespace {
 
@@ -103,13 +104,13 @@ int S(int normal, int large) { return controls_size(normal, large, large_ui(), d
 
 int ask(const char *text, const char *caption, UINT flags)
 {
-    if (controls_window_hooks.ask) return controls_window_hooks.ask(w.dialog, text, caption, flags);
+    if (controls_window_host.ask) return controls_window_host.ask(w.dialog, text, caption, flags);
     return show_message_box(w.dialog, text, caption, flags);
 }
 
 int popup(HMENU menu, int x, int y)
 {
-    if (controls_window_hooks.popup) return controls_window_hooks.popup(menu, x, y);
+    if (controls_window_host.popup) return controls_window_host.popup(menu, x, y);
     return show_popup_menu(menu, TPM_RETURNCMD | TPM_NONOTIFY, x, y);
 }
 
@@ -631,7 +632,7 @@ void profile_show(int fill)
 
 void profile_command(int command)
 {
-    if (!controls_window_hooks.profile) return;
+    if (!controls_window_host.profile) return;
     if (command != PROFILE_BUTTONS && command != PROFILE_LIST && (learning() || combo_editor.capture.on)) return;
     if (command == PROFILE_LOAD || command == PROFILE_NEW || command == PROFILE_SAVE) commit();
     char box[96] = "";
@@ -639,7 +640,7 @@ void profile_command(int command)
     ControlsProfile p;
     profile_compose(&p);
     w.profiles.status[0] = 0;
-    int loaded = controls_window_hooks.profile(command, box, &p, &w.profiles);
+    int loaded = controls_window_host.profile(command, box, &p, &w.profiles);
     if (loaded) profile_apply(&p);
     profile_show(command != PROFILE_BUTTONS && command != PROFILE_FORGET);
     if (w.profiles.status[0]) status(w.profiles.status);
@@ -647,8 +648,8 @@ void profile_command(int command)
 
 void ports_show(void)
 {
-    int a = controls_window_hooks.port_index ? controls_window_hooks.port_index(0) : 1;
-    int b = controls_window_hooks.port_index ? controls_window_hooks.port_index(1) : 1;
+    int a = controls_window_host.port_index ? controls_window_host.port_index(0) : 1;
+    int b = controls_window_host.port_index ? controls_window_host.port_index(1) : 1;
     list_select(ID_PORT_A, a);
     list_select(ID_PORT_B, b);
 }
@@ -868,7 +869,7 @@ void device_choice(void)
 void player_defaults(int p)
 {
     PlayerControls d = controls_state.players[p];
-    if (controls_window_hooks.defaults) controls_window_hooks.defaults(p, &d);
+    if (controls_window_host.defaults) controls_window_host.defaults(p, &d);
     int device = controls_state.players[p].binding.device_index;
     char joy[64];
     std::memcpy(joy, controls_state.players[p].binding.joystick_name, sizeof joy);
@@ -904,8 +905,8 @@ void restore_defaults(void)
         player_defaults(0);
         player_defaults(1);
         combo_editor_clear(0);
-        port_command(511);
-        port_command(551);
+        port_command(CMD_PORT_A_FIRST + 1);  // a Control Pad
+        port_command(CMD_PORT_B_FIRST + 1);
         ports_show();
         list_select(ID_TURBO_RATE, 2);
         if (w.page == 1) combos_refresh(0);
@@ -917,8 +918,8 @@ void restore_defaults(void)
             return;
         combo_editor_clear(0);
         profile_command(PROFILE_FORGET);
-        port_command(511);
-        port_command(551);
+        port_command(CMD_PORT_A_FIRST + 1);  // a Control Pad
+        port_command(CMD_PORT_B_FIRST + 1);
         ports_show();
         combos_refresh(0);
         status("Combos removed and the ports set to a Control Pad.");
@@ -938,9 +939,11 @@ void restore_defaults(void)
 
 void ports_put_back(void)
 {
-    if (!controls_window_hooks.port_index) return;
-    if (controls_window_hooks.port_index(0) != controls_state.port_open[0]) port_command(510 + controls_state.port_open[0]);
-    if (controls_window_hooks.port_index(1) != controls_state.port_open[1]) port_command(550 + controls_state.port_open[1]);
+    if (!controls_window_host.port_index) return;
+    if (controls_window_host.port_index(0) != controls_state.port_open[0])
+        port_command(CMD_PORT_A_FIRST + controls_state.port_open[0]);
+    if (controls_window_host.port_index(1) != controls_state.port_open[1])
+        port_command(CMD_PORT_B_FIRST + controls_state.port_open[1]);
 }
 
 void ok(void)
@@ -948,7 +951,7 @@ void ok(void)
     commit();
     controls_state.players[controls_state.shown_player] = controls_state.edit;
     ControlsSettings s = {};
-    if (controls_window_hooks.load) controls_window_hooks.load(&s);
+    if (controls_window_host.load) controls_window_host.load(&s);
     s.players[0] = controls_state.players[0];
     s.players[1] = controls_state.players[1];
     int rate = list_pos(ID_TURBO_RATE);
@@ -956,7 +959,7 @@ void ok(void)
     s.allow_opposing = IsDlgButtonChecked(w.dialog, ID_OPPOSING) == BST_CHECKED;
     char text[COMBO_TEXT_MAX + 1];
     if (combos_to_text(text, sizeof text)) std::snprintf(s.combos, sizeof s.combos, "%s", text);
-    if (controls_window_hooks.store) controls_window_hooks.store(&s);
+    if (controls_window_host.store) controls_window_host.store(&s);
     EndDialog(w.dialog, IDOK);
 }
 
@@ -1325,7 +1328,7 @@ void init(HWND dialog)
     set_window_text_tr(dialog, "Controls");
     build();
     ControlsSettings s = {};
-    if (controls_window_hooks.load) controls_window_hooks.load(&s);
+    if (controls_window_host.load) controls_window_host.load(&s);
     CheckDlgButton(dialog, ID_OPPOSING, s.allow_opposing ? BST_CHECKED : BST_UNCHECKED);
     list_select(ID_TURBO_RATE, s.turbo_speed >= 0 && s.turbo_speed <= 4 ? s.turbo_speed : 2);
     SetWindowLongPtrA(w.strip, GWLP_USERDATA, controls_state.shown_player);
@@ -1342,7 +1345,7 @@ void init(HWND dialog)
     SetFocus(w.strip);
     SendMessageA(dialog, DM_SETDEFID, IDOK, 0);
     theme_apply_window(dialog);
-    if (controls_window_hooks.lib32x_running && controls_window_hooks.lib32x_running())
+    if (controls_window_host.lib32x_running && controls_window_host.lib32x_running())
         for (int id : {ID_PORT_A, ID_PORT_A_LABEL, ID_PORT_B, ID_PORT_B_LABEL, ID_MODEL, ID_MODEL_LABEL})
             EnableWindow(item(id), FALSE);
 }
@@ -1368,7 +1371,7 @@ INT_PTR command(int id, int code)
         labels_update();
     } else if ((id == ID_PORT_A || id == ID_PORT_B) && code == CBN_SELCHANGE) {
         int p = list_pos(id);
-        if (p >= 0) port_command((id == ID_PORT_A ? 510 : 550) + p);
+        if (p >= 0) port_command((id == ID_PORT_A ? CMD_PORT_A_FIRST : CMD_PORT_B_FIRST) + p);
         ports_show();
     } else if (id == ID_REFRESH && !learning()) {
         commit();
@@ -1565,13 +1568,13 @@ INT_PTR controls_run_window(HWND owner, int tab, int opening_page)
     combo_editor = ComboEditor{};
     combo_editor.selected = -1;
     ControlsSettings s = {};
-    if (controls_window_hooks.load) controls_window_hooks.load(&s);
+    if (controls_window_host.load) controls_window_host.load(&s);
     combos_from_text(s.combos);
     input_enumerate_controllers();
     controls_state.shown_player = tab == 1 ? 1 : 0;
     controls_state.opening_page = opening_page;
-    controls_state.port_open[0] = controls_window_hooks.port_index ? controls_window_hooks.port_index(0) : 1;
-    controls_state.port_open[1] = controls_window_hooks.port_index ? controls_window_hooks.port_index(1) : 1;
+    controls_state.port_open[0] = controls_window_host.port_index ? controls_window_host.port_index(0) : 1;
+    controls_state.port_open[1] = controls_window_host.port_index ? controls_window_host.port_index(1) : 1;
     for (int p = 0; p < 2; p++) {
         controls_state.players[p] = s.players[p];
         input_adapt_pad_defaults(&controls_state.players[p].binding);

@@ -27,7 +27,7 @@ enum {
     PROFILE_LIST, PROFILE_LOAD, PROFILE_NEW, PROFILE_SAVE, PROFILE_DELETE, PROFILE_FORGET, PROFILE_BUTTONS
 };
 
-struct ControlsWindowHooks {
+struct ControlsWindowHost {
     // The settings as stored (bindings not yet adapted).
     void (*load)(ControlsSettings *out);
     // A player's defaults (binding, pad type, dead zone) without changing the settings.
@@ -46,7 +46,7 @@ struct ControlsWindowHooks {
     // profile; 1 when a Load replaced the profile. Null: the row does nothing.
     int (*profile)(int command, const char *box_text, ControlsProfile *profile, ControlsProfileRow *out);
 };
-extern ControlsWindowHooks controls_window_hooks;
+extern ControlsWindowHost controls_window_host;
 
 // Tab 0 or 1 opens that player's tab (other values do nothing); the Extras tab opens
 // with Player 1 as the shown player. Both return the dialog result.

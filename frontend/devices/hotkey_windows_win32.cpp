@@ -14,13 +14,13 @@
 #include "frontend/ui/theme_win32.h"
 #include "frontend/ui/translation_win32.h"
 
-HotkeyWindowHooks hotkey_window_hooks;
+HotkeyWindowHost hotkey_window_host;
 
 namespace {
 
 int ask_box(HWND owner, const char *text, const char *caption, UINT flags)
 {
-    if (hotkey_window_hooks.ask) return hotkey_window_hooks.ask(owner, text, caption, flags);
+    if (hotkey_window_host.ask) return hotkey_window_host.ask(owner, text, caption, flags);
     return show_message_box(owner, text, caption, flags);
 }
 
@@ -236,7 +236,7 @@ INT_PTR CALLBACK hotkeys_dialog_proc(HWND dialog, UINT message, WPARAM wparam, L
         if (id == IDOK) {
             std::memcpy(hotkey_settings.keys, hk.keys, sizeof hk.keys);
             hotkey_settings.disabled = IsDlgButtonChecked(dialog, ID_DISABLE) == BST_CHECKED;
-            if (hotkey_window_hooks.saved) hotkey_window_hooks.saved();
+            if (hotkey_window_host.saved) hotkey_window_host.saved();
             EndDialog(dialog, IDOK);
         } else if (id == IDCANCEL) {
             EndDialog(dialog, IDCANCEL);
@@ -376,7 +376,7 @@ void pad_ok(HWND dialog)
     std::memcpy(x ? h.pad_buttons : h.pad_buttons_di, ph.edit.masks, sizeof ph.edit.masks);
     (x ? h.hold_button : h.hold_button_di) = ph.edit.hold;
     h.hold_on = hold_on;
-    if (hotkey_window_hooks.saved) hotkey_window_hooks.saved();
+    if (hotkey_window_host.saved) hotkey_window_host.saved();
     EndDialog(dialog, IDOK);
 }
 

@@ -4,14 +4,14 @@
 #pragma once
 #include <windows.h>
 
-struct HotkeyWindowHooks {
+struct HotkeyWindowHost {
     // A question or message box; null shows it with show_message_box.
     int (*ask)(HWND owner, const char *text, const char *caption, UINT flags);
     // OK wrote hotkey_settings: the program keeps them, saves the settings file and
     // rebuilds the accelerators and menu texts.
     void (*saved)(void);
 };
-extern HotkeyWindowHooks hotkey_window_hooks;
+extern HotkeyWindowHost hotkey_window_host;
 
 // Message the capture hook posts with the key code taken.
 constexpr UINT HOTKEY_CAPTURED_MESSAGE = WM_APP + 2;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/command_ids.h"
 #include "input_devices.h"
 #include "input_learn.h"
 
@@ -122,8 +123,8 @@ int storyware_pad_button_used(int device, PadButtonMask mask)
     return (mask & (previous | next | pen | pen2 | right_stick_bits(device))) != 0;
 }
 
-int hotkey_poll_fast_forward(void) { return hold_poll(0, 2598, input_fast_forward_latched()); }
-int hotkey_poll_rewind(void) { return hold_poll(1, 2597, input_rewind_latched()); }
+int hotkey_poll_fast_forward(void) { return hold_poll(0, CMD_FAST_FORWARD, input_fast_forward_latched()); }
+int hotkey_poll_rewind(void) { return hold_poll(1, CMD_REWIND, input_rewind_latched()); }
 
 void pad_hotkey_polls_reset(void)
 {

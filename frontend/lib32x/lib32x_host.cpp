@@ -36,7 +36,21 @@ void no_box(const char *) {}
 
 }  // namespace
 
-Lib32xSystem lib32x_system = {no_load, no_symbol, no_unload, no_fault_logger, no_fault_logger, no_pid, no_copy, no_box};
+static constexpr Lib32xSystem absent_lib32x_system(void)
+{
+    Lib32xSystem h = {};
+    h.load = no_load;
+    h.symbol = no_symbol;
+    h.unload = no_unload;
+    h.fault_logger_add = no_fault_logger;
+    h.fault_logger_remove = no_fault_logger;
+    h.process_id = no_pid;
+    h.copy_file = no_copy;
+    h.warn_box = no_box;
+    return h;
+}
+
+Lib32xSystem lib32x_system = absent_lib32x_system();
 Lib32xBinding lib32x_binding;
 
 const char *const lib32x_export_names[32] = {

@@ -65,6 +65,14 @@ void warn_box(const char *text) { show_message_box(main_window, text, "Vantrel",
 
 void lib32x_system_bind(void)
 {
-    lib32x_system = {load, symbol, unload, fault_logger_add, fault_logger_remove, process_id, copy_file, warn_box};
+    lib32x_system = Lib32xSystem{};
+    lib32x_system.load = load;
+    lib32x_system.symbol = symbol;
+    lib32x_system.unload = unload;
+    lib32x_system.fault_logger_add = fault_logger_add;
+    lib32x_system.fault_logger_remove = fault_logger_remove;
+    lib32x_system.process_id = process_id;
+    lib32x_system.copy_file = copy_file;
+    lib32x_system.warn_box = warn_box;
     lib32x_host_bind();
 }

@@ -15,7 +15,7 @@ enum {
     NETPLAY_ADDRESS_MAX = 255,
 };
 
-void netplay_init(const NetplayCallbacks *callbacks);
+void netplay_init(const NetplayShellHost *callbacks);
 void netplay_shutdown(void);
 bool netplay_host(int port, const char *code, int delay, char *error, int error_size);
 bool netplay_join_start(const char *address, int port, const char *code, char *error, int error_size);

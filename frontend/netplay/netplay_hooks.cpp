@@ -71,9 +71,30 @@ const char *const netplay_setting_names[NETPLAY_SHELL_ITEMS] = {
     "Pad Type, Player 2",
 };
 
-NetplayShell netplay_shell = {no,      no,      no_pad,  no,        no_hash, no_save, no_rom,  nothing,
-                              nothing, no_sha,  no_values, nothing, nullptr, no_box, nothing, no,
-                              nothing, nothing};
+static constexpr NetplayShell absent_netplay_shell(void)
+{
+    NetplayShell h = {};
+    h.game_running = no;
+    h.is_megacd = no;
+    h.second_pad_index = no_pad;
+    h.is_32x = no;
+    h.lib32x_state_hash = no_hash;
+    h.core_state_save = no_save;
+    h.rom = no_rom;
+    h.cheats_remove_patches = nothing;
+    h.cheats_rebuild = nothing;
+    h.sha256 = no_sha;
+    h.setting_values = no_values;
+    h.menus_refresh = nothing;
+    h.show_box_next_tick = no_box;
+    h.cheats_delay_rom_codes = nothing;
+    h.restart_32x = no;
+    h.log_32x_chunks = nothing;
+    h.clear_window_pauses = nothing;
+    return h;
+}
+
+NetplayShell netplay_shell = absent_netplay_shell();
 
 
 int netplay_hook_can_start(char *text, int size)
@@ -173,7 +194,7 @@ uint64_t netplay_hook_state_hash(void)
 
 const char *netplay_hook_game_name(void)
 {
-    const char *s = path_hooks.game_stem ? path_hooks.game_stem() : nullptr;
+    const char *s = path_host.game_stem ? path_host.game_stem() : nullptr;
     return s ? s : "";
 }
 

@@ -19,7 +19,7 @@ struct NetplaySettingsList {
     int32_t values[NETPLAY_SETTINGS_MAX];
 };
 
-struct NetplayCallbacks {
+struct NetplayShellHost {
     int (*can_start)(char *text, int size);
     void (*settings_fingerprint)(NetplaySettingsList *list);
     void (*session_started)(void);
@@ -30,7 +30,7 @@ struct NetplayCallbacks {
     void *unused;
 };
 // The program's table (netplay_start.cpp, beside the start of the machine).
-extern const NetplayCallbacks netplay_shell_callbacks;
+extern const NetplayShellHost netplay_shell_host;
 
 // The item names, in the order they are appended.
 extern const char *const netplay_setting_names[NETPLAY_SHELL_ITEMS];

@@ -165,7 +165,7 @@ void netplay_say(const char *text, bool is_error)
         s.callbacks.message(text, is_error ? 1 : 0);
 }
 
-void netplay_init(const NetplayCallbacks *callbacks)
+void netplay_init(const NetplayShellHost *callbacks)
 {
     NetplaySession &s = np();
     uint8_t *queue = s.send_queue;

@@ -71,7 +71,7 @@ struct NetplayHashSlot {
 };
 
 struct NetplaySession {
-    NetplayCallbacks callbacks;
+    NetplayShellHost callbacks;
     int has_callbacks;
     int sockets_started;
     int state;

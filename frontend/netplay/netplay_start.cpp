@@ -142,13 +142,22 @@ void log_fingerprints(void)
         log_part("cartridge rest", image, n, &at, n - at, true);
 }
 
+constexpr NetplayShellHost shell_netplay_host(void)
+{
+    NetplayShellHost h = {};
+    h.can_start = netplay_hook_can_start;
+    h.settings_fingerprint = netplay_hook_settings;
+    h.session_started = netplay_app_session_started;
+    h.session_ended = netplay_hook_ended;
+    h.state_hash = netplay_hook_state_hash;
+    h.game_name = netplay_hook_game_name;
+    h.message = netplay_hook_message;
+    return h;
+}
+
 }  // namespace
 
-const NetplayCallbacks netplay_shell_callbacks = {
-    netplay_hook_can_start, netplay_hook_settings,   netplay_app_session_started,
-    netplay_hook_ended,     netplay_hook_state_hash, netplay_hook_game_name,
-    netplay_hook_message,   nullptr,
-};
+const NetplayShellHost netplay_shell_host = shell_netplay_host();
 
 uint32_t netplay_fnv1a32(const uint8_t *data, uint32_t size)
 {

@@ -1,6 +1,6 @@
 #include "game_options.h"
 
-void game_options_apply(const CommandLineOptions *o, const GameOptionHooks *h)
+void game_options_apply(const CommandLineOptions *o, const GameOptionHost *h)
 {
     if (o->game_path[0]) {
         int kept = *h->fullscreen_on_load;

@@ -3,7 +3,7 @@
 #include "startup/command_line.h"
 
 // What applying the options touches; filled by the program (and by tests).
-struct GameOptionHooks {
+struct GameOptionHost {
     int *fullscreen_on_load;  // [video] fullscreen_on_load
     int *audio_enabled;       // [audio] enabled
     int *scale;               // [video] scale
@@ -19,4 +19,4 @@ struct GameOptionHooks {
     void (*path_too_long)(void);    // tells the user the game's path did not fit
 };
 
-void game_options_apply(const CommandLineOptions *o, const GameOptionHooks *h);
+void game_options_apply(const CommandLineOptions *o, const GameOptionHost *h);

@@ -76,15 +76,15 @@ const char *const button_names[BINDING_ROWS] = {"up", "down", "left", "right", "
 // The theme, style and accent the user chose (High Contrast may force others).
 int settings_user_theme_mode(void)
 {
-    return settings_hooks.user_theme_mode ? settings_hooks.user_theme_mode() : app_settings.theme_mode;
+    return settings_host.user_theme_mode ? settings_host.user_theme_mode() : app_settings.theme_mode;
 }
 int settings_user_ui_style(void)
 {
-    return settings_hooks.user_ui_style ? settings_hooks.user_ui_style() : app_settings.ui_style;
+    return settings_host.user_ui_style ? settings_host.user_ui_style() : app_settings.ui_style;
 }
 int settings_user_accent(void)
 {
-    return settings_hooks.user_accent ? settings_hooks.user_accent() : app_settings.accent;
+    return settings_host.user_accent ? settings_host.user_accent() : app_settings.accent;
 }
 
 namespace {
@@ -278,8 +278,8 @@ void queue_special(const SettingKey &k)
     else if (!std::strcmp(key, "pad_hotkeys")) {
         for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
             name[0] = 0;
-            if (settings_hooks.pad_hotkey_ini_key)
-                settings_hooks.pad_hotkey_ini_key(row, name);
+            if (settings_host.pad_hotkey_ini_key)
+                settings_host.pad_hotkey_ini_key(row, name);
             if (!name[0])
                 continue;
             queue_u64(sec, name, s.pad_hotkey_buttons[row]);
@@ -307,8 +307,8 @@ void queue_special(const SettingKey &k)
     else if (!std::strcmp(key, "hotkey_rows")) {
         for (int row = 0; row < HOTKEY_ROWS; row++) {
             name[0] = 0;
-            if (settings_hooks.hotkey_ini_key)
-                settings_hooks.hotkey_ini_key(row, name, sizeof(name));
+            if (settings_host.hotkey_ini_key)
+                settings_host.hotkey_ini_key(row, name, sizeof(name));
             if (name[0])
                 queue_int(sec, name, s.hotkey_keys[row]);
         }
@@ -360,12 +360,12 @@ void queue_special(const SettingKey &k)
         }
     }
     else if (!std::strcmp(key, "history_list")) {
-        int n = settings_hooks.history_count ? settings_hooks.history_count() : 0;
+        int n = settings_host.history_count ? settings_host.history_count() : 0;
         queue_int(sec, "count", n);
         for (int i = 0; i < n; i++) {
             const char *path = "";
             uint32_t time = 0;
-            settings_hooks.history_item(i, &path, &time);
+            settings_host.history_item(i, &path, &time);
             char value[512];
             std::snprintf(value, sizeof(value), "%lu|%s", (unsigned long)time, path ? path : "");
             std::snprintf(name, sizeof(name), "game%d", i);
@@ -476,8 +476,8 @@ void settings_write_file(const SettingsQueueEntry *entries, int count)
 
 void settings_queue_all(void)
 {
-    if (settings_hooks.browser_store_column_order)
-        settings_hooks.browser_store_column_order();
+    if (settings_host.browser_store_column_order)
+        settings_host.browser_store_column_order();
     settings_ini_path_init();
     if (!queue)
         queue = new (std::nothrow) SettingsQueueEntry[SETTINGS_QUEUE_MAX];

@@ -70,7 +70,7 @@ uint32_t disc_path_hash(const char *path);
 int settings_factory_reset_files(void);
 extern int factory_reset_pending;
 
-// The play history comes and goes through settings_hooks (app_settings.h).
+// The play history comes and goes through settings_host (app_settings.h).
 int settings_user_theme_mode(void);
 int settings_user_ui_style(void);
 int settings_user_accent(void);

@@ -62,13 +62,13 @@ int core_key_reader(void *context, const char *section, const char *key, long *v
 
 int default_key(int row)
 {
-    return settings_hooks.hotkey_default_key ? settings_hooks.hotkey_default_key(row) : 0;
+    return settings_host.hotkey_default_key ? settings_host.hotkey_default_key(row) : 0;
 }
 
 int hotkey_row_named(const char *name)
 {
     for (int row = 0; row < HOTKEY_ROWS; row++) {
-        const char *n = settings_hooks.hotkey_name ? settings_hooks.hotkey_name(row) : nullptr;
+        const char *n = settings_host.hotkey_name ? settings_host.hotkey_name(row) : nullptr;
         if (n && !std::strcmp(n, name))
             return row;
     }
@@ -412,8 +412,8 @@ void read_special(const Reader &r)
     char name[64];
     for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
         name[0] = 0;
-        if (settings_hooks.pad_hotkey_ini_key)
-            settings_hooks.pad_hotkey_ini_key(row, name);
+        if (settings_host.pad_hotkey_ini_key)
+            settings_host.pad_hotkey_ini_key(row, name);
         if (!name[0])
             continue;
         s.pad_hotkey_buttons[row] = r.u64("input", name, s.pad_hotkey_buttons[row]);
@@ -459,8 +459,8 @@ void read_special(const Reader &r)
     // [hotkeys]
     for (int row = 0; row < HOTKEY_ROWS; row++) {
         name[0] = 0;
-        if (settings_hooks.hotkey_ini_key)
-            settings_hooks.hotkey_ini_key(row, name, sizeof(name));
+        if (settings_host.hotkey_ini_key)
+            settings_host.hotkey_ini_key(row, name, sizeof(name));
         if (name[0])
             s.hotkey_keys[row] = r.get("hotkeys", name, s.hotkey_keys[row]);
     }
@@ -482,8 +482,8 @@ void read_special(const Reader &r)
     }
 
     // Players: joystick names are matched against the controllers present now.
-    if (settings_hooks.input_enumerate_controllers)
-        settings_hooks.input_enumerate_controllers();
+    if (settings_host.input_enumerate_controllers)
+        settings_host.input_enumerate_controllers();
     read_player(r, 0, -1);
     read_player(r, 1, s.players[0].device_index);
 
@@ -613,8 +613,8 @@ int settings_load_history(void)
         uint32_t time = (uint32_t)std::strtoul(text, nullptr, 10);
         if (!time)
             continue;
-        if (settings_hooks.history_add_loaded)
-            settings_hooks.history_add_loaded(bar + 1, time);
+        if (settings_host.history_add_loaded)
+            settings_host.history_add_loaded(bar + 1, time);
         added++;
     }
     return added;

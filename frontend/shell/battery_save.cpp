@@ -23,7 +23,7 @@ const char *game_stem_now(void)
 {
     if (save_name_text[0])
         return save_name_text;
-    const char *s = path_hooks.game_stem ? path_hooks.game_stem() : nullptr;
+    const char *s = path_host.game_stem ? path_host.game_stem() : nullptr;
     return s ? s : "";
 }
 
@@ -314,7 +314,7 @@ const char *console_folder_from_name(const char *name)
 
 const char *save_console_folder(void)
 {
-    const char *c = path_hooks.console_folder ? path_hooks.console_folder() : nullptr;
+    const char *c = path_host.console_folder ? path_host.console_folder() : nullptr;
     return c && c[0] ? c : "Other";
 }
 

@@ -51,7 +51,20 @@ static int is_drive_game(void)
     return disc_drive_calls.sheet_path() != nullptr && file_is_drive_path(current_game_path);
 }
 
-DiscChangeHost disc_change_host = {no_box, no_file, no_show, no_hide, no_wait, nothing, nothing};
+static constexpr DiscChangeHost absent_disc_change_host(void)
+{
+    DiscChangeHost h = {};
+    h.box = no_box;
+    h.open_file = no_file;
+    h.cursor_show = no_show;
+    h.cursor_hide = no_hide;
+    h.wait_cursor = no_wait;
+    h.drive_list_changed = nothing;
+    h.menus_refresh = nothing;
+    return h;
+}
+
+DiscChangeHost disc_change_host = absent_disc_change_host();
 DriveDiscEntry drive_disc_list[8];
 int drive_disc_count;
 

@@ -42,8 +42,14 @@ void drive_list_changed(void) {}
 
 void disc_change_bind(void)
 {
-    disc_change_host = {box, open_file, cursor_show_for_ui, cursor_hide_after_ui, wait_cursor, drive_list_changed,
-                        menu_refresh_state};
-    command_hooks.open_drive_disc = game_open_drive_disc;
+    disc_change_host = DiscChangeHost{};
+    disc_change_host.box = box;
+    disc_change_host.open_file = open_file;
+    disc_change_host.cursor_show = cursor_show_for_ui;
+    disc_change_host.cursor_hide = cursor_hide_after_ui;
+    disc_change_host.wait_cursor = wait_cursor;
+    disc_change_host.drive_list_changed = drive_list_changed;
+    disc_change_host.menus_refresh = menu_refresh_state;
+    command_host.open_drive_disc = game_open_drive_disc;
     frame_runner_disc_prompt_32x = disc_change_32x_prompt;
 }

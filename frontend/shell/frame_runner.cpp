@@ -66,7 +66,15 @@ void frame_runner_take_settings(void)
 // The sound output as the sound fitting writes to it.
 static int sink_queued(void *) { return audio_output_ops.queued_blocks(); }
 static void sink_write(void *, const int16_t *sound, int frames) { audio_output_ops.write(sound, frames); }
-static const FrameAudioSink output_sink = {sink_queued, sink_write, nullptr};
+static constexpr FrameAudioSink output_sink_fields(void)
+{
+    FrameAudioSink h = {};
+    h.queued_blocks = sink_queued;
+    h.write = sink_write;
+    return h;
+}
+
+static const FrameAudioSink output_sink = output_sink_fields();
 
 // ---- Run-ahead --------------------------------------------------------------------
 

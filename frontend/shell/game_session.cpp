@@ -367,7 +367,7 @@ static void report_failure(const char *opened, const char *loaded, int kind, int
         return;
     }
     const char *ext = extension_of(kind == UNPACK_FOLDER ? loaded : opened);
-    if (console_model == 0x84 && (!strcasecmp(ext, ".cue") || !strcasecmp(ext, ".chd") ||
+    if (console_model == MODEL_MEGA_CD && (!strcasecmp(ext, ".cue") || !strcasecmp(ext, ".chd") ||
                                       !strcasecmp(ext, ".iso") || !strcasecmp(ext, ".bin"))) {
         uint8_t region = region_bits;
         const char *bios = region == 0x80 ? "bios_CD_U.bin" : region == 0xC0 ? "bios_CD_E.bin" : "bios_CD_J.bin";
@@ -633,7 +633,7 @@ int game_open(const char *path)
         if (ok) route = lib32x_try_cartridge(copy) ? ROUTE_PLAIN : ROUTE_FAILED_SHOWN;
     } else if (core_binding_ops.load_game(loaded)) {
         game_identity_crc = core_binding_ops.game_identity();
-        if (console_model == 0x84 && core_binding_ops.disc_loaded() && kind == UNPACK_AS_IS) {
+        if (console_model == MODEL_MEGA_CD && core_binding_ops.disc_loaded() && kind == UNPACK_AS_IS) {
             route = megacd_32x_route(p);
         } else if (open_as_32x_disc) {
             route = ROUTE_32X_DISC;
@@ -709,7 +709,7 @@ int game_open(const char *path)
     char status[200];
     std::snprintf(status, sizeof status, "Running %s", current_game_stem);
     notice_ops.status_text(status);
-    if (console_model == 0x82) window_ops.storyware_game_open();
+    if (console_model == MODEL_PICO) window_ops.storyware_game_open();
     if (open_notice[0]) {
         notice_ops.notify(open_notice);
         open_notice[0] = 0;

@@ -106,7 +106,7 @@ static void ports_reset(void)
 }
 static int region_applies(void)
 {
-    return console_model == 0x80 && core_config.region == 0 && core_config.region_order != 1;
+    return console_model == MODEL_MEGA_DRIVE && core_config.region == 0 && core_config.region_order != 1;
 }
 static int boot_cart(void) { return megacd_boot_cartridge(); }
 
@@ -127,7 +127,7 @@ static void log_open_lines(void)
     log_printf("Console: hardware 0x%02X, region %d (%s), %s, %s, CD hardware %s (disc %d, BIOS loaded 0x%02X, cartridge "
                "boot 0x%02X), cartridge hardware 0x%02X, cheats %d, SRAM %s",
                console_model, region_bits, country, pal_mode ? "PAL" : "NTSC",
-               lib32x_active() ? "32X in Kestrune" : "Caldrith core", console_model == 0x84 ? "on" : "off",
+               lib32x_active() ? "32X in Kestrune" : "Caldrith core", console_model == MODEL_MEGA_CD ? "on" : "off",
                cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(), *cart_special_byte(),
                cheat_ops.count(), backup_ram.on ? "on" : "off");
     log_printf("Sound: rate %d Hz (chosen %d), FM %s, backend %d, latency %d, volume %d%%, queue %d",

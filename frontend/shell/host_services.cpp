@@ -177,7 +177,8 @@ void runahead_sound_restore(void)
 void region_apply_preferred_order(void)
 {
     rom_detect_region(nullptr, 0);
-    if (core_config.region != 0 || core_config.region_order == 1 || console_model != 0x80 || cart_rom_size() <= 512)
+    if (core_config.region != 0 || core_config.region_order == 1 || console_model != MODEL_MEGA_DRIVE ||
+        cart_rom_size() <= 512)
         return;
     RegionChoice c = {region_bits, pal_mode, system_clock_hz};
     if (region_order_choose(rom_header_info.region, core_config.region_order, &c)) {

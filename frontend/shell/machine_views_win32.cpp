@@ -40,8 +40,8 @@
 #include "video/video_output.h"
 #include "video/video_screenshot.h"
 
-static int is_megacd(void) { return console_model == 0x84; }
-static int is_pico(void) { return console_model == 0x82; }
+static int is_megacd(void) { return console_model == MODEL_MEGA_CD; }
+static int is_pico(void) { return console_model == MODEL_PICO; }
 static int core_save(uint8_t *buffer) { return core_state_save(buffer); }
 static int core_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
 static int pico_save(uint8_t *out) { return (int)pico_pcm_save_state(out); }

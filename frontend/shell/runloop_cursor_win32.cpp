@@ -87,7 +87,7 @@ void runloop_window_jobs(void)
         ClipCursor(nullptr);
         cursor_clipped = 0;
     }
-    int delay = runloop_cursor_delay_ms(app_settings.cursor_idle, game_running && console_model == 0x82);
+    int delay = runloop_cursor_delay_ms(app_settings.cursor_idle, game_running && console_model == MODEL_PICO);
     int busy = modal_loop_active || ui_modal_depth > 0;
     int hide = runloop_cursor_step(&cursor, over_picture(pt), busy, delay, pt.x, pt.y, now);
     if (hide && !cursor_hidden_now) {

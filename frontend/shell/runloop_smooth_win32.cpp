@@ -77,8 +77,8 @@ void smooth_motion_check(void)
     if (smooth_tick && now - smooth_tick <= 999) return;
     smooth_tick = now ? now : 1;
     SmoothInputs in = {};
-    in.megacd_or_addon_sound = console_model == 0x84 || core_audio_state.buffers[1] || core_audio_state.buffers[2] ||
-                               core_audio_state.buffers[3];
+    in.megacd_or_addon_sound = console_model == MODEL_MEGA_CD || core_audio_state.buffers[1] ||
+                               core_audio_state.buffers[2] || core_audio_state.buffers[3];
     in.sync_display = app_settings.sync_display;
     in.vsync = app_settings.vsync;
     in.sound_on = app_settings.enabled;
@@ -104,7 +104,7 @@ void smooth_motion_check(void)
         log_printf("Smooth Motion: %s", line);
     }
     double diff = core_audio_state.frame_rate - chosen;
-    if (core_audio_state.enabled && (diff > 0.0005 || diff < -0.0005) && console_model != 0x84 &&
+    if (core_audio_state.enabled && (diff > 0.0005 || diff < -0.0005) && console_model != MODEL_MEGA_CD &&
         !core_audio_state.buffers[3]) {
         core_audio_set_rates(core_audio_state.sample_rate, chosen);
         pacing_deadline = 0;

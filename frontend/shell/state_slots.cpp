@@ -14,6 +14,7 @@
 #include "base/app_settings.h"
 #include "battery_save.h"
 #include "core/byte_order.h"
+#include "frontend/command_ids.h"
 #include "base/file_layer.h"
 #include "base/log.h"
 #include "base/notify.h"
@@ -67,7 +68,7 @@ BackupLook backups;
 
 const char *game_path_now(void)
 {
-    const char *p = path_hooks.game_path ? path_hooks.game_path() : nullptr;
+    const char *p = path_host.game_path ? path_host.game_path() : nullptr;
     return p ? p : "";
 }
 
@@ -129,7 +130,7 @@ void refusal_reason_notice(void)
         return;
     const char *why = state_machine.core_state_error();
     if (why && *why)
-        notify("%s", notify_hooks.translate ? notify_hooks.translate(why) : why);
+        notify("%s", notify_host.translate ? notify_host.translate(why) : why);
 }
 
 // What a refused state is: damaged, of another version, of another game, or cut short, as
@@ -258,8 +259,8 @@ int state_slot_save(int slot)
             // The game closes with it, often as the program ends: told in a box, as a
             // battery save that cannot be written is.
             log_printf("The resume point %s could not be written", path);
-            if (notify_hooks.warning_box)
-                notify_hooks.warning_box(resume_failed_text);
+            if (notify_host.warning_box)
+                notify_host.warning_box(resume_failed_text);
         }
         return ok;
     }
@@ -500,31 +501,31 @@ int state_slot_command(int id, void (*refresh)(void), void (*save_settings)(void
             refresh();
     };
     int slot = app_settings.state_slot >= 0 && app_settings.state_slot <= 9 ? app_settings.state_slot : 0;
-    if (id == 102 || id == 701) {
+    if (id == CMD_LOAD_STATE || id == CMD_LOAD_CURRENT_SLOT) {
         if (state_machine.game_running())
             state_slot_load_path(slot);
-    } else if (id >= 2540 && id <= 2549) {
+    } else if (id >= CMD_LOAD_SLOT_0 && id <= CMD_LOAD_SLOT_9) {
         if (state_machine.game_running())
-            state_slot_load_path(id - 2540);
-    } else if (id == 103 || id == 700) {
+            state_slot_load_path(id - CMD_LOAD_SLOT_0);
+    } else if (id == CMD_SAVE_STATE || id == CMD_SAVE_CURRENT_SLOT) {
         state_slot_save(slot);
-    } else if (id >= 2550 && id <= 2559) {
-        state_slot_save(id - 2550);
+    } else if (id >= CMD_SAVE_SLOT_0 && id <= CMD_SAVE_SLOT_9) {
+        state_slot_save(id - CMD_SAVE_SLOT_0);
         refreshed();
-    } else if (id == 2560) {
+    } else if (id == CMD_UNDO_SAVE_STATE) {
         state_undo_save_command();
         refreshed();
-    } else if (id == 260) {
+    } else if (id == CMD_UNDO_LOAD_STATE) {
         state_undo_load();
         refreshed();
-    } else if (id >= 120 && id <= 129) {
-        app_settings.state_slot = id - 120;
+    } else if (id >= CMD_SELECT_SLOT_0 && id <= CMD_SELECT_SLOT_9) {
+        app_settings.state_slot = id - CMD_SELECT_SLOT_0;
         refreshed();
-        notify("Slot %d selected", id - 120);
+        notify("Slot %d selected", id - CMD_SELECT_SLOT_0);
         if (save_settings)
             save_settings();
-    } else if (id == 702 || id == 703) {
-        app_settings.state_slot = (slot + (id == 702 ? 1 : 9)) % 10;
+    } else if (id == CMD_NEXT_SLOT || id == CMD_PREVIOUS_SLOT) {
+        app_settings.state_slot = (slot + (id == CMD_NEXT_SLOT ? 1 : 9)) % 10;
         refreshed();
         notify("Slot %d selected", app_settings.state_slot);
     } else {
@@ -640,7 +641,7 @@ namespace {
 
 const char *open_game_stem(void)
 {
-    const char *s = path_hooks.game_stem ? path_hooks.game_stem() : nullptr;
+    const char *s = path_host.game_stem ? path_host.game_stem() : nullptr;
     return s && s[0] ? s : nullptr;
 }
 

@@ -5,7 +5,7 @@
         if (h->f) h->f(); \
     } while (0)
 
-int shell_shutdown(const ShutdownHooks *h, int quit_code)
+int shell_shutdown(const ShutdownHost *h, int quit_code)
 {
     CALL(modal_pump_stop);
     CALL(browser_stop_cover_threads);

@@ -5,7 +5,7 @@ constexpr int SHUTDOWN_SETTINGS_WAIT_MS = 10000;
 constexpr int SHUTDOWN_SCREENSHOT_WAIT_MS = 5000;
 
 // What shutdown calls, filled by the program (and by tests with recorders).
-struct ShutdownHooks {
+struct ShutdownHost {
     void (*modal_pump_stop)(void);
     void (*browser_stop_cover_threads)(void);
     void (*input_reset_combos)(void);
@@ -29,4 +29,4 @@ struct ShutdownHooks {
 
 // Runs the shutdown steps in order and returns quit_code (the WM_QUIT wParam).
 // A hook left null is skipped.
-int shell_shutdown(const ShutdownHooks *h, int quit_code);
+int shell_shutdown(const ShutdownHost *h, int quit_code);

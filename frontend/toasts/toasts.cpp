@@ -101,12 +101,20 @@ int click_counter_hit(ClickCounter *c, uint32_t now_ms)
 
 static uint32_t no_clock(void) { return 0; }
 static int no_sound(int) { return 0; }
-EasterEggHooks easter_egg_hooks = {no_clock, no_sound};
+static constexpr EasterEggHost absent_easter_egg_host(void)
+{
+    EasterEggHost h = {};
+    h.now_ms = no_clock;
+    h.play = no_sound;
+    return h;
+}
+
+EasterEggHost easter_egg_host = absent_easter_egg_host();
 ClickCounter logo_clicks = {0, 0, 1500}, about_clicks = {0, 0, 1500}, accent_clicks = {0, 0, 3000};
 
 void easter_egg_logo_click(void)
 {
-    if (click_counter_hit(&logo_clicks, easter_egg_hooks.now_ms())) easter_egg_hooks.play(SOUND_LOGO_CLICKS);
+    if (click_counter_hit(&logo_clicks, easter_egg_host.now_ms())) easter_egg_host.play(SOUND_LOGO_CLICKS);
 }
 
 int easter_egg_logo_wobble(int t, int amplitude)
@@ -121,7 +129,7 @@ void easter_egg_about_click_on_icon(int inside_icon)
         about_clicks.count = 0;
         return;
     }
-    if (click_counter_hit(&about_clicks, easter_egg_hooks.now_ms())) easter_egg_hooks.play(SOUND_ABOUT_CLICKS);
+    if (click_counter_hit(&about_clicks, easter_egg_host.now_ms())) easter_egg_host.play(SOUND_ABOUT_CLICKS);
 }
 
-int easter_egg_accent_right_click(void) { return click_counter_hit(&accent_clicks, easter_egg_hooks.now_ms()); }
+int easter_egg_accent_right_click(void) { return click_counter_hit(&accent_clicks, easter_egg_host.now_ms()); }

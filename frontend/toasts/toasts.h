@@ -59,11 +59,11 @@ constexpr int SOUND_ABOUT_CLICKS = 7008;
 constexpr int LOGO_WOBBLE_MS = 700;
 
 // The clock and the sound player of the easter eggs (bound by the Windows side).
-struct EasterEggHooks {
+struct EasterEggHost {
     uint32_t (*now_ms)(void);
     int (*play)(int resource);  // 1 when the sound was found
 };
-extern EasterEggHooks easter_egg_hooks;
+extern EasterEggHost easter_egg_host;
 extern ClickCounter logo_clicks, about_clicks, accent_clicks;
 
 // The User Guide logo's left click: the seventh quick one plays RCDATA 7007.

@@ -249,6 +249,6 @@ int resource_sound_play(int resource)
 
 void toasts_bind(void)
 {
-    easter_egg_hooks.now_ms = tick_clock;
-    easter_egg_hooks.play = resource_sound_play;
+    easter_egg_host.now_ms = tick_clock;
+    easter_egg_host.play = resource_sound_play;
 }

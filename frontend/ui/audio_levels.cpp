@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/machine.h"
+
 AudioDialogHost audio_dialog_host;
 
 const AudioDialogValues audio_dialog_defaults = {{100, 100, 150, 100, 100, 4},
@@ -20,7 +22,6 @@ namespace {
 
 int running(void) { return audio_dialog_host.game_running && audio_dialog_host.game_running(); }
 int model(void) { return audio_dialog_host.console_model ? audio_dialog_host.console_model() : 0; }
-int md_family(int m) { return (m & 0x80) && !(m & 0x01); }
 int read_field(const int32_t *field, int fallback) { return field ? *field : fallback; }
 void write_field(int32_t *field, int value)
 {
@@ -96,7 +97,9 @@ void audio_dialog_apply_levels(const AudioLevels *l)
     write_field(audio_dialog_host.buffered_frames, l->buffered_frames);
     if (running() && audio_dialog_host.psg_configure) {
         int m = model();
-        int enables = md_family(m) ? 255 : audio_dialog_host.stereo_register ? audio_dialog_host.stereo_register() : 255;
+        int enables = model_is_md_family((uint8_t)m)      ? 255
+                      : audio_dialog_host.stereo_register ? audio_dialog_host.stereo_register()
+                                                          : 255;
         audio_dialog_host.psg_configure(0, l->psg_preamp, (uint8_t)enables);
     }
 }
@@ -163,11 +166,11 @@ int audio_dialog_control_enabled(int id, int kind, int running_game, int console
     case 1905:
     case 1907: return lib32x;  // PWM preamp
     case 1316:
-    case 1908: return !lib32x && md_family(console_model);  // DAC volume
+    case 1908: return !lib32x && model_is_md_family((uint8_t)console_model);  // DAC volume
     case 1028:
     case 1900:
     case 1314:
-    case 1901: return !lib32x && console_model == 0x84;  // CD audio, Mega CD PCM
+    case 1901: return !lib32x && console_model == MODEL_MEGA_CD;  // CD audio, Mega CD PCM
     }
     return 1;
 }

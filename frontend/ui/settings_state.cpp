@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frontend/command_ids.h"
+
 namespace {
 
 // Commands that show one on/off setting.
@@ -10,15 +12,41 @@ struct OnOff {
     const char *key;
 };
 const OnOff on_off[] = {
-    {3670, "single_instance"}, {3671, "crash_report"},   {2603, "keep_awake"},       {3530, "log"},
-    {3531, "pause_on_pad_disconnect"}, {3533, "normalize"}, {3556, "overdrive"},    {3590, "option_messages"},
-    {2820, "confine_mouse"},   {2602, "confirm_exit"},   {460, "sms_show_side_border"}, {2506, "osd"},
-    {360, "show_fps"},         {247, "alt_timing"},      {259, "rewind_enabled"},    {3794, "follow_high_contrast"},
-    {3797, "keep_aspect"},     {3676, "cover_cache"},    {3675, "cover_card"},       {3678, "console_badge"},
-    {3796, "region_flags"},    {3724, "color_icons"},    {2827, "cover_round"},      {2670, "flicker_blend"},
-    {2671, "dither_smooth"},   {3640, "hq_fm"},          {362, "gg_extended_screen"}, {240, "bios"},
-    {241, "address_error"},    {244, "cd_latency"},      {3928, "cd_image_cache"},   {3925, "enhanced_vscroll"},
-    {246, "gun_cursor"},       {245, "invert_mouse"},    {3926, "lock_ups"},
+    {CMD_SINGLE_INSTANCE, "single_instance"},
+    {CMD_CRASH_REPORT, "crash_report"},
+    {CMD_KEEP_AWAKE, "keep_awake"},
+    {CMD_ENABLE_LOG, "log"},
+    {CMD_PAUSE_ON_PAD_DISCONNECT, "pause_on_pad_disconnect"},
+    {CMD_NORMALIZE, "normalize"},
+    {CMD_OVERDRIVE, "overdrive"},
+    {CMD_OPTION_MESSAGES, "option_messages"},
+    {CMD_CONFINE_MOUSE, "confine_mouse"},
+    {CMD_CONFIRM_EXIT, "confirm_exit"},
+    {CMD_SMS_SIDE_BORDERS, "sms_show_side_border"},
+    {CMD_SHOW_MESSAGES, "osd"},
+    {CMD_SHOW_FPS, "show_fps"},
+    {CMD_ALT_TIMING, "alt_timing"},
+    {CMD_REWIND_ENABLE, "rewind_enabled"},
+    {CMD_HIGH_CONTRAST, "follow_high_contrast"},
+    {CMD_KEEP_ASPECT, "keep_aspect"},
+    {CMD_COVER_CACHE, "cover_cache"},
+    {CMD_COVER_CARD, "cover_card"},
+    {CMD_CONSOLE_BADGE, "console_badge"},
+    {CMD_REGION_FLAGS, "region_flags"},
+    {CMD_COLOR_ICONS, "color_icons"},
+    {CMD_COVER_ROUND, "cover_round"},
+    {CMD_FLICKER_BLEND, "flicker_blend"},
+    {CMD_DITHER_SMOOTH, "dither_smooth"},
+    {CMD_HQ_FM, "hq_fm"},
+    {CMD_GG_EXTENDED_SCREEN, "gg_extended_screen"},
+    {CMD_BOOT_BIOS, "bios"},
+    {CMD_ADDRESS_ERRORS, "address_error"},
+    {CMD_CD_LATENCY, "cd_latency"},
+    {CMD_CD_IMAGE_CACHE, "cd_image_cache"},
+    {CMD_ENHANCED_VSCROLL, "enhanced_vscroll"},
+    {CMD_GUN_CROSSHAIR, "gun_cursor"},
+    {CMD_INVERT_MOUSE_Y, "invert_mouse"},
+    {CMD_LOCK_UPS, "lock_ups"},
 };
 
 // Choices greyed under high contrast, showing the user's own choice.
@@ -27,9 +55,9 @@ struct UserChoice {
     const char *key;
 };
 const UserChoice user_choices[] = {
-    {3662, 3663, "user_ui_style"},
-    {3700, 3720, "user_accent"},
-    {4040, 4049, "user_theme_mode"},
+    {CMD_STYLE_CLASSIC, CMD_STYLE_MODERN, "user_ui_style"},
+    {CMD_ACCENT, CMD_ACCENT_LAST, "user_accent"},
+    {CMD_THEME_SYSTEM, CMD_THEME_DIAMOND, "user_theme_mode"},
 };
 
 int checked_if(int on)
@@ -47,49 +75,52 @@ int value(const SettingsStateSource &s, const char *name)
     return s.value ? s.value(name) : 0;
 }
 
-int own_rule(const SettingsStateSource &s, int c)
+int own_rule(const SettingsStateSource &s, int id)
 {
     const int greyed = SETTINGS_STATE_GREYED;
-    switch (c) {
-    case 2604:
+    switch (id) {
+    case CMD_MUTE_UNFOCUSED:
         return checked_if(value(s, "mute_unfocused")) |
                (value(s, "pause_on_focus_loss") && !value(s, "netplay_active") ? greyed : 0);
-    case 440:
-    case 441:
-        if (!value(s, "deinterlacing")) return checked_if(!value(s, "interlaced_double_height") == (c == 440));
-        return greyed | checked_if(!value(s, "deinterlacing_saved_mode") == (c == 440));
-    case 3927:
+    case CMD_INTERLACE_SINGLE:
+    case CMD_INTERLACE_DOUBLE:
+        if (!value(s, "deinterlacing"))
+            return checked_if(!value(s, "interlaced_double_height") == (id == CMD_INTERLACE_SINGLE));
+        return greyed | checked_if(!value(s, "deinterlacing_saved_mode") == (id == CMD_INTERLACE_SINGLE));
+    case CMD_NO_SPRITE_LIMIT:
         return checked_if(value(s, "no_sprite_limit"));
-    case 3929:
+    case CMD_SMOOTH_MOTION:
         return checked_if(value(s, "sync_display")) | (value(s, "vsync") ? 0 : greyed);
-    case 2828:
+    case CMD_COVER_CAPTION:
         return checked_if(!value(s, "hide_names"));
-    case 2695:
+    case CMD_SHADER_PARAMS:
         return value(s, "shader_param_count") ? 0 : greyed;
-    case 2836:
+    case CMD_SHADER_SKIP_FILTER:
         return checked_if(value(s, "shader_skip_filter")) | (value(s, "shader_preset_set") ? 0 : greyed);
-    case 2673:
-    case 2680:
-    case 2821:
+    case CMD_BEZEL_IMAGE:
+    case CMD_CONTROLS_EXTRAS:
         return 0;
-    case 2674:
+    case CMD_REMOVE_BEZEL:
         return value(s, "bezel_set") ? 0 : greyed;
-    case 3655:
+    case CMD_EQUALIZER:
         return checked_if(value(s, "audio_filter_kind") == 2);
-    case 3660:
-    case 3661:
-        return radio_check(s, c) | (value(s, "game_running") ? greyed : 0);
+    case CMD_UI_SIZE_NORMAL:
+    case CMD_UI_SIZE_LARGE:
+        return radio_check(s, id) | (value(s, "game_running") ? greyed : 0);
     default:
         break;
     }
-    if (c >= 3930 && c <= 3937) return radio_check(s, c) | (value(s, "enhanced_vscroll") ? 0 : greyed);
-    if (c >= 3915 && c <= 3919) return radio_check(s, c) | (value(s, "shader_preset_in_use") ? greyed : 0);
-    if ((c >= 3781 && c <= 3786) || (c >= 3790 && c <= 3793))
-        return radio_check(s, c) | (value(s, "crosshair_shape") == 0 ? greyed : 0);
+    if (id >= CMD_VSCROLL_LIMIT && id <= CMD_VSCROLL_LIMIT_LAST)
+        return radio_check(s, id) | (value(s, "enhanced_vscroll") ? 0 : greyed);
+    if (id >= CMD_SCALING_NEAREST && id <= CMD_SCALING_BICUBIC)
+        return radio_check(s, id) | (value(s, "shader_preset_in_use") ? greyed : 0);
+    if ((id >= CMD_CROSSHAIR_COLOR && id <= CMD_CROSSHAIR_COLOR_LAST) ||
+        (id >= CMD_CROSSHAIR_SIZE && id <= CMD_CROSSHAIR_SIZE_LAST))
+        return radio_check(s, id) | (value(s, "crosshair_shape") == 0 ? greyed : 0);
     for (const UserChoice &u : user_choices) {
-        if (c < u.first || c > u.last) continue;
-        if (!value(s, "follow_high_contrast")) return radio_check(s, c);
-        return greyed | checked_if(value(s, u.key) == c - u.first);
+        if (id < u.first || id > u.last) continue;
+        if (!value(s, "follow_high_contrast")) return radio_check(s, id);
+        return greyed | checked_if(value(s, u.key) == id - u.first);
     }
     return -2;  // no rule of its own
 }
@@ -101,28 +132,28 @@ void put(int *commands, int max, int &n, int command)
 
 bool is_interface_size(const SettingsEntry *e)
 {
-    return e->command == SETTINGS_CMD_INTERFACE_NORMAL;
+    return e->command == CMD_UI_SIZE_NORMAL;
 }
 
 }  // namespace
 
-int settings_command_state(const SettingsStateSource &s, int c)
+int settings_command_state(const SettingsStateSource &s, int id)
 {
-    if (((c == 420 || c == 422) && value(s, "game_forces_rate")) || (s.unavailable_32x && s.unavailable_32x(c)) ||
-        (s.mute_unavailable && s.mute_unavailable(c)))
+    if (((id == CMD_SAMPLE_RATE_22050 || id == CMD_SAMPLE_RATE_48000) && value(s, "game_forces_rate")) ||
+        (s.unavailable_32x && s.unavailable_32x(id)) || (s.mute_unavailable && s.mute_unavailable(id)))
         return SETTINGS_STATE_GREYED;
     for (const OnOff &o : on_off)
-        if (o.command == c) return checked_if(value(s, o.key));
-    int own = own_rule(s, c);
+        if (o.command == id) return checked_if(value(s, o.key));
+    int own = own_rule(s, id);
     if (own != -2) return own;
-    int radio = s.radio_is_current ? s.radio_is_current(c) : -1;
+    int radio = s.radio_is_current ? s.radio_is_current(id) : -1;
     if (radio >= 0) return checked_if(radio);
-    return s.menu_state ? s.menu_state(c) : SETTINGS_STATE_UNKNOWN;
+    return s.menu_state ? s.menu_state(id) : SETTINGS_STATE_UNKNOWN;
 }
 
-int settings_command_checked(const SettingsStateSource &s, int c)
+int settings_command_checked(const SettingsStateSource &s, int id)
 {
-    int state = settings_command_state(s, c);
+    int state = settings_command_state(s, id);
     return state >= 0 && (state & SETTINGS_STATE_CHECKED) ? 1 : 0;
 }
 
@@ -139,14 +170,14 @@ int settings_revert_commands(const SettingsRowValue *rows, int count, int *comma
             break;
         case SETTINGS_CHOICE:
             if (!is_interface_size(e) && r.first >= 0 &&
-                (r.first < e->choice_count || (e->command == SETTINGS_CMD_ACCENT && r.first == SETTINGS_ACCENT_HIDDEN)))
+                (r.first < e->choice_count || (e->command == CMD_ACCENT && r.first == SETTINGS_ACCENT_HIDDEN)))
                 put(commands, max, n, e->command + r.first);
             break;
         case SETTINGS_RUNTIME_LIST:
-            if (e->command != SETTINGS_CMD_LANGUAGE && r.first >= 0) put(commands, max, n, e->command + r.first);
+            if (e->command != CMD_LANGUAGE_SYSTEM && r.first >= 0) put(commands, max, n, e->command + r.first);
             break;
         case SETTINGS_RENDER_FILTER:
-            put(commands, max, n, r.first < 0 ? SETTINGS_CMD_FILTER_NONE : SETTINGS_CMD_FILTER_FIRST + r.first);
+            put(commands, max, n, r.first < 0 ? CMD_RENDER_FILTER_NONE : CMD_RENDER_FILTER_FIRST + r.first);
             break;
         default:
             break;
@@ -170,10 +201,10 @@ int settings_restore_commands(const SettingsRowValue *rows, int count, int *comm
                 put(commands, max, n, e->command + r.target);
             break;
         case SETTINGS_RENDER_FILTER:
-            if (r.current >= 0) put(commands, max, n, SETTINGS_CMD_FILTER_NONE);
+            if (r.current >= 0) put(commands, max, n, CMD_RENDER_FILTER_NONE);
             break;
         case SETTINGS_RUNTIME_LIST:
-            if (e->command != SETTINGS_CMD_LANGUAGE && r.current != 0) put(commands, max, n, e->command);
+            if (e->command != CMD_LANGUAGE_SYSTEM && r.current != 0) put(commands, max, n, e->command);
             break;
         default:
             break;

@@ -2,6 +2,8 @@
 // to change it.
 #include "settings_table.h"
 
+#include "frontend/command_ids.h"
+
 namespace {
 
 #define N(a) (int32_t)(sizeof(a) / sizeof((a)[0])), a
@@ -419,9 +421,9 @@ int settings_entry_takes_line(const SettingsEntry *row)
 {
     switch (row->type) {
     case SETTINGS_CHECK:
-        return row->command != SETTINGS_CMD_SKIP_FILTER;
+        return row->command != CMD_SHADER_SKIP_FILTER;
     case SETTINGS_BUTTON:
-        return row->command != SETTINGS_CMD_SHADER_PARAMS;
+        return row->command != CMD_SHADER_PARAMS;
     case SETTINGS_CHOICE:
     case SETTINGS_RENDER_FILTER:
     case SETTINGS_RUNTIME_LIST:

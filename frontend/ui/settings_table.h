@@ -38,19 +38,10 @@ struct SettingsTab {
 enum { SETTINGS_TAB_COUNT = 6 };
 extern const SettingsTab settings_tabs[SETTINGS_TAB_COUNT];
 
-// Commands the window treats apart from the rest of its table.
-enum {
-    SETTINGS_CMD_LANGUAGE = 4000,
-    SETTINGS_CMD_INTERFACE_NORMAL = 3660,
-    SETTINGS_CMD_INTERFACE_LARGE = 3661,
-    SETTINGS_CMD_FILTER_NONE = 363,
-    SETTINGS_CMD_FILTER_FIRST = 3800,
-    SETTINGS_CMD_SKIP_FILTER = 2836,
-    SETTINGS_CMD_SHADER_PARAMS = 2695,
-    SETTINGS_CMD_ACCENT = 3700,
-    // The accent past the list's twenty choices, reached by the hidden right clicks.
-    SETTINGS_ACCENT_HIDDEN = 20,
-};
+// The accent past the list's twenty choices, reached by the hidden right clicks.
+enum { SETTINGS_ACCENT_HIDDEN = 20 };
+
+
 
 // The English name of the choice a Choice row's command stands for; null for none.
 const char *settings_choice_name(int command);

@@ -11,6 +11,7 @@
 #include "base/app_settings.h"
 #include "commands/commands.h"
 #include "core/config.h"
+#include "frontend/command_ids.h"
 #include "shell/game_session.h"
 #include "main_window.h"
 #include "main_window_logic.h"
@@ -97,13 +98,14 @@ int menu_state(int command)
 // The program's radio groups, and the Theme choices kept in their own setting.
 int radio_is_current(int command)
 {
-    if (command >= 4040 && command <= 4049) return app_settings.theme_mode == command - 4040;
+    if (command >= CMD_THEME_SYSTEM && command <= CMD_THEME_DIAMOND)
+        return app_settings.theme_mode == command - CMD_THEME_SYSTEM;
     return menu_radio_is_current(command);
 }
 
 int unavailable_32x(int command)
 {
-    return command_hooks.lib32x_active && command_hooks.lib32x_active() && command_unavailable_32x(command);
+    return command_host.lib32x_active && command_host.lib32x_active() && command_unavailable_32x(command);
 }
 
 const char *preset(void) { return app_settings.shader_preset_path; }
@@ -143,9 +145,9 @@ void status(const char *text) { notify("%s", text); }
 
 int choice_color(int command, int index, COLORREF *out)
 {
-    if (command == 2790) *out = video_border_colorref(index);
-    else if (command == 3620) *out = osd_text_colorref(index);
-    else if (command == 3781) *out = crosshair_preview_color(index);
+    if (command == CMD_BORDER_COLOR) *out = video_border_colorref(index);
+    else if (command == CMD_FONT_COLOR) *out = osd_text_colorref(index);
+    else if (command == CMD_CROSSHAIR_COLOR) *out = crosshair_preview_color(index);
     else return 0;
     return 1;
 }

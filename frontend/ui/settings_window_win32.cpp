@@ -7,6 +7,7 @@
 
 #include "core/host.h"
 #include "dialogs_win32.h"
+#include "frontend/command_ids.h"
 #include "scroll_area_win32.h"
 #include "settings_layout.h"
 #include "tab_strip_win32.h"
@@ -26,12 +27,6 @@ constexpr UINT RETHEME = WM_APP + 1;
 constexpr int FRAMES_MAX = 32;
 constexpr int PATH_TEXT = 512;
 
-// Commands of rows the window treats apart.
-constexpr int CMD_THEME = 4040, CMD_STYLE = 3662, CMD_ACCENT = SETTINGS_CMD_ACCENT, CMD_SCALING = 3915;
-constexpr int CMD_AUTO_RESUME = 2505;
-constexpr int CMD_AUDIO_BACKEND = 3610, CMD_FULLSCREEN_MODE = 2810, CMD_CROSSHAIR_SHAPE = 3900;
-constexpr int CMD_REWIND_SPEED = 3760, CMD_REWIND_SIZE = 2570, CMD_SHADER_BROWSE = 461;
-constexpr int CMD_BORDER_COLOR = 2790, CMD_FONT_COLOR = 3620, CMD_CROSSHAIR_COLOR = 3781, CMD_STICK_DIRECTIONS = 3765;
 constexpr int ACCENT_HIDDEN = SETTINGS_ACCENT_HIDDEN;
 
 struct Row {
@@ -319,7 +314,7 @@ void build_shader_area(HWND page, const SettingsTab &t, int shader_row, const Se
     int button_right = L + px(10, 12);
     for (int i = shader_row + 1; i < t.count && i <= shader_row + 2; i++) {
         const SettingsEntry *e = &t.entries[i];
-        if (e->command == SETTINGS_CMD_SHADER_PARAMS) {
+        if (e->command == CMD_SHADER_PARAMS) {
             Measure m(win.font);
             int w = text_width(e->label, m.dc) + px(24, 28);
             if (w < px(116, 136)) w = px(116, 136);
@@ -328,7 +323,7 @@ void build_shader_area(HWND page, const SettingsTab &t, int shader_row, const Se
             HWND b = child(page, 0, "BUTTON", e->label, WS_TABSTOP, r, next_id());
             if (add_row(win.current_tab, e, nullptr, b) >= 0) add_tooltip(b, e->tooltip);
             button_right = r.right;
-        } else if (e->command == SETTINGS_CMD_SKIP_FILTER) {
+        } else if (e->command == CMD_SHADER_SKIP_FILTER) {
             RECT r = {button_right + px(8, 9), T + px(72, 85), R - px(10, 12), T + px(72, 85) + px(34, 40)};
             HWND b = child(page, 0, "BUTTON", e->label, BS_AUTOCHECKBOX | BS_MULTILINE | BS_VCENTER | WS_TABSTOP, r,
                            next_id());
@@ -442,7 +437,7 @@ void shader_row_refresh(void)
     if (std::strcmp(now, shown) != 0) SetWindowTextA(win.path_box, shown);
     EnableWindow(win.path_box, path_on);
     ShowWindow(win.clear_mark, path_on && shown[0] ? SW_SHOWNA : SW_HIDE);
-    int skip = row_by_command(SETTINGS_CMD_SKIP_FILTER);
+    int skip = row_by_command(CMD_SHADER_SKIP_FILTER);
     if (skip >= 0) EnableWindow(win.rows[skip].control, set);
 }
 
@@ -472,10 +467,11 @@ void refresh_choice(const Row &r)
     if ((int)SendMessageA(r.control, CB_GETCURSEL, 0, 0) != c) SendMessageA(r.control, CB_SETCURSEL, c, 0);
     int state = settings_command_state(settings_window_host.state, e->command);
     int enabled = state < 0 || (state & SETTINGS_STATE_GREYED) != SETTINGS_STATE_GREYED;
-    if ((e->command == CMD_REWIND_SPEED || e->command == CMD_REWIND_SIZE) && !host_value("rewind_enabled")) enabled = 0;
+    if ((e->command == CMD_REWIND_SPEED || e->command == CMD_REWIND_SIZE_128) && !host_value("rewind_enabled"))
+        enabled = 0;
     EnableWindow(r.control, enabled);
     if (r.label) EnableWindow(r.label, enabled);
-    if (e->command == CMD_SCALING) InvalidateRect(r.control, nullptr, TRUE);
+    if (e->command == CMD_SCALING_NEAREST) InvalidateRect(r.control, nullptr, TRUE);
 }
 
 }  // namespace
@@ -493,7 +489,7 @@ void settings_refresh_controls(HWND)
         if (!r.control) continue;
         switch (r.entry->type) {
         case SETTINGS_CHECK: {
-            if (r.entry->command == SETTINGS_CMD_SKIP_FILTER) {
+            if (r.entry->command == CMD_SHADER_SKIP_FILTER) {
                 // Enabled by the shader area; the check by its own state.
                 int state = settings_command_state(settings_window_host.state, r.entry->command);
                 SendMessageA(r.control, BM_SETCHECK, state > 0 && (state & SETTINGS_STATE_CHECKED) ? BST_CHECKED : 0, 0);
@@ -887,13 +883,15 @@ void row_changed(int index, int code)
         return;
     }
     if (c < 0) return;
-    if (e->command == CMD_SCALING && c > 3 && host_value("renderer") == 0) {
+    if (e->command == CMD_SCALING_NEAREST && c > 3 && host_value("renderer") == 0) {
         refresh_choice(r);  // Bicubic and above need a graphics card renderer
         return;
     }
-    int command = e->type == SETTINGS_RENDER_FILTER ? (c == 0 ? SETTINGS_CMD_FILTER_NONE : 3799 + c) : e->command + c;
+    int command = e->type == SETTINGS_RENDER_FILTER
+                      ? (c == 0 ? CMD_RENDER_FILTER_NONE : CMD_RENDER_FILTER_FIRST - 1 + c)
+                      : e->command + c;
     send(command);
-    if (e->command == CMD_THEME || e->command == CMD_STYLE) PostMessageA(win.dialog, RETHEME, 0, 0);
+    if (e->command == CMD_THEME_SYSTEM || e->command == CMD_STYLE_CLASSIC) PostMessageA(win.dialog, RETHEME, 0, 0);
     settings_refresh_controls(win.dialog);
     item_text(r.control, c, text, sizeof text);
     option_message(e->label, text);
@@ -932,7 +930,7 @@ void control_command(HWND control, int id, int code)
         return;
     } else if (id == SETTINGS_SHADER_BROWSE && code == BN_CLICKED) {
         EnableWindow(win.dialog, FALSE);
-        send(CMD_SHADER_BROWSE);
+        send(CMD_SHADER_PRESET);
         EnableWindow(win.dialog, TRUE);
         SetForegroundWindow(win.dialog);
     } else if (id == SETTINGS_RESTORE_DIALOG && code == BN_CLICKED) {
@@ -1112,12 +1110,12 @@ int draw_item(DRAWITEMSTRUCT *di)
     if (index < 0 || di->itemID == (UINT)-1) return theme_draw_combo_item(di);
     const SettingsEntry *e = win.rows[index].entry;
     const bool field = (di->itemState & ODS_COMBOBOXEDIT) != 0;
-    if (e->command == CMD_SCALING && host_value("renderer") == 0 && di->itemID > 3) {
+    if (e->command == CMD_SCALING_NEAREST && host_value("renderer") == 0 && di->itemID > 3) {
         DRAWITEMSTRUCT copy = *di;
         copy.itemState = (copy.itemState & ~ODS_SELECTED) | ODS_DISABLED;
         return theme_draw_combo_item(&copy);
     }
-    if (e->command == CMD_STICK_DIRECTIONS && !field && (di->itemState & ODS_SELECTED)) stick_tip_show(di);
+    if (e->command == CMD_STICK_SHAPE && !field && (di->itemState & ODS_SELECTED)) stick_tip_show(di);
     if (e->command == CMD_CROSSHAIR_SHAPE) {
         int drawn = theme_draw_combo_item(di);
         if (!field && settings_window_host.crosshair_draw) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/command_ids.h"
+
 StorywareHost storyware_host;
 
 namespace {
@@ -119,11 +121,11 @@ void storyware_help_text(const char *game, int page, const char *folder, char *o
 
 int storyware_page_command(int command, int page, const char **notice)
 {
-    if (command == 2804) {
+    if (command == CMD_STORYWARE_PREVIOUS) {
         *notice = "Pico page %d";
         return page < STORYWARE_LAST_PAGE ? page + 1 : STORYWARE_LAST_PAGE;
     }
-    if (command == 2805) {
+    if (command == CMD_STORYWARE_NEXT) {
         if (page <= 1) {
             *notice = "Storyware closed";
             return 0;

@@ -915,6 +915,9 @@ void tr_menu_test_dump(HMENU menu)
 
 void translation_bind(void)
 {
-    tr_file_ops = {list_languages, read_language_file, user_locale};
+    tr_file_ops = TrFileOps{};
+    tr_file_ops.list = list_languages;
+    tr_file_ops.read = read_language_file;
+    tr_file_ops.user_locale = user_locale;
     tr_loaded_hook = install_hook;
 }

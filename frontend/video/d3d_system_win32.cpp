@@ -30,13 +30,13 @@ int adapter_name(IDXGIAdapter1 *a, char out[96])
 
 void d3d_log(const char *format, ...)
 {
-    if (!video_window_hooks.log_line) return;
+    if (!video_window_host.log_line) return;
     char line[1024];
     va_list ap;
     va_start(ap, format);
     vsnprintf(line, sizeof line, format, ap);
     va_end(ap);
-    video_window_hooks.log_line(line);
+    video_window_host.log_line(line);
 }
 
 HMODULE d3d_load_system_module(const char *name)
@@ -219,6 +219,6 @@ int d3d_register_surface_class(const char *name)
     wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
     wc.lpszClassName = name;
     int ok = RegisterClassA(&wc) != 0;
-    if (video_window_hooks.own_class_name) video_window_hooks.own_class_name(name);
+    if (video_window_host.own_class_name) video_window_host.own_class_name(name);
     return ok;
 }

@@ -39,7 +39,17 @@ void sink_close_none(void) {}
 
 }  // namespace
 
-Mp4Sink mp4_sink = {sink_open_none, sink_write_none, sink_audio_none, sink_close_none};
+static constexpr Mp4Sink absent_mp4_sink(void)
+{
+    Mp4Sink h = {};
+    h.open = sink_open_none;
+    h.write_video = sink_write_none;
+    h.write_audio = sink_audio_none;
+    h.close = sink_close_none;
+    return h;
+}
+
+Mp4Sink mp4_sink = absent_mp4_sink();
 
 void mp4_sink_reset(void) { mp4_sink = {sink_open_none, sink_write_none, sink_audio_none, sink_close_none}; }
 

@@ -5,6 +5,7 @@
 
 #include "base/app_settings.h"
 #include "audio_mix.h"
+#include "frontend/command_ids.h"
 #include "shell/frame_runner.h"
 #include "host.h"
 #include "base/log.h"
@@ -103,9 +104,9 @@ void recording_stop_if_active(int async)
 
 int recorder_command(int id)
 {
-    int kind = id == COMMAND_RECORD_VIDEO ? RECORDER_MP4
-               : id == COMMAND_RECORD_AUDIO ? RECORDER_WAV
-               : id == COMMAND_RECORD_GIF   ? RECORDER_GIF
+    int kind = id == CMD_RECORD_VIDEO ? RECORDER_MP4
+               : id == CMD_RECORD_AUDIO ? RECORDER_WAV
+               : id == CMD_RECORD_GIF   ? RECORDER_GIF
                                             : 0;
     if (!kind) return 0;
     int running = recorder_active_type();

@@ -2,8 +2,6 @@
 // Record Audio Only (182) and the recorder's part of Stop Recording (183).
 #pragma once
 
-enum { COMMAND_RECORD_VIDEO = 181, COMMAND_RECORD_AUDIO = 182, COMMAND_RECORD_GIF = 187 };
-
 // Runs the command when it is one of the three; 1 when the id was handled.
 int recorder_command(int id);
 // Starts a recording of a kind (2 video with sound, 3 animated GIF, else sound only).

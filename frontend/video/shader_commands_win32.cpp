@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/command_ids.h"
 #include "base/app_settings.h"
 #include "main_window.h"
 #include "commands/menus.h"
@@ -114,15 +115,15 @@ void menu_refresh_and_save(void)
 int shader_preset_command(int id)
 {
     switch (id) {
-    case 462:
+    case CMD_SHADER_NONE:
         shader_preset_apply(nullptr);
         notify("Shader: None");
         return 1;
-    case 461: open_preset_file(); return 1;
-    case 2866:
+    case CMD_SHADER_PRESET: open_preset_file(); return 1;
+    case CMD_SHADER_BROWSER:
         if (shader_preset_check_renderer()) shader_preset_browser_open(main_window);
         return 1;
-    case 2695: shader_params_dialog_open(main_window); return 1;
+    case CMD_SHADER_PARAMS: shader_params_dialog_open(main_window); return 1;
     default: return 0;
     }
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "frontend/command_ids.h"
 #include "host.h"
 #include "base/log.h"
 #include "base/notify.h"
@@ -52,9 +53,9 @@ void stop_recording(void)
 
 int vgm_log_command(int id, void (*warn)(const char *text))
 {
-    if (id == COMMAND_RECORD_VGM)
+    if (id == CMD_RECORD_VGM)
         record_vgm(warn);
-    else if (id == COMMAND_STOP_RECORDING)
+    else if (id == CMD_STOP_RECORDING)
         stop_recording();
     else
         return 0;

@@ -1,8 +1,6 @@
 // The VGM log's menu commands: Record VGM File (2694) and its part of Stop Recording (183).
 #pragma once
 
-enum { COMMAND_RECORD_VGM = 2694, COMMAND_STOP_RECORDING = 183 };
-
 // Runs the command when it is one of the two; warn shows a failure's message box.
 // Returns 1 when the id was handled.
 int vgm_log_command(int id, void (*warn)(const char *text));

@@ -24,7 +24,15 @@ void remember_failure(BezelState *s, const char *path, uint32_t now)
 
 }  // namespace
 
-BezelBufferOps bezel_buffer_ops = {memory_make, memory_release};
+static constexpr BezelBufferOps memory_bezel_buffer_ops(void)
+{
+    BezelBufferOps h = {};
+    h.make = memory_make;
+    h.release = memory_release;
+    return h;
+}
+
+BezelBufferOps bezel_buffer_ops = memory_bezel_buffer_ops();
 BezelState bezel_state;
 
 void bezel_buffer_ops_memory(void) { bezel_buffer_ops = BezelBufferOps{memory_make, memory_release}; }

@@ -53,7 +53,10 @@ template <class T> void release(T *&p)
     p = nullptr;
 }
 
-int toolbar_height() { return video_window_hooks.toolbar_visible_height ? video_window_hooks.toolbar_visible_height() : 0; }
+int toolbar_height()
+{
+    return video_window_host.toolbar_visible_height ? video_window_host.toolbar_visible_height() : 0;
+}
 
 void release_textures()
 {

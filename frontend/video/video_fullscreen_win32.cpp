@@ -14,7 +14,7 @@ namespace {
 
 const char EXCLUSIVE_CLASS[] = "VTRL_ExclusiveFS";
 
-int pal() { return video_shell_hooks.pal_timing ? video_shell_hooks.pal_timing() : 0; }
+int pal() { return video_shell_host.pal_timing ? video_shell_host.pal_timing() : 0; }
 
 struct FullscreenState {
     int active;
@@ -27,11 +27,11 @@ struct FullscreenState {
 };
 FullscreenState fs;
 
-HWND main_hwnd() { return video_window_hooks.main_window ? (HWND)video_window_hooks.main_window() : nullptr; }
+HWND main_hwnd() { return video_window_host.main_window ? (HWND)video_window_host.main_window() : nullptr; }
 
 void log_line(const char *t)
 {
-    if (video_window_hooks.log_line) video_window_hooks.log_line(t);
+    if (video_window_host.log_line) video_window_host.log_line(t);
 }
 
 void logf(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -151,7 +151,7 @@ const VideoBackendOps *exclusive_backend()
 
 void after_change()
 {
-    if (video_window_hooks.fullscreen_changed) video_window_hooks.fullscreen_changed();
+    if (video_window_host.fullscreen_changed) video_window_host.fullscreen_changed();
     video_invalidate_erase();
 }
 
@@ -215,7 +215,12 @@ LRESULT CALLBACK exclusive_window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 
 void video_fullscreen_use_windows(void)
 {
-    display_ops = DisplayOps{win_monitors, win_window_monitor, win_current, win_mode_at, win_change};
+    display_ops = DisplayOps{};
+    display_ops.monitors = win_monitors;
+    display_ops.window_monitor = win_window_monitor;
+    display_ops.current_mode = win_current;
+    display_ops.mode_at = win_mode_at;
+    display_ops.change_mode = win_change;
 }
 
 int video_fullscreen_active(void) { return fs.active; }
@@ -225,7 +230,7 @@ void video_set_fullscreen(int on)
     on = on != 0;
     HWND w = main_hwnd();
     if (on == fs.active || !w) return;
-    HWND bar = video_window_hooks.status_bar ? (HWND)video_window_hooks.status_bar() : nullptr;
+    HWND bar = video_window_host.status_bar ? (HWND)video_window_host.status_bar() : nullptr;
     if (on) {
         fs.active = 1;
         fs.tried = 0;
@@ -308,14 +313,14 @@ void video_enter_true_exclusive(void)
         wc.hbrBackground = (HBRUSH)GetStockObject(BLACK_BRUSH);
         wc.lpszClassName = EXCLUSIVE_CLASS;
         if (RegisterClassA(&wc)) fs.class_registered = 1;
-        if (video_window_hooks.own_class_name) video_window_hooks.own_class_name(EXCLUSIVE_CLASS);
+        if (video_window_host.own_class_name) video_window_host.own_class_name(EXCLUSIVE_CLASS);
     }
     fs.creating = 1;
     const VideoRect &r = mon.rect;
     HWND main = main_hwnd();
-    if (video_window_hooks.create_window)
-        fs.exclusive = (HWND)video_window_hooks.create_window(WS_EX_TOPMOST, EXCLUSIVE_CLASS, "Vantrel", WS_POPUP, r.left,
-                                                             r.top, r.right - r.left, r.bottom - r.top, main);
+    if (video_window_host.create_window)
+        fs.exclusive = (HWND)video_window_host.create_window(WS_EX_TOPMOST, EXCLUSIVE_CLASS, "Vantrel", WS_POPUP,
+                                                             r.left, r.top, r.right - r.left, r.bottom - r.top, main);
     else
         fs.exclusive = CreateWindowExA(WS_EX_TOPMOST, EXCLUSIVE_CLASS, "Vantrel", WS_POPUP, r.left, r.top,
                                        r.right - r.left, r.bottom - r.top, main, nullptr, inst, nullptr);

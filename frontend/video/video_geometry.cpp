@@ -177,24 +177,24 @@ double geometry_picture_aspect(const VideoGeometryInputs &in)
 
 // ---- program-facing forms -------------------------------------------------
 
-VideoShellHooks video_shell_hooks;
+VideoShellHost video_shell_host;
 
-int video_hook_game_running(void) { return video_shell_hooks.game_running ? video_shell_hooks.game_running() : 0; }
-int video_hook_game_paused(void) { return video_shell_hooks.game_paused ? video_shell_hooks.game_paused() : 0; }
-int video_hook_lib32x_active(void) { return video_shell_hooks.lib32x_active ? video_shell_hooks.lib32x_active() : 0; }
+int video_hook_game_running(void) { return video_shell_host.game_running ? video_shell_host.game_running() : 0; }
+int video_hook_game_paused(void) { return video_shell_host.game_paused ? video_shell_host.game_paused() : 0; }
+int video_hook_lib32x_active(void) { return video_shell_host.lib32x_active ? video_shell_host.lib32x_active() : 0; }
 int video_hook_frames_run(void)
 {
-    return video_shell_hooks.runloop_has_run_frames ? video_shell_hooks.runloop_has_run_frames() : 0;
+    return video_shell_host.runloop_has_run_frames ? video_shell_host.runloop_has_run_frames() : 0;
 }
 int video_hook_light_gun(void)
 {
-    return video_shell_hooks.light_gun_present ? video_shell_hooks.light_gun_present() : 0;
+    return video_shell_host.light_gun_present ? video_shell_host.light_gun_present() : 0;
 }
 
-int video_hook_vdp_wide_mode(void) { return video_shell_hooks.vdp_wide_mode ? video_shell_hooks.vdp_wide_mode() : 0; }
+int video_hook_vdp_wide_mode(void) { return video_shell_host.vdp_wide_mode ? video_shell_host.vdp_wide_mode() : 0; }
 int video_hook_vdp_interlaced(void)
 {
-    return video_shell_hooks.vdp_interlaced ? video_shell_hooks.vdp_interlaced() : 0;
+    return video_shell_host.vdp_interlaced ? video_shell_host.vdp_interlaced() : 0;
 }
 
 void video_read_geometry_inputs(VideoGeometryInputs *in)
@@ -267,5 +267,5 @@ double video_picture_aspect(void)
 
 void video_hook_status_message(const char *format, const char *arg)
 {
-    if (video_shell_hooks.status_message) video_shell_hooks.status_message(format, arg);
+    if (video_shell_host.status_message) video_shell_host.status_message(format, arg);
 }

@@ -57,7 +57,7 @@ struct VideoGeometrySource {
 extern VideoGeometrySource video_geometry_source;
 
 // Shell facts the geometry and drawing need; null entries answer 0.
-struct VideoShellHooks {
+struct VideoShellHost {
     int (*game_running)(void);
     int (*game_paused)(void);
     int (*lib32x_active)(void);
@@ -74,7 +74,7 @@ struct VideoShellHooks {
     // The renderer (1-3) presents nothing that reaches the screen; GDI draws already.
     void (*renderer_shows_nothing)(int kind);
 };
-extern VideoShellHooks video_shell_hooks;
+extern VideoShellHost video_shell_host;
 int video_hook_game_running(void);
 int video_hook_game_paused(void);
 int video_hook_lib32x_active(void);

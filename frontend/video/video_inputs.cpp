@@ -32,7 +32,14 @@ void read_program_inputs(VideoGeometryInputs *in)
 
 }  // namespace
 
-VideoGeometrySource video_geometry_source = {read_program_inputs, nullptr};
+static constexpr VideoGeometrySource program_geometry_source(void)
+{
+    VideoGeometrySource h = {};
+    h.read = read_program_inputs;
+    return h;
+}
+
+VideoGeometrySource video_geometry_source = program_geometry_source();
 
 int video_raw_frame(const uint16_t **pixels, int *pitch, int *w, int *h)
 {

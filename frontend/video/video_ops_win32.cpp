@@ -1,5 +1,5 @@
 // The video output's ties to the shell: its calls bound into the shell's video group,
-// and what it reads of the running session (video_shell_hooks).
+// and what it reads of the running session (video_shell_host).
 #include "base/app_settings.h"
 #include "shell/battery_save.h"
 #include "commands/command_actions.h"
@@ -47,16 +47,16 @@ void video_ops_bind(void)
     o.fullscreen_after_open = fullscreen_after_open;
     o.fullscreen_leave = video_leave_true_exclusive;
 
-    video_shell_hooks.game_running = game_is_running;
-    video_shell_hooks.game_paused = paused;
-    video_shell_hooks.lib32x_active = lib32x_active;
-    video_shell_hooks.runloop_has_run_frames = runloop_has_run_frames;
-    video_shell_hooks.light_gun_present = input_light_gun_present;
-    video_shell_hooks.vdp_wide_mode = wide_mode;
-    video_shell_hooks.vdp_interlaced = interlaced;
-    video_shell_hooks.status_message = status_message;
-    video_shell_hooks.asset_path = asset_path;
-    video_shell_hooks.game_name = game_name;
-    video_shell_hooks.pal_timing = pal_timing;
-    video_shell_hooks.renderer_shows_nothing = renderer_shows_nothing;
+    video_shell_host.game_running = game_is_running;
+    video_shell_host.game_paused = paused;
+    video_shell_host.lib32x_active = lib32x_active;
+    video_shell_host.runloop_has_run_frames = runloop_has_run_frames;
+    video_shell_host.light_gun_present = input_light_gun_present;
+    video_shell_host.vdp_wide_mode = wide_mode;
+    video_shell_host.vdp_interlaced = interlaced;
+    video_shell_host.status_message = status_message;
+    video_shell_host.asset_path = asset_path;
+    video_shell_host.game_name = game_name;
+    video_shell_host.pal_timing = pal_timing;
+    video_shell_host.renderer_shows_nothing = renderer_shows_nothing;
 }

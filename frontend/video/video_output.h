@@ -10,7 +10,7 @@
 #include "video_timing.h"
 
 // Window-side facts, filled by the shell before video_init; null entries mean "none".
-struct VideoWindowHooks {
+struct VideoWindowHost {
     void *(*main_window)(void);   // HWND
     void *(*status_bar)(void);    // HWND, may be hidden
     int (*toolbar_visible_height)(void);
@@ -24,7 +24,7 @@ struct VideoWindowHooks {
     void *(*create_window)(unsigned long ex_style, const char *class_name, const char *title, unsigned long style,
                            int x, int y, int w, int h, void *owner);
 };
-extern VideoWindowHooks video_window_hooks;
+extern VideoWindowHost video_window_host;
 
 int video_init(void);
 void video_shutdown(void);

@@ -16,6 +16,15 @@ void nothing(void) {}
 
 }  // namespace
 
-VideoRepaintOps video_repaint_ops = {clear_pixels, nothing, nothing};
+static constexpr VideoRepaintOps absent_video_repaint_ops(void)
+{
+    VideoRepaintOps h = {};
+    h.clear_frame = clear_pixels;
+    h.invalidate_erase = nothing;
+    h.redraw_now = nothing;
+    return h;
+}
 
-void video_repaint_ops_reset(void) { video_repaint_ops = VideoRepaintOps{clear_pixels, nothing, nothing}; }
+VideoRepaintOps video_repaint_ops = absent_video_repaint_ops();
+
+void video_repaint_ops_reset(void) { video_repaint_ops = absent_video_repaint_ops(); }

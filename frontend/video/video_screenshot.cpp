@@ -15,7 +15,17 @@ namespace {
 
 int remove_file(const char *path) { return std::remove(path); }
 
-const ScreenshotFileOps default_file_ops = {file_open, std::fwrite, file_close, remove_file};
+constexpr ScreenshotFileOps default_screenshot_file_ops(void)
+{
+    ScreenshotFileOps h = {};
+    h.open = file_open;
+    h.write = std::fwrite;
+    h.close = file_close;
+    h.remove = remove_file;
+    return h;
+}
+
+const ScreenshotFileOps default_file_ops = default_screenshot_file_ops();
 
 inline uint8_t widen5(uint32_t v) { return (uint8_t)(v << 3 | v >> 2); }
 inline uint8_t widen6(uint32_t v) { return (uint8_t)(v << 2 | v >> 4); }

@@ -35,9 +35,9 @@ DWORD WINAPI png_writer_thread(void *param)
 // The console's folder under Screenshots for the running game, made when missing.
 bool screenshot_folder(char *out, int size)
 {
-    if (!video_shell_hooks.asset_path) return false;
+    if (!video_shell_host.asset_path) return false;
     char path[512] = "";
-    video_shell_hooks.asset_path("Screenshots", ".png", path, sizeof path);
+    video_shell_host.asset_path("Screenshots", ".png", path, sizeof path);
     char *slash = std::strrchr(path, '\\');
     if (!slash) return false;
     *slash = 0;
@@ -75,7 +75,7 @@ int screenshot_save(char *out_name, int size)
     if (!screenshot_picture(app_settings.screenshot_output, app_settings.screenshot_size, &pic)) return 0;
     ScreenshotJob *job = (ScreenshotJob *)std::calloc(1, sizeof(ScreenshotJob));
     char folder[512];
-    const char *word = video_shell_hooks.game_name ? video_shell_hooks.game_name() : "";
+    const char *word = video_shell_host.game_name ? video_shell_host.game_name() : "";
     if (!word || !word[0]) word = "vtrl";
     if (!job || !screenshot_folder(folder, sizeof folder) || !reserve_name(folder, word, job->path, sizeof job->path)) {
         std::free(job);

@@ -18,9 +18,16 @@ int memory_make(VideoSurface *s, int w, int h)
 
 }  // namespace
 
-VideoSurfaceOps video_surface_ops = {memory_make};
+static constexpr VideoSurfaceOps memory_surface_ops(void)
+{
+    VideoSurfaceOps h = {};
+    h.make = memory_make;
+    return h;
+}
 
-void video_surface_ops_memory(void) { video_surface_ops = VideoSurfaceOps{memory_make}; }
+VideoSurfaceOps video_surface_ops = memory_surface_ops();
+
+void video_surface_ops_memory(void) { video_surface_ops = memory_surface_ops(); }
 
 int video_surface_ensure(VideoSurface *s, int w, int h)
 {

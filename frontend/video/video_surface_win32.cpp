@@ -46,4 +46,8 @@ int dib_make(VideoSurface *s, int w, int h)
 
 }  // namespace
 
-void video_surface_use_dibs(void) { video_surface_ops = VideoSurfaceOps{dib_make}; }
+void video_surface_use_dibs(void)
+{
+    video_surface_ops = VideoSurfaceOps{};
+    video_surface_ops.make = dib_make;
+}

@@ -87,11 +87,11 @@ double previous_present;  // seconds, 0 = none
 long previous_refresh_count;
 DWORD last_monitor_check;
 
-HWND main_hwnd() { return video_window_hooks.main_window ? (HWND)video_window_hooks.main_window() : nullptr; }
+HWND main_hwnd() { return video_window_host.main_window ? (HWND)video_window_host.main_window() : nullptr; }
 
 void log_line(const char *text)
 {
-    if (video_window_hooks.log_line) video_window_hooks.log_line(text);
+    if (video_window_host.log_line) video_window_host.log_line(text);
 }
 
 COLORREF colorref_of_rgb(uint32_t rgb) { return (COLORREF)osd_rgb_to_colorref(rgb); }
@@ -120,10 +120,10 @@ int window_view(VideoRect *view)
     RECT rc;
     if (!wnd || !GetClientRect(wnd, &rc)) return 0;
     view->left = rc.left;
-    view->top = rc.top + (video_window_hooks.toolbar_visible_height ? video_window_hooks.toolbar_visible_height() : 0);
+    view->top = rc.top + (video_window_host.toolbar_visible_height ? video_window_host.toolbar_visible_height() : 0);
     view->right = rc.right;
     view->bottom = rc.bottom;
-    HWND bar = video_window_hooks.status_bar ? (HWND)video_window_hooks.status_bar() : nullptr;
+    HWND bar = video_window_host.status_bar ? (HWND)video_window_host.status_bar() : nullptr;
     RECT br;
     if (bar && IsWindowVisible(bar) && GetWindowRect(bar, &br)) view->bottom -= br.bottom - br.top;
     if (view->top > view->bottom) view->bottom = view->top;
@@ -212,7 +212,7 @@ void CALLBACK probe_failed(HWND wnd, UINT, UINT_PTR id, DWORD)
              renderer_names[kind]);
     log_line(line);
     renderer_switch(0);
-    if (video_shell_hooks.renderer_shows_nothing) video_shell_hooks.renderer_shows_nothing(kind);
+    if (video_shell_host.renderer_shows_nothing) video_shell_host.renderer_shows_nothing(kind);
     vo.bars_painted = 0;
     RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
@@ -536,7 +536,7 @@ void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, co
 
 }  // namespace
 
-VideoWindowHooks video_window_hooks;
+VideoWindowHost video_window_host;
 
 // ---- start-up and shutdown -------------------------------------------------
 
@@ -544,9 +544,14 @@ int video_init(void)
 {
     vo = VideoOutputState{};
     video_surface_use_dibs();
-    bezel_buffer_ops = BezelBufferOps{bezel_dib_make, bezel_dib_release};
+    bezel_buffer_ops = BezelBufferOps{};
+    bezel_buffer_ops.make = bezel_dib_make;
+    bezel_buffer_ops.release = bezel_dib_release;
     video_fullscreen_use_windows();
-    video_repaint_ops = VideoRepaintOps{video_clear_frame, video_invalidate_erase, video_redraw_now};
+    video_repaint_ops = VideoRepaintOps{};
+    video_repaint_ops.clear_frame = video_clear_frame;
+    video_repaint_ops.invalidate_erase = video_invalidate_erase;
+    video_repaint_ops.redraw_now = video_redraw_now;
     if (!video_surface_ensure(&vo.frame, FRAME_W, FRAME_H)) {
         vo = VideoOutputState{};
         return 0;
@@ -660,8 +665,8 @@ void video_draw(void *device_context)
     if (!video_hook_game_running() || !frame_bitmap.data || !vo.frame.dc) {
         renderer_show_surface(0);  // the game list or the empty window shows through GDI
         COLORREF c = RGB(255, 255, 255);
-        if (video_window_hooks.theme_is_dark && video_window_hooks.theme_is_dark())
-            c = video_window_hooks.theme_tint_color ? video_window_hooks.theme_tint_color(0x202020) : 0x202020;
+        if (video_window_host.theme_is_dark && video_window_host.theme_is_dark())
+            c = video_window_host.theme_tint_color ? video_window_host.theme_tint_color(0x202020) : 0x202020;
         fill_rect(dc, view.left, view.top, view.right, view.bottom, c);
         osd_paint(dc, &view);
         return;

@@ -106,7 +106,7 @@ void name_fits(const char* name, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    disc_drive_hooks.open = serve;
+    disc_drive_host.open = serve;
     // Unpacked games and sets go to the scratch folder.
     setenv("TMPDIR", fuzz_scratch_folder().c_str(), 1);
     const std::string long_game = "games/" + std::string(291, 'g') + ".md";

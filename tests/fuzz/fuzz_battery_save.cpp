@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (char& c : win)
         if (c == '/') c = '\\';
     base_folder_choose_for(win.c_str());
-    path_hooks = {game_path, game_stem, console};
+    path_host = {game_path, game_stem, console};
     for (const char* part : {"Saves", "Saves/MegaDrive", "Saves/MegaDrive/Game"}) mkdir((base + part).c_str(), 0700);
     save_folder = base + "Saves/MegaDrive/Game/";
     mem.cart.assign(BATTERY_CART_BYTES, 0);

@@ -79,7 +79,7 @@ std::vector<uint8_t> with_name(uint8_t name, std::vector<uint8_t> v) {
 int log_printf(const char*, ...) { return 0; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    disc_drive_hooks.open = serve;
+    disc_drive_host.open = serve;
     const std::string game(3000, 'G');
     // Member names past the readers' old buffers: 300 bytes, and 522 whose first 511 end ".md".
     const std::string long_game = "games/" + std::string(291, 'g') + ".md";

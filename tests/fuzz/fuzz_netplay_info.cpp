@@ -23,7 +23,11 @@ void settings(NetplaySettingsList *list)
         list->values[i] = i * 7;
     }
 }
-const NetplayCallbacks callbacks = {nullptr, settings, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const NetplayShellHost callbacks = [] {
+    NetplayShellHost h = {};
+    h.settings_fingerprint = settings;
+    return h;
+}();
 
 }  // namespace
 

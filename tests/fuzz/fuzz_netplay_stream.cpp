@@ -33,7 +33,14 @@ void settings(NetplaySettingsList *list)
 }
 uint64_t state_hash(void) { return 0x1234; }
 void message(const char *, int) {}
-const NetplayCallbacks callbacks = {can_start, settings, nullptr, nullptr, state_hash, nullptr, message, nullptr};
+const NetplayShellHost callbacks = [] {
+    NetplayShellHost h = {};
+    h.can_start = can_start;
+    h.settings_fingerprint = settings;
+    h.state_hash = state_hash;
+    h.message = message;
+    return h;
+}();
 
 // A descriptor number nothing holds: sends and receives fail at once, as on a dead stream.
 const NetSocket dead_stream = 1000000;

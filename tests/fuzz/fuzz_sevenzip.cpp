@@ -50,7 +50,7 @@ std::vector<uint8_t> tool_archive(const char *switches)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     scratch = "/tmp/fuzz_sevenzip" + std::to_string(getpid());
-    disc_drive_hooks.open = serve;
+    disc_drive_host.open = serve;
     std::vector<std::vector<uint8_t>> seeds;
     for (const char *switches : {"-m0=LZMA", "-m0=LZMA2 -mf=BCJ", "-m0=LZMA2 -mf=BCJ2", "-m0=Copy"}) {
         std::vector<uint8_t> seed = tool_archive(switches);

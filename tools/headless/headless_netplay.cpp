@@ -54,7 +54,14 @@ void started(void)
 void message(const char *, int) {}
 void log_line(const char *text) { std::fprintf(stderr, "vantrel_headless: %s\n", text); }
 
-const NetplayCallbacks callbacks = {nullptr, settings, started, nullptr, state_hash, nullptr, message, nullptr};
+const NetplayShellHost callbacks = [] {
+    NetplayShellHost h = {};
+    h.settings_fingerprint = settings;
+    h.session_started = started;
+    h.state_hash = state_hash;
+    h.message = message;
+    return h;
+}();
 
 bool handshake_done(uint32_t start)
 {

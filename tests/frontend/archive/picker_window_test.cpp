@@ -93,12 +93,12 @@ TEST_P(PickerWindow, AnswersAsThePlayerChose)
     run.c = &GetParam();
     run.row_after_up = -2;
     picker_status.clear();
-    NotifyHooks saved = notify_hooks;
-    notify_hooks.status_bar_text = record_status;
+    NotifyHost saved = notify_host;
+    notify_host.status_bar_text = record_status;
     UINT_PTR timer = SetTimer(nullptr, 0, 10, picker_step);
     int picked = pick_game_in_archive(nullptr, "C:\\games\\pack.zip", names, sizes, 3);
     KillTimer(nullptr, timer);
-    notify_hooks = saved;
+    notify_host = saved;
     EXPECT_EQ(picked, GetParam().result);
     EXPECT_EQ(run.title, "Choose a Game");
     EXPECT_EQ(run.text, "pack.zip holds 3 games. Pick the one to play:");

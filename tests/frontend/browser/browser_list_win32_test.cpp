@@ -331,9 +331,18 @@ protected:
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};
         theme_host = {&main_window_handle(), &list_dpi_value, &s.browser_row_lines};
         toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, nullptr};
-        browser_host = BrowserHost{&main_window_handle(), &list_dpi_value, nullptr, nullptr, lay_out, nullptr, nullptr,
-                                   record_open, cancel_pick, record_info, record_info, record_load, record_slot,
-                                   record_explorer, answer_cover};
+        browser_host = BrowserHost{};
+        browser_host.main_window = &main_window_handle();
+        browser_host.dpi = &list_dpi_value;
+        browser_host.layout_client = lay_out;
+        browser_host.game_open = record_open;
+        browser_host.pick_folder = cancel_pick;
+        browser_host.open_game_information = record_info;
+        browser_host.open_cheats = record_info;
+        browser_host.load_without_start = record_load;
+        browser_host.state_slot_load = record_slot;
+        browser_host.run_explorer = record_explorer;
+        browser_host.choose_cover = answer_cover;
         browser_controls = BrowserControls{};
         browser_bind();
         cover_threads_reset();
@@ -383,7 +392,7 @@ protected:
         browser_controls = BrowserControls{};
         browser_list_hooks_reset();
         history_ops_reset();
-        settings_hooks.browser_store_column_order = nullptr;
+        settings_host.browser_store_column_order = nullptr;
         cover_threads_reset();
         browser_images = BrowserImages{};
         browser_host = BrowserHost{};

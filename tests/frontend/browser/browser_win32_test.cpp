@@ -308,10 +308,10 @@ TEST_F(BrowserWindows, ASavedColumnOrderAndWidths)
     const int moved[7] = {0, 1, 2, 3, 4, 5, 6};
     SendMessageA(browser_controls.list, LVM_SETCOLUMNORDERARRAY, 7, (LPARAM)moved);
     browser_bind();
-    settings_hooks.browser_store_column_order();
+    settings_host.browser_store_column_order();
     EXPECT_EQ(std::vector<int>(app_settings.browser_col_order, app_settings.browser_col_order + 7),
               std::vector<int>(moved, moved + 7));
-    settings_hooks.browser_store_column_order = nullptr;
+    settings_host.browser_store_column_order = nullptr;
 }
 
 TEST_F(BrowserWindows, WithoutMemoryNothingIsCreated)

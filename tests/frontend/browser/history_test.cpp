@@ -91,11 +91,11 @@ TEST_F(PlayHistory, SessionHooksAndSettingsItems)
     EXPECT_NE(history_ops.last_played("c:\\X.md"), 0u);
     const char *path = nullptr;
     uint32_t time = 0;
-    EXPECT_EQ(settings_hooks.history_count(), 1);
-    EXPECT_EQ(settings_hooks.history_item(0, &path, &time), 1);
+    EXPECT_EQ(settings_host.history_count(), 1);
+    EXPECT_EQ(settings_host.history_item(0, &path, &time), 1);
     EXPECT_STREQ(path, "C:\\x.md");
     EXPECT_NE(time, 0u);
-    EXPECT_EQ(settings_hooks.history_item(1, &path, &time), 0);
+    EXPECT_EQ(settings_host.history_item(1, &path, &time), 0);
     history_ops.remove("C:\\X.MD");
     EXPECT_EQ(history_count(), 0);
     history_ops_reset();

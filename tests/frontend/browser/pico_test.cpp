@@ -61,10 +61,10 @@ TEST_F(PicoCheck, OnlyTheLastOfTwoBuildsIsApplied)
 {
     static int fills, applies;
     fills = applies = 0;
-    game_list_view_hooks.list_window_exists = [] { return 1; };
-    game_list_view_hooks.filter_combos_exist = [] { return 1; };
-    game_list_view_hooks.fill_filter_combos = [] { fills++; };
-    game_list_view_hooks.apply_filters = [] { applies++; };
+    game_list_view_host.list_window_exists = [] { return 1; };
+    game_list_view_host.filter_combos_exist = [] { return 1; };
+    game_list_view_host.fill_filter_combos = [] { fills++; };
+    game_list_view_host.apply_filters = [] { applies++; };
     game_list_build(0);
     game_list_build(0);
     ASSERT_EQ(record.posted.size(), 2u);

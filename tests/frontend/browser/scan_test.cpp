@@ -214,11 +214,11 @@ TEST_F(BrowserTest, TrackListStopsAt256Paths)
     static int repaints;
     static std::string shown;
     repaints = 0;
-    game_list_view_hooks.repaint_status_bar = [] { repaints++; };
-    auto side_text = notify_hooks.status_bar_side;
-    notify_hooks.status_bar_side = [](const char *text) { shown = text; };
+    game_list_view_host.repaint_status_bar = [] { repaints++; };
+    auto side_text = notify_host.status_bar_side;
+    notify_host.status_bar_side = [](const char *text) { shown = text; };
     game_list_build(0);
-    notify_hooks.status_bar_side = side_text;
+    notify_host.status_bar_side = side_text;
     EXPECT_EQ(repaints, 344 / 64);  // a progress text after every 64th entry
     EXPECT_EQ(shown, "Scanning... 320");
     int sheets = 0, tracks = 0;

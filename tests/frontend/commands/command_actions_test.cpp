@@ -253,7 +253,10 @@ void bind_machine(void)
         t = win(std::filesystem::temp_directory_path().string()) + "\\";
         return t.c_str();
     };
-    path_hooks = PathHooks{game_path, game_stem, game_console_folder};
+    path_host = PathHost{};
+    path_host.game_path = game_path;
+    path_host.game_stem = game_stem;
+    path_host.console_folder = game_console_folder;
     test_input_host = InputHost{};
     devices_fill_machine_host(&test_input_host);
     test_input_host.slots_out = pads_to_machine;
@@ -266,13 +269,13 @@ class CommandSession : public ::testing::Test {
 protected:
     Program record;
     std::string folder;  // native
-    CommandHooks saved_hooks = command_hooks;
-    CommandActionHooks saved_actions = command_action_hooks;
-    NotifyHooks saved_notify = notify_hooks;
+    CommandHost saved_hooks = command_host;
+    CommandActionHost saved_actions = command_action_host;
+    NotifyHost saved_notify = notify_host;
     StateMachine saved_state = state_machine;
     ResetMachine saved_reset = reset_machine;
     MovieMachine saved_movie = movie_machine;
-    PathHooks saved_paths = path_hooks;
+    PathHost saved_paths = path_host;
 
     void SetUp() override
     {
@@ -308,14 +311,14 @@ protected:
         video_ops.present = present;
         history_ops.touch = [](const char *path) { program->touched.push_back(path); };
 
-        command_hooks = CommandHooks{};
-        command_hooks.action = [](int id) { command_action(id); };
-        command_hooks.early_command = [](int id) { command_action(id); };
-        command_hooks.menu_refresh_state = refresh;
-        command_hooks.settings_save = count_save;
-        command_hooks.game_forced_rate = [] { return game_forced_sample_rate; };
-        command_action_hooks = CommandActionHooks{};
-        CommandActionHooks &h = command_action_hooks;
+        command_host = CommandHost{};
+        command_host.action = [](int id) { command_action(id); };
+        command_host.early_command = [](int id) { command_action(id); };
+        command_host.menu_refresh_state = refresh;
+        command_host.settings_save = count_save;
+        command_host.game_forced_rate = [] { return game_forced_sample_rate; };
+        command_action_host = CommandActionHost{};
+        CommandActionHost &h = command_action_host;
         h.message_box = answer_box;
         h.save_file = answer_save;
         h.open_file = answer_open;
@@ -330,7 +333,7 @@ protected:
             app_settings.fullscreen = on;
         };
         h.storyware_open = [](int page) { program->storyware_page = page; };
-        notify_hooks.status_bar_text = record_status;
+        notify_host.status_bar_text = record_status;
         game_speed = 100;
         game_paused = 0;
         game_forced_sample_rate = 0;
@@ -345,13 +348,13 @@ protected:
         settings_wait_writer();
         shell_ops_reset_all();
         input_set_host(nullptr);
-        command_hooks = saved_hooks;
-        command_action_hooks = saved_actions;
-        notify_hooks = saved_notify;
+        command_host = saved_hooks;
+        command_action_host = saved_actions;
+        notify_host = saved_notify;
         state_machine = saved_state;
         reset_machine = saved_reset;
         movie_machine = saved_movie;
-        path_hooks = saved_paths;
+        path_host = saved_paths;
         frame_bitmap.data = nullptr;
         shown = nullptr;
         feed_pattern = 0;

@@ -12,6 +12,7 @@
 #include "core/config.h"
 #include "core/machine.h"
 #include "devices/input_frame.h"
+#include "frontend/command_ids.h"
 #include "base/notify.h"
 
 namespace {
@@ -32,30 +33,30 @@ int is_netplay(void) { return fake_netplay; }
 
 class Commands : public ::testing::Test {
 protected:
-    CommandHooks saved_hooks;
-    NotifyHooks saved_notify;
+    CommandHost saved_hooks;
+    NotifyHost saved_notify;
     void SetUp() override
     {
-        saved_hooks = command_hooks;
-        saved_notify = notify_hooks;
+        saved_hooks = command_host;
+        saved_notify = notify_host;
         settings_defaults();
         messages.clear();
         actions.clear();
         drives.clear();
         saves = refreshes = fake_32x = fake_netplay = 0;
-        command_hooks = CommandHooks{};
-        command_hooks.settings_save = count_save;
-        command_hooks.menu_refresh_state = count_refresh;
-        command_hooks.action = record_action;
-        command_hooks.open_drive_disc = record_drive;
-        command_hooks.lib32x_active = is_32x;
-        command_hooks.netplay_active = is_netplay;
-        notify_hooks.status_bar_text = record_text;
+        command_host = CommandHost{};
+        command_host.settings_save = count_save;
+        command_host.menu_refresh_state = count_refresh;
+        command_host.action = record_action;
+        command_host.open_drive_disc = record_drive;
+        command_host.lib32x_active = is_32x;
+        command_host.netplay_active = is_netplay;
+        notify_host.status_bar_text = record_text;
     }
     void TearDown() override
     {
-        command_hooks = saved_hooks;
-        notify_hooks = saved_notify;
+        command_host = saved_hooks;
+        notify_host = saved_notify;
     }
 };
 
@@ -111,7 +112,7 @@ TEST_F(Commands, CoverSizeIsTheNearestSizeWithTheFirstWinningATie)
     };
     for (const auto &c : cases) {
         app_settings.browser_grid_size = c.pixels;
-        for (int id = 3680; id <= 3686; id++)
+        for (int id = CMD_GRID_SIZE_TINY; id <= CMD_GRID_SIZE_EXTRA_LARGE; id++)
             EXPECT_EQ(menu_radio_is_current(id), id == c.id ? 1 : 0) << c.pixels << " px, id " << id;
     }
     command_dispatch(3684);
@@ -151,7 +152,7 @@ TEST_F(Commands, RadioGroupsOutsideTheTableFollowTheirSettings)
 
 TEST_F(Commands, AGameThatForcesItsRateDecidesTheSampleRateMark)
 {
-    command_hooks.game_forced_rate = [] { return 44100; };
+    command_host.game_forced_rate = [] { return 44100; };
     app_settings.sample_rate = 48000;
     EXPECT_EQ(menu_radio_is_current(421), 1);
     EXPECT_EQ(menu_radio_is_current(422), 0);
@@ -241,7 +242,7 @@ TEST_F(Commands, TheEarlyCommandsGoToTheirOwnHandler)
 {
     static std::vector<int> early;
     early.clear();
-    command_hooks.early_command = [](int id) { early.push_back(id); };
+    command_host.early_command = [](int id) { early.push_back(id); };
     fake_32x = fake_netplay = 1;
     for (int id : {3794, 3795, 3797, 3798}) command_dispatch(id);
     EXPECT_EQ(early, (std::vector<int>{3794, 3795, 3797, 3798}));
@@ -252,12 +253,12 @@ TEST_F(Commands, ALanguageChoiceIsStoredAndSaved)
 {
     static int chosen;
     chosen = 0;
-    command_hooks.language_for_command = [](int id, char *name, int size) {
-        if (id != 4003) return 0;
+    command_host.language_for_command = [](int id, char *name, int size) {
+        if (id != CMD_LANGUAGE_FILE_FIRST + 1) return 0;
         std::snprintf(name, (size_t)size, "%s", "A language name far longer than the forty-seven bytes kept");
         return 1;
     };
-    command_hooks.language_chosen = [] { chosen++; };
+    command_host.language_chosen = [] { chosen++; };
     command_dispatch(4003);
     EXPECT_EQ(std::string(app_settings.language), std::string("A language name far longer than the forty-seven bytes kept").substr(0, 47));
     EXPECT_EQ(chosen, 1);
@@ -275,7 +276,7 @@ TEST_F(Commands, PictureAdjustmentsRoundToTheirStepAndClamp)
     };
     static int invalidated;
     invalidated = 0;
-    command_hooks.video_invalidate_adjustments = [] { invalidated++; };
+    command_host.video_invalidate_adjustments = [] { invalidated++; };
     for (const auto &c : cases) {
         picture_adjust_set(c.id, c.value);
         EXPECT_EQ(picture_adjust_get(c.id), c.stored) << c.id << " set " << c.value;
@@ -325,10 +326,10 @@ int languages(char (*display)[SETTINGS_LIST_ITEM], char (*files)[SETTINGS_LIST_I
 
 TEST_F(Commands, SettingsListsStartWithTheirFixedItemAndFindTheCurrentOne)
 {
-    command_hooks.audio_list_devices = three_devices;
-    command_hooks.monitor_list_modes = two_modes;
-    command_hooks.d3d_list_adapters = too_many_adapters;
-    command_hooks.language_files = languages;
+    command_host.audio_list_devices = three_devices;
+    command_host.monitor_list_modes = two_modes;
+    command_host.d3d_list_adapters = too_many_adapters;
+    command_host.language_files = languages;
     char items[64][SETTINGS_LIST_ITEM];
     int current = -1;
 
@@ -365,7 +366,7 @@ TEST_F(Commands, SettingsListsStartWithTheirFixedItemAndFindTheCurrentOne)
 
 TEST_F(Commands, ASmallCapacityFillsOnlyWhatFits)
 {
-    command_hooks.audio_list_devices = three_devices;
+    command_host.audio_list_devices = three_devices;
     std::snprintf(app_settings.device, sizeof app_settings.device, "Speakers 2");
     char items[4][SETTINGS_LIST_ITEM];
     std::memset(items, 'x', sizeof items);
@@ -483,12 +484,12 @@ FakeItem *fake_item(int id)
 
 void fake_action(int id)
 {
-    if (id == 336 || id == 274) fake_item(id)->checked ^= 1;
-    if (id == 331 || id == 333) {
-        fake_item(331)->checked = id == 331;
-        fake_item(333)->checked = id == 333;
+    if (id == CMD_BRIGHTEN || id == CMD_SHOW_TOOLBAR) fake_item(id)->checked ^= 1;
+    if (id == CMD_SCANLINES_OFF || id == CMD_SCANLINES_50) {
+        fake_item(331)->checked = id == CMD_SCANLINES_OFF;
+        fake_item(333)->checked = id == CMD_SCANLINES_50;
     }
-    if (id == 200) {
+    if (id == CMD_PAUSE) {
         fake_item(200)->checked ^= 1;
         notify("Paused");
     }
@@ -496,8 +497,8 @@ void fake_action(int id)
 
 TEST_F(Commands, CommandRunTellsTheNewStateOnlyWhenTheCommandSaidNothing)
 {
-    command_hooks.menu_item_state = fake_state;
-    command_hooks.action = fake_action;
+    command_host.menu_item_state = fake_state;
+    command_host.action = fake_action;
     app_settings.option_messages = 1;
     struct { int id; const char *message; } cases[] = {
         {336, "Brighten: On"},       {336, "Brighten: Off"}, {333, "Scanlines: 50%"},

@@ -418,11 +418,11 @@ TEST(MenuResource, EveryCommandIdAppearsOnce)
 class MenuTree : public ::testing::Test {
 protected:
     HMENU menu = nullptr;
-    CommandHooks saved;
+    CommandHost saved;
     void SetUp() override
     {
-        saved = command_hooks;
-        command_hooks = CommandHooks{};
+        saved = command_host;
+        command_host = CommandHost{};
         settings_defaults();
         menu = load_main_menu();
         ASSERT_NE(menu, nullptr);
@@ -430,7 +430,7 @@ protected:
     void TearDown() override
     {
         DestroyMenu(menu);
-        command_hooks = saved;
+        command_host = saved;
     }
     UINT state(int id) { return GetMenuState(menu, (UINT)id, MF_BYCOMMAND); }
     std::string text_at(HMENU m, int pos)

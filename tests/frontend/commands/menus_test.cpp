@@ -8,6 +8,7 @@
 
 #include "base/app_settings.h"
 #include "core/config.h"
+#include "frontend/command_ids.h"
 #include "commands/menus.h"
 #include "ui/theme.h"
 
@@ -163,7 +164,7 @@ TEST_F(MenuMarks, ConsoleModelShowsTheRememberedPresetWhileItStillMatches)
     EXPECT_EQ(menu_item_checked(2860, &c), 1);
     EXPECT_EQ(menu_item_checked(2861, &c), 0);
     core_config.ym3438 = 0;
-    for (int id = 2860; id <= 2862; id++) EXPECT_EQ(menu_item_checked(id, &c), 0);
+    for (int id = 2860; id <= CMD_CONSOLE_MODEL_2; id++) EXPECT_EQ(menu_item_checked(id, &c), 0);
 }
 
 TEST(HighContrast, ForcesTheLookAndKeepsTheUsersOwn)

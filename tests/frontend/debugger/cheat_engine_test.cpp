@@ -255,12 +255,12 @@ TEST_F(CheatEngine, FrozenValuesAreWrittenOutsideNetplayForTheirArea)
               {CHEAT_MEMORY_SDRAM, 1, 0x30, 0x4321},
               {CHEAT_MEMORY_WORK_RAM, 1, 0x40, 0x5678}};
     writes.clear();
-    cheat_freeze_hooks.count = [] { return (int)frozen.size(); };
-    cheat_freeze_hooks.entry = [](int i) -> const CheatFreeze * { return &frozen[(size_t)i]; };
-    cheat_freeze_hooks.write_byte = [](int kind, int offset, uint8_t v) {
+    cheat_freeze_host.count = [] { return (int)frozen.size(); };
+    cheat_freeze_host.entry = [](int i) -> const CheatFreeze * { return &frozen[(size_t)i]; };
+    cheat_freeze_host.write_byte = [](int kind, int offset, uint8_t v) {
         writes.push_back("byte " + std::to_string(kind) + " " + std::to_string(offset) + " " + std::to_string(v));
     };
-    cheat_freeze_hooks.write_value = [](int kind, int offset, int v) {
+    cheat_freeze_host.write_value = [](int kind, int offset, int v) {
         writes.push_back("value " + std::to_string(kind) + " " + std::to_string(offset) + " " + std::to_string(v));
     };
     app_settings.cheats_enabled = 0;  // frozen values do not ask

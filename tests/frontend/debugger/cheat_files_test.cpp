@@ -79,14 +79,14 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder);
         base_folder_choose_for(win(folder).c_str());
-        path_hooks = {nullptr, stem, console};
+        path_host = {nullptr, stem, console};
         own = folder + "/Cheats/MegaDrive/Test Game.cht";
         library = folder + "/Cheats/library";
         start(MODEL_MEGA_DRIVE, 0x400);
     }
     void TearDown() override
     {
-        path_hooks = {nullptr, nullptr, nullptr};
+        path_host = {nullptr, nullptr, nullptr};
         base_folder_reset();
         CheatsTest::TearDown();
         fs::remove_all(folder);

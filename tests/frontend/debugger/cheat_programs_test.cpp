@@ -206,8 +206,11 @@ TEST_F(CheatPrograms, CheatSearchFindsTheFrameCounterAndHoldsIt)
 TEST_F(CheatPrograms, AGameNotRunningKeepsItsListAndFindsItsSimilarFiles)
 {
     // The program's own path hooks (bound at its start-up).
-    PathHooks saved_paths = path_hooks;
-    path_hooks = PathHooks{game_path, game_stem, game_console_folder};
+    PathHost saved_paths = path_host;
+    path_host = PathHost{};
+    path_host.game_path = game_path;
+    path_host.game_stem = game_stem;
+    path_host.console_folder = game_console_folder;
     std::string path = std::string(VANTREL_PROGRAMS) + "/md_vint.bin";
     ASSERT_EQ(1, game_load_without_start(path.c_str()));
     ASSERT_EQ(0, game_running);
@@ -232,7 +235,7 @@ TEST_F(CheatPrograms, AGameNotRunningKeepsItsListAndFindsItsSimilarFiles)
     EXPECT_EQ(folder, found_folder);
     cheats_clear();
     game_close();
-    path_hooks = saved_paths;
+    path_host = saved_paths;
 }
 
 }  // namespace

@@ -488,7 +488,7 @@ protected:
         shell_ops_reset_all();
         std::memset(&cheat_search, 0, sizeof cheat_search);
         std::memset(&cheat_list, 0, sizeof cheat_list);
-        cheat_freeze_hooks = CheatFreezeHooks{};
+        cheat_freeze_host = CheatFreezeHost{};
         cheat_search_view = CheatSearchView{};
         app_settings.cheats_enabled = 1;
         search_netplay_state = 0;
@@ -498,7 +498,7 @@ protected:
     void TearDown() override
     {
         cheats_clear();
-        cheat_freeze_hooks = CheatFreezeHooks{};
+        cheat_freeze_host = CheatFreezeHost{};
         std::memset(&cheat_search, 0, sizeof cheat_search);
         game_running = 0;
         megacd_hw.regs[MCD_REG_MEMORY] = 0;

@@ -18,7 +18,7 @@ void CheatsTest::SetUp()
 {
     shell_ops_reset_all();
     std::memset(&cheat_list, 0, sizeof cheat_list);
-    cheat_freeze_hooks = CheatFreezeHooks{};
+    cheat_freeze_host = CheatFreezeHost{};
     app_settings.cheats_enabled = 1;
     app_settings.log = 1;
     // One log per process: CTest runs the cases side by side.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls_window_win32.h"
+#include "frontend/command_ids.h"
 #include "input_hotplug.h"
 #include "input_test_host.h"
 #include "tests/frontend/ui/ui_test_host.h"
@@ -98,8 +99,8 @@ LRESULT CALLBACK owner_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     if (msg == WM_COMMAND) {
         int id = LOWORD(wp);
         commands.push_back(id);
-        if (id >= 510 && id <= 522) ports[0] = id - 510;
-        if (id >= 550 && id <= 562) ports[1] = id - 550;
+        if (id >= CMD_PORT_A_FIRST && id <= CMD_PORT_A_LAST) ports[0] = id - CMD_PORT_A_FIRST;
+        if (id >= CMD_PORT_B_FIRST && id <= CMD_PORT_B_LAST) ports[1] = id - CMD_PORT_B_FIRST;
         return 0;
     }
     return DefWindowProcA(h, msg, wp, lp);
@@ -276,7 +277,8 @@ protected:
         input_settings.players[1].device_index = -1;
         input_settings.players[0].keys[ROW_UP] = 'W';
         input_settings.players[1].keys[ROW_UP] = 'I';
-        controls_window_hooks = {load, defaults, store, port_index, lib32x_running, record_question, choose_menu, fake_profile};
+        controls_window_host = {load,           defaults,        store,       port_index,
+                                lib32x_running, record_question, choose_menu, fake_profile};
         profile_commands.clear();
         asked.clear();
         menu_choice = 0;
@@ -284,7 +286,7 @@ protected:
     void TearDown() override
     {
         DestroyWindow(owner);
-        controls_window_hooks = ControlsWindowHooks{};
+        controls_window_host = ControlsWindowHost{};
         input_set_host(nullptr);
     }
 };

@@ -132,10 +132,10 @@ protected:
         asked.clear();
         answer = IDCANCEL;
         saves = 0;
-        hotkey_window_hooks.ask = record_question;
-        hotkey_window_hooks.saved = [] { saves++; };
+        hotkey_window_host.ask = record_question;
+        hotkey_window_host.saved = [] { saves++; };
     }
-    void TearDown() override { hotkey_window_hooks = HotkeyWindowHooks{}; }
+    void TearDown() override { hotkey_window_host = HotkeyWindowHost{}; }
     INT_PTR run(std::vector<Step> script) { return run_window([] { return hotkey_open_dialog(nullptr); }, script); }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hotkeys.h"
+#include "frontend/command_ids.h"
 #include "input_test_host.h"
 #include "pad_hotkeys.h"
 #include "tests/support/test_cases.h"
@@ -150,7 +151,7 @@ TEST_F(HotkeyTest, AcceleratorsLeaveOutPolledRowsAndKeepTableOrder)
     // Ctrl+Shift+3 for the Default console model: virtual key, Shift and Ctrl flags.
     bool found = false;
     for (int i = 0; i < n; i++)
-        if (a[i].command == 2860) found = a[i].key == '3' && a[i].flags == (1 | 4 | 8);
+        if (a[i].command == CMD_CONSOLE_MODEL_DEFAULT) found = a[i].key == '3' && a[i].flags == (1 | 4 | 8);
     EXPECT_TRUE(found);
 }
 
@@ -184,7 +185,7 @@ TEST_F(HotkeyTest, CtrlSBoundToStopReachesAcceleratorsAndMenu)
     int n = hotkey_accelerators(a, 64);
     bool found = false;
     for (int i = 0; i < n; i++)
-        if (a[i].command == 203) found = a[i].key == 'S' && a[i].flags == (1 | 8);
+        if (a[i].command == CMD_STOP) found = a[i].key == 'S' && a[i].flags == (1 | 8);
     EXPECT_TRUE(found);
     char text[160];
     ASSERT_TRUE(hotkey_menu_text("&Stop\tF3", 203, text, sizeof text));

@@ -123,13 +123,13 @@ protected:
         uint8_t header[DISC_HEADER_BYTES];
         ASSERT_GT(disc_image_open(disc_a.c_str(), header, sizeof header), 0);
         game_running = 1;
-        console_model = 0x84;
+        console_model = MODEL_MEGA_CD;
         megacd_hw.drive.status = CDD_TRAY_OPEN;
     }
     void TearDown() override
     {
         game_running = 0;
-        console_model = 0x80;
+        console_model = MODEL_MEGA_DRIVE;
         disc_image_close();
         shell_ops_reset_all();
     }

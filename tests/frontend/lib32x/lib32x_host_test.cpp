@@ -736,7 +736,7 @@ TEST_F(Lib32xHost, ChangeDiscAndTheLibrarysDiscRequestSwapThroughDiskControl)
     disc_change_host.box = answer_ok;
     notice_ops.notify = notice;
     game_running = 1;
-    console_model = 0x84;
+    console_model = MODEL_MEGA_CD;
     disc_change_command();
     EXPECT_EQ(F.disk_image, "disc2.cue");
     EXPECT_EQ(picked_type, 2) << "Mega CD 32X is preselected";
@@ -746,7 +746,7 @@ TEST_F(Lib32xHost, ChangeDiscAndTheLibrarysDiscRequestSwapThroughDiskControl)
     EXPECT_EQ(F.disk_image, "disc2.cue");
     EXPECT_EQ(picked_type, 1);
     game_running = 0;
-    console_model = 0x80;
+    console_model = MODEL_MEGA_DRIVE;
 }
 
 TEST_F(Lib32xHost, TheFaultLoggerLine)

@@ -55,8 +55,16 @@ void hook_ended(void) { current->ended++; }
 uint64_t hook_hash(void) { return current->hash; }
 void hook_message(const char *text, int is_error) { current->said.push_back({text, is_error}); }
 
-const NetplayCallbacks callbacks = {hook_can_start, hook_settings, hook_started, hook_ended,
-                                    hook_hash,      nullptr,       hook_message, nullptr};
+const NetplayShellHost callbacks = [] {
+    NetplayShellHost h = {};
+    h.can_start = hook_can_start;
+    h.settings_fingerprint = hook_settings;
+    h.session_started = hook_started;
+    h.session_ended = hook_ended;
+    h.state_hash = hook_hash;
+    h.message = hook_message;
+    return h;
+}();
 
 void nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
 

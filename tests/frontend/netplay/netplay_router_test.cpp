@@ -25,7 +25,12 @@ int joining;
 uint32_t fake_clock(void) { return fake_time; }
 const char *hook_game(void) { return game_title.c_str(); }
 void hook_message(const char *text, int) { side_said[current].push_back(text); }
-const NetplayCallbacks callbacks = {nullptr, nullptr, nullptr, nullptr, nullptr, hook_game, hook_message, nullptr};
+const NetplayShellHost callbacks = [] {
+    NetplayShellHost h = {};
+    h.game_name = hook_game;
+    h.message = hook_message;
+    return h;
+}();
 
 }  // namespace
 

@@ -201,7 +201,7 @@ TEST_F(NetplayStart, A32XGameThatCannotRestartEndsTheSession)
 {
     NetplayContext context{};
     netplay_use(&context);
-    netplay_init(&netplay_shell_callbacks);
+    netplay_init(&netplay_shell_host);
     netplay_shell.is_32x = fake_32x;
     netplay_shell.restart_32x = restart_fails;
     np().role = NETPLAY_ROLE_HOST;

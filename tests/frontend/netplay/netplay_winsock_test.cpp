@@ -23,7 +23,11 @@ namespace {
 std::string said[2];
 int current;
 void hook_message(const char *text, int) { said[current] = text; }
-const NetplayCallbacks callbacks = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, hook_message, nullptr};
+const NetplayShellHost callbacks = [] {
+    NetplayShellHost h = {};
+    h.message = hook_message;
+    return h;
+}();
 
 NetplayContext sides[2];
 void use(int i)

@@ -30,11 +30,11 @@ protected:
 
 TEST_F(ProfilesTest, RealTableRoundTripsThroughTheSettingsFile)
 {
-    settings_hooks.hotkey_name = hotkey_name;
-    settings_hooks.hotkey_default_key = hotkey_default_key;
-    settings_hooks.hotkey_ini_key = hotkey_ini_key;
-    settings_hooks.pad_hotkey_default_button = pad_hotkey_default_button;
-    settings_hooks.pad_hotkey_ini_key = pad_hotkey_ini_key;
+    settings_host.hotkey_name = hotkey_name;
+    settings_host.hotkey_default_key = hotkey_default_key;
+    settings_host.hotkey_ini_key = hotkey_ini_key;
+    settings_host.pad_hotkey_default_button = pad_hotkey_default_button;
+    settings_host.pad_hotkey_ini_key = pad_hotkey_ini_key;
     settings_defaults();
     app_settings.hotkey_keys[4] = HOTKEY_CTRL | 'Q';
     settings_save();

@@ -190,8 +190,8 @@ const char *test_console(void) { return console_text.c_str(); }
 
 TEST_F(PathsTest, GameFilesFollowTheRunningGame)
 {
-    PathHooks saved = path_hooks;
-    path_hooks = {test_game_path, test_game_stem, test_console};
+    PathHost saved = path_host;
+    path_host = {test_game_path, test_game_stem, test_console};
     const std::string base = win(folder);
     char out[512];
 
@@ -232,5 +232,5 @@ TEST_F(PathsTest, GameFilesFollowTheRunningGame)
     console_text = "";
     recording_file_name("Audio", "wav", out);
     EXPECT_NE(std::string(out).find("\\Recordings\\Audio\\Other\\Sonic_"), std::string::npos);
-    path_hooks = saved;
+    path_host = saved;
 }

@@ -515,11 +515,11 @@ int long_history_item(int index, const char **path, uint32_t *time)
 TEST_F(SettingsFileTest, FullQueueDropsTheRestAndStillWritesTheFile)
 {
     app_settings.log = 1;
-    settings_hooks.history_count = long_history_count;
-    settings_hooks.history_item = long_history_item;
+    settings_host.history_count = long_history_count;
+    settings_host.history_item = long_history_item;
     save_and_wait();
-    settings_hooks.history_count = nullptr;
-    settings_hooks.history_item = nullptr;
+    settings_host.history_count = nullptr;
+    settings_host.history_item = nullptr;
 
     std::string text = read_file(ini);
     EXPECT_NE(text.find("\r\n[history]\r\ncount=5000\r\ngame0=1700000000|C:\\played\\0.md\r\n"), std::string::npos);

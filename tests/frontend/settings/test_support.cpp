@@ -72,17 +72,17 @@ FILE *record_disc_open(const char *path, const char *)
 
 void install_hooks()
 {
-    settings_hooks.hotkey_name = test_hotkey_name;
-    settings_hooks.hotkey_default_key = test_hotkey_default_key;
-    settings_hooks.hotkey_ini_key = test_hotkey_ini_key;
-    settings_hooks.pad_hotkey_default_button = test_pad_default_button;
-    settings_hooks.pad_hotkey_ini_key = test_pad_ini_key;
-    settings_hooks.history_add_loaded = record_history;
-    notify_hooks.osd_show_message = record_osd;
-    notify_hooks.status_bar_text = record_status;
-    notify_hooks.game_running = test_game_running;
-    notify_hooks.tick_ms = test_now;
-    disc_drive_hooks.open = record_disc_open;
+    settings_host.hotkey_name = test_hotkey_name;
+    settings_host.hotkey_default_key = test_hotkey_default_key;
+    settings_host.hotkey_ini_key = test_hotkey_ini_key;
+    settings_host.pad_hotkey_default_button = test_pad_default_button;
+    settings_host.pad_hotkey_ini_key = test_pad_ini_key;
+    settings_host.history_add_loaded = record_history;
+    notify_host.osd_show_message = record_osd;
+    notify_host.status_bar_text = record_status;
+    notify_host.game_running = test_game_running;
+    notify_host.tick_ms = test_now;
+    disc_drive_host.open = record_disc_open;
 }
 
 }  // namespace

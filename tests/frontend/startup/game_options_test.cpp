@@ -15,9 +15,9 @@ bool state_load_closes;
 int fullscreen_on_load, audio_enabled, scale, state_slot;
 int fullscreen_during_open;
 
-GameOptionHooks hooks(void)
+GameOptionHost hooks(void)
 {
-    GameOptionHooks h = {};
+    GameOptionHost h = {};
     h.fullscreen_on_load = &fullscreen_on_load;
     h.audio_enabled = &audio_enabled;
     h.scale = &scale;
@@ -52,7 +52,7 @@ std::vector<std::string> apply(std::vector<const char *> args)
     args.insert(args.begin(), "Vantrel.exe");
     CommandLineOptions o;
     command_line_parse_args((int)args.size(), args.data(), &o);
-    GameOptionHooks h = hooks();
+    GameOptionHost h = hooks();
     game_options_apply(&o, &h);
     return calls;
 }

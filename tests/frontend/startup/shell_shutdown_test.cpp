@@ -11,9 +11,9 @@ bool running, on_drive;
 std::string unpack;
 
 #define REC(name) [] { calls.push_back(name); }
-ShutdownHooks recording_hooks(void)
+ShutdownHost recording_hooks(void)
 {
-    ShutdownHooks h = {};
+    ShutdownHost h = {};
     h.modal_pump_stop = REC("modal_pump_stop");
     h.browser_stop_cover_threads = REC("browser_stop_cover_threads");
     h.input_reset_combos = REC("input_reset_combos");
@@ -43,7 +43,7 @@ TEST(Shutdown, OrderWithAGameOnTheDriveAndAnUnpackFolder)
     running = true;
     on_drive = true;
     unpack = "C:\\Temp\\vtrlmdp42";
-    ShutdownHooks h = recording_hooks();
+    ShutdownHost h = recording_hooks();
     EXPECT_EQ(shell_shutdown(&h, 7), 7);
     std::vector<std::string> want = {
         "modal_pump_stop", "browser_stop_cover_threads", "input_reset_combos", "log_session_statistics",
@@ -60,7 +60,7 @@ TEST(Shutdown, OrderWithoutAGame)
     running = false;
     on_drive = true;  // not asked without a game
     unpack.clear();
-    ShutdownHooks h = recording_hooks();
+    ShutdownHost h = recording_hooks();
     EXPECT_EQ(shell_shutdown(&h, 0), 0);
     std::vector<std::string> want = {
         "modal_pump_stop", "browser_stop_cover_threads", "input_reset_combos", "netplay_shutdown", "settings_save",
@@ -75,7 +75,7 @@ TEST(Shutdown, GameFromAFileLogsNoDriveStatistics)
     running = true;
     on_drive = false;
     unpack.clear();
-    ShutdownHooks h = recording_hooks();
+    ShutdownHost h = recording_hooks();
     shell_shutdown(&h, 0);
     ASSERT_GE(calls.size(), 5u);
     EXPECT_EQ(calls[3], "log_session_statistics");
@@ -85,6 +85,6 @@ TEST(Shutdown, GameFromAFileLogsNoDriveStatistics)
 
 TEST(Shutdown, MissingHooksAreSkipped)
 {
-    ShutdownHooks none = {};
+    ShutdownHost none = {};
     EXPECT_EQ(shell_shutdown(&none, 3), 3);
 }

@@ -153,7 +153,7 @@ class EasterEggs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        easter_egg_hooks = {fake_clock, fake_play};
+        easter_egg_host = {fake_clock, fake_play};
         fake_now = 100000;
         played.clear();
         logo_clicks.count = about_clicks.count = accent_clicks.count = 0;

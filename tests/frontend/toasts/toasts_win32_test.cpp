@@ -224,8 +224,8 @@ TEST_F(ToastWindows, AboutIconClicksCountOnlyOnTheIcon)
                                   nullptr, GetModuleHandleA(nullptr), nullptr);
     CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 32, 32, dialog, (HMENU)1058,
                     GetModuleHandleA(nullptr), nullptr);
-    EasterEggHooks saved = easter_egg_hooks;
-    easter_egg_hooks = {fake_clock, fake_play};
+    EasterEggHost saved = easter_egg_host;
+    easter_egg_host = {fake_clock, fake_play};
     POINT icon = {20, 20}, beside = {150, 100};
     for (int i = 0; i < 6; i++) easter_egg_about_click(dialog, icon);
     easter_egg_about_click(dialog, beside);
@@ -233,7 +233,7 @@ TEST_F(ToastWindows, AboutIconClicksCountOnlyOnTheIcon)
     EXPECT_TRUE(played.empty());
     for (int i = 0; i < 6; i++) easter_egg_about_click(dialog, icon);
     EXPECT_EQ(played, std::vector<int>{SOUND_ABOUT_CLICKS});
-    easter_egg_hooks = saved;
+    easter_egg_host = saved;
     DestroyWindow(dialog);
 }
 

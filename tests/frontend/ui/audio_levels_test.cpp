@@ -55,10 +55,24 @@ struct AudioLevelsFixture : ::testing::Test {
         lib32x = 0;
         stereo = 0x5A;
         calls.clear();
-        audio_dialog_host = {&core,          &volume,          &pwm_level,      &buffered_frames, &dac_level,
-                             fake_running,   fake_model,       fake_lib32x,     fake_stereo,      fake_set_volume,
-                             fake_psg,       fake_equalizer,   fake_lib32x_update, nullptr,        fake_reconfigure,
-                             fake_save,      fake_menu,        fake_status};
+        audio_dialog_host = AudioDialogHost{};
+        audio_dialog_host.core = &core;
+        audio_dialog_host.volume = &volume;
+        audio_dialog_host.pwm_level = &pwm_level;
+        audio_dialog_host.buffered_frames = &buffered_frames;
+        audio_dialog_host.dac_level = &dac_level;
+        audio_dialog_host.game_running = fake_running;
+        audio_dialog_host.console_model = fake_model;
+        audio_dialog_host.lib32x_active = fake_lib32x;
+        audio_dialog_host.stereo_register = fake_stereo;
+        audio_dialog_host.set_volume = fake_set_volume;
+        audio_dialog_host.psg_configure = fake_psg;
+        audio_dialog_host.update_equalizer = fake_equalizer;
+        audio_dialog_host.lib32x_option_update = fake_lib32x_update;
+        audio_dialog_host.output_reconfigure = fake_reconfigure;
+        audio_dialog_host.settings_save = fake_save;
+        audio_dialog_host.menu_refresh = fake_menu;
+        audio_dialog_host.status_message = fake_status;
     }
     void TearDown() override { audio_dialog_host = {}; }
 };

@@ -68,7 +68,11 @@ protected:
         std::snprintf(overrides[9], DATA_FOLDER_PATH, "E:\\States");
         saves_written = picks = 0;
         pick_answer = nullptr;
-        data_folders_host = {overrides, save, default_place, pick};
+        data_folders_host = DataFoldersHost{};
+        data_folders_host.overrides = overrides;
+        data_folders_host.save = save;
+        data_folders_host.default_path = default_place;
+        data_folders_host.pick_folder = pick;
     }
     void TearDown() override { data_folders_host = {}; }
 };

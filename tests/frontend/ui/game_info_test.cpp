@@ -79,7 +79,7 @@ TEST_P(GameInfoRange, LengthChecksumAndRow)
     h.header_checksum = expected;
     GameInfoSource s = {};
     s.header = &h;
-    s.console_model = 0x80;
+    s.console_model = MODEL_MEGA_DRIVE;
     s.rom = {image.data(), c.size};
     char table[GAME_INFO_TABLE_MAX];
     game_info_format_table(&s, table, sizeof table);
@@ -193,7 +193,7 @@ struct GameInfoFixture : ::testing::Test {
         h.rom_start = 0;
         h.rom_end = 0x7FFFF;
         s.header = &h;
-        s.console_model = 0x80;
+        s.console_model = MODEL_MEGA_DRIVE;
         s.rom = {image.data(), (uint32_t)image.size()};
         s.backup_present = 1;
         s.backup_start = 0x200001;
@@ -263,7 +263,7 @@ TEST_F(GameInfoFixture, EmptyValuesAndEightBitGames)
     s.favorite = 0;
     s.file_size_known = 0;
     s.backup_present = 0;
-    s.console_model = 0x10;  // Mark III
+    s.console_model = MODEL_MARK3;
     fill();
     for (const char *field : {"Name:", "Genre:", "File Size:", "Location:"}) EXPECT_EQ(value_of(field), "(unknown)");
     for (const char *field : {"Console Name:", "Type:", "Domestic Title:", "International Title:", "Product Code:",
@@ -283,7 +283,7 @@ TEST_F(GameInfoFixture, EmptyValuesAndEightBitGames)
         EXPECT_EQ(value_of("Type:"), t.shown) << t.type;
     }
     // A Mega Drive ROM of 512 bytes or less has no range; backup RAM ending before it starts.
-    s.console_model = 0x80;
+    s.console_model = MODEL_MEGA_DRIVE;
     s.rom.size = 512;
     s.backup_present = 1;
     s.backup_end = s.backup_start - 1;

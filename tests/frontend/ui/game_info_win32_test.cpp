@@ -25,7 +25,7 @@ int gather(GameInfoSource *s)
     gathers++;
     if (!have_game) return 0;
     s->header = &header;
-    s->console_model = 0x80;
+    s->console_model = MODEL_MEGA_DRIVE;
     s->rom = {rom.data(), (uint32_t)rom.size()};
     s->name = "Demo";
     s->location = "C:\\Games\\Demo.md";

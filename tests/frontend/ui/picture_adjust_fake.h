@@ -50,7 +50,12 @@ inline void install(std::vector<int> values)
                    {2770, 50, 150, 100, 10, values[3]},
                    {2780, -30, 30, 0, 10, values[4]}};
     commits = 0;
-    picture_adjust_host = {step, range, get, set, commit};
+    picture_adjust_host = PictureAdjustHost{};
+    picture_adjust_host.step = step;
+    picture_adjust_host.range = range;
+    picture_adjust_host.get = get;
+    picture_adjust_host.set = set;
+    picture_adjust_host.commit = commit;
 }
 inline std::vector<int> values()
 {

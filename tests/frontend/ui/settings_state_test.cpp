@@ -11,6 +11,8 @@
 
 #include "frontend/ui/settings_state.h"
 
+#include "frontend/command_ids.h"
+
 namespace {
 
 // The state the rules read: settings by name, the current choice of each radio group.
@@ -186,7 +188,7 @@ int fetches;
 int fake_list(int command, char (*items)[SETTINGS_LIST_TEXT], int capacity, int *current)
 {
     fetches++;
-    int count = command == 2940 ? 80 : command % 10 + 2;  // 2940: more than a list holds
+    int count = command == CMD_RESOLUTION_FIRST ? 80 : command % 10 + 2;  // 2940: more than a list holds
     for (int i = 0; i < count && i < capacity; i++) std::snprintf(items[i], SETTINGS_LIST_TEXT, "%d/%d", command, i);
     *current = 1;
     return count;

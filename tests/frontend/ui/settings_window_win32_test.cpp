@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frontend/ui/settings_window_win32.h"
+#include "frontend/command_ids.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
 #include "frontend/base/translation.h"
@@ -41,8 +42,9 @@ int value_of(const char *name)
 // the table shows its first choice.
 int radio_of(int command)
 {
-    if (command >= 4040 && command <= 4049) return value_of("theme_mode") == command - 4040;
-    if (command >= 3700 && command <= 3720) return value_of("accent") == command - 3700;
+    if (command >= CMD_THEME_SYSTEM && command <= CMD_THEME_DIAMOND)
+        return value_of("theme_mode") == command - CMD_THEME_SYSTEM;
+    if (command >= CMD_ACCENT && command <= CMD_ACCENT_LAST) return value_of("accent") == command - CMD_ACCENT;
     for (const SettingsTab &t : settings_tabs)
         for (int i = 0; i < t.count; i++) {
             const SettingsEntry &e = t.entries[i];
@@ -55,10 +57,10 @@ int radio_of(int command)
 void send_of(int command)
 {
     sent.push_back(command);
-    if (command == 3724) values["color_icons"] = !values["color_icons"];
-    if (command == 3794) values["follow_high_contrast"] = !values["follow_high_contrast"];
-    if (command >= 4040 && command <= 4049) values["theme_mode"] = command - 4040;
-    if (command >= 3700 && command <= 3720) values["accent"] = command - 3700;
+    if (command == CMD_COLOR_ICONS) values["color_icons"] = !values["color_icons"];
+    if (command == CMD_HIGH_CONTRAST) values["follow_high_contrast"] = !values["follow_high_contrast"];
+    if (command >= CMD_THEME_SYSTEM && command <= CMD_THEME_DIAMOND) values["theme_mode"] = command - CMD_THEME_SYSTEM;
+    if (command >= CMD_ACCENT && command <= CMD_ACCENT_LAST) values["accent"] = command - CMD_ACCENT;
 }
 
 void library_error(char *out, int size) { std::snprintf(out, size, "No shader library here."); }

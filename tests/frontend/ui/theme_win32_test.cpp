@@ -217,7 +217,10 @@ TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&icc);
     theme_settings = {&mode, &style, &large, &accent, &icons, &fullscreen};
-    theme_host = {&dialog, &dpi, &row_lines};
+    theme_host = ThemeHost{};
+    theme_host.main_window = &dialog;
+    theme_host.ui_dpi = &dpi;
+    theme_host.browser_row_lines = &row_lines;
     theme_init();  // missing dark-mode entries are skipped
     build_dialog();
     ASSERT_NE(dialog, nullptr);
@@ -365,7 +368,10 @@ TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
 TEST(ThemeWin32, DropDownPushButtonAndCheckGlyph)
 {
     theme_settings = {&mode, &style, &large, &accent, &icons, &fullscreen};
-    theme_host = {&dialog, &dpi, &row_lines};
+    theme_host = ThemeHost{};
+    theme_host.main_window = &dialog;
+    theme_host.ui_dpi = &dpi;
+    theme_host.browser_row_lines = &row_lines;
     theme_init();
     HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 60, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);

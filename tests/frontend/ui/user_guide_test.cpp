@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/command_ids.h"
 #include "frontend/devices/hotkeys.h"
 #include "frontend/ui/settings_table.h"
 #include "frontend/base/translation.h"
@@ -283,6 +284,26 @@ std::string quoted(const std::string &line, std::string *rest)
     return t;
 }
 
+// The value of a command named in the menu resource: the resource names each command
+// from frontend/command_ids.h, beside the resources folder.
+int command_value(const std::string &field)
+{
+    static std::vector<std::pair<std::string, int>> values;
+    if (values.empty()) {
+        std::string rc = VANTREL_MENU_RC;
+        std::ifstream in(rc.substr(0, rc.rfind("resources/")) + "command_ids.h");
+        char name[64];
+        int value;
+        for (std::string line; std::getline(in, line);)
+            if (std::sscanf(line.c_str(), "#define %63s %d", name, &value) == 2) values.push_back({name, value});
+    }
+    char name[64] = "";
+    std::sscanf(field.c_str(), " %63[A-Z0-9_]", name);
+    for (const auto &v : values)
+        if (v.first == name) return v.second;
+    return std::atoi(field.c_str());
+}
+
 // Resource 2 of the program's resource script, read as text.
 bool read_main_menu(MenuNode &root)
 {
@@ -315,7 +336,7 @@ bool read_main_menu(MenuNode &root)
             size_t tab = text.find("\\t");
             item.label = text.substr(0, tab);
             if (tab != std::string::npos) item.shortcut = text.substr(tab + 2);
-            item.command = std::atoi(rest.c_str() + rest.find(',') + 1);
+            item.command = command_value(rest.substr(rest.find(',') + 1));
             open.back()->items.push_back(item);
         }
     }
@@ -336,7 +357,7 @@ int us_key_name(int vk, char *out, int size)
 std::string entry_name(const MenuNode &item)
 {
     // The items that the program builds anew when it makes the menu.
-    if (item.command == 110) return "(Nothing Yet)";
+    if (item.command == CMD_RECENT_FIRST) return "(Nothing Yet)";
     std::string label = item.label, keys = item.shortcut;
     char text[200];
     std::string resource = item.label + (item.shortcut.empty() ? "" : "\t" + item.shortcut);
@@ -358,9 +379,15 @@ std::string settings_place(int command)
             case SETTINGS_CHECK:
             case SETTINGS_BUTTON: here = command == e.command; break;
             case SETTINGS_CHOICE: here = command >= e.command && command < e.command + e.choice_count; break;
-            case SETTINGS_RUNTIME_LIST: here = e.command == 4000 && command >= 4000 && command < 4032; break;
-            case SETTINGS_RENDER_FILTER: here = command == 363 || (command >= 3800 && command < 3896); break;
-            case SETTINGS_SHADER: here = command == 461 || command == 462; break;
+            case SETTINGS_RUNTIME_LIST:
+                here =
+                    e.command == CMD_LANGUAGE_SYSTEM && command >= CMD_LANGUAGE_SYSTEM && command <= CMD_LANGUAGE_LAST;
+                break;
+            case SETTINGS_RENDER_FILTER:
+                here = command == CMD_RENDER_FILTER_NONE ||
+                       (command >= CMD_RENDER_FILTER_FIRST && command <= CMD_RENDER_FILTER_LAST);
+                break;
+            case SETTINGS_SHADER: here = command == CMD_SHADER_PRESET || command == CMD_SHADER_NONE; break;
             default: break;
             }
             if (!here) continue;

@@ -84,13 +84,13 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(backend_window, nullptr);
-        video_window_hooks = VideoWindowHooks{};
-        video_window_hooks.main_window = backend_main_window_hook;
-        video_window_hooks.log_line = log_hook;
-        video_shell_hooks = VideoShellHooks{};
-        video_shell_hooks.game_running = backend_running_hook;
-        video_shell_hooks.vdp_wide_mode = fake_vdp_wide_mode;
-        video_shell_hooks.vdp_interlaced = fake_vdp_interlaced;
+        video_window_host = VideoWindowHost{};
+        video_window_host.main_window = backend_main_window_hook;
+        video_window_host.log_line = log_hook;
+        video_shell_host = VideoShellHost{};
+        video_shell_host.game_running = backend_running_hook;
+        video_shell_host.vdp_wide_mode = fake_vdp_wide_mode;
+        video_shell_host.vdp_interlaced = fake_vdp_interlaced;
         fake = FakeBackend{};
         fake.draw_result = 1;
         log_lines.clear();
@@ -104,7 +104,7 @@ protected:
         app_settings.show_fps = 0;
         app_settings.border_color = 0;
         app_settings.messages_shown = 3;
-        console_model = 0x80;
+        console_model = MODEL_MEGA_DRIVE;
         vdp.regs[12] = 0x81;
         ASSERT_EQ(video_init(), 1);
         frame_bitmap.viewport.w = 320;

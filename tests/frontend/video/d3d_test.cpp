@@ -144,15 +144,15 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(window, nullptr);
-        video_window_hooks = VideoWindowHooks{};
-        video_window_hooks.main_window = main_window_hook;
-        video_window_hooks.toolbar_visible_height = toolbar_hook;
-        video_window_hooks.log_line = log_hook;
-        video_window_hooks.status_bar = status_hook;
-        video_shell_hooks = VideoShellHooks{};
-        video_shell_hooks.game_running = running_hook;
-        video_shell_hooks.vdp_wide_mode = fake_vdp_wide_mode;
-        video_shell_hooks.vdp_interlaced = fake_vdp_interlaced;
+        video_window_host = VideoWindowHost{};
+        video_window_host.main_window = main_window_hook;
+        video_window_host.toolbar_visible_height = toolbar_hook;
+        video_window_host.log_line = log_hook;
+        video_window_host.status_bar = status_hook;
+        video_shell_host = VideoShellHost{};
+        video_shell_host.game_running = running_hook;
+        video_shell_host.vdp_wide_mode = fake_vdp_wide_mode;
+        video_shell_host.vdp_interlaced = fake_vdp_interlaced;
         toolbar_px = 0;
         log_lines.clear();
         app_settings.border_color = 3;
@@ -516,7 +516,7 @@ TEST_F(Direct3D, D3d11LostDeviceDropsToGdiAndComesBack)
     app_settings.renderer = 2;
     app_settings.aspect = 1;
     app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
-    console_model = 0x80;
+    console_model = MODEL_MEGA_DRIVE;
     vdp.regs[12] = 0x81;
     ASSERT_EQ(video_init(), 1);
     ASSERT_EQ(d3d11_is_ready(), 1);
@@ -588,7 +588,7 @@ TEST_P(BezelDrawn, InFullscreenOverThePictureAndTheBars)
     app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
     app_settings.fullscreen = 1;
     std::snprintf(app_settings.bezel, sizeof app_settings.bezel, "%s", picture.c_str());
-    console_model = 0x80;
+    console_model = MODEL_MEGA_DRIVE;
     vdp.regs[12] = 0x81;
     ASSERT_EQ(video_init(), 1);
     ASSERT_EQ(renderer_is_ready(), 1) << log_text();
@@ -752,7 +752,7 @@ TEST_F(Direct3D, D3d12LostDeviceDropsToGdiAndComesBack)
     app_settings.renderer = 3;
     app_settings.aspect = 1;
     app_settings.contrast_pct = app_settings.saturation_pct = app_settings.gamma_pct = 100;
-    console_model = 0x80;
+    console_model = MODEL_MEGA_DRIVE;
     vdp.regs[12] = 0x81;
     ASSERT_EQ(video_init(), 1);
     ASSERT_EQ(d3d12_is_ready(), 1);

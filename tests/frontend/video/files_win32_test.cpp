@@ -95,8 +95,8 @@ size_t slow_write(const void *data, size_t size, size_t count, FILE *file)
 TEST_F(WindowsFiles, ShutdownWaitsForASlowWriter)
 {
     CreateDirectoryA((scratch + "\\shots").c_str(), nullptr);
-    video_shell_hooks.asset_path = shots_path;
-    video_shell_hooks.game_name = game_word;
+    video_shell_host.asset_path = shots_path;
+    video_shell_host.game_name = game_word;
     app_settings.screenshot_output = SCREENSHOT_RAW;
     app_settings.screenshot_size = 0;
     screenshot_file_ops.write = slow_write;

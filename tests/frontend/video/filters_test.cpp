@@ -41,7 +41,7 @@ protected:
         StageTest::SetUp();
         seen = Seen{};
         video_repaint_ops = VideoRepaintOps{count_clear, nothing, count_redraw};
-        video_shell_hooks.status_message = keep_message;
+        video_shell_host.status_message = keep_message;
         saved_xbrz = render_filter_xbrz_calls;
         md_ntsc_table = std::calloc(1, MD_NTSC_TABLE_BYTES);
         sms_ntsc_table = std::calloc(1, SMS_NTSC_TABLE_BYTES);

@@ -53,14 +53,14 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(window, nullptr);
-        video_window_hooks = VideoWindowHooks{};
-        video_window_hooks.main_window = main_window_hook;
-        video_shell_hooks = VideoShellHooks{};
-        video_shell_hooks.game_running = running_hook;
-        video_shell_hooks.vdp_wide_mode = fake_vdp_wide_mode;
-        video_shell_hooks.vdp_interlaced = fake_vdp_interlaced;
-        video_shell_hooks.light_gun_present = gun_hook;
-        video_shell_hooks.game_paused = paused_hook;
+        video_window_host = VideoWindowHost{};
+        video_window_host.main_window = main_window_hook;
+        video_shell_host = VideoShellHost{};
+        video_shell_host.game_running = running_hook;
+        video_shell_host.vdp_wide_mode = fake_vdp_wide_mode;
+        video_shell_host.vdp_interlaced = fake_vdp_interlaced;
+        video_shell_host.light_gun_present = gun_hook;
+        video_shell_host.game_paused = paused_hook;
         game_on = 0;
         paused = 0;
         gun_on = 0;
@@ -75,7 +75,7 @@ protected:
         app_settings.gun_border = 0;
         app_settings.show_fps = 0;
         app_settings.messages_shown = 3;
-        console_model = 0x80;
+        console_model = MODEL_MEGA_DRIVE;
         vdp.regs[12] = 0x81;
         pump();
     }
@@ -228,7 +228,7 @@ TEST_F(GdiDrawing, FrameRateHiddenWhilePaused)
 
 TEST_F(GdiDrawing, ToolbarMovesTheViewAndClearFrameBlanks)
 {
-    video_window_hooks.toolbar_visible_height = toolbar_hook;
+    video_window_host.toolbar_visible_height = toolbar_hook;
     ASSERT_EQ(video_init(), 1);
     ASSERT_NE(md_ntsc_table, nullptr);
     ASSERT_NE(sms_ntsc_table, nullptr);

@@ -47,8 +47,13 @@ protected:
     {
         fake_gun = fake_running = fake_frames = fake_32x = 0;
         fake_view = VideoRect{0, 0, 640, 480};
-        video_shell_hooks = VideoShellHooks{running, nullptr, lib32x, frames_run, gun_present, fake_vdp_wide_mode,
-                                            fake_vdp_interlaced};
+        video_shell_host = VideoShellHost{};
+        video_shell_host.game_running = running;
+        video_shell_host.lib32x_active = lib32x;
+        video_shell_host.runloop_has_run_frames = frames_run;
+        video_shell_host.light_gun_present = gun_present;
+        video_shell_host.vdp_wide_mode = fake_vdp_wide_mode;
+        video_shell_host.vdp_interlaced = fake_vdp_interlaced;
         video_geometry_source.view = view;
         frame_bitmap = FrameBitmap{};
         vdp.regs[12] = 0;
@@ -59,9 +64,9 @@ protected:
         app_settings.rotation = 0;
         app_settings.integer_scale = 0;
         app_settings.gun_border = 0;
-        console_model = 0x80;
+        console_model = MODEL_MEGA_DRIVE;
     }
-    void TearDown() override { video_shell_hooks = VideoShellHooks{}; video_geometry_source.view = nullptr; }
+    void TearDown() override { video_shell_host = VideoShellHost{}; video_geometry_source.view = nullptr; }
 
     void set(const Picture &p)
     {

@@ -8,6 +8,7 @@
 #include <vector>
 #include <time.h>
 
+#include "frontend/command_ids.h"
 #include "base/app_settings.h"
 #include "host.h"
 #include "machine.h"
@@ -67,11 +68,11 @@ TEST_F(RecorderCommand, RecordCommandsStopTheirOwnKindOnly)
 {
     ASSERT_EQ(1, recorder_start(RECORDER_WAV, path.c_str(), 48000, 60.0));
     const int notices = notify_count;
-    EXPECT_EQ(1, recorder_command(COMMAND_RECORD_VIDEO));
-    EXPECT_EQ(1, recorder_command(COMMAND_RECORD_GIF));
+    EXPECT_EQ(1, recorder_command(CMD_RECORD_VIDEO));
+    EXPECT_EQ(1, recorder_command(CMD_RECORD_GIF));
     EXPECT_EQ(RECORDER_WAV, recorder_active_type());
     EXPECT_EQ(notices, notify_count);
-    EXPECT_EQ(1, recorder_command(COMMAND_RECORD_AUDIO));
+    EXPECT_EQ(1, recorder_command(CMD_RECORD_AUDIO));
     EXPECT_EQ(0, recorder_active_type());
     EXPECT_EQ(notices + 1, notify_count);  // "Recording saved"
     EXPECT_EQ(0, boxes);
@@ -82,7 +83,7 @@ TEST_F(RecorderCommand, NoGameStartsNothing)
 {
     const int32_t running = game_running;
     game_running = 0;
-    EXPECT_EQ(1, recorder_command(COMMAND_RECORD_AUDIO));
+    EXPECT_EQ(1, recorder_command(CMD_RECORD_AUDIO));
     EXPECT_EQ(0, recorder_active_type());
     EXPECT_EQ(0, boxes);
     game_running = running;
@@ -135,16 +136,16 @@ VANTREL_PRINT_CASE_BY_NAME(BeginCase)
 class RecordingBegin : public RecorderCommand, public ::testing::WithParamInterface<BeginCase> {
 protected:
     Mp4Sink saved_sink = mp4_sink;
-    VideoShellHooks saved_hooks = video_shell_hooks;
-    NotifyHooks saved_notify = notify_hooks;
+    VideoShellHost saved_hooks = video_shell_host;
+    NotifyHost saved_notify = notify_host;
     std::vector<uint16_t> pixels = std::vector<uint16_t>(720 * 576);
     std::string base = command_temp_path("base");
     void SetUp() override
     {
         RecorderCommand::SetUp();
         mp4_sink = {fake_open, fake_write, fake_audio, fake_close};
-        video_shell_hooks.game_running = running_game;
-        notify_hooks.status_bar_text = notice_seen;
+        video_shell_host.game_running = running_game;
+        notify_host.status_bar_text = notice_seen;
         last_notice.clear();
         opened = Mp4Settings{};
         frame_bitmap.data = pixels.data();
@@ -160,8 +161,8 @@ protected:
         game_running = 0;
         frame_bitmap.data = nullptr;
         mp4_sink = saved_sink;
-        video_shell_hooks = saved_hooks;
-        notify_hooks = saved_notify;
+        video_shell_host = saved_hooks;
+        notify_host = saved_notify;
         base_folder_reset();
         RecorderCommand::TearDown();
     }

@@ -41,7 +41,7 @@ protected:
     void *(*saved_loader)(const char *) = mp4_load_library;
     void SetUp() override
     {
-        video_shell_hooks.game_running = mp4_running;
+        video_shell_host.game_running = mp4_running;
         frame_bitmap.data = mp4_bitmap.data();
         frame_bitmap.width = 720;
         frame_bitmap.height = 576;
@@ -55,7 +55,7 @@ protected:
         recorder_stop_wait();
         mp4_load_library = saved_loader;
         mp4_sink_reset();
-        video_shell_hooks.game_running = nullptr;
+        video_shell_host.game_running = nullptr;
         frame_bitmap.data = nullptr;
     }
 };

@@ -96,7 +96,7 @@ protected:
     RecorderWaits saved_waits = recorder_waits;
     void SetUp() override
     {
-        video_shell_hooks.game_running = running;
+        video_shell_host.game_running = running;
         show_picture(320, 224, 0);
         recorder_set_video_options(1, 0, 0);
         mp4_sink_reset();
@@ -107,7 +107,7 @@ protected:
         recorder_io = saved_io;
         recorder_waits = saved_waits;
         mp4_sink_reset();
-        video_shell_hooks.game_running = nullptr;
+        video_shell_host.game_running = nullptr;
         frame_bitmap.data = nullptr;
     }
 };

@@ -273,9 +273,9 @@ protected:
     {
         shader_library_test_unload();
         take_all_away();
-        video_window_hooks = VideoWindowHooks{};
-        video_window_hooks.main_window = main_window_hook;
-        video_window_hooks.log_line = log_hook;
+        video_window_host = VideoWindowHost{};
+        video_window_host.main_window = main_window_hook;
+        video_window_host.log_line = log_hook;
         app_settings.renderer = 2;
         app_settings.scaling_filter = 0;
         app_settings.border_color = 3;

@@ -114,13 +114,13 @@ inline std::vector<std::string> &notices(void)
 class SoundGame : public ::testing::Test {
 protected:
     uint16_t pixels[720 * 576];
-    NotifyHooks saved_hooks;
+    NotifyHost saved_hooks;
     void SetUp() override
     {
         shell_road_prepare();
         notices().clear();
-        saved_hooks = notify_hooks;
-        notify_hooks.status_bar_text = [](const char *text) { notices().push_back(text); };
+        saved_hooks = notify_host;
+        notify_host.status_bar_text = [](const char *text) { notices().push_back(text); };
         frame_bitmap.data = pixels;
         frame_bitmap.width = 720;
         frame_bitmap.height = 576;
@@ -129,7 +129,7 @@ protected:
     void TearDown() override
     {
         if (game_running) game_close();
-        notify_hooks = saved_hooks;
+        notify_host = saved_hooks;
         core_config_set_defaults(&core_config);
         shell_ops_reset_all();
         frame_bitmap.data = nullptr;

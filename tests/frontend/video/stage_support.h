@@ -44,7 +44,7 @@ protected:
     {
         saved_settings = app_settings;
         saved_config = core_config;
-        saved_hooks = video_shell_hooks;
+        saved_hooks = video_shell_host;
         saved_fb = frame_bitmap;
         saved_vdp = vdp;
         pixels.assign(720 * 576, 0);
@@ -55,12 +55,12 @@ protected:
         frame_bitmap.viewport = FrameViewport{0, 0, 320, 224, 320, 224, 0};
         StageState::running = 1;
         StageState::lib32x = 0;
-        video_shell_hooks = VideoShellHooks{};
-        video_shell_hooks.game_running = StageState::game;
-        video_shell_hooks.lib32x_active = StageState::is32x;
-        video_shell_hooks.runloop_has_run_frames = StageState::one;
-        video_shell_hooks.vdp_wide_mode = StageState::wide;
-        video_shell_hooks.vdp_interlaced = StageState::interlace;
+        video_shell_host = VideoShellHost{};
+        video_shell_host.game_running = StageState::game;
+        video_shell_host.lib32x_active = StageState::is32x;
+        video_shell_host.runloop_has_run_frames = StageState::one;
+        video_shell_host.vdp_wide_mode = StageState::wide;
+        video_shell_host.vdp_interlaced = StageState::interlace;
         vdp.regs[12] = VDP_R12_H40;
         vdp.interlaced = 0;
         core_config.ntsc_filter = 0;
@@ -75,7 +75,7 @@ protected:
     {
         app_settings = saved_settings;
         core_config = saved_config;
-        video_shell_hooks = saved_hooks;
+        video_shell_host = saved_hooks;
         frame_bitmap = saved_fb;
         vdp = saved_vdp;
         video_repaint_ops_reset();
@@ -86,7 +86,7 @@ protected:
     std::vector<uint16_t> pixels;
     AppSettings saved_settings;
     CoreConfig saved_config;
-    VideoShellHooks saved_hooks;
+    VideoShellHost saved_hooks;
     FrameBitmap saved_fb;
     VdpState saved_vdp;
 };

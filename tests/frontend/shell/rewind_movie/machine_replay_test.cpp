@@ -72,7 +72,7 @@ uint16_t pattern(int i) { return (uint16_t)((i * 7 + (i >> 2)) % 5 == 0 ? 0x10 :
 }  // namespace
 
 // No game name: the hooks here need none.
-PathHooks path_hooks;
+PathHost path_host;
 
 void notify(const char *format, ...)
 {

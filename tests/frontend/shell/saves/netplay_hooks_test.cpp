@@ -11,6 +11,7 @@
 
 #include "core/config.h"
 #include "core/cpu_z80/z80.h"
+#include "core/machine.h"
 #include "saves_support.h"
 
 #ifdef _WIN32
@@ -283,7 +284,7 @@ TEST(NetplayValues, ItemsReadTheirSettings)
     s.cheats_fingerprint = 0x89ABCDEF;
     s.sample_rate = 48000;
     s.port_b = 5;
-    s.console_model = 0x80;
+    s.console_model = MODEL_MEGA_DRIVE;
     int32_t v[NETPLAY_SHELL_ITEMS];
     netplay_setting_values_build(c, s, v);
     auto item = [&](const char *name) {

@@ -103,18 +103,18 @@ void SavesTest::SetUp()
     log_set_path(win(log).c_str());
     save_game = &game;
     save_name_set(nullptr);
-    path_hooks = {hook_path, hook_stem, hook_console};
-    notify_hooks.status_bar_text = hook_status;
-    notify_hooks.warning_box = hook_box;
+    path_host = {hook_path, hook_stem, hook_console};
+    notify_host.status_bar_text = hook_status;
+    notify_host.warning_box = hook_box;
 }
 
 void SavesTest::TearDown()
 {
     save_game = nullptr;
     save_name_set(nullptr);
-    path_hooks = {nullptr, nullptr, nullptr};
-    notify_hooks.status_bar_text = nullptr;
-    notify_hooks.warning_box = nullptr;
+    path_host = {nullptr, nullptr, nullptr};
+    notify_host.status_bar_text = nullptr;
+    notify_host.warning_box = nullptr;
     app_settings.log = 0;
     log_set_path(nullptr);
     std::error_code ec;

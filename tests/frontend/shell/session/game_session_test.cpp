@@ -814,7 +814,7 @@ TEST_F(GameOpenMedia, ShiftTakesADiscOffThe32xListAndTheNextOpenStartsItPlainly)
 {
     const char *disc = "C:\\cd\\game.iso";
     f.paths[disc] = 1;
-    console_model = 0x84;
+    console_model = MODEL_MEGA_CD;
     e.disc = 1;
     disc32x_list_add(disc);
     e.shift = 1;
@@ -838,7 +838,7 @@ TEST_F(GameOpenMedia, ADiscThatNeedsThe32xGoesToTheAbsentLibrary)
 {
     const char *disc = "C:\\cd\\mars.iso";
     f.paths[disc] = 1;
-    console_model = 0x84;
+    console_model = MODEL_MEGA_CD;
     e.disc = 1;
     e.header32x = 1;
     EXPECT_EQ(game_open(disc), 0);
@@ -874,14 +874,14 @@ void count_drive_reset(void) { drive_resets++; }
 
 TEST_F(GameOpenMedia, TheScanOfADriveDiscZeroesTheDrivesStatistics)
 {
-    DiscDriveHooks saved = disc_drive_hooks;
-    disc_drive_hooks.is_drive_file = is_drive_file;
-    disc_drive_hooks.open = open_drive_file;
-    disc_drive_hooks.read = read_drive_file;
-    disc_drive_hooks.seek = seek_drive_file;
-    disc_drive_hooks.close = close_drive_file;
+    DiscDriveHost saved = disc_drive_host;
+    disc_drive_host.is_drive_file = is_drive_file;
+    disc_drive_host.open = open_drive_file;
+    disc_drive_host.read = read_drive_file;
+    disc_drive_host.seek = seek_drive_file;
+    disc_drive_host.close = close_drive_file;
     archive_ops.reset_drive_statistics = count_drive_reset;
-    console_model = 0x84;
+    console_model = MODEL_MEGA_CD;
     e.disc = 1;
     e.drive_ok = 1;
     e.cue_file = "track01.bin";
@@ -898,13 +898,13 @@ TEST_F(GameOpenMedia, TheScanOfADriveDiscZeroesTheDrivesStatistics)
     ASSERT_EQ(game_open("C:\\cd\\plain.iso"), 1);
     EXPECT_EQ(drive_resets, 0);
     game_close();
-    disc_drive_hooks = saved;
+    disc_drive_host = saved;
 }
 
 TEST_F(GameOpenMedia, MegaCdWithoutItsBiosNamesTheFile)
 {
     f.paths["C:\\cd\\game.cue"] = 1;
-    console_model = 0x84;
+    console_model = MODEL_MEGA_CD;
     f.load_ok = 0;
     EXPECT_EQ(game_open("C:\\cd\\game.cue"), 0);
     ASSERT_EQ(f.boxes.size(), 1u);
@@ -941,7 +941,7 @@ TEST_F(GameOpenMedia, ARefusedSheetOrImageNamesItsCause)
 {
     f.paths["C:\\cd\\short.cue"] = 1;
     f.load_ok = 0;
-    console_model = 0x84;
+    console_model = MODEL_MEGA_CD;
     e.cue_file = "short.bin";
     EXPECT_EQ(game_open("C:\\cd\\short.cue"), 0);
     ASSERT_EQ(f.boxes.size(), 1u);
