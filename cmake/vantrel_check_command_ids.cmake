@@ -66,6 +66,6 @@ endforeach()
 
 if(faults)
   list(JOIN faults "\n" text)
-  message(FATAL_ERROR "Name these commands from frontend/command_ids.h:\n${text}")
+  message(FATAL_ERROR "Name these commands from frontend/base/command_ids.h:\n${text}")
 endif()
 message(STATUS "Every command compared or switched on is named")

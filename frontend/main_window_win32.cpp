@@ -14,7 +14,7 @@
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"
 #include "devices/input_hotplug.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "base/log.h"
 #include "main_window.h"
 #include "machine.h"

@@ -7,9 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/command_ids.h"
-#include "frontend/text_nocase.h"
-#include "frontend/base/text_nocase.h"
+#include "command_ids.h"
+#include "text_nocase.h"
 
 namespace {
 

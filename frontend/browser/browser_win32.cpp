@@ -12,7 +12,7 @@
 #include "browser_columns.h"
 #include "browser_system.h"
 #include "devices/hotkeys.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "game_list.h"
 #include "game_list_cache.h"
 #include "game_naming.h"

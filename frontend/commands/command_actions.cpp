@@ -21,7 +21,7 @@
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"
 #include "devices/pad_hotkeys.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "shell/game_session.h"
 #include "lib32x/lib32x_host.h"
 #include "base/log.h"

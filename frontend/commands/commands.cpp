@@ -10,7 +10,7 @@
 #include "core/config.h"
 #include "core/machine.h"
 #include "devices/input_frame.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "base/log.h"
 #include "base/notify.h"
 

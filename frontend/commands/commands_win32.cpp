@@ -26,7 +26,7 @@
 #include "devices/hotkey_windows_win32.h"
 #include "core/bus.h"
 #include "core/machine.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "main_window.h"
 #include "menus.h"
 #include "base/notify.h"

@@ -9,7 +9,7 @@
 #include "base/app_settings.h"
 #include "commands.h"
 #include "core/config.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "ui/theme.h"
 
 static int in(int id, int first, int last) { return id >= first && id <= last; }

@@ -7,7 +7,7 @@
 #include "commands.h"
 #include "core/machine.h"
 #include "devices/input_frame.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "shell/game_session.h"
 #include "lib32x/lib32x_host.h"
 #include "netplay/netplay.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "commands.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "ui/theme_menus_win32.h"
 #include "ui/translation_win32.h"
 

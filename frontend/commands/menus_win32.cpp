@@ -10,7 +10,7 @@
 #include "commands.h"
 #include "core/frame_loops.h"
 #include "core/machine.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "main_window.h"
 #include "menus.h"
 #include "menus_tree_win32.h"

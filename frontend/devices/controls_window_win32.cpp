@@ -11,7 +11,7 @@
 #include <initializer_list>
 
 #include "combos_editor.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "hotkey_windows_win32.h"
 #include "input_devices.h"
 #include "input_hotplug.h"

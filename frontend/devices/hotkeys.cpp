@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 
 HotkeySettings hotkey_settings;
 HotkeyHost hotkey_host;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "input_devices.h"
 #include "input_learn.h"
 

@@ -14,7 +14,7 @@
 #include "base/app_settings.h"
 #include "battery_save.h"
 #include "core/byte_order.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "base/file_layer.h"
 #include "base/log.h"
 #include "base/notify.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 
 namespace {
 

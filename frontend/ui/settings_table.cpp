@@ -2,7 +2,7 @@
 // to change it.
 #include "settings_table.h"
 
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "base/app_settings.h"
 #include "commands/commands.h"
 #include "core/config.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "shell/game_session.h"
 #include "main_window.h"
 #include "main_window_logic.h"

@@ -7,7 +7,7 @@
 
 #include "core/host.h"
 #include "dialogs_win32.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "scroll_area_win32.h"
 #include "settings_layout.h"
 #include "tab_strip_win32.h"

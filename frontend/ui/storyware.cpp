@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 
 StorywareHost storyware_host;
 

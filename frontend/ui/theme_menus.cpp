@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 
 int32_t theme_menus_named = -1;
 MenuGlyphCache menu_glyph_cache;

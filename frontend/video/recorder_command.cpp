@@ -5,7 +5,7 @@
 
 #include "base/app_settings.h"
 #include "audio_mix.h"
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "shell/frame_runner.h"
 #include "host.h"
 #include "base/log.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "base/app_settings.h"
 #include "main_window.h"
 #include "commands/menus.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "frontend/command_ids.h"
+#include "base/command_ids.h"
 #include "host.h"
 #include "base/log.h"
 #include "base/notify.h"

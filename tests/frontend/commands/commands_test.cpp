@@ -12,7 +12,7 @@
 #include "core/config.h"
 #include "core/machine.h"
 #include "devices/input_frame.h"
-#include "frontend/command_ids.h"
+#include "frontend/base/command_ids.h"
 #include "base/notify.h"
 
 namespace {

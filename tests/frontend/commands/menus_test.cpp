@@ -8,7 +8,7 @@
 
 #include "base/app_settings.h"
 #include "core/config.h"
-#include "frontend/command_ids.h"
+#include "frontend/base/command_ids.h"
 #include "commands/menus.h"
 #include "ui/theme.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "controls_window_win32.h"
-#include "frontend/command_ids.h"
+#include "frontend/base/command_ids.h"
 #include "input_hotplug.h"
 #include "input_test_host.h"
 #include "tests/frontend/ui/ui_test_host.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hotkeys.h"
-#include "frontend/command_ids.h"
+#include "frontend/base/command_ids.h"
 #include "input_test_host.h"
 #include "pad_hotkeys.h"
 #include "tests/support/test_cases.h"

@@ -11,7 +11,7 @@
 
 #include "frontend/ui/settings_state.h"
 
-#include "frontend/command_ids.h"
+#include "frontend/base/command_ids.h"
 
 namespace {
 

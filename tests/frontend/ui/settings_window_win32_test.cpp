@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frontend/ui/settings_window_win32.h"
-#include "frontend/command_ids.h"
+#include "frontend/base/command_ids.h"
 #include "frontend/ui/tab_strip_win32.h"
 #include "frontend/ui/theme.h"
 #include "frontend/base/translation.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/command_ids.h"
+#include "frontend/base/command_ids.h"
 #include "frontend/devices/hotkeys.h"
 #include "frontend/ui/settings_table.h"
 #include "frontend/base/translation.h"
@@ -285,13 +285,13 @@ std::string quoted(const std::string &line, std::string *rest)
 }
 
 // The value of a command named in the menu resource: the resource names each command
-// from frontend/command_ids.h, beside the resources folder.
+// from frontend/base/command_ids.h, beside the resources folder.
 int command_value(const std::string &field)
 {
     static std::vector<std::pair<std::string, int>> values;
     if (values.empty()) {
         std::string rc = VANTREL_MENU_RC;
-        std::ifstream in(rc.substr(0, rc.rfind("resources/")) + "command_ids.h");
+        std::ifstream in(rc.substr(0, rc.rfind("resources/")) + "base/command_ids.h");
         char name[64];
         int value;
         for (std::string line; std::getline(in, line);)

@@ -8,7 +8,7 @@
 #include <vector>
 #include <time.h>
 
-#include "frontend/command_ids.h"
+#include "frontend/base/command_ids.h"
 #include "base/app_settings.h"
 #include "host.h"
 #include "machine.h"
