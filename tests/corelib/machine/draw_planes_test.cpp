@@ -202,6 +202,27 @@ TEST_F(Planes, EachColumnPairShowsItsOwnRowOfOneEntry)
     }
 }
 
+// Every pair holds one value but the cut leftmost column reads entry 32 (H32) through the
+// scratch entry: that column shows its own row, a whole tile at h = 8 as an edge tile.
+TEST_F(Planes, ColumnScrollOfOneValueKeepsTheCutColumnsOwnRow)
+{
+    struct Case { int h, cut_end; };  // the cut column's pixels end at cut_end
+    const Case cases[] = {{8, 16}, {4, 12}};
+    for (int k = 0; k < 8; k++)
+        solid_row(2, k, k + 1);
+    fill_plane(kPlaneA, 0x0002);
+    reg(11, 4);
+    reg(12, 0);
+    LumoMem.vsram[32] = 2;
+    for (const Case& c : cases) {
+        LumoMem.vram[kHScroll] = (uint16_t)c.h;
+        std::memset(buf(), 0, LINE_BUF_SIZE);
+        DrawLayer(LAYER_WHOLE_LINE, HighCacheA, 0, 32);
+        for (int x = 8; x < 8 + 256; x++)
+            ASSERT_EQ(buf()[x], x < c.cut_end ? 3 : 1) << "h " << c.h << " x " << x;
+    }
+}
+
 TEST_F(Planes, BlankHighRowsAreCachedOnlyWithShadowHighlight)
 {
     fill_plane(kPlaneA, 0x8000);
