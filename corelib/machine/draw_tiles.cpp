@@ -363,6 +363,21 @@ static void layer_edge_tile(PlaneWalk& w, LayerOut& o, int t, int from, int to)
     layer_put(o, w.dx + 8 * t, e, pack, px, opaque, true);
 }
 
+// One whole tile of DrawLayer on the walk's current row.
+template <bool Il>
+[[gnu::always_inline]] static inline void layer_whole_tile(PlaneWalk& w, LayerOut& o, int t)
+{
+    const uint16_t e = plane_walk_entry<false, Il>(w, t);
+    const uint32_t key = e | (uint32_t)w.rr << 16;
+    if (key != o.key) {
+        uint64_t s;
+        o.key = key;
+        o.pack = plane_walk_pixels<Il>(w, e, &s);
+        layer_bytes(o, e, s, &o.px, &o.opaque);
+    }
+    layer_put(o, w.dx + 8 * t, e, o.pack, o.px, o.opaque, false);
+}
+
 // The walk and the output are copied in and out: the line buffer's byte stores could
 // otherwise alias them and make every tile reload them.
 template <bool ColScroll, bool Il>
@@ -377,16 +392,22 @@ static void layer_tiles(PlaneWalk& walk, LayerOut& out)
         t = 1, last = n - 1;
     }
     o.key = ~0u;
-    for (; t < last; t++) {
-        const uint16_t e = plane_walk_entry<ColScroll, Il>(w, t);
-        const uint32_t key = e | (uint32_t)w.rr << 16;
-        if (key != o.key) {
-            uint64_t s;
-            o.key = key;
-            o.pack = plane_walk_pixels<Il>(w, e, &s);
-            layer_bytes(o, e, s, &o.px, &o.opaque);
+    while (t < last) {
+        int end = last;
+        if (ColScroll) {
+            // A run of pairs with one vertical scroll value is drawn on one row.
+            const uint16_t* vs = w.vsram + w.plane_b;
+            const int v = vs[(w.c0 + t) & 0x3E];
+            if (v != w.v)
+                plane_walk_row<Il>(w, v);
+            end = t + (((w.c0 + t) & 1) ? 1 : 2);
+            while (end < last && vs[(w.c0 + end) & 0x3E] == v)
+                end += 2;
+            if (end > last)
+                end = last;
         }
-        layer_put(o, w.dx + 8 * t, e, o.pack, o.px, o.opaque, false);
+        for (; t < end; t++)
+            layer_whole_tile<Il>(w, o, t);
     }
     if (d)
         layer_edge_tile<ColScroll, Il>(w, o, n - 1, 0, 8 - d);

@@ -202,6 +202,35 @@ TEST_F(Planes, EachColumnPairShowsItsOwnRowOfOneEntry)
     }
 }
 
+// Runs of pairs with one value and single pairs between them: every cell shows the row
+// of its own pair, on plane A (even VSRAM entries) and plane B (odd ones). The columns
+// move with the fine scroll: pair i covers screen x from shift + 16i, and the cut column
+// left of shift reads entry 62, which takes pair 0's value in H40.
+TEST_F(Planes, RunsOfEqualPairsKeepEachPairsRow)
+{
+    const int pairs[20] = {0, 0, 0, 3, 3, 1, 1, 1, 1, 5, 0, 0, 6, 6, 6, 2, 2, 2, 7, 7};
+    const struct { int h, shift; } scrolls[] = {{0, 0}, {4, 4}, {12, 12}};
+    for (int k = 0; k < 8; k++)
+        solid_row(2, k, k + 1);
+    fill_plane(kPlaneA, 0x0002);
+    fill_plane(kPlaneB, 0x0002);
+    reg(11, 4);
+    for (auto sc : scrolls) {
+        LumoMem.vram[kHScroll] = LumoMem.vram[kHScroll + 1] = (uint16_t)sc.h;
+        for (int plane_b = 0; plane_b < 2; plane_b++) {
+            for (int i = 0; i < 20; i++) {
+                LumoMem.vsram[2 * i + plane_b] = (uint16_t)pairs[i];
+                LumoMem.vsram[2 * i + 1 - plane_b] = 4;  // the other plane's
+            }
+            std::memset(buf(), 0, LINE_BUF_SIZE);
+            DrawLayer(LAYER_WHOLE_LINE | (plane_b ? LAYER_PLANE_B : 0), plane_b ? HighCacheB : HighCacheA, 0, 40);
+            for (int x = 0; x < 320; x++)
+                ASSERT_EQ(buf()[8 + x], pairs[x < sc.shift ? 0 : (x - sc.shift) / 16] + 1)
+                    << "h " << sc.h << " plane " << (plane_b ? "B" : "A") << " x " << x;
+        }
+    }
+}
+
 // Every pair holds one value but the cut leftmost column reads entry 32 (H32) through the
 // scratch entry: that column shows its own row, a whole tile at h = 8 as an edge tile.
 TEST_F(Planes, ColumnScrollOfOneValueKeepsTheCutColumnsOwnRow)
