@@ -424,25 +424,11 @@ static int walk_kind(void)
     return ((Lumo.video.reg[11] & 4) ? 2 : 0) | (vdp_interlace2(Lumo.video) ? 1 : 0);
 }
 
-// Under column scroll, whether every pair the line's tiles read holds the plane's first
-// value: the line is then drawn as without column scroll.
-static bool pairs_all_alike(const PlaneWalk& w)
-{
-    // Tile t reads pair (c0 + t) / 2; a negative cell number reads the scratch entry 62.
-    const uint16_t* vs = w.vsram + w.plane_b;
-    uint32_t diff = w.c0 < 0 ? vs[62] ^ vs[0] : 0;
-    for (int k = (w.c0 < 0 ? 0 : w.c0) >> 1; k <= (w.c0 + w.n - 1) >> 1; k++)
-        diff |= vs[2 * k] ^ vs[0];
-    return diff == 0;
-}
-
 void DrawLayer(int layer, HighCacheEntry* cache, int first_cell, int end_cell)
 {
     PlaneWalk w;
-    int kind = walk_kind();
+    const int kind = walk_kind();
     plane_walk_start(w, layer & LAYER_PLANE_B, first_cell, end_cell, kind & 2, kind & 1);
-    if ((kind & 2) && pairs_all_alike(w))
-        kind &= ~2;
     LayerOut o{};
     o.buf = DrawLineBuf;
     o.cache = cache;
