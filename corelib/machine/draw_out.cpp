@@ -192,10 +192,19 @@ static void widen_bytes_4_to_5(uint8_t* d, const uint8_t* s, int n, uint8_t orv)
 }
 
 // Finalisers ---------------------------------------------------------------------------------
-// Palette indices to colours through HighPal, eight at a time (width is a multiple of 8).
+// Palette indices to colours through HighPal, eight at a time (width is a multiple of 8);
+// eight equal indices, as a backdrop or a plain area gives, take one look-up.
 static void convert_pixels(uint16_t* to, const uint8_t* px, int width)
 {
     for (int i = 0; i < width; i += 8, px += 8, to += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, px, 8);
+        if (eight == px[0] * 0x0101010101010101ull) {
+            const uint64_t c = HighPal[px[0]] * 0x0001000100010001ull;
+            std::memcpy(to, &c, 8);
+            std::memcpy(to + 4, &c, 8);
+            continue;
+        }
         to[0] = HighPal[px[0]], to[1] = HighPal[px[1]], to[2] = HighPal[px[2]], to[3] = HighPal[px[3]];
         to[4] = HighPal[px[4]], to[5] = HighPal[px[5]], to[6] = HighPal[px[6]], to[7] = HighPal[px[7]];
     }
