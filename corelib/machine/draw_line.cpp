@@ -333,7 +333,7 @@ void LumoLine(int line, int sh, int bg, int blank_from, int blank_until)
     DrawScanline = line;
     if (dl > 0x1F)
         bg = 0x3F;
-    memset32(buf + 8, (uint32_t)(bg | sh << 7) * 0x01010101u, 80);
+    std::memset(buf + 8, bg | sh << 7, 320);
 
     if (vdp_display_on(v)) {
         Lumo.est.rendstatus &= ~RENDER_LINE_FLAGS;
@@ -401,7 +401,7 @@ static void blank_line(int line, int sh, int bg)
 {
     if ((int)Lumo.video.debug_layers > 0x1F)
         bg = 0x3F;
-    memset32(DrawLineBuf + 8, (uint32_t)(bg | sh << 7) * 0x01010101u, 80);
+    std::memset(DrawLineBuf + 8, bg | sh << 7, 320);
     if (FinalizeLine)
         FinalizeLine(sh, line);
     advance_line();

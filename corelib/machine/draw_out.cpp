@@ -192,6 +192,24 @@ static void widen_bytes_4_to_5(uint8_t* d, const uint8_t* s, int n, uint8_t orv)
 }
 
 // Finalisers ---------------------------------------------------------------------------------
+// Palette indices to colours through HighPal, eight at a time (width is a multiple of 8);
+// eight equal indices, as a backdrop or a plain area gives, take one look-up.
+static void convert_pixels(uint16_t* to, const uint8_t* px, int width)
+{
+    for (int i = 0; i < width; i += 8, px += 8, to += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, px, 8);
+        if (eight == px[0] * 0x0101010101010101ull) {
+            const uint64_t c = HighPal[px[0]] * 0x0001000100010001ull;
+            std::memcpy(to, &c, 8);
+            std::memcpy(to + 4, &c, 8);
+            continue;
+        }
+        to[0] = HighPal[px[0]], to[1] = HighPal[px[1]], to[2] = HighPal[px[2]], to[3] = HighPal[px[3]];
+        to[4] = HighPal[px[4]], to[5] = HighPal[px[5]], to[6] = HighPal[px[6]], to[7] = HighPal[px[7]];
+    }
+}
+
 static void bgc_dma_line(uint16_t* out);
 
 void FinalizeLine555(int sh, int line)
@@ -207,9 +225,14 @@ void FinalizeLine555(int sh, int line)
     LumoDrawUpdateHighPal();
     const LineShape s = line_shape();
     const uint8_t* px = DrawLineBuf + 8 + s.from;
+    // A whole line goes straight into the output unless the two buffers overlap.
+    const uintptr_t out = (uintptr_t)dst, in = (uintptr_t)px;
+    if (s.width == 320 && (out >= in + 320 || out + 640 <= in)) {
+        convert_pixels(dst, px, 320);
+        return;
+    }
     uint16_t conv[320];
-    for (int i = 0; i < s.width; i++)
-        conv[i] = HighPal[px[i]];
+    convert_pixels(conv, px, s.width);
     if (s.width != 320 && (Lumo.est.rendstatus & (RENDER_H32_SCALE | RENDER_KEEP_SCALED)) ==
                               (RENDER_H32_SCALE | RENDER_KEEP_SCALED)) {
         uint8_t tmp[256];

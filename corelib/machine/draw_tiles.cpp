@@ -2,6 +2,8 @@
 // writers they share with the sprites.
 #include "draw_tiles.h"
 
+#include <cstring>
+
 #include "draw.h"
 #include "lumo.h"
 
@@ -34,36 +36,62 @@ uint32_t vram_row(uint32_t addr)
     return (uint32_t)v[addr & 0x7FFF] | (uint32_t)v[(addr + 1) & 0x7FFF] << 16;
 }
 
-// The plain writers, the planes' and the window's: a written pixel takes pal | c.
-static inline void put_pixel(uint8_t* d, uint32_t pack, int shift, int pal)
+// Nibble k of pack into byte k.
+static inline uint64_t spread_nibbles(uint32_t pack)
 {
-    const uint32_t c = (pack >> shift) & 15;
-    if (c)
-        *d = (uint8_t)(pal | (int)c);
+    uint64_t t = pack;
+    t = (t | t << 16) & 0x0000FFFF0000FFFFull;
+    t = (t | t << 8) & 0x00FF00FF00FF00FFull;
+    return (t | t << 4) & 0x0F0F0F0F0F0F0F0Full;
 }
 
-void TileNorm(uint8_t* d, uint32_t pack, int pal)
+// Spread nibbles in drawing order, pixel 0 lowest: nibbles 3 2 1 0 are pixels 0-3 and
+// 7 6 5 4 pixels 4-7; flipped, the reverse.
+static inline uint64_t spread_in_order(uint64_t t, bool flip)
 {
-    put_pixel(d + 0, pack, 12, pal), put_pixel(d + 1, pack, 8, pal);
-    put_pixel(d + 2, pack, 4, pal), put_pixel(d + 3, pack, 0, pal);
-    put_pixel(d + 4, pack, 28, pal), put_pixel(d + 5, pack, 24, pal);
-    put_pixel(d + 6, pack, 20, pal), put_pixel(d + 7, pack, 16, pal);
+    if (!flip)
+        t = __builtin_bswap64(t);
+    return t << 32 | t >> 32;
 }
 
-void TileFlip(uint8_t* d, uint32_t pack, int pal)
+// 0xFF in every byte whose pixel is not transparent.
+static inline uint64_t opaque_mask(uint64_t px)
 {
-    put_pixel(d + 0, pack, 16, pal), put_pixel(d + 1, pack, 20, pal);
-    put_pixel(d + 2, pack, 24, pal), put_pixel(d + 3, pack, 28, pal);
-    put_pixel(d + 4, pack, 0, pal), put_pixel(d + 5, pack, 4, pal);
-    put_pixel(d + 6, pack, 8, pal), put_pixel(d + 7, pack, 12, pal);
+    const uint64_t top = (px + 0x7F7F7F7F7F7F7F7Full) & 0x8080808080808080ull;
+    return top | (top - (top >> 7));
 }
+
+// The bytes the opaque pixels of px take under palette value pal.
+static inline uint64_t with_pal(uint64_t px, uint64_t opaque, int pal)
+{
+    return (px | (uint64_t)(uint8_t)pal * 0x0101010101010101ull) & opaque;
+}
+
+static inline void put_bytes(uint8_t* d, uint64_t bytes, uint64_t opaque)
+{
+    uint64_t v;
+    std::memcpy(&v, d, 8);
+    v = (v & ~opaque) | bytes;
+    std::memcpy(d, &v, 8);
+}
+
+// The plain writers, the planes' and the window's: a written pixel takes pal | c, a
+// transparent one keeps the byte below.
+static inline void put_row(uint8_t* d, uint64_t px, int pal)
+{
+    const uint64_t m = opaque_mask(px);
+    put_bytes(d, with_pal(px, m, pal), m);
+}
+
+// The eight pixels of a packed row as bytes in drawing order, pixel 0 lowest.
+static inline uint64_t row_bytes(uint32_t pack, bool flip) { return spread_in_order(spread_nibbles(pack), flip); }
+
+void TileNorm(uint8_t* d, uint32_t pack, int pal) { put_row(d, row_bytes(pack, false), pal); }
+void TileFlip(uint8_t* d, uint32_t pack, int pal) { put_row(d, row_bytes(pack, true), pal); }
 
 static inline void tile_norm(uint8_t* d, uint32_t pack, int pal, bool flip)
 {
-    if (flip)
-        TileFlip(d, pack, pal);
-    else
-        TileNorm(d, pack, pal);
+    put_row(d, row_bytes(pack, flip), pal);
 }
 
 void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t* cover)
@@ -171,8 +199,11 @@ static int hscroll_of_line(int plane_b, int line)
 
 // One line of a plane, tile by tile from the left. Neighbouring columns mostly show the
 // same tile row (a repeated entry, or one pattern under several palettes), and whole
-// stretches of a plane are often blank: the last row read is reused for the same VRAM
-// address, and the last address whose row was blank is skipped without a read.
+// stretches of a plane are often blank: a column with the entry (and pixel row) of the
+// column before takes that column's pixels as they were written, the last row read is
+// reused for the same VRAM address, and the last address whose row was blank is skipped
+// without a read. The walk is specialised for column scroll and interlace mode 2, so that
+// each case keeps its few fields in registers.
 struct PlaneWalk {
     const uint16_t* vsram;
     uint32_t nametable;
@@ -181,24 +212,36 @@ struct PlaneWalk {
     int dx;        // line-buffer offset of tile 0
     int d;         // fine scroll: 0 for whole tiles only
     int n;         // tiles on the line
-    bool colscroll;
     int c0, plane_b, line2;  // line2: the plane row of scroll 0 (2 x line in interlace mode 2)
-    int row_mask, row_shift, tile_rows, addr_shift;
-    uint32_t tile_mask;
+    int row_mask;
+    int v;         // the vertical scroll the row below was taken from
     uint32_t ntrow;
     int rr;
     uint32_t last_addr, last_pack, blank_addr, reads;
+    uint64_t last_spread;  // last_pack with each nibble in a byte
 };
 
-static void plane_walk_row(PlaneWalk& w, int v)
+// Interlace mode 2 draws the even rows of 16-row tiles.
+template <bool Il>
+struct TileForm {
+    static constexpr int rows = Il ? 15 : 7;  // pixel rows of a tile - 1
+    static constexpr int row_shift = Il ? 4 : 3;
+    static constexpr uint32_t number_mask = Il ? 0x3FF : 0x7FF;
+    static constexpr int addr_shift = Il ? 5 : 4;
+};
+
+template <bool Il>
+static inline void plane_walk_row(PlaneWalk& w, int v)
 {
     const int row = (v + w.line2) & w.row_mask;
-    w.ntrow = w.nametable + (uint32_t)(row >> w.row_shift) * (uint32_t)w.width;
-    w.rr = row & w.tile_rows;
+    w.v = v;
+    w.ntrow = w.nametable + (uint32_t)(row >> TileForm<Il>::row_shift) * (uint32_t)w.width;
+    w.rr = row & TileForm<Il>::rows;
 }
 
-// The tiles over cells first .. end - 1; returns their number.
-static int plane_walk_start(PlaneWalk& w, int plane_b, int first, int end)
+// The tiles over cells first .. end - 1 (in w.n). Column scroll and interlace mode 2 are
+// the caller's, from the registers.
+static void plane_walk_start(PlaneWalk& w, int plane_b, int first, int end, bool colscroll, bool il)
 {
     if (first < 0)
         first = 0;
@@ -208,8 +251,7 @@ static int plane_walk_start(PlaneWalk& w, int plane_b, int first, int end)
     w.n = 0;
     w.reads = 0;
     if (end <= first)
-        return 0;
-    const uint8_t* r = Lumo.video.reg;
+        return;
     const PlaneGeo g = plane_geo(plane_b);
     const int line = DrawScanline;
     const int h = hscroll_of_line(plane_b, line);
@@ -217,90 +259,186 @@ static int plane_walk_start(PlaneWalk& w, int plane_b, int first, int end)
     w.col = (-h >> 3) + first;
     w.d = w.dx & 7;
     w.n = end - first + (w.d ? 1 : 0);
-    w.colscroll = (r[11] & 4) != 0;
     const int fine16 = h & 15;
     w.c0 = first - (fine16 == 0 ? 0 : fine16 <= 8 ? 1 : 2);
     w.plane_b = plane_b;
     uint16_t* vs = LumoMem.vsram;
     w.vsram = vs;
-    if (w.colscroll && fine16)
+    if (colscroll && fine16)
         vs[62] = vs[63] = vs[plane_b + (vdp_is_h40(Lumo.video) ? 0 : 32)];
-    // Interlace mode 2 draws the even rows of 16-row tiles.
-    const int il = vdp_interlace2(Lumo.video) ? 1 : 0;
     w.nametable = g.nametable;
     w.width = g.width;
     w.colmask = g.colmask;
-    w.line2 = line << il;
+    w.line2 = line << (il ? 1 : 0);
     w.row_mask = il ? 2 * g.vmask + 1 : g.vmask;
-    w.row_shift = 3 + il;
-    w.tile_rows = il ? 15 : 7;
-    w.tile_mask = il ? 0x3FF : 0x7FF;
-    w.addr_shift = 4 + il;
     w.last_addr = w.blank_addr = ~0u;
     w.last_pack = 0;
-    if (!w.colscroll)
-        plane_walk_row(w, vs[plane_b]);
-    return w.n;
+    w.last_spread = 0;
+    if (il)
+        plane_walk_row<true>(w, vs[plane_b]);
+    else
+        plane_walk_row<false>(w, vs[plane_b]);
 }
 
-// Tile t's name-table entry and pixel row.
-static inline uint32_t plane_walk_tile(PlaneWalk& w, int t, uint16_t* entry)
+// Tile t's name-table entry; under column scroll its pair's row first.
+template <bool ColScroll, bool Il>
+[[gnu::always_inline]] static inline uint16_t plane_walk_entry(PlaneWalk& w, int t)
 {
-    if (w.colscroll)
-        plane_walk_row(w, w.vsram[((w.c0 + t) & 0x3E) | w.plane_b]);
-    const uint16_t e = LumoMem.vram[(w.ntrow + (uint32_t)((w.col + t) & w.colmask)) & 0x7FFF];
-    *entry = e;
-    const int fr = (e & 0x1000) ? w.tile_rows - w.rr : w.rr;
-    const uint32_t addr = (((uint32_t)e & w.tile_mask) << w.addr_shift) + 2 * (uint32_t)fr;
-    if (addr == w.last_addr)
+    if (ColScroll) {
+        const int v = w.vsram[((w.c0 + t) & 0x3E) | w.plane_b];
+        if (v != w.v)
+            plane_walk_row<Il>(w, v);
+    }
+    return LumoMem.vram[(w.ntrow + (uint32_t)((w.col + t) & w.colmask)) & 0x7FFF];
+}
+
+// The pixel row of entry e on the walk's row, and that row's spread nibbles.
+template <bool Il>
+[[gnu::always_inline]] static inline uint32_t plane_walk_pixels(PlaneWalk& w, uint16_t e, uint64_t* spread)
+{
+    using F = TileForm<Il>;
+    const int fr = (e & 0x1000) ? F::rows - w.rr : w.rr;
+    const uint32_t addr = (((uint32_t)e & F::number_mask) << F::addr_shift) + 2 * (uint32_t)fr;
+    if (addr == w.last_addr) {
+        *spread = w.last_spread;
         return w.last_pack;
+    }
+    *spread = 0;
     if (addr == w.blank_addr)
         return 0;
     const uint32_t pack = vram_row(addr);
     w.reads++;
-    if (pack)
+    if (pack) {
         w.last_addr = addr, w.last_pack = pack;
-    else
+        *spread = w.last_spread = spread_nibbles(pack);
+    } else {
         w.blank_addr = addr;
+    }
     return pack;
+}
+
+// DrawLayer's output and the column it wrote last.
+struct LayerOut {
+    uint8_t* buf;  // the line buffer
+    HighCacheEntry* cache;
+    int low_pal;
+    bool sh, low_seen;
+    uint32_t key;      // entry | pixel row << 16 of the last whole tile
+    uint32_t pack;     // its pixel row
+    uint64_t px, opaque;  // a low-priority tile's bytes as written, and where they go
+};
+
+// Entry e's tile at line-buffer offset x, its pixel row pack written as the bytes px where
+// opaque is set: a low-priority tile is drawn, a high-priority one cached.
+static inline void layer_put(LayerOut& o, int x, uint16_t e, uint32_t pack, uint64_t px, uint64_t opaque, bool edge)
+{
+    if (!(e & 0x8000)) {
+        o.low_seen = true;
+        if (opaque)
+            put_bytes(o.buf + x, px, opaque);
+    } else if (pack || o.sh) {
+        o.cache->tile = e | (uint32_t)x << 16 | (uint32_t)edge << 25;
+        o.cache->pixels = pack;
+        o.cache++;
+    }
+}
+
+// The bytes a low-priority tile writes and the mask of where.
+static inline void layer_bytes(const LayerOut& o, uint16_t e, uint64_t s, uint64_t* px, uint64_t* opaque)
+{
+    const uint64_t in_order = spread_in_order(s, (e & 0x0800) != 0);
+    *opaque = opaque_mask(in_order);
+    *px = with_pal(in_order, *opaque, ((e >> 9) & 0x30) | o.low_pal);
+}
+
+// A left- or right-edge tile, which keeps the drawing-order pixels from .. to - 1.
+template <bool ColScroll, bool Il>
+static void layer_edge_tile(PlaneWalk& w, LayerOut& o, int t, int from, int to)
+{
+    const uint16_t e = plane_walk_entry<ColScroll, Il>(w, t);
+    uint64_t s;
+    const uint32_t pack = plane_walk_pixels<Il>(w, e, &s) & order_mask(from, to, (e & 0x0800) != 0);
+    uint64_t px, opaque;
+    layer_bytes(o, e, spread_nibbles(pack), &px, &opaque);
+    layer_put(o, w.dx + 8 * t, e, pack, px, opaque, true);
+}
+
+// One whole tile of DrawLayer on the walk's current row.
+template <bool Il>
+[[gnu::always_inline]] static inline void layer_whole_tile(PlaneWalk& w, LayerOut& o, int t)
+{
+    const uint16_t e = plane_walk_entry<false, Il>(w, t);
+    const uint32_t key = e | (uint32_t)w.rr << 16;
+    if (key != o.key) {
+        uint64_t s;
+        o.key = key;
+        o.pack = plane_walk_pixels<Il>(w, e, &s);
+        layer_bytes(o, e, s, &o.px, &o.opaque);
+    }
+    layer_put(o, w.dx + 8 * t, e, o.pack, o.px, o.opaque, false);
+}
+
+// The walk and the output are copied in and out: the line buffer's byte stores could
+// otherwise alias them and make every tile reload them.
+template <bool ColScroll, bool Il>
+static void layer_tiles(PlaneWalk& walk, LayerOut& out)
+{
+    PlaneWalk w = walk;
+    LayerOut o = out;
+    const int n = w.n, d = w.d;
+    int t = 0, last = n;
+    if (d) {
+        layer_edge_tile<ColScroll, Il>(w, o, 0, 8 - d, 8);
+        t = 1, last = n - 1;
+    }
+    o.key = ~0u;
+    while (t < last) {
+        int end = last;
+        if (ColScroll) {
+            // A run of pairs with one vertical scroll value is drawn on one row.
+            const uint16_t* vs = w.vsram + w.plane_b;
+            const int v = vs[(w.c0 + t) & 0x3E];
+            if (v != w.v)
+                plane_walk_row<Il>(w, v);
+            end = t + (((w.c0 + t) & 1) ? 1 : 2);
+            while (end < last && vs[(w.c0 + end) & 0x3E] == v)
+                end += 2;
+            if (end > last)
+                end = last;
+        }
+        for (; t < end; t++)
+            layer_whole_tile<Il>(w, o, t);
+    }
+    if (d)
+        layer_edge_tile<ColScroll, Il>(w, o, n - 1, 0, 8 - d);
+    walk = w;
+    out = o;
+}
+
+// By column scroll (bit 1) and interlace mode 2 (bit 0).
+static void (*const kLayerTiles[4])(PlaneWalk&, LayerOut&) = {
+    layer_tiles<false, false>, layer_tiles<false, true>, layer_tiles<true, false>, layer_tiles<true, true>};
+
+static int walk_kind(void)
+{
+    return ((Lumo.video.reg[11] & 4) ? 2 : 0) | (vdp_interlace2(Lumo.video) ? 1 : 0);
 }
 
 void DrawLayer(int layer, HighCacheEntry* cache, int first_cell, int end_cell)
 {
     PlaneWalk w;
-    const int n = plane_walk_start(w, layer & LAYER_PLANE_B, first_cell, end_cell);
-    const int d = w.d;
-    const int sh = (layer & LAYER_SH) != 0;
-    const int low_pal = sh ? 0x80 : 0;
-    bool low_seen = false;
-    HighCacheEntry* c = cache;
-    uint8_t* buf = DrawLineBuf;
-    for (int t = 0; t < n; t++) {
-        uint16_t e;
-        uint32_t pack = plane_walk_tile(w, t, &e);
-        const bool flip = (e & 0x0800) != 0;
-        uint32_t partial = 0;
-        if (d && (t == 0 || t == n - 1)) {
-            if (t == 0)
-                pack &= order_mask(8 - d, 8, flip);
-            if (t == n - 1)
-                pack &= order_mask(0, 8 - d, flip);
-            partial = 1;
-        }
-        const int x = w.dx + 8 * t;
-        if (!(e & 0x8000)) {
-            low_seen = true;
-            if (pack)
-                tile_norm(buf + x, pack, ((e >> 9) & 0x30) | low_pal, flip);
-        } else if (pack || sh) {
-            c->tile = e | (uint32_t)x << 16 | partial << 25;
-            c->pixels = pack;
-            c++;
-        }
-    }
-    c->tile = 0;
+    const int kind = walk_kind();
+    plane_walk_start(w, layer & LAYER_PLANE_B, first_cell, end_cell, kind & 2, kind & 1);
+    LayerOut o{};
+    o.buf = DrawLineBuf;
+    o.cache = cache;
+    o.sh = (layer & LAYER_SH) != 0;
+    o.low_pal = o.sh ? 0x80 : 0;
+    if (w.n)
+        kLayerTiles[kind](w, o);
+    o.cache->tile = 0;
     DrawPlaneRowReads += w.reads;
-    if ((layer & LAYER_WHOLE_LINE) && !low_seen)
+    if ((layer & LAYER_WHOLE_LINE) && !o.low_seen)
         Lumo.est.rendstatus |= RENDER_PLANE_ALL_HIGH;
 }
 
@@ -327,19 +465,32 @@ void DrawTilesFromCache(const HighCacheEntry* cache, int sh)
                 clear_shadow(buf + x + 8 - d, d);
         }
         if (c->pixels)
-            tile_write(TW_NORM, buf + x, c->pixels, (c->tile >> 9) & 0x30, (c->tile & 0x0800) != 0, nullptr);
+            tile_norm(buf + x, c->pixels, (c->tile >> 9) & 0x30, (c->tile & 0x0800) != 0);
     }
 }
+
+template <bool ColScroll, bool Il>
+static void forced_tiles(PlaneWalk& w, LayerOut& o)
+{
+    for (int t = 0; t < w.n; t++) {
+        const uint16_t e = plane_walk_entry<ColScroll, Il>(w, t);
+        uint64_t s;
+        const uint32_t pack = plane_walk_pixels<Il>(w, e, &s);
+        tile_write(TW_AND, o.buf + w.dx + 8 * t, pack, (e >> 9) & 0x30, (e & 0x0800) != 0, nullptr);
+    }
+}
+
+static void (*const kForcedTiles[4])(PlaneWalk&, LayerOut&) = {
+    forced_tiles<false, false>, forced_tiles<false, true>, forced_tiles<true, false>, forced_tiles<true, true>};
 
 void DrawLayerForced(int layer, int cells)
 {
     PlaneWalk w;
-    const int n = plane_walk_start(w, layer & LAYER_PLANE_B, 0, cells);
-    for (int t = 0; t < n; t++) {
-        uint16_t e;
-        const uint32_t pack = plane_walk_tile(w, t, &e);
-        tile_write(TW_AND, DrawLineBuf + w.dx + 8 * t, pack, (e >> 9) & 0x30, (e & 0x0800) != 0, nullptr);
-    }
+    const int kind = walk_kind();
+    plane_walk_start(w, layer & LAYER_PLANE_B, 0, cells, kind & 2, kind & 1);
+    LayerOut o{};
+    o.buf = DrawLineBuf;
+    kForcedTiles[kind](w, o);
     DrawPlaneRowReads += w.reads;
 }
 
@@ -376,7 +527,7 @@ void DrawWindow(int first_pair, int end_pair, int prio, int sh)
         if (prio && sh)
             clear_shadow(d, 8);
         if (pack)
-            tile_write(TW_NORM, d, pack, ((e >> 9) & 0x30) | (!prio && sh ? 0x80 : 0), (e & 0x0800) != 0, nullptr);
+            tile_norm(d, pack, ((e >> 9) & 0x30) | (!prio && sh ? 0x80 : 0), (e & 0x0800) != 0);
     }
 }
 
@@ -435,7 +586,7 @@ void DrawAllSpritesInterlace(int prio)
             if (p <= 0)
                 continue;
             const uint32_t pack = vram_row((uint32_t)(tile * 32 + (row & 15) * 2) & 0x7FFF);
-            tile_write(TW_NORM, DrawLineBuf + p, pack, pal, (w2 & 0x0800) != 0, nullptr);
+            tile_norm(DrawLineBuf + p, pack, pal, (w2 & 0x0800) != 0);
         }
     }
 }

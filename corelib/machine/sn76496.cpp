@@ -103,9 +103,30 @@ static inline int32_t level(uint32_t total)
     return (int32_t)(((total >> 16) * (uint32_t)vtrl_psg_pct) / 100u);
 }
 
+// All four channels silent: every sample adds 0 to the buffer, the tone channels rest at
+// count 0 with their output low, and only the noise generator moves on.
+static void sn76496_run_silent(Sn76496State& s, int length)
+{
+    for (int c = 0; c < 3; c++)
+        s.output[c] = 0, s.count[c] = 0;
+    for (int n = 0; n < length; n++) {
+        int32_t a = 0;
+        if (s.count[3] <= STEP) {
+            noise_shift(s, a);
+            s.count[3] = s.period[3];
+        } else {
+            s.count[3] -= STEP;
+        }
+    }
+}
+
 void SN76496Update(int16_t* buffer, int length, int stereo)
 {
     Sn76496State& s = ono_sn;
+    if (length > 0 && !(s.volume[0] | s.volume[1] | s.volume[2] | s.volume[3])) {
+        sn76496_run_silent(s, length);
+        return;
+    }
     for (int n = 0; n < length; n++) {
         int32_t a[4];
         for (int c = 0; c < 3; c++) {

@@ -277,6 +277,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, Cz80Handler, ::testing::ValuesIn(handler_cases),
 
 // Page 4 and 5 read one 2 KB block; page 5 is then given a block of its own. A JR from
 // page 4 into page 5 runs on in the first block; a JP to the same address takes page 5's.
+// A JP to itself spends the budget in whole turns of 10 cycles, one R step each, as two
+// JPs jumping to each other do.
+TEST_F(Cz80Test, AJumpToItselfTakesItsTurnsLikeAnyLoop)
+{
+    const int32_t budgets[] = {1, 10, 11, 25, 1000, 70001};
+    for (int32_t budget : budgets) {
+        load(CODE, {0xC3, 0x00, 0x10});              // JP 0x1000
+        load(0x2000, {0xC3, 0x03, 0x20, 0xC3, 0x00, 0x20});  // JP 0x2003; JP 0x2000
+        set(CZ80_R, 0);
+        set(CZ80_PC, CODE);
+        const int32_t self = run(budget);
+        const uint32_t self_r = get(CZ80_R);
+        EXPECT_EQ(get(CZ80_PC), (uint32_t)CODE) << budget;
+        set(CZ80_R, 0);
+        set(CZ80_PC, 0x2000);
+        EXPECT_EQ(self, run(budget)) << budget;
+        EXPECT_EQ(self_r, get(CZ80_R)) << budget;
+        EXPECT_EQ(self, 10 * ((budget + 9) / 10)) << budget;
+    }
+}
+
+// With a request waiting on EI the jump runs once and the interrupt follows.
+TEST_F(Cz80Test, AJumpToItselfAfterEiStillTakesTheInterrupt)
+{
+    load(CODE, {EI, 0xC3, 0x01, 0x10});  // EI; JP 0x1001
+    memory[0x0038] = HALT;
+    set(CZ80_IM, 1);
+    Cz80_Set_IRQ(&CZ80, 0, 1);
+    EXPECT_EQ(run(1000), 1000);
+    EXPECT_EQ(get(CZ80_PC), 0x0039u);
+    EXPECT_EQ(word_at(0x7FFE), 0x1001);
+}
+
 TEST_F(Cz80Test, RelativeJumpStaysInItsBlockAndJpRebases)
 {
     alignas(1024) static uint8_t first[0x800];

@@ -115,6 +115,33 @@ TEST_F(Out, EightBitLinesCarryTheirSnapshot)
     EXPECT_EQ(px()[319], 0x86);
 }
 
+// Every pixel of a whole line takes its own entry's colour: groups of eight equal pixels,
+// groups with one pixel apart at either end, and groups of all different pixels, in H40
+// (straight into the output) and H32 (through the placement).
+TEST_F(Out, EveryPixelTakesItsOwnColour)
+{
+    for (int i = 0; i < 0x100; i++)
+        HighPal[i] = (uint16_t)(i * 0x0101 ^ 0x5A3C);
+    const struct { int width, col; uint32_t status; } shapes[] = {{320, 0, 0}, {256, 32, RENDER_H32 | RENDER_H32_CENTRE}};
+    for (auto sh : shapes) {
+        for (int x = 0; x < 320; x++) {
+            const int group = x / 8, k = x % 8;
+            uint8_t v = (uint8_t)(0x10 + group % 5);  // runs of equal groups, then a change
+            if (group % 4 == 1 && k == 0)
+                v = 0x81;
+            if (group % 4 == 2 && k == 7)
+                v = 0x45;
+            if (group % 4 == 3)
+                v = (uint8_t)(0xC0 + x);
+            px()[x] = v;
+        }
+        Lumo.est.rendstatus = sh.status;
+        FinalizeLine555(0, 0);
+        for (int x = 0; x < sh.width; x++)
+            ASSERT_EQ(out[sh.col + x], HighPal[px()[x]]) << sh.width << " x " << x;
+    }
+}
+
 TEST_F(Out, H32CentredLeavesBothBandsUntouched)
 {
     Lumo.est.rendstatus = RENDER_H32 | RENDER_H32_CENTRE;

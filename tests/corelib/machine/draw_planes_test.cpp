@@ -32,6 +32,10 @@ struct Planes : DrawTest {
         for (int r = 0; r < 32; r++)
             fill_row(nt, 64, r, entry);
     }
+    static void solid_row(int n, int r, int colour)
+    {
+        LumoMem.vram[n * 16 + 2 * r] = LumoMem.vram[n * 16 + 2 * r + 1] = (uint16_t)(colour * 0x1111);
+    }
     static int cached(const HighCacheEntry* c)
     {
         int n = 0;
@@ -162,6 +166,90 @@ TEST_F(Planes, TwoCellColumnScroll)
     EXPECT_EQ(buf()[12], 1);  // tiles 1 and 2: entry 0
     EXPECT_EQ(buf()[27], 1);
     EXPECT_EQ(buf()[28], 2);  // tile 3: entry 2
+}
+
+// One entry over the whole plane whose pixel rows differ: under column scroll each pair
+// shows its own row of it, and interlace mode 2 draws the even rows of 16-row tiles.
+TEST_F(Planes, EachColumnPairShowsItsOwnRowOfOneEntry)
+{
+    struct Case { const char* name; bool interlace, colscroll; uint16_t entry; int want[3]; };  // cells 0, 2, 8
+    const Case cases[] = {
+        {"plain", false, false, 0x0002, {5, 5, 5}},
+        {"flipped", false, false, 0x1002, {4, 4, 4}},
+        {"column scroll", false, true, 0x0002, {5, 7, 5}},
+        {"column scroll, flipped", false, true, 0x1002, {4, 2, 4}},
+        {"interlace", true, false, 0x0001, {9, 9, 9}},
+        {"interlace, flipped", true, false, 0x1001, {8, 8, 8}},
+        {"interlace, column scroll", true, true, 0x0001, {9, 11, 1}},
+        {"interlace, column scroll, flipped", true, true, 0x1001, {8, 6, 1}},
+    };
+    // Tiles 2 and 3 (double tile 1): pixel row k in colour k % 15 + 1.
+    for (int k = 0; k < 16; k++)
+        solid_row(2 + k / 8, k % 8, k % 15 + 1);
+    for (int i = 0; i < 20; i++)
+        LumoMem.vsram[2 * i] = (uint16_t)(2 * i);
+    DrawScanline = 4;
+    for (const Case& k : cases) {
+        fill_plane(kPlaneA, k.entry);
+        reg(11, k.colscroll ? 4 : 0);
+        reg(12, VDP_R12_H40 | (k.interlace ? 6 : 0));
+        std::memset(buf(), 0, LINE_BUF_SIZE);
+        DrawLayer(LAYER_WHOLE_LINE, HighCacheA, 0, 40);
+        const int cells[3] = {0, 2, 8};
+        for (int c = 0; c < 3; c++)
+            for (int x = 0; x < 8; x++)
+                ASSERT_EQ(buf()[8 + 8 * cells[c] + x], k.want[c]) << k.name << " cell " << cells[c];
+    }
+}
+
+// Runs of pairs with one value and single pairs between them: every cell shows the row
+// of its own pair, on plane A (even VSRAM entries) and plane B (odd ones). The columns
+// move with the fine scroll: pair i covers screen x from shift + 16i, and the cut column
+// left of shift reads entry 62, which takes pair 0's value in H40.
+TEST_F(Planes, RunsOfEqualPairsKeepEachPairsRow)
+{
+    const int pairs[20] = {0, 0, 0, 3, 3, 1, 1, 1, 1, 5, 0, 0, 6, 6, 6, 2, 2, 2, 7, 7};
+    const struct { int h, shift; } scrolls[] = {{0, 0}, {4, 4}, {12, 12}};
+    for (int k = 0; k < 8; k++)
+        solid_row(2, k, k + 1);
+    fill_plane(kPlaneA, 0x0002);
+    fill_plane(kPlaneB, 0x0002);
+    reg(11, 4);
+    for (auto sc : scrolls) {
+        LumoMem.vram[kHScroll] = LumoMem.vram[kHScroll + 1] = (uint16_t)sc.h;
+        for (int plane_b = 0; plane_b < 2; plane_b++) {
+            for (int i = 0; i < 20; i++) {
+                LumoMem.vsram[2 * i + plane_b] = (uint16_t)pairs[i];
+                LumoMem.vsram[2 * i + 1 - plane_b] = 4;  // the other plane's
+            }
+            std::memset(buf(), 0, LINE_BUF_SIZE);
+            DrawLayer(LAYER_WHOLE_LINE | (plane_b ? LAYER_PLANE_B : 0), plane_b ? HighCacheB : HighCacheA, 0, 40);
+            for (int x = 0; x < 320; x++)
+                ASSERT_EQ(buf()[8 + x], pairs[x < sc.shift ? 0 : (x - sc.shift) / 16] + 1)
+                    << "h " << sc.h << " plane " << (plane_b ? "B" : "A") << " x " << x;
+        }
+    }
+}
+
+// Every pair holds one value but the cut leftmost column reads entry 32 (H32) through the
+// scratch entry: that column shows its own row, a whole tile at h = 8 as an edge tile.
+TEST_F(Planes, ColumnScrollOfOneValueKeepsTheCutColumnsOwnRow)
+{
+    struct Case { int h, cut_end; };  // the cut column's pixels end at cut_end
+    const Case cases[] = {{8, 16}, {4, 12}};
+    for (int k = 0; k < 8; k++)
+        solid_row(2, k, k + 1);
+    fill_plane(kPlaneA, 0x0002);
+    reg(11, 4);
+    reg(12, 0);
+    LumoMem.vsram[32] = 2;
+    for (const Case& c : cases) {
+        LumoMem.vram[kHScroll] = (uint16_t)c.h;
+        std::memset(buf(), 0, LINE_BUF_SIZE);
+        DrawLayer(LAYER_WHOLE_LINE, HighCacheA, 0, 32);
+        for (int x = 8; x < 8 + 256; x++)
+            ASSERT_EQ(buf()[x], x < c.cut_end ? 3 : 1) << "h " << c.h << " x " << x;
+    }
 }
 
 TEST_F(Planes, BlankHighRowsAreCachedOnlyWithShadowHighlight)

@@ -101,6 +101,35 @@ TEST_F(Psg, MutedNoiseShiftsAtMostOncePerSample)
     EXPECT_EQ(ono_sn.count[3], 100);
 }
 
+// With every channel muted the buffer is left as it was and the noise moves on as it does
+// beside an audible tone; the muted tones rest low.
+TEST_F(Psg, AllMutedLeavesTheBufferAndMovesTheNoiseAsBesideATone)
+{
+    const int lengths[] = {1, 7, 735};
+    for (int n : lengths) {
+        struct Run { int32_t rng, count, output; std::vector<int16_t> b; } runs[2];
+        for (int audible = 0; audible < 2; audible++) {
+            SN76496_init(3579545, 44100);
+            write({0x9F, 0xBF, 0xDF, 0xFF, 0xE4, 0x85, 0x01});
+            if (audible)
+                write({0x90});
+            ono_sn.period[3] = 3 * 0x10000 + 77;  // a shift every third sample or so
+            ono_sn.count[3] = 5000;
+            ono_sn.count[1] = 4000, ono_sn.output[1] = 1;
+            std::vector<int16_t> b((size_t)n, 0x1234);
+            SN76496Update(b.data(), n, 0);
+            runs[audible] = {ono_sn.rng, ono_sn.count[3], ono_sn.output[3], b};
+            EXPECT_EQ(ono_sn.count[1], 0) << n;
+            EXPECT_EQ(ono_sn.output[1], 0) << n;
+        }
+        EXPECT_EQ(runs[0].rng, runs[1].rng) << n;
+        EXPECT_EQ(runs[0].count, runs[1].count) << n;
+        EXPECT_EQ(runs[0].output, runs[1].output) << n;
+        EXPECT_EQ(runs[0].b, std::vector<int16_t>((size_t)n, 0x1234)) << n;
+        EXPECT_NE(runs[1].b, runs[0].b) << n;
+    }
+}
+
 struct PanCase {
     const char* name;
     int panning;
