@@ -3,7 +3,8 @@
 // records up to the end record, without the padding of the counted size) with byte patches
 // (24-bit offset, value) applied. A refused stream must leave the machine exactly as it
 // was; an accepted one must run a frame, and the own state must load again after it.
-// A seed holds the 32X's chunks too: the state of the same game with the 32X started.
+// A seed holds the 32X's chunks too: the state of the same game with the 32X started,
+// whose SH-2s run at an eighth of their clock (fuzz_corelib_slow_sh2s).
 #include <libretro.h>
 
 #include <algorithm>
@@ -59,6 +60,7 @@ void start(void)
     if (!own_state.empty())
         return;
     fuzz_corelib_start();
+    fuzz_corelib_slow_sh2s();
     LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
     LumoDrawSetOutBufMD(picture.data(), 320 * 2);
     const std::string path = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
