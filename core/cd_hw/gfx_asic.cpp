@@ -137,23 +137,12 @@ uint32_t cell_byte_offset(uint32_t address) {
     return (tables.cell[(address >> 2) & 0x7FFF] | (address & 0x10003)) ^ 1;
 }
 
-}  // namespace
-
-uint8_t gfx_priority(uint32_t mode, uint32_t old_byte, uint32_t new_byte) {
-    return tables.priority[mode & 3][old_byte & 0xFF][new_byte & 0xFF];
-}
-
-uint32_t gfx_cell_offset(uint32_t k) { return tables.cell[k & 0x7FFF]; }
-
-void gfx_init(void) {
-    // Cleared, in the shape an operation of cleared registers would set up.
-    GraphicsAsicState& g = megacd_hw.gfx;
-    std::memset(&g, 0, sizeof g);
-    g.line_cost = kMinLineCost;
-    g.dot_mask = 0x7FFFF;
-    g.stamp_shift = 15;
-    g.map_shift = 4;
-    g.column_step = 57;
+// The tables never change: built by the first machine, kept for every later one.
+void build_tables(void) {
+    static bool built;
+    if (built)
+        return;
+    built = true;
     for (uint32_t i = 0; i < 0x8000; i++)
         tables.cell[i] = (uint16_t)cell_table_entry(i);
     for (uint32_t mode = 0; mode < 4; mode++)
@@ -177,6 +166,26 @@ void gfx_init(void) {
                 tables.stamp_cell[cy * 64 + cx * 16 + 8 + r] = (uint8_t)(tx * 4 + ty);
             }
     }
+}
+
+}  // namespace
+
+uint8_t gfx_priority(uint32_t mode, uint32_t old_byte, uint32_t new_byte) {
+    return tables.priority[mode & 3][old_byte & 0xFF][new_byte & 0xFF];
+}
+
+uint32_t gfx_cell_offset(uint32_t k) { return tables.cell[k & 0x7FFF]; }
+
+void gfx_init(void) {
+    // Cleared, in the shape an operation of cleared registers would set up.
+    GraphicsAsicState& g = megacd_hw.gfx;
+    std::memset(&g, 0, sizeof g);
+    g.line_cost = kMinLineCost;
+    g.dot_mask = 0x7FFFF;
+    g.stamp_shift = 15;
+    g.map_shift = 4;
+    g.column_step = 57;
+    build_tables();
 }
 
 void gfx_reset(void) { megacd_hw.gfx.cycles = 0; }

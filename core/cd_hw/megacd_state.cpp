@@ -67,12 +67,8 @@ void poll_fields(StateIO& io, Cpu68kPoll& p) {
 }
 
 // Memories in the stored order: the file's 16-bit words low byte first are the host's
-// words as they lie on this little-endian host.
-void memory_words(StateIO& io, uint8_t* memory, uint32_t size) {
-    uint16_t* w = reinterpret_cast<uint16_t*>(memory);
-    for (uint32_t i = 0; i < size / 2; i++)
-        state_le16(io, w[i]);
-}
+// words as they lie on this little-endian host, so the block is the memory's bytes.
+void memory_words(StateIO& io, uint8_t* memory, uint32_t size) { state_bytes(io, memory, size); }
 
 // A part's own block, saved and loaded by the part.
 void part_block(StateIO& io, uint32_t size, uint32_t (*save)(uint8_t*), uint32_t (*load)(const uint8_t*, uint32_t)) {

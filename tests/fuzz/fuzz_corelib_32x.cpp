@@ -1,9 +1,8 @@
 // Fuzzes 32X programs on the core library: the input is a 32X cartridge image run for a
 // few frames. The machine and a 64 KiB cartridge are made once; each input is written over
 // the cartridge's ROM and the machine reset (with the 32X off again), so the 32X's memory
-// block is not made anew for every input. The SH-2s run at an eighth of their clock (their
-// ratios to the 68000's, which every start keeps): the paths of a program are the same, a
-// frame costs an eighth of the SH-2 work. The library's log goes to a counter: an input
+// block is not made anew for every input. The SH-2s run at an eighth of their clock
+// (fuzz_corelib_slow_sh2s). The library's log goes to a counter: an input
 // may not write more than a few lines of each of its messages (a diagnostic once for every
 // instruction of a loop would be millions). The seeds are whole cartridges: a 68000 that
 // switches the 32X on and SH-2 programs copied to SDRAM by the boot, one looping over an
@@ -19,7 +18,6 @@
 #include "lumo32x.h"
 #include "lumo_log.h"
 #include "media_load.h"
-#include "sh2.h"
 
 namespace {
 
@@ -51,10 +49,7 @@ void start(void)
         __builtin_trap();
     LumoLoopPrepare();
     log_cb = count_log;
-    for (Sh2Context& sh2 : sh2s) {
-        sh2.m68k_to_sh2_ratio = 2457 / 8;  // SH-2 cycles per 68000 cycle, x 1024
-        sh2.sh2_to_m68k_ratio = 426 * 8;
-    }
+    fuzz_corelib_slow_sh2s();
 }
 
 void put_long(std::vector<uint8_t>& image, uint32_t at, uint32_t v)

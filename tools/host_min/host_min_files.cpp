@@ -1,4 +1,5 @@
 // The file layer as plain standard streams, and one file a test tool may serve from memory.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,27 @@ namespace {
 std::string memory_path;
 const uint8_t* memory_data;
 size_t memory_size;
+
+// Stream buffers for the served file, kept from open to open: the loader opens a game
+// twice, and a buffer made for every open costs more than the reads. A stream without a
+// buffer would read byte by byte.
+char stream_buffers[4][BUFSIZ];
+FILE* buffer_holders[4];
+
+void give_buffer(FILE* f) {
+    for (int i = 0; i < 4; i++)
+        if (!buffer_holders[i]) {
+            buffer_holders[i] = f;
+            setvbuf(f, stream_buffers[i], _IOFBF, BUFSIZ);
+            return;
+        }
+}
+
+void take_buffer(FILE* f) {
+    for (FILE*& holder : buffer_holders)
+        if (holder == f)
+            holder = nullptr;
+}
 }  // namespace
 
 void host_min_memory_file(const char* path, const uint8_t* data, size_t size) {
@@ -25,7 +47,10 @@ FILE* file_open(const char* path, const char* mode) {
 #ifndef _WIN32
     if (memory_data && mode[0] == 'r' && memory_path == path) {
         static uint8_t none;
-        return fmemopen(memory_size ? const_cast<uint8_t*>(memory_data) : &none, memory_size, "rb");
+        FILE* f = fmemopen(memory_size ? const_cast<uint8_t*>(memory_data) : &none, memory_size, "rb");
+        if (f)
+            give_buffer(f);
+        return f;
     }
 #endif
     return std::fopen(path, mode);
@@ -33,7 +58,12 @@ FILE* file_open(const char* path, const char* mode) {
 size_t file_read(void* buffer, size_t size, size_t count, FILE* file) { return std::fread(buffer, size, count, file); }
 int file_seek(FILE* file, long offset, int whence) { return std::fseek(file, offset, whence) == 0 ? 0 : -1; }
 long file_tell(FILE* file) { return std::ftell(file); }
-int file_close(FILE* file) { return std::fclose(file); }
+int file_close(FILE* file) {
+#ifndef _WIN32
+    take_buffer(file);
+#endif
+    return std::fclose(file);
+}
 char* file_gets(char* buffer, int size, FILE* file) { return std::fgets(buffer, size, file); }
 
 // Soundtracks: plain files only; this host reads no archives.
