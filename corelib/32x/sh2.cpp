@@ -28,6 +28,16 @@ uint32_t sh2_map_generation;
 #define SH2_INLINE inline
 #endif
 
+// With GNU C (gcc, clang, mingw) the instruction is reached through a table of label
+// addresses indexed by its kind, one jump fewer than the switch's.
+#if defined(__GNUC__)
+#define SH2_LABEL_DISPATCH 1
+#define SH2_KIND(k) case k: op_##k
+#else
+#define SH2_LABEL_DISPATCH 0
+#define SH2_KIND(k) case k
+#endif
+
 namespace {
 
 // Memory --------------------------------------------------------------------------------
@@ -278,6 +288,7 @@ enum Sh2Kind : uint8_t {
     K_MOVL_PC,  // 0xD
     K_MOVI,     // 0xE
 };
+constexpr uint32_t K_KIND_COUNT = K_MOVI + 1;
 
 Sh2Kind decode_0(uint32_t op)
 {
@@ -484,379 +495,6 @@ inline void mac_w(Sh2Context* sh2, Sh2Run& run, uint32_t n, uint32_t m)
     run.cycles -= 2;
 }
 
-// One instruction; the run loop adds the base cycle afterwards.
-SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
-{
-    uint32_t* r = sh2->r;
-    uint32_t t;
-    switch ((Sh2Kind)op_kinds[op]) {
-    case K_ILLEGAL:
-        lprintf("SH2: Illegal opcode at %08x\n", sh2->exec_pc);
-        exception(sh2, run, sh2->exec_pc, SH2_VECTOR_ILLEGAL, 5);
-        return;
-    // 0x0 group
-    case K_STC_SR: rn(sh2, op) = sh2->sr; return;
-    case K_BSRF:
-        sh2->pr = run.pc + 2;
-        delayed_branch(run, run.pc + 2 + rn(sh2, op));
-        return;
-    case K_CLRT: set_t(sh2, false); return;
-    case K_NOP: return;
-    case K_STS_MACH: rn(sh2, op) = sh2->mach; return;
-    case K_RTS: delayed_branch(run, sh2->pr); return;
-    case K_STC_GBR: rn(sh2, op) = sh2->gbr; return;
-    case K_SETT: set_t(sh2, true); return;
-    case K_DIV0U: sh2->sr &= ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T); return;
-    case K_STS_MACL: rn(sh2, op) = sh2->macl; return;
-    case K_SLEEP:
-        run.pc -= 2;
-        run.cycles -= 2;
-        return;
-    case K_STC_VBR: rn(sh2, op) = sh2->vbr; return;
-    case K_BRAF: delayed_branch(run, run.pc + 2 + rn(sh2, op)); return;
-    case K_CLRMAC: sh2->mach = sh2->macl = 0; return;
-    case K_MOVT: rn(sh2, op) = get_t(sh2); return;
-    case K_STS_PR: rn(sh2, op) = sh2->pr; return;
-    case K_RTE: {
-        const uint32_t slot = run.pc;
-        run.pc = rd32(sh2, run, r[15]);
-        r[15] += 4;
-        sh2->sr = rd32(sh2, run, r[15]) & SH2_SR_BITS;
-        r[15] += 4;
-        run.slot = slot;
-        check_irq(sh2, run);
-        run.cycles -= 3;
-        return;
-    }
-    case K_MOVB_S0: wr8(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); return;
-    case K_MOVW_S0: wr16(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); return;
-    case K_MOVL_S0: wr32(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); return;
-    case K_MULL:
-        sh2->macl = rn(sh2, op) * rm(sh2, op);
-        run.cycles -= 1;
-        return;
-    case K_MOVB_L0: rn(sh2, op) = sext8(rd8(sh2, run, rm(sh2, op) + r[0])); return;
-    case K_MOVW_L0: rn(sh2, op) = sext16(rd16(sh2, run, rm(sh2, op) + r[0])); return;
-    case K_MOVL_L0: rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + r[0]); return;
-    case K_MACL: mac_l(sh2, run, (op >> 8) & 15, (op >> 4) & 15); return;
-    case K_MOVL_SD: wr32(sh2, run, rn(sh2, op) + (op & 15) * 4, rm(sh2, op)); return;
-    // 0x2 group
-    case K_MOVB_S: wr8(sh2, run, rn(sh2, op), rm(sh2, op)); return;
-    case K_MOVW_S: wr16(sh2, run, rn(sh2, op), rm(sh2, op)); return;
-    case K_MOVL_S: wr32(sh2, run, rn(sh2, op), rm(sh2, op)); return;
-    case K_MOVB_M: {
-        const uint32_t a = rn(sh2, op) - 1;
-        wr8(sh2, run, a, rm(sh2, op));
-        rn(sh2, op) = a;
-        return;
-    }
-    case K_MOVW_M: {
-        const uint32_t a = rn(sh2, op) - 2;
-        wr16(sh2, run, a, rm(sh2, op));
-        rn(sh2, op) = a;
-        return;
-    }
-    case K_MOVL_M: {
-        const uint32_t a = rn(sh2, op) - 4;
-        wr32(sh2, run, a, rm(sh2, op));
-        rn(sh2, op) = a;
-        return;
-    }
-    case K_DIV0S: {
-        const uint32_t q = rn(sh2, op) >> 31, mb = rm(sh2, op) >> 31;
-        sh2->sr = (sh2->sr & ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T)) | (q ? SH2_SR_Q : 0) | (mb ? SH2_SR_M : 0) |
-                  (q != mb ? SH2_SR_T : 0);
-        return;
-    }
-    case K_TST: set_t(sh2, (rn(sh2, op) & rm(sh2, op)) == 0); return;
-    case K_AND: rn(sh2, op) &= rm(sh2, op); return;
-    case K_XOR: rn(sh2, op) ^= rm(sh2, op); return;
-    case K_OR: rn(sh2, op) |= rm(sh2, op); return;
-    case K_CMP_STR: {
-        const uint32_t x = rn(sh2, op) ^ rm(sh2, op);
-        set_t(sh2, !(x & 0xFF000000u) || !(x & 0x00FF0000u) || !(x & 0x0000FF00u) || !(x & 0x000000FFu));
-        return;
-    }
-    case K_XTRCT: {
-        uint32_t& x = rn(sh2, op);
-        x = (rm(sh2, op) << 16) | (x >> 16);
-        return;
-    }
-    case K_MULUW: sh2->macl = (rn(sh2, op) & 0xFFFF) * (rm(sh2, op) & 0xFFFF); return;
-    case K_MULSW: sh2->macl = (uint32_t)((int32_t)(int16_t)rn(sh2, op) * (int32_t)(int16_t)rm(sh2, op)); return;
-    // 0x3 group
-    case K_CMP_EQ: set_t(sh2, rn(sh2, op) == rm(sh2, op)); return;
-    case K_CMP_HS: set_t(sh2, rn(sh2, op) >= rm(sh2, op)); return;
-    case K_CMP_GE: set_t(sh2, (int32_t)rn(sh2, op) >= (int32_t)rm(sh2, op)); return;
-    case K_DIV1: div1(sh2, (op >> 8) & 15, (op >> 4) & 15); return;
-    case K_DMULU: {
-        const uint64_t p = (uint64_t)rn(sh2, op) * rm(sh2, op);
-        sh2->mach = (uint32_t)(p >> 32);
-        sh2->macl = (uint32_t)p;
-        run.cycles -= 1;
-        return;
-    }
-    case K_CMP_HI: set_t(sh2, rn(sh2, op) > rm(sh2, op)); return;
-    case K_CMP_GT: set_t(sh2, (int32_t)rn(sh2, op) > (int32_t)rm(sh2, op)); return;
-    case K_SUB: rn(sh2, op) -= rm(sh2, op); return;
-    case K_SUBC: {
-        const uint32_t a = rn(sh2, op), d = a - rm(sh2, op), res = d - get_t(sh2);
-        rn(sh2, op) = res;
-        set_t(sh2, a < d || d < res);
-        return;
-    }
-    case K_SUBV: {
-        const uint32_t a = rn(sh2, op), b = rm(sh2, op), res = a - b;
-        rn(sh2, op) = res;
-        set_t(sh2, ((a ^ b) & (a ^ res)) >> 31);
-        return;
-    }
-    case K_ADD: rn(sh2, op) += rm(sh2, op); return;
-    case K_DMULS: {
-        const uint64_t p = (uint64_t)((int64_t)(int32_t)rn(sh2, op) * (int64_t)(int32_t)rm(sh2, op));
-        sh2->mach = (uint32_t)(p >> 32);
-        sh2->macl = (uint32_t)p;
-        run.cycles -= 1;
-        return;
-    }
-    case K_ADDC: {
-        const uint32_t a = rn(sh2, op), s = a + rm(sh2, op), res = s + get_t(sh2);
-        rn(sh2, op) = res;
-        set_t(sh2, a > s || s > res);
-        return;
-    }
-    case K_ADDV: {
-        const uint32_t a = rn(sh2, op), b = rm(sh2, op), res = a + b;
-        rn(sh2, op) = res;
-        set_t(sh2, (~(a ^ b) & (a ^ res)) >> 31);
-        return;
-    }
-    // 0x4 group
-    case K_SHLL:  // SHLL, SHAL
-        set_t(sh2, rn(sh2, op) >> 31);
-        rn(sh2, op) <<= 1;
-        return;
-    case K_SHLR: {
-        uint32_t& x = rn(sh2, op);
-        set_t(sh2, x & 1);
-        x >>= 1;
-        return;
-    }
-    case K_STSL_MACH: store_decrement(sh2, run, op, sh2->mach); return;
-    case K_STCL_SR: store_decrement(sh2, run, op, sh2->sr); run.cycles -= 1; return;
-    case K_ROTL: {
-        uint32_t& x = rn(sh2, op);
-        t = x >> 31;
-        x = (x << 1) | t;
-        set_t(sh2, t);
-        return;
-    }
-    case K_ROTR: {
-        uint32_t& x = rn(sh2, op);
-        t = x & 1;
-        x = (x >> 1) | (t << 31);
-        set_t(sh2, t);
-        return;
-    }
-    case K_LDSL_MACH: sh2->mach = load_increment(sh2, run, op); return;
-    case K_LDCL_SR:
-        sh2->sr = load_increment(sh2, run, op) & SH2_SR_BITS;
-        check_irq(sh2, run);
-        run.cycles -= 2;
-        return;
-    case K_SHLL2: rn(sh2, op) <<= 2; return;
-    case K_SHLR2: rn(sh2, op) >>= 2; return;
-    case K_LDS_MACH: sh2->mach = rn(sh2, op); return;
-    case K_JSR:
-        sh2->pr = run.pc + 2;
-        delayed_branch(run, rn(sh2, op));
-        return;
-    case K_LDC_SR:
-        sh2->sr = rn(sh2, op) & SH2_SR_BITS;
-        check_irq(sh2, run);
-        return;
-    case K_DT:
-        rn(sh2, op) -= 1;
-        set_t(sh2, rn(sh2, op) == 0);
-        sh2->poll_suppress = 0x400;
-        if (peek_next(sh2, run) == 0x8BFD) {
-            // DT / BF back to the DT: the remaining turns, 4 cycles each.
-            while (rn(sh2, op) > 1 && run.cycles > 4) {
-                rn(sh2, op) -= 1;
-                run.cycles -= 4;
-            }
-        }
-        return;
-    case K_CMP_PZ: set_t(sh2, (int32_t)rn(sh2, op) >= 0); return;
-    case K_STSL_MACL: store_decrement(sh2, run, op, sh2->macl); return;
-    case K_STCL_GBR: store_decrement(sh2, run, op, sh2->gbr); run.cycles -= 1; return;
-    case K_CMP_PL: set_t(sh2, (int32_t)rn(sh2, op) > 0); return;
-    case K_LDSL_MACL: sh2->macl = load_increment(sh2, run, op); return;
-    case K_LDCL_GBR: sh2->gbr = load_increment(sh2, run, op); run.cycles -= 2; return;
-    case K_SHLL8: rn(sh2, op) <<= 8; return;
-    case K_SHLR8: rn(sh2, op) >>= 8; return;
-    case K_LDS_MACL: sh2->macl = rn(sh2, op); return;
-    case K_TAS: {
-        sh2->eff_addr = rn(sh2, op);
-        const uint32_t v = rd8(sh2, run, sh2->eff_addr);
-        set_t(sh2, v == 0);
-        wr8(sh2, run, sh2->eff_addr, v | 0x80);
-        run.cycles -= 3;
-        return;
-    }
-    case K_LDC_GBR: sh2->gbr = rn(sh2, op); return;
-    case K_SHAR: {
-        uint32_t& x = rn(sh2, op);
-        t = x & 1;
-        x = (x >> 1) | (x & 0x80000000u);
-        set_t(sh2, t);
-        return;
-    }
-    case K_STSL_PR: store_decrement(sh2, run, op, sh2->pr); return;
-    case K_STCL_VBR: store_decrement(sh2, run, op, sh2->vbr); run.cycles -= 1; return;
-    case K_ROTCL: {
-        uint32_t& x = rn(sh2, op);
-        t = x >> 31;
-        x = (x << 1) | get_t(sh2);
-        set_t(sh2, t);
-        return;
-    }
-    case K_ROTCR: {
-        uint32_t& x = rn(sh2, op);
-        t = x & 1;
-        x = (x >> 1) | (get_t(sh2) << 31);
-        set_t(sh2, t);
-        return;
-    }
-    case K_LDSL_PR: sh2->pr = load_increment(sh2, run, op); return;
-    case K_LDCL_VBR: sh2->vbr = load_increment(sh2, run, op); run.cycles -= 2; return;
-    case K_SHLL16: rn(sh2, op) <<= 16; return;
-    case K_SHLR16: rn(sh2, op) >>= 16; return;
-    case K_LDS_PR: sh2->pr = rn(sh2, op); return;
-    case K_JMP: delayed_branch(run, rn(sh2, op)); return;
-    case K_LDC_VBR: sh2->vbr = rn(sh2, op); return;
-    case K_MACW: mac_w(sh2, run, (op >> 8) & 15, (op >> 4) & 15); return;
-    case K_MOVL_LD: rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + (op & 15) * 4); return;
-    // 0x6 group
-    case K_MOVB_L: rn(sh2, op) = sext8(rd8(sh2, run, rm(sh2, op))); return;
-    case K_MOVW_L: rn(sh2, op) = sext16(rd16(sh2, run, rm(sh2, op))); return;
-    case K_MOVL_L: rn(sh2, op) = rd32(sh2, run, rm(sh2, op)); return;
-    case K_MOV: rn(sh2, op) = rm(sh2, op); return;
-    case K_MOVB_P: {
-        const uint32_t v = sext8(rd8(sh2, run, rm(sh2, op)));
-        rm(sh2, op) += 1;
-        rn(sh2, op) = v;
-        return;
-    }
-    case K_MOVW_P: {
-        const uint32_t v = sext16(rd16(sh2, run, rm(sh2, op)));
-        rm(sh2, op) += 2;
-        rn(sh2, op) = v;
-        return;
-    }
-    case K_MOVL_P: {
-        const uint32_t v = rd32(sh2, run, rm(sh2, op));
-        rm(sh2, op) += 4;
-        rn(sh2, op) = v;
-        return;
-    }
-    case K_NOT: rn(sh2, op) = ~rm(sh2, op); return;
-    case K_SWAPB: {
-        const uint32_t x = rm(sh2, op);
-        rn(sh2, op) = (x & 0xFFFF0000u) | ((x & 0xFF) << 8) | ((x >> 8) & 0xFF);
-        return;
-    }
-    case K_SWAPW: {
-        const uint32_t x = rm(sh2, op);
-        rn(sh2, op) = (x << 16) | (x >> 16);
-        return;
-    }
-    case K_NEGC: {
-        const uint32_t d = 0u - rm(sh2, op), res = d - get_t(sh2);
-        rn(sh2, op) = res;
-        set_t(sh2, d != 0 || d < res);
-        return;
-    }
-    case K_NEG: rn(sh2, op) = 0u - rm(sh2, op); return;
-    case K_EXTUB: rn(sh2, op) = rm(sh2, op) & 0xFF; return;
-    case K_EXTUW: rn(sh2, op) = rm(sh2, op) & 0xFFFF; return;
-    case K_EXTSB: rn(sh2, op) = sext8(rm(sh2, op)); return;
-    case K_EXTSW: rn(sh2, op) = sext16(rm(sh2, op)); return;
-    case K_ADDI: rn(sh2, op) += sext8(op); return;
-    // 0x8 group
-    case K_MOVB_S4: wr8(sh2, run, rm(sh2, op) + (op & 15), r[0]); return;
-    case K_MOVW_S4: wr16(sh2, run, rm(sh2, op) + (op & 15) * 2, r[0]); return;
-    case K_MOVB_L4: r[0] = sext8(rd8(sh2, run, rm(sh2, op) + (op & 15))); return;
-    case K_MOVW_L4: r[0] = sext16(rd16(sh2, run, rm(sh2, op) + (op & 15) * 2)); return;
-    case K_CMP_EQI: set_t(sh2, r[0] == sext8(op)); return;
-    case K_BT:
-        if (get_t(sh2)) {
-            run.pc += 2 + (sext8(op) << 1);
-            run.cycles -= 2;
-        }
-        return;
-    case K_BF:
-        if (!get_t(sh2)) {
-            run.pc += 2 + (sext8(op) << 1);
-            run.cycles -= 2;
-        }
-        return;
-    case K_BTS: branch_with_slot(run, op, get_t(sh2) != 0); return;
-    case K_BFS: branch_with_slot(run, op, get_t(sh2) == 0); return;
-    case K_MOVW_PC: rn(sh2, op) = sext16(rd16(sh2, run, run.pc + 2 + (op & 0xFF) * 2)); return;
-    case K_BRA_SELF:
-        if (peek_next(sh2, run) == 0x0009) {
-            // A branch to itself over a NOP, 3 cycles a turn: the turns the budget holds
-            // but the last (a budget of 3k ends after a full turn at 0, as executed).
-            run.cycles = (run.cycles - 1) % 3 + 1;
-        }
-        delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
-        return;
-    case K_BRA: delayed_branch(run, run.pc + 2 + (sext12(op) << 1)); return;
-    case K_BSR:
-        sh2->pr = run.pc + 2;
-        delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
-        return;
-    // 0xC group
-    case K_MOVB_SG: wr8(sh2, run, sh2->gbr + (op & 0xFF), r[0]); return;
-    case K_MOVW_SG: wr16(sh2, run, sh2->gbr + (op & 0xFF) * 2, r[0]); return;
-    case K_MOVL_SG: wr32(sh2, run, sh2->gbr + (op & 0xFF) * 4, r[0]); return;
-    case K_TRAPA: exception(sh2, run, run.pc, (int32_t)(op & 0xFF), 7); return;
-    case K_MOVB_LG: r[0] = sext8(rd8(sh2, run, sh2->gbr + (op & 0xFF))); return;
-    case K_MOVW_LG: r[0] = sext16(rd16(sh2, run, sh2->gbr + (op & 0xFF) * 2)); return;
-    case K_MOVL_LG: r[0] = rd32(sh2, run, sh2->gbr + (op & 0xFF) * 4); return;
-    case K_MOVA: r[0] = ((run.pc + 2) & ~3u) + (op & 0xFF) * 4; return;
-    case K_TSTI: set_t(sh2, (r[0] & (op & 0xFF)) == 0); return;
-    case K_ANDI: r[0] &= op & 0xFF; return;
-    case K_XORI: r[0] ^= op & 0xFF; return;
-    case K_ORI: r[0] |= op & 0xFF; return;
-    case K_TSTB:
-        sh2->eff_addr = sh2->gbr + r[0];
-        set_t(sh2, (rd8(sh2, run, sh2->eff_addr) & op & 0xFF) == 0);
-        run.cycles -= 2;
-        return;
-    case K_ANDB:
-        sh2->eff_addr = sh2->gbr + r[0];
-        wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) & op & 0xFF);
-        run.cycles -= 2;
-        return;
-    case K_XORB:
-        sh2->eff_addr = sh2->gbr + r[0];
-        wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) ^ (op & 0xFF));
-        run.cycles -= 2;
-        return;
-    case K_ORB:
-        sh2->eff_addr = sh2->gbr + r[0];
-        wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) | (op & 0xFF));
-        run.cycles -= 2;
-        return;
-    case K_MOVL_PC: rn(sh2, op) = rd32(sh2, run, ((run.pc + 2) & ~3u) + (op & 0xFF) * 4); return;
-    case K_MOVI: rn(sh2, op) = sext8(op); return;
-    }
-#if defined(__GNUC__)
-    __builtin_unreachable();  // op_kinds holds only the kinds above
-#endif
-}
 
 }  // namespace
 
@@ -947,6 +585,32 @@ static inline bool sets_slot(uint32_t op)
 
 int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
 {
+#if SH2_LABEL_DISPATCH
+    static const void* const kind_labels[] = {
+        &&op_K_ILLEGAL, &&op_K_STC_SR, &&op_K_BSRF, &&op_K_CLRT, &&op_K_NOP, &&op_K_STS_MACH, &&op_K_RTS,
+        &&op_K_STC_GBR, &&op_K_SETT, &&op_K_DIV0U, &&op_K_STS_MACL, &&op_K_SLEEP, &&op_K_STC_VBR, &&op_K_BRAF,
+        &&op_K_CLRMAC, &&op_K_MOVT, &&op_K_STS_PR, &&op_K_RTE, &&op_K_MOVB_S0, &&op_K_MOVW_S0, &&op_K_MOVL_S0,
+        &&op_K_MULL, &&op_K_MOVB_L0, &&op_K_MOVW_L0, &&op_K_MOVL_L0, &&op_K_MACL, &&op_K_MOVL_SD, &&op_K_MOVB_S,
+        &&op_K_MOVW_S, &&op_K_MOVL_S, &&op_K_MOVB_M, &&op_K_MOVW_M, &&op_K_MOVL_M, &&op_K_DIV0S, &&op_K_TST,
+        &&op_K_AND, &&op_K_XOR, &&op_K_OR, &&op_K_CMP_STR, &&op_K_XTRCT, &&op_K_MULUW, &&op_K_MULSW,
+        &&op_K_CMP_EQ, &&op_K_CMP_HS, &&op_K_CMP_GE, &&op_K_DIV1, &&op_K_DMULU, &&op_K_CMP_HI, &&op_K_CMP_GT,
+        &&op_K_SUB, &&op_K_SUBC, &&op_K_SUBV, &&op_K_ADD, &&op_K_DMULS, &&op_K_ADDC, &&op_K_ADDV, &&op_K_SHLL,
+        &&op_K_SHLR, &&op_K_STSL_MACH, &&op_K_STCL_SR, &&op_K_ROTL, &&op_K_ROTR, &&op_K_LDSL_MACH,
+        &&op_K_LDCL_SR, &&op_K_SHLL2, &&op_K_SHLR2, &&op_K_LDS_MACH, &&op_K_JSR, &&op_K_LDC_SR, &&op_K_DT,
+        &&op_K_CMP_PZ, &&op_K_STSL_MACL, &&op_K_STCL_GBR, &&op_K_CMP_PL, &&op_K_LDSL_MACL, &&op_K_LDCL_GBR,
+        &&op_K_SHLL8, &&op_K_SHLR8, &&op_K_LDS_MACL, &&op_K_TAS, &&op_K_LDC_GBR, &&op_K_SHAR, &&op_K_STSL_PR,
+        &&op_K_STCL_VBR, &&op_K_ROTCL, &&op_K_ROTCR, &&op_K_LDSL_PR, &&op_K_LDCL_VBR, &&op_K_SHLL16,
+        &&op_K_SHLR16, &&op_K_LDS_PR, &&op_K_JMP, &&op_K_LDC_VBR, &&op_K_MACW, &&op_K_MOVL_LD, &&op_K_MOVB_L,
+        &&op_K_MOVW_L, &&op_K_MOVL_L, &&op_K_MOV, &&op_K_MOVB_P, &&op_K_MOVW_P, &&op_K_MOVL_P, &&op_K_NOT,
+        &&op_K_SWAPB, &&op_K_SWAPW, &&op_K_NEGC, &&op_K_NEG, &&op_K_EXTUB, &&op_K_EXTUW, &&op_K_EXTSB,
+        &&op_K_EXTSW, &&op_K_ADDI, &&op_K_MOVB_S4, &&op_K_MOVW_S4, &&op_K_MOVB_L4, &&op_K_MOVW_L4,
+        &&op_K_CMP_EQI, &&op_K_BT, &&op_K_BF, &&op_K_BTS, &&op_K_BFS, &&op_K_MOVW_PC, &&op_K_BRA,
+        &&op_K_BRA_SELF, &&op_K_BSR, &&op_K_MOVB_SG, &&op_K_MOVW_SG, &&op_K_MOVL_SG, &&op_K_TRAPA,
+        &&op_K_MOVB_LG, &&op_K_MOVW_LG, &&op_K_MOVL_LG, &&op_K_MOVA, &&op_K_TSTI, &&op_K_ANDI, &&op_K_XORI,
+        &&op_K_ORI, &&op_K_TSTB, &&op_K_ANDB, &&op_K_XORB, &&op_K_ORB, &&op_K_MOVL_PC, &&op_K_MOVI,
+    };
+    static_assert(sizeof kind_labels / sizeof *kind_labels == K_KIND_COUNT, "one label per kind");
+#endif
     sh2->cycles_left = cycles;
     if (cycles <= 0)
         return cycles;
@@ -987,7 +651,383 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
             if (!window_open(run) && vtrl_cpu_hook)
                 call_hook(sh2, run);
         }
-        execute(sh2, run, op);
+        {
+            // One instruction; the base cycle is taken below.
+            uint32_t* r = sh2->r;
+            uint32_t t;
+#if SH2_LABEL_DISPATCH
+            goto *kind_labels[op_kinds[op]];
+#endif
+            switch ((Sh2Kind)op_kinds[op]) {
+            SH2_KIND(K_ILLEGAL):
+                lprintf("SH2: Illegal opcode at %08x\n", sh2->exec_pc);
+                exception(sh2, run, sh2->exec_pc, SH2_VECTOR_ILLEGAL, 5);
+                goto executed;
+            // 0x0 group
+            SH2_KIND(K_STC_SR): rn(sh2, op) = sh2->sr; goto executed;
+            SH2_KIND(K_BSRF):
+                sh2->pr = run.pc + 2;
+                delayed_branch(run, run.pc + 2 + rn(sh2, op));
+                goto executed;
+            SH2_KIND(K_CLRT): set_t(sh2, false); goto executed;
+            SH2_KIND(K_NOP): goto executed;
+            SH2_KIND(K_STS_MACH): rn(sh2, op) = sh2->mach; goto executed;
+            SH2_KIND(K_RTS): delayed_branch(run, sh2->pr); goto executed;
+            SH2_KIND(K_STC_GBR): rn(sh2, op) = sh2->gbr; goto executed;
+            SH2_KIND(K_SETT): set_t(sh2, true); goto executed;
+            SH2_KIND(K_DIV0U): sh2->sr &= ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T); goto executed;
+            SH2_KIND(K_STS_MACL): rn(sh2, op) = sh2->macl; goto executed;
+            SH2_KIND(K_SLEEP):
+                run.pc -= 2;
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_STC_VBR): rn(sh2, op) = sh2->vbr; goto executed;
+            SH2_KIND(K_BRAF): delayed_branch(run, run.pc + 2 + rn(sh2, op)); goto executed;
+            SH2_KIND(K_CLRMAC): sh2->mach = sh2->macl = 0; goto executed;
+            SH2_KIND(K_MOVT): rn(sh2, op) = get_t(sh2); goto executed;
+            SH2_KIND(K_STS_PR): rn(sh2, op) = sh2->pr; goto executed;
+            SH2_KIND(K_RTE): {
+                const uint32_t slot = run.pc;
+                run.pc = rd32(sh2, run, r[15]);
+                r[15] += 4;
+                sh2->sr = rd32(sh2, run, r[15]) & SH2_SR_BITS;
+                r[15] += 4;
+                run.slot = slot;
+                check_irq(sh2, run);
+                run.cycles -= 3;
+                goto executed;
+            }
+            SH2_KIND(K_MOVB_S0): wr8(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOVW_S0): wr16(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOVL_S0): wr32(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); goto executed;
+            SH2_KIND(K_MULL):
+                sh2->macl = rn(sh2, op) * rm(sh2, op);
+                run.cycles -= 1;
+                goto executed;
+            SH2_KIND(K_MOVB_L0): rn(sh2, op) = sext8(rd8(sh2, run, rm(sh2, op) + r[0])); goto executed;
+            SH2_KIND(K_MOVW_L0): rn(sh2, op) = sext16(rd16(sh2, run, rm(sh2, op) + r[0])); goto executed;
+            SH2_KIND(K_MOVL_L0): rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + r[0]); goto executed;
+            SH2_KIND(K_MACL): mac_l(sh2, run, (op >> 8) & 15, (op >> 4) & 15); goto executed;
+            SH2_KIND(K_MOVL_SD): wr32(sh2, run, rn(sh2, op) + (op & 15) * 4, rm(sh2, op)); goto executed;
+            // 0x2 group
+            SH2_KIND(K_MOVB_S): wr8(sh2, run, rn(sh2, op), rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOVW_S): wr16(sh2, run, rn(sh2, op), rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOVL_S): wr32(sh2, run, rn(sh2, op), rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOVB_M): {
+                const uint32_t a = rn(sh2, op) - 1;
+                wr8(sh2, run, a, rm(sh2, op));
+                rn(sh2, op) = a;
+                goto executed;
+            }
+            SH2_KIND(K_MOVW_M): {
+                const uint32_t a = rn(sh2, op) - 2;
+                wr16(sh2, run, a, rm(sh2, op));
+                rn(sh2, op) = a;
+                goto executed;
+            }
+            SH2_KIND(K_MOVL_M): {
+                const uint32_t a = rn(sh2, op) - 4;
+                wr32(sh2, run, a, rm(sh2, op));
+                rn(sh2, op) = a;
+                goto executed;
+            }
+            SH2_KIND(K_DIV0S): {
+                const uint32_t q = rn(sh2, op) >> 31, mb = rm(sh2, op) >> 31;
+                sh2->sr = (sh2->sr & ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T)) | (q ? SH2_SR_Q : 0) | (mb ? SH2_SR_M : 0) |
+                          (q != mb ? SH2_SR_T : 0);
+                goto executed;
+            }
+            SH2_KIND(K_TST): set_t(sh2, (rn(sh2, op) & rm(sh2, op)) == 0); goto executed;
+            SH2_KIND(K_AND): rn(sh2, op) &= rm(sh2, op); goto executed;
+            SH2_KIND(K_XOR): rn(sh2, op) ^= rm(sh2, op); goto executed;
+            SH2_KIND(K_OR): rn(sh2, op) |= rm(sh2, op); goto executed;
+            SH2_KIND(K_CMP_STR): {
+                const uint32_t x = rn(sh2, op) ^ rm(sh2, op);
+                set_t(sh2, !(x & 0xFF000000u) || !(x & 0x00FF0000u) || !(x & 0x0000FF00u) || !(x & 0x000000FFu));
+                goto executed;
+            }
+            SH2_KIND(K_XTRCT): {
+                uint32_t& x = rn(sh2, op);
+                x = (rm(sh2, op) << 16) | (x >> 16);
+                goto executed;
+            }
+            SH2_KIND(K_MULUW): sh2->macl = (rn(sh2, op) & 0xFFFF) * (rm(sh2, op) & 0xFFFF); goto executed;
+            SH2_KIND(K_MULSW): sh2->macl = (uint32_t)((int32_t)(int16_t)rn(sh2, op) * (int32_t)(int16_t)rm(sh2, op)); goto executed;
+            // 0x3 group
+            SH2_KIND(K_CMP_EQ): set_t(sh2, rn(sh2, op) == rm(sh2, op)); goto executed;
+            SH2_KIND(K_CMP_HS): set_t(sh2, rn(sh2, op) >= rm(sh2, op)); goto executed;
+            SH2_KIND(K_CMP_GE): set_t(sh2, (int32_t)rn(sh2, op) >= (int32_t)rm(sh2, op)); goto executed;
+            SH2_KIND(K_DIV1): div1(sh2, (op >> 8) & 15, (op >> 4) & 15); goto executed;
+            SH2_KIND(K_DMULU): {
+                const uint64_t p = (uint64_t)rn(sh2, op) * rm(sh2, op);
+                sh2->mach = (uint32_t)(p >> 32);
+                sh2->macl = (uint32_t)p;
+                run.cycles -= 1;
+                goto executed;
+            }
+            SH2_KIND(K_CMP_HI): set_t(sh2, rn(sh2, op) > rm(sh2, op)); goto executed;
+            SH2_KIND(K_CMP_GT): set_t(sh2, (int32_t)rn(sh2, op) > (int32_t)rm(sh2, op)); goto executed;
+            SH2_KIND(K_SUB): rn(sh2, op) -= rm(sh2, op); goto executed;
+            SH2_KIND(K_SUBC): {
+                const uint32_t a = rn(sh2, op), d = a - rm(sh2, op), res = d - get_t(sh2);
+                rn(sh2, op) = res;
+                set_t(sh2, a < d || d < res);
+                goto executed;
+            }
+            SH2_KIND(K_SUBV): {
+                const uint32_t a = rn(sh2, op), b = rm(sh2, op), res = a - b;
+                rn(sh2, op) = res;
+                set_t(sh2, ((a ^ b) & (a ^ res)) >> 31);
+                goto executed;
+            }
+            SH2_KIND(K_ADD): rn(sh2, op) += rm(sh2, op); goto executed;
+            SH2_KIND(K_DMULS): {
+                const uint64_t p = (uint64_t)((int64_t)(int32_t)rn(sh2, op) * (int64_t)(int32_t)rm(sh2, op));
+                sh2->mach = (uint32_t)(p >> 32);
+                sh2->macl = (uint32_t)p;
+                run.cycles -= 1;
+                goto executed;
+            }
+            SH2_KIND(K_ADDC): {
+                const uint32_t a = rn(sh2, op), s = a + rm(sh2, op), res = s + get_t(sh2);
+                rn(sh2, op) = res;
+                set_t(sh2, a > s || s > res);
+                goto executed;
+            }
+            SH2_KIND(K_ADDV): {
+                const uint32_t a = rn(sh2, op), b = rm(sh2, op), res = a + b;
+                rn(sh2, op) = res;
+                set_t(sh2, (~(a ^ b) & (a ^ res)) >> 31);
+                goto executed;
+            }
+            // 0x4 group
+            SH2_KIND(K_SHLL):  // SHLL, SHAL
+                set_t(sh2, rn(sh2, op) >> 31);
+                rn(sh2, op) <<= 1;
+                goto executed;
+            SH2_KIND(K_SHLR): {
+                uint32_t& x = rn(sh2, op);
+                set_t(sh2, x & 1);
+                x >>= 1;
+                goto executed;
+            }
+            SH2_KIND(K_STSL_MACH): store_decrement(sh2, run, op, sh2->mach); goto executed;
+            SH2_KIND(K_STCL_SR): store_decrement(sh2, run, op, sh2->sr); run.cycles -= 1; goto executed;
+            SH2_KIND(K_ROTL): {
+                uint32_t& x = rn(sh2, op);
+                t = x >> 31;
+                x = (x << 1) | t;
+                set_t(sh2, t);
+                goto executed;
+            }
+            SH2_KIND(K_ROTR): {
+                uint32_t& x = rn(sh2, op);
+                t = x & 1;
+                x = (x >> 1) | (t << 31);
+                set_t(sh2, t);
+                goto executed;
+            }
+            SH2_KIND(K_LDSL_MACH): sh2->mach = load_increment(sh2, run, op); goto executed;
+            SH2_KIND(K_LDCL_SR):
+                sh2->sr = load_increment(sh2, run, op) & SH2_SR_BITS;
+                check_irq(sh2, run);
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_SHLL2): rn(sh2, op) <<= 2; goto executed;
+            SH2_KIND(K_SHLR2): rn(sh2, op) >>= 2; goto executed;
+            SH2_KIND(K_LDS_MACH): sh2->mach = rn(sh2, op); goto executed;
+            SH2_KIND(K_JSR):
+                sh2->pr = run.pc + 2;
+                delayed_branch(run, rn(sh2, op));
+                goto executed;
+            SH2_KIND(K_LDC_SR):
+                sh2->sr = rn(sh2, op) & SH2_SR_BITS;
+                check_irq(sh2, run);
+                goto executed;
+            SH2_KIND(K_DT):
+                rn(sh2, op) -= 1;
+                set_t(sh2, rn(sh2, op) == 0);
+                sh2->poll_suppress = 0x400;
+                if (peek_next(sh2, run) == 0x8BFD) {
+                    // DT / BF back to the DT: the remaining turns, 4 cycles each.
+                    while (rn(sh2, op) > 1 && run.cycles > 4) {
+                        rn(sh2, op) -= 1;
+                        run.cycles -= 4;
+                    }
+                }
+                goto executed;
+            SH2_KIND(K_CMP_PZ): set_t(sh2, (int32_t)rn(sh2, op) >= 0); goto executed;
+            SH2_KIND(K_STSL_MACL): store_decrement(sh2, run, op, sh2->macl); goto executed;
+            SH2_KIND(K_STCL_GBR): store_decrement(sh2, run, op, sh2->gbr); run.cycles -= 1; goto executed;
+            SH2_KIND(K_CMP_PL): set_t(sh2, (int32_t)rn(sh2, op) > 0); goto executed;
+            SH2_KIND(K_LDSL_MACL): sh2->macl = load_increment(sh2, run, op); goto executed;
+            SH2_KIND(K_LDCL_GBR): sh2->gbr = load_increment(sh2, run, op); run.cycles -= 2; goto executed;
+            SH2_KIND(K_SHLL8): rn(sh2, op) <<= 8; goto executed;
+            SH2_KIND(K_SHLR8): rn(sh2, op) >>= 8; goto executed;
+            SH2_KIND(K_LDS_MACL): sh2->macl = rn(sh2, op); goto executed;
+            SH2_KIND(K_TAS): {
+                sh2->eff_addr = rn(sh2, op);
+                const uint32_t v = rd8(sh2, run, sh2->eff_addr);
+                set_t(sh2, v == 0);
+                wr8(sh2, run, sh2->eff_addr, v | 0x80);
+                run.cycles -= 3;
+                goto executed;
+            }
+            SH2_KIND(K_LDC_GBR): sh2->gbr = rn(sh2, op); goto executed;
+            SH2_KIND(K_SHAR): {
+                uint32_t& x = rn(sh2, op);
+                t = x & 1;
+                x = (x >> 1) | (x & 0x80000000u);
+                set_t(sh2, t);
+                goto executed;
+            }
+            SH2_KIND(K_STSL_PR): store_decrement(sh2, run, op, sh2->pr); goto executed;
+            SH2_KIND(K_STCL_VBR): store_decrement(sh2, run, op, sh2->vbr); run.cycles -= 1; goto executed;
+            SH2_KIND(K_ROTCL): {
+                uint32_t& x = rn(sh2, op);
+                t = x >> 31;
+                x = (x << 1) | get_t(sh2);
+                set_t(sh2, t);
+                goto executed;
+            }
+            SH2_KIND(K_ROTCR): {
+                uint32_t& x = rn(sh2, op);
+                t = x & 1;
+                x = (x >> 1) | (get_t(sh2) << 31);
+                set_t(sh2, t);
+                goto executed;
+            }
+            SH2_KIND(K_LDSL_PR): sh2->pr = load_increment(sh2, run, op); goto executed;
+            SH2_KIND(K_LDCL_VBR): sh2->vbr = load_increment(sh2, run, op); run.cycles -= 2; goto executed;
+            SH2_KIND(K_SHLL16): rn(sh2, op) <<= 16; goto executed;
+            SH2_KIND(K_SHLR16): rn(sh2, op) >>= 16; goto executed;
+            SH2_KIND(K_LDS_PR): sh2->pr = rn(sh2, op); goto executed;
+            SH2_KIND(K_JMP): delayed_branch(run, rn(sh2, op)); goto executed;
+            SH2_KIND(K_LDC_VBR): sh2->vbr = rn(sh2, op); goto executed;
+            SH2_KIND(K_MACW): mac_w(sh2, run, (op >> 8) & 15, (op >> 4) & 15); goto executed;
+            SH2_KIND(K_MOVL_LD): rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + (op & 15) * 4); goto executed;
+            // 0x6 group
+            SH2_KIND(K_MOVB_L): rn(sh2, op) = sext8(rd8(sh2, run, rm(sh2, op))); goto executed;
+            SH2_KIND(K_MOVW_L): rn(sh2, op) = sext16(rd16(sh2, run, rm(sh2, op))); goto executed;
+            SH2_KIND(K_MOVL_L): rn(sh2, op) = rd32(sh2, run, rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOV): rn(sh2, op) = rm(sh2, op); goto executed;
+            SH2_KIND(K_MOVB_P): {
+                const uint32_t v = sext8(rd8(sh2, run, rm(sh2, op)));
+                rm(sh2, op) += 1;
+                rn(sh2, op) = v;
+                goto executed;
+            }
+            SH2_KIND(K_MOVW_P): {
+                const uint32_t v = sext16(rd16(sh2, run, rm(sh2, op)));
+                rm(sh2, op) += 2;
+                rn(sh2, op) = v;
+                goto executed;
+            }
+            SH2_KIND(K_MOVL_P): {
+                const uint32_t v = rd32(sh2, run, rm(sh2, op));
+                rm(sh2, op) += 4;
+                rn(sh2, op) = v;
+                goto executed;
+            }
+            SH2_KIND(K_NOT): rn(sh2, op) = ~rm(sh2, op); goto executed;
+            SH2_KIND(K_SWAPB): {
+                const uint32_t x = rm(sh2, op);
+                rn(sh2, op) = (x & 0xFFFF0000u) | ((x & 0xFF) << 8) | ((x >> 8) & 0xFF);
+                goto executed;
+            }
+            SH2_KIND(K_SWAPW): {
+                const uint32_t x = rm(sh2, op);
+                rn(sh2, op) = (x << 16) | (x >> 16);
+                goto executed;
+            }
+            SH2_KIND(K_NEGC): {
+                const uint32_t d = 0u - rm(sh2, op), res = d - get_t(sh2);
+                rn(sh2, op) = res;
+                set_t(sh2, d != 0 || d < res);
+                goto executed;
+            }
+            SH2_KIND(K_NEG): rn(sh2, op) = 0u - rm(sh2, op); goto executed;
+            SH2_KIND(K_EXTUB): rn(sh2, op) = rm(sh2, op) & 0xFF; goto executed;
+            SH2_KIND(K_EXTUW): rn(sh2, op) = rm(sh2, op) & 0xFFFF; goto executed;
+            SH2_KIND(K_EXTSB): rn(sh2, op) = sext8(rm(sh2, op)); goto executed;
+            SH2_KIND(K_EXTSW): rn(sh2, op) = sext16(rm(sh2, op)); goto executed;
+            SH2_KIND(K_ADDI): rn(sh2, op) += sext8(op); goto executed;
+            // 0x8 group
+            SH2_KIND(K_MOVB_S4): wr8(sh2, run, rm(sh2, op) + (op & 15), r[0]); goto executed;
+            SH2_KIND(K_MOVW_S4): wr16(sh2, run, rm(sh2, op) + (op & 15) * 2, r[0]); goto executed;
+            SH2_KIND(K_MOVB_L4): r[0] = sext8(rd8(sh2, run, rm(sh2, op) + (op & 15))); goto executed;
+            SH2_KIND(K_MOVW_L4): r[0] = sext16(rd16(sh2, run, rm(sh2, op) + (op & 15) * 2)); goto executed;
+            SH2_KIND(K_CMP_EQI): set_t(sh2, r[0] == sext8(op)); goto executed;
+            SH2_KIND(K_BT):
+                if (get_t(sh2)) {
+                    run.pc += 2 + (sext8(op) << 1);
+                    run.cycles -= 2;
+                }
+                goto executed;
+            SH2_KIND(K_BF):
+                if (!get_t(sh2)) {
+                    run.pc += 2 + (sext8(op) << 1);
+                    run.cycles -= 2;
+                }
+                goto executed;
+            SH2_KIND(K_BTS): branch_with_slot(run, op, get_t(sh2) != 0); goto executed;
+            SH2_KIND(K_BFS): branch_with_slot(run, op, get_t(sh2) == 0); goto executed;
+            SH2_KIND(K_MOVW_PC): rn(sh2, op) = sext16(rd16(sh2, run, run.pc + 2 + (op & 0xFF) * 2)); goto executed;
+            SH2_KIND(K_BRA_SELF):
+                if (peek_next(sh2, run) == 0x0009) {
+                    // A branch to itself over a NOP, 3 cycles a turn: the turns the budget holds
+                    // but the last (a budget of 3k ends after a full turn at 0, as executed).
+                    run.cycles = (run.cycles - 1) % 3 + 1;
+                }
+                delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
+                goto executed;
+            SH2_KIND(K_BRA): delayed_branch(run, run.pc + 2 + (sext12(op) << 1)); goto executed;
+            SH2_KIND(K_BSR):
+                sh2->pr = run.pc + 2;
+                delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
+                goto executed;
+            // 0xC group
+            SH2_KIND(K_MOVB_SG): wr8(sh2, run, sh2->gbr + (op & 0xFF), r[0]); goto executed;
+            SH2_KIND(K_MOVW_SG): wr16(sh2, run, sh2->gbr + (op & 0xFF) * 2, r[0]); goto executed;
+            SH2_KIND(K_MOVL_SG): wr32(sh2, run, sh2->gbr + (op & 0xFF) * 4, r[0]); goto executed;
+            SH2_KIND(K_TRAPA): exception(sh2, run, run.pc, (int32_t)(op & 0xFF), 7); goto executed;
+            SH2_KIND(K_MOVB_LG): r[0] = sext8(rd8(sh2, run, sh2->gbr + (op & 0xFF))); goto executed;
+            SH2_KIND(K_MOVW_LG): r[0] = sext16(rd16(sh2, run, sh2->gbr + (op & 0xFF) * 2)); goto executed;
+            SH2_KIND(K_MOVL_LG): r[0] = rd32(sh2, run, sh2->gbr + (op & 0xFF) * 4); goto executed;
+            SH2_KIND(K_MOVA): r[0] = ((run.pc + 2) & ~3u) + (op & 0xFF) * 4; goto executed;
+            SH2_KIND(K_TSTI): set_t(sh2, (r[0] & (op & 0xFF)) == 0); goto executed;
+            SH2_KIND(K_ANDI): r[0] &= op & 0xFF; goto executed;
+            SH2_KIND(K_XORI): r[0] ^= op & 0xFF; goto executed;
+            SH2_KIND(K_ORI): r[0] |= op & 0xFF; goto executed;
+            SH2_KIND(K_TSTB):
+                sh2->eff_addr = sh2->gbr + r[0];
+                set_t(sh2, (rd8(sh2, run, sh2->eff_addr) & op & 0xFF) == 0);
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_ANDB):
+                sh2->eff_addr = sh2->gbr + r[0];
+                wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) & op & 0xFF);
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_XORB):
+                sh2->eff_addr = sh2->gbr + r[0];
+                wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) ^ (op & 0xFF));
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_ORB):
+                sh2->eff_addr = sh2->gbr + r[0];
+                wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) | (op & 0xFF));
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_MOVL_PC): rn(sh2, op) = rd32(sh2, run, ((run.pc + 2) & ~3u) + (op & 0xFF) * 4); goto executed;
+            SH2_KIND(K_MOVI): rn(sh2, op) = sext8(op); goto executed;
+            }
+
+#if defined(__GNUC__)
+            __builtin_unreachable();  // op_kinds holds only the kinds above
+#endif
+        }
+    executed:
         run.cycles -= 1;
         if (run.cycles > run.floor)
             continue;
