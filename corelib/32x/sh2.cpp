@@ -630,10 +630,13 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
         // An open window means the hook was seen unset after every call since it opened.
         uint32_t op;
         if (!run.slot) {
-            const uint32_t at = run.pc;
-            sh2->exec_pc = at;
-            run.pc = at + 2;
-            if (!window_fetch(run, at, &op)) {
+            // PC moves on in place once the window has been read.
+            sh2->exec_pc = run.pc;
+            if (window_fetch(run, run.pc, &op)) {
+                run.pc += 2;
+            } else {
+                const uint32_t at = run.pc;
+                run.pc = at + 2;
                 op = fetch(sh2, run, at);
                 if (!window_open(run) && vtrl_cpu_hook)
                     call_hook(sh2, run);
