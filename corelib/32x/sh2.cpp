@@ -29,7 +29,7 @@ uint32_t sh2_map_generation;
 #endif
 
 // With GNU C (gcc, clang, mingw) the instruction is reached through a table of label
-// addresses indexed by its kind, one jump fewer than the switch's.
+// addresses indexed by the opcode, one jump fewer than the switch's.
 #if defined(__GNUC__)
 #define SH2_LABEL_DISPATCH 1
 #define SH2_KIND(k) case k: op_##k
@@ -610,12 +610,19 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
         &&op_K_ORI, &&op_K_TSTB, &&op_K_ANDB, &&op_K_XORB, &&op_K_ORB, &&op_K_MOVL_PC, &&op_K_MOVI,
     };
     static_assert(sizeof kind_labels / sizeof *kind_labels == K_KIND_COUNT, "one label per kind");
+    // Every opcode's label, so that the dispatch reads one table.
+    static const void* op_labels[0x10000];
 #endif
     sh2->cycles_left = cycles;
     if (cycles <= 0)
         return cycles;
-    if (!op_kinds_built)
+    if (!op_kinds_built) {
         build_op_kinds();
+#if SH2_LABEL_DISPATCH
+        for (uint32_t op = 0; op < 0x10000; op++)
+            op_labels[op] = kind_labels[op_kinds[op]];
+#endif
+    }
     Sh2Run run;
     run.pc = sh2->pc;
     run.slot = sh2->delay_slot_pc;
@@ -659,7 +666,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
             uint32_t* r = sh2->r;
             uint32_t t;
 #if SH2_LABEL_DISPATCH
-            goto *kind_labels[op_kinds[op]];
+            goto *op_labels[op];
 #endif
             switch ((Sh2Kind)op_kinds[op]) {
             SH2_KIND(K_ILLEGAL):
