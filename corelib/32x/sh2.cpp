@@ -33,6 +33,7 @@ uint32_t sh2_map_generation;
 #if defined(__GNUC__)
 #define SH2_LABEL_DISPATCH 1
 #define SH2_KIND(k) case k: op_##k
+#define SH2_LABEL(k) {k, &&op_##k}
 #else
 #define SH2_LABEL_DISPATCH 0
 #define SH2_KIND(k) case k
@@ -586,28 +587,41 @@ static inline bool sets_slot(uint32_t op)
 int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
 {
 #if SH2_LABEL_DISPATCH
-    static const void* const kind_labels[] = {
-        &&op_K_ILLEGAL, &&op_K_STC_SR, &&op_K_BSRF, &&op_K_CLRT, &&op_K_NOP, &&op_K_STS_MACH, &&op_K_RTS,
-        &&op_K_STC_GBR, &&op_K_SETT, &&op_K_DIV0U, &&op_K_STS_MACL, &&op_K_SLEEP, &&op_K_STC_VBR, &&op_K_BRAF,
-        &&op_K_CLRMAC, &&op_K_MOVT, &&op_K_STS_PR, &&op_K_RTE, &&op_K_MOVB_S0, &&op_K_MOVW_S0, &&op_K_MOVL_S0,
-        &&op_K_MULL, &&op_K_MOVB_L0, &&op_K_MOVW_L0, &&op_K_MOVL_L0, &&op_K_MACL, &&op_K_MOVL_SD, &&op_K_MOVB_S,
-        &&op_K_MOVW_S, &&op_K_MOVL_S, &&op_K_MOVB_M, &&op_K_MOVW_M, &&op_K_MOVL_M, &&op_K_DIV0S, &&op_K_TST,
-        &&op_K_AND, &&op_K_XOR, &&op_K_OR, &&op_K_CMP_STR, &&op_K_XTRCT, &&op_K_MULUW, &&op_K_MULSW,
-        &&op_K_CMP_EQ, &&op_K_CMP_HS, &&op_K_CMP_GE, &&op_K_DIV1, &&op_K_DMULU, &&op_K_CMP_HI, &&op_K_CMP_GT,
-        &&op_K_SUB, &&op_K_SUBC, &&op_K_SUBV, &&op_K_ADD, &&op_K_DMULS, &&op_K_ADDC, &&op_K_ADDV, &&op_K_SHLL,
-        &&op_K_SHLR, &&op_K_STSL_MACH, &&op_K_STCL_SR, &&op_K_ROTL, &&op_K_ROTR, &&op_K_LDSL_MACH,
-        &&op_K_LDCL_SR, &&op_K_SHLL2, &&op_K_SHLR2, &&op_K_LDS_MACH, &&op_K_JSR, &&op_K_LDC_SR, &&op_K_DT,
-        &&op_K_CMP_PZ, &&op_K_STSL_MACL, &&op_K_STCL_GBR, &&op_K_CMP_PL, &&op_K_LDSL_MACL, &&op_K_LDCL_GBR,
-        &&op_K_SHLL8, &&op_K_SHLR8, &&op_K_LDS_MACL, &&op_K_TAS, &&op_K_LDC_GBR, &&op_K_SHAR, &&op_K_STSL_PR,
-        &&op_K_STCL_VBR, &&op_K_ROTCL, &&op_K_ROTCR, &&op_K_LDSL_PR, &&op_K_LDCL_VBR, &&op_K_SHLL16,
-        &&op_K_SHLR16, &&op_K_LDS_PR, &&op_K_JMP, &&op_K_LDC_VBR, &&op_K_MACW, &&op_K_MOVL_LD, &&op_K_MOVB_L,
-        &&op_K_MOVW_L, &&op_K_MOVL_L, &&op_K_MOV, &&op_K_MOVB_P, &&op_K_MOVW_P, &&op_K_MOVL_P, &&op_K_NOT,
-        &&op_K_SWAPB, &&op_K_SWAPW, &&op_K_NEGC, &&op_K_NEG, &&op_K_EXTUB, &&op_K_EXTUW, &&op_K_EXTSB,
-        &&op_K_EXTSW, &&op_K_ADDI, &&op_K_MOVB_S4, &&op_K_MOVW_S4, &&op_K_MOVB_L4, &&op_K_MOVW_L4,
-        &&op_K_CMP_EQI, &&op_K_BT, &&op_K_BF, &&op_K_BTS, &&op_K_BFS, &&op_K_MOVW_PC, &&op_K_BRA,
-        &&op_K_BRA_SELF, &&op_K_BSR, &&op_K_MOVB_SG, &&op_K_MOVW_SG, &&op_K_MOVL_SG, &&op_K_TRAPA,
-        &&op_K_MOVB_LG, &&op_K_MOVW_LG, &&op_K_MOVL_LG, &&op_K_MOVA, &&op_K_TSTI, &&op_K_ANDI, &&op_K_XORI,
-        &&op_K_ORI, &&op_K_TSTB, &&op_K_ANDB, &&op_K_XORB, &&op_K_ORB, &&op_K_MOVL_PC, &&op_K_MOVI,
+    // Each kind with its label (in any order).
+    static const struct {
+        uint8_t kind;
+        const void* label;
+    } kind_labels[] = {
+        SH2_LABEL(K_ILLEGAL), SH2_LABEL(K_STC_SR), SH2_LABEL(K_BSRF), SH2_LABEL(K_CLRT), SH2_LABEL(K_NOP),
+        SH2_LABEL(K_STS_MACH), SH2_LABEL(K_RTS), SH2_LABEL(K_STC_GBR), SH2_LABEL(K_SETT), SH2_LABEL(K_DIV0U),
+        SH2_LABEL(K_STS_MACL), SH2_LABEL(K_SLEEP), SH2_LABEL(K_STC_VBR), SH2_LABEL(K_BRAF), SH2_LABEL(K_CLRMAC),
+        SH2_LABEL(K_MOVT), SH2_LABEL(K_STS_PR), SH2_LABEL(K_RTE), SH2_LABEL(K_MOVB_S0), SH2_LABEL(K_MOVW_S0),
+        SH2_LABEL(K_MOVL_S0), SH2_LABEL(K_MULL), SH2_LABEL(K_MOVB_L0), SH2_LABEL(K_MOVW_L0),
+        SH2_LABEL(K_MOVL_L0), SH2_LABEL(K_MACL), SH2_LABEL(K_MOVL_SD), SH2_LABEL(K_MOVB_S), SH2_LABEL(K_MOVW_S),
+        SH2_LABEL(K_MOVL_S), SH2_LABEL(K_MOVB_M), SH2_LABEL(K_MOVW_M), SH2_LABEL(K_MOVL_M), SH2_LABEL(K_DIV0S),
+        SH2_LABEL(K_TST), SH2_LABEL(K_AND), SH2_LABEL(K_XOR), SH2_LABEL(K_OR), SH2_LABEL(K_CMP_STR),
+        SH2_LABEL(K_XTRCT), SH2_LABEL(K_MULUW), SH2_LABEL(K_MULSW), SH2_LABEL(K_CMP_EQ), SH2_LABEL(K_CMP_HS),
+        SH2_LABEL(K_CMP_GE), SH2_LABEL(K_DIV1), SH2_LABEL(K_DMULU), SH2_LABEL(K_CMP_HI), SH2_LABEL(K_CMP_GT),
+        SH2_LABEL(K_SUB), SH2_LABEL(K_SUBC), SH2_LABEL(K_SUBV), SH2_LABEL(K_ADD), SH2_LABEL(K_DMULS),
+        SH2_LABEL(K_ADDC), SH2_LABEL(K_ADDV), SH2_LABEL(K_SHLL), SH2_LABEL(K_SHLR), SH2_LABEL(K_STSL_MACH),
+        SH2_LABEL(K_STCL_SR), SH2_LABEL(K_ROTL), SH2_LABEL(K_ROTR), SH2_LABEL(K_LDSL_MACH),
+        SH2_LABEL(K_LDCL_SR), SH2_LABEL(K_SHLL2), SH2_LABEL(K_SHLR2), SH2_LABEL(K_LDS_MACH), SH2_LABEL(K_JSR),
+        SH2_LABEL(K_LDC_SR), SH2_LABEL(K_DT), SH2_LABEL(K_CMP_PZ), SH2_LABEL(K_STSL_MACL),
+        SH2_LABEL(K_STCL_GBR), SH2_LABEL(K_CMP_PL), SH2_LABEL(K_LDSL_MACL), SH2_LABEL(K_LDCL_GBR),
+        SH2_LABEL(K_SHLL8), SH2_LABEL(K_SHLR8), SH2_LABEL(K_LDS_MACL), SH2_LABEL(K_TAS), SH2_LABEL(K_LDC_GBR),
+        SH2_LABEL(K_SHAR), SH2_LABEL(K_STSL_PR), SH2_LABEL(K_STCL_VBR), SH2_LABEL(K_ROTCL), SH2_LABEL(K_ROTCR),
+        SH2_LABEL(K_LDSL_PR), SH2_LABEL(K_LDCL_VBR), SH2_LABEL(K_SHLL16), SH2_LABEL(K_SHLR16),
+        SH2_LABEL(K_LDS_PR), SH2_LABEL(K_JMP), SH2_LABEL(K_LDC_VBR), SH2_LABEL(K_MACW), SH2_LABEL(K_MOVL_LD),
+        SH2_LABEL(K_MOVB_L), SH2_LABEL(K_MOVW_L), SH2_LABEL(K_MOVL_L), SH2_LABEL(K_MOV), SH2_LABEL(K_MOVB_P),
+        SH2_LABEL(K_MOVW_P), SH2_LABEL(K_MOVL_P), SH2_LABEL(K_NOT), SH2_LABEL(K_SWAPB), SH2_LABEL(K_SWAPW),
+        SH2_LABEL(K_NEGC), SH2_LABEL(K_NEG), SH2_LABEL(K_EXTUB), SH2_LABEL(K_EXTUW), SH2_LABEL(K_EXTSB),
+        SH2_LABEL(K_EXTSW), SH2_LABEL(K_ADDI), SH2_LABEL(K_MOVB_S4), SH2_LABEL(K_MOVW_S4), SH2_LABEL(K_MOVB_L4),
+        SH2_LABEL(K_MOVW_L4), SH2_LABEL(K_CMP_EQI), SH2_LABEL(K_BT), SH2_LABEL(K_BF), SH2_LABEL(K_BTS),
+        SH2_LABEL(K_BFS), SH2_LABEL(K_MOVW_PC), SH2_LABEL(K_BRA), SH2_LABEL(K_BRA_SELF), SH2_LABEL(K_BSR),
+        SH2_LABEL(K_MOVB_SG), SH2_LABEL(K_MOVW_SG), SH2_LABEL(K_MOVL_SG), SH2_LABEL(K_TRAPA),
+        SH2_LABEL(K_MOVB_LG), SH2_LABEL(K_MOVW_LG), SH2_LABEL(K_MOVL_LG), SH2_LABEL(K_MOVA), SH2_LABEL(K_TSTI),
+        SH2_LABEL(K_ANDI), SH2_LABEL(K_XORI), SH2_LABEL(K_ORI), SH2_LABEL(K_TSTB), SH2_LABEL(K_ANDB),
+        SH2_LABEL(K_XORB), SH2_LABEL(K_ORB), SH2_LABEL(K_MOVL_PC), SH2_LABEL(K_MOVI),
     };
     static_assert(sizeof kind_labels / sizeof *kind_labels == K_KIND_COUNT, "one label per kind");
     // Every opcode's label, so that the dispatch reads one table.
@@ -619,8 +633,11 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
     if (!op_kinds_built) {
         build_op_kinds();
 #if SH2_LABEL_DISPATCH
+        const void* by_kind[K_KIND_COUNT] = {};
+        for (const auto& k : kind_labels)
+            by_kind[k.kind] = k.label;
         for (uint32_t op = 0; op < 0x10000; op++)
-            op_labels[op] = kind_labels[op_kinds[op]];
+            op_labels[op] = by_kind[op_kinds[op]];
 #endif
     }
     Sh2Run run;
