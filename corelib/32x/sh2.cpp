@@ -871,18 +871,33 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                 sh2->sr = rn(sh2, op) & SH2_SR_BITS;
                 check_irq(sh2, run);
                 goto executed;
-            SH2_KIND(K_DT):
+            SH2_KIND(K_DT): {
                 rn(sh2, op) -= 1;
                 set_t(sh2, rn(sh2, op) == 0);
                 sh2->poll_suppress = 0x400;
-                if (peek_next(sh2, run) == 0x8BFD) {
+                const uint32_t at = (sh2->exec_pc + 2) & IDLE_PEEK_MASK;
+                uint32_t next;
+                const bool windowed = window_fetch(run, at, &next);
+                if (!windowed)
+                    next = fetch(sh2, run, at);
+                if (next == 0x8BFD) {
                     // DT / BF back to the DT: the remaining turns, 4 cycles each.
                     while (rn(sh2, op) > 1 && run.cycles > 4) {
                         rn(sh2, op) -= 1;
                         run.cycles -= 4;
                     }
                 }
+                if ((next & 0xFF00) == 0x8B00 && windowed && at == run.pc && run.cycles - 1 > run.floor) {
+                    // The BF closing a counted loop, as the loop would run it next (its
+                    // fetch is this one, through the window): here, without the loop.
+                    run.cycles -= 1;
+                    sh2->exec_pc = run.pc;
+                    run.pc += 2;
+                    op = next;
+                    goto bf;
+                }
                 goto executed;
+            }
             SH2_KIND(K_CMP_PZ): set_t(sh2, (int32_t)rn(sh2, op) >= 0); goto executed;
             SH2_KIND(K_STSL_MACL): store_decrement(sh2, run, op, sh2->macl); goto executed;
             SH2_KIND(K_STCL_GBR): store_decrement(sh2, run, op, sh2->gbr); run.cycles -= 1; goto executed;
@@ -992,6 +1007,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                 }
                 goto executed;
             SH2_KIND(K_BF):
+            bf:
                 if (!get_t(sh2)) {
                     run.pc += 2 + (sext8(op) << 1);
                     run.cycles -= 2;
