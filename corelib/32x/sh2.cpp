@@ -650,22 +650,23 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
     run.fetch_base = nullptr;
     run.fetch_generation = 0;
     sh2->delay_slot_pc = 0;
+    uint32_t op;
+    if (run.slot)
+        goto slot;
     for (;;) {
         // An open window means the hook was seen unset after every call since it opened.
-        uint32_t op;
-        if (!run.slot) {
-            // PC moves on in place once the window has been read.
-            sh2->exec_pc = run.pc;
-            if (window_fetch(run, run.pc, &op)) {
-                run.pc += 2;
-            } else {
-                const uint32_t at = run.pc;
-                run.pc = at + 2;
-                op = fetch(sh2, run, at);
-                if (!window_open(run) && vtrl_cpu_hook)
-                    call_hook(sh2, run);
-            }
-        } else {
+        // PC moves on in place, and the fetch is at the address before it.
+        run.pc += 2;
+        sh2->exec_pc = run.pc - 2;
+        if (!window_fetch(run, run.pc - 2, &op)) {
+            op = fetch(sh2, run, run.pc - 2);
+            if (!window_open(run) && vtrl_cpu_hook)
+                call_hook(sh2, run);
+        }
+        goto dispatch;
+        // The delay slot of the branch just run, always next: a slice never ends and no
+        // interrupt is taken between the two.
+    slot: {
             const uint32_t at = run.slot;
             sh2->exec_pc = at;
             run.slot = 0;
@@ -678,7 +679,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
             if (!window_open(run) && vtrl_cpu_hook)
                 call_hook(sh2, run);
         }
-        {
+    dispatch: {
             // One instruction; the base cycle is taken below.
             uint32_t* r = sh2->r;
             uint32_t t;
@@ -695,11 +696,11 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
             SH2_KIND(K_BSRF):
                 sh2->pr = run.pc + 2;
                 delayed_branch(run, run.pc + 2 + rn(sh2, op));
-                goto executed;
+                goto branched;
             SH2_KIND(K_CLRT): set_t(sh2, false); goto executed;
             SH2_KIND(K_NOP): goto executed;
             SH2_KIND(K_STS_MACH): rn(sh2, op) = sh2->mach; goto executed;
-            SH2_KIND(K_RTS): delayed_branch(run, sh2->pr); goto executed;
+            SH2_KIND(K_RTS): delayed_branch(run, sh2->pr); goto branched;
             SH2_KIND(K_STC_GBR): rn(sh2, op) = sh2->gbr; goto executed;
             SH2_KIND(K_SETT): set_t(sh2, true); goto executed;
             SH2_KIND(K_DIV0U): sh2->sr &= ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T); goto executed;
@@ -709,7 +710,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                 run.cycles -= 2;
                 goto executed;
             SH2_KIND(K_STC_VBR): rn(sh2, op) = sh2->vbr; goto executed;
-            SH2_KIND(K_BRAF): delayed_branch(run, run.pc + 2 + rn(sh2, op)); goto executed;
+            SH2_KIND(K_BRAF): delayed_branch(run, run.pc + 2 + rn(sh2, op)); goto branched;
             SH2_KIND(K_CLRMAC): sh2->mach = sh2->macl = 0; goto executed;
             SH2_KIND(K_MOVT): rn(sh2, op) = get_t(sh2); goto executed;
             SH2_KIND(K_STS_PR): rn(sh2, op) = sh2->pr; goto executed;
@@ -722,7 +723,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                 run.slot = slot;
                 check_irq(sh2, run);
                 run.cycles -= 3;
-                goto executed;
+                goto branched;
             }
             SH2_KIND(K_MOVB_S0): wr8(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); goto executed;
             SH2_KIND(K_MOVW_S0): wr16(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); goto executed;
@@ -866,7 +867,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
             SH2_KIND(K_JSR):
                 sh2->pr = run.pc + 2;
                 delayed_branch(run, rn(sh2, op));
-                goto executed;
+                goto branched;
             SH2_KIND(K_LDC_SR):
                 sh2->sr = rn(sh2, op) & SH2_SR_BITS;
                 check_irq(sh2, run);
@@ -944,7 +945,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
             SH2_KIND(K_SHLL16): rn(sh2, op) <<= 16; goto executed;
             SH2_KIND(K_SHLR16): rn(sh2, op) >>= 16; goto executed;
             SH2_KIND(K_LDS_PR): sh2->pr = rn(sh2, op); goto executed;
-            SH2_KIND(K_JMP): delayed_branch(run, rn(sh2, op)); goto executed;
+            SH2_KIND(K_JMP): delayed_branch(run, rn(sh2, op)); goto branched;
             SH2_KIND(K_LDC_VBR): sh2->vbr = rn(sh2, op); goto executed;
             SH2_KIND(K_MACW): mac_w(sh2, run, (op >> 8) & 15, (op >> 4) & 15); goto executed;
             SH2_KIND(K_MOVL_LD): rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + (op & 15) * 4); goto executed;
@@ -1013,8 +1014,8 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                     run.cycles -= 2;
                 }
                 goto executed;
-            SH2_KIND(K_BTS): branch_with_slot(run, op, get_t(sh2) != 0); goto executed;
-            SH2_KIND(K_BFS): branch_with_slot(run, op, get_t(sh2) == 0); goto executed;
+            SH2_KIND(K_BTS): branch_with_slot(run, op, get_t(sh2) != 0); goto branched;
+            SH2_KIND(K_BFS): branch_with_slot(run, op, get_t(sh2) == 0); goto branched;
             SH2_KIND(K_MOVW_PC): rn(sh2, op) = sext16(rd16(sh2, run, run.pc + 2 + (op & 0xFF) * 2)); goto executed;
             SH2_KIND(K_BRA_SELF):
                 if (peek_next(sh2, run) == 0x0009) {
@@ -1023,12 +1024,12 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                     run.cycles = (run.cycles - 1) % 3 + 1;
                 }
                 delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
-                goto executed;
-            SH2_KIND(K_BRA): delayed_branch(run, run.pc + 2 + (sext12(op) << 1)); goto executed;
+                goto branched;
+            SH2_KIND(K_BRA): delayed_branch(run, run.pc + 2 + (sext12(op) << 1)); goto branched;
             SH2_KIND(K_BSR):
                 sh2->pr = run.pc + 2;
                 delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
-                goto executed;
+                goto branched;
             // 0xC group
             SH2_KIND(K_MOVB_SG): wr8(sh2, run, sh2->gbr + (op & 0xFF), r[0]); goto executed;
             SH2_KIND(K_MOVW_SG): wr16(sh2, run, sh2->gbr + (op & 0xFF) * 2, r[0]); goto executed;
@@ -1070,12 +1071,13 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
             __builtin_unreachable();  // op_kinds holds only the kinds above
 #endif
         }
+    branched:  // a delayed branch: its base cycle, then its slot
+        run.cycles -= 1;
+        goto slot;
     executed:
         run.cycles -= 1;
         if (run.cycles > run.floor)
             continue;
-        if (run.slot)
-            continue;  // never between a branch and its slot
         if (sh2->irq_check) {
             const int32_t level = sh2->irq_level;
             if (level > sr_mask(sh2)) {
