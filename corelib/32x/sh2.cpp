@@ -28,6 +28,17 @@ uint32_t sh2_map_generation;
 #define SH2_INLINE inline
 #endif
 
+// With GNU C (gcc, clang, mingw) the instruction is reached through a table of label
+// addresses indexed by the opcode, one jump fewer than the switch's.
+#if defined(__GNUC__)
+#define SH2_LABEL_DISPATCH 1
+#define SH2_KIND(k) case k: op_##k
+#define SH2_LABEL(k) {k, &&op_##k}
+#else
+#define SH2_LABEL_DISPATCH 0
+#define SH2_KIND(k) case k
+#endif
+
 namespace {
 
 // Memory --------------------------------------------------------------------------------
@@ -278,6 +289,7 @@ enum Sh2Kind : uint8_t {
     K_MOVL_PC,  // 0xD
     K_MOVI,     // 0xE
 };
+constexpr uint32_t K_KIND_COUNT = K_MOVI + 1;
 
 Sh2Kind decode_0(uint32_t op)
 {
@@ -484,379 +496,6 @@ inline void mac_w(Sh2Context* sh2, Sh2Run& run, uint32_t n, uint32_t m)
     run.cycles -= 2;
 }
 
-// One instruction; the run loop adds the base cycle afterwards.
-SH2_INLINE void execute(Sh2Context* sh2, Sh2Run& run, uint32_t op)
-{
-    uint32_t* r = sh2->r;
-    uint32_t t;
-    switch ((Sh2Kind)op_kinds[op]) {
-    case K_ILLEGAL:
-        lprintf("SH2: Illegal opcode at %08x\n", sh2->exec_pc);
-        exception(sh2, run, sh2->exec_pc, SH2_VECTOR_ILLEGAL, 5);
-        return;
-    // 0x0 group
-    case K_STC_SR: rn(sh2, op) = sh2->sr; return;
-    case K_BSRF:
-        sh2->pr = run.pc + 2;
-        delayed_branch(run, run.pc + 2 + rn(sh2, op));
-        return;
-    case K_CLRT: set_t(sh2, false); return;
-    case K_NOP: return;
-    case K_STS_MACH: rn(sh2, op) = sh2->mach; return;
-    case K_RTS: delayed_branch(run, sh2->pr); return;
-    case K_STC_GBR: rn(sh2, op) = sh2->gbr; return;
-    case K_SETT: set_t(sh2, true); return;
-    case K_DIV0U: sh2->sr &= ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T); return;
-    case K_STS_MACL: rn(sh2, op) = sh2->macl; return;
-    case K_SLEEP:
-        run.pc -= 2;
-        run.cycles -= 2;
-        return;
-    case K_STC_VBR: rn(sh2, op) = sh2->vbr; return;
-    case K_BRAF: delayed_branch(run, run.pc + 2 + rn(sh2, op)); return;
-    case K_CLRMAC: sh2->mach = sh2->macl = 0; return;
-    case K_MOVT: rn(sh2, op) = get_t(sh2); return;
-    case K_STS_PR: rn(sh2, op) = sh2->pr; return;
-    case K_RTE: {
-        const uint32_t slot = run.pc;
-        run.pc = rd32(sh2, run, r[15]);
-        r[15] += 4;
-        sh2->sr = rd32(sh2, run, r[15]) & SH2_SR_BITS;
-        r[15] += 4;
-        run.slot = slot;
-        check_irq(sh2, run);
-        run.cycles -= 3;
-        return;
-    }
-    case K_MOVB_S0: wr8(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); return;
-    case K_MOVW_S0: wr16(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); return;
-    case K_MOVL_S0: wr32(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); return;
-    case K_MULL:
-        sh2->macl = rn(sh2, op) * rm(sh2, op);
-        run.cycles -= 1;
-        return;
-    case K_MOVB_L0: rn(sh2, op) = sext8(rd8(sh2, run, rm(sh2, op) + r[0])); return;
-    case K_MOVW_L0: rn(sh2, op) = sext16(rd16(sh2, run, rm(sh2, op) + r[0])); return;
-    case K_MOVL_L0: rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + r[0]); return;
-    case K_MACL: mac_l(sh2, run, (op >> 8) & 15, (op >> 4) & 15); return;
-    case K_MOVL_SD: wr32(sh2, run, rn(sh2, op) + (op & 15) * 4, rm(sh2, op)); return;
-    // 0x2 group
-    case K_MOVB_S: wr8(sh2, run, rn(sh2, op), rm(sh2, op)); return;
-    case K_MOVW_S: wr16(sh2, run, rn(sh2, op), rm(sh2, op)); return;
-    case K_MOVL_S: wr32(sh2, run, rn(sh2, op), rm(sh2, op)); return;
-    case K_MOVB_M: {
-        const uint32_t a = rn(sh2, op) - 1;
-        wr8(sh2, run, a, rm(sh2, op));
-        rn(sh2, op) = a;
-        return;
-    }
-    case K_MOVW_M: {
-        const uint32_t a = rn(sh2, op) - 2;
-        wr16(sh2, run, a, rm(sh2, op));
-        rn(sh2, op) = a;
-        return;
-    }
-    case K_MOVL_M: {
-        const uint32_t a = rn(sh2, op) - 4;
-        wr32(sh2, run, a, rm(sh2, op));
-        rn(sh2, op) = a;
-        return;
-    }
-    case K_DIV0S: {
-        const uint32_t q = rn(sh2, op) >> 31, mb = rm(sh2, op) >> 31;
-        sh2->sr = (sh2->sr & ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T)) | (q ? SH2_SR_Q : 0) | (mb ? SH2_SR_M : 0) |
-                  (q != mb ? SH2_SR_T : 0);
-        return;
-    }
-    case K_TST: set_t(sh2, (rn(sh2, op) & rm(sh2, op)) == 0); return;
-    case K_AND: rn(sh2, op) &= rm(sh2, op); return;
-    case K_XOR: rn(sh2, op) ^= rm(sh2, op); return;
-    case K_OR: rn(sh2, op) |= rm(sh2, op); return;
-    case K_CMP_STR: {
-        const uint32_t x = rn(sh2, op) ^ rm(sh2, op);
-        set_t(sh2, !(x & 0xFF000000u) || !(x & 0x00FF0000u) || !(x & 0x0000FF00u) || !(x & 0x000000FFu));
-        return;
-    }
-    case K_XTRCT: {
-        uint32_t& x = rn(sh2, op);
-        x = (rm(sh2, op) << 16) | (x >> 16);
-        return;
-    }
-    case K_MULUW: sh2->macl = (rn(sh2, op) & 0xFFFF) * (rm(sh2, op) & 0xFFFF); return;
-    case K_MULSW: sh2->macl = (uint32_t)((int32_t)(int16_t)rn(sh2, op) * (int32_t)(int16_t)rm(sh2, op)); return;
-    // 0x3 group
-    case K_CMP_EQ: set_t(sh2, rn(sh2, op) == rm(sh2, op)); return;
-    case K_CMP_HS: set_t(sh2, rn(sh2, op) >= rm(sh2, op)); return;
-    case K_CMP_GE: set_t(sh2, (int32_t)rn(sh2, op) >= (int32_t)rm(sh2, op)); return;
-    case K_DIV1: div1(sh2, (op >> 8) & 15, (op >> 4) & 15); return;
-    case K_DMULU: {
-        const uint64_t p = (uint64_t)rn(sh2, op) * rm(sh2, op);
-        sh2->mach = (uint32_t)(p >> 32);
-        sh2->macl = (uint32_t)p;
-        run.cycles -= 1;
-        return;
-    }
-    case K_CMP_HI: set_t(sh2, rn(sh2, op) > rm(sh2, op)); return;
-    case K_CMP_GT: set_t(sh2, (int32_t)rn(sh2, op) > (int32_t)rm(sh2, op)); return;
-    case K_SUB: rn(sh2, op) -= rm(sh2, op); return;
-    case K_SUBC: {
-        const uint32_t a = rn(sh2, op), d = a - rm(sh2, op), res = d - get_t(sh2);
-        rn(sh2, op) = res;
-        set_t(sh2, a < d || d < res);
-        return;
-    }
-    case K_SUBV: {
-        const uint32_t a = rn(sh2, op), b = rm(sh2, op), res = a - b;
-        rn(sh2, op) = res;
-        set_t(sh2, ((a ^ b) & (a ^ res)) >> 31);
-        return;
-    }
-    case K_ADD: rn(sh2, op) += rm(sh2, op); return;
-    case K_DMULS: {
-        const uint64_t p = (uint64_t)((int64_t)(int32_t)rn(sh2, op) * (int64_t)(int32_t)rm(sh2, op));
-        sh2->mach = (uint32_t)(p >> 32);
-        sh2->macl = (uint32_t)p;
-        run.cycles -= 1;
-        return;
-    }
-    case K_ADDC: {
-        const uint32_t a = rn(sh2, op), s = a + rm(sh2, op), res = s + get_t(sh2);
-        rn(sh2, op) = res;
-        set_t(sh2, a > s || s > res);
-        return;
-    }
-    case K_ADDV: {
-        const uint32_t a = rn(sh2, op), b = rm(sh2, op), res = a + b;
-        rn(sh2, op) = res;
-        set_t(sh2, (~(a ^ b) & (a ^ res)) >> 31);
-        return;
-    }
-    // 0x4 group
-    case K_SHLL:  // SHLL, SHAL
-        set_t(sh2, rn(sh2, op) >> 31);
-        rn(sh2, op) <<= 1;
-        return;
-    case K_SHLR: {
-        uint32_t& x = rn(sh2, op);
-        set_t(sh2, x & 1);
-        x >>= 1;
-        return;
-    }
-    case K_STSL_MACH: store_decrement(sh2, run, op, sh2->mach); return;
-    case K_STCL_SR: store_decrement(sh2, run, op, sh2->sr); run.cycles -= 1; return;
-    case K_ROTL: {
-        uint32_t& x = rn(sh2, op);
-        t = x >> 31;
-        x = (x << 1) | t;
-        set_t(sh2, t);
-        return;
-    }
-    case K_ROTR: {
-        uint32_t& x = rn(sh2, op);
-        t = x & 1;
-        x = (x >> 1) | (t << 31);
-        set_t(sh2, t);
-        return;
-    }
-    case K_LDSL_MACH: sh2->mach = load_increment(sh2, run, op); return;
-    case K_LDCL_SR:
-        sh2->sr = load_increment(sh2, run, op) & SH2_SR_BITS;
-        check_irq(sh2, run);
-        run.cycles -= 2;
-        return;
-    case K_SHLL2: rn(sh2, op) <<= 2; return;
-    case K_SHLR2: rn(sh2, op) >>= 2; return;
-    case K_LDS_MACH: sh2->mach = rn(sh2, op); return;
-    case K_JSR:
-        sh2->pr = run.pc + 2;
-        delayed_branch(run, rn(sh2, op));
-        return;
-    case K_LDC_SR:
-        sh2->sr = rn(sh2, op) & SH2_SR_BITS;
-        check_irq(sh2, run);
-        return;
-    case K_DT:
-        rn(sh2, op) -= 1;
-        set_t(sh2, rn(sh2, op) == 0);
-        sh2->poll_suppress = 0x400;
-        if (peek_next(sh2, run) == 0x8BFD) {
-            // DT / BF back to the DT: the remaining turns, 4 cycles each.
-            while (rn(sh2, op) > 1 && run.cycles > 4) {
-                rn(sh2, op) -= 1;
-                run.cycles -= 4;
-            }
-        }
-        return;
-    case K_CMP_PZ: set_t(sh2, (int32_t)rn(sh2, op) >= 0); return;
-    case K_STSL_MACL: store_decrement(sh2, run, op, sh2->macl); return;
-    case K_STCL_GBR: store_decrement(sh2, run, op, sh2->gbr); run.cycles -= 1; return;
-    case K_CMP_PL: set_t(sh2, (int32_t)rn(sh2, op) > 0); return;
-    case K_LDSL_MACL: sh2->macl = load_increment(sh2, run, op); return;
-    case K_LDCL_GBR: sh2->gbr = load_increment(sh2, run, op); run.cycles -= 2; return;
-    case K_SHLL8: rn(sh2, op) <<= 8; return;
-    case K_SHLR8: rn(sh2, op) >>= 8; return;
-    case K_LDS_MACL: sh2->macl = rn(sh2, op); return;
-    case K_TAS: {
-        sh2->eff_addr = rn(sh2, op);
-        const uint32_t v = rd8(sh2, run, sh2->eff_addr);
-        set_t(sh2, v == 0);
-        wr8(sh2, run, sh2->eff_addr, v | 0x80);
-        run.cycles -= 3;
-        return;
-    }
-    case K_LDC_GBR: sh2->gbr = rn(sh2, op); return;
-    case K_SHAR: {
-        uint32_t& x = rn(sh2, op);
-        t = x & 1;
-        x = (x >> 1) | (x & 0x80000000u);
-        set_t(sh2, t);
-        return;
-    }
-    case K_STSL_PR: store_decrement(sh2, run, op, sh2->pr); return;
-    case K_STCL_VBR: store_decrement(sh2, run, op, sh2->vbr); run.cycles -= 1; return;
-    case K_ROTCL: {
-        uint32_t& x = rn(sh2, op);
-        t = x >> 31;
-        x = (x << 1) | get_t(sh2);
-        set_t(sh2, t);
-        return;
-    }
-    case K_ROTCR: {
-        uint32_t& x = rn(sh2, op);
-        t = x & 1;
-        x = (x >> 1) | (get_t(sh2) << 31);
-        set_t(sh2, t);
-        return;
-    }
-    case K_LDSL_PR: sh2->pr = load_increment(sh2, run, op); return;
-    case K_LDCL_VBR: sh2->vbr = load_increment(sh2, run, op); run.cycles -= 2; return;
-    case K_SHLL16: rn(sh2, op) <<= 16; return;
-    case K_SHLR16: rn(sh2, op) >>= 16; return;
-    case K_LDS_PR: sh2->pr = rn(sh2, op); return;
-    case K_JMP: delayed_branch(run, rn(sh2, op)); return;
-    case K_LDC_VBR: sh2->vbr = rn(sh2, op); return;
-    case K_MACW: mac_w(sh2, run, (op >> 8) & 15, (op >> 4) & 15); return;
-    case K_MOVL_LD: rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + (op & 15) * 4); return;
-    // 0x6 group
-    case K_MOVB_L: rn(sh2, op) = sext8(rd8(sh2, run, rm(sh2, op))); return;
-    case K_MOVW_L: rn(sh2, op) = sext16(rd16(sh2, run, rm(sh2, op))); return;
-    case K_MOVL_L: rn(sh2, op) = rd32(sh2, run, rm(sh2, op)); return;
-    case K_MOV: rn(sh2, op) = rm(sh2, op); return;
-    case K_MOVB_P: {
-        const uint32_t v = sext8(rd8(sh2, run, rm(sh2, op)));
-        rm(sh2, op) += 1;
-        rn(sh2, op) = v;
-        return;
-    }
-    case K_MOVW_P: {
-        const uint32_t v = sext16(rd16(sh2, run, rm(sh2, op)));
-        rm(sh2, op) += 2;
-        rn(sh2, op) = v;
-        return;
-    }
-    case K_MOVL_P: {
-        const uint32_t v = rd32(sh2, run, rm(sh2, op));
-        rm(sh2, op) += 4;
-        rn(sh2, op) = v;
-        return;
-    }
-    case K_NOT: rn(sh2, op) = ~rm(sh2, op); return;
-    case K_SWAPB: {
-        const uint32_t x = rm(sh2, op);
-        rn(sh2, op) = (x & 0xFFFF0000u) | ((x & 0xFF) << 8) | ((x >> 8) & 0xFF);
-        return;
-    }
-    case K_SWAPW: {
-        const uint32_t x = rm(sh2, op);
-        rn(sh2, op) = (x << 16) | (x >> 16);
-        return;
-    }
-    case K_NEGC: {
-        const uint32_t d = 0u - rm(sh2, op), res = d - get_t(sh2);
-        rn(sh2, op) = res;
-        set_t(sh2, d != 0 || d < res);
-        return;
-    }
-    case K_NEG: rn(sh2, op) = 0u - rm(sh2, op); return;
-    case K_EXTUB: rn(sh2, op) = rm(sh2, op) & 0xFF; return;
-    case K_EXTUW: rn(sh2, op) = rm(sh2, op) & 0xFFFF; return;
-    case K_EXTSB: rn(sh2, op) = sext8(rm(sh2, op)); return;
-    case K_EXTSW: rn(sh2, op) = sext16(rm(sh2, op)); return;
-    case K_ADDI: rn(sh2, op) += sext8(op); return;
-    // 0x8 group
-    case K_MOVB_S4: wr8(sh2, run, rm(sh2, op) + (op & 15), r[0]); return;
-    case K_MOVW_S4: wr16(sh2, run, rm(sh2, op) + (op & 15) * 2, r[0]); return;
-    case K_MOVB_L4: r[0] = sext8(rd8(sh2, run, rm(sh2, op) + (op & 15))); return;
-    case K_MOVW_L4: r[0] = sext16(rd16(sh2, run, rm(sh2, op) + (op & 15) * 2)); return;
-    case K_CMP_EQI: set_t(sh2, r[0] == sext8(op)); return;
-    case K_BT:
-        if (get_t(sh2)) {
-            run.pc += 2 + (sext8(op) << 1);
-            run.cycles -= 2;
-        }
-        return;
-    case K_BF:
-        if (!get_t(sh2)) {
-            run.pc += 2 + (sext8(op) << 1);
-            run.cycles -= 2;
-        }
-        return;
-    case K_BTS: branch_with_slot(run, op, get_t(sh2) != 0); return;
-    case K_BFS: branch_with_slot(run, op, get_t(sh2) == 0); return;
-    case K_MOVW_PC: rn(sh2, op) = sext16(rd16(sh2, run, run.pc + 2 + (op & 0xFF) * 2)); return;
-    case K_BRA_SELF:
-        if (peek_next(sh2, run) == 0x0009) {
-            // A branch to itself over a NOP, 3 cycles a turn: the turns the budget holds
-            // but the last (a budget of 3k ends after a full turn at 0, as executed).
-            run.cycles = (run.cycles - 1) % 3 + 1;
-        }
-        delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
-        return;
-    case K_BRA: delayed_branch(run, run.pc + 2 + (sext12(op) << 1)); return;
-    case K_BSR:
-        sh2->pr = run.pc + 2;
-        delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
-        return;
-    // 0xC group
-    case K_MOVB_SG: wr8(sh2, run, sh2->gbr + (op & 0xFF), r[0]); return;
-    case K_MOVW_SG: wr16(sh2, run, sh2->gbr + (op & 0xFF) * 2, r[0]); return;
-    case K_MOVL_SG: wr32(sh2, run, sh2->gbr + (op & 0xFF) * 4, r[0]); return;
-    case K_TRAPA: exception(sh2, run, run.pc, (int32_t)(op & 0xFF), 7); return;
-    case K_MOVB_LG: r[0] = sext8(rd8(sh2, run, sh2->gbr + (op & 0xFF))); return;
-    case K_MOVW_LG: r[0] = sext16(rd16(sh2, run, sh2->gbr + (op & 0xFF) * 2)); return;
-    case K_MOVL_LG: r[0] = rd32(sh2, run, sh2->gbr + (op & 0xFF) * 4); return;
-    case K_MOVA: r[0] = ((run.pc + 2) & ~3u) + (op & 0xFF) * 4; return;
-    case K_TSTI: set_t(sh2, (r[0] & (op & 0xFF)) == 0); return;
-    case K_ANDI: r[0] &= op & 0xFF; return;
-    case K_XORI: r[0] ^= op & 0xFF; return;
-    case K_ORI: r[0] |= op & 0xFF; return;
-    case K_TSTB:
-        sh2->eff_addr = sh2->gbr + r[0];
-        set_t(sh2, (rd8(sh2, run, sh2->eff_addr) & op & 0xFF) == 0);
-        run.cycles -= 2;
-        return;
-    case K_ANDB:
-        sh2->eff_addr = sh2->gbr + r[0];
-        wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) & op & 0xFF);
-        run.cycles -= 2;
-        return;
-    case K_XORB:
-        sh2->eff_addr = sh2->gbr + r[0];
-        wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) ^ (op & 0xFF));
-        run.cycles -= 2;
-        return;
-    case K_ORB:
-        sh2->eff_addr = sh2->gbr + r[0];
-        wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) | (op & 0xFF));
-        run.cycles -= 2;
-        return;
-    case K_MOVL_PC: rn(sh2, op) = rd32(sh2, run, ((run.pc + 2) & ~3u) + (op & 0xFF) * 4); return;
-    case K_MOVI: rn(sh2, op) = sext8(op); return;
-    }
-#if defined(__GNUC__)
-    __builtin_unreachable();  // op_kinds holds only the kinds above
-#endif
-}
 
 }  // namespace
 
@@ -947,11 +586,60 @@ static inline bool sets_slot(uint32_t op)
 
 int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
 {
+#if SH2_LABEL_DISPATCH
+    // Each kind with its label (in any order).
+    static const struct {
+        uint8_t kind;
+        const void* label;
+    } kind_labels[] = {
+        SH2_LABEL(K_ILLEGAL), SH2_LABEL(K_STC_SR), SH2_LABEL(K_BSRF), SH2_LABEL(K_CLRT), SH2_LABEL(K_NOP),
+        SH2_LABEL(K_STS_MACH), SH2_LABEL(K_RTS), SH2_LABEL(K_STC_GBR), SH2_LABEL(K_SETT), SH2_LABEL(K_DIV0U),
+        SH2_LABEL(K_STS_MACL), SH2_LABEL(K_SLEEP), SH2_LABEL(K_STC_VBR), SH2_LABEL(K_BRAF), SH2_LABEL(K_CLRMAC),
+        SH2_LABEL(K_MOVT), SH2_LABEL(K_STS_PR), SH2_LABEL(K_RTE), SH2_LABEL(K_MOVB_S0), SH2_LABEL(K_MOVW_S0),
+        SH2_LABEL(K_MOVL_S0), SH2_LABEL(K_MULL), SH2_LABEL(K_MOVB_L0), SH2_LABEL(K_MOVW_L0),
+        SH2_LABEL(K_MOVL_L0), SH2_LABEL(K_MACL), SH2_LABEL(K_MOVL_SD), SH2_LABEL(K_MOVB_S), SH2_LABEL(K_MOVW_S),
+        SH2_LABEL(K_MOVL_S), SH2_LABEL(K_MOVB_M), SH2_LABEL(K_MOVW_M), SH2_LABEL(K_MOVL_M), SH2_LABEL(K_DIV0S),
+        SH2_LABEL(K_TST), SH2_LABEL(K_AND), SH2_LABEL(K_XOR), SH2_LABEL(K_OR), SH2_LABEL(K_CMP_STR),
+        SH2_LABEL(K_XTRCT), SH2_LABEL(K_MULUW), SH2_LABEL(K_MULSW), SH2_LABEL(K_CMP_EQ), SH2_LABEL(K_CMP_HS),
+        SH2_LABEL(K_CMP_GE), SH2_LABEL(K_DIV1), SH2_LABEL(K_DMULU), SH2_LABEL(K_CMP_HI), SH2_LABEL(K_CMP_GT),
+        SH2_LABEL(K_SUB), SH2_LABEL(K_SUBC), SH2_LABEL(K_SUBV), SH2_LABEL(K_ADD), SH2_LABEL(K_DMULS),
+        SH2_LABEL(K_ADDC), SH2_LABEL(K_ADDV), SH2_LABEL(K_SHLL), SH2_LABEL(K_SHLR), SH2_LABEL(K_STSL_MACH),
+        SH2_LABEL(K_STCL_SR), SH2_LABEL(K_ROTL), SH2_LABEL(K_ROTR), SH2_LABEL(K_LDSL_MACH),
+        SH2_LABEL(K_LDCL_SR), SH2_LABEL(K_SHLL2), SH2_LABEL(K_SHLR2), SH2_LABEL(K_LDS_MACH), SH2_LABEL(K_JSR),
+        SH2_LABEL(K_LDC_SR), SH2_LABEL(K_DT), SH2_LABEL(K_CMP_PZ), SH2_LABEL(K_STSL_MACL),
+        SH2_LABEL(K_STCL_GBR), SH2_LABEL(K_CMP_PL), SH2_LABEL(K_LDSL_MACL), SH2_LABEL(K_LDCL_GBR),
+        SH2_LABEL(K_SHLL8), SH2_LABEL(K_SHLR8), SH2_LABEL(K_LDS_MACL), SH2_LABEL(K_TAS), SH2_LABEL(K_LDC_GBR),
+        SH2_LABEL(K_SHAR), SH2_LABEL(K_STSL_PR), SH2_LABEL(K_STCL_VBR), SH2_LABEL(K_ROTCL), SH2_LABEL(K_ROTCR),
+        SH2_LABEL(K_LDSL_PR), SH2_LABEL(K_LDCL_VBR), SH2_LABEL(K_SHLL16), SH2_LABEL(K_SHLR16),
+        SH2_LABEL(K_LDS_PR), SH2_LABEL(K_JMP), SH2_LABEL(K_LDC_VBR), SH2_LABEL(K_MACW), SH2_LABEL(K_MOVL_LD),
+        SH2_LABEL(K_MOVB_L), SH2_LABEL(K_MOVW_L), SH2_LABEL(K_MOVL_L), SH2_LABEL(K_MOV), SH2_LABEL(K_MOVB_P),
+        SH2_LABEL(K_MOVW_P), SH2_LABEL(K_MOVL_P), SH2_LABEL(K_NOT), SH2_LABEL(K_SWAPB), SH2_LABEL(K_SWAPW),
+        SH2_LABEL(K_NEGC), SH2_LABEL(K_NEG), SH2_LABEL(K_EXTUB), SH2_LABEL(K_EXTUW), SH2_LABEL(K_EXTSB),
+        SH2_LABEL(K_EXTSW), SH2_LABEL(K_ADDI), SH2_LABEL(K_MOVB_S4), SH2_LABEL(K_MOVW_S4), SH2_LABEL(K_MOVB_L4),
+        SH2_LABEL(K_MOVW_L4), SH2_LABEL(K_CMP_EQI), SH2_LABEL(K_BT), SH2_LABEL(K_BF), SH2_LABEL(K_BTS),
+        SH2_LABEL(K_BFS), SH2_LABEL(K_MOVW_PC), SH2_LABEL(K_BRA), SH2_LABEL(K_BRA_SELF), SH2_LABEL(K_BSR),
+        SH2_LABEL(K_MOVB_SG), SH2_LABEL(K_MOVW_SG), SH2_LABEL(K_MOVL_SG), SH2_LABEL(K_TRAPA),
+        SH2_LABEL(K_MOVB_LG), SH2_LABEL(K_MOVW_LG), SH2_LABEL(K_MOVL_LG), SH2_LABEL(K_MOVA), SH2_LABEL(K_TSTI),
+        SH2_LABEL(K_ANDI), SH2_LABEL(K_XORI), SH2_LABEL(K_ORI), SH2_LABEL(K_TSTB), SH2_LABEL(K_ANDB),
+        SH2_LABEL(K_XORB), SH2_LABEL(K_ORB), SH2_LABEL(K_MOVL_PC), SH2_LABEL(K_MOVI),
+    };
+    static_assert(sizeof kind_labels / sizeof *kind_labels == K_KIND_COUNT, "one label per kind");
+    // Every opcode's label, so that the dispatch reads one table.
+    static const void* op_labels[0x10000];
+#endif
     sh2->cycles_left = cycles;
     if (cycles <= 0)
         return cycles;
-    if (!op_kinds_built)
+    if (!op_kinds_built) {
         build_op_kinds();
+#if SH2_LABEL_DISPATCH
+        const void* by_kind[K_KIND_COUNT] = {};
+        for (const auto& k : kind_labels)
+            by_kind[k.kind] = k.label;
+        for (uint32_t op = 0; op < 0x10000; op++)
+            op_labels[op] = by_kind[op_kinds[op]];
+#endif
+    }
     Sh2Run run;
     run.pc = sh2->pc;
     run.slot = sh2->delay_slot_pc;
@@ -962,19 +650,23 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
     run.fetch_base = nullptr;
     run.fetch_generation = 0;
     sh2->delay_slot_pc = 0;
+    uint32_t op;
+    if (run.slot)
+        goto slot;
     for (;;) {
         // An open window means the hook was seen unset after every call since it opened.
-        uint32_t op;
-        if (!run.slot) {
-            const uint32_t at = run.pc;
-            sh2->exec_pc = at;
-            run.pc = at + 2;
-            if (!window_fetch(run, at, &op)) {
-                op = fetch(sh2, run, at);
-                if (!window_open(run) && vtrl_cpu_hook)
-                    call_hook(sh2, run);
-            }
-        } else {
+        // PC moves on in place, and the fetch is at the address before it.
+        run.pc += 2;
+        sh2->exec_pc = run.pc - 2;
+        if (!window_fetch(run, run.pc - 2, &op)) {
+            op = fetch(sh2, run, run.pc - 2);
+            if (!window_open(run) && vtrl_cpu_hook)
+                call_hook(sh2, run);
+        }
+        goto dispatch;
+        // The delay slot of the branch just run, always next: a slice never ends and no
+        // interrupt is taken between the two.
+    slot: {
             const uint32_t at = run.slot;
             sh2->exec_pc = at;
             run.slot = 0;
@@ -987,12 +679,405 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
             if (!window_open(run) && vtrl_cpu_hook)
                 call_hook(sh2, run);
         }
-        execute(sh2, run, op);
+    dispatch: {
+            // One instruction; the base cycle is taken below.
+            uint32_t* r = sh2->r;
+            uint32_t t;
+#if SH2_LABEL_DISPATCH
+            goto *op_labels[op];
+#endif
+            switch ((Sh2Kind)op_kinds[op]) {
+            SH2_KIND(K_ILLEGAL):
+                lprintf("SH2: Illegal opcode at %08x\n", sh2->exec_pc);
+                exception(sh2, run, sh2->exec_pc, SH2_VECTOR_ILLEGAL, 5);
+                goto executed;
+            // 0x0 group
+            SH2_KIND(K_STC_SR): rn(sh2, op) = sh2->sr; goto executed;
+            SH2_KIND(K_BSRF):
+                sh2->pr = run.pc + 2;
+                delayed_branch(run, run.pc + 2 + rn(sh2, op));
+                goto branched;
+            SH2_KIND(K_CLRT): set_t(sh2, false); goto executed;
+            SH2_KIND(K_NOP): goto executed;
+            SH2_KIND(K_STS_MACH): rn(sh2, op) = sh2->mach; goto executed;
+            SH2_KIND(K_RTS): delayed_branch(run, sh2->pr); goto branched;
+            SH2_KIND(K_STC_GBR): rn(sh2, op) = sh2->gbr; goto executed;
+            SH2_KIND(K_SETT): set_t(sh2, true); goto executed;
+            SH2_KIND(K_DIV0U): sh2->sr &= ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T); goto executed;
+            SH2_KIND(K_STS_MACL): rn(sh2, op) = sh2->macl; goto executed;
+            SH2_KIND(K_SLEEP):
+                run.pc -= 2;
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_STC_VBR): rn(sh2, op) = sh2->vbr; goto executed;
+            SH2_KIND(K_BRAF): delayed_branch(run, run.pc + 2 + rn(sh2, op)); goto branched;
+            SH2_KIND(K_CLRMAC): sh2->mach = sh2->macl = 0; goto executed;
+            SH2_KIND(K_MOVT): rn(sh2, op) = get_t(sh2); goto executed;
+            SH2_KIND(K_STS_PR): rn(sh2, op) = sh2->pr; goto executed;
+            SH2_KIND(K_RTE): {
+                const uint32_t slot = run.pc;
+                run.pc = rd32(sh2, run, r[15]);
+                r[15] += 4;
+                sh2->sr = rd32(sh2, run, r[15]) & SH2_SR_BITS;
+                r[15] += 4;
+                run.slot = slot;
+                check_irq(sh2, run);
+                run.cycles -= 3;
+                goto branched;
+            }
+            SH2_KIND(K_MOVB_S0): wr8(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOVW_S0): wr16(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOVL_S0): wr32(sh2, run, rn(sh2, op) + r[0], rm(sh2, op)); goto executed;
+            SH2_KIND(K_MULL):
+                sh2->macl = rn(sh2, op) * rm(sh2, op);
+                run.cycles -= 1;
+                goto executed;
+            SH2_KIND(K_MOVB_L0): rn(sh2, op) = sext8(rd8(sh2, run, rm(sh2, op) + r[0])); goto executed;
+            SH2_KIND(K_MOVW_L0): rn(sh2, op) = sext16(rd16(sh2, run, rm(sh2, op) + r[0])); goto executed;
+            SH2_KIND(K_MOVL_L0): rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + r[0]); goto executed;
+            SH2_KIND(K_MACL): mac_l(sh2, run, (op >> 8) & 15, (op >> 4) & 15); goto executed;
+            SH2_KIND(K_MOVL_SD): wr32(sh2, run, rn(sh2, op) + (op & 15) * 4, rm(sh2, op)); goto executed;
+            // 0x2 group
+            SH2_KIND(K_MOVB_S): wr8(sh2, run, rn(sh2, op), rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOVW_S): wr16(sh2, run, rn(sh2, op), rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOVL_S): wr32(sh2, run, rn(sh2, op), rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOVB_M): {
+                const uint32_t a = rn(sh2, op) - 1;
+                wr8(sh2, run, a, rm(sh2, op));
+                rn(sh2, op) = a;
+                goto executed;
+            }
+            SH2_KIND(K_MOVW_M): {
+                const uint32_t a = rn(sh2, op) - 2;
+                wr16(sh2, run, a, rm(sh2, op));
+                rn(sh2, op) = a;
+                goto executed;
+            }
+            SH2_KIND(K_MOVL_M): {
+                const uint32_t a = rn(sh2, op) - 4;
+                wr32(sh2, run, a, rm(sh2, op));
+                rn(sh2, op) = a;
+                goto executed;
+            }
+            SH2_KIND(K_DIV0S): {
+                const uint32_t q = rn(sh2, op) >> 31, mb = rm(sh2, op) >> 31;
+                sh2->sr = (sh2->sr & ~(SH2_SR_M | SH2_SR_Q | SH2_SR_T)) | (q ? SH2_SR_Q : 0) | (mb ? SH2_SR_M : 0) |
+                          (q != mb ? SH2_SR_T : 0);
+                goto executed;
+            }
+            SH2_KIND(K_TST): set_t(sh2, (rn(sh2, op) & rm(sh2, op)) == 0); goto executed;
+            SH2_KIND(K_AND): rn(sh2, op) &= rm(sh2, op); goto executed;
+            SH2_KIND(K_XOR): rn(sh2, op) ^= rm(sh2, op); goto executed;
+            SH2_KIND(K_OR): rn(sh2, op) |= rm(sh2, op); goto executed;
+            SH2_KIND(K_CMP_STR): {
+                const uint32_t x = rn(sh2, op) ^ rm(sh2, op);
+                set_t(sh2, !(x & 0xFF000000u) || !(x & 0x00FF0000u) || !(x & 0x0000FF00u) || !(x & 0x000000FFu));
+                goto executed;
+            }
+            SH2_KIND(K_XTRCT): {
+                uint32_t& x = rn(sh2, op);
+                x = (rm(sh2, op) << 16) | (x >> 16);
+                goto executed;
+            }
+            SH2_KIND(K_MULUW): sh2->macl = (rn(sh2, op) & 0xFFFF) * (rm(sh2, op) & 0xFFFF); goto executed;
+            SH2_KIND(K_MULSW): sh2->macl = (uint32_t)((int32_t)(int16_t)rn(sh2, op) * (int32_t)(int16_t)rm(sh2, op)); goto executed;
+            // 0x3 group
+            SH2_KIND(K_CMP_EQ): set_t(sh2, rn(sh2, op) == rm(sh2, op)); goto executed;
+            SH2_KIND(K_CMP_HS): set_t(sh2, rn(sh2, op) >= rm(sh2, op)); goto executed;
+            SH2_KIND(K_CMP_GE): set_t(sh2, (int32_t)rn(sh2, op) >= (int32_t)rm(sh2, op)); goto executed;
+            SH2_KIND(K_DIV1): div1(sh2, (op >> 8) & 15, (op >> 4) & 15); goto executed;
+            SH2_KIND(K_DMULU): {
+                const uint64_t p = (uint64_t)rn(sh2, op) * rm(sh2, op);
+                sh2->mach = (uint32_t)(p >> 32);
+                sh2->macl = (uint32_t)p;
+                run.cycles -= 1;
+                goto executed;
+            }
+            SH2_KIND(K_CMP_HI): set_t(sh2, rn(sh2, op) > rm(sh2, op)); goto executed;
+            SH2_KIND(K_CMP_GT): set_t(sh2, (int32_t)rn(sh2, op) > (int32_t)rm(sh2, op)); goto executed;
+            SH2_KIND(K_SUB): rn(sh2, op) -= rm(sh2, op); goto executed;
+            SH2_KIND(K_SUBC): {
+                const uint32_t a = rn(sh2, op), d = a - rm(sh2, op), res = d - get_t(sh2);
+                rn(sh2, op) = res;
+                set_t(sh2, a < d || d < res);
+                goto executed;
+            }
+            SH2_KIND(K_SUBV): {
+                const uint32_t a = rn(sh2, op), b = rm(sh2, op), res = a - b;
+                rn(sh2, op) = res;
+                set_t(sh2, ((a ^ b) & (a ^ res)) >> 31);
+                goto executed;
+            }
+            SH2_KIND(K_ADD): rn(sh2, op) += rm(sh2, op); goto executed;
+            SH2_KIND(K_DMULS): {
+                const uint64_t p = (uint64_t)((int64_t)(int32_t)rn(sh2, op) * (int64_t)(int32_t)rm(sh2, op));
+                sh2->mach = (uint32_t)(p >> 32);
+                sh2->macl = (uint32_t)p;
+                run.cycles -= 1;
+                goto executed;
+            }
+            SH2_KIND(K_ADDC): {
+                const uint32_t a = rn(sh2, op), s = a + rm(sh2, op), res = s + get_t(sh2);
+                rn(sh2, op) = res;
+                set_t(sh2, a > s || s > res);
+                goto executed;
+            }
+            SH2_KIND(K_ADDV): {
+                const uint32_t a = rn(sh2, op), b = rm(sh2, op), res = a + b;
+                rn(sh2, op) = res;
+                set_t(sh2, (~(a ^ b) & (a ^ res)) >> 31);
+                goto executed;
+            }
+            // 0x4 group
+            SH2_KIND(K_SHLL):  // SHLL, SHAL
+                set_t(sh2, rn(sh2, op) >> 31);
+                rn(sh2, op) <<= 1;
+                goto executed;
+            SH2_KIND(K_SHLR): {
+                uint32_t& x = rn(sh2, op);
+                set_t(sh2, x & 1);
+                x >>= 1;
+                goto executed;
+            }
+            SH2_KIND(K_STSL_MACH): store_decrement(sh2, run, op, sh2->mach); goto executed;
+            SH2_KIND(K_STCL_SR): store_decrement(sh2, run, op, sh2->sr); run.cycles -= 1; goto executed;
+            SH2_KIND(K_ROTL): {
+                uint32_t& x = rn(sh2, op);
+                t = x >> 31;
+                x = (x << 1) | t;
+                set_t(sh2, t);
+                goto executed;
+            }
+            SH2_KIND(K_ROTR): {
+                uint32_t& x = rn(sh2, op);
+                t = x & 1;
+                x = (x >> 1) | (t << 31);
+                set_t(sh2, t);
+                goto executed;
+            }
+            SH2_KIND(K_LDSL_MACH): sh2->mach = load_increment(sh2, run, op); goto executed;
+            SH2_KIND(K_LDCL_SR):
+                sh2->sr = load_increment(sh2, run, op) & SH2_SR_BITS;
+                check_irq(sh2, run);
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_SHLL2): rn(sh2, op) <<= 2; goto executed;
+            SH2_KIND(K_SHLR2): rn(sh2, op) >>= 2; goto executed;
+            SH2_KIND(K_LDS_MACH): sh2->mach = rn(sh2, op); goto executed;
+            SH2_KIND(K_JSR):
+                sh2->pr = run.pc + 2;
+                delayed_branch(run, rn(sh2, op));
+                goto branched;
+            SH2_KIND(K_LDC_SR):
+                sh2->sr = rn(sh2, op) & SH2_SR_BITS;
+                check_irq(sh2, run);
+                goto executed;
+            SH2_KIND(K_DT): {
+                rn(sh2, op) -= 1;
+                set_t(sh2, rn(sh2, op) == 0);
+                sh2->poll_suppress = 0x400;
+                const uint32_t at = (sh2->exec_pc + 2) & IDLE_PEEK_MASK;
+                uint32_t next;
+                const bool windowed = window_fetch(run, at, &next);
+                if (!windowed)
+                    next = fetch(sh2, run, at);
+                if (next == 0x8BFD) {
+                    // DT / BF back to the DT: the remaining turns, 4 cycles each.
+                    while (rn(sh2, op) > 1 && run.cycles > 4) {
+                        rn(sh2, op) -= 1;
+                        run.cycles -= 4;
+                    }
+                }
+                if ((next & 0xFF00) == 0x8B00 && windowed && at == run.pc && run.cycles - 1 > run.floor) {
+                    // The BF closing a counted loop, as the loop would run it next (its
+                    // fetch is this one, through the window): here, without the loop.
+                    run.cycles -= 1;
+                    sh2->exec_pc = run.pc;
+                    run.pc += 2;
+                    op = next;
+                    goto bf;
+                }
+                goto executed;
+            }
+            SH2_KIND(K_CMP_PZ): set_t(sh2, (int32_t)rn(sh2, op) >= 0); goto executed;
+            SH2_KIND(K_STSL_MACL): store_decrement(sh2, run, op, sh2->macl); goto executed;
+            SH2_KIND(K_STCL_GBR): store_decrement(sh2, run, op, sh2->gbr); run.cycles -= 1; goto executed;
+            SH2_KIND(K_CMP_PL): set_t(sh2, (int32_t)rn(sh2, op) > 0); goto executed;
+            SH2_KIND(K_LDSL_MACL): sh2->macl = load_increment(sh2, run, op); goto executed;
+            SH2_KIND(K_LDCL_GBR): sh2->gbr = load_increment(sh2, run, op); run.cycles -= 2; goto executed;
+            SH2_KIND(K_SHLL8): rn(sh2, op) <<= 8; goto executed;
+            SH2_KIND(K_SHLR8): rn(sh2, op) >>= 8; goto executed;
+            SH2_KIND(K_LDS_MACL): sh2->macl = rn(sh2, op); goto executed;
+            SH2_KIND(K_TAS): {
+                sh2->eff_addr = rn(sh2, op);
+                const uint32_t v = rd8(sh2, run, sh2->eff_addr);
+                set_t(sh2, v == 0);
+                wr8(sh2, run, sh2->eff_addr, v | 0x80);
+                run.cycles -= 3;
+                goto executed;
+            }
+            SH2_KIND(K_LDC_GBR): sh2->gbr = rn(sh2, op); goto executed;
+            SH2_KIND(K_SHAR): {
+                uint32_t& x = rn(sh2, op);
+                t = x & 1;
+                x = (x >> 1) | (x & 0x80000000u);
+                set_t(sh2, t);
+                goto executed;
+            }
+            SH2_KIND(K_STSL_PR): store_decrement(sh2, run, op, sh2->pr); goto executed;
+            SH2_KIND(K_STCL_VBR): store_decrement(sh2, run, op, sh2->vbr); run.cycles -= 1; goto executed;
+            SH2_KIND(K_ROTCL): {
+                uint32_t& x = rn(sh2, op);
+                t = x >> 31;
+                x = (x << 1) | get_t(sh2);
+                set_t(sh2, t);
+                goto executed;
+            }
+            SH2_KIND(K_ROTCR): {
+                uint32_t& x = rn(sh2, op);
+                t = x & 1;
+                x = (x >> 1) | (get_t(sh2) << 31);
+                set_t(sh2, t);
+                goto executed;
+            }
+            SH2_KIND(K_LDSL_PR): sh2->pr = load_increment(sh2, run, op); goto executed;
+            SH2_KIND(K_LDCL_VBR): sh2->vbr = load_increment(sh2, run, op); run.cycles -= 2; goto executed;
+            SH2_KIND(K_SHLL16): rn(sh2, op) <<= 16; goto executed;
+            SH2_KIND(K_SHLR16): rn(sh2, op) >>= 16; goto executed;
+            SH2_KIND(K_LDS_PR): sh2->pr = rn(sh2, op); goto executed;
+            SH2_KIND(K_JMP): delayed_branch(run, rn(sh2, op)); goto branched;
+            SH2_KIND(K_LDC_VBR): sh2->vbr = rn(sh2, op); goto executed;
+            SH2_KIND(K_MACW): mac_w(sh2, run, (op >> 8) & 15, (op >> 4) & 15); goto executed;
+            SH2_KIND(K_MOVL_LD): rn(sh2, op) = rd32(sh2, run, rm(sh2, op) + (op & 15) * 4); goto executed;
+            // 0x6 group
+            SH2_KIND(K_MOVB_L): rn(sh2, op) = sext8(rd8(sh2, run, rm(sh2, op))); goto executed;
+            SH2_KIND(K_MOVW_L): rn(sh2, op) = sext16(rd16(sh2, run, rm(sh2, op))); goto executed;
+            SH2_KIND(K_MOVL_L): rn(sh2, op) = rd32(sh2, run, rm(sh2, op)); goto executed;
+            SH2_KIND(K_MOV): rn(sh2, op) = rm(sh2, op); goto executed;
+            SH2_KIND(K_MOVB_P): {
+                const uint32_t v = sext8(rd8(sh2, run, rm(sh2, op)));
+                rm(sh2, op) += 1;
+                rn(sh2, op) = v;
+                goto executed;
+            }
+            SH2_KIND(K_MOVW_P): {
+                const uint32_t v = sext16(rd16(sh2, run, rm(sh2, op)));
+                rm(sh2, op) += 2;
+                rn(sh2, op) = v;
+                goto executed;
+            }
+            SH2_KIND(K_MOVL_P): {
+                const uint32_t v = rd32(sh2, run, rm(sh2, op));
+                rm(sh2, op) += 4;
+                rn(sh2, op) = v;
+                goto executed;
+            }
+            SH2_KIND(K_NOT): rn(sh2, op) = ~rm(sh2, op); goto executed;
+            SH2_KIND(K_SWAPB): {
+                const uint32_t x = rm(sh2, op);
+                rn(sh2, op) = (x & 0xFFFF0000u) | ((x & 0xFF) << 8) | ((x >> 8) & 0xFF);
+                goto executed;
+            }
+            SH2_KIND(K_SWAPW): {
+                const uint32_t x = rm(sh2, op);
+                rn(sh2, op) = (x << 16) | (x >> 16);
+                goto executed;
+            }
+            SH2_KIND(K_NEGC): {
+                const uint32_t d = 0u - rm(sh2, op), res = d - get_t(sh2);
+                rn(sh2, op) = res;
+                set_t(sh2, d != 0 || d < res);
+                goto executed;
+            }
+            SH2_KIND(K_NEG): rn(sh2, op) = 0u - rm(sh2, op); goto executed;
+            SH2_KIND(K_EXTUB): rn(sh2, op) = rm(sh2, op) & 0xFF; goto executed;
+            SH2_KIND(K_EXTUW): rn(sh2, op) = rm(sh2, op) & 0xFFFF; goto executed;
+            SH2_KIND(K_EXTSB): rn(sh2, op) = sext8(rm(sh2, op)); goto executed;
+            SH2_KIND(K_EXTSW): rn(sh2, op) = sext16(rm(sh2, op)); goto executed;
+            SH2_KIND(K_ADDI): rn(sh2, op) += sext8(op); goto executed;
+            // 0x8 group
+            SH2_KIND(K_MOVB_S4): wr8(sh2, run, rm(sh2, op) + (op & 15), r[0]); goto executed;
+            SH2_KIND(K_MOVW_S4): wr16(sh2, run, rm(sh2, op) + (op & 15) * 2, r[0]); goto executed;
+            SH2_KIND(K_MOVB_L4): r[0] = sext8(rd8(sh2, run, rm(sh2, op) + (op & 15))); goto executed;
+            SH2_KIND(K_MOVW_L4): r[0] = sext16(rd16(sh2, run, rm(sh2, op) + (op & 15) * 2)); goto executed;
+            SH2_KIND(K_CMP_EQI): set_t(sh2, r[0] == sext8(op)); goto executed;
+            SH2_KIND(K_BT):
+                if (get_t(sh2)) {
+                    run.pc += 2 + (sext8(op) << 1);
+                    run.cycles -= 2;
+                }
+                goto executed;
+            SH2_KIND(K_BF):
+            bf:
+                if (!get_t(sh2)) {
+                    run.pc += 2 + (sext8(op) << 1);
+                    run.cycles -= 2;
+                }
+                goto executed;
+            SH2_KIND(K_BTS): branch_with_slot(run, op, get_t(sh2) != 0); goto branched;
+            SH2_KIND(K_BFS): branch_with_slot(run, op, get_t(sh2) == 0); goto branched;
+            SH2_KIND(K_MOVW_PC): rn(sh2, op) = sext16(rd16(sh2, run, run.pc + 2 + (op & 0xFF) * 2)); goto executed;
+            SH2_KIND(K_BRA_SELF):
+                if (peek_next(sh2, run) == 0x0009) {
+                    // A branch to itself over a NOP, 3 cycles a turn: the turns the budget holds
+                    // but the last (a budget of 3k ends after a full turn at 0, as executed).
+                    run.cycles = (run.cycles - 1) % 3 + 1;
+                }
+                delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
+                goto branched;
+            SH2_KIND(K_BRA): delayed_branch(run, run.pc + 2 + (sext12(op) << 1)); goto branched;
+            SH2_KIND(K_BSR):
+                sh2->pr = run.pc + 2;
+                delayed_branch(run, run.pc + 2 + (sext12(op) << 1));
+                goto branched;
+            // 0xC group
+            SH2_KIND(K_MOVB_SG): wr8(sh2, run, sh2->gbr + (op & 0xFF), r[0]); goto executed;
+            SH2_KIND(K_MOVW_SG): wr16(sh2, run, sh2->gbr + (op & 0xFF) * 2, r[0]); goto executed;
+            SH2_KIND(K_MOVL_SG): wr32(sh2, run, sh2->gbr + (op & 0xFF) * 4, r[0]); goto executed;
+            SH2_KIND(K_TRAPA): exception(sh2, run, run.pc, (int32_t)(op & 0xFF), 7); goto executed;
+            SH2_KIND(K_MOVB_LG): r[0] = sext8(rd8(sh2, run, sh2->gbr + (op & 0xFF))); goto executed;
+            SH2_KIND(K_MOVW_LG): r[0] = sext16(rd16(sh2, run, sh2->gbr + (op & 0xFF) * 2)); goto executed;
+            SH2_KIND(K_MOVL_LG): r[0] = rd32(sh2, run, sh2->gbr + (op & 0xFF) * 4); goto executed;
+            SH2_KIND(K_MOVA): r[0] = ((run.pc + 2) & ~3u) + (op & 0xFF) * 4; goto executed;
+            SH2_KIND(K_TSTI): set_t(sh2, (r[0] & (op & 0xFF)) == 0); goto executed;
+            SH2_KIND(K_ANDI): r[0] &= op & 0xFF; goto executed;
+            SH2_KIND(K_XORI): r[0] ^= op & 0xFF; goto executed;
+            SH2_KIND(K_ORI): r[0] |= op & 0xFF; goto executed;
+            SH2_KIND(K_TSTB):
+                sh2->eff_addr = sh2->gbr + r[0];
+                set_t(sh2, (rd8(sh2, run, sh2->eff_addr) & op & 0xFF) == 0);
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_ANDB):
+                sh2->eff_addr = sh2->gbr + r[0];
+                wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) & op & 0xFF);
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_XORB):
+                sh2->eff_addr = sh2->gbr + r[0];
+                wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) ^ (op & 0xFF));
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_ORB):
+                sh2->eff_addr = sh2->gbr + r[0];
+                wr8(sh2, run, sh2->eff_addr, rd8(sh2, run, sh2->eff_addr) | (op & 0xFF));
+                run.cycles -= 2;
+                goto executed;
+            SH2_KIND(K_MOVL_PC): rn(sh2, op) = rd32(sh2, run, ((run.pc + 2) & ~3u) + (op & 0xFF) * 4); goto executed;
+            SH2_KIND(K_MOVI): rn(sh2, op) = sext8(op); goto executed;
+            }
+
+#if defined(__GNUC__)
+            __builtin_unreachable();  // op_kinds holds only the kinds above
+#endif
+        }
+    branched:  // a delayed branch: its base cycle, then its slot
+        run.cycles -= 1;
+        goto slot;
+    executed:
         run.cycles -= 1;
         if (run.cycles > run.floor)
             continue;
-        if (run.slot)
-            continue;  // never between a branch and its slot
         if (sh2->irq_check) {
             const int32_t level = sh2->irq_level;
             if (level > sr_mask(sh2)) {

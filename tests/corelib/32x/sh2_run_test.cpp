@@ -209,6 +209,42 @@ TEST_F(Sh2Test, CountdownLoopTakesFourCyclesATurn)
     EXPECT_NE(sh2->poll_suppress, 0u);
 }
 
+// A counted loop (ADD, DT, BF back) run without the hook, where the interpreter may take
+// the BF together with its DT, ends every budget as when the hook sees each instruction.
+TEST_F(Sh2Test, CountedLoopEndsEachBudgetAsStepped)
+{
+    struct Result {
+        int32_t left;
+        uint32_t r1, r2, pc, sr;
+        bool operator==(const Result& o) const
+        {
+            return left == o.left && r1 == o.r1 && r2 == o.r2 && pc == o.pc && sr == o.sr;
+        }
+    };
+    auto run_loop = [this](int32_t budget, bool hooked) {
+        code(CODE, {0xE105, 0x7201, 0x4110, 0x8BFC, 0x0009, 0x0009});  // MOV #5,R1; ADD #1,R2; DT R1; BF
+        sh2->pc = CODE;
+        sh2->r[2] = 0;
+        sh2->sr = 0xF0;
+        sh2->delay_slot_pc = 0;
+        hooks.clear();
+        if (hooked)
+            record_hooks();
+        else
+            vtrl_cpu_hook = nullptr;
+        const int32_t left = run(budget);
+        vtrl_cpu_hook = nullptr;
+        return Result{left, sh2->r[1], sh2->r[2], sh2->pc, sh2->sr};
+    };
+    for (int32_t budget = 1; budget <= 40; budget++) {
+        const Result stepped = run_loop(budget, true);
+        const Result plain = run_loop(budget, false);
+        EXPECT_TRUE(plain == stepped) << "budget " << budget << ": left " << plain.left << " / " << stepped.left
+                                      << ", R1 " << plain.r1 << " / " << stepped.r1 << ", PC " << std::hex
+                                      << plain.pc << " / " << stepped.pc;
+    }
+}
+
 // A slice ends only where no delay slot is pending: the saved register block holds none.
 TEST_F(Sh2Test, ChainOfDelayedBranchesRunsToItsEndPastTheBudget)
 {
