@@ -265,14 +265,19 @@ uint32_t write_positions(const Opn2Chip *chip)
     if (!chip->write_fm_data)
         return 0;
     // An operator register lands at positions k and k + 12, a channel register at the
-    // four positions of its channel.
+    // four positions of its channel. Addresses of neither kind (the mode registers'
+    // among them, 0x21-0x2C) match slots too but change nothing there.
+    const uint32_t addr = chip->address;
+    const uint32_t row = addr & 0xF0;
     uint32_t mask = 0;
-    for (uint32_t k = 0; k < 12; k++)
-        if (op_offset[k] == (chip->address & 0x107))
-            mask |= 1u << k | 1u << (k + 12);
-    for (uint32_t j = 0; j < 6; j++)
-        if (ch_offset[j] == (chip->address & 0x103))
-            mask |= 0x041041u << j;
+    if (row >= 0x30 && row <= 0x90)
+        for (uint32_t k = 0; k < 12; k++)
+            if (op_offset[k] == (addr & 0x107))
+                mask |= 1u << k | 1u << (k + 12);
+    if ((addr & 0xFF) >= 0xA0 && (addr & 0xFF) < 0xB8)
+        for (uint32_t j = 0; j < 6; j++)
+            if (ch_offset[j] == (addr & 0x103))
+                mask |= 0x041041u << j;
     return mask;
 }
 
