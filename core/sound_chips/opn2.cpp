@@ -1269,6 +1269,32 @@ bool bus_quiet(const Opn2Chip *chip)
     return (strobes | chip->write_busy) == 0;
 }
 
+// The bus over a whole sample whose strobes have all been taken: the spent strobe bits
+// shift out and the busy time counts down, as 24 bus steps leave them.
+void bus_sample(Opn2Chip *chip)
+{
+    // A loaded record may hold any byte in the busy flag: the steps make it 0 or 1.
+    if (chip->write_busy > 1) {
+        for (uint32_t c = 0; c < 24; c++)
+            bus_step(chip);
+        return;
+    }
+    chip->write_a = 0;
+    chip->write_d = 0;
+    const uint32_t count = chip->write_busy_cnt;
+    if (!chip->write_busy) {
+        chip->busy = 0;
+    } else if (count + 24 < 32) {
+        chip->busy = 1;
+        chip->write_busy_cnt = (uint8_t)(count + 24);
+    } else {
+        // The busy time ends at step 32 - count; the flag follows a step later.
+        chip->busy = count == 8;
+        chip->write_busy = 0;
+        chip->write_busy_cnt = 0;
+    }
+}
+
 // Positions 1 and 13 of a whole sample of a plain chip: the envelope timer steps twice,
 // after which the counter scans bits 0-10 of it by position 23.
 [[gnu::always_inline]] inline void envelope_timer_sample(Opn2Chip *chip)
@@ -1798,13 +1824,7 @@ template <int T>
         plan_increments(plan, chip);
         run.stable = 0;
     }
-    // The bus only counts down its busy time and shifts out strobes already taken.
-    if (!bus_quiet(chip)) {
-        for (uint32_t c = 0; c < 24; c++)
-            bus_step(chip);
-    } else {
-        chip->busy = 0;
-    }
+    bus_sample(chip);
 
     uint16_t eg_out_last[4];
     uint8_t reset_last[3];
