@@ -1106,15 +1106,10 @@ template <bool P, bool N>
     }
 }
 
-// One cycle on chip type T; returns true when a strobe was taken or the path must be
-// chosen again. With S (silent, only with P) the chip_silent state holds and the stages
-// it leaves unchanged are skipped; with N the ssg_quiet state holds.
-// The bus, the timers and the key-on stage of position c. With no strobe in the pipe and
-// no busy time left the bus only clears busy; outside positions 1 and 2 idle timers stay
-// as they are.
+// The bus and the timers of position c. With no strobe in the pipe and no busy time left
+// the bus only clears busy; outside positions 1 and 2 idle timers stay as they are.
 template <bool P>
-[[gnu::always_inline]] inline void bus_timers_key_on(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch,
-                                                     RunCache &run)
+[[gnu::always_inline]] inline void bus_and_timers(Opn2Chip *__restrict chip, uint32_t c, RunCache &run)
 {
     uint32_t strobes;
     uint16_t busy;
@@ -1128,9 +1123,11 @@ template <bool P>
         timers_step(chip, c);
         run.timers = timers_pending<P>(chip);
     }
-    key_on_stage(chip, c, ch);
 }
 
+// One cycle on chip type T; returns true when a strobe was taken or the path must be
+// chosen again. With S (silent, only with P) the chip_silent state holds and the stages
+// it leaves unchanged are skipped; with N the ssg_quiet state holds.
 template <int T, bool P, bool S, bool N>
 inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out,
                         RunCache &run)
@@ -1153,7 +1150,8 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         chip->eg_timer &= (uint16_t)~(1u << chip->eg_cycle);
     eg_shift_check<P>(chip);
 
-    bus_timers_key_on<P>(chip, c, ch, run);
+    bus_and_timers<P>(chip, c, run);
+    key_on_stage(chip, c, ch);
 
     // Channel output.
     const uint32_t test_out = test_bit<P>(chip->mode_test_2c[5]);
@@ -1757,45 +1755,64 @@ const ChannelOperators *const channel_operators_by_algorithm[6] = {
     OperatorsOfChannel<3>::by_algorithm, OperatorsOfChannel<4>::by_algorithm, OperatorsOfChannel<5>::by_algorithm,
 };
 
-// The output multiplexer over a whole sample: it locks channels 1, 5, 3, 0, 4 and 2 at
-// positions 0, 4, 8, 12, 16 and 20, their sums as given; the DAC takes positions 4-7.
+// The output multiplexer locks channels 1, 5, 3, 0, 4 and 2 at positions 0, 4, 8, 12,
+// 16 and 20; the DAC takes positions 4-7.
+const uint8_t lock_channel[6] = {1, 5, 3, 0, 4, 2};
+
+// The outputs of the four positions of a lock: the channel's level o, panned by l and r.
+template <int T>
+[[gnu::always_inline]] inline void lock_pairs(int32_t o, uint32_t l, uint32_t r, int16_t (*__restrict four)[2])
+{
+    int32_t on_l, on_r, off_lr;
+    if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
+        int32_t sign = o >> 8;
+        if (o >= 0) {
+            o++;
+            sign++;
+        }
+        on_l = (l ? o : sign) * 3;
+        on_r = (r ? o : sign) * 3;
+        off_lr = sign * 3;
+    } else {
+        on_l = l ? o : 0;
+        on_r = r ? o : 0;
+        off_lr = 0;
+    }
+    // The discrete chip's DAC sounds a channel one position in four; the ASIC's in
+    // three.
+    const int16_t on[2] = {(int16_t)on_l, (int16_t)on_r}, off[2] = {(int16_t)off_lr, (int16_t)off_lr};
+    const int16_t *middle = (T & OPN2_TYPE_YM2612) != 0 ? off : on;
+    memcpy(four[0], off, 4);
+    memcpy(four[1], middle, 4);
+    memcpy(four[2], middle, 4);
+    memcpy(four[3], on, 4);
+}
+
+// The level lock n sounds with the channel sum v: the DAC's in the second.
+inline int32_t lock_level(const Opn2Chip *chip, uint32_t n, int32_t v)
+{
+    return n == 1 && chip->dacen ? (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7 : v;
+}
+
+// Lock n of a sample with the channel sum locked: the outputs of its four positions.
+template <int T>
+[[gnu::always_inline]] inline void lock_output(Opn2Chip *__restrict chip, uint32_t n, int16_t locked,
+                                               int16_t (*__restrict four)[2])
+{
+    uint32_t ch = lock_channel[n];
+    chip->ch_lock = locked;
+    chip->ch_lock_l = chip->pan_l[ch];
+    chip->ch_lock_r = chip->pan_r[ch];
+    lock_pairs<T>(lock_level(chip, n, locked), chip->ch_lock_l, chip->ch_lock_r, four);
+}
+
+// The output multiplexer over a whole sample, the channel sums of its locks as given.
 template <int T>
 [[gnu::always_inline]] inline void output_sample(Opn2Chip *__restrict chip, const int16_t *locked,
                                                  int16_t (*__restrict out)[2])
 {
-    static const uint8_t lock_channel[6] = {1, 5, 3, 0, 4, 2};
-    for (uint32_t n = 0; n < 6; n++) {
-        uint32_t ch = lock_channel[n];
-        int32_t o = locked[n];
-        chip->ch_lock = locked[n];
-        chip->ch_lock_l = chip->pan_l[ch];
-        chip->ch_lock_r = chip->pan_r[ch];
-        if (n == 1 && chip->dacen)
-            o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
-        int32_t on_l, on_r, off_lr;
-        if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
-            int32_t sign = o >> 8;
-            if (o >= 0) {
-                o++;
-                sign++;
-            }
-            on_l = (chip->ch_lock_l ? o : sign) * 3;
-            on_r = (chip->ch_lock_r ? o : sign) * 3;
-            off_lr = sign * 3;
-        } else {
-            on_l = chip->ch_lock_l ? o : 0;
-            on_r = chip->ch_lock_r ? o : 0;
-            off_lr = 0;
-        }
-        // The discrete chip's DAC sounds a channel one position in four; the ASIC's in
-        // three.
-        const int16_t on[2] = {(int16_t)on_l, (int16_t)on_r}, off[2] = {(int16_t)off_lr, (int16_t)off_lr};
-        const int16_t *middle = (T & OPN2_TYPE_YM2612) != 0 ? off : on;
-        memcpy(out[4 * n], off, 4);
-        memcpy(out[4 * n + 1], middle, 4);
-        memcpy(out[4 * n + 2], middle, 4);
-        memcpy(out[4 * n + 3], on, 4);
-    }
+    for (uint32_t n = 0; n < 6; n++)
+        lock_output<T>(chip, n, locked[n], out + 4 * n);
     chip->ch_read = chip->ch_lock;
     chip->mol = out[23][0];
     chip->mor = out[23][1];
@@ -1963,14 +1980,20 @@ bool strobes_taken(const Opn2Chip *chip)
     return ((chip->write_a | chip->write_d) & 1) == 0 && (chip->write_a_en | chip->write_d_en) == 0;
 }
 
-// envelope_state of a chip without SSG-EG from the rate stage's latches, passing over a
-// slot that stays as it is (slot_update) unless it has a CSM key-on.
-[[gnu::always_inline]] inline void envelope_state_or_stay(Opn2Chip *__restrict chip, uint32_t s)
+// envelope_state of slot s of a chip without SSG-EG from a rate stage's latches, passing
+// over a slot that stays as it is (slot_update) unless it has a CSM key-on.
+[[gnu::always_inline]] inline void slot_update_latched(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc,
+                                                       uint32_t ratemax, uint32_t sl, uint32_t tl)
 {
     if (chip->eg_kon_csm[s])
-        envelope_state<true>(chip, s);
+        envelope_state<true>(chip, s, inc, ratemax, sl, tl);
     else
-        slot_update(chip, s, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
+        slot_update(chip, s, inc, ratemax, sl, tl);
+}
+
+[[gnu::always_inline]] inline void envelope_state_or_stay(Opn2Chip *__restrict chip, uint32_t s)
+{
+    slot_update_latched(chip, s, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
 }
 
 // Cycles from position c up to position e (c < e <= 24) of a plain chip without SSG-EG
@@ -2003,7 +2026,8 @@ template <int T>
         }
         eg_shift_check<true>(chip);
 
-        bus_timers_key_on<true>(chip, c, ch, run);
+        bus_and_timers<true>(chip, c, run);
+        key_on_stage(chip, c, ch);
         output_stage_plain<T>(chip, c, ch, run);
         channel_stages(chip, at, ch, 0);
         operator_and_phase<true>(chip, at);
@@ -2051,6 +2075,263 @@ template <int T>
     return e;
 }
 
+// The events of a channel's operators in a sample, in position order, each at position
+// ch - 1 + offset: S4's operator (channels 1-5), then by turns a channel step (positions
+// ch, ch + 6, ch + 12 and ch + 18, where the slot of the position also takes its phase
+// increment) and the operators of S1, S3 and S2, and for channel 0 S4's operator at 23.
+constexpr int32_t channel_event_offset[9] = {0, 1, 6, 7, 12, 13, 18, 19, 24};
+
+// By position p + 1 - ch (-5 to 25, from index 0): the channel's events before position p.
+struct EventsBefore {
+    uint8_t at[31];
+};
+
+constexpr EventsBefore make_events_before()
+{
+    EventsBefore t{};
+    for (int32_t x = -5; x <= 25; x++)
+        for (int32_t off : channel_event_offset)
+            t.at[x + 5] = (uint8_t)(t.at[x + 5] + (off < x));
+    return t;
+}
+
+constexpr EventsBefore events_before = make_events_before();
+
+// Events kb to ke - 1 of channel CH in algorithm ALG. The slot of position c takes inc_c
+// as its phase increment, the others the plan's. An operator at position c had its
+// increment cleared (or not) before the window, by the phase reset then in force.
+template <uint32_t ALG, uint32_t CH>
+[[gnu::noinline]] void channel_window(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t kb, uint32_t ke,
+                                      uint32_t c, uint32_t inc_c)
+{
+    const uint32_t ch = CH;
+    const uint32_t fb = chip->fb[ch];
+    const uint32_t fb_shift = 10 - fb;
+    const int32_t fb_keep = fb ? -1 : 0;
+    int32_t acc = chip->ch_acc[ch];
+    int32_t op1a = chip->fm_op1[ch][0], op1b = chip->fm_op1[ch][1], op2 = chip->fm_op2[ch];
+    const uint32_t at_start = (int32_t)ch - 1 + channel_event_offset[kb] == (int32_t)c ? kb : 9;
+    auto increment = [&](uint32_t s) { chip->pg_inc[s] = s == c ? inc_c : plan.at[s].inc; };
+    auto operate = [&](uint32_t k, uint32_t s) {
+        if (k == at_start)
+            slot_operator<false>(chip, s, 0);
+        else
+            slot_operator(chip, s, chip->pg_inc[s]);
+    };
+    for (uint32_t k = kb; k < ke; k++) {
+        switch (k) {
+        case 0:
+        case 8: operate(k, ch + 18); break;
+        case 1:
+            channel_step<ALG, 0>(chip, ch, chip->fm_out[ch + 18], acc, op1a, op1b, op2, fb_shift, fb_keep);
+            increment(ch);
+            break;
+        case 2: operate(k, ch); break;
+        case 3:
+            channel_step<ALG, 1>(chip, ch, chip->fm_out[ch], acc, op1a, op1b, op2, fb_shift, fb_keep);
+            increment(ch + 6);
+            break;
+        case 4: operate(k, ch + 6); break;
+        case 5:
+            channel_step<ALG, 2>(chip, ch, chip->fm_out[ch + 6], acc, op1a, op1b, op2, fb_shift, fb_keep);
+            increment(ch + 12);
+            break;
+        case 6: operate(k, ch + 12); break;
+        default:
+            channel_step<ALG, 3>(chip, ch, chip->fm_out[ch + 12], acc, op1a, op1b, op2, fb_shift, fb_keep);
+            increment(ch + 18);
+            break;
+        }
+    }
+    chip->ch_acc[ch] = (int16_t)acc;
+    chip->fm_op1[ch][0] = (int16_t)op1a;
+    chip->fm_op1[ch][1] = (int16_t)op1b;
+    chip->fm_op2[ch] = (int16_t)op2;
+}
+
+using ChannelWindow = void (*)(Opn2Chip *, const Opn2Plan &, uint32_t, uint32_t, uint32_t, uint32_t);
+
+template <uint32_t CH>
+struct WindowOfChannel {
+    static constexpr ChannelWindow by_algorithm[8] = {
+        channel_window<0, CH>, channel_window<1, CH>, channel_window<2, CH>, channel_window<3, CH>,
+        channel_window<4, CH>, channel_window<5, CH>, channel_window<6, CH>, channel_window<7, CH>,
+    };
+};
+
+const ChannelWindow *const channel_window_by_algorithm[6] = {
+    WindowOfChannel<0>::by_algorithm, WindowOfChannel<1>::by_algorithm, WindowOfChannel<2>::by_algorithm,
+    WindowOfChannel<3>::by_algorithm, WindowOfChannel<4>::by_algorithm, WindowOfChannel<5>::by_algorithm,
+};
+
+// The output multiplexer over positions c to e - 1. The locks at positions 0, 4 and 8
+// take their channels' sums from before the window (pre_lock), whose steps come later in
+// the sample; the others the sums as they are.
+template <int T>
+[[gnu::always_inline]] inline void output_window(Opn2Chip *__restrict chip, const int16_t *pre_lock, uint32_t c,
+                                                 uint32_t e, int16_t (*__restrict out)[2])
+{
+    int16_t four[4][2];
+    if (c & 3)
+        lock_pairs<T>(lock_level(chip, c >> 2, chip->ch_lock), chip->ch_lock_l, chip->ch_lock_r, four);
+    int16_t before = chip->ch_lock;
+    for (uint32_t p = c; p < e; p++) {
+        if ((p & 3) == 0) {
+            const uint32_t n = p >> 2;
+            before = chip->ch_lock;
+            lock_output<T>(chip, n, n < 3 ? pre_lock[n] : chip->ch_out[lock_channel[n]], four);
+        }
+        memcpy(out[p - c], four[p & 3], 4);
+    }
+    chip->ch_read = ((e - 1) & 3) == 0 ? before : chip->ch_lock;
+    chip->mol = out[e - 1 - c][0];
+    chip->mor = out[e - 1 - c][1];
+}
+
+// Positions c to e - 1 (c < e <= 24) of a plain chip without SSG-EG whose strobes have
+// all been taken, with no latched register write landing among them, CSM and its key-on
+// off and the key-on register settled: as span_cycles runs them, stage by stage.
+//
+// First the positions' own work, the bus, the timers, the LFO and the envelope counter,
+// position by position. Then the envelope, slot by slot as whole_sample runs it, the
+// slots of positions c - 2 and c - 1 from the rate stage's latches. Then each channel's
+// operators and steps in their own order. The operators at positions 0-3 read envelope
+// outputs and phase resets of slots whose envelope moves at positions 20-23: a window
+// with positions of both kinds must be split at 4.
+template <int T>
+[[gnu::noinline]] void window_cycles(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run,
+                                     int16_t (*__restrict out)[2], uint32_t c, uint32_t e)
+{
+    const uint32_t m2 = slot_at(c, 22), m1 = slot_at(c, 23);
+    // The rate stage's latches: the step of slot c - 2 with its sustain level and TL, the
+    // rate of slot c - 1 with its key scaling, AM level, TL and sustain level.
+    const uint32_t inc_m2 = chip->eg_inc, ratemax_m2 = chip->eg_ratemax;
+    const uint32_t sl_m2 = chip->eg_sl[1], tl_m2 = chip->eg_tl[1];
+    const uint32_t rate_m1 = chip->eg_rate, ksv_m1 = chip->eg_ksv, lfo_am_m1 = chip->eg_lfo_am;
+    const uint32_t tl_m1 = chip->eg_tl[0], sl_m1 = chip->eg_sl[0];
+    const uint32_t read_inc = chip->eg_read_inc;
+    uint32_t inc_m1 = 0, ratemax_m1 = 0;
+    auto step_m1 = [&] {
+        inc_m1 = rate_step(rate_m1, ksv_m1, chip->eg_quotient == 2, chip->eg_shift_lock, chip->eg_timer_low_lock,
+                           &ratemax_m1);
+    };
+    // Position 0 steps slot 23 before position 1 moves the envelope counter.
+    if (c == 0)
+        step_m1();
+
+    run.timers = timers_pending<true>(chip);
+    for (uint32_t p = c; p < e; p++) {
+        chip->lfo_inc = 0;
+        chip->pg_read >>= 1;
+        chip->eg_read[1] >>= 1;
+        chip->eg_cycle++;
+        if ((kEventPositions >> p) & 1) {
+            position_events(chip, p);
+            if (p == 0 && lfo_latched(chip) != plan.lfo)
+                plan_increments(plan, chip);
+        }
+        eg_shift_check<true>(chip);
+        bus_and_timers<true>(chip, p, run);
+        // Without the test bit the divider moves only at position 23, so it can reach its
+        // limit only there or at 0, or where the last strobe left it.
+        if (p == c || p == 0 || p == 23)
+            lfo_step(chip);
+    }
+    chip->status_time -= chip->status_time < e - c ? chip->status_time : e - c;
+    if (c != 0)
+        step_m1();
+    for (uint32_t p = c; p < e; p++) {
+        chip->eg_kon_latch[p] = chip->mode_kon[p];
+        chip->eg_kon_csm[p] = 0;
+    }
+
+    // Envelope. The slot of position c takes its key scaling and AM level from the
+    // frequency selected before the window, the others from the plan.
+    const uint32_t ch_c = c % 6;
+    const uint32_t inc_c = phase_increment_of(chip, c, ch_c);
+    const uint32_t ksv_c = envelope_ksv_of(chip, c);
+    const uint32_t lfo_am_c = envelope_lfo_am_of(chip, c, ch_c);
+    const uint8_t *steps = chip->eg_quotient == 2
+                               ? rate_steps.at[chip->eg_shift_lock & 15][chip->eg_timer_low_lock & 3]
+                               : rate_steps.none;
+    // The steps of slots c - 2 to e - 2, which the test word reads two positions later.
+    uint8_t incs[26];
+    incs[0] = (uint8_t)inc_m2;
+    incs[1] = (uint8_t)inc_m1;
+    slot_update_latched(chip, m2, inc_m2, ratemax_m2, sl_m2, tl_m2);
+    {
+        uint32_t level = chip->eg_level[m1] + lfo_am_m1 + (tl_m1 << 3);
+        chip->eg_out[m1] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
+    }
+    if (c + 1 < e) {
+        slot_update_latched(chip, m1, inc_m1, ratemax_m1, sl_m1, tl_m1);
+    } else {
+        chip->eg_inc = (uint8_t)inc_m1;
+        chip->eg_ratemax = (uint8_t)ratemax_m1;
+        chip->eg_tl[1] = (uint8_t)tl_m1;
+        chip->eg_sl[1] = (uint8_t)sl_m1;
+    }
+    for (uint32_t s = c; s < e; s++) {
+        const Opn2Step &st = plan.at[s];
+        const bool own = s == c;
+        const uint32_t ksv = own ? ksv_c : st.ksv;
+        const uint32_t lfo_am = own ? lfo_am_c : st.lfo_am;
+        const uint32_t state =
+            !chip->eg_kon[s] && chip->eg_kon_latch[s] ? (uint32_t)EG_ATTACK : chip->eg_state[s];
+        const uint32_t rate = (st.rates >> (state * 8)) & 0xFF;
+        if (s + 1 == e) {
+            // Still in the rate stage's latches.
+            chip->eg_rate = (uint8_t)rate;
+            chip->eg_ksv = (uint8_t)ksv;
+            chip->eg_lfo_am = (uint8_t)lfo_am;
+            chip->eg_tl[0] = chip->tl[s];
+            chip->eg_sl[0] = chip->sl[s];
+            break;
+        }
+        const uint32_t index = own ? rate_index(rate, ksv) : st.rate_at[state];
+        const uint32_t level = chip->eg_level[s] + lfo_am + ((uint32_t)chip->tl[s] << 3);
+        chip->eg_out[s] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
+        const uint32_t inc = steps[index];
+        incs[s - c + 2] = (uint8_t)inc;
+        if (s + 2 == e) {
+            chip->eg_inc = (uint8_t)inc;
+            chip->eg_ratemax = (uint8_t)rate_is_max(index);
+            chip->eg_tl[1] = chip->tl[s];
+            chip->eg_sl[1] = chip->sl[s];
+        } else {
+            slot_update(chip, s, inc, rate_is_max(index), chip->sl[s], chip->tl[s]);
+        }
+    }
+    // A position's test word takes the step of the slot two before it.
+    chip->eg_read_inc = incs[e - c - 1] > 0;
+    chip->eg_read[0] = e - c >= 2 ? incs[e - c - 2] > 0 : read_inc;
+    // Position 2 reads slot 0's envelope output, which position 1 worked out.
+    if (c <= 1 && e > 2)
+        chip->eg_read[1] = (uint32_t)chip->eg_out[0] >> (e - 3);
+
+    // Operators and channel steps.
+    const int16_t pre_lock[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
+    for (uint32_t ch = 0; ch < 6; ch++) {
+        const uint32_t kb = events_before.at[c + 6 - ch], ke = events_before.at[e + 6 - ch];
+        if (kb < ke)
+            channel_window_by_algorithm[ch][chip->connect[ch]](chip, plan, kb, ke, c, inc_c);
+    }
+    // A phase reset seen at the last position clears the increment of the slot whose
+    // operator runs at the next.
+    {
+        const uint32_t z = slot_at(e - 1, 20);
+        if (chip->pg_reset[z])
+            chip->pg_inc[z] = 0;
+    }
+    output_window<T>(chip, pre_lock, c, e, out);
+
+    frequency_select(chip, e - 1, (e - 1) % 6);
+    if (chip->write_fm_data)
+        chip->data = (uint8_t)(chip->write_data & 0xFF);
+    run.stable = 0;
+    run.out_kept = false;
+}
+
 // The rest of a run of a plain chip without SSG-EG whose strobes have all been taken:
 // whole samples where no register changes, spans of cycles elsewhere. Returns false when
 // a register write touched SSG-EG: the path is then chosen again.
@@ -2079,6 +2360,18 @@ template <int T>
             continue;
         }
         uint32_t e = count - i < 24 - c ? c + (count - i) : 24;
+        if (!csm && !chip->mode_kon_csm && keys_settled) {
+            // The positions before the first the latched register write lands at.
+            const uint32_t lands = run.write_at & (((1u << e) - 1) & ~((1u << c) - 1));
+            const uint32_t w = lands ? (uint32_t)__builtin_ctz(lands) : e;
+            if (w > c) {
+                const uint32_t end = c < 4 && w > 20 ? 4 : w;
+                window_cycles<T>(chip, plan, run, out + i, c, end);
+                i += end - c;
+                c = end == 24 ? 0 : end;
+                continue;
+            }
+        }
         uint32_t changed = 0;
         uint32_t end = span_cycles<T>(chip, plan, run, out + i, c, e, &changed);
         i += end - c;
