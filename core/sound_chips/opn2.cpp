@@ -96,6 +96,12 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
     return s >= 24 ? s - 24 : s;
 }
 
+// Cycles the data bus holds a status after a read.
+uint32_t status_hold()
+{
+    return (opn2_chip_type & OPN2_TYPE_YM2612) ? 300000 : 40000000;
+}
+
 // Register writes are rare next to cycles: their work stays out of the cycle loop.
 // What a register write changed, for the run loop's kept values.
 enum { CHANGED_PITCH = 1, CHANGED_SSG_EG = 2 };
@@ -258,6 +264,19 @@ uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
     return changed;
 }
 
+// Whether a latched address names an operator register (0x30-0x9F) or a channel
+// register (0xA0-0xB7). Others (the mode registers' among them, 0x21-0x2C) match slots
+// too but change nothing there.
+bool names_operator_register(uint32_t addr)
+{
+    return (addr & 0xF0) >= 0x30 && (addr & 0xF0) <= 0x90;
+}
+
+bool names_channel_register(uint32_t addr)
+{
+    return (addr & 0xFF) >= 0xA0 && (addr & 0xFF) < 0xB8;
+}
+
 // The positions at which the latched write reaches a register, one bit each; the
 // address and the latch change only with a strobe.
 uint32_t write_positions(const Opn2Chip *chip)
@@ -265,16 +284,14 @@ uint32_t write_positions(const Opn2Chip *chip)
     if (!chip->write_fm_data)
         return 0;
     // An operator register lands at positions k and k + 12, a channel register at the
-    // four positions of its channel. Addresses of neither kind (the mode registers'
-    // among them, 0x21-0x2C) match slots too but change nothing there.
+    // four positions of its channel.
     const uint32_t addr = chip->address;
-    const uint32_t row = addr & 0xF0;
     uint32_t mask = 0;
-    if (row >= 0x30 && row <= 0x90)
+    if (names_operator_register(addr))
         for (uint32_t k = 0; k < 12; k++)
             if (op_offset[k] == (addr & 0x107))
                 mask |= 1u << k | 1u << (k + 12);
-    if ((addr & 0xFF) >= 0xA0 && (addr & 0xFF) < 0xB8)
+    if (names_channel_register(addr))
         for (uint32_t j = 0; j < 6; j++)
             if (ch_offset[j] == (addr & 0x103))
                 mask |= 0x041041u << j;
@@ -1267,30 +1284,54 @@ bool bus_quiet(const Opn2Chip *chip)
     return (strobes | chip->write_busy) == 0;
 }
 
-// The bus over a whole sample whose strobes have all been taken: the spent strobe bits
-// shift out and the busy time counts down, as 24 bus steps leave them.
-void bus_sample(Opn2Chip *chip)
+// n bus steps with no strobe to see (bits 0 of both strobes clear, the busy flag 0 or 1):
+// the spent strobe bits shift out and the busy time counts down, as n bus steps leave them.
+void bus_quiet_steps(Opn2Chip *chip, uint32_t n)
 {
-    // A loaded record may hold any byte in the busy flag: the steps make it 0 or 1.
-    if (chip->write_busy > 1) {
-        for (uint32_t c = 0; c < 24; c++)
-            bus_step(chip);
+    if (!n)
         return;
-    }
-    chip->write_a = 0;
-    chip->write_d = 0;
+    chip->write_a = (uint8_t)((uint32_t)chip->write_a << n);
+    chip->write_d = (uint8_t)((uint32_t)chip->write_d << n);
+    chip->write_a_en = 0;
+    chip->write_d_en = 0;
     const uint32_t count = chip->write_busy_cnt;
     if (!chip->write_busy) {
         chip->busy = 0;
-    } else if (count + 24 < 32) {
+    } else if (count + n < 32) {
         chip->busy = 1;
-        chip->write_busy_cnt = (uint8_t)(count + 24);
+        chip->write_busy_cnt = (uint8_t)(count + n);
     } else {
         // The busy time ends at step 32 - count; the flag follows a step later.
-        chip->busy = count == 8;
+        chip->busy = count + n == 32;
         chip->write_busy = 0;
         chip->write_busy_cnt = 0;
     }
+}
+
+// The bus over a whole sample whose strobes have all been taken, with a data byte to
+// port written before position dac (none for -1) and taken at its end. A loaded record
+// may hold any byte in the busy flag: the steps make it 0 or 1.
+void bus_sample(Opn2Chip *chip, int32_t dac = -1, uint32_t port = 0, uint8_t data = 0)
+{
+    if (chip->write_busy > 1) {
+        for (int32_t c = 0; c < 24; c++) {
+            if (c == dac)
+                opn2_write(chip, port, data);
+            bus_step(chip);
+            if (chip->write_a_en || chip->write_d_en)
+                take_strobes(chip);
+        }
+        return;
+    }
+    if (dac < 0) {
+        bus_quiet_steps(chip, 24);
+        return;
+    }
+    bus_quiet_steps(chip, (uint32_t)dac);
+    opn2_write(chip, port, data);
+    bus_step(chip);
+    take_strobes(chip);
+    bus_quiet_steps(chip, 23 - (uint32_t)dac);
 }
 
 // Positions 1 and 13 of a whole sample of a plain chip: the envelope timer steps twice,
@@ -1481,7 +1522,7 @@ uint32_t opn2_read(Opn2Chip *chip, uint32_t port)
             chip->status = (uint8_t)(chip->busy << 7 | chip->timer_b_overflow_flag << 1 | chip->timer_a_overflow_flag);
         }
         // The data bus holds the last status for a while after the read.
-        chip->status_time = (opn2_chip_type & OPN2_TYPE_YM2612) ? 300000 : 40000000;
+        chip->status_time = status_hold();
     }
     return chip->status_time ? chip->status : 0;
 }
@@ -1818,6 +1859,15 @@ template <int T>
     chip->mor = out[23][1];
 }
 
+// The accesses a whole sample takes in: a byte to the DAC register, and the last
+// status read (the position, -1 for none, is the cycle the access comes before).
+struct SampleAccesses {
+    int32_t dac;
+    uint8_t dac_port, dac_data;
+    int32_t read;
+    uint8_t status;
+};
+
 // One whole sample from position 0 of a plain chip without SSG-EG in which no register
 // changes: a quiet bus, a settled register write and key-on, and CSM off. The work of
 // the positions with work of their own, the timers, the LFO and the frequency selection
@@ -1828,10 +1878,11 @@ template <int T>
 // of the operators; so the envelope runs first, slot by slot, with slots 22 and 23 of
 // the last sample finishing first. The operators then run position by position; the
 // envelope outputs and phase resets they read from the last sample (slots 19-22 and
-// 19-21, at positions 0-3) are kept aside until they are past.
+// 19-21, at positions 0-3) are kept aside until they are past. The accesses in sa, if
+// any, are taken in at their positions.
 template <int T>
 [[gnu::noinline]] void whole_sample(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run,
-                                    int16_t (*__restrict out)[2])
+                                    int16_t (*__restrict out)[2], const SampleAccesses *sa = nullptr)
 {
     // Position 0 latches the LFO and looks at the envelope timer's next bit.
     chip->eg_cycle++;
@@ -1841,7 +1892,13 @@ template <int T>
         plan_increments(plan, chip);
         run.stable = 0;
     }
-    bus_sample(chip);
+    // A byte to the DAC register is seen by the bus at its position and taken at the end
+    // of it; only the output of positions 4-7 reads it.
+    const int16_t dac_before = chip->dacdata;
+    if (sa && sa->dac >= 0)
+        bus_sample(chip, sa->dac, sa->dac_port, sa->dac_data);
+    else
+        bus_sample(chip);
 
     uint16_t eg_out_last[4];
     uint8_t reset_last[3];
@@ -1956,6 +2013,14 @@ template <int T>
 
     const int16_t locked[6] = {out_last[0], out_last[1], out_last[2], chip->ch_out[0], chip->ch_out[4], chip->ch_out[2]};
     output_sample<T>(chip, locked, out);
+    if (sa && sa->dac >= 4 && chip->dacen) {
+        // The DAC's positions up to the write's sound the byte before it.
+        int16_t four[4][2];
+        lock_pairs<T>((int32_t)(int16_t)(uint16_t)(dac_before << 7) >> 7, chip->pan_l[lock_channel[1]],
+                      chip->pan_r[lock_channel[1]], four);
+        const int32_t last = sa->dac < 7 ? sa->dac : 7;
+        memcpy(out[4], four, (size_t)(last - 3) * sizeof four[0]);
+    }
 
     frequency_select(chip, 23, 5);
     // The LFO's divider moves only at position 23; at 0 it may wrap.
@@ -1967,7 +2032,13 @@ template <int T>
     // The test word's shift registers run empty within a sample.
     chip->pg_read = 0;
     chip->eg_read[1] = 0;
-    chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
+    if (sa && sa->read >= 0) {
+        // The read sets the status it gave, held from its position on.
+        chip->status = sa->status;
+        chip->status_time = status_hold() - (uint32_t)(24 - sa->read);
+    } else {
+        chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
+    }
     // The data latch follows the bus while a register write is latched.
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
@@ -2332,12 +2403,68 @@ template <int T>
     run.out_kept = false;
 }
 
+// The accesses of a run still to come.
+struct AccessCursor {
+    const Opn2Access *next, *end;
+    uint32_t count;  // cycles of the run
+};
+
+// Where the cycles end that run before the next access: at it, or at the run's end.
+uint32_t access_limit(const AccessCursor &cur)
+{
+    return cur.next != cur.end && cur.next->at < cur.count ? cur.next->at : cur.count;
+}
+
+// Whether a byte written to port joins a whole sample of a chip whose strobes have all
+// been taken: a data byte to the DAC register, the address latched, that the bus will
+// see, and a latch that then names no register.
+bool dac_byte_joins(const Opn2Chip *chip, uint32_t port)
+{
+    const uint32_t addr = chip->address;
+    return (port & 3) == 1 && chip->write_fm_mode_a == 0x2A && ((chip->write_a | chip->write_d) & 3) == 0 &&
+           (!(chip->write_fm_address | chip->write_fm_data) ||
+            (!names_operator_register(addr) && !names_channel_register(addr)));
+}
+
+// Whether the accesses of the sample from cycle i (those before i + 24) can all join it
+// as a whole sample: status reads, and at most one byte to the DAC register. Then they
+// are taken from the cursor into sa.
+bool sample_accesses(const Opn2Chip *chip, AccessCursor &cur, uint32_t i, SampleAccesses *sa)
+{
+    sa->dac = -1;
+    sa->read = -1;
+    const Opn2Access *a = cur.next;
+    for (; a != cur.end && a->at < i + 24; a++) {
+        const int32_t q = (int32_t)(a->at - i);
+        if (a->port & OPN2_ACCESS_READ) {
+            // Only a read that sets the status changes the chip; the test word is read
+            // from fields the sample moves.
+            if (chip->mode_test_21[6])
+                return false;
+            if ((a->port & 3) == 0 || (opn2_chip_type & OPN2_TYPE_YM3438)) {
+                sa->read = q;
+                sa->status = a->data;
+            }
+            continue;
+        }
+        if (sa->dac >= 0 || !dac_byte_joins(chip, a->port))
+            return false;
+        sa->dac = q;
+        sa->dac_port = a->port;
+        sa->dac_data = a->data;
+    }
+    cur.next = a;
+    return true;
+}
+
 // The rest of a run of a plain chip without SSG-EG whose strobes have all been taken:
-// whole samples where no register changes, spans of cycles elsewhere. Returns false when
-// a register write touched SSG-EG: the path is then chosen again.
+// whole samples where no register changes, spans of cycles elsewhere, up to the next
+// access that a whole sample cannot take in. Returns false when a register write
+// touched SSG-EG, or a whole sample took in a byte its bus has still to shift out: the
+// path is then chosen again.
 template <int T>
 [[gnu::always_inline]] inline bool run_stretch(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
-                                               uint32_t count, uint32_t &c, RunCache &run)
+                                               AccessCursor &cur, uint32_t &c, RunCache &run)
 {
     Opn2Plan &plan = plan_kept;
     if (!plan_fits(plan, chip))
@@ -2353,13 +2480,27 @@ template <int T>
     // CSM mode changes only with a strobe, the key-on latches only in a span.
     const bool csm = chip->mode_csm;
     bool keys_settled = key_on_settled(chip);
-    while (i < count) {
-        if (c == 0 && count - i >= 24 && !run.write_at && !csm && keys_settled) {
-            whole_sample<T>(chip, plan, run, out + i);
-            i += 24;
-            continue;
+    uint32_t limit = access_limit(cur);
+    for (;;) {
+        if (c == 0 && cur.count - i >= 24 && !run.write_at && !csm && keys_settled) {
+            if (limit - i >= 24) {
+                whole_sample<T>(chip, plan, run, out + i);
+                i += 24;
+                continue;
+            }
+            SampleAccesses sa;
+            if (sample_accesses(chip, cur, i, &sa)) {
+                whole_sample<T>(chip, plan, run, out + i, &sa);
+                i += 24;
+                limit = access_limit(cur);
+                if (!strobes_taken(chip))
+                    return false;
+                continue;
+            }
         }
-        uint32_t e = count - i < 24 - c ? c + (count - i) : 24;
+        if (i >= limit)
+            return true;
+        uint32_t e = limit - i < 24 - c ? c + (limit - i) : 24;
         if (!csm && !chip->mode_kon_csm && keys_settled) {
             // The positions before the first the latched register write lands at.
             const uint32_t lands = run.write_at & (((1u << e) - 1) & ~((1u << c) - 1));
@@ -2387,19 +2528,19 @@ template <int T>
         }
         keys_settled = key_on_settled(chip);
     }
-    return true;
 }
 
-// Cycles of one path until the run ends or the path must be chosen again. With F (fast)
-// a plain chip without SSG-EG goes on in spans and whole samples once its strobes have
-// been taken; without, every cycle is a single one.
+// Cycles of one path until the next access, the run's end, or the path must be chosen
+// again. With F (fast) a plain chip without SSG-EG goes on in spans and whole samples
+// once its strobes have been taken; without, every cycle is a single one.
 template <int T, bool F, bool P, bool N>
 [[gnu::always_inline]] inline void run_path(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
-                                            uint32_t count, uint32_t &c, uint32_t &ch, RunCache &run)
+                                            AccessCursor &cur, uint32_t &c, uint32_t &ch, RunCache &run)
 {
-    while (i < count) {
+    const uint32_t limit = access_limit(cur);
+    while (i < limit) {
         if (F && P && N && strobes_taken(chip)) {
-            run_stretch<T>(chip, out, i, count, c, run);
+            run_stretch<T>(chip, out, i, cur, c, run);
             ch = c % 6;
             return;
         }
@@ -2411,15 +2552,35 @@ template <int T, bool F, bool P, bool N>
     }
 }
 
-// count cycles from the chip's position, the position counters kept in registers.
+// A write or read of the run at the chip's position.
+void take_access(Opn2Chip *chip, const Opn2Access &a)
+{
+    if (a.port & OPN2_ACCESS_READ)
+        opn2_read(chip, a.port & 3);
+    else
+        opn2_write(chip, a.port & 3, a.data);
+}
+
+// count cycles from the chip's position with the accesses between them, the position
+// counters kept in registers.
 template <int T, bool F>
-void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t count)
+void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t count,
+                const Opn2Access *accesses = nullptr, uint32_t n = 0)
 {
     uint32_t c = chip->cycles;
     uint32_t ch = chip->channel;
     uint32_t i = 0;
+    AccessCursor cur{accesses, accesses + n, count};
     // The test bits change only with a strobe: after one the path is chosen again.
-    while (i < count) {
+    for (;;) {
+        while (cur.next != cur.end && (cur.next->at <= i || i >= count)) {
+            chip->cycles = c;
+            chip->channel = ch;
+            take_access(chip, *cur.next++);
+        }
+        if (i >= count)
+            break;
+        const uint32_t limit = access_limit(cur);
         RunCache run;
         run.write_at = write_positions(chip);
         run.timers = 0;
@@ -2437,19 +2598,19 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                 bool strobe = false;
                 int settled = -1;
                 uint32_t recheck = 0;
-                while (i < count && !run.sounding && !strobe) {
-                    if (c == 0 && count - i >= 24 && bus_quiet(chip)) {
+                while (i < limit && !run.sounding && !strobe) {
+                    if (c == 0 && limit - i >= 24 && bus_quiet(chip)) {
                         // A write not yet taken by every position is looked at again a sample later.
                         if (settled <= 0 && i >= recheck) {
                             settled = write_settled(chip, run.write_at);
                             recheck = i + 24;
                         }
                         if (settled > 0) {
-                            uint32_t n = (count - i) / 24;
-                            silent_samples<T>(chip, out + i, n);
-                            for (uint32_t k = 1; k < n; k++)
+                            uint32_t samples = (limit - i) / 24;
+                            silent_samples<T>(chip, out + i, samples);
+                            for (uint32_t k = 1; k < samples; k++)
                                 memcpy(out + i + 24 * k, out + i, 24 * sizeof *out);
-                            i += 24 * n;
+                            i += 24 * samples;
                             run.timers = timers_pending<true>(chip);
                             continue;
                         }
@@ -2464,16 +2625,44 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                     continue;
             }
             if (ssg_quiet(chip))
-                run_path<T, F, true, true>(chip, out, i, count, c, ch, run);
+                run_path<T, F, true, true>(chip, out, i, cur, c, ch, run);
             else
-                run_path<T, F, true, false>(chip, out, i, count, c, ch, run);
+                run_path<T, F, true, false>(chip, out, i, cur, c, ch, run);
         } else {
             run.timers = timers_pending<false>(chip);
-            run_path<T, F, false, false>(chip, out, i, count, c, ch, run);
+            run_path<T, F, false, false>(chip, out, i, cur, c, ch, run);
         }
     }
     chip->cycles = c;
     chip->channel = ch;
+}
+
+// The bus, the timers, the mode registers and the status hold over count cycles.
+void control_cycles(Opn2Chip *__restrict chip, uint32_t count)
+{
+    uint32_t c = chip->cycles;
+    for (uint32_t i = 0; i < count;) {
+        // A whole sample with a quiet bus: the timers as whole_sample moves them.
+        if (c == 0 && count - i >= 24 && !chip->mode_test_21[2] && bus_quiet(chip)) {
+            chip->busy = 0;
+            timers_sample(chip);
+            chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
+            if (chip->write_fm_data)
+                chip->data = (uint8_t)(chip->write_data & 0xFF);
+            i += 24;
+            continue;
+        }
+        RunCache run;
+        run.timers = timers_pending<false>(chip);
+        bus_and_timers<false>(chip, c, run);
+        take_strobes_and_data(chip);
+        if (chip->status_time)
+            chip->status_time--;
+        c = c + 1 == 24 ? 0 : c + 1;
+        i++;
+    }
+    chip->cycles = c;
+    chip->channel = c % 6;
 }
 
 }  // namespace
@@ -2493,6 +2682,19 @@ void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count)
         run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count);
     else
         run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count);
+}
+
+void opn2_run_accesses(Opn2Chip *chip, int16_t (*out)[2], uint32_t count, const Opn2Access *accesses, uint32_t n)
+{
+    if (opn2_chip_type & OPN2_TYPE_YM2612)
+        run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count, accesses, n);
+    else
+        run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count, accesses, n);
+}
+
+void opn2_run_control(Opn2Chip *chip, uint32_t count)
+{
+    control_cycles(chip, count);
 }
 
 uint32_t opn2_run_silent(Opn2Chip *chip, int16_t (*pattern)[2], uint32_t samples)
