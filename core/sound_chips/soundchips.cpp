@@ -11,6 +11,7 @@
 #include "machine.h"
 #include "opn2.h"
 #include "sn76489.h"
+#include "state_io.h"
 #include "ym2413.h"
 #include "ym2612.h"
 
@@ -423,62 +424,24 @@ uint32_t fm_part_size(void)
     return fm_kind == FM_TABLE_YM2612 ? (uint32_t)YM2612_STATE_SIZE : (uint32_t)YM2413_CONTEXT_SIZE;
 }
 
+// The cycle-exact OPN2's part in stored order: the raw chip, then its adapter's ring,
+// sums and index.
+void opn2_part_fields(StateIO &io)
+{
+    state_bytes(io, &opn2_chip, OPN2_CHIP_SIZE);
+    for (int16_t(&pair)[2] : opn2_adapter.ring)
+        for (int16_t &side : pair)
+            state_le16(io, side);
+    state_le32(io, opn2_adapter.sum_left);
+    state_le32(io, opn2_adapter.sum_right);
+    state_le32(io, opn2_adapter.index);
+}
+
 uint32_t save_opn2_part(uint8_t *out)
 {
-    memcpy(out, &opn2_chip, OPN2_CHIP_SIZE);
-    uint8_t *p = out + OPN2_CHIP_SIZE;
-    for (int k = 0; k < 24; k++) {
-        for (int side = 0; side < 2; side++) {
-            put_le16(p, (uint16_t)opn2_adapter.ring[k][side]);
-            p += 2;
-        }
-    }
-    put_le32(p, (uint32_t)opn2_adapter.sum_left);
-    put_le32(p + 4, (uint32_t)opn2_adapter.sum_right);
-    put_le32(p + 8, (uint32_t)opn2_adapter.index);
-    return kOpn2Part;
-}
-
-int32_t clamp_sum(int32_t v)
-{
-    const int32_t limit = 24 * 32768;
-    return v < -limit ? -limit : v > limit ? limit : v;
-}
-
-uint32_t load_opn2_part(const uint8_t *in)
-{
-    memcpy(&opn2_chip, in, OPN2_CHIP_SIZE);
-    opn2_fix_after_load(&opn2_chip);
-    const uint8_t *p = in + OPN2_CHIP_SIZE;
-    for (int k = 0; k < 24; k++) {
-        for (int side = 0; side < 2; side++) {
-            opn2_adapter.ring[k][side] = (int16_t)get_le16(p);
-            p += 2;
-        }
-    }
-    // A sum of 24 cycle outputs stays within 24 x 16 bits.
-    opn2_adapter.sum_left = clamp_sum((int32_t)get_le32(p));
-    opn2_adapter.sum_right = clamp_sum((int32_t)get_le32(p + 4));
-    opn2_adapter.index = (int32_t)(get_le32(p + 8) % 24);
-    return kOpn2Part;
-}
-
-uint32_t save_opll_part(uint8_t *out)
-{
-    memcpy(out, &opll_chip, OPLL_CHIP_SIZE);
-    // The link to the instrument ROM is a host address: it is rebuilt on loading, and
-    // blanked here so that equal chips save equal blocks.
-    memset(out + offsetof(OpllChip, patchrom), 0, sizeof opll_chip.patchrom);
-    uint8_t *p = out + OPLL_CHIP_SIZE;
-    for (int k = 0; k < 18; k++) {
-        put_le32(p, (uint32_t)opll_adapter.ring[k][0]);
-        put_le32(p + 4, (uint32_t)opll_adapter.ring[k][1]);
-        p += 8;
-    }
-    put_le32(p, (uint32_t)opll_adapter.sum);
-    put_le32(p + 4, (uint32_t)opll_adapter.index);
-    put_le32(p + 8, (uint32_t)opll_adapter.output_enable);
-    return kOpllPart;
+    StateIO io = state_writer(out);
+    opn2_part_fields(io);
+    return io.pos;
 }
 
 int32_t clamp_range(int32_t v, int32_t limit)
@@ -486,22 +449,58 @@ int32_t clamp_range(int32_t v, int32_t limit)
     return v < -limit ? -limit : v > limit ? limit : v;
 }
 
+uint32_t load_opn2_part(const uint8_t *in)
+{
+    StateIO io = state_reader(in);
+    opn2_part_fields(io);
+    opn2_fix_after_load(&opn2_chip);
+    // A sum of 24 cycle outputs stays within 24 x 16 bits.
+    opn2_adapter.sum_left = clamp_range(opn2_adapter.sum_left, 24 * 32768);
+    opn2_adapter.sum_right = clamp_range(opn2_adapter.sum_right, 24 * 32768);
+    opn2_adapter.index = (int32_t)((uint32_t)opn2_adapter.index % 24);
+    return io.pos;
+}
+
+// The cycle-exact OPLL's part in stored order: the raw chip, then its adapter's ring,
+// sum, index and enable bit. The link to the instrument ROM is a host address: it is
+// stored as zeros, so that equal chips save equal blocks, and rebuilt on loading.
+void opll_part_fields(StateIO &io)
+{
+    uint8_t *chip = reinterpret_cast<uint8_t *>(&opll_chip);
+    const uint32_t rom = offsetof(OpllChip, patchrom);
+    const uint32_t after_rom = rom + sizeof opll_chip.patchrom;
+    state_bytes(io, chip, rom);
+    state_zeros(io, sizeof opll_chip.patchrom);
+    state_bytes(io, chip + after_rom, OPLL_CHIP_SIZE - after_rom);
+    for (int32_t(&pair)[2] : opll_adapter.ring)
+        for (int32_t &value : pair)
+            state_le32(io, value);
+    state_le32(io, opll_adapter.sum);
+    state_le32(io, opll_adapter.index);
+    state_le32(io, opll_adapter.output_enable);
+}
+
+uint32_t save_opll_part(uint8_t *out)
+{
+    StateIO io = state_writer(out);
+    opll_part_fields(io);
+    return io.pos;
+}
+
 uint32_t load_opll_part(const uint8_t *in)
 {
-    memcpy(&opll_chip, in, OPLL_CHIP_SIZE);
+    StateIO io = state_reader(in);
+    opll_part_fields(io);
     opll_fix_after_load(&opll_chip);
-    const uint8_t *p = in + OPLL_CHIP_SIZE;
     // Each step's output is a 9-bit level with its sign, one off zero; the sum is of 36.
     const int32_t step_limit = 257;
-    for (int k = 0; k < 18; k++) {
-        opll_adapter.ring[k][0] = clamp_range((int32_t)get_le32(p), step_limit);
-        opll_adapter.ring[k][1] = clamp_range((int32_t)get_le32(p + 4), step_limit);
-        p += 8;
-    }
-    opll_adapter.sum = clamp_range((int32_t)get_le32(p), 36 * step_limit);
-    opll_adapter.index = (int32_t)(get_le32(p + 4) % 18);
-    opll_adapter.output_enable = (int32_t)(get_le32(p + 8) & 1);
-    return kOpllPart;
+    for (int32_t(&pair)[2] : opll_adapter.ring)
+        for (int32_t &value : pair)
+            value = clamp_range(value, step_limit);
+    opll_adapter.sum = clamp_range(opll_adapter.sum, 36 * step_limit);
+    opll_adapter.index = (int32_t)((uint32_t)opll_adapter.index % 18);
+    opll_adapter.output_enable &= 1;
+    return io.pos;
 }
 
 }  // namespace
