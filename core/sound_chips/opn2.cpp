@@ -1672,14 +1672,13 @@ bool key_on_settled(const Opn2Chip *chip)
            chip->mode_kon[ch + 6] == chip->mode_kon_operator[2] && chip->mode_kon[ch + 18] == chip->mode_kon_operator[3];
 }
 
-// The operator of slot s and its phase: a reset clears the phase increment one position
-// before and the phase with it. inc is the increment the slot took at its own position.
-// Slot 19's increment was cleared at position 23 of the last sample (CLEAR false).
+// The phase of slot s after its operator: a reset clears the phase increment one
+// position before and the phase with it. inc is the increment the slot took at its own
+// position. Slot 19's increment was cleared at position 23 of the last sample (CLEAR
+// false).
 template <bool CLEAR = true>
-[[gnu::always_inline]] inline int32_t slot_operator(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc)
+[[gnu::always_inline]] inline void slot_phase(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc)
 {
-    int16_t out = operator_output<true>(chip, s);
-    chip->fm_out[s] = out;
     if (!CLEAR) {
         chip->pg_phase[s] = ((chip->pg_reset[s] ? 0 : chip->pg_phase[s]) + chip->pg_inc[s]) & 0xFFFFF;
     } else if (chip->pg_reset[s]) {
@@ -1689,8 +1688,22 @@ template <bool CLEAR = true>
         chip->pg_inc[s] = inc;
         chip->pg_phase[s] = (chip->pg_phase[s] + inc) & 0xFFFFF;
     }
+}
+
+// The operator of slot s and its phase.
+template <bool CLEAR = true>
+[[gnu::always_inline]] inline int32_t slot_operator(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc)
+{
+    int16_t out = operator_output<true>(chip, s);
+    chip->fm_out[s] = out;
+    slot_phase<CLEAR>(chip, s, inc);
     return out;
 }
+
+// An envelope output from which an operator gives zero whatever its phase: the
+// attenuation then shifts the largest power of two out.
+constexpr uint32_t kSilentEnvelope = 0x340;
+static_assert(largest_power(tables) >> ((kSilentEnvelope << 2) >> 8) == 0, "an operator at the silent envelope gives zero");
 
 // The level update of slot s (at position s + 2) of a chip without SSG-EG whose slot has
 // no CSM key-on, from its step, top rate, sustain level and TL as the rate stage latched
@@ -1748,6 +1761,31 @@ template <uint32_t ALG, uint32_t K>
     }
 }
 
+// A whole sample of channel CH whose operators all give zero and whose modulation inputs
+// hold nothing: only the phases move, and the sum of the last sample becomes the
+// channel's output.
+template <uint32_t CH>
+[[gnu::noinline]] void channel_silent(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc0)
+{
+    const uint32_t ch = CH;
+    if (ch == 1)
+        slot_phase<false>(chip, 19, 0);
+    else if (ch != 0)
+        slot_phase(chip, ch + 18, chip->pg_inc[ch + 18]);
+    slot_phase(chip, ch, ch ? plan.at[ch].inc : inc0);
+    slot_phase(chip, ch + 6, plan.at[ch + 6].inc);
+    slot_phase(chip, ch + 12, plan.at[ch + 12].inc);
+    if (ch == 0)
+        slot_phase(chip, 18, plan.at[18].inc);
+    for (uint32_t k = 0; k < 24; k += 6) {
+        chip->fm_out[ch + k] = 0;
+        chip->fm_mod[ch + k] = 0;
+    }
+    const int32_t acc = chip->ch_acc[ch];
+    chip->ch_out[ch] = (int16_t)(acc > 255 ? 255 : acc < -256 ? -256 : acc);
+    chip->ch_acc[ch] = 0;
+}
+
 // One channel's operators over a whole sample in their own order. Within a channel the
 // operators run at positions ch + 5 (S1), ch + 11 (S3), ch + 17 (S2) and ch + 23 (S4);
 // S4's runs first for channels 1-5 (position ch - 1, from the last sample's schedule) and
@@ -1795,6 +1833,21 @@ const ChannelOperators *const channel_operators_by_algorithm[6] = {
     OperatorsOfChannel<0>::by_algorithm, OperatorsOfChannel<1>::by_algorithm, OperatorsOfChannel<2>::by_algorithm,
     OperatorsOfChannel<3>::by_algorithm, OperatorsOfChannel<4>::by_algorithm, OperatorsOfChannel<5>::by_algorithm,
 };
+
+const ChannelOperators channel_silent_of[6] = {
+    channel_silent<0>, channel_silent<1>, channel_silent<2>, channel_silent<3>, channel_silent<4>, channel_silent<5>,
+};
+
+// Whether channel ch's operators all give zero over the coming whole sample, with
+// nothing of the last sample in its modulation inputs: a channel released to the bottom
+// or muted by its TL.
+inline bool channel_is_silent(const Opn2Chip *chip, uint32_t ch)
+{
+    const uint16_t *eg = chip->eg_out;
+    return (chip->fm_op1[ch][0] | chip->fm_op1[ch][1] | chip->fm_op2[ch]) == 0 && (ch != 0 || chip->fm_out[18] == 0) &&
+           eg[ch] >= kSilentEnvelope && eg[ch + 6] >= kSilentEnvelope && eg[ch + 12] >= kSilentEnvelope &&
+           eg[ch + 18] >= kSilentEnvelope;
+}
 
 // The output multiplexer locks channels 1, 5, 3, 0, 4 and 2 at positions 0, 4, 8, 12,
 // 16 and 20; the DAC takes positions 4-7.
@@ -2001,7 +2054,8 @@ template <int T>
     // Slot 0's frequency was selected in the last sample.
     const uint32_t inc0 = phase_increment_of(chip, 0, 0);
     for (uint32_t ch = 0; ch < 6; ch++)
-        channel_operators_by_algorithm[ch][chip->connect[ch]](chip, plan, inc0);
+        (channel_is_silent(chip, ch) ? channel_silent_of[ch] : channel_operators_by_algorithm[ch][chip->connect[ch]])(
+            chip, plan, inc0);
     memcpy(&chip->eg_out[19], eg_out_now, sizeof eg_out_now);
     memcpy(&chip->pg_reset[19], reset_now, sizeof reset_now);
     // Slots 19-23 take their increments for the next sample; slot 19's is cleared by a

@@ -619,6 +619,82 @@ TEST_F(Opn2, WholeSamplesFromEdgeStatesAsCycleByCycle)
     }
 }
 
+// Channels whose operators all give zero (muted by TL, or released to the bottom) in
+// whole samples and runs against the same cycles one at a time: on channels 0 and 1,
+// whose fourth operators a sample takes from the last one, and on channel 5; at the
+// envelope level where an operator first gives zero and one step louder; going silent
+// and keyed again; and with values of the last sample left in the channel's sum and its
+// modulation inputs.
+TEST_F(Opn2, SilentChannelsInLongRunsAsCycleByCycle)
+{
+    struct Case {
+        const char *name;
+        int type;
+        int tl;         // of all four operators
+        int alg_fb;     // register 0xB0
+        bool release;   // keyed off after the first runs, then on again
+        void (*edit)(Opn2Chip &c, int ch);
+    };
+    const Case cases[] = {
+        {"muted by TL where the operators give zero", OPN2_TYPE_YM2612, 0x68, 0x07, false, nullptr},
+        {"TL one step louder", OPN2_TYPE_YM3438, 0x67, 0x07, false, nullptr},
+        {"released to the bottom with feedback, keyed again", OPN2_TYPE_YM2612, 0x00, 0x38, true, nullptr},
+        {"released through stacked modulators, keyed again", OPN2_TYPE_YM3438, 0x00, 0x00, true, nullptr},
+        {"a damaged sum on a muted channel", OPN2_TYPE_YM2612, 0x7F, 0x07, false,
+         [](Opn2Chip &c, int ch) { c.ch_acc[ch] = 1000; }},
+        {"a muted channel with modulation inputs left", OPN2_TYPE_YM3438, 0x7F, 0x3C, false,
+         [](Opn2Chip &c, int ch) {
+             c.fm_op1[ch][1] = -77;
+             c.fm_op2[ch] = 31;
+         }},
+        {"a muted channel with phase offsets and channel 0's fourth output left", OPN2_TYPE_YM2612, 0x7F, 0x07, false,
+         [](Opn2Chip &c, int ch) {
+             for (int s = ch; s < 24; s += 6)
+                 c.fm_mod[s] = 0x155;
+             c.fm_out[18] = -200;
+         }},
+    };
+    for (const Case &c : cases) {
+        for (int ch : {0, 1, 5}) {
+            SCOPED_TRACE(std::string(c.name) + ", channel " + std::to_string(ch));
+            start(c.type);
+            const int r = (ch >= 3 ? 0x100 : 0) | ch % 3;
+            const uint8_t key = (uint8_t)(ch < 3 ? ch : ch + 1);
+            reg(r | 0xB0, c.alg_fb);
+            reg(r | 0xB4, 0xC0);
+            for (int off : {0x0, 0x4, 0x8, 0xC}) {
+                reg((r | 0x30) + off, 0x01 + off / 4);
+                reg((r | 0x40) + off, c.tl);
+                reg((r | 0x50) + off, 0x1F);
+                reg((r | 0x80) + off, 0x0F);
+            }
+            reg(r | 0xA4, 0x22);
+            reg(r | 0xA0, 0x69);
+            reg(0x28, 0xF0 | key);
+            clock(300);
+            run_to_cycle(0);
+            if (c.edit)
+                c.edit(chip, ch);
+            for (int k = 0; k < 4; k++)
+                expect_long_run_as_cycle_by_cycle(24);
+            expect_long_run_as_cycle_by_cycle(24 * 100 + 5);
+            if (!c.release)
+                continue;
+            opn2_write(&chip, 0, 0x28);
+            clock(4);
+            opn2_write(&chip, 1, key);
+            expect_long_run_as_cycle_by_cycle(24 * 210);
+            expect_long_run_as_cycle_by_cycle(24 * 210);
+            for (int s = ch; s < 24; s += 6)
+                ASSERT_EQ(chip.eg_level[s], 0x3FF) << "slot " << s;
+            opn2_write(&chip, 0, 0x28);
+            clock(4);
+            opn2_write(&chip, 1, 0xF0 | key);
+            expect_long_run_as_cycle_by_cycle(24 * 50 + 13);
+        }
+    }
+}
+
 TEST_F(Opn2, DamagedContextsStayInRange)
 {
     std::mt19937 rng(11);
