@@ -96,6 +96,12 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
     return s >= 24 ? s - 24 : s;
 }
 
+// Cycles the data bus holds a status after a read.
+uint32_t status_hold()
+{
+    return (opn2_chip_type & OPN2_TYPE_YM2612) ? 300000 : 40000000;
+}
+
 // Register writes are rare next to cycles: their work stays out of the cycle loop.
 // What a register write changed, for the run loop's kept values.
 enum { CHANGED_PITCH = 1, CHANGED_SSG_EG = 2 };
@@ -258,6 +264,19 @@ uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
     return changed;
 }
 
+// Whether a latched address names an operator register (0x30-0x9F) or a channel
+// register (0xA0-0xB7). Others (the mode registers' among them, 0x21-0x2C) match slots
+// too but change nothing there.
+bool names_operator_register(uint32_t addr)
+{
+    return (addr & 0xF0) >= 0x30 && (addr & 0xF0) <= 0x90;
+}
+
+bool names_channel_register(uint32_t addr)
+{
+    return (addr & 0xFF) >= 0xA0 && (addr & 0xFF) < 0xB8;
+}
+
 // The positions at which the latched write reaches a register, one bit each; the
 // address and the latch change only with a strobe.
 uint32_t write_positions(const Opn2Chip *chip)
@@ -266,13 +285,16 @@ uint32_t write_positions(const Opn2Chip *chip)
         return 0;
     // An operator register lands at positions k and k + 12, a channel register at the
     // four positions of its channel.
+    const uint32_t addr = chip->address;
     uint32_t mask = 0;
-    for (uint32_t k = 0; k < 12; k++)
-        if (op_offset[k] == (chip->address & 0x107))
-            mask |= 1u << k | 1u << (k + 12);
-    for (uint32_t j = 0; j < 6; j++)
-        if (ch_offset[j] == (chip->address & 0x103))
-            mask |= 0x041041u << j;
+    if (names_operator_register(addr))
+        for (uint32_t k = 0; k < 12; k++)
+            if (op_offset[k] == (addr & 0x107))
+                mask |= 1u << k | 1u << (k + 12);
+    if (names_channel_register(addr))
+        for (uint32_t j = 0; j < 6; j++)
+            if (ch_offset[j] == (addr & 0x103))
+                mask |= 0x041041u << j;
     return mask;
 }
 
@@ -1101,15 +1123,10 @@ template <bool P, bool N>
     }
 }
 
-// One cycle on chip type T; returns true when a strobe was taken or the path must be
-// chosen again. With S (silent, only with P) the chip_silent state holds and the stages
-// it leaves unchanged are skipped; with N the ssg_quiet state holds.
-// The bus, the timers and the key-on stage of position c. With no strobe in the pipe and
-// no busy time left the bus only clears busy; outside positions 1 and 2 idle timers stay
-// as they are.
+// The bus and the timers of position c. With no strobe in the pipe and no busy time left
+// the bus only clears busy; outside positions 1 and 2 idle timers stay as they are.
 template <bool P>
-[[gnu::always_inline]] inline void bus_timers_key_on(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch,
-                                                     RunCache &run)
+[[gnu::always_inline]] inline void bus_and_timers(Opn2Chip *__restrict chip, uint32_t c, RunCache &run)
 {
     uint32_t strobes;
     uint16_t busy;
@@ -1123,9 +1140,11 @@ template <bool P>
         timers_step(chip, c);
         run.timers = timers_pending<P>(chip);
     }
-    key_on_stage(chip, c, ch);
 }
 
+// One cycle on chip type T; returns true when a strobe was taken or the path must be
+// chosen again. With S (silent, only with P) the chip_silent state holds and the stages
+// it leaves unchanged are skipped; with N the ssg_quiet state holds.
 template <int T, bool P, bool S, bool N>
 inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out,
                         RunCache &run)
@@ -1148,7 +1167,8 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         chip->eg_timer &= (uint16_t)~(1u << chip->eg_cycle);
     eg_shift_check<P>(chip);
 
-    bus_timers_key_on<P>(chip, c, ch, run);
+    bus_and_timers<P>(chip, c, run);
+    key_on_stage(chip, c, ch);
 
     // Channel output.
     const uint32_t test_out = test_bit<P>(chip->mode_test_2c[5]);
@@ -1262,6 +1282,56 @@ bool bus_quiet(const Opn2Chip *chip)
     uint32_t strobes;
     memcpy(&strobes, &chip->write_a, 4);
     return (strobes | chip->write_busy) == 0;
+}
+
+// n bus steps with no strobe to see (bits 0 of both strobes clear, the busy flag 0 or 1):
+// the spent strobe bits shift out and the busy time counts down, as n bus steps leave them.
+void bus_quiet_steps(Opn2Chip *chip, uint32_t n)
+{
+    if (!n)
+        return;
+    chip->write_a = (uint8_t)((uint32_t)chip->write_a << n);
+    chip->write_d = (uint8_t)((uint32_t)chip->write_d << n);
+    chip->write_a_en = 0;
+    chip->write_d_en = 0;
+    const uint32_t count = chip->write_busy_cnt;
+    if (!chip->write_busy) {
+        chip->busy = 0;
+    } else if (count + n < 32) {
+        chip->busy = 1;
+        chip->write_busy_cnt = (uint8_t)(count + n);
+    } else {
+        // The busy time ends at step 32 - count; the flag follows a step later.
+        chip->busy = count + n == 32;
+        chip->write_busy = 0;
+        chip->write_busy_cnt = 0;
+    }
+}
+
+// The bus over a whole sample whose strobes have all been taken, with a data byte to
+// port written before position dac (none for -1) and taken at its end. A loaded record
+// may hold any byte in the busy flag: the steps make it 0 or 1.
+void bus_sample(Opn2Chip *chip, int32_t dac = -1, uint32_t port = 0, uint8_t data = 0)
+{
+    if (chip->write_busy > 1) {
+        for (int32_t c = 0; c < 24; c++) {
+            if (c == dac)
+                opn2_write(chip, port, data);
+            bus_step(chip);
+            if (chip->write_a_en || chip->write_d_en)
+                take_strobes(chip);
+        }
+        return;
+    }
+    if (dac < 0) {
+        bus_quiet_steps(chip, 24);
+        return;
+    }
+    bus_quiet_steps(chip, (uint32_t)dac);
+    opn2_write(chip, port, data);
+    bus_step(chip);
+    take_strobes(chip);
+    bus_quiet_steps(chip, 23 - (uint32_t)dac);
 }
 
 // Positions 1 and 13 of a whole sample of a plain chip: the envelope timer steps twice,
@@ -1452,7 +1522,7 @@ uint32_t opn2_read(Opn2Chip *chip, uint32_t port)
             chip->status = (uint8_t)(chip->busy << 7 | chip->timer_b_overflow_flag << 1 | chip->timer_a_overflow_flag);
         }
         // The data bus holds the last status for a while after the read.
-        chip->status_time = (opn2_chip_type & OPN2_TYPE_YM2612) ? 300000 : 40000000;
+        chip->status_time = status_hold();
     }
     return chip->status_time ? chip->status : 0;
 }
@@ -1602,14 +1672,13 @@ bool key_on_settled(const Opn2Chip *chip)
            chip->mode_kon[ch + 6] == chip->mode_kon_operator[2] && chip->mode_kon[ch + 18] == chip->mode_kon_operator[3];
 }
 
-// The operator of slot s and its phase: a reset clears the phase increment one position
-// before and the phase with it. inc is the increment the slot took at its own position.
-// Slot 19's increment was cleared at position 23 of the last sample (CLEAR false).
+// The phase of slot s after its operator: a reset clears the phase increment one
+// position before and the phase with it. inc is the increment the slot took at its own
+// position. Slot 19's increment was cleared at position 23 of the last sample (CLEAR
+// false).
 template <bool CLEAR = true>
-[[gnu::always_inline]] inline int32_t slot_operator(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc)
+[[gnu::always_inline]] inline void slot_phase(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc)
 {
-    int16_t out = operator_output<true>(chip, s);
-    chip->fm_out[s] = out;
     if (!CLEAR) {
         chip->pg_phase[s] = ((chip->pg_reset[s] ? 0 : chip->pg_phase[s]) + chip->pg_inc[s]) & 0xFFFFF;
     } else if (chip->pg_reset[s]) {
@@ -1619,8 +1688,22 @@ template <bool CLEAR = true>
         chip->pg_inc[s] = inc;
         chip->pg_phase[s] = (chip->pg_phase[s] + inc) & 0xFFFFF;
     }
+}
+
+// The operator of slot s and its phase.
+template <bool CLEAR = true>
+[[gnu::always_inline]] inline int32_t slot_operator(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc)
+{
+    int16_t out = operator_output<true>(chip, s);
+    chip->fm_out[s] = out;
+    slot_phase<CLEAR>(chip, s, inc);
     return out;
 }
+
+// An envelope output from which an operator gives zero whatever its phase: the
+// attenuation then shifts the largest power of two out.
+constexpr uint32_t kSilentEnvelope = 0x340;
+static_assert(largest_power(tables) >> ((kSilentEnvelope << 2) >> 8) == 0, "an operator at the silent envelope gives zero");
 
 // The level update of slot s (at position s + 2) of a chip without SSG-EG whose slot has
 // no CSM key-on, from its step, top rate, sustain level and TL as the rate stage latched
@@ -1678,6 +1761,31 @@ template <uint32_t ALG, uint32_t K>
     }
 }
 
+// A whole sample of channel CH whose operators all give zero and whose modulation inputs
+// hold nothing: only the phases move, and the sum of the last sample becomes the
+// channel's output.
+template <uint32_t CH>
+[[gnu::noinline]] void channel_silent(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc0)
+{
+    const uint32_t ch = CH;
+    if (ch == 1)
+        slot_phase<false>(chip, 19, 0);
+    else if (ch != 0)
+        slot_phase(chip, ch + 18, chip->pg_inc[ch + 18]);
+    slot_phase(chip, ch, ch ? plan.at[ch].inc : inc0);
+    slot_phase(chip, ch + 6, plan.at[ch + 6].inc);
+    slot_phase(chip, ch + 12, plan.at[ch + 12].inc);
+    if (ch == 0)
+        slot_phase(chip, 18, plan.at[18].inc);
+    for (uint32_t k = 0; k < 24; k += 6) {
+        chip->fm_out[ch + k] = 0;
+        chip->fm_mod[ch + k] = 0;
+    }
+    const int32_t acc = chip->ch_acc[ch];
+    chip->ch_out[ch] = (int16_t)(acc > 255 ? 255 : acc < -256 ? -256 : acc);
+    chip->ch_acc[ch] = 0;
+}
+
 // One channel's operators over a whole sample in their own order. Within a channel the
 // operators run at positions ch + 5 (S1), ch + 11 (S3), ch + 17 (S2) and ch + 23 (S4);
 // S4's runs first for channels 1-5 (position ch - 1, from the last sample's schedule) and
@@ -1726,49 +1834,92 @@ const ChannelOperators *const channel_operators_by_algorithm[6] = {
     OperatorsOfChannel<3>::by_algorithm, OperatorsOfChannel<4>::by_algorithm, OperatorsOfChannel<5>::by_algorithm,
 };
 
-// The output multiplexer over a whole sample: it locks channels 1, 5, 3, 0, 4 and 2 at
-// positions 0, 4, 8, 12, 16 and 20, their sums as given; the DAC takes positions 4-7.
+const ChannelOperators channel_silent_of[6] = {
+    channel_silent<0>, channel_silent<1>, channel_silent<2>, channel_silent<3>, channel_silent<4>, channel_silent<5>,
+};
+
+// Whether channel ch's operators all give zero over the coming whole sample, with
+// nothing of the last sample in its modulation inputs: a channel released to the bottom
+// or muted by its TL.
+inline bool channel_is_silent(const Opn2Chip *chip, uint32_t ch)
+{
+    const uint16_t *eg = chip->eg_out;
+    return (chip->fm_op1[ch][0] | chip->fm_op1[ch][1] | chip->fm_op2[ch]) == 0 && (ch != 0 || chip->fm_out[18] == 0) &&
+           eg[ch] >= kSilentEnvelope && eg[ch + 6] >= kSilentEnvelope && eg[ch + 12] >= kSilentEnvelope &&
+           eg[ch + 18] >= kSilentEnvelope;
+}
+
+// The output multiplexer locks channels 1, 5, 3, 0, 4 and 2 at positions 0, 4, 8, 12,
+// 16 and 20; the DAC takes positions 4-7.
+const uint8_t lock_channel[6] = {1, 5, 3, 0, 4, 2};
+
+// The outputs of the four positions of a lock: the channel's level o, panned by l and r.
+template <int T>
+[[gnu::always_inline]] inline void lock_pairs(int32_t o, uint32_t l, uint32_t r, int16_t (*__restrict four)[2])
+{
+    int32_t on_l, on_r, off_lr;
+    if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
+        int32_t sign = o >> 8;
+        if (o >= 0) {
+            o++;
+            sign++;
+        }
+        on_l = (l ? o : sign) * 3;
+        on_r = (r ? o : sign) * 3;
+        off_lr = sign * 3;
+    } else {
+        on_l = l ? o : 0;
+        on_r = r ? o : 0;
+        off_lr = 0;
+    }
+    // The discrete chip's DAC sounds a channel one position in four; the ASIC's in
+    // three.
+    const int16_t on[2] = {(int16_t)on_l, (int16_t)on_r}, off[2] = {(int16_t)off_lr, (int16_t)off_lr};
+    const int16_t *middle = (T & OPN2_TYPE_YM2612) != 0 ? off : on;
+    memcpy(four[0], off, 4);
+    memcpy(four[1], middle, 4);
+    memcpy(four[2], middle, 4);
+    memcpy(four[3], on, 4);
+}
+
+// The level lock n sounds with the channel sum v: the DAC's in the second.
+inline int32_t lock_level(const Opn2Chip *chip, uint32_t n, int32_t v)
+{
+    return n == 1 && chip->dacen ? (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7 : v;
+}
+
+// Lock n of a sample with the channel sum locked: the outputs of its four positions.
+template <int T>
+[[gnu::always_inline]] inline void lock_output(Opn2Chip *__restrict chip, uint32_t n, int16_t locked,
+                                               int16_t (*__restrict four)[2])
+{
+    uint32_t ch = lock_channel[n];
+    chip->ch_lock = locked;
+    chip->ch_lock_l = chip->pan_l[ch];
+    chip->ch_lock_r = chip->pan_r[ch];
+    lock_pairs<T>(lock_level(chip, n, locked), chip->ch_lock_l, chip->ch_lock_r, four);
+}
+
+// The output multiplexer over a whole sample, the channel sums of its locks as given.
 template <int T>
 [[gnu::always_inline]] inline void output_sample(Opn2Chip *__restrict chip, const int16_t *locked,
                                                  int16_t (*__restrict out)[2])
 {
-    static const uint8_t lock_channel[6] = {1, 5, 3, 0, 4, 2};
-    for (uint32_t n = 0; n < 6; n++) {
-        uint32_t ch = lock_channel[n];
-        int32_t o = locked[n];
-        chip->ch_lock = locked[n];
-        chip->ch_lock_l = chip->pan_l[ch];
-        chip->ch_lock_r = chip->pan_r[ch];
-        if (n == 1 && chip->dacen)
-            o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
-        int32_t on_l, on_r, off_lr;
-        if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
-            int32_t sign = o >> 8;
-            if (o >= 0) {
-                o++;
-                sign++;
-            }
-            on_l = (chip->ch_lock_l ? o : sign) * 3;
-            on_r = (chip->ch_lock_r ? o : sign) * 3;
-            off_lr = sign * 3;
-        } else {
-            on_l = chip->ch_lock_l ? o : 0;
-            on_r = chip->ch_lock_r ? o : 0;
-            off_lr = 0;
-        }
-        // The discrete chip's DAC sounds a channel one position in four; the ASIC's in
-        // three.
-        const int16_t on[2] = {(int16_t)on_l, (int16_t)on_r}, off[2] = {(int16_t)off_lr, (int16_t)off_lr};
-        const int16_t *middle = (T & OPN2_TYPE_YM2612) != 0 ? off : on;
-        memcpy(out[4 * n], off, 4);
-        memcpy(out[4 * n + 1], middle, 4);
-        memcpy(out[4 * n + 2], middle, 4);
-        memcpy(out[4 * n + 3], on, 4);
-    }
+    for (uint32_t n = 0; n < 6; n++)
+        lock_output<T>(chip, n, locked[n], out + 4 * n);
     chip->ch_read = chip->ch_lock;
     chip->mol = out[23][0];
     chip->mor = out[23][1];
 }
+
+// The accesses a whole sample takes in: a byte to the DAC register, and the last
+// status read (the position, -1 for none, is the cycle the access comes before).
+struct SampleAccesses {
+    int32_t dac;
+    uint8_t dac_port, dac_data;
+    int32_t read;
+    uint8_t status;
+};
 
 // One whole sample from position 0 of a plain chip without SSG-EG in which no register
 // changes: a quiet bus, a settled register write and key-on, and CSM off. The work of
@@ -1780,10 +1931,11 @@ template <int T>
 // of the operators; so the envelope runs first, slot by slot, with slots 22 and 23 of
 // the last sample finishing first. The operators then run position by position; the
 // envelope outputs and phase resets they read from the last sample (slots 19-22 and
-// 19-21, at positions 0-3) are kept aside until they are past.
+// 19-21, at positions 0-3) are kept aside until they are past. The accesses in sa, if
+// any, are taken in at their positions.
 template <int T>
 [[gnu::noinline]] void whole_sample(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run,
-                                    int16_t (*__restrict out)[2])
+                                    int16_t (*__restrict out)[2], const SampleAccesses *sa = nullptr)
 {
     // Position 0 latches the LFO and looks at the envelope timer's next bit.
     chip->eg_cycle++;
@@ -1793,13 +1945,13 @@ template <int T>
         plan_increments(plan, chip);
         run.stable = 0;
     }
-    // The bus only counts down its busy time and shifts out strobes already taken.
-    if (!bus_quiet(chip)) {
-        for (uint32_t c = 0; c < 24; c++)
-            bus_step(chip);
-    } else {
-        chip->busy = 0;
-    }
+    // A byte to the DAC register is seen by the bus at its position and taken at the end
+    // of it; only the output of positions 4-7 reads it.
+    const int16_t dac_before = chip->dacdata;
+    if (sa && sa->dac >= 0)
+        bus_sample(chip, sa->dac, sa->dac_port, sa->dac_data);
+    else
+        bus_sample(chip);
 
     uint16_t eg_out_last[4];
     uint8_t reset_last[3];
@@ -1902,7 +2054,8 @@ template <int T>
     // Slot 0's frequency was selected in the last sample.
     const uint32_t inc0 = phase_increment_of(chip, 0, 0);
     for (uint32_t ch = 0; ch < 6; ch++)
-        channel_operators_by_algorithm[ch][chip->connect[ch]](chip, plan, inc0);
+        (channel_is_silent(chip, ch) ? channel_silent_of[ch] : channel_operators_by_algorithm[ch][chip->connect[ch]])(
+            chip, plan, inc0);
     memcpy(&chip->eg_out[19], eg_out_now, sizeof eg_out_now);
     memcpy(&chip->pg_reset[19], reset_now, sizeof reset_now);
     // Slots 19-23 take their increments for the next sample; slot 19's is cleared by a
@@ -1914,6 +2067,14 @@ template <int T>
 
     const int16_t locked[6] = {out_last[0], out_last[1], out_last[2], chip->ch_out[0], chip->ch_out[4], chip->ch_out[2]};
     output_sample<T>(chip, locked, out);
+    if (sa && sa->dac >= 4 && chip->dacen) {
+        // The DAC's positions up to the write's sound the byte before it.
+        int16_t four[4][2];
+        lock_pairs<T>((int32_t)(int16_t)(uint16_t)(dac_before << 7) >> 7, chip->pan_l[lock_channel[1]],
+                      chip->pan_r[lock_channel[1]], four);
+        const int32_t last = sa->dac < 7 ? sa->dac : 7;
+        memcpy(out[4], four, (size_t)(last - 3) * sizeof four[0]);
+    }
 
     frequency_select(chip, 23, 5);
     // The LFO's divider moves only at position 23; at 0 it may wrap.
@@ -1925,7 +2086,13 @@ template <int T>
     // The test word's shift registers run empty within a sample.
     chip->pg_read = 0;
     chip->eg_read[1] = 0;
-    chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
+    if (sa && sa->read >= 0) {
+        // The read sets the status it gave, held from its position on.
+        chip->status = sa->status;
+        chip->status_time = status_hold() - (uint32_t)(24 - sa->read);
+    } else {
+        chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
+    }
     // The data latch follows the bus while a register write is latched.
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
@@ -1938,14 +2105,20 @@ bool strobes_taken(const Opn2Chip *chip)
     return ((chip->write_a | chip->write_d) & 1) == 0 && (chip->write_a_en | chip->write_d_en) == 0;
 }
 
-// envelope_state of a chip without SSG-EG from the rate stage's latches, passing over a
-// slot that stays as it is (slot_update) unless it has a CSM key-on.
-[[gnu::always_inline]] inline void envelope_state_or_stay(Opn2Chip *__restrict chip, uint32_t s)
+// envelope_state of slot s of a chip without SSG-EG from a rate stage's latches, passing
+// over a slot that stays as it is (slot_update) unless it has a CSM key-on.
+[[gnu::always_inline]] inline void slot_update_latched(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc,
+                                                       uint32_t ratemax, uint32_t sl, uint32_t tl)
 {
     if (chip->eg_kon_csm[s])
-        envelope_state<true>(chip, s);
+        envelope_state<true>(chip, s, inc, ratemax, sl, tl);
     else
-        slot_update(chip, s, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
+        slot_update(chip, s, inc, ratemax, sl, tl);
+}
+
+[[gnu::always_inline]] inline void envelope_state_or_stay(Opn2Chip *__restrict chip, uint32_t s)
+{
+    slot_update_latched(chip, s, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
 }
 
 // Cycles from position c up to position e (c < e <= 24) of a plain chip without SSG-EG
@@ -1978,7 +2151,8 @@ template <int T>
         }
         eg_shift_check<true>(chip);
 
-        bus_timers_key_on<true>(chip, c, ch, run);
+        bus_and_timers<true>(chip, c, run);
+        key_on_stage(chip, c, ch);
         output_stage_plain<T>(chip, c, ch, run);
         channel_stages(chip, at, ch, 0);
         operator_and_phase<true>(chip, at);
@@ -2026,12 +2200,325 @@ template <int T>
     return e;
 }
 
+// The events of a channel's operators in a sample, in position order, each at position
+// ch - 1 + offset: S4's operator (channels 1-5), then by turns a channel step (positions
+// ch, ch + 6, ch + 12 and ch + 18, where the slot of the position also takes its phase
+// increment) and the operators of S1, S3 and S2, and for channel 0 S4's operator at 23.
+constexpr int32_t channel_event_offset[9] = {0, 1, 6, 7, 12, 13, 18, 19, 24};
+
+// By position p + 1 - ch (-5 to 25, from index 0): the channel's events before position p.
+struct EventsBefore {
+    uint8_t at[31];
+};
+
+constexpr EventsBefore make_events_before()
+{
+    EventsBefore t{};
+    for (int32_t x = -5; x <= 25; x++)
+        for (int32_t off : channel_event_offset)
+            t.at[x + 5] = (uint8_t)(t.at[x + 5] + (off < x));
+    return t;
+}
+
+constexpr EventsBefore events_before = make_events_before();
+
+// Events kb to ke - 1 of channel CH in algorithm ALG. The slot of position c takes inc_c
+// as its phase increment, the others the plan's. An operator at position c had its
+// increment cleared (or not) before the window, by the phase reset then in force.
+template <uint32_t ALG, uint32_t CH>
+[[gnu::noinline]] void channel_window(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t kb, uint32_t ke,
+                                      uint32_t c, uint32_t inc_c)
+{
+    const uint32_t ch = CH;
+    const uint32_t fb = chip->fb[ch];
+    const uint32_t fb_shift = 10 - fb;
+    const int32_t fb_keep = fb ? -1 : 0;
+    int32_t acc = chip->ch_acc[ch];
+    int32_t op1a = chip->fm_op1[ch][0], op1b = chip->fm_op1[ch][1], op2 = chip->fm_op2[ch];
+    const uint32_t at_start = (int32_t)ch - 1 + channel_event_offset[kb] == (int32_t)c ? kb : 9;
+    auto increment = [&](uint32_t s) { chip->pg_inc[s] = s == c ? inc_c : plan.at[s].inc; };
+    auto operate = [&](uint32_t k, uint32_t s) {
+        if (k == at_start)
+            slot_operator<false>(chip, s, 0);
+        else
+            slot_operator(chip, s, chip->pg_inc[s]);
+    };
+    for (uint32_t k = kb; k < ke; k++) {
+        switch (k) {
+        case 0:
+        case 8: operate(k, ch + 18); break;
+        case 1:
+            channel_step<ALG, 0>(chip, ch, chip->fm_out[ch + 18], acc, op1a, op1b, op2, fb_shift, fb_keep);
+            increment(ch);
+            break;
+        case 2: operate(k, ch); break;
+        case 3:
+            channel_step<ALG, 1>(chip, ch, chip->fm_out[ch], acc, op1a, op1b, op2, fb_shift, fb_keep);
+            increment(ch + 6);
+            break;
+        case 4: operate(k, ch + 6); break;
+        case 5:
+            channel_step<ALG, 2>(chip, ch, chip->fm_out[ch + 6], acc, op1a, op1b, op2, fb_shift, fb_keep);
+            increment(ch + 12);
+            break;
+        case 6: operate(k, ch + 12); break;
+        default:
+            channel_step<ALG, 3>(chip, ch, chip->fm_out[ch + 12], acc, op1a, op1b, op2, fb_shift, fb_keep);
+            increment(ch + 18);
+            break;
+        }
+    }
+    chip->ch_acc[ch] = (int16_t)acc;
+    chip->fm_op1[ch][0] = (int16_t)op1a;
+    chip->fm_op1[ch][1] = (int16_t)op1b;
+    chip->fm_op2[ch] = (int16_t)op2;
+}
+
+using ChannelWindow = void (*)(Opn2Chip *, const Opn2Plan &, uint32_t, uint32_t, uint32_t, uint32_t);
+
+template <uint32_t CH>
+struct WindowOfChannel {
+    static constexpr ChannelWindow by_algorithm[8] = {
+        channel_window<0, CH>, channel_window<1, CH>, channel_window<2, CH>, channel_window<3, CH>,
+        channel_window<4, CH>, channel_window<5, CH>, channel_window<6, CH>, channel_window<7, CH>,
+    };
+};
+
+const ChannelWindow *const channel_window_by_algorithm[6] = {
+    WindowOfChannel<0>::by_algorithm, WindowOfChannel<1>::by_algorithm, WindowOfChannel<2>::by_algorithm,
+    WindowOfChannel<3>::by_algorithm, WindowOfChannel<4>::by_algorithm, WindowOfChannel<5>::by_algorithm,
+};
+
+// The output multiplexer over positions c to e - 1. The locks at positions 0, 4 and 8
+// take their channels' sums from before the window (pre_lock), whose steps come later in
+// the sample; the others the sums as they are.
+template <int T>
+[[gnu::always_inline]] inline void output_window(Opn2Chip *__restrict chip, const int16_t *pre_lock, uint32_t c,
+                                                 uint32_t e, int16_t (*__restrict out)[2])
+{
+    int16_t four[4][2];
+    if (c & 3)
+        lock_pairs<T>(lock_level(chip, c >> 2, chip->ch_lock), chip->ch_lock_l, chip->ch_lock_r, four);
+    int16_t before = chip->ch_lock;
+    for (uint32_t p = c; p < e; p++) {
+        if ((p & 3) == 0) {
+            const uint32_t n = p >> 2;
+            before = chip->ch_lock;
+            lock_output<T>(chip, n, n < 3 ? pre_lock[n] : chip->ch_out[lock_channel[n]], four);
+        }
+        memcpy(out[p - c], four[p & 3], 4);
+    }
+    chip->ch_read = ((e - 1) & 3) == 0 ? before : chip->ch_lock;
+    chip->mol = out[e - 1 - c][0];
+    chip->mor = out[e - 1 - c][1];
+}
+
+// Positions c to e - 1 (c < e <= 24) of a plain chip without SSG-EG whose strobes have
+// all been taken, with no latched register write landing among them, CSM and its key-on
+// off and the key-on register settled: as span_cycles runs them, stage by stage.
+//
+// First the positions' own work, the bus, the timers, the LFO and the envelope counter,
+// position by position. Then the envelope, slot by slot as whole_sample runs it, the
+// slots of positions c - 2 and c - 1 from the rate stage's latches. Then each channel's
+// operators and steps in their own order. The operators at positions 0-3 read envelope
+// outputs and phase resets of slots whose envelope moves at positions 20-23: a window
+// with positions of both kinds must be split at 4.
+template <int T>
+[[gnu::noinline]] void window_cycles(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run,
+                                     int16_t (*__restrict out)[2], uint32_t c, uint32_t e)
+{
+    const uint32_t m2 = slot_at(c, 22), m1 = slot_at(c, 23);
+    // The rate stage's latches: the step of slot c - 2 with its sustain level and TL, the
+    // rate of slot c - 1 with its key scaling, AM level, TL and sustain level.
+    const uint32_t inc_m2 = chip->eg_inc, ratemax_m2 = chip->eg_ratemax;
+    const uint32_t sl_m2 = chip->eg_sl[1], tl_m2 = chip->eg_tl[1];
+    const uint32_t rate_m1 = chip->eg_rate, ksv_m1 = chip->eg_ksv, lfo_am_m1 = chip->eg_lfo_am;
+    const uint32_t tl_m1 = chip->eg_tl[0], sl_m1 = chip->eg_sl[0];
+    const uint32_t read_inc = chip->eg_read_inc;
+    uint32_t inc_m1 = 0, ratemax_m1 = 0;
+    auto step_m1 = [&] {
+        inc_m1 = rate_step(rate_m1, ksv_m1, chip->eg_quotient == 2, chip->eg_shift_lock, chip->eg_timer_low_lock,
+                           &ratemax_m1);
+    };
+    // Position 0 steps slot 23 before position 1 moves the envelope counter.
+    if (c == 0)
+        step_m1();
+
+    run.timers = timers_pending<true>(chip);
+    for (uint32_t p = c; p < e; p++) {
+        chip->lfo_inc = 0;
+        chip->pg_read >>= 1;
+        chip->eg_read[1] >>= 1;
+        chip->eg_cycle++;
+        if ((kEventPositions >> p) & 1) {
+            position_events(chip, p);
+            if (p == 0 && lfo_latched(chip) != plan.lfo)
+                plan_increments(plan, chip);
+        }
+        eg_shift_check<true>(chip);
+        bus_and_timers<true>(chip, p, run);
+        // Without the test bit the divider moves only at position 23, so it can reach its
+        // limit only there or at 0, or where the last strobe left it.
+        if (p == c || p == 0 || p == 23)
+            lfo_step(chip);
+    }
+    chip->status_time -= chip->status_time < e - c ? chip->status_time : e - c;
+    if (c != 0)
+        step_m1();
+    for (uint32_t p = c; p < e; p++) {
+        chip->eg_kon_latch[p] = chip->mode_kon[p];
+        chip->eg_kon_csm[p] = 0;
+    }
+
+    // Envelope. The slot of position c takes its key scaling and AM level from the
+    // frequency selected before the window, the others from the plan.
+    const uint32_t ch_c = c % 6;
+    const uint32_t inc_c = phase_increment_of(chip, c, ch_c);
+    const uint32_t ksv_c = envelope_ksv_of(chip, c);
+    const uint32_t lfo_am_c = envelope_lfo_am_of(chip, c, ch_c);
+    const uint8_t *steps = chip->eg_quotient == 2
+                               ? rate_steps.at[chip->eg_shift_lock & 15][chip->eg_timer_low_lock & 3]
+                               : rate_steps.none;
+    // The steps of slots c - 2 to e - 2, which the test word reads two positions later.
+    uint8_t incs[26];
+    incs[0] = (uint8_t)inc_m2;
+    incs[1] = (uint8_t)inc_m1;
+    slot_update_latched(chip, m2, inc_m2, ratemax_m2, sl_m2, tl_m2);
+    {
+        uint32_t level = chip->eg_level[m1] + lfo_am_m1 + (tl_m1 << 3);
+        chip->eg_out[m1] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
+    }
+    if (c + 1 < e) {
+        slot_update_latched(chip, m1, inc_m1, ratemax_m1, sl_m1, tl_m1);
+    } else {
+        chip->eg_inc = (uint8_t)inc_m1;
+        chip->eg_ratemax = (uint8_t)ratemax_m1;
+        chip->eg_tl[1] = (uint8_t)tl_m1;
+        chip->eg_sl[1] = (uint8_t)sl_m1;
+    }
+    for (uint32_t s = c; s < e; s++) {
+        const Opn2Step &st = plan.at[s];
+        const bool own = s == c;
+        const uint32_t ksv = own ? ksv_c : st.ksv;
+        const uint32_t lfo_am = own ? lfo_am_c : st.lfo_am;
+        const uint32_t state =
+            !chip->eg_kon[s] && chip->eg_kon_latch[s] ? (uint32_t)EG_ATTACK : chip->eg_state[s];
+        const uint32_t rate = (st.rates >> (state * 8)) & 0xFF;
+        if (s + 1 == e) {
+            // Still in the rate stage's latches.
+            chip->eg_rate = (uint8_t)rate;
+            chip->eg_ksv = (uint8_t)ksv;
+            chip->eg_lfo_am = (uint8_t)lfo_am;
+            chip->eg_tl[0] = chip->tl[s];
+            chip->eg_sl[0] = chip->sl[s];
+            break;
+        }
+        const uint32_t index = own ? rate_index(rate, ksv) : st.rate_at[state];
+        const uint32_t level = chip->eg_level[s] + lfo_am + ((uint32_t)chip->tl[s] << 3);
+        chip->eg_out[s] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
+        const uint32_t inc = steps[index];
+        incs[s - c + 2] = (uint8_t)inc;
+        if (s + 2 == e) {
+            chip->eg_inc = (uint8_t)inc;
+            chip->eg_ratemax = (uint8_t)rate_is_max(index);
+            chip->eg_tl[1] = chip->tl[s];
+            chip->eg_sl[1] = chip->sl[s];
+        } else {
+            slot_update(chip, s, inc, rate_is_max(index), chip->sl[s], chip->tl[s]);
+        }
+    }
+    // A position's test word takes the step of the slot two before it.
+    chip->eg_read_inc = incs[e - c - 1] > 0;
+    chip->eg_read[0] = e - c >= 2 ? incs[e - c - 2] > 0 : read_inc;
+    // Position 2 reads slot 0's envelope output, which position 1 worked out.
+    if (c <= 1 && e > 2)
+        chip->eg_read[1] = (uint32_t)chip->eg_out[0] >> (e - 3);
+
+    // Operators and channel steps.
+    const int16_t pre_lock[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
+    for (uint32_t ch = 0; ch < 6; ch++) {
+        const uint32_t kb = events_before.at[c + 6 - ch], ke = events_before.at[e + 6 - ch];
+        if (kb < ke)
+            channel_window_by_algorithm[ch][chip->connect[ch]](chip, plan, kb, ke, c, inc_c);
+    }
+    // A phase reset seen at the last position clears the increment of the slot whose
+    // operator runs at the next.
+    {
+        const uint32_t z = slot_at(e - 1, 20);
+        if (chip->pg_reset[z])
+            chip->pg_inc[z] = 0;
+    }
+    output_window<T>(chip, pre_lock, c, e, out);
+
+    frequency_select(chip, e - 1, (e - 1) % 6);
+    if (chip->write_fm_data)
+        chip->data = (uint8_t)(chip->write_data & 0xFF);
+    run.stable = 0;
+    run.out_kept = false;
+}
+
+// The accesses of a run still to come.
+struct AccessCursor {
+    const Opn2Access *next, *end;
+    uint32_t count;  // cycles of the run
+};
+
+// Where the cycles end that run before the next access: at it, or at the run's end.
+uint32_t access_limit(const AccessCursor &cur)
+{
+    return cur.next != cur.end && cur.next->at < cur.count ? cur.next->at : cur.count;
+}
+
+// Whether a byte written to port joins a whole sample of a chip whose strobes have all
+// been taken: a data byte to the DAC register, the address latched, that the bus will
+// see, and a latch that then names no register.
+bool dac_byte_joins(const Opn2Chip *chip, uint32_t port)
+{
+    const uint32_t addr = chip->address;
+    return (port & 3) == 1 && chip->write_fm_mode_a == 0x2A && ((chip->write_a | chip->write_d) & 3) == 0 &&
+           (!(chip->write_fm_address | chip->write_fm_data) ||
+            (!names_operator_register(addr) && !names_channel_register(addr)));
+}
+
+// Whether the accesses of the sample from cycle i (those before i + 24) can all join it
+// as a whole sample: status reads, and at most one byte to the DAC register. Then they
+// are taken from the cursor into sa.
+bool sample_accesses(const Opn2Chip *chip, AccessCursor &cur, uint32_t i, SampleAccesses *sa)
+{
+    sa->dac = -1;
+    sa->read = -1;
+    const Opn2Access *a = cur.next;
+    for (; a != cur.end && a->at < i + 24; a++) {
+        const int32_t q = (int32_t)(a->at - i);
+        if (a->port & OPN2_ACCESS_READ) {
+            // Only a read that sets the status changes the chip; the test word is read
+            // from fields the sample moves.
+            if (chip->mode_test_21[6])
+                return false;
+            if ((a->port & 3) == 0 || (opn2_chip_type & OPN2_TYPE_YM3438)) {
+                sa->read = q;
+                sa->status = a->data;
+            }
+            continue;
+        }
+        if (sa->dac >= 0 || !dac_byte_joins(chip, a->port))
+            return false;
+        sa->dac = q;
+        sa->dac_port = a->port;
+        sa->dac_data = a->data;
+    }
+    cur.next = a;
+    return true;
+}
+
 // The rest of a run of a plain chip without SSG-EG whose strobes have all been taken:
-// whole samples where no register changes, spans of cycles elsewhere. Returns false when
-// a register write touched SSG-EG: the path is then chosen again.
+// whole samples where no register changes, spans of cycles elsewhere, up to the next
+// access that a whole sample cannot take in. Returns false when a register write
+// touched SSG-EG, or a whole sample took in a byte its bus has still to shift out: the
+// path is then chosen again.
 template <int T>
 [[gnu::always_inline]] inline bool run_stretch(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
-                                               uint32_t count, uint32_t &c, RunCache &run)
+                                               AccessCursor &cur, uint32_t &c, RunCache &run)
 {
     Opn2Plan &plan = plan_kept;
     if (!plan_fits(plan, chip))
@@ -2047,13 +2534,39 @@ template <int T>
     // CSM mode changes only with a strobe, the key-on latches only in a span.
     const bool csm = chip->mode_csm;
     bool keys_settled = key_on_settled(chip);
-    while (i < count) {
-        if (c == 0 && count - i >= 24 && !run.write_at && !csm && keys_settled) {
-            whole_sample<T>(chip, plan, run, out + i);
-            i += 24;
-            continue;
+    uint32_t limit = access_limit(cur);
+    for (;;) {
+        if (c == 0 && cur.count - i >= 24 && !run.write_at && !csm && keys_settled) {
+            if (limit - i >= 24) {
+                whole_sample<T>(chip, plan, run, out + i);
+                i += 24;
+                continue;
+            }
+            SampleAccesses sa;
+            if (sample_accesses(chip, cur, i, &sa)) {
+                whole_sample<T>(chip, plan, run, out + i, &sa);
+                i += 24;
+                limit = access_limit(cur);
+                if (!strobes_taken(chip))
+                    return false;
+                continue;
+            }
         }
-        uint32_t e = count - i < 24 - c ? c + (count - i) : 24;
+        if (i >= limit)
+            return true;
+        uint32_t e = limit - i < 24 - c ? c + (limit - i) : 24;
+        if (!csm && !chip->mode_kon_csm && keys_settled) {
+            // The positions before the first the latched register write lands at.
+            const uint32_t lands = run.write_at & (((1u << e) - 1) & ~((1u << c) - 1));
+            const uint32_t w = lands ? (uint32_t)__builtin_ctz(lands) : e;
+            if (w > c) {
+                const uint32_t end = c < 4 && w > 20 ? 4 : w;
+                window_cycles<T>(chip, plan, run, out + i, c, end);
+                i += end - c;
+                c = end == 24 ? 0 : end;
+                continue;
+            }
+        }
         uint32_t changed = 0;
         uint32_t end = span_cycles<T>(chip, plan, run, out + i, c, e, &changed);
         i += end - c;
@@ -2069,19 +2582,19 @@ template <int T>
         }
         keys_settled = key_on_settled(chip);
     }
-    return true;
 }
 
-// Cycles of one path until the run ends or the path must be chosen again. With F (fast)
-// a plain chip without SSG-EG goes on in spans and whole samples once its strobes have
-// been taken; without, every cycle is a single one.
+// Cycles of one path until the next access, the run's end, or the path must be chosen
+// again. With F (fast) a plain chip without SSG-EG goes on in spans and whole samples
+// once its strobes have been taken; without, every cycle is a single one.
 template <int T, bool F, bool P, bool N>
 [[gnu::always_inline]] inline void run_path(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
-                                            uint32_t count, uint32_t &c, uint32_t &ch, RunCache &run)
+                                            AccessCursor &cur, uint32_t &c, uint32_t &ch, RunCache &run)
 {
-    while (i < count) {
+    const uint32_t limit = access_limit(cur);
+    while (i < limit) {
         if (F && P && N && strobes_taken(chip)) {
-            run_stretch<T>(chip, out, i, count, c, run);
+            run_stretch<T>(chip, out, i, cur, c, run);
             ch = c % 6;
             return;
         }
@@ -2093,15 +2606,35 @@ template <int T, bool F, bool P, bool N>
     }
 }
 
-// count cycles from the chip's position, the position counters kept in registers.
+// A write or read of the run at the chip's position.
+void take_access(Opn2Chip *chip, const Opn2Access &a)
+{
+    if (a.port & OPN2_ACCESS_READ)
+        opn2_read(chip, a.port & 3);
+    else
+        opn2_write(chip, a.port & 3, a.data);
+}
+
+// count cycles from the chip's position with the accesses between them, the position
+// counters kept in registers.
 template <int T, bool F>
-void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t count)
+void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t count,
+                const Opn2Access *accesses = nullptr, uint32_t n = 0)
 {
     uint32_t c = chip->cycles;
     uint32_t ch = chip->channel;
     uint32_t i = 0;
+    AccessCursor cur{accesses, accesses + n, count};
     // The test bits change only with a strobe: after one the path is chosen again.
-    while (i < count) {
+    for (;;) {
+        while (cur.next != cur.end && (cur.next->at <= i || i >= count)) {
+            chip->cycles = c;
+            chip->channel = ch;
+            take_access(chip, *cur.next++);
+        }
+        if (i >= count)
+            break;
+        const uint32_t limit = access_limit(cur);
         RunCache run;
         run.write_at = write_positions(chip);
         run.timers = 0;
@@ -2119,19 +2652,19 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                 bool strobe = false;
                 int settled = -1;
                 uint32_t recheck = 0;
-                while (i < count && !run.sounding && !strobe) {
-                    if (c == 0 && count - i >= 24 && bus_quiet(chip)) {
+                while (i < limit && !run.sounding && !strobe) {
+                    if (c == 0 && limit - i >= 24 && bus_quiet(chip)) {
                         // A write not yet taken by every position is looked at again a sample later.
                         if (settled <= 0 && i >= recheck) {
                             settled = write_settled(chip, run.write_at);
                             recheck = i + 24;
                         }
                         if (settled > 0) {
-                            uint32_t n = (count - i) / 24;
-                            silent_samples<T>(chip, out + i, n);
-                            for (uint32_t k = 1; k < n; k++)
+                            uint32_t samples = (limit - i) / 24;
+                            silent_samples<T>(chip, out + i, samples);
+                            for (uint32_t k = 1; k < samples; k++)
                                 memcpy(out + i + 24 * k, out + i, 24 * sizeof *out);
-                            i += 24 * n;
+                            i += 24 * samples;
                             run.timers = timers_pending<true>(chip);
                             continue;
                         }
@@ -2146,16 +2679,44 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                     continue;
             }
             if (ssg_quiet(chip))
-                run_path<T, F, true, true>(chip, out, i, count, c, ch, run);
+                run_path<T, F, true, true>(chip, out, i, cur, c, ch, run);
             else
-                run_path<T, F, true, false>(chip, out, i, count, c, ch, run);
+                run_path<T, F, true, false>(chip, out, i, cur, c, ch, run);
         } else {
             run.timers = timers_pending<false>(chip);
-            run_path<T, F, false, false>(chip, out, i, count, c, ch, run);
+            run_path<T, F, false, false>(chip, out, i, cur, c, ch, run);
         }
     }
     chip->cycles = c;
     chip->channel = ch;
+}
+
+// The bus, the timers, the mode registers and the status hold over count cycles.
+void control_cycles(Opn2Chip *__restrict chip, uint32_t count)
+{
+    uint32_t c = chip->cycles;
+    for (uint32_t i = 0; i < count;) {
+        // A whole sample with a quiet bus: the timers as whole_sample moves them.
+        if (c == 0 && count - i >= 24 && !chip->mode_test_21[2] && bus_quiet(chip)) {
+            chip->busy = 0;
+            timers_sample(chip);
+            chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
+            if (chip->write_fm_data)
+                chip->data = (uint8_t)(chip->write_data & 0xFF);
+            i += 24;
+            continue;
+        }
+        RunCache run;
+        run.timers = timers_pending<false>(chip);
+        bus_and_timers<false>(chip, c, run);
+        take_strobes_and_data(chip);
+        if (chip->status_time)
+            chip->status_time--;
+        c = c + 1 == 24 ? 0 : c + 1;
+        i++;
+    }
+    chip->cycles = c;
+    chip->channel = c % 6;
 }
 
 }  // namespace
@@ -2175,6 +2736,19 @@ void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count)
         run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count);
     else
         run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count);
+}
+
+void opn2_run_accesses(Opn2Chip *chip, int16_t (*out)[2], uint32_t count, const Opn2Access *accesses, uint32_t n)
+{
+    if (opn2_chip_type & OPN2_TYPE_YM2612)
+        run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count, accesses, n);
+    else
+        run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count, accesses, n);
+}
+
+void opn2_run_control(Opn2Chip *chip, uint32_t count)
+{
+    control_cycles(chip, count);
 }
 
 uint32_t opn2_run_silent(Opn2Chip *chip, int16_t (*pattern)[2], uint32_t samples)

@@ -103,6 +103,21 @@ uint32_t opn2_read(Opn2Chip *chip, uint32_t port);
 void opn2_clock(Opn2Chip *chip, int16_t out[2]);
 // count cycles in a row, each one's output in the next pair of out.
 void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count);
+// A bus access met inside a run, after `at` of its cycles: a write of data to port (bits
+// 0-1 as opn2_write takes them), or with OPN2_ACCESS_READ a read of port that gave data.
+struct Opn2Access {
+    uint32_t at;
+    uint8_t port;
+    uint8_t data;
+};
+enum { OPN2_ACCESS_READ = 0x80 };
+// count cycles as opn2_run, the n accesses (by rising at, none past count) made between
+// them as opn2_write and opn2_read make them.
+void opn2_run_accesses(Opn2Chip *chip, int16_t (*out)[2], uint32_t count, const Opn2Access *accesses, uint32_t n);
+// count cycles of the bus, the timers, the mode registers and the status hold only, as
+// opn2_run moves them; the other fields stay as they are. What opn2_read gives depends
+// on nothing else while mode_test_21[6] is clear.
+void opn2_run_control(Opn2Chip *chip, uint32_t count);
 // Whole samples of a chip that is silent and stays so, from position 0: runs them and
 // returns samples, with the 24 cycle outputs of a sample, the same in each, in pattern.
 // Returns 0 and runs nothing when the chip is elsewhere, sounding or has a write in its

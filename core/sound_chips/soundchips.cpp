@@ -11,6 +11,7 @@
 #include "machine.h"
 #include "opn2.h"
 #include "sn76489.h"
+#include "state_io.h"
 #include "ym2413.h"
 #include "ym2612.h"
 
@@ -58,19 +59,41 @@ void psg_to_main(uint32_t time, int32_t left, int32_t right)
         runahead_add_delta_linear(b, time, left, right);
 }
 
+// The cycle-exact OPN2 runs when the frame ends, at a reset, when its list of accesses is
+// full or when a read cannot be answered ahead: until then its accesses wait with the
+// cycles before them, and a copy that runs only the bus, the timers and the status hold
+// answers the reads. Runs that long take the chip through whole samples.
+struct Opn2Waiting {
+    Opn2Access accesses[1024];
+    uint32_t count;   // accesses waiting
+    uint32_t cycles;  // cycles not yet run
+    bool ahead_valid;      // ahead holds the chip as the waiting cycles began, moved on
+    Opn2Chip ahead;        // moved on to ahead_at of the waiting cycles
+    uint32_t ahead_at;
+    uint32_t ahead_taken;  // waiting accesses ahead has made
+};
+
+Opn2Waiting opn2_waiting;
+
 void fm_run_to(uint32_t time)
 {
     int32_t t = (int32_t)time;
     if (t <= g.cycles || !g.update)
         return;
     int32_t n = (int32_t)(((int64_t)t - g.cycles + g.step_clocks - 1) / g.step_clocks);
-    int32_t room = FM_GLUE_BUFFER_ENTRIES - g.write_pos;
+    const bool wait = fm_kind == FM_CYCLE_OPN2;
+    int32_t room = FM_GLUE_BUFFER_ENTRIES - g.write_pos - (wait ? (int32_t)opn2_waiting.cycles : 0);
     // A frame longer than the buffer keeps its timing but drops the samples past it.
     int32_t produce = n < room ? n : room;
-    if (produce > 0)
-        g.update(&g.buffer[g.write_pos][0], produce);
+    if (produce > 0) {
+        if (wait)
+            opn2_waiting.cycles += (uint32_t)produce;
+        else
+            g.update(&g.buffer[g.write_pos][0], produce);
+    }
     g.cycles += n * g.step_clocks;
-    g.write_pos += produce;
+    if (!wait && produce > 0)
+        g.write_pos += produce;
 }
 
 void ym2612_fm_write(uint32_t time, uint32_t address, uint32_t data)
@@ -189,17 +212,22 @@ void fill_entries(int32_t *out, uint32_t n, int32_t left, int32_t right)
     }
 }
 
-// The chip runs in long runs; their cycles then fill the ring.
-void opn2_cycle_update(int32_t *out, int count)
+// The chip runs in long runs, with the n accesses made during them (by rising cycle,
+// none past count); their cycles then fill the ring.
+void opn2_cycle_run(int32_t *out, uint32_t count, const Opn2Access *accesses, uint32_t n)
 {
     static int16_t cycles[1024][2];
-    while (count > 0) {
+    static Opn2Access chunk[sizeof opn2_waiting.accesses / sizeof opn2_waiting.accesses[0]];
+    uint32_t done = 0;
+    for (;;) {
         // A silent chip gives one pattern every sample: once two samples have passed
         // through the ring, it holds them whatever its index, and every entry holds
         // their sum.
-        uint32_t silent = count >= 24 ? opn2_run_silent(&opn2_chip, cycles, (uint32_t)count / 24) : 0;
+        const uint32_t before = n ? accesses->at - done : count;
+        uint32_t silent = before >= 24 ? opn2_run_silent(&opn2_chip, cycles, before / 24) : 0;
         if (silent) {
-            count -= 24 * (int)silent;
+            count -= 24 * silent;
+            done += 24 * silent;
             uint32_t fed = silent < 2 ? silent : 2;
             for (uint32_t k = 0; k < fed; k++)
                 out = opn2_ring_feed(cycles, 24, out);
@@ -209,30 +237,100 @@ void opn2_cycle_update(int32_t *out, int count)
             continue;
         }
         // A long request runs in chunks that end at a sample's end, so that the chip's
-        // next run starts with a whole sample.
-        int n = 1024 - (int)((opn2_chip.cycles + 1024) % 24);
-        n = count < n ? count : n;
-        opn2_run(&opn2_chip, cycles, (uint32_t)n);
-        count -= n;
-        out = opn2_ring_feed(cycles, n, out);
+        // next run starts with a whole sample. A chunk makes the accesses at its end.
+        uint32_t len = 1024 - (opn2_chip.cycles + 1024) % 24;
+        len = count < len ? count : len;
+        uint32_t m = 0;
+        for (; n && accesses->at <= done + len; n--, accesses++)
+            chunk[m++] = {accesses->at - done, accesses->port, accesses->data};
+        opn2_run_accesses(&opn2_chip, cycles, len, chunk, m);
+        count -= len;
+        done += len;
+        out = opn2_ring_feed(cycles, (int)len, out);
+        if (!count && !n)
+            return;
     }
+}
+
+void opn2_cycle_update(int32_t *out, int count)
+{
+    opn2_cycle_run(out, (uint32_t)count, nullptr, 0);
+}
+
+// Runs the waiting cycles with their accesses.
+void opn2_run_waiting(void)
+{
+    Opn2Waiting &w = opn2_waiting;
+    if (w.cycles || w.count)
+        opn2_cycle_run(&g.buffer[g.write_pos][0], w.cycles, w.accesses, w.count);
+    g.write_pos += (int32_t)w.cycles;
+    w.cycles = 0;
+    w.count = 0;
+    w.ahead_valid = false;
+}
+
+void opn2_wait_access(uint32_t port, uint8_t data)
+{
+    Opn2Waiting &w = opn2_waiting;
+    if (w.count == sizeof w.accesses / sizeof w.accesses[0])
+        opn2_run_waiting();
+    w.accesses[w.count++] = {w.cycles, (uint8_t)port, data};
+}
+
+// The status a read of port gives after the waiting cycles, from the copy moved on to
+// them; false when the chip shows its test word, which only a real run gives.
+bool opn2_read_ahead(uint32_t port, uint32_t *status)
+{
+    Opn2Waiting &w = opn2_waiting;
+    if (!w.ahead_valid) {
+        w.ahead = opn2_chip;
+        w.ahead_at = 0;
+        w.ahead_taken = 0;
+        w.ahead_valid = true;
+    }
+    for (; w.ahead_taken < w.count; w.ahead_taken++) {
+        const Opn2Access &a = w.accesses[w.ahead_taken];
+        opn2_run_control(&w.ahead, a.at - w.ahead_at);
+        w.ahead_at = a.at;
+        if (!(a.port & OPN2_ACCESS_READ))
+            opn2_write(&w.ahead, a.port, a.data);
+    }
+    opn2_run_control(&w.ahead, w.cycles - w.ahead_at);
+    w.ahead_at = w.cycles;
+    if (w.ahead.mode_test_21[6])
+        return false;
+    *status = opn2_read(&w.ahead, port) & 0xFF;
+    // A read that leaves the chip as it was needs no place in the run; one that sets
+    // the status makes the one before it, with no write between, count for nothing.
+    if ((port & 3) != 0 && !(opn2_chip_type & OPN2_TYPE_YM3438))
+        return true;
+    if (w.count && (w.accesses[w.count - 1].port & OPN2_ACCESS_READ))
+        w.count--;
+    opn2_wait_access(OPN2_ACCESS_READ | port, (uint8_t)*status);
+    w.ahead_taken = w.count;
+    return true;
 }
 
 void opn2_cycle_fm_write(uint32_t time, uint32_t address, uint32_t data)
 {
     fm_run_to(time);
-    opn2_write(&opn2_chip, address, (uint8_t)data);
+    opn2_wait_access(address & 3, (uint8_t)data);
 }
 
 uint32_t opn2_cycle_fm_read(uint32_t time, uint32_t address)
 {
     fm_run_to(time);
+    uint32_t status;
+    if (opn2_read_ahead(address & 3, &status))
+        return status;
+    opn2_run_waiting();
     return opn2_read(&opn2_chip, address) & 0xFF;
 }
 
 void opn2_cycle_fm_reset(uint32_t time)
 {
     fm_run_to(time);
+    opn2_run_waiting();
     opn2_reset(&opn2_chip);
 }
 
@@ -326,62 +424,24 @@ uint32_t fm_part_size(void)
     return fm_kind == FM_TABLE_YM2612 ? (uint32_t)YM2612_STATE_SIZE : (uint32_t)YM2413_CONTEXT_SIZE;
 }
 
+// The cycle-exact OPN2's part in stored order: the raw chip, then its adapter's ring,
+// sums and index.
+void opn2_part_fields(StateIO &io)
+{
+    state_bytes(io, &opn2_chip, OPN2_CHIP_SIZE);
+    for (int16_t(&pair)[2] : opn2_adapter.ring)
+        for (int16_t &side : pair)
+            state_le16(io, side);
+    state_le32(io, opn2_adapter.sum_left);
+    state_le32(io, opn2_adapter.sum_right);
+    state_le32(io, opn2_adapter.index);
+}
+
 uint32_t save_opn2_part(uint8_t *out)
 {
-    memcpy(out, &opn2_chip, OPN2_CHIP_SIZE);
-    uint8_t *p = out + OPN2_CHIP_SIZE;
-    for (int k = 0; k < 24; k++) {
-        for (int side = 0; side < 2; side++) {
-            put_le16(p, (uint16_t)opn2_adapter.ring[k][side]);
-            p += 2;
-        }
-    }
-    put_le32(p, (uint32_t)opn2_adapter.sum_left);
-    put_le32(p + 4, (uint32_t)opn2_adapter.sum_right);
-    put_le32(p + 8, (uint32_t)opn2_adapter.index);
-    return kOpn2Part;
-}
-
-int32_t clamp_sum(int32_t v)
-{
-    const int32_t limit = 24 * 32768;
-    return v < -limit ? -limit : v > limit ? limit : v;
-}
-
-uint32_t load_opn2_part(const uint8_t *in)
-{
-    memcpy(&opn2_chip, in, OPN2_CHIP_SIZE);
-    opn2_fix_after_load(&opn2_chip);
-    const uint8_t *p = in + OPN2_CHIP_SIZE;
-    for (int k = 0; k < 24; k++) {
-        for (int side = 0; side < 2; side++) {
-            opn2_adapter.ring[k][side] = (int16_t)get_le16(p);
-            p += 2;
-        }
-    }
-    // A sum of 24 cycle outputs stays within 24 x 16 bits.
-    opn2_adapter.sum_left = clamp_sum((int32_t)get_le32(p));
-    opn2_adapter.sum_right = clamp_sum((int32_t)get_le32(p + 4));
-    opn2_adapter.index = (int32_t)(get_le32(p + 8) % 24);
-    return kOpn2Part;
-}
-
-uint32_t save_opll_part(uint8_t *out)
-{
-    memcpy(out, &opll_chip, OPLL_CHIP_SIZE);
-    // The link to the instrument ROM is a host address: it is rebuilt on loading, and
-    // blanked here so that equal chips save equal blocks.
-    memset(out + offsetof(OpllChip, patchrom), 0, sizeof opll_chip.patchrom);
-    uint8_t *p = out + OPLL_CHIP_SIZE;
-    for (int k = 0; k < 18; k++) {
-        put_le32(p, (uint32_t)opll_adapter.ring[k][0]);
-        put_le32(p + 4, (uint32_t)opll_adapter.ring[k][1]);
-        p += 8;
-    }
-    put_le32(p, (uint32_t)opll_adapter.sum);
-    put_le32(p + 4, (uint32_t)opll_adapter.index);
-    put_le32(p + 8, (uint32_t)opll_adapter.output_enable);
-    return kOpllPart;
+    StateIO io = state_writer(out);
+    opn2_part_fields(io);
+    return io.pos;
 }
 
 int32_t clamp_range(int32_t v, int32_t limit)
@@ -389,28 +449,67 @@ int32_t clamp_range(int32_t v, int32_t limit)
     return v < -limit ? -limit : v > limit ? limit : v;
 }
 
+uint32_t load_opn2_part(const uint8_t *in)
+{
+    StateIO io = state_reader(in);
+    opn2_part_fields(io);
+    opn2_fix_after_load(&opn2_chip);
+    // A sum of 24 cycle outputs stays within 24 x 16 bits.
+    opn2_adapter.sum_left = clamp_range(opn2_adapter.sum_left, 24 * 32768);
+    opn2_adapter.sum_right = clamp_range(opn2_adapter.sum_right, 24 * 32768);
+    opn2_adapter.index = (int32_t)((uint32_t)opn2_adapter.index % 24);
+    return io.pos;
+}
+
+// The cycle-exact OPLL's part in stored order: the raw chip, then its adapter's ring,
+// sum, index and enable bit. The link to the instrument ROM is a host address: it is
+// stored as zeros, so that equal chips save equal blocks, and rebuilt on loading.
+void opll_part_fields(StateIO &io)
+{
+    uint8_t *chip = reinterpret_cast<uint8_t *>(&opll_chip);
+    const uint32_t rom = offsetof(OpllChip, patchrom);
+    const uint32_t after_rom = rom + sizeof opll_chip.patchrom;
+    state_bytes(io, chip, rom);
+    state_zeros(io, sizeof opll_chip.patchrom);
+    state_bytes(io, chip + after_rom, OPLL_CHIP_SIZE - after_rom);
+    for (int32_t(&pair)[2] : opll_adapter.ring)
+        for (int32_t &value : pair)
+            state_le32(io, value);
+    state_le32(io, opll_adapter.sum);
+    state_le32(io, opll_adapter.index);
+    state_le32(io, opll_adapter.output_enable);
+}
+
+uint32_t save_opll_part(uint8_t *out)
+{
+    StateIO io = state_writer(out);
+    opll_part_fields(io);
+    return io.pos;
+}
+
 uint32_t load_opll_part(const uint8_t *in)
 {
-    memcpy(&opll_chip, in, OPLL_CHIP_SIZE);
+    StateIO io = state_reader(in);
+    opll_part_fields(io);
     opll_fix_after_load(&opll_chip);
-    const uint8_t *p = in + OPLL_CHIP_SIZE;
     // Each step's output is a 9-bit level with its sign, one off zero; the sum is of 36.
     const int32_t step_limit = 257;
-    for (int k = 0; k < 18; k++) {
-        opll_adapter.ring[k][0] = clamp_range((int32_t)get_le32(p), step_limit);
-        opll_adapter.ring[k][1] = clamp_range((int32_t)get_le32(p + 4), step_limit);
-        p += 8;
-    }
-    opll_adapter.sum = clamp_range((int32_t)get_le32(p), 36 * step_limit);
-    opll_adapter.index = (int32_t)(get_le32(p + 4) % 18);
-    opll_adapter.output_enable = (int32_t)(get_le32(p + 8) & 1);
-    return kOpllPart;
+    for (int32_t(&pair)[2] : opll_adapter.ring)
+        for (int32_t &value : pair)
+            value = clamp_range(value, step_limit);
+    opll_adapter.sum = clamp_range(opll_adapter.sum, 36 * step_limit);
+    opll_adapter.index = (int32_t)((uint32_t)opll_adapter.index % 18);
+    opll_adapter.output_enable &= 1;
+    return io.pos;
 }
 
 }  // namespace
 
 int soundchips_init(void)
 {
+    // What waits runs on the chip it was made for.
+    if (fm_kind == FM_CYCLE_OPN2)
+        opn2_run_waiting();
     if (model_is_md_family(console_model) && core_config.ym3438) {
         fm_kind = FM_CYCLE_OPN2;
         memset(&opn2_chip, 0, sizeof opn2_chip);
@@ -478,6 +577,8 @@ int32_t soundchips_run_frame(uint32_t end)
     runahead_psg_end_frame(end);
     if (g.update) {
         fm_run_to(end);
+        if (fm_kind == FM_CYCLE_OPN2)
+            opn2_run_waiting();
         BandLimitedBuffer *b = main_buffer();
         int32_t t = g.frame_start;
         const int preamp = core_config.fm_preamp;
@@ -577,6 +678,9 @@ uint32_t soundchips_state_size(void)
 
 uint32_t soundchips_save_state(uint8_t *out)
 {
+    // Inside a frame the chip is saved as far as its last access.
+    if (fm_kind == FM_CYCLE_OPN2)
+        opn2_run_waiting();
     // The byte names the core whose context follows: the one that really runs.
     out[0] = (fm_kind == FM_CYCLE_OPN2 || fm_kind == FM_CYCLE_OPLL) ? 1 : 0;
     uint8_t *p = out + 1;
@@ -604,6 +708,8 @@ uint32_t soundchips_load_state(const uint8_t *in, uint32_t length)
     const bool md = model_is_md_family(console_model);
     const uint32_t part = size - 1 - SN76489_STATE_SIZE - 4;
     // A context of a core that does not run here is passed over; the active core stays.
+    if (fm_kind == FM_CYCLE_OPN2)
+        opn2_run_waiting();
     if (md && cycle_exact)
         load_opn2_part(in + 1);
     else if (md)

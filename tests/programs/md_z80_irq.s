@@ -1,4 +1,5 @@
-| Starts md_z80_irq_handler.asm on the Z80 and leaves it running; the 68000 only idles.
+| Starts a Z80 program and leaves it running; the 68000 only idles. The program is
+| md_z80_irq_handler.asm, or with FM_MUSIC the sound driver md_fm_music_driver.asm.
         .include "md_header.inc"
 
 start:
@@ -18,6 +19,10 @@ vint_handler:
         rte
 
 z80_program:
+        .ifdef  FM_MUSIC
+        .incbin "md_fm_music_driver.bin"
+        .else
         .incbin "md_z80_irq_handler.bin"
+        .endif
 z80_program_end:
         .align  2

@@ -209,3 +209,165 @@ TEST_F(Opn2Glue, EntriesAsTheRingGivesThemCycleByCycle)
         }
     }
 }
+
+// Accesses through the hooks wait for a long run of the chip; reads are answered from
+// the bus and timers alone. The chip, its sound and every read value come out as with
+// each access made at its cycle: against a chip clocked cycle by cycle, and against the
+// same traffic with the waiting cycles run after every access.
+TEST_F(Opn2Glue, WaitingAccessesLandAtTheirCycles)
+{
+    struct Access {
+        uint32_t time;
+        bool read;
+        uint32_t port;
+        uint8_t data;
+    };
+    using Traffic = std::vector<Access> (*)(uint32_t &seed);
+    // Offsets of a few master clocks so that accesses fall anywhere in a sample.
+    static auto jitter = [](uint32_t &seed) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 20) % 500;
+    };
+    static auto add_reg = [](std::vector<Access> &a, uint32_t t, int r, int v) {
+        a.push_back({t, false, r & 0x100 ? 2u : 0u, (uint8_t)r});
+        a.push_back({t + 42 * 4, false, r & 0x100 ? 3u : 1u, (uint8_t)v});
+        return t + 42 * 40;
+    };
+    const struct {
+        const char *name;
+        Traffic traffic;
+    } cases[] = {
+        {"DAC stream with busy polls",
+         [](uint32_t &seed) {
+             std::vector<Access> a;
+             uint32_t t = add_reg(a, 100, 0x2B, 0x80);
+             t = add_reg(a, t, 0xB6, 0xC0);
+             a.push_back({t, false, 0, 0x2A});
+             for (int k = 0; t < kFrame - 3000; k++) {
+                 t += 2300 + jitter(seed);
+                 a.push_back({t, true, 0, 0});
+                 a.push_back({t + 40 + jitter(seed) / 8, false, 1, (uint8_t)(k * 9)});
+             }
+             return a;
+         }},
+        {"more accesses than wait at once",
+         [](uint32_t &seed) {
+             std::vector<Access> a;
+             uint32_t t = add_reg(a, 0, 0x2B, 0x80);
+             a.push_back({t, false, 0, 0x2A});
+             for (int k = 0; t < kFrame - 1000; k++) {
+                 t += 300 + jitter(seed);
+                 a.push_back({t, false, 1, (uint8_t)(k * 5)});
+             }
+             return a;
+         }},
+        {"timers and their flags",
+         [](uint32_t &seed) {
+             std::vector<Access> a;
+             uint32_t t = add_reg(a, 0, 0x24, 0xFF);
+             t = add_reg(a, t, 0x25, 0x00);
+             t = add_reg(a, t, 0x26, 0xF0);
+             t = add_reg(a, t, 0x27, 0x3F);
+             for (int k = 0; t < kFrame - 5000; k++) {
+                 t += 700 + jitter(seed) * 4;
+                 a.push_back({t, true, (uint32_t)k & 3, 0});
+                 if (k % 7 == 3)
+                     t = add_reg(a, t + 50, 0x27, 0x3F);
+             }
+             return a;
+         }},
+        {"notes and key changes",
+         [](uint32_t &seed) {
+             std::vector<Access> a;
+             uint32_t t = add_reg(a, 0, 0xB0, 0x07);
+             for (int off : {0x0, 0x4, 0x8, 0xC}) {
+                 t = add_reg(a, t, 0x40 + off, off == 0xC ? 0 : 127);
+                 t = add_reg(a, t, 0x50 + off, 0x1F);
+                 t = add_reg(a, t, 0x80 + off, 0x0F);
+             }
+             t = add_reg(a, t, 0xB4, 0xC0);
+             for (int k = 0; t < kFrame - 20000; k++) {
+                 t = add_reg(a, t + jitter(seed), 0xA4, 0x20 | (k & 7));
+                 t = add_reg(a, t + jitter(seed), 0xA0, (k * 37) & 0xFF);
+                 t = add_reg(a, t + jitter(seed), 0x28, k & 1 ? 0x00 : 0xF0);
+                 a.push_back({t, true, 0, 0});
+                 t += 6000 + jitter(seed) * 20;
+             }
+             return a;
+         }},
+        {"the test word in the status",
+         [](uint32_t &seed) {
+             std::vector<Access> a;
+             uint32_t t = add_reg(a, 0, 0x2B, 0x80);
+             t = add_reg(a, t, 0x2A, 0x90);
+             t = add_reg(a, t, 0x21, 0x40);
+             for (int k = 0; k < 40; k++) {
+                 t += 1000 + jitter(seed);
+                 a.push_back({t, true, (uint32_t)k & 3, 0});
+             }
+             t = add_reg(a, t, 0x21, 0x00);
+             for (int k = 0; k < 40; k++) {
+                 t += 1000 + jitter(seed);
+                 a.push_back({t, true, 0, 0});
+             }
+             return a;
+         }},
+    };
+    struct Run {
+        std::vector<uint32_t> reads;
+        std::vector<FakeStep> steps;
+    };
+    for (int type : {OPN2_TYPE_YM2612, OPN2_TYPE_YM3438}) {
+        for (const auto &k : cases) {
+            SCOPED_TRACE(testing::Message() << k.name << ", type " << type);
+            // flush: the waiting cycles run after every access, as saving the sound block does.
+            auto run = [&](bool flush) {
+                Run r;
+                start(type);
+                Opn2Chip ref = opn2_chip;
+                uint64_t clocked = 0, frames_done = 0;
+                std::vector<uint8_t> block(SOUND_BLOCK_MAX);
+                uint32_t seed = 7;
+                for (int frame = 0; frame < 2; frame++) {
+                    for (const Access &a : k.traffic(seed)) {
+                        if (a.read)
+                            r.reads.push_back(fm_read(a.time, a.port));
+                        else
+                            fm_write(a.time, a.port, a.data);
+                        // The chip's cycles the glue has given out up to this access.
+                        const uint64_t want = frames_done + (uint64_t)(fm_glue.cycles - fm_glue.frame_start) / 42;
+                        for (; clocked < want; clocked++) {
+                            int16_t pair[2];
+                            opn2_clock(&ref, pair);
+                        }
+                        if (a.read)
+                            EXPECT_EQ(r.reads.back(), opn2_read(&ref, a.port) & 0xFFu) << "read at " << a.time;
+                        else
+                            opn2_write(&ref, a.port, a.data);
+                        if (flush)
+                            soundchips_save_state(block.data());
+                    }
+                    const int32_t frame_start = fm_glue.frame_start;
+                    soundchips_run_frame(kFrame);
+                    frames_done += (uint64_t)(fm_glue.cycles + (int32_t)kFrame - frame_start) / 42;
+                    for (; clocked < frames_done; clocked++) {
+                        int16_t pair[2];
+                        opn2_clock(&ref, pair);
+                    }
+                    EXPECT_EQ(memcmp(&ref, &opn2_chip, sizeof ref), 0) << "frame " << frame;
+                }
+                r.steps = glue_fakes.steps;
+                return r;
+            };
+            Run waiting = run(false);
+            Run each = run(true);
+            EXPECT_EQ(waiting.reads, each.reads);
+            ASSERT_EQ(waiting.steps.size(), each.steps.size());
+            for (size_t i = 0; i < each.steps.size(); i++) {
+                ASSERT_EQ(waiting.steps[i].time, each.steps[i].time) << "step " << i;
+                ASSERT_EQ(waiting.steps[i].left, each.steps[i].left) << "step " << i;
+                ASSERT_EQ(waiting.steps[i].right, each.steps[i].right) << "step " << i;
+            }
+        }
+    }
+}

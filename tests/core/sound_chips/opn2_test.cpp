@@ -2,6 +2,7 @@
 // long silent runs, damaged contexts and the pitch of a sine note on both chip types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -375,6 +376,115 @@ TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
 
 // A sounding chip in one long run against the same cycles one at a time, with a register
 // write taken inside the run: the output and the whole record must agree.
+// Accesses at random cycles, made once between single cycles and once inside long runs
+// (opn2_run_accesses), each read's value taken ahead on a copy that runs the bus and
+// timers only (opn2_run_control): the outputs, the records and every value read must
+// agree. Traffic as sound drivers make it: a DAC stream, busy and timer polls, register
+// writes between them (the DAC register latched again after each).
+TEST_F(Opn2, AccessesInsideRunsAsBetweenCycles)
+{
+    struct Case {
+        const char *name;
+        int type;
+        int dac, reads, writes;  // shares of the accesses, out of their sum
+        bool timers;             // timers A and B loaded and flagging
+        uint32_t gap;            // largest gap between accesses, in cycles
+    };
+    const Case cases[] = {
+        {"DAC stream under notes", OPN2_TYPE_YM2612, 8, 1, 1, false, 120},
+        {"DAC stream on the ASIC", OPN2_TYPE_YM3438, 8, 1, 1, false, 120},
+        {"DAC bytes close together", OPN2_TYPE_YM2612, 9, 0, 1, false, 30},
+        {"busy and timer polls", OPN2_TYPE_YM2612, 1, 8, 1, true, 40},
+        {"timer polls on the ASIC", OPN2_TYPE_YM3438, 2, 6, 2, true, 60},
+        {"register writes", OPN2_TYPE_YM2612, 2, 2, 6, true, 200},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        start(k.type);
+        sine_note(700, 4, 3);
+        reg(0xB4, 0xC0);
+        reg(0x2B, 0x80);
+        if (k.timers) {
+            reg(0x24, 0xF8);
+            reg(0x26, 0xF0);
+            reg(0x27, 0x3F);
+        }
+        opn2_write(&chip, 0, 0x2A);
+        clock(7);
+        std::mt19937 rng(k.dac * 100 + k.reads * 10 + k.writes + k.type);
+        // The traffic: after `at` cycles, a write of data to port, or a read of port.
+        std::vector<Opn2Access> accesses;
+        uint32_t at = 0;
+        for (int n = 0; n < 3000; n++) {
+            at += rng() % 10 == 0 ? rng() % 2 : 1 + rng() % k.gap;
+            const int kind = (int)(rng() % (uint32_t)(k.dac + k.reads + k.writes));
+            if (kind < k.dac) {
+                accesses.push_back({at, 1, (uint8_t)rng()});
+            } else if (kind < k.dac + k.reads) {
+                accesses.push_back({at, (uint8_t)(OPN2_ACCESS_READ | (rng() % 4)), 0});
+            } else {
+                // A frequency or a key, then the DAC register again.
+                static const uint8_t regs[] = {0xA0, 0xA4, 0x28, 0x40, 0xB4};
+                const uint8_t r = regs[rng() % 5];
+                accesses.push_back({at, 0, r});
+                accesses.push_back({at += 3, 1, (uint8_t)(r == 0x28 ? 0xF0 * (rng() % 2) : r == 0xB4 ? 0xC0 : rng())});
+                accesses.push_back({at += 3 + rng() % 30, 0, 0x2A});
+            }
+        }
+        const uint32_t total = at + 500;
+
+        // Between single cycles.
+        Opn2Chip by_clock = chip;
+        std::vector<int16_t> want, got;
+        std::vector<uint8_t> read_want;
+        uint32_t done = 0;
+        for (const Opn2Access &a : accesses) {
+            for (; done < a.at; done++) {
+                opn2_clock(&by_clock, out);
+                want.insert(want.end(), out, out + 2);
+            }
+            if (a.port & OPN2_ACCESS_READ)
+                read_want.push_back((uint8_t)opn2_read(&by_clock, a.port & 3));
+            else
+                opn2_write(&by_clock, a.port, a.data);
+        }
+        for (; done < total; done++) {
+            opn2_clock(&by_clock, out);
+            want.insert(want.end(), out, out + 2);
+        }
+
+        // Inside runs of random lengths, the reads answered ahead.
+        Opn2Chip ahead = chip;
+        uint32_t ahead_at = 0;
+        size_t reads = 0;
+        for (Opn2Access &a : accesses) {
+            opn2_run_control(&ahead, a.at - ahead_at);
+            ahead_at = a.at;
+            if (a.port & OPN2_ACCESS_READ) {
+                a.data = (uint8_t)opn2_read(&ahead, a.port & 3);
+                ASSERT_EQ(a.data, read_want[reads]) << "read " << reads << " at cycle " << a.at;
+                reads++;
+            } else {
+                opn2_write(&ahead, a.port, a.data);
+            }
+        }
+        static int16_t run_out[4096][2];
+        size_t next = 0;
+        for (done = 0; done < total;) {
+            const uint32_t n = std::min<uint32_t>(total - done, 1 + rng() % 4096);
+            std::vector<Opn2Access> in_run;
+            for (; next < accesses.size() && accesses[next].at < done + n; next++)
+                in_run.push_back({accesses[next].at - done, accesses[next].port, accesses[next].data});
+            opn2_run_accesses(&chip, run_out, n, in_run.data(), (uint32_t)in_run.size());
+            got.insert(got.end(), &run_out[0][0], &run_out[0][0] + 2 * n);
+            done += n;
+        }
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+        EXPECT_EQ(memcmp(&chip, &by_clock, sizeof chip), 0);
+    }
+}
+
 TEST_F(Opn2, SoundingChipInLongRunsAsCycleByCycle)
 {
     struct Case {
@@ -505,6 +615,82 @@ TEST_F(Opn2, WholeSamplesFromEdgeStatesAsCycleByCycle)
                 expect_long_run_as_cycle_by_cycle(24);
             expect_long_run_as_cycle_by_cycle(24 * 100);
             expect_long_run_as_cycle_by_cycle(24 * 110 + 7);
+        }
+    }
+}
+
+// Channels whose operators all give zero (muted by TL, or released to the bottom) in
+// whole samples and runs against the same cycles one at a time: on channels 0 and 1,
+// whose fourth operators a sample takes from the last one, and on channel 5; at the
+// envelope level where an operator first gives zero and one step louder; going silent
+// and keyed again; and with values of the last sample left in the channel's sum and its
+// modulation inputs.
+TEST_F(Opn2, SilentChannelsInLongRunsAsCycleByCycle)
+{
+    struct Case {
+        const char *name;
+        int type;
+        int tl;         // of all four operators
+        int alg_fb;     // register 0xB0
+        bool release;   // keyed off after the first runs, then on again
+        void (*edit)(Opn2Chip &c, int ch);
+    };
+    const Case cases[] = {
+        {"muted by TL where the operators give zero", OPN2_TYPE_YM2612, 0x68, 0x07, false, nullptr},
+        {"TL one step louder", OPN2_TYPE_YM3438, 0x67, 0x07, false, nullptr},
+        {"released to the bottom with feedback, keyed again", OPN2_TYPE_YM2612, 0x00, 0x38, true, nullptr},
+        {"released through stacked modulators, keyed again", OPN2_TYPE_YM3438, 0x00, 0x00, true, nullptr},
+        {"a damaged sum on a muted channel", OPN2_TYPE_YM2612, 0x7F, 0x07, false,
+         [](Opn2Chip &c, int ch) { c.ch_acc[ch] = 1000; }},
+        {"a muted channel with modulation inputs left", OPN2_TYPE_YM3438, 0x7F, 0x3C, false,
+         [](Opn2Chip &c, int ch) {
+             c.fm_op1[ch][1] = -77;
+             c.fm_op2[ch] = 31;
+         }},
+        {"a muted channel with phase offsets and channel 0's fourth output left", OPN2_TYPE_YM2612, 0x7F, 0x07, false,
+         [](Opn2Chip &c, int ch) {
+             for (int s = ch; s < 24; s += 6)
+                 c.fm_mod[s] = 0x155;
+             c.fm_out[18] = -200;
+         }},
+    };
+    for (const Case &c : cases) {
+        for (int ch : {0, 1, 5}) {
+            SCOPED_TRACE(std::string(c.name) + ", channel " + std::to_string(ch));
+            start(c.type);
+            const int r = (ch >= 3 ? 0x100 : 0) | ch % 3;
+            const uint8_t key = (uint8_t)(ch < 3 ? ch : ch + 1);
+            reg(r | 0xB0, c.alg_fb);
+            reg(r | 0xB4, 0xC0);
+            for (int off : {0x0, 0x4, 0x8, 0xC}) {
+                reg((r | 0x30) + off, 0x01 + off / 4);
+                reg((r | 0x40) + off, c.tl);
+                reg((r | 0x50) + off, 0x1F);
+                reg((r | 0x80) + off, 0x0F);
+            }
+            reg(r | 0xA4, 0x22);
+            reg(r | 0xA0, 0x69);
+            reg(0x28, 0xF0 | key);
+            clock(300);
+            run_to_cycle(0);
+            if (c.edit)
+                c.edit(chip, ch);
+            for (int k = 0; k < 4; k++)
+                expect_long_run_as_cycle_by_cycle(24);
+            expect_long_run_as_cycle_by_cycle(24 * 100 + 5);
+            if (!c.release)
+                continue;
+            opn2_write(&chip, 0, 0x28);
+            clock(4);
+            opn2_write(&chip, 1, key);
+            expect_long_run_as_cycle_by_cycle(24 * 210);
+            expect_long_run_as_cycle_by_cycle(24 * 210);
+            for (int s = ch; s < 24; s += 6)
+                ASSERT_EQ(chip.eg_level[s], 0x3FF) << "slot " << s;
+            opn2_write(&chip, 0, 0x28);
+            clock(4);
+            opn2_write(&chip, 1, 0xF0 | key);
+            expect_long_run_as_cycle_by_cycle(24 * 50 + 13);
         }
     }
 }
