@@ -93,6 +93,8 @@ struct Cpu68kState {
     uint32_t clock_mul;         // 7 main, 4 sub
     uint32_t is_sub;            // 1 on the sub instance
     const Cpu68kHandler *dispatch_table;
+    const Cpu68kHandler *dispatch_unhooked;  // main only: the same handlers built for the
+                                             // main instance without hook reports
     const uint8_t *cycle_table;
     const uint16_t *exception_cycles;
     const uint32_t *iack_cycles;

@@ -46,14 +46,6 @@ void cpu68k_set_sr(uint32_t v) {
     if (c->int_mask < c->int_level) cpu68k_take_interrupt();
 }
 
-// Truth of each condition for the sixteen NZVC combinations (bit N << 3 | Z << 2 | V << 1 | C).
-const uint16_t cpu68k_cond_table[16] = {
-    0xFFFF, 0x0000, 0x0505, 0xFAFA,  // T F HI LS
-    0x5555, 0xAAAA, 0x0F0F, 0xF0F0,  // CC CS NE EQ
-    0x3333, 0xCCCC, 0x00FF, 0xFF00,  // VC VS PL MI
-    0xCC33, 0x33CC, 0x0C03, 0xF3FC,  // GE LT GT LE
-};
-
 // ---------------------------------------------------------------- exceptions
 uint32_t cpu68k_enter_supervisor(void) {
     Cpu68kState *c = cpu68k_cur;
@@ -147,6 +139,42 @@ static void cpu68k_address_error(void) {
 }
 
 // ---------------------------------------------------------------- run loops
+// The main loop while no hook listens, with the unhooked handlers. Per instruction it
+// only fetches, dispatches, counts and looks at the stopped bits; the target and the
+// refresh deadline are looked at when the counter reaches the nearer of the two. Kept
+// out of the function that arms the trap, whose calls cannot keep values in registers.
+template <bool SCALED>
+[[gnu::noinline]] static void cpu68k_main_loop_unhooked(void) {
+    Cpu68kState *const c = &cpu68k_main_state;
+    const Cpu68kHandler *const table = c->dispatch_unhooked;
+    const uint8_t *const cycle_table = c->cycle_table;
+    const uint32_t target = c->run_target;
+    for (;;) {
+        const uint32_t now = c->cycles;
+        if (now >= target) return;
+        if (c->stopped) {
+            c->cycles = target;
+            return;
+        }
+        uint32_t stop = target;
+        const uint32_t deadline = c->refresh_deadline;
+        if ((int32_t)(now - deadline) >= 0) {
+            c->refresh_deadline = now + 896;
+            c->cycles = now + 14;
+            stop = 0;  // the instruction runs whatever the counter says, then look again
+        } else if (deadline - now < target - now) {
+            stop = deadline;
+        }
+        do {
+            uint32_t op = cpu68k_fetch16_prefetched(c);
+            c->ir = op;
+            table[op]();
+            uint32_t table_cycles = cycle_table[c->ir & 0xFFFF];
+            c->cycles += SCALED ? cpu68k_scale(table_cycles, c) : table_cycles;
+        } while (c->cycles < stop && !c->stopped);
+    }
+}
+
 template <bool SUB>
 static void cpu68k_run(uint32_t target) {
     Cpu68kState *const c = SUB ? &cpu68k_sub_state : &cpu68k_main_state;
@@ -165,6 +193,11 @@ static void cpu68k_run(uint32_t target) {
     // At the normal speed the table cycles need no scaling (the shell sets the ratio
     // between frames only).
     const bool unscaled = c->speed_ratio == 0x100000;
+    // A hook installed during a run call (from inside a hook) listens from the next one.
+    if (!SUB && !c->debug_hook) {
+        if (unscaled) cpu68k_main_loop_unhooked<false>();
+        else cpu68k_main_loop_unhooked<true>();
+    }
     while (c->cycles < c->run_target) {
         if (c->stopped) {
             c->cycles = c->run_target;
@@ -179,12 +212,7 @@ static void cpu68k_run(uint32_t target) {
             c->ir = op;
         } else {
             if (c->debug_hook) c->debug_hook(CPU_DEBUG_EXECUTE, 0, c->pc, 0);
-            uint32_t pc = c->pc;
-            op = (pc == c->prefetch_addr) ? c->prefetch_word : cpu68k_prog16(pc);
-            pc += 2;
-            c->pc = pc;
-            c->prefetch_addr = pc;
-            c->prefetch_word = cpu68k_prog16(pc);
+            op = cpu68k_fetch16_prefetched(c);
             c->ir = op;
             if ((int32_t)(c->cycles - c->refresh_deadline) >= 0) {
                 c->refresh_deadline = c->cycles + 896;
@@ -229,7 +257,7 @@ void cpu68k_main_set_irq_level_late(int level) {
             c->late_irq_guard = 1;
             c->cycles += cpu68k_scale(c->cycle_table[c->ir & 0xFFFF], c);
             c->ir = cpu68k_fetch16();
-            c->dispatch_table[c->ir]();
+            (c->debug_hook ? c->dispatch_table : c->dispatch_unhooked)[c->ir]();
             c->int_level = (uint32_t)(level & 7) << 8;
             c->late_irq_guard = 0;
         }

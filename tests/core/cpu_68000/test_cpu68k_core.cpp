@@ -2,6 +2,8 @@
 // MOVEM bus order, timing conventions and the register interface.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cpu68k.h"
 #include "cpu68k_fakes.h"
 #include "cpu68k_test_machine.h"
@@ -597,6 +599,65 @@ TEST_F(Cpu68kCore, RefreshStallEvery896Clocks) {
     cpu68k_main_execute_until(29);  // at the deadline: a 14-clock stall
     EXPECT_EQ(M.cycles, 28u + 14 + 28);
     EXPECT_EQ(M.refresh_deadline, 28u + 896);
+}
+
+// A run call over many instructions: the stalls fall at the first instruction that
+// starts at or after each deadline, whether or not a hook listens (the loop without a
+// hook looks at the deadline only when the counter reaches it), also when a MOVEM.L
+// pushes the deadline, the counter already stands past it, or the speed ratio scales
+// the table cycles.
+struct LongRunCase {
+    const char *name;
+    uint32_t deadline;
+    uint32_t target;
+    uint32_t ratio;
+};
+
+TEST_F(Cpu68kCore, RefreshStallsInLongRunsAsInTheHookedLoop) {
+    const LongRunCase cases[] = {
+        {"one deadline inside", 100, 400, 0x100000},
+        {"deadline at the target", 400, 400, 0x100000},
+        {"deadline past the target", 5000, 400, 0x100000},
+        {"deadline already passed", 0xFFFFFF00u, 3000, 0x100000},
+        {"many deadlines, MOVEM.L pushes one", 700, 9000, 0x100000},
+        {"many deadlines at half speed", 700, 9000, 0x80000},
+    };
+    // 24 NOPs, MOVEM.L (A0),D0-D7/A1-A6 (98 + 896 clocks with refresh push), BRA to start.
+    std::vector<uint16_t> code(24, 0x4E71);
+    code.insert(code.end(), {0x4CD0, 0x7EFF, 0x60CA});
+    auto load = [&code] {
+        test_machine.init();
+        for (size_t i = 0; i < code.size(); i++) test_machine.poke_main(TEST_START + 2 * (uint32_t)i, {code[i]});
+    };
+    for (const LongRunCase &t : cases) {
+        SCOPED_TRACE(t.name);
+        uint32_t cycles[2], deadline[2], pc[2];
+        for (int hook = 0; hook < 2; hook++) {
+            load();
+            reset_main();
+            M.a[0] = 0x4000;
+            M.refresh_deadline = t.deadline;
+            M.speed_ratio = t.ratio;
+            test_machine.record_hook(hook != 0);
+            cpu68k_main_execute_until(t.target / 3);
+            cpu68k_main_execute_until(t.target);
+            test_machine.record_hook(false);
+            cycles[hook] = M.cycles;
+            deadline[hook] = M.refresh_deadline;
+            pc[hook] = M.pc;
+        }
+        EXPECT_EQ(cycles[0], cycles[1]);
+        EXPECT_EQ(deadline[0], deadline[1]);
+        EXPECT_EQ(pc[0], pc[1]);
+    }
+    // The first case worked out: NOPs start at 0, 28, 56, 84 and 112, where the stall
+    // comes; the counter then runs 126, 154, ... to 406.
+    load();
+    reset_main();
+    M.refresh_deadline = 100;
+    cpu68k_main_execute_until(400);
+    EXPECT_EQ(M.cycles, 406u);
+    EXPECT_EQ(M.refresh_deadline, 112u + 896);
 }
 
 TEST_F(Cpu68kCore, OddBranchTargetFetchesEvenWordAndKeepsPcOdd) {
