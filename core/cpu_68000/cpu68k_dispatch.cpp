@@ -51,7 +51,6 @@ static uint32_t cpu68k_exception_clocks(int v) {
 // Both builds install the same patterns with the same clocks.
 static void cpu68k_fill_table(Cpu68kHandler *table, void (*install_handlers)(void)) {
     cpu68k_filling = table;
-    for (uint32_t op = 0; op < 65536; op++) cpu68k_set_op(op, cpu68k_op_illegal, 0);
     install_handlers();
 }
 

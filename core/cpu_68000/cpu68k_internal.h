@@ -11,6 +11,8 @@
 // Each build keeps its helpers and installers in a namespace of its own.
 #pragma once
 
+#include <cstddef>
+
 #include "cpu68k.h"
 
 extern Cpu68kState *cpu68k_cur;
@@ -56,15 +58,30 @@ void cpu68k_set_op(uint32_t opcode, Cpu68kHandler handler, uint32_t clocks);
 uint32_t cpu68k_ea_field(int mode, int reg);
 // Sets opcode | ea_field for every register of the mode (one opcode for modes 7-11).
 void cpu68k_set_op_ea(uint32_t opcode, int mode, Cpu68kHandler handler, uint32_t clocks);
-// Every handler family of a build, installed into the table being filled.
+// Every handler of a build, installed into the table being filled.
 namespace cpu68k_shared_build { void cpu68k_install_handlers(void); }
-namespace cpu68k_main_build { void cpu68k_install_handlers(void); }
+namespace cpu68k_main_build {
+void cpu68k_install_handlers(void);
+void cpu68k_take_interrupt(void);
+}
 
-// ---------------------------------------------------------------- status and exceptions
-// These work on cpu68k_cur (the run loops set it for both builds).
 // Leaves the instruction through fault_trap (address error). rw: 0x10 read, 0 write.
 // Returns only when no trap is armed (then the access goes to the even address).
+// Works on cpu68k_cur.
 void cpu68k_address_fault(uint32_t address, uint32_t rw);
+
+namespace CPU68K_BUILD {
+
+// Family installers; each sets only its own opcodes.
+void cpu68k_install_control(void);  // program control and system
+void cpu68k_install_move(void);     // data movement
+void cpu68k_install_arith(void);    // ADD SUB CMP NEG NEGX ADDX SUBX TST TAS CHK
+void cpu68k_install_muldiv(void);   // MULU MULS DIVU DIVS
+void cpu68k_install_logic(void);    // AND OR EOR NOT, immediates to CCR/SR, bit ops
+void cpu68k_install_shift(void);    // shifts and rotates
+void cpu68k_install_bcd(void);      // ABCD SBCD NBCD
+
+// ---------------------------------------------------------------- status and exceptions
 // Composed status register; loads of the whole SR (with mode switch and interrupt
 // check) and of the CCR byte only.
 uint32_t cpu68k_get_sr(void);
@@ -85,17 +102,6 @@ void cpu68k_exception_line_f(void);
 void cpu68k_take_interrupt(void);
 // Handler of every opcode that is no 68000 instruction.
 void cpu68k_op_illegal(void);
-
-namespace CPU68K_BUILD {
-
-// Family installers; each sets only its own opcodes.
-void cpu68k_install_control(void);  // program control and system
-void cpu68k_install_move(void);     // data movement
-void cpu68k_install_arith(void);    // ADD SUB CMP NEG NEGX ADDX SUBX TST TAS CHK
-void cpu68k_install_muldiv(void);   // MULU MULS DIVU DIVS
-void cpu68k_install_logic(void);    // AND OR EOR NOT, immediates to CCR/SR, bit ops
-void cpu68k_install_shift(void);    // shifts and rotates
-void cpu68k_install_bcd(void);      // ABCD SBCD NBCD
 
 // ---------------------------------------------------------------- the build's instance
 #ifdef CPU68K_MAIN_BUILD
@@ -187,18 +193,48 @@ inline void cpu68k_write8(uint32_t address, uint32_t value) {
     cpu68k_report_access(CPU_DEBUG_WRITE, 2, address, value);
     cpu68k_bus_write16(address, value);
 }
+// The two words of a long lie in one bank unless the address is in its last word.
+inline bool cpu68k_long_in_bank(uint32_t address) { return (address & 0xFFFF) < 0xFFFE; }
 inline uint32_t cpu68k_read32(uint32_t address) {
     cpu68k_check_odd(address, 0x10);
-    uint32_t hi = cpu68k_bus_read16(address);
-    uint32_t v = (hi << 16) | cpu68k_bus_read16(address + 2);
+    const Cpu68kMapEntry &b = cpu68k_bank(address);
+    uint32_t v;
+    if (!b.read16 && cpu68k_long_in_bank(address)) {
+        const uint16_t *p = cpu68k_word_at(b, address);
+        v = ((uint32_t)p[0] << 16) | p[1];
+    } else {
+        uint32_t hi = cpu68k_bus_read16(address);
+        v = (hi << 16) | cpu68k_bus_read16(address + 2);
+    }
     cpu68k_report_access(CPU_DEBUG_READ, 4, address, v);
     return v;
 }
 inline void cpu68k_write32(uint32_t address, uint32_t value) {
     cpu68k_check_odd(address, 0);
     cpu68k_report_access(CPU_DEBUG_WRITE, 4, address, value);
+    const Cpu68kMapEntry &b = cpu68k_bank(address);
+    if (!b.write16 && cpu68k_long_in_bank(address)) {
+        uint16_t *p = cpu68k_word_at(b, address);
+        p[0] = (uint16_t)(value >> 16);
+        p[1] = (uint16_t)value;
+        return;
+    }
     cpu68k_bus_write16(address, value >> 16);
     cpu68k_bus_write16(address + 2, value & 0xFFFF);
+}
+// A long written as two word accesses, the low word (at address + 2) first, each with
+// its own check and report.
+inline void cpu68k_write32_low_first(uint32_t address, uint32_t value) {
+    const Cpu68kMapEntry &b = cpu68k_bank(address);
+    if (!cpu68k_hook(cpu68k_self()) && !b.write16 && cpu68k_long_in_bank(address)) {
+        cpu68k_check_odd(address + 2, 0);
+        uint16_t *p = cpu68k_word_at(b, address);
+        p[1] = (uint16_t)value;
+        p[0] = (uint16_t)(value >> 16);
+        return;
+    }
+    cpu68k_write16(address + 2, value & 0xFFFF);
+    cpu68k_write16(address, value >> 16);
 }
 inline void cpu68k_push16(uint32_t value) {
     Cpu68kState *c = cpu68k_self();
@@ -281,11 +317,16 @@ inline uint32_t cpu68k_sext16(uint32_t v) { return (uint32_t)(int32_t)(int16_t)v
 inline uint32_t cpu68k_sext(uint32_t v, int size) {
     return size == 1 ? cpu68k_sext8(v) : size == 2 ? cpu68k_sext16(v) : v;
 }
+// Register 0-15 (D0-D7, A0-A7): the address registers follow the data registers.
+static_assert(offsetof(Cpu68kState, a) == offsetof(Cpu68kState, d) + 8 * sizeof(uint32_t),
+              "the register file is one run of sixteen words");
+inline uint32_t &cpu68k_reg(Cpu68kState *c, uint32_t r) {
+    return *(uint32_t *)((uint8_t *)c + offsetof(Cpu68kState, d) + r * sizeof(uint32_t));
+}
 // Index word: register 0-15 (D0-D7, A0-A7), long if bit 11, d8 in bits 7-0.
 [[gnu::always_inline]] inline uint32_t cpu68k_index(uint32_t base, uint32_t ext) {
     Cpu68kState *c = cpu68k_self();
-    uint32_t r = (ext >> 12) & 15;
-    uint32_t x = r < 8 ? c->d[r] : c->a[r - 8];
+    uint32_t x = cpu68k_reg(c, (ext >> 12) & 15);
     if (!(ext & 0x800)) x = cpu68k_sext16(x);
     return base + cpu68k_sext8(ext) + x;
 }

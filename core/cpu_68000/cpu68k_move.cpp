@@ -8,8 +8,6 @@ namespace CPU68K_BUILD {
 
 typedef std::integer_sequence<int, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11> Cpu68kAllModes;
 
-// Long data register or address register by 0-15 (D0-D7, A0-A7).
-static inline uint32_t &cpu68k_reg16(Cpu68kState *c, int r) { return r < 8 ? c->d[r] : c->a[r - 8]; }
 
 // ---------------------------------------------------------------- MOVE, MOVEA
 // The source is finished (its (An)+/-(An) applied) before the destination is formed;
@@ -29,8 +27,7 @@ static void op_move(void) {
         c->a[dreg] -= 4;
         uint32_t address = c->a[dreg];
         cpu68k_flags_nz_clear_vc<SIZE>(v);
-        cpu68k_write16(address + 2, v & 0xFFFF);
-        cpu68k_write16(address, v >> 16);
+        cpu68k_write32_low_first(address, v);
     } else {
         uint32_t address = cpu68k_ea<DM, SIZE>(dreg);
         cpu68k_flags_nz_clear_vc<SIZE>(v);
@@ -195,10 +192,16 @@ static void op_movep(void) {
 }
 
 // ---------------------------------------------------------------- MOVEM
-// Set bits of a 16-bit register mask (a nibble table: the build targets have no POPCNT).
+// Set bits of a 16-bit register mask (a byte table: the build targets have no POPCNT).
+struct Cpu68kBitCounts {
+    uint8_t of[256];
+    constexpr Cpu68kBitCounts() : of() {
+        for (int i = 1; i < 256; i++) of[i] = (uint8_t)((i & 1) + of[i >> 1]);
+    }
+};
+static constexpr Cpu68kBitCounts cpu68k_bit_counts;
 static inline uint32_t cpu68k_popcount16(uint32_t m) {
-    static const uint8_t nibble[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    return (uint32_t)nibble[m & 15] + nibble[(m >> 4) & 15] + nibble[(m >> 8) & 15] + nibble[(m >> 12) & 15];
+    return (uint32_t)cpu68k_bit_counts.of[m & 0xFF] + cpu68k_bit_counts.of[(m >> 8) & 0xFF];
 }
 
 template <int SIZE>
@@ -230,7 +233,7 @@ static void op_movem_to_memory(void) {
         if (uint16_t *w = cpu68k_movem_direct(c, address - bytes, bytes, true)) {
             w += bytes / 2;
             for (uint32_t m = mask; m; m &= m - 1) {
-                uint32_t v = cpu68k_reg16(c, 15 - __builtin_ctz(m));
+                uint32_t v = cpu68k_reg(c, 15 - __builtin_ctz(m));
                 if (SIZE == 4) {
                     *--w = (uint16_t)v;
                     v >>= 16;
@@ -243,7 +246,7 @@ static void op_movem_to_memory(void) {
         }
         for (uint32_t m = mask; m; m &= m - 1) {
             int i = __builtin_ctz(m);
-            uint32_t v = cpu68k_reg16(c, 15 - i);
+            uint32_t v = cpu68k_reg(c, 15 - i);
             if (SIZE == 2) {
                 address -= 2;
                 cpu68k_write16(address, v);
@@ -259,7 +262,7 @@ static void op_movem_to_memory(void) {
         uint32_t bytes = SIZE * cpu68k_popcount16(mask);
         if (uint16_t *w = cpu68k_movem_direct(c, address, bytes, true)) {
             for (uint32_t m = mask; m; m &= m - 1) {
-                uint32_t v = cpu68k_reg16(c, __builtin_ctz(m));
+                uint32_t v = cpu68k_reg(c, __builtin_ctz(m));
                 if (SIZE == 4) *w++ = (uint16_t)(v >> 16);
                 *w++ = (uint16_t)v;
             }
@@ -268,7 +271,7 @@ static void op_movem_to_memory(void) {
         }
         for (uint32_t m = mask; m; m &= m - 1) {
             int i = __builtin_ctz(m);
-            uint32_t v = cpu68k_reg16(c, i);
+            uint32_t v = cpu68k_reg(c, i);
             if (SIZE == 2) cpu68k_write16(address, v);
             else cpu68k_write32(address, v);
             address += SIZE;
@@ -289,7 +292,7 @@ static void op_movem_to_registers(void) {
         for (uint32_t m = mask; m; m &= m - 1) {
             uint32_t v = *w++;
             if (SIZE == 4) v = (v << 16) | *w++;
-            cpu68k_reg16(c, __builtin_ctz(m)) = SIZE == 2 ? cpu68k_sext16(v) : v;
+            cpu68k_reg(c, __builtin_ctz(m)) = SIZE == 2 ? cpu68k_sext16(v) : v;
         }
         address += bytes;
         mask = 0;
@@ -299,7 +302,7 @@ static void op_movem_to_registers(void) {
         uint32_t v;
         if (program) v = cpu68k_prog_sz<SIZE>(address);
         else v = SIZE == 2 ? cpu68k_read16(address) : cpu68k_read32(address);
-        cpu68k_reg16(c, i) = SIZE == 2 ? cpu68k_sext16(v) : v;
+        cpu68k_reg(c, i) = SIZE == 2 ? cpu68k_sext16(v) : v;
         address += SIZE;
     }
     if (MODE == CPU68K_EA_PI) c->a[reg] = address;

@@ -219,6 +219,28 @@ TEST_F(Cpu68kCore, StopStaysStoppedUntilStatusRegisterWrite) {
     EXPECT_EQ(fake_vdp_ack_count, 1);
 }
 
+// A bus handler that halts the CPU (a lock-up) ends the run call: no further
+// instruction runs, with or without a hook, and later run calls only move the counter.
+TEST_F(Cpu68kCore, HaltFromInsideAnInstructionEndsTheRun) {
+    for (int hook = 0; hook < 2; hook++) {
+        SCOPED_TRACE(hook ? "hook" : "no hook");
+        test_machine.init();
+        test_machine.main_io_write = [](uint32_t, uint32_t) { cpu68k_main_halt(); };
+        test_machine.poke_main(TEST_START, {0x7201, 0x33C0, 0x00C0, 0x0000, 0x7205, 0x7207});
+        reset_main();
+        test_machine.record_hook(hook != 0);
+        cpu68k_main_execute_until(2000);
+        test_machine.record_hook(false);
+        EXPECT_EQ(M.stopped, CPU68K_HALT);
+        EXPECT_EQ(M.d[1], 1u);  // the MOVEQ after the write never ran
+        EXPECT_EQ(M.pc, TEST_START + 8);
+        EXPECT_EQ(M.cycles, 2000u + 16 * 7);  // the target, then the MOVE.W's own time
+        cpu68k_main_execute_until(5000);
+        EXPECT_EQ(M.cycles, 5000u);
+        EXPECT_EQ(M.d[1], 1u);
+    }
+}
+
 TEST_F(Cpu68kCore, StopInUserModeIsPrivilegeViolation) {
     test_machine.poke32_main(32, 0x2800);
     test_machine.poke_main(0x2800, {0x60FE});
