@@ -130,10 +130,7 @@ void bus_lockup_68k(void)
 {
     if (core_config.no_lock_ups)
         return;
-    cpu68k_main_halt();
-    // End the slice at once; outside a run call there is no slice to end.
-    if (cpu().run_target && (int32_t)(cpu().run_target - cpu().cycles) > 0)
-        cpu().cycles = cpu().run_target;
+    cpu68k_main_halt();  // which also ends the slice at once
 }
 
 void bus_psg_write(uint32_t time, uint32_t data) { sound_shadow_psg_write(time, (uint8_t)data); }

@@ -44,7 +44,9 @@ typedef void (*Cpu68kHandler)(void);
 
 // Cpu68kState.stopped bits; any of them keeps the CPU from running. The bits from 3 up
 // park a CPU found polling: each stands for a group of registers (the Mega CD names
-// them), and a write to that group wakes the CPU.
+// them), and a write to that group wakes the CPU. Whatever sets a bit inside a run call
+// of the main instance also ends the call's slice (cycles = run_target), as STOP, its
+// halt operation and a polling park do.
 enum : uint32_t {
     CPU68K_STOP = 1,         // the STOP instruction; an interrupt ends it
     CPU68K_HALT = 2,         // the halt line
@@ -93,6 +95,8 @@ struct Cpu68kState {
     uint32_t clock_mul;         // 7 main, 4 sub
     uint32_t is_sub;            // 1 on the sub instance
     const Cpu68kHandler *dispatch_table;
+    const Cpu68kHandler *dispatch_unhooked;  // main only: the same handlers built for the
+                                             // main instance without hook reports
     const uint8_t *cycle_table;
     const uint16_t *exception_cycles;
     const uint32_t *iack_cycles;
@@ -120,6 +124,7 @@ void cpu68k_main_raise_irq_level(int level);
 void cpu68k_main_set_irq_level_late(int level);
 void cpu68k_sub_set_irq_from_pending(int mask);
 
+// The main halt also ends a main run call in progress.
 void cpu68k_main_halt(void);
 void cpu68k_sub_halt(void);
 void cpu68k_sub_unhalt(void);

@@ -1,6 +1,8 @@
 // 68000 ADD SUB CMP NEG NEGX ADDX SUBX TST TAS CHK.
 #include "cpu68k_internal.h"
 
+namespace CPU68K_BUILD {
+
 namespace {
 
 enum { OP_ADD, OP_SUB, OP_CMP };
@@ -12,7 +14,7 @@ constexpr int sign_shift() { return SIZE == 1 ? 0 : SIZE == 2 ? 8 : 24; }
 // dst + src + x with every flag but X; the masked result.
 template <int SIZE>
 inline uint32_t alu_add(uint32_t dst, uint32_t src, uint32_t x) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t m = cpu68k_size_mask(SIZE);
     src &= m;
     dst &= m;
@@ -29,7 +31,7 @@ inline uint32_t alu_add(uint32_t dst, uint32_t src, uint32_t x) {
 // dst - src - x with every flag but X; the masked result.
 template <int SIZE>
 inline uint32_t alu_sub(uint32_t dst, uint32_t src, uint32_t x) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t m = cpu68k_size_mask(SIZE);
     src &= m;
     dst &= m;
@@ -46,7 +48,7 @@ inline uint32_t alu_sub(uint32_t dst, uint32_t src, uint32_t x) {
 // ADD and SUB set X with C and Z from the result; CMP leaves X alone.
 template <int OP, int SIZE>
 inline uint32_t alu(uint32_t dst, uint32_t src) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t r;
     if (OP == OP_ADD) {
         r = alu_add<SIZE>(dst, src, 0);
@@ -59,14 +61,14 @@ inline uint32_t alu(uint32_t dst, uint32_t src) {
     return r;
 }
 
-inline uint32_t x_bit() { return (cpu68k_cur->flag_x >> 8) & 1; }
-inline uint32_t reg_x() { return (cpu68k_cur->ir >> 9) & 7; }
-inline uint32_t reg_y() { return cpu68k_cur->ir & 7; }
+inline uint32_t x_bit() { return (cpu68k_self()->flag_x >> 8) & 1; }
+inline uint32_t reg_x() { return (cpu68k_self()->ir >> 9) & 7; }
+inline uint32_t reg_y() { return cpu68k_self()->ir & 7; }
 
 // ADD, SUB, CMP <ea>,Dn
 template <int OP, int SIZE, int MODE>
 void op_ea_dn() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_read_ea<MODE, SIZE>(reg_y());
     uint32_t rx = reg_x();
     uint32_t r = alu<OP, SIZE>(c->d[rx], src);
@@ -76,7 +78,7 @@ void op_ea_dn() {
 // ADD, SUB Dn,<ea>: read, flags, write back.
 template <int OP, int SIZE, int MODE>
 void op_dn_ea() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t address = cpu68k_ea<MODE, SIZE>(reg_y());
     uint32_t dst = cpu68k_read_sz<SIZE>(address);
     uint32_t r = alu<OP, SIZE>(dst, c->d[reg_x()]);
@@ -86,7 +88,7 @@ void op_dn_ea() {
 // ADDA, SUBA, CMPA <ea>,An: a word source is sign-extended; all 32 bits of An.
 template <int OP, int SIZE, int MODE>
 void op_ea_an() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_sext(cpu68k_read_ea<MODE, SIZE>(reg_y()), SIZE);
     uint32_t rx = reg_x();
     if (OP == OP_ADD)
@@ -100,7 +102,7 @@ void op_ea_an() {
 // ADDI, SUBI, CMPI #imm,<ea>: the immediate comes before the destination's words.
 template <int OP, int SIZE, int MODE>
 void op_imm_ea() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_fetch_imm<SIZE>();
     uint32_t ry = reg_y();
     if (MODE == CPU68K_EA_DN) {
@@ -117,7 +119,7 @@ void op_imm_ea() {
 // ADDQ, SUBQ #1-8,<ea>; to An on all 32 bits without flags.
 template <int OP, int SIZE, int MODE>
 void op_quick() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t q = ((c->ir >> 9) - 1) & 7;
     q += 1;
     uint32_t ry = reg_y();
@@ -140,7 +142,7 @@ void op_quick() {
 // ADDX, SUBX: X in, Z only ever cleared.
 template <int OP, int SIZE>
 inline uint32_t alu_x(uint32_t dst, uint32_t src) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t r = OP == OP_ADD ? alu_add<SIZE>(dst, src, x_bit()) : alu_sub<SIZE>(dst, src, x_bit());
     c->flag_x = c->flag_c;
     c->flag_not_z |= r;
@@ -149,7 +151,7 @@ inline uint32_t alu_x(uint32_t dst, uint32_t src) {
 
 template <int OP, int SIZE>
 void op_x_reg() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t rx = reg_x();
     cpu68k_set_dn<SIZE>(rx, alu_x<OP, SIZE>(c->d[rx], c->d[reg_y()]));
 }
@@ -173,7 +175,7 @@ void op_cmpm() {
 // NEG (X_IN 0) and NEGX (X_IN 1).
 template <int X_IN, int SIZE, int MODE>
 void op_neg() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t ry = reg_y();
     uint32_t address = 0;
     uint32_t v;
@@ -204,7 +206,7 @@ void op_tst() {
 // read-modify-write, so only the sub CPU stores the byte back.
 template <int MODE>
 void op_tas() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t ry = reg_y();
     if (MODE == CPU68K_EA_DN) {
         uint32_t v = c->d[ry];
@@ -215,13 +217,13 @@ void op_tas() {
     uint32_t address = cpu68k_ea<MODE, 1>(ry);
     uint32_t v = cpu68k_read8(address);
     cpu68k_flags_nz_clear_vc<1>(v);
-    if (c->is_sub) cpu68k_write8(address, v | 0x80);
+    if (cpu68k_is_sub(c)) cpu68k_write8(address, v | 0x80);
 }
 
 // CHK <ea>,Dn: the table holds only the operand time.
 template <int MODE>
 void op_chk() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     int32_t bound = (int16_t)cpu68k_read_ea<MODE, 2>(reg_y());
     int32_t value = (int16_t)c->d[reg_x()];
     // An aborted sub instruction runs again from its start; the dummy bound its
@@ -379,3 +381,5 @@ void cpu68k_install_arith(void) {
                 cpu68k_set_op_ea(0x4180 | (rx << 9), mode, chk[mode], ea_time(mode, 2));
     }
 }
+
+}  // namespace CPU68K_BUILD

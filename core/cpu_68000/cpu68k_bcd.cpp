@@ -3,12 +3,14 @@
 // N and V values (and results for non-decimal digits) where the chip's are undefined.
 #include "cpu68k_internal.h"
 
+namespace CPU68K_BUILD {
+
 namespace {
 
-inline uint32_t x_bit() { return (cpu68k_cur->flag_x >> 8) & 1; }
+inline uint32_t x_bit() { return (cpu68k_self()->flag_x >> 8) & 1; }
 
 uint32_t bcd_add(uint32_t s, uint32_t d) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     s &= 0xFF;
     d &= 0xFF;
     uint32_t low = (s & 0x0F) + (d & 0x0F) + x_bit();
@@ -27,7 +29,7 @@ uint32_t bcd_add(uint32_t s, uint32_t d) {
 }
 
 uint32_t bcd_sub(uint32_t s, uint32_t d) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     s &= 0xFF;
     d &= 0xFF;
     int32_t low = (int32_t)(d & 0x0F) - (int32_t)(s & 0x0F) - (int32_t)x_bit();
@@ -52,7 +54,7 @@ uint32_t bcd_sub(uint32_t s, uint32_t d) {
 
 // Returns 0 (and changes nothing but the flags) when 0 - s - X is zero: no write.
 bool bcd_neg(uint32_t s, uint32_t *result) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     s &= 0xFF;
     uint32_t t = s + x_bit();
     if (t == 0) {
@@ -73,7 +75,7 @@ bool bcd_neg(uint32_t s, uint32_t *result) {
 
 template <int SUB>
 void op_bcd_reg() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t rx = (c->ir >> 9) & 7;
     uint32_t s = c->d[c->ir & 7];
     uint32_t r = SUB ? bcd_sub(s, c->d[rx]) : bcd_add(s, c->d[rx]);
@@ -82,7 +84,7 @@ void op_bcd_reg() {
 
 template <int SUB>
 void op_bcd_mem() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t s = cpu68k_read8(cpu68k_ea<CPU68K_EA_PD, 1>(c->ir & 7));
     uint32_t address = cpu68k_ea<CPU68K_EA_PD, 1>((c->ir >> 9) & 7);
     uint32_t d = cpu68k_read8(address);
@@ -91,7 +93,7 @@ void op_bcd_mem() {
 
 template <int MODE>
 void op_nbcd() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t ry = c->ir & 7;
     uint32_t r;
     if (MODE == CPU68K_EA_DN) {
@@ -122,3 +124,5 @@ void cpu68k_install_bcd(void) {
         cpu68k_set_op_ea(0x4800, mode, nbcd[mode], mode == CPU68K_EA_DN ? 6 : 8 + cpu68k_ea_time(mode, 1));
     }
 }
+
+}  // namespace CPU68K_BUILD

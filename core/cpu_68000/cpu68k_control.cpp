@@ -2,6 +2,8 @@
 // returns, traps, STOP, RESET, NOP, and the illegal and line A/F opcodes.
 #include "cpu68k_internal.h"
 
+namespace CPU68K_BUILD {
+
 #define CPU68K_16(f) {f<0>, f<1>, f<2>, f<3>, f<4>, f<5>, f<6>, f<7>, \
     f<8>, f<9>, f<10>, f<11>, f<12>, f<13>, f<14>, f<15>}
 
@@ -9,11 +11,11 @@
 // Short forms: the displacement is the opcode's low byte (0xFF gives pc - 1).
 template <int CC>
 static void op_bcc_s(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     if (CC == 1) {  // BSR
         cpu68k_push32(c->pc);
         c->pc += cpu68k_sext8(c->ir);
-    } else if (CC == 0 || cpu68k_cond(CC)) {
+    } else if (CC == 0 || cpu68k_cond<CC>()) {
         c->pc += cpu68k_sext8(c->ir);
     } else {
         cpu68k_add_cycles(cpu68k_clocks(-2));
@@ -22,13 +24,13 @@ static void op_bcc_s(void) {
 
 template <int CC>
 static void op_bcc_w(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t base = c->pc;
     if (CC == 1) {  // BSR.W pushes the address after the displacement word
         uint32_t disp = cpu68k_sext16(cpu68k_fetch16());
         cpu68k_push32(c->pc);
         c->pc = base + disp;
-    } else if (CC == 0 || cpu68k_cond(CC)) {
+    } else if (CC == 0 || cpu68k_cond<CC>()) {
         c->pc = base + cpu68k_sext16(cpu68k_fetch16());
     } else {
         c->pc = base + 2;
@@ -38,8 +40,8 @@ static void op_bcc_w(void) {
 
 template <int CC>
 static void op_dbcc(void) {
-    Cpu68kState *c = cpu68k_cur;
-    if (cpu68k_cond(CC)) {
+    Cpu68kState *c = cpu68k_self();
+    if (cpu68k_cond<CC>()) {
         c->pc += 2;
         return;
     }
@@ -60,9 +62,9 @@ static void op_dbcc(void) {
 // ---------------------------------------------------------------- Scc
 template <int CC>
 static void op_scc_dn(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7;
-    if (cpu68k_cond(CC)) {
+    if (cpu68k_cond<CC>()) {
         c->d[reg] |= 0xFF;
         if (CC != 0) cpu68k_add_cycles(cpu68k_clocks(2));
     } else {
@@ -75,36 +77,36 @@ template <int MODE>
 struct Cpu68kSccMem {
     template <int CC>
     static void op(void) {
-        uint32_t address = cpu68k_ea<MODE, 1>(cpu68k_cur->ir & 7);
-        cpu68k_write8(address, cpu68k_cond(CC) ? 0xFF : 0x00);
+        uint32_t address = cpu68k_ea<MODE, 1>(cpu68k_self()->ir & 7);
+        cpu68k_write8(address, cpu68k_cond<CC>() ? 0xFF : 0x00);
     }
 };
 
 // ---------------------------------------------------------------- jumps and returns
 template <int MODE>
 static void op_jmp(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     c->pc = cpu68k_ea<MODE, 4>(c->ir & 7);
 }
 
 template <int MODE>
 static void op_jsr(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t target = cpu68k_ea<MODE, 4>(c->ir & 7);
     cpu68k_push32(c->pc);
     c->pc = target;
 }
 
-static void op_rts(void) { cpu68k_cur->pc = cpu68k_pull32(); }
+static void op_rts(void) { cpu68k_self()->pc = cpu68k_pull32(); }
 
 static void op_rtr(void) {
     uint32_t ccr = cpu68k_pull16();
     cpu68k_set_ccr(ccr & 0x1F);
-    cpu68k_cur->pc = cpu68k_pull32();
+    cpu68k_self()->pc = cpu68k_pull32();
 }
 
 static void op_rte(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     if (!c->flag_s) {
         cpu68k_exception_privilege();
         return;
@@ -117,16 +119,16 @@ static void op_rte(void) {
 }
 
 // ---------------------------------------------------------------- traps and system
-static void op_trap(void) { cpu68k_exception(32 + (cpu68k_cur->ir & 15)); }
+static void op_trap(void) { cpu68k_exception(32 + (cpu68k_self()->ir & 15)); }
 
 static void op_trapv(void) {
-    if (cpu68k_cur->flag_v & 0x80) cpu68k_exception(7);
+    if (cpu68k_self()->flag_v & 0x80) cpu68k_exception(7);
     else cpu68k_add_cycles(cpu68k_clocks(4));
 }
 
 // STOP ends the run call at its target unless the new mask lets a pending level in.
 static void op_stop(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     if (!c->flag_s) {
         cpu68k_exception_privilege();
         return;
@@ -141,13 +143,13 @@ static void op_stop(void) {
 
 // RESET only takes time: the devices outside the CPU are left alone.
 static void op_reset(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     if (!c->flag_s) {
         cpu68k_exception_privilege();
         return;
     }
     cpu68k_add_cycles(cpu68k_clocks(132));
-    if (!c->is_sub) c->refresh_deadline += 896;
+    if (!cpu68k_is_sub(c)) c->refresh_deadline += 896;
 }
 
 static void op_nop(void) {}
@@ -210,3 +212,5 @@ void cpu68k_install_control(void) {
     for (uint32_t op = 0xA000; op <= 0xAFFF; op++) cpu68k_set_op(op, op_line_a, 4);
     for (uint32_t op = 0xF000; op <= 0xFFFF; op++) cpu68k_set_op(op, op_line_f, 4);
 }
+
+}  // namespace CPU68K_BUILD

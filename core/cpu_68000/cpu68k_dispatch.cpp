@@ -5,6 +5,8 @@ const uint8_t cpu68k_ea_time_bw[CPU68K_EA_COUNT] = {0, 0, 4, 4, 6, 8, 10, 8, 12,
 const uint8_t cpu68k_ea_time_l[CPU68K_EA_COUNT] = {0, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8};
 
 static Cpu68kHandler cpu68k_dispatch[65536];
+static Cpu68kHandler cpu68k_dispatch_main[65536];
+static Cpu68kHandler *cpu68k_filling;  // the table the installers fill
 static uint8_t cpu68k_base_clocks[65536];
 static uint8_t cpu68k_cycles_main[65536];
 static uint8_t cpu68k_cycles_sub[65536];
@@ -16,7 +18,7 @@ static const uint32_t cpu68k_iack_main[10] = {350, 413, 406, 399, 392, 385, 378,
 static const uint32_t cpu68k_iack_sub[10] = {200, 236, 232, 228, 224, 220, 216, 212, 208, 204};
 
 void cpu68k_set_op(uint32_t opcode, Cpu68kHandler handler, uint32_t clocks) {
-    cpu68k_dispatch[opcode & 0xFFFF] = handler;
+    cpu68k_filling[opcode & 0xFFFF] = handler;
     cpu68k_base_clocks[opcode & 0xFFFF] = (uint8_t)clocks;
 }
 
@@ -46,16 +48,16 @@ static uint32_t cpu68k_exception_clocks(int v) {
     return 4;
 }
 
+// Both builds install the same patterns with the same clocks.
+static void cpu68k_fill_table(Cpu68kHandler *table, void (*install_handlers)(void)) {
+    cpu68k_filling = table;
+    install_handlers();
+}
+
 static void cpu68k_build_tables(void) {
     if (cpu68k_tables_built) return;
-    for (uint32_t op = 0; op < 65536; op++) cpu68k_set_op(op, cpu68k_op_illegal, 0);
-    cpu68k_install_control();
-    cpu68k_install_move();
-    cpu68k_install_arith();
-    cpu68k_install_muldiv();
-    cpu68k_install_logic();
-    cpu68k_install_shift();
-    cpu68k_install_bcd();
+    cpu68k_fill_table(cpu68k_dispatch, cpu68k_shared_build::cpu68k_install_handlers);
+    cpu68k_fill_table(cpu68k_dispatch_main, cpu68k_main_build::cpu68k_install_handlers);
     for (uint32_t op = 0; op < 65536; op++) {
         uint32_t clk = cpu68k_base_clocks[op];
         uint32_t m = clk * 7, s = clk * 4;
@@ -75,6 +77,7 @@ static void cpu68k_bind(Cpu68kState *c, bool sub, Cpu68kIrqAck irq_ack) {
     c->clock_mul = sub ? 4 : 7;
     c->is_sub = sub ? 1 : 0;
     c->dispatch_table = cpu68k_dispatch;
+    c->dispatch_unhooked = sub ? nullptr : cpu68k_dispatch_main;
     c->cycle_table = sub ? cpu68k_cycles_sub : cpu68k_cycles_main;
     c->exception_cycles = sub ? cpu68k_exc_sub : cpu68k_exc_main;
     c->iack_cycles = sub ? cpu68k_iack_sub : cpu68k_iack_main;

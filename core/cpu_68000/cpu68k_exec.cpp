@@ -17,102 +17,10 @@ static inline uint32_t cpu68k_scale(uint32_t c, Cpu68kState *s) {
     return (uint32_t)(((int64_t)(int32_t)c * (int64_t)s->speed_ratio) >> 20);
 }
 
-// ---------------------------------------------------------------- status register
-uint32_t cpu68k_get_sr(void) {
-    const Cpu68kState *c = cpu68k_cur;
-    return c->flag_t | (c->flag_s * 0x800) | c->int_mask | ((c->flag_x >> 4) & 0x10) |
-           ((c->flag_n >> 4) & 8) | (c->flag_not_z ? 0 : 4) | ((c->flag_v >> 6) & 2) |
-           ((c->flag_c >> 8) & 1);
-}
-
-void cpu68k_set_ccr(uint32_t v) {
-    Cpu68kState *c = cpu68k_cur;
-    c->flag_x = (v << 4) & 0x100;
-    c->flag_n = (v << 4) & 0x80;
-    c->flag_not_z = (v & 4) ? 0 : 1;
-    c->flag_v = (v << 6) & 0x80;
-    c->flag_c = (v & 1) << 8;
-}
-
-void cpu68k_set_sr(uint32_t v) {
-    Cpu68kState *c = cpu68k_cur;
-    if (c->flag_s) c->isp = c->a[7];
-    else c->usp = c->a[7];
-    c->flag_t = v & 0x8000;
-    c->flag_s = (v >> 11) & 4;
-    cpu68k_set_ccr(v);
-    c->int_mask = v & 0x700;
-    c->a[7] = c->flag_s ? c->isp : c->usp;
-    if (c->int_mask < c->int_level) cpu68k_take_interrupt();
-}
-
-// Truth of each condition for the sixteen NZVC combinations (bit N << 3 | Z << 2 | V << 1 | C).
-const uint16_t cpu68k_cond_table[16] = {
-    0xFFFF, 0x0000, 0x0505, 0xFAFA,  // T F HI LS
-    0x5555, 0xAAAA, 0x0F0F, 0xF0F0,  // CC CS NE EQ
-    0x3333, 0xCCCC, 0x00FF, 0xFF00,  // VC VS PL MI
-    0xCC33, 0x33CC, 0x0C03, 0xF3FC,  // GE LT GT LE
-};
-
-// ---------------------------------------------------------------- exceptions
-uint32_t cpu68k_enter_supervisor(void) {
-    Cpu68kState *c = cpu68k_cur;
-    uint32_t old = cpu68k_get_sr();
-    if (c->flag_s) c->isp = c->a[7];
-    else c->usp = c->a[7];
-    c->flag_t = 0;
-    c->flag_s = 4;
-    c->a[7] = c->isp;
-    return old;
-}
-
-void cpu68k_exception(uint32_t vector) {
-    Cpu68kState *c = cpu68k_cur;
-    uint32_t old = cpu68k_enter_supervisor();
-    cpu68k_push32(c->pc);
-    cpu68k_push16(old);
-    c->pc = cpu68k_read32(vector * 4);
-    cpu68k_add_cycles(c->exception_cycles[vector & 0xFF]);
-}
-
-// Exceptions that push the opcode's address and make the instruction 34 clocks.
-static void cpu68k_exception_at_opcode(uint32_t vector) {
-    Cpu68kState *c = cpu68k_cur;
-    uint32_t old = cpu68k_enter_supervisor();
-    cpu68k_push32(c->pc - 2);
-    cpu68k_push16(old);
-    c->pc = cpu68k_read32(vector * 4);
-    cpu68k_add_cycles(cpu68k_clocks(34) - (int32_t)c->cycle_table[c->ir & 0xFFFF]);
-}
-
-void cpu68k_exception_illegal(void) {
-    cpu68k_cur->exception_in_bit = 8;
-    cpu68k_exception_at_opcode(4);
-}
-void cpu68k_exception_privilege(void) {
-    cpu68k_cur->exception_in_bit = 8;
-    cpu68k_exception_at_opcode(8);
-}
-void cpu68k_exception_line_a(void) { cpu68k_exception_at_opcode(10); }
-void cpu68k_exception_line_f(void) { cpu68k_exception_at_opcode(11); }
-void cpu68k_op_illegal(void) { cpu68k_exception_illegal(); }
-
-void cpu68k_take_interrupt(void) {
-    Cpu68kState *c = cpu68k_cur;
-    c->exception_in_bit = 8;
-    // An interrupt ends a STOP and a polling park; a halted or aborted CPU stays.
-    c->stopped &= CPU68K_HALT | CPU68K_ABORTED;
-    if (c->stopped) return;
-    uint32_t old = cpu68k_enter_supervisor();
-    uint32_t level = (c->int_level >> 8) & 7;
-    c->int_mask = level << 8;
-    if (c->irq_ack) c->irq_ack((int)level);
-    uint32_t target = cpu68k_read32((24 + level) * 4);
-    if (target == 0) target = cpu68k_read32(60);
-    cpu68k_push32(c->pc);
-    cpu68k_push16(old);
-    c->pc = target;
-    cpu68k_add_cycles((int32_t)c->iack_cycles[(c->cycles / c->clock_mul) % 10]);
+// Interrupt entry with the build of the handlers the instance runs with.
+static void cpu68k_enter_interrupt(const Cpu68kState *c) {
+    if (c == &cpu68k_main_state && !c->debug_hook) cpu68k_main_build::cpu68k_take_interrupt();
+    else cpu68k_take_interrupt();
 }
 
 // Kept out of line: the jump must not come from the function that armed the trap.
@@ -147,6 +55,43 @@ static void cpu68k_address_error(void) {
 }
 
 // ---------------------------------------------------------------- run loops
+// The main loop while no hook listens, with the unhooked handlers. Per instruction it
+// only fetches, dispatches and counts; the target, the refresh deadline and the stopped
+// bits are looked at when the counter reaches the nearer of the first two (whatever
+// stops the CPU inside a run call ends the slice). Kept out of the function that arms
+// the trap, whose calls cannot keep values in registers.
+template <bool SCALED>
+[[gnu::noinline]] static void cpu68k_main_loop_unhooked(void) {
+    Cpu68kState *const c = &cpu68k_main_state;
+    const Cpu68kHandler *const table = c->dispatch_unhooked;
+    const uint8_t *const cycle_table = c->cycle_table;
+    const uint32_t target = c->run_target;
+    for (;;) {
+        const uint32_t now = c->cycles;
+        if (now >= target) return;
+        if (c->stopped) {
+            c->cycles = target;
+            return;
+        }
+        uint32_t stop = target;
+        const uint32_t deadline = c->refresh_deadline;
+        if ((int32_t)(now - deadline) >= 0) {
+            c->refresh_deadline = now + 896;
+            c->cycles = now + 14;
+            stop = 0;  // the instruction runs whatever the counter says, then look again
+        } else if (deadline - now < target - now) {
+            stop = deadline;
+        }
+        do {
+            uint32_t op = cpu68k_fetch16_prefetched(c);
+            c->ir = op;
+            table[op]();
+            uint32_t table_cycles = cycle_table[c->ir & 0xFFFF];
+            c->cycles += SCALED ? cpu68k_scale(table_cycles, c) : table_cycles;
+        } while (c->cycles < stop);
+    }
+}
+
 template <bool SUB>
 static void cpu68k_run(uint32_t target) {
     Cpu68kState *const c = SUB ? &cpu68k_sub_state : &cpu68k_main_state;
@@ -159,12 +104,17 @@ static void cpu68k_run(uint32_t target) {
     if (__builtin_setjmp(c->fault_trap)) {
         cpu68k_address_error();
     } else {
-        if (c->int_mask < c->int_level) cpu68k_take_interrupt();
+        if (c->int_mask < c->int_level) cpu68k_enter_interrupt(c);
         if (c->stopped) c->cycles = c->run_target;
     }
     // At the normal speed the table cycles need no scaling (the shell sets the ratio
     // between frames only).
     const bool unscaled = c->speed_ratio == 0x100000;
+    // A hook installed during a run call (from inside a hook) listens from the next one.
+    if (!SUB && !c->debug_hook) {
+        if (unscaled) cpu68k_main_loop_unhooked<false>();
+        else cpu68k_main_loop_unhooked<true>();
+    }
     while (c->cycles < c->run_target) {
         if (c->stopped) {
             c->cycles = c->run_target;
@@ -179,12 +129,7 @@ static void cpu68k_run(uint32_t target) {
             c->ir = op;
         } else {
             if (c->debug_hook) c->debug_hook(CPU_DEBUG_EXECUTE, 0, c->pc, 0);
-            uint32_t pc = c->pc;
-            op = (pc == c->prefetch_addr) ? c->prefetch_word : cpu68k_prog16(pc);
-            pc += 2;
-            c->pc = pc;
-            c->prefetch_addr = pc;
-            c->prefetch_word = cpu68k_prog16(pc);
+            op = cpu68k_fetch16_prefetched(c);
             c->ir = op;
             if ((int32_t)(c->cycles - c->refresh_deadline) >= 0) {
                 c->refresh_deadline = c->cycles + 896;
@@ -229,16 +174,20 @@ void cpu68k_main_set_irq_level_late(int level) {
             c->late_irq_guard = 1;
             c->cycles += cpu68k_scale(c->cycle_table[c->ir & 0xFFFF], c);
             c->ir = cpu68k_fetch16();
-            c->dispatch_table[c->ir]();
+            (c->debug_hook ? c->dispatch_table : c->dispatch_unhooked)[c->ir]();
             c->int_level = (uint32_t)(level & 7) << 8;
             c->late_irq_guard = 0;
         }
     }
-    if (c->int_mask < c->int_level) cpu68k_take_interrupt();
+    if (c->int_mask < c->int_level) cpu68k_enter_interrupt(c);
     cpu68k_cur = prev;
 }
 
-void cpu68k_main_halt(void) { cpu68k_main_state.stopped |= CPU68K_HALT; }
+void cpu68k_main_halt(void) {
+    Cpu68kState *c = &cpu68k_main_state;
+    c->stopped |= CPU68K_HALT;
+    if (c->run_target && (int32_t)(c->run_target - c->cycles) > 0) c->cycles = c->run_target;
+}
 void cpu68k_sub_halt(void) { cpu68k_sub_state.stopped |= CPU68K_HALT; }
 void cpu68k_sub_unhalt(void) { cpu68k_sub_state.stopped &= ~CPU68K_HALT; }
 

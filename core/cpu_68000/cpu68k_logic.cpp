@@ -1,13 +1,15 @@
 // 68000 AND OR EOR NOT, immediates to CCR and SR, bit operations.
 #include "cpu68k_internal.h"
 
+namespace CPU68K_BUILD {
+
 namespace {
 
 enum { OP_AND, OP_OR, OP_EOR };
 enum { BIT_TST, BIT_CHG, BIT_CLR, BIT_SET };
 
-inline uint32_t reg_x() { return (cpu68k_cur->ir >> 9) & 7; }
-inline uint32_t reg_y() { return cpu68k_cur->ir & 7; }
+inline uint32_t reg_x() { return (cpu68k_self()->ir >> 9) & 7; }
+inline uint32_t reg_y() { return cpu68k_self()->ir & 7; }
 
 template <int OP>
 inline uint32_t logic(uint32_t a, uint32_t b) {
@@ -17,7 +19,7 @@ inline uint32_t logic(uint32_t a, uint32_t b) {
 // AND, OR <ea>,Dn
 template <int OP, int SIZE, int MODE>
 void op_ea_dn() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_read_ea<MODE, SIZE>(reg_y());
     uint32_t rx = reg_x();
     uint32_t r = logic<OP>(c->d[rx], src);
@@ -28,7 +30,7 @@ void op_ea_dn() {
 // AND, OR, EOR Dn,<ea> (EOR also to Dn).
 template <int OP, int SIZE, int MODE>
 void op_dn_ea() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t src = c->d[reg_x()];
     uint32_t ry = reg_y();
     if (MODE == CPU68K_EA_DN) {
@@ -46,7 +48,7 @@ void op_dn_ea() {
 // ANDI, ORI, EORI #imm,<ea>: the immediate precedes the destination's words.
 template <int OP, int SIZE, int MODE>
 void op_imm_ea() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_fetch_imm<SIZE>();
     uint32_t ry = reg_y();
     if (MODE == CPU68K_EA_DN) {
@@ -63,7 +65,7 @@ void op_imm_ea() {
 
 template <int SIZE, int MODE>
 void op_not() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t ry = reg_y();
     if (MODE == CPU68K_EA_DN) {
         uint32_t r = ~c->d[ry];
@@ -86,7 +88,7 @@ void op_to_ccr() {
 // To SR: privileged; a user-mode attempt traps before the immediate is fetched.
 template <int OP>
 void op_to_sr() {
-    if (!cpu68k_cur->flag_s) {
+    if (!cpu68k_self()->flag_s) {
         cpu68k_exception_privilege();
         return;
     }
@@ -96,7 +98,7 @@ void op_to_sr() {
 
 template <int OP>
 inline uint32_t bit_apply(uint32_t v, uint32_t mask) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     c->flag_not_z = v & mask;
     if (OP == BIT_CHG) return v ^ mask;
     if (OP == BIT_CLR) return v & ~mask;
@@ -108,7 +110,7 @@ inline uint32_t bit_apply(uint32_t v, uint32_t mask) {
 // before the destination's extension words, 0 from Dn in bits 11-9.
 template <int OP, int STATIC, int MODE>
 void op_bit() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t bit = STATIC ? cpu68k_fetch16() : c->d[reg_x()];
     uint32_t ry = reg_y();
     if (MODE == CPU68K_EA_DN) {
@@ -221,3 +223,5 @@ void cpu68k_install_logic(void) {
         }
     }
 }
+
+}  // namespace CPU68K_BUILD

@@ -4,17 +4,17 @@
 
 #include "cpu68k_internal.h"
 
+namespace CPU68K_BUILD {
+
 typedef std::integer_sequence<int, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11> Cpu68kAllModes;
 
-// Long data register or address register by 0-15 (D0-D7, A0-A7).
-static inline uint32_t &cpu68k_reg16(Cpu68kState *c, int r) { return r < 8 ? c->d[r] : c->a[r - 8]; }
 
 // ---------------------------------------------------------------- MOVE, MOVEA
 // The source is finished (its (An)+/-(An) applied) before the destination is formed;
 // flags are written before the store.
 template <int SIZE, int SM, int DM>
 static void op_move(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t v = cpu68k_read_ea<SM, SIZE>(c->ir & 7);
     uint32_t dreg = (c->ir >> 9) & 7;
     if (DM == CPU68K_EA_DN) {
@@ -27,8 +27,7 @@ static void op_move(void) {
         c->a[dreg] -= 4;
         uint32_t address = c->a[dreg];
         cpu68k_flags_nz_clear_vc<SIZE>(v);
-        cpu68k_write16(address + 2, v & 0xFFFF);
-        cpu68k_write16(address, v >> 16);
+        cpu68k_write32_low_first(address, v);
     } else {
         uint32_t address = cpu68k_ea<DM, SIZE>(dreg);
         cpu68k_flags_nz_clear_vc<SIZE>(v);
@@ -37,7 +36,7 @@ static void op_move(void) {
 }
 
 static void op_moveq(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t v = cpu68k_sext8(c->ir);
     c->d[(c->ir >> 9) & 7] = v;
     cpu68k_flags_nz_clear_vc<4>(v);
@@ -47,7 +46,7 @@ static void op_moveq(void) {
 // Memory is written once and never read first; flags follow the store.
 template <int SIZE, int MODE>
 static void op_clr(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     if (MODE == CPU68K_EA_DN) {
         cpu68k_set_dn<SIZE>(c->ir & 7, 0);
     } else {
@@ -60,7 +59,7 @@ static void op_clr(void) {
 // ---------------------------------------------------------------- SR, CCR, USP
 template <int MODE>
 static void op_move_from_sr(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t sr = cpu68k_get_sr();
     if (MODE == CPU68K_EA_DN) {
         cpu68k_set_dn<2>(c->ir & 7, sr);
@@ -72,21 +71,21 @@ static void op_move_from_sr(void) {
 
 template <int MODE>
 static void op_move_to_ccr(void) {
-    cpu68k_set_ccr(cpu68k_read_ea<MODE, 2>(cpu68k_cur->ir & 7));
+    cpu68k_set_ccr(cpu68k_read_ea<MODE, 2>(cpu68k_self()->ir & 7));
 }
 
 // The privilege test comes before any operand work.
 template <int MODE>
 static void op_move_to_sr(void) {
-    if (!cpu68k_cur->flag_s) {
+    if (!cpu68k_self()->flag_s) {
         cpu68k_exception_privilege();
         return;
     }
-    cpu68k_set_sr(cpu68k_read_ea<MODE, 2>(cpu68k_cur->ir & 7));
+    cpu68k_set_sr(cpu68k_read_ea<MODE, 2>(cpu68k_self()->ir & 7));
 }
 
 static void op_move_to_usp(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     if (!c->flag_s) {
         cpu68k_exception_privilege();
         return;
@@ -95,7 +94,7 @@ static void op_move_to_usp(void) {
 }
 
 static void op_move_from_usp(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     if (!c->flag_s) {
         cpu68k_exception_privilege();
         return;
@@ -105,39 +104,39 @@ static void op_move_from_usp(void) {
 
 // ---------------------------------------------------------------- EXG, SWAP, EXT
 static void op_exg_dd(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t x = (c->ir >> 9) & 7, y = c->ir & 7, t = c->d[x];
     c->d[x] = c->d[y];
     c->d[y] = t;
 }
 static void op_exg_aa(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t x = (c->ir >> 9) & 7, y = c->ir & 7, t = c->a[x];
     c->a[x] = c->a[y];
     c->a[y] = t;
 }
 static void op_exg_da(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t x = (c->ir >> 9) & 7, y = c->ir & 7, t = c->d[x];
     c->d[x] = c->a[y];
     c->a[y] = t;
 }
 
 static void op_swap(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7, v = c->d[reg];
     v = (v >> 16) | (v << 16);
     c->d[reg] = v;
     cpu68k_flags_nz_clear_vc<4>(v);
 }
 static void op_ext_w(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7, v = cpu68k_sext8(c->d[reg]) & 0xFFFF;
     cpu68k_set_dn<2>(reg, v);
     cpu68k_flags_nz_clear_vc<2>(v);
 }
 static void op_ext_l(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7, v = cpu68k_sext16(c->d[reg]);
     c->d[reg] = v;
     cpu68k_flags_nz_clear_vc<4>(v);
@@ -146,20 +145,20 @@ static void op_ext_l(void) {
 // ---------------------------------------------------------------- LEA, PEA, LINK, UNLK
 template <int MODE>
 static void op_lea(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t address = cpu68k_ea<MODE, 4>(c->ir & 7);
     c->a[(c->ir >> 9) & 7] = address;
 }
 
 template <int MODE>
 static void op_pea(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t address = cpu68k_ea<MODE, 4>(c->ir & 7);
     cpu68k_push32(address);
 }
 
 static void op_link(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7;
     c->a[7] -= 4;
     cpu68k_write32(c->a[7], c->a[reg]);
@@ -168,7 +167,7 @@ static void op_link(void) {
 }
 
 static void op_unlk(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7, old = c->a[reg];
     c->a[7] = old + 4;
     c->a[reg] = cpu68k_read32(old);
@@ -178,7 +177,7 @@ static void op_unlk(void) {
 // Byte accesses to every other address, most significant byte first.
 template <int SIZE, bool TO_MEMORY>
 static void op_movep(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t dx = (c->ir >> 9) & 7;
     uint32_t address = c->a[c->ir & 7] + cpu68k_sext16(cpu68k_fetch16());
     if (TO_MEMORY) {
@@ -193,10 +192,16 @@ static void op_movep(void) {
 }
 
 // ---------------------------------------------------------------- MOVEM
-// Set bits of a 16-bit register mask (a nibble table: the build targets have no POPCNT).
+// Set bits of a 16-bit register mask (a byte table: the build targets have no POPCNT).
+struct Cpu68kBitCounts {
+    uint8_t of[256];
+    constexpr Cpu68kBitCounts() : of() {
+        for (int i = 1; i < 256; i++) of[i] = (uint8_t)((i & 1) + of[i >> 1]);
+    }
+};
+static constexpr Cpu68kBitCounts cpu68k_bit_counts;
 static inline uint32_t cpu68k_popcount16(uint32_t m) {
-    static const uint8_t nibble[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    return (uint32_t)nibble[m & 15] + nibble[(m >> 4) & 15] + nibble[(m >> 8) & 15] + nibble[(m >> 12) & 15];
+    return (uint32_t)cpu68k_bit_counts.of[m & 0xFF] + cpu68k_bit_counts.of[(m >> 8) & 0xFF];
 }
 
 template <int SIZE>
@@ -209,7 +214,7 @@ static inline void cpu68k_movem_cost(uint32_t n) {
 // handler for the access and no debugger listens, so that the registers go straight in or
 // out; null otherwise (and for an odd address), when every access goes the normal way.
 static inline uint16_t *cpu68k_movem_direct(const Cpu68kState *c, uint32_t address, uint32_t bytes, bool write) {
-    if (c->debug_hook || (address & 1) || (address & 0xFFFF) + bytes > 0x10000) return nullptr;
+    if (cpu68k_hook(c) || (address & 1) || (address & 0xFFFF) + bytes > 0x10000) return nullptr;
     const Cpu68kMapEntry &b = c->memory_map[(address >> 16) & 0xFF];
     if (write ? b.write16 != nullptr : b.read16 != nullptr) return nullptr;
     return b.base + ((address & 0xFFFF) >> 1);
@@ -217,7 +222,7 @@ static inline uint16_t *cpu68k_movem_direct(const Cpu68kState *c, uint32_t addre
 
 template <int SIZE, int MODE>
 static void op_movem_to_memory(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t mask = cpu68k_fetch16();
     uint32_t reg = c->ir & 7;
     if (MODE == CPU68K_EA_PD) {
@@ -228,7 +233,7 @@ static void op_movem_to_memory(void) {
         if (uint16_t *w = cpu68k_movem_direct(c, address - bytes, bytes, true)) {
             w += bytes / 2;
             for (uint32_t m = mask; m; m &= m - 1) {
-                uint32_t v = cpu68k_reg16(c, 15 - __builtin_ctz(m));
+                uint32_t v = cpu68k_reg(c, 15 - __builtin_ctz(m));
                 if (SIZE == 4) {
                     *--w = (uint16_t)v;
                     v >>= 16;
@@ -241,7 +246,7 @@ static void op_movem_to_memory(void) {
         }
         for (uint32_t m = mask; m; m &= m - 1) {
             int i = __builtin_ctz(m);
-            uint32_t v = cpu68k_reg16(c, 15 - i);
+            uint32_t v = cpu68k_reg(c, 15 - i);
             if (SIZE == 2) {
                 address -= 2;
                 cpu68k_write16(address, v);
@@ -257,7 +262,7 @@ static void op_movem_to_memory(void) {
         uint32_t bytes = SIZE * cpu68k_popcount16(mask);
         if (uint16_t *w = cpu68k_movem_direct(c, address, bytes, true)) {
             for (uint32_t m = mask; m; m &= m - 1) {
-                uint32_t v = cpu68k_reg16(c, __builtin_ctz(m));
+                uint32_t v = cpu68k_reg(c, __builtin_ctz(m));
                 if (SIZE == 4) *w++ = (uint16_t)(v >> 16);
                 *w++ = (uint16_t)v;
             }
@@ -266,7 +271,7 @@ static void op_movem_to_memory(void) {
         }
         for (uint32_t m = mask; m; m &= m - 1) {
             int i = __builtin_ctz(m);
-            uint32_t v = cpu68k_reg16(c, i);
+            uint32_t v = cpu68k_reg(c, i);
             if (SIZE == 2) cpu68k_write16(address, v);
             else cpu68k_write32(address, v);
             address += SIZE;
@@ -277,7 +282,7 @@ static void op_movem_to_memory(void) {
 
 template <int SIZE, int MODE>
 static void op_movem_to_registers(void) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     const bool program = MODE == CPU68K_EA_PCDI || MODE == CPU68K_EA_PCIX;
     uint32_t mask = cpu68k_fetch16();
     uint32_t reg = c->ir & 7;
@@ -287,7 +292,7 @@ static void op_movem_to_registers(void) {
         for (uint32_t m = mask; m; m &= m - 1) {
             uint32_t v = *w++;
             if (SIZE == 4) v = (v << 16) | *w++;
-            cpu68k_reg16(c, __builtin_ctz(m)) = SIZE == 2 ? cpu68k_sext16(v) : v;
+            cpu68k_reg(c, __builtin_ctz(m)) = SIZE == 2 ? cpu68k_sext16(v) : v;
         }
         address += bytes;
         mask = 0;
@@ -297,7 +302,7 @@ static void op_movem_to_registers(void) {
         uint32_t v;
         if (program) v = cpu68k_prog_sz<SIZE>(address);
         else v = SIZE == 2 ? cpu68k_read16(address) : cpu68k_read32(address);
-        cpu68k_reg16(c, i) = SIZE == 2 ? cpu68k_sext16(v) : v;
+        cpu68k_reg(c, i) = SIZE == 2 ? cpu68k_sext16(v) : v;
         address += SIZE;
     }
     if (MODE == CPU68K_EA_PI) c->a[reg] = address;
@@ -405,3 +410,5 @@ void cpu68k_install_move(void) {
         cpu68k_set_op(0x4E68 | r, op_move_from_usp, 4);
     }
 }
+
+}  // namespace CPU68K_BUILD

@@ -1,6 +1,8 @@
 // 68000 MULU MULS DIVU DIVS.
 #include "cpu68k_internal.h"
 
+namespace CPU68K_BUILD {
+
 // Execution time of a DIVU whose quotient fits in 16 bits: the divider's
 // restoring loop step by step (only time; the result comes from a plain division).
 void cpu68k_divu_cycles(uint32_t dividend, uint32_t divisor) {
@@ -46,10 +48,10 @@ void cpu68k_divs_cycles(int32_t dividend, int32_t divisor) {
 
 namespace {
 
-inline uint32_t reg_x() { return (cpu68k_cur->ir >> 9) & 7; }
+inline uint32_t reg_x() { return (cpu68k_self()->ir >> 9) & 7; }
 
 inline void set_product(uint32_t rx, uint32_t product) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     c->d[rx] = product;
     c->flag_n = product >> 24;
     c->flag_not_z = product;
@@ -59,14 +61,14 @@ inline void set_product(uint32_t rx, uint32_t product) {
 
 // A quotient that does not fit: N and V set, C clear, Z and the register kept.
 inline void set_overflow() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     c->flag_n = 0x80;
     c->flag_v = 0x80;
     c->flag_c = 0;
 }
 
 inline void set_quotient(uint32_t rx, uint32_t q, uint32_t r) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     q &= 0xFFFF;
     c->d[rx] = (r << 16) | q;
     c->flag_not_z = q;
@@ -78,25 +80,25 @@ inline void set_quotient(uint32_t rx, uint32_t q, uint32_t r) {
 // 38 clocks plus 2 per one bit of the source word.
 template <int MODE>
 void op_mulu() {
-    uint32_t src = cpu68k_read_ea<MODE, 2>(cpu68k_cur->ir & 7);
+    uint32_t src = cpu68k_read_ea<MODE, 2>(cpu68k_self()->ir & 7);
     uint32_t rx = reg_x();
-    set_product(rx, (cpu68k_cur->d[rx] & 0xFFFF) * src);
+    set_product(rx, (cpu68k_self()->d[rx] & 0xFFFF) * src);
     cpu68k_add_cycles(cpu68k_clocks(38 + 2 * __builtin_popcount(src)));
 }
 
 // 38 clocks plus 2 per change between neighbouring bits of source:0.
 template <int MODE>
 void op_muls() {
-    uint32_t src = cpu68k_read_ea<MODE, 2>(cpu68k_cur->ir & 7);
+    uint32_t src = cpu68k_read_ea<MODE, 2>(cpu68k_self()->ir & 7);
     uint32_t rx = reg_x();
-    int32_t product = (int32_t)(int16_t)cpu68k_cur->d[rx] * (int32_t)(int16_t)src;
+    int32_t product = (int32_t)(int16_t)cpu68k_self()->d[rx] * (int32_t)(int16_t)src;
     set_product(rx, (uint32_t)product);
     cpu68k_add_cycles(cpu68k_clocks(38 + 2 * __builtin_popcount((src ^ (src << 1)) & 0xFFFF)));
 }
 
 template <int MODE>
 void op_divu() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_read_ea<MODE, 2>(c->ir & 7);
     uint32_t rx = reg_x();
     if (src == 0) {
@@ -117,7 +119,7 @@ void op_divu() {
 
 template <int MODE>
 void op_divs() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     int32_t src = (int16_t)cpu68k_read_ea<MODE, 2>(c->ir & 7);
     uint32_t rx = reg_x();
     if (src == 0) {
@@ -162,3 +164,5 @@ void cpu68k_install_muldiv(void) {
         }
     }
 }
+
+}  // namespace CPU68K_BUILD

@@ -1,6 +1,8 @@
 // 68000 shifts and rotates.
 #include "cpu68k_internal.h"
 
+namespace CPU68K_BUILD {
+
 namespace {
 
 enum { K_AS, K_LS, K_ROX, K_RO };
@@ -8,7 +10,7 @@ enum { K_AS, K_LS, K_ROX, K_RO };
 // Shifts or rotates the SIZE operand v by count (0-63) and sets the flags.
 template <int KIND, int LEFT, int SIZE>
 inline uint32_t shift(uint32_t v, uint32_t count) {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     const uint32_t bits = SIZE * 8;
     const uint32_t mask = cpu68k_size_mask(SIZE);
     const uint32_t msb = 1u << (bits - 1);
@@ -77,7 +79,7 @@ inline uint32_t shift(uint32_t v, uint32_t count) {
 // Register form; REG_COUNT 1 takes the count from Dn (bits 11-9) modulo 64.
 template <int KIND, int LEFT, int SIZE, int REG_COUNT>
 void op_shift_reg() {
-    Cpu68kState *c = cpu68k_cur;
+    Cpu68kState *c = cpu68k_self();
     const uint32_t field = (c->ir >> 9) & 7;
     const uint32_t ry = c->ir & 7;
     uint32_t count;
@@ -95,7 +97,7 @@ void op_shift_reg() {
 // Memory form: one position on a word.
 template <int KIND, int LEFT, int MODE>
 void op_shift_mem() {
-    uint32_t address = cpu68k_ea<MODE, 2>(cpu68k_cur->ir & 7);
+    uint32_t address = cpu68k_ea<MODE, 2>(cpu68k_self()->ir & 7);
     uint32_t v = cpu68k_read16(address);
     cpu68k_write16(address, shift<KIND, LEFT, 2>(v, 1));
 }
@@ -134,3 +136,5 @@ void cpu68k_install_shift(void) {
                 cpu68k_set_op_ea(0xE0C0 | (kind << 9) | (left << 8), mode, mem_forms[kind][left][mode],
                                  8 + cpu68k_ea_time(mode, 2));
 }
+
+}  // namespace CPU68K_BUILD

@@ -115,10 +115,11 @@ inline void jr(void)
     z80_state.pc = z80_state.wz = (z80_state.pc + (uint32_t)(int32_t)e) & 0xFFFF;
 }
 
-// A halted CPU repeats HALT at 4 T-states and one R step each time. When no
-// interrupt can be accepted before the target, the repetitions that stay
-// below the target are counted at once; the loop runs the last ones.
-inline void halt_fast_forward(void)
+// A halted CPU repeats HALT at 4 T-states and one R step each time; a JP or JR to its
+// own address with no interrupt to take adds only its clocks and a refresh count. When
+// no interrupt can be accepted before the target, every repetition that starts below
+// the target is counted at once (the last one included: it would change nothing else).
+inline void repeat_to_target(uint32_t step)
 {
     Z80State &s = z80_state;
     if (s.irq_line && s.iff1)
@@ -126,24 +127,7 @@ inline void halt_fast_forward(void)
     uint32_t target = z80_run_target;
     if (s.cycles >= target)
         return;
-    const uint32_t step = cycles_op[0x76];
-    uint32_t n = (target - s.cycles - 1) / step;
-    s.cycles += n * step;
-    s.r = (uint8_t)(s.r + n);
-}
-
-// A JP or JR to its own address with no interrupt to take: each pass adds only its clocks
-// and a refresh count, so the passes that stay below the target are counted at once; the
-// loop runs the last ones.
-inline void self_jump_fast_forward(uint32_t step)
-{
-    Z80State &s = z80_state;
-    if (s.irq_line && s.iff1)
-        return;
-    uint32_t target = z80_run_target;
-    if (s.cycles >= target)
-        return;
-    uint32_t n = (target - s.cycles - 1) / step;
+    uint32_t n = (target - s.cycles - 1) / step + 1;
     s.cycles += n * step;
     s.r = (uint8_t)(s.r + n);
 }
@@ -163,7 +147,7 @@ template <int P, int OP> void op(void)
             // HALT: stay on the opcode; DD 76 halts on the 76 byte as well.
             s.pc = (s.pc - 1) & 0xFFFF;
             s.halt = 1;
-            halt_fast_forward();
+            repeat_to_target(cycles_op[0x76]);
         } else if constexpr (Y == 6) {
             uint32_t a = mem_addr<P>();
             z80_write8(a, reg<USE_HL, Z>());
@@ -198,7 +182,7 @@ template <int P, int OP> void op(void)
                 jr();
                 if constexpr (P == USE_HL) {
                     if (s.pc == at)
-                        self_jump_fast_forward(cycles_op[0x18]);
+                        repeat_to_target(cycles_op[0x18]);
                 }
             } else {
                 if (condition<Y - 4>()) {
@@ -339,7 +323,7 @@ template <int P, int OP> void op(void)
                 s.pc = s.wz = z80_fetch_word();
                 if constexpr (P == USE_HL) {
                     if (s.pc == at)
-                        self_jump_fast_forward(cycles_op[0xC3]);
+                        repeat_to_target(cycles_op[0xC3]);
                 }
             } else if constexpr (Y == 1) {
                 if constexpr (P == USE_HL)

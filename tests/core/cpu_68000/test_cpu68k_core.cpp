@@ -2,6 +2,8 @@
 // MOVEM bus order, timing conventions and the register interface.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cpu68k.h"
 #include "cpu68k_fakes.h"
 #include "cpu68k_test_machine.h"
@@ -215,6 +217,28 @@ TEST_F(Cpu68kCore, StopStaysStoppedUntilStatusRegisterWrite) {
     EXPECT_EQ(M.stopped, 0u);
     EXPECT_EQ(M.pc, TEST_LEVEL6);
     EXPECT_EQ(fake_vdp_ack_count, 1);
+}
+
+// A bus handler that halts the CPU (a lock-up) ends the run call: no further
+// instruction runs, with or without a hook, and later run calls only move the counter.
+TEST_F(Cpu68kCore, HaltFromInsideAnInstructionEndsTheRun) {
+    for (int hook = 0; hook < 2; hook++) {
+        SCOPED_TRACE(hook ? "hook" : "no hook");
+        test_machine.init();
+        test_machine.main_io_write = [](uint32_t, uint32_t) { cpu68k_main_halt(); };
+        test_machine.poke_main(TEST_START, {0x7201, 0x33C0, 0x00C0, 0x0000, 0x7205, 0x7207});
+        reset_main();
+        test_machine.record_hook(hook != 0);
+        cpu68k_main_execute_until(2000);
+        test_machine.record_hook(false);
+        EXPECT_EQ(M.stopped, CPU68K_HALT);
+        EXPECT_EQ(M.d[1], 1u);  // the MOVEQ after the write never ran
+        EXPECT_EQ(M.pc, TEST_START + 8);
+        EXPECT_EQ(M.cycles, 2000u + 16 * 7);  // the target, then the MOVE.W's own time
+        cpu68k_main_execute_until(5000);
+        EXPECT_EQ(M.cycles, 5000u);
+        EXPECT_EQ(M.d[1], 1u);
+    }
 }
 
 TEST_F(Cpu68kCore, StopInUserModeIsPrivilegeViolation) {
@@ -597,6 +621,65 @@ TEST_F(Cpu68kCore, RefreshStallEvery896Clocks) {
     cpu68k_main_execute_until(29);  // at the deadline: a 14-clock stall
     EXPECT_EQ(M.cycles, 28u + 14 + 28);
     EXPECT_EQ(M.refresh_deadline, 28u + 896);
+}
+
+// A run call over many instructions: the stalls fall at the first instruction that
+// starts at or after each deadline, whether or not a hook listens (the loop without a
+// hook looks at the deadline only when the counter reaches it), also when a MOVEM.L
+// pushes the deadline, the counter already stands past it, or the speed ratio scales
+// the table cycles.
+struct LongRunCase {
+    const char *name;
+    uint32_t deadline;
+    uint32_t target;
+    uint32_t ratio;
+};
+
+TEST_F(Cpu68kCore, RefreshStallsInLongRunsAsInTheHookedLoop) {
+    const LongRunCase cases[] = {
+        {"one deadline inside", 100, 400, 0x100000},
+        {"deadline at the target", 400, 400, 0x100000},
+        {"deadline past the target", 5000, 400, 0x100000},
+        {"deadline already passed", 0xFFFFFF00u, 3000, 0x100000},
+        {"many deadlines, MOVEM.L pushes one", 700, 9000, 0x100000},
+        {"many deadlines at half speed", 700, 9000, 0x80000},
+    };
+    // 24 NOPs, MOVEM.L (A0),D0-D7/A1-A6 (98 + 896 clocks with refresh push), BRA to start.
+    std::vector<uint16_t> code(24, 0x4E71);
+    code.insert(code.end(), {0x4CD0, 0x7EFF, 0x60CA});
+    auto load = [&code] {
+        test_machine.init();
+        for (size_t i = 0; i < code.size(); i++) test_machine.poke_main(TEST_START + 2 * (uint32_t)i, {code[i]});
+    };
+    for (const LongRunCase &t : cases) {
+        SCOPED_TRACE(t.name);
+        uint32_t cycles[2], deadline[2], pc[2];
+        for (int hook = 0; hook < 2; hook++) {
+            load();
+            reset_main();
+            M.a[0] = 0x4000;
+            M.refresh_deadline = t.deadline;
+            M.speed_ratio = t.ratio;
+            test_machine.record_hook(hook != 0);
+            cpu68k_main_execute_until(t.target / 3);
+            cpu68k_main_execute_until(t.target);
+            test_machine.record_hook(false);
+            cycles[hook] = M.cycles;
+            deadline[hook] = M.refresh_deadline;
+            pc[hook] = M.pc;
+        }
+        EXPECT_EQ(cycles[0], cycles[1]);
+        EXPECT_EQ(deadline[0], deadline[1]);
+        EXPECT_EQ(pc[0], pc[1]);
+    }
+    // The first case worked out: NOPs start at 0, 28, 56, 84 and 112, where the stall
+    // comes; the counter then runs 126, 154, ... to 406.
+    load();
+    reset_main();
+    M.refresh_deadline = 100;
+    cpu68k_main_execute_until(400);
+    EXPECT_EQ(M.cycles, 406u);
+    EXPECT_EQ(M.refresh_deadline, 112u + 896);
 }
 
 TEST_F(Cpu68kCore, OddBranchTargetFetchesEvenWordAndKeepsPcOdd) {

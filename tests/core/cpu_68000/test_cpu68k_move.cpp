@@ -1,4 +1,5 @@
 // 68000 core: bus layout, data movement and program control on small programs.
+#include <map>
 #include <gtest/gtest.h>
 
 #include "cpu68k.h"
@@ -315,6 +316,26 @@ TEST(Cpu68kDispatch, TablesCoverTheInstructionSet) {
     EXPECT_EQ(illegal_count, 11529);
     EXPECT_NE(line_a, illegal);
     EXPECT_NE(line_f, illegal);
+}
+
+// The main instance's handlers without hook reports are another build of the same
+// patterns: two opcodes share a handler there exactly when they share one in the table
+// of both instances.
+TEST(Cpu68kDispatch, UnhookedMainTableHasTheSamePatterns) {
+    test_machine.init();
+    const Cpu68kHandler *shared = cpu68k_main_state.dispatch_table;
+    const Cpu68kHandler *unhooked = cpu68k_main_state.dispatch_unhooked;
+    ASSERT_NE(unhooked, nullptr);
+    EXPECT_EQ(cpu68k_sub_state.dispatch_unhooked, nullptr);
+    std::map<Cpu68kHandler, Cpu68kHandler> to_unhooked, to_shared;
+    for (uint32_t op = 0; op < 65536; op++) {
+        ASSERT_NE(unhooked[op], nullptr) << std::hex << op;
+        auto a = to_unhooked.emplace(shared[op], unhooked[op]).first;
+        auto b = to_shared.emplace(unhooked[op], shared[op]).first;
+        ASSERT_EQ(a->second, unhooked[op]) << std::hex << op;
+        ASSERT_EQ(b->second, shared[op]) << std::hex << op;
+    }
+    EXPECT_EQ(to_unhooked.size(), to_shared.size());
 }
 
 }  // namespace
