@@ -8,10 +8,8 @@
 #include <cstring>
 
 #include "base/app_settings.h"
-#include "core/config.h"
-#include "core/core_state.h"
+#include "core/core.h"
 #include "core/host.h"
-#include "core/machine.h"
 #include "devices/input_frame.h"
 #include "base/file_layer.h"
 #include "shell/game_session.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "base/app_settings.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "devices/input_devices.h"
 #include "base/file_layer.h"
 #include "base/log.h"

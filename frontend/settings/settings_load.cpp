@@ -6,7 +6,7 @@
 
 #include "base/app_settings.h"
 #include "shell/battery_save.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "devices/input_devices.h"
 #include "base/file_layer.h"
 #include "base/log.h"

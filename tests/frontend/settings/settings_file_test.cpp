@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/app_settings.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "base/paths.h"
 #include "settings/settings_file.h"
 #include "test_support.h"
