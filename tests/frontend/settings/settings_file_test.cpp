@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "base/settings_keys.h"
 #include "settings/settings_file.h"
+#include "settings/settings_special_keys.h"
 #include "test_support.h"
 
 namespace {
@@ -315,6 +316,16 @@ int two_history_item(int index, const char **path, uint32_t *time)
 }
 
 }  // namespace
+
+TEST(SettingsKeys, EverySpecialRowHasItsReaderAndWriter)
+{
+    int special = 0;
+    for (int i = 0; i < setting_key_count; i++)
+        special += setting_keys[i].kind == SETTING_SPECIAL;
+    ASSERT_EQ(setting_codec_count, special);
+    for (int i = 0; i < setting_codec_count; i++)
+        EXPECT_NE(setting_codecs[i].write, nullptr) << i;
+}
 
 // Every key of the file holds a value other than its default: each reads back into the
 // same field and writes the same line again.
