@@ -180,22 +180,52 @@ endfunction()
 # TARGET builds, every #include of the files under ROOT is checked: a quoted name must be a
 # file under ROOT, beside the including file or in a SEARCH folder; a bracketed name a
 # header of the C or C++ standard library or one of SYSTEM. Any other stops the build.
+# vantrel_check_includes(TARGET ROOT folder SEARCH folders... GUARD folder OPEN headers...
+# [EXEMPT paths...]) : the files under ROOT (but the EXEMPT files and folders, "dir/") may
+# include of GUARD only its OPEN headers, as the compiler finds them through SEARCH. A
+# TARGET that is no target names a check of its own that every build runs.
 set(VANTREL_CHECK_INCLUDES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/vantrel_check_includes.cmake)
 function(vantrel_check_includes target)
-  cmake_parse_arguments(C "" "ROOT" "SEARCH;SYSTEM" ${ARGN})
+  cmake_parse_arguments(C "" "ROOT;GUARD" "SEARCH;SYSTEM;OPEN;EXEMPT" ${ARGN})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${C_ROOT}/*.h ${C_ROOT}/*.hpp ${C_ROOT}/*.inc
        ${C_ROOT}/*.c ${C_ROOT}/*.cpp)
   string(REPLACE ";" "|" search "${C_SEARCH}")
   string(REPLACE ";" "|" system "${C_SYSTEM}")
+  string(REPLACE ";" "|" open "${C_OPEN}")
+  string(REPLACE ";" "|" exempt "${C_EXEMPT}")
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_includes.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DSEARCH=${search} -DSYSTEM=${system} -DSTAMP=${stamp}
-            -P ${VANTREL_CHECK_INCLUDES_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DSEARCH=${search} -DSYSTEM=${system} -DGUARD=${C_GUARD}
+            -DOPEN=${open} -DEXEMPT=${exempt} -DSTAMP=${stamp} -P ${VANTREL_CHECK_INCLUDES_SCRIPT}
     DEPENDS ${files} ${VANTREL_CHECK_INCLUDES_SCRIPT}
     COMMENT "Checking the includes of ${C_ROOT}"
     VERBATIM)
-  add_custom_target(${target}_includes DEPENDS ${stamp})
-  add_dependencies(${target} ${target}_includes)
+  if(TARGET ${target})
+    add_custom_target(${target}_includes DEPENDS ${stamp})
+    add_dependencies(${target} ${target}_includes)
+  else()
+    add_custom_target(${target}_includes ALL DEPENDS ${stamp})
+  endif()
+endfunction()
+
+# vantrel_check_core_includes(TARGET ROOT folder [EXEMPT paths...]) : the files under ROOT
+# (but the EXEMPT ones) include of core/ only what the core offers a program: core/core.h,
+# core/host.h and core/byte_order.h, found as the front end's compiler finds headers (its
+# own folders first, then the core's).
+function(vantrel_check_core_includes target)
+  cmake_parse_arguments(C "" "ROOT" "EXEMPT" ${ARGN})
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/frontend/*)
+  set(folders)
+  foreach(entry ${entries})
+    if(IS_DIRECTORY ${entry})
+      list(APPEND folders ${entry})
+    endif()
+  endforeach()
+  set(core ${CMAKE_SOURCE_DIR}/core)
+  vantrel_check_includes(${target} ROOT ${C_ROOT}
+    SEARCH ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/frontend ${folders}
+           ${core} ${core}/cartridge ${core}/sound_chips ${core}/cpu_68000 ${core}/cpu_z80
+    GUARD ${core} OPEN core.h host.h byte_order.h EXEMPT ${C_EXEMPT})
 endfunction()
 
 # vantrel_check_layers(TARGET ROOT folder TOP name PROGRAM files... [TANGLED pairs...]) :

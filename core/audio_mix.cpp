@@ -3,6 +3,7 @@
 #include "audio_mix.h"
 
 #include <cstring>
+#include <new>
 
 #include "cartridge/cart_entry.h"
 #include "cartridge/mp3_cart.h"
@@ -169,4 +170,84 @@ int32_t core_audio_mix_frame(int16_t* out, int32_t capacity)
         }
     }
     return n;
+}
+
+// ---- Run-ahead's copies of the buffers -------------------------------------------------
+
+namespace {
+
+struct BufferSnapshot {
+    int taken;
+    uint64_t offset;
+    int32_t integrator_left, integrator_right;
+    int32_t* left;
+    int32_t* right;
+    int32_t capacity;  // entries the copies hold; only grows
+};
+BufferSnapshot snapshots[3];
+
+bool buffer_fits(const BandLimitedBuffer* b)
+{
+    return b && b->size >= 65 && b->size <= 16383 && b->factor != 0 && b->left && b->right;
+}
+
+}  // namespace
+
+int core_audio_can_snapshot(void)
+{
+    if (!core_audio_state.buffers[0] || core_audio_state.buffers[3])
+        return 0;
+    for (int i = 0; i < 3; i++) {
+        const BandLimitedBuffer* b = core_audio_state.buffers[i];
+        if (b && !buffer_fits(b))
+            return 0;
+    }
+    return 1;
+}
+
+void core_audio_snapshot(void)
+{
+    for (int i = 0; i < 3; i++) {
+        BufferSnapshot& s = snapshots[i];
+        s.taken = 0;
+        const BandLimitedBuffer* b = core_audio_state.buffers[i];
+        if (!buffer_fits(b))
+            continue;
+        int32_t entries = b->size + 18;
+        if (s.capacity < entries) {
+            delete[] s.left;
+            delete[] s.right;
+            s.left = new (std::nothrow) int32_t[entries];
+            s.right = new (std::nothrow) int32_t[entries];
+            s.capacity = s.left && s.right ? entries : 0;
+            if (!s.capacity)
+                continue;
+        }
+        s.offset = b->offset;
+        s.integrator_left = b->integrator_left;
+        s.integrator_right = b->integrator_right;
+        std::memcpy(s.left, b->left, (size_t)entries * 4);
+        std::memcpy(s.right, b->right, (size_t)entries * 4);
+        s.taken = 1;
+    }
+}
+
+int core_audio_restore_snapshot(void)
+{
+    int main_restored = 0;
+    for (int i = 0; i < 3; i++) {
+        BufferSnapshot& s = snapshots[i];
+        BandLimitedBuffer* b = core_audio_state.buffers[i];
+        // Copies made for more entries than the buffer now has are not used.
+        if (!s.taken || !buffer_fits(b) || s.capacity != b->size + 18)
+            continue;
+        b->offset = s.offset;
+        b->integrator_left = s.integrator_left;
+        b->integrator_right = s.integrator_right;
+        std::memcpy(b->left, s.left, (size_t)s.capacity * 4);
+        std::memcpy(b->right, s.right, (size_t)s.capacity * 4);
+        if (i == 0)
+            main_restored = 1;
+    }
+    return main_restored;
 }

@@ -31,3 +31,11 @@ void core_audio_free(void);
 // Ends the frame's sound and writes at most capacity stereo frames (left, right) to out;
 // returns the number written. Samples beyond capacity stay buffered for the next frame.
 int32_t core_audio_mix_frame(int16_t* out, int32_t capacity);
+
+// Run-ahead's copies of the FM and PSG, Mega CD PCM and CD audio buffers: 1 when every
+// buffer that exists can be copied (none while a cartridge add-on buffer exists); the
+// copy; and putting it back, which leaves alone a buffer resized since and returns 1 when
+// the FM and PSG buffer was put back.
+int core_audio_can_snapshot(void);
+void core_audio_snapshot(void);
+int core_audio_restore_snapshot(void);

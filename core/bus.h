@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-// The Sega Pico's Storyware page the shell has selected (0 closed book, up to 7).
-extern uint8_t pico_page;
+#include "core.h"
 
 // The main 68000's open bus: the word at its PC, and that word's byte on the
 // address's lane (high byte at even addresses).

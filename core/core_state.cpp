@@ -300,3 +300,107 @@ int32_t core_state_load(const uint8_t* buffer, uint32_t length) {
     load_error = kDiscRefused;
     return 0;
 }
+
+// ---- What a state load does not restore ----------------------------------------------
+
+namespace {
+
+FrameViewport kept_viewport;
+uint8_t kept_interlaced, kept_odd_field, kept_im2;
+VdpLineFunc kept_bg, kept_sprites, kept_scanner;
+Cpu68kPoll kept_poll[2];
+uint32_t kept_refresh[2];
+
+}  // namespace
+
+void core_keep_unsaved_state(void)
+{
+    kept_viewport = frame_bitmap.viewport;
+    kept_interlaced = vdp.interlaced;
+    kept_odd_field = vdp.odd_field;
+    kept_im2 = vdp.interlace_mode2;
+    kept_bg = vdp.bg_renderer;
+    kept_sprites = vdp.sprite_renderer;
+    kept_scanner = vdp.sprite_scanner;
+    kept_poll[0] = cpu68k_main_state.poll;
+    kept_poll[1] = cpu68k_sub_state.poll;
+    kept_refresh[0] = cpu68k_main_state.refresh_deadline;
+    kept_refresh[1] = cpu68k_sub_state.refresh_deadline;
+}
+
+void core_restore_unsaved_state(void)
+{
+    frame_bitmap.viewport = kept_viewport;
+    vdp.interlaced = kept_interlaced;
+    vdp.odd_field = kept_odd_field;
+    vdp.interlace_mode2 = kept_im2;
+    vdp.bg_renderer = kept_bg;
+    vdp.sprite_renderer = kept_sprites;
+    vdp.sprite_scanner = kept_scanner;
+    cpu68k_main_state.poll = kept_poll[0];
+    cpu68k_sub_state.poll = kept_poll[1];
+    cpu68k_main_state.refresh_deadline = kept_refresh[0];
+    cpu68k_sub_state.refresh_deadline = kept_refresh[1];
+}
+
+// ---- Values a reset leaves ---------------------------------------------------------------
+
+namespace {
+
+// Where the video chip's registers and write FIFO lie in its block, and the cycle-exact
+// FM core's output phase in the sound block.
+const uint32_t vdp_registers_at = 66816;
+const uint32_t vdp_fifo_at = 66864;
+const uint32_t fm_phase_at = 1357;
+
+// The state image in a zero-filled buffer; its length, 0 when none could be made.
+uint32_t save_image(uint8_t* image)
+{
+    std::memset(image, 0, CORE_STATE_MAX_SIZE);
+    int32_t n = core_state_save(image);
+    return n > 0 ? (uint32_t)n : 0;
+}
+
+void clear_fifo(uint8_t* image, bool md)
+{
+    uint32_t start = md ? CORE_STATE_MD_PREFIX : CORE_STATE_8BIT_PREFIX;
+    uint32_t n = save_image(image);
+    if (n <= start + vdp_fifo_at + 7 || std::memcmp(image + start + vdp_registers_at, vdp.regs, 32) != 0)
+        return;
+    std::memset(image + start + vdp_fifo_at, 0, 8);
+    core_state_load(image, n);
+}
+
+void clear_68000_registers(uint8_t* image)
+{
+    uint32_t start = CORE_STATE_MD_PREFIX + vdp_state_size() + soundchips_state_size();
+    uint32_t n = save_image(image);
+    if (n <= start + 77 || get_le32(image + start + CPU68K_STATE_PC) != cpu68k_main_read_register(CPU68K_REG_PC))
+        return;
+    std::memset(image + start, 0, 60);                 // D0-D7, A0-A6 (A7 is the reset's stack pointer)
+    image[start + CPU68K_STATE_SR] = 0;                // the condition codes, which a reset keeps
+    std::memset(image + start + CPU68K_STATE_USP, 0, 4);
+    core_state_load(image, n);
+}
+
+void clear_fm_phase(uint8_t* image)
+{
+    uint32_t sound = CORE_STATE_MD_PREFIX + vdp_state_size();
+    uint32_t n = save_image(image);
+    if (n <= sound + 1360 || image[sound] != 1)
+        return;
+    std::memset(image + sound + fm_phase_at, 0, 4);
+    core_state_load(image, n);
+}
+
+}  // namespace
+
+void core_state_clear_reset_leftovers(uint8_t* scratch)
+{
+    bool md = model_is_md_family(console_model);
+    clear_fifo(scratch, md);
+    if (!md)
+        return;
+    clear_68000_registers(scratch);
+    clear_fm_phase(scratch);
+}

@@ -4,42 +4,16 @@
 
 #include <cstdint>
 
+#include "core.h"
+
 enum : uint32_t {
     CORE_STATE_SIGNATURE_SIZE = 16,
-    // Room the caller gives for the largest machine; the shell's state buffers and
-    // run-ahead are of this size too.
-    CORE_STATE_MAX_SIZE = 0x13D000,
     CORE_STATE_MD_PREFIX = 73765,    // signature, work RAM, Z80 RAM and bus, I/O registers
     CORE_STATE_8BIT_PREFIX = 8224,   // signature, 8 KB work RAM, I/O registers
 };
 
 // "CALDRTH-QX 1.7.6", the signature every state is written with.
 extern const char core_state_signature[CORE_STATE_SIGNATURE_SIZE + 1];
-
-// Writes the running machine's state into buffer (CORE_STATE_MAX_SIZE bytes of room);
-// returns the number of bytes written.
-int32_t core_state_save(uint8_t* buffer);
-
-// Checks the whole stream against length first; a stream that is refused (bad
-// signature, a block longer than what is left, no Mega CD marker) returns 0 and leaves
-// the machine exactly as it was. Otherwise resets the machine, restores it and returns
-// the number of bytes read. The stream must come from the same machine set-up and game.
-int32_t core_state_load(const uint8_t* buffer, uint32_t length);
-
-// Why the last core_state_load refused its stream, for the shell's message; "" after a
-// stream that was taken.
-const char* core_state_error(void);
-// The kind of that refusal: a stream that is damaged or no state at all, one of another
-// version, or one of another game or disc (a cut-short stream may be either of the
-// first and last).
-enum {
-    CORE_STATE_TAKEN = 0,
-    CORE_STATE_DAMAGED = 1,
-    CORE_STATE_OTHER_VERSION = 2,
-    CORE_STATE_OTHER_GAME = 3,
-    CORE_STATE_CUT_SHORT = 4,
-};
-int core_state_error_kind(void);
 
 // 1 when the first 16 bytes are the product word and a version of 1.7.5 or later,
 // each of its three digits compared on its own.

@@ -10,6 +10,7 @@
 #include "cpu_z80/z80.h"
 #include "host.h"
 #include "input_devices.h"
+#include "io_chip.h"
 #include "machine.h"
 #include "megacd.h"
 #include "sound_chips/pico_pcm.h"
@@ -19,6 +20,26 @@ uint8_t frame_pause_edge;
 
 // The special-hardware flags of the cartridge in the slot.
 uint8_t* cart_special_byte(void) { return &md_cart.special; }
+uint8_t cart_special_flags(void) { return md_cart.special; }
+
+void frame_single_field(void) {
+    if (vdp.interlaced && !core_config.interlaced_double_height) vdp.odd_field = 1;
+}
+
+double core_machine_frame_rate(void) {
+    if (!system_clock_hz || !vdp.frame_lines)
+        return 0;
+    return (double)system_clock_hz / (vdp.frame_lines * (double)MCLOCKS_PER_LINE);
+}
+
+void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump) {
+    io_registers[0] = version;
+    pal_mode = (uint8_t)(pal != 0);
+    if (model_is_md_family(console_model))
+        vdp.status = (uint16_t)((vdp.status & ~VDP_STATUS_PAL) | (pal ? VDP_STATUS_PAL : 0));
+    vdp.frame_lines = (uint16_t)lines;
+    vdp.vcount_last = (uint16_t)vcounter_jump;
+}
 
 static void clear_fifo_slots(void) {
     for (uint32_t& t : vdp.fifo_slot_time) t = 0;

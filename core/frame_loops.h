@@ -3,10 +3,7 @@
 
 #include <cstdint>
 
-// Run one frame; skip nonzero draws no active line (frame skip, run-ahead).
-void core_run_frame_md(int skip);
-void core_run_frame_mcd(int skip);
-void core_run_frame_8bit(int skip);
+#include "core.h"
 
 // Draw one active line (with the other field first when deinterlacing).
 void render_line_hooked(int line);

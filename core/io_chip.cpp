@@ -15,6 +15,8 @@ uint8_t io_registers[16];
 IoPort io_ports[3];
 int saved_port1_kind = -1;
 
+uint8_t io_gg_stereo(void) { return io_registers[6]; }
+
 enum : uint8_t {
     IO_GG_STEREO = 6,
     IO_PAD_DD_BITS = 13,

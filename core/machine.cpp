@@ -319,3 +319,10 @@ void core_reset(void)
     runahead_reset_sound_chips();
     core_audio_reset();
 }
+
+void core_set_cpu_speed(int percent)
+{
+    uint32_t ratio = (uint32_t)((100ull << 20) / (uint32_t)(percent > 0 ? percent : 100));
+    cpu68k_main_state.speed_ratio = ratio;
+    cpu68k_sub_state.speed_ratio = ratio;
+}

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core.h"
+
 // Peripheral bits of RomHeaderInfo::peripherals, from the header's I/O support letters.
 enum : uint16_t {
     PERIPH_PAD3 = 1 << 0, PERIPH_PAD6 = 1 << 1, PERIPH_KEYBOARD = 1 << 2, PERIPH_PRINTER = 1 << 3,
@@ -19,18 +21,8 @@ enum : uint32_t { ROM_MD_MIN_SIZE = 0x200, ROM_8BIT_MIN_SIZE = 0x100 };
 // ROM size) is left as it was before, except that the ROM buffer no longer holds a game.
 int rom_load_game(const char* path);
 
-// The reason of the last failed rom_load_game, for the shell's message.
-const char* rom_load_error(void);
-// What the user should know about the last loaded game ("" when nothing): a game file cut
-// to the ROM buffer.
-const char* rom_load_warning(void);
-
 // Fills rom_header_info from size bytes at buffer for console_model.
 void rom_parse_header(const uint8_t* buffer, uint32_t size);
-
-// Sets region_bits, pal_mode and system_clock_hz from the image (size bytes at buffer),
-// or, with a null buffer, re-applies the settings to the region detected last.
-void rom_detect_region(const uint8_t* buffer, uint32_t size);
 
 // -1 already loaded for this region, 0 nothing loaded, otherwise bytes read.
 int32_t rom_load_bios(uint8_t model);

@@ -119,6 +119,11 @@ void vdp_select_m5_renderers(void) {
     vdp.pattern_converter = update_pattern_cache_m5;
 }
 
+void vdp_follow_enhanced_vscroll(void) {
+    if (vdp.bg_renderer == render_bg_m5_vscroll || vdp.bg_renderer == render_bg_m5_vscroll_enhanced)
+        vdp.bg_renderer = core_config.enhanced_vscroll ? render_bg_m5_vscroll_enhanced : render_bg_m5_vscroll;
+}
+
 static void select_m4_renderers(void) {
     vdp.bg_renderer = render_bg_mode4;
     vdp.sprite_renderer = render_sprites_m4;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core.h"
+
 #include "machine.h"
 
 enum : uint32_t {
@@ -182,7 +184,6 @@ void vdp_reset(void);
 // The video chip's save-state block, VDP_SAVE_SIZE bytes. The loader replays the
 // registers through the normal writes; it returns 0 and changes nothing when length is
 // short of the block.
-uint32_t vdp_state_size(void);
 uint32_t vdp_save_state(uint8_t* buffer);
 uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length);
 void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles);

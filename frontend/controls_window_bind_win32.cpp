@@ -8,7 +8,7 @@
 #include "devices/controls_profiles.h"
 #include "base/notify.h"
 #include "settings/settings_file.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "devices/controls_window_win32.h"
 #include "devices/devices_link.h"
 #include "devices/input_win32.h"

@@ -11,15 +11,10 @@
 #include <cstring>
 
 #include "base/app_settings.h"
-#include "audio_mix.h"
+#include "core/core.h"
 #include "browser/game_naming.h"
-#include "cartridge/backup_ram.h"
-#include "cartridge/md_cart.h"
 #include "commands/commands.h"
-#include "core/config.h"
 #include "core/host.h"
-#include "core/io_chip.h"
-#include "core/machine.h"
 #include "devices/audio_effects.h"
 #include "devices/audio_output.h"
 #include "devices/hotkeys.h"
@@ -32,7 +27,6 @@
 #include "netplay/netplay.h"
 #include "base/notify.h"
 #include "settings/settings_file.h"
-#include "sound_chips/sn76489.h"
 #include "devices/sound_output.h"
 #include "shell/state_slots.h"
 #include "browser/browser_win32.h"
@@ -71,9 +65,8 @@ int gather(GameInfoSource *s)
     s->console_model = console_model;
     s->lib32x_active = lib32x_active();
     s->rom = {cart_rom_buffer(), cart_rom_size()};
-    s->backup_present = backup_ram.on;
-    s->backup_start = backup_ram.start;
-    s->backup_end = backup_ram.end;
+    s->backup_present = backup_ram_data() != nullptr;
+    backup_ram_range(&s->backup_start, &s->backup_end);
     s->name = name;
     s->genre = genre;
     s->location = path;
@@ -85,7 +78,7 @@ int gather(GameInfoSource *s)
 
 int running(void) { return game_running != 0; }
 int model(void) { return console_model; }
-int stereo_register(void) { return io_registers[6]; }
+int stereo_register(void) { return io_gg_stereo(); }
 void status_message(const char *english) { status_bar_message("%s", english); }
 HBITMAP thumbnail(const char *path) { return (HBITMAP)state_thumbnail_load(path); }
 void notify_slot(const char *english_format, int slot) { notify(english_format, slot); }

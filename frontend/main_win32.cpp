@@ -34,14 +34,13 @@
 #include "base/file_layer.h"
 #include "settings/game_options.h"
 #include "base/log.h"
-#include "machine.h"
+#include "core/core.h"
 #include "main_window.h"
 #include "base/notify.h"
 #include "ops/core_binding_ops.h"
 #include "base/paths.h"
 #include "settings/settings_file.h"
 #include "startup/shell_shutdown.h"
-#include "sound_chips/opn2.h"
 #include "shell/game_session.h"
 #include "commands/menus.h"
 #include "shell/rewind.h"
@@ -388,7 +387,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     log_environment();
     history_load();
     netplay_init(&netplay_shell_host);
-    opn2_cycle_set_chip_type(app_settings.nuked_ym2612 ? OPN2_TYPE_YM2612 : OPN2_TYPE_YM3438);
+    soundchips_set_ym2612_die(app_settings.nuked_ym2612);
     app_settings.fullscreen = 0;
     unpack_folders_remove_stale();
     create_data_folders();

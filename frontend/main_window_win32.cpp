@@ -17,7 +17,7 @@
 #include "base/command_ids.h"
 #include "base/log.h"
 #include "main_window.h"
-#include "machine.h"
+#include "core/core.h"
 #include "main_window_logic.h"
 #include "commands/menus.h"
 #include "base/notify.h"

@@ -120,6 +120,13 @@ void backup_ram_init(void) {
     apply_exceptions();
 }
 
+uint8_t* backup_ram_data(void) { return backup_ram.on ? backup_ram.data : nullptr; }
+
+void backup_ram_range(uint32_t* start, uint32_t* end) {
+    *start = backup_ram.start;
+    *end = backup_ram.end;
+}
+
 uint32_t sram_read8(uint32_t address) { return backup_ram.data[address & 0xFFFF]; }
 
 uint32_t sram_read16(uint32_t address) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core.h"
+
 enum : uint8_t {
     BACKUP_KIND_RAM = 0,
     BACKUP_KIND_I2C = 1,

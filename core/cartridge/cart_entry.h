@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
+#include "core.h"
+
 // Creates the Mega CD PCM and CD-audio buffers for a MegaSD cartridge when neither
 // exists; false when they could not be made (both are then left absent).
 bool cart_create_cd_buffers(void);
-int addon_audio_init(int32_t rate, double fps);
 void addon_audio_update(int samples);

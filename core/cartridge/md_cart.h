@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core.h"
+
 enum : uint8_t {
     CART_SPECIAL_JCART = 0x04,
     CART_SPECIAL_LOCK_ON = 0x08,
@@ -12,7 +14,6 @@ enum : uint8_t {
 };
 
 enum : uint32_t {
-    MD_ROM_CAPACITY = 0x6000000,
     MD_LOCK_ON_OFFSET = 0x400000,   // Sonic & Knuckles ROM, or the boot-block copies
     MD_SECOND_CHIP_OFFSET = 0x600000,
     MD_BANK = 0x10000,
@@ -51,9 +52,6 @@ struct MdCartHwEntry {
 
 extern MdCartridge md_cart;
 
-// The slot's ROM buffer (MD_ROM_CAPACITY bytes) and the size of the game in it.
-uint8_t* cart_rom_buffer(void);
-uint32_t cart_rom_size(void);
 void cart_set_rom_size(uint32_t size);
 uint16_t** cart_saved_bank0(void);     // where the cartridge's bank-$00 base is kept
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core.h"
+
 struct PapriumRecognition {
     uint8_t recognized;
     char source_path[512];   // where the game really came from
@@ -12,7 +14,4 @@ struct PapriumRecognition {
 
 extern PapriumRecognition paprium_recognition;
 
-void paprium_set_source_path(const char* path);
-int paprium_open_game(const char* path);
-void paprium_release(void);
 void paprium_vdp_control_write(uint32_t data);

@@ -4,16 +4,15 @@
 
 #include <cstdint>
 
+#include "core.h"
+
 enum : uint32_t {
-    MCD_RAM_CART_SIZE = 0x80000,
     MCD_RAM_CART_ID = 6,        // size code of 512 KB
     MCD_RAM_CART_WRITABLE = 1,  // write-enable bit
 };
 
 // Maps the cartridge area of the main CPU (the banks beside the Mega CD area).
 void mcd_cart_port_init(void);
-// The RAM cartridge's data (MCD_RAM_CART_SIZE bytes) when one is in, else null.
-uint8_t* mcd_ram_cart(void);
 
 uint32_t mcd_ram_cart_read8(uint32_t address);
 uint32_t mcd_ram_cart_read16(uint32_t address);

@@ -290,6 +290,14 @@ bool scan_step(void) {
 
 int cd_drive_disc_loaded(void) { return disc_image.loaded; }
 void cd_drive_set_disc_unloaded(void) { disc_image.loaded = 0; }
+int cd_drive_tray_open(void) { return drive().status == CDD_TRAY_OPEN; }
+
+void cd_drive_disc_swapped(void) {
+    CdDriveState& d = drive();
+    d.lba = 0;
+    d.index = 0;
+    d.status = cd_drive_disc_loaded() ? CDD_STOPPED : CDD_NO_DISC;
+}
 
 uint16_t cd_drive_fader_from_register(uint32_t data) { return (uint16_t)((data >> 4) & 0x7FF); }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core.h"
+
 // The disc itself (track table, files) is the disc image's record.
 struct CdDriveState {
     int32_t cycles;       // 75 Hz accumulator, 3 per Mega CD unit
@@ -33,8 +35,6 @@ enum : uint8_t {
 
 enum : uint32_t { CDD_FULL_VOLUME = 1024 };
 
-// 0 no disc, 1 a disc, 2 a disc whose cue sheet carries loop information.
-int cd_drive_disc_loaded(void);
 void cd_drive_set_disc_unloaded(void);
 void cd_drive_reset(void);
 void cd_drive_set_audio_rate(int rate);

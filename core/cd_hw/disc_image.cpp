@@ -701,6 +701,26 @@ void disc_image_close(void)
     disc_audio_reset();
 }
 
+int disc_image_swap(const char* path)
+{
+    static DiscImage old;
+    old = disc_image;
+    disc_image = DiscImage{};
+    disc_image.hunk_number = -1;
+    uint8_t header[DISC_HEADER_BYTES];
+    int32_t r = path && path[0] ? disc_image_open(path, header, sizeof header) : -1;
+    if (r > 0 && disc_image.loaded) {
+        DiscImage fresh = disc_image;
+        disc_image = old;
+        disc_image_close();
+        disc_image = fresh;
+        return 1;
+    }
+    disc_image_close();
+    disc_image = old;
+    return 0;
+}
+
 int disc_image_read_sector(int32_t lba, uint8_t* data, uint8_t* subheader)
 {
     DiscImage& d = disc_image;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core.h"
+
 struct ChdFile;
 struct DiscVorbis;
 
@@ -70,19 +72,6 @@ extern DiscImage disc_image;
 // of frame 0 of the data track copied to header (528, or header_size when smaller; zeros
 // when the disc starts with an audio track).
 int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size);
-// Closes every file and decoder of the disc and clears the table; loaded := 0.
-void disc_image_close(void);
-// Why the last disc_image_open gave no disc for a file that is one by its name (a .cue,
-// .iso or .chd) or by its first sector, for the loader's message; "" when it gave one, or
-// when the file is no disc image at all.
-const char* disc_image_refusal(void);
-
-// Data sector lba of the data track: the 2,048 bytes of user data into data or, with a
-// subheader destination and 2,352-byte frames, the 4-byte mode-2 sub-header into
-// subheader and the 2,328 bytes after it into data. 1 when read; 0 for a negative lba or
-// a disc without a data track, leaving the destinations as they were. A CHD hunk that
-// cannot be read gives a zero sector.
-int disc_image_read_sector(int32_t lba, uint8_t* data, uint8_t* subheader);
 
 // Positions the audio of track index at frame (a track without a file is left alone).
 void disc_image_seek_audio(int track, int32_t frame);

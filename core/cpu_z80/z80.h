@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "z80_registers.h"
+
 enum : uint32_t {
     Z80_MCLOCKS_PER_TSTATE = 15,
     Z80_STATE_SIZE = 88,  // bytes of the saved Z80 block
 };
-
-typedef uint32_t (*Z80IrqAck)(int line);
 
 // Register pairs keep their upper 16 bits at zero; byte registers are the two
 // low bytes of a pair (A and F are the high and low bytes of af).
@@ -90,16 +90,3 @@ uint32_t z80_save_state(uint8_t *buffer);
 // installed. Register pairs are masked to 16 bits and flags to their ranges.
 // Returns Z80_STATE_SIZE, or 0 changing nothing when length is short of it.
 uint32_t z80_load_state(const uint8_t *buffer, uint32_t length);
-
-// Register access for the debugger, by index.
-enum Z80Register {
-    Z80_REG_PC, Z80_REG_SP, Z80_REG_AF, Z80_REG_BC, Z80_REG_DE, Z80_REG_HL,
-    Z80_REG_IX, Z80_REG_IY, Z80_REG_WZ, Z80_REG_AF2, Z80_REG_BC2, Z80_REG_DE2,
-    Z80_REG_HL2, Z80_REG_I, Z80_REG_R, Z80_REG_IM, Z80_REG_IFF1, Z80_REG_IFF2,
-    Z80_REG_HALT, Z80_REG_COUNT
-};
-
-// Unknown indexes read 0 and are ignored on write. Writes keep pairs within
-// 16 bits and bytes within 8; R sets both the counter and its bit 7.
-uint32_t z80_read_register(int index);
-void z80_write_register(int index, uint32_t value);

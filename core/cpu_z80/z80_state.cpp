@@ -261,3 +261,17 @@ void z80_write_register(int index, uint32_t value)
     default: break;
     }
 }
+
+Z80HostLinks z80_host_links_take(void)
+{
+    Z80HostLinks links = {z80_state.context, z80_state.irq_ack};
+    z80_state.context = nullptr;
+    z80_state.irq_ack = nullptr;
+    return links;
+}
+
+void z80_host_links_put(Z80HostLinks links)
+{
+    z80_state.context = links.context;
+    z80_state.irq_ack = links.irq_ack;
+}

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core.h"
+
 struct PicoPcmState {
     int32_t samplepos;     // output samples owed for the current ADPCM sample, 16.16
     int32_t sample;        // current decoded sample
@@ -29,7 +31,7 @@ static_assert(sizeof(PicoPcmState) == 52 && offsetof(PicoPcmState, silence) == 1
                   offsetof(PicoPcmState, filter) == 24 && offsetof(PicoPcmState, history) == 28,
               "speech decoder layout");
 
-enum { PICO_PCM_BLOCK_SIZE = 140, PICO_PCM_BUFFER = 4096, PICO_PCM_FIFO = 64 };
+enum { PICO_PCM_BUFFER = 4096, PICO_PCM_FIFO = 64 };
 
 extern PicoPcmState pico_pcm;
 
@@ -37,14 +39,8 @@ void pico_pcm_install(void);
 void pico_pcm_reset(void);
 void pico_pcm_hw_reset(void);
 void pico_pcm_line(int line);
-void pico_pcm_mix(int16_t *out, int count);
-// The speech chip's block of a Pico state (PICO_PCM_BLOCK_SIZE bytes ending in "PPCM"),
-// which the shell appends to the core state; 0 bytes while the chip is not installed.
-// The loader returns 0 and changes nothing for a short block, one without its marker,
-// or on another console.
+// The size of the speech chip's block (core.h): 0 bytes while the chip is not installed.
 uint32_t pico_pcm_state_size(void);
-uint32_t pico_pcm_save_state(uint8_t *out);
-uint32_t pico_pcm_load_state(const uint8_t *buffer, uint32_t length);
 
 // The chip's port handlers (the whole of the main 68000's bank $80 while installed).
 uint32_t pico_pcm_read8(uint32_t address);

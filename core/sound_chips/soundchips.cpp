@@ -556,10 +556,14 @@ int soundchips_init(void)
         fm_read = ym2413_fm_read;
         fm_reset = ym2413_fm_reset;
     }
-    sn76489_init(console_model == MODEL_SG1000 ? 0 : 1);
+    soundchips_psg_init();
     sn76489_step_out = psg_to_main;
     return 0;
 }
+
+void soundchips_psg_init(void) { sn76489_init(console_model == MODEL_SG1000 ? 0 : 1); }
+
+void soundchips_set_ym2612_die(int discrete) { opn2_cycle_set_chip_type(discrete ? OPN2_TYPE_YM2612 : OPN2_TYPE_YM3438); }
 
 void soundchips_reset(void)
 {

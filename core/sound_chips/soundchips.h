@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core.h"
+
 #include "bandbuf.h"
 #include "opll.h"
 #include "opn2.h"
@@ -63,14 +65,10 @@ enum {
     SOUND_BLOCK_MAX = SOUND_BLOCK_YM2413,
 };
 
-int soundchips_init(void);
-void soundchips_reset(void);
-int32_t soundchips_run_frame(uint32_t end);
 // The sound block of a save state: a byte naming the FM core whose part follows (1 the
 // cycle-exact core, 0 the table-driven one), that part, the PSG's block and the frame's
 // FM start. Its size follows from the FM core byte and the console family.
 uint32_t soundchips_block_size(uint8_t fm_core);
-uint32_t soundchips_state_size(void);  // of the core that runs
 uint32_t soundchips_save_state(uint8_t *out);
 // Reads a sound block of at most length bytes; returns the bytes read, or 0 when the
 // block is shorter than its FM core byte says (nothing is changed then).

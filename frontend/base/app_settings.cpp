@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/config.h"
+#include "core/core.h"
 #include "settings_keys.h"
 
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "app_settings.h"
-#include "core/config.h"
+#include "core/core.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

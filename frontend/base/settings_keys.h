@@ -1,6 +1,6 @@
 // The table of settings-file keys: section, key, where the value lives, default and range.
-// Keys stand in the table in the order they are written; rows of kind SETTING_SPECIAL
-// are handled by name in the reader and the writer.
+// Keys stand in the table in the order they are written; each row of kind SETTING_SPECIAL
+// has its reader and writer in settings/settings_special_keys.cpp, in the table's order.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,7 @@ enum SettingKind : uint8_t {
     SETTING_CORE8,      // CoreConfig byte (read by core_config_read)
     SETTING_CORE16,     // CoreConfig int16 (read by core_config_read)
     SETTING_REVISION,   // written as the default, never stored
-    SETTING_SPECIAL,    // reader and writer handle it by name
+    SETTING_SPECIAL,    // read and written by its own pair of functions
 };
 
 struct SettingKey {

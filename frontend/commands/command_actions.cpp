@@ -10,14 +10,7 @@
 #include "base/app_settings.h"
 #include "shell/battery_save.h"
 #include "commands.h"
-#include "core/audio_mix.h"
-#include "core/bus.h"
-#include "core/cartridge/md_cart.h"
-#include "core/config.h"
-#include "core/io_chip.h"
-#include "core/machine.h"
-#include "core/sound_chips/sn76489.h"
-#include "core/vdp.h"
+#include "core/core.h"
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"
 #include "devices/pad_hotkeys.h"
@@ -551,8 +544,7 @@ void log_switch(void)
 void enhanced_vscroll_switch(void)
 {
     flip(core_config.enhanced_vscroll);
-    if (vdp.bg_renderer == render_bg_m5_vscroll || vdp.bg_renderer == render_bg_m5_vscroll_enhanced)
-        vdp.bg_renderer = core_config.enhanced_vscroll ? render_bg_m5_vscroll_enhanced : render_bg_m5_vscroll;
+    vdp_follow_enhanced_vscroll();
     refresh_and_save();
 }
 
@@ -807,7 +799,7 @@ int command_action(int id)
         console_model_command(id - CMD_CONSOLE_MODEL_DEFAULT);
     } else if (id == CMD_HQ_PSG) {
         flip(core_config.hq_psg);
-        if (main_core_game()) sn76489_init(console_model == MODEL_SG1000 ? 0 : 1);
+        if (main_core_game()) soundchips_psg_init();
         refresh_and_save();
     } else if (id == CMD_LOW_PASS || id == CMD_EQUALIZER) {
         int kind = id == CMD_LOW_PASS ? 1 : 2;

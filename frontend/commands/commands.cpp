@@ -7,8 +7,7 @@
 #include <cstring>
 
 #include "base/app_settings.h"
-#include "core/config.h"
-#include "core/machine.h"
+#include "core/core.h"
 #include "devices/input_frame.h"
 #include "base/command_ids.h"
 #include "base/log.h"

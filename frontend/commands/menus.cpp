@@ -8,7 +8,7 @@
 
 #include "base/app_settings.h"
 #include "commands.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "base/command_ids.h"
 #include "ui/theme.h"
 

@@ -5,7 +5,7 @@
 #include "base/app_settings.h"
 #include "command_actions.h"
 #include "commands.h"
-#include "core/machine.h"
+#include "core/core.h"
 #include "devices/input_frame.h"
 #include "base/command_ids.h"
 #include "shell/game_session.h"

@@ -8,8 +8,7 @@
 
 #include "base/app_settings.h"
 #include "commands.h"
-#include "core/frame_loops.h"
-#include "core/machine.h"
+#include "core/core.h"
 #include "base/command_ids.h"
 #include "main_window.h"
 #include "menus.h"

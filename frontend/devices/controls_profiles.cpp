@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/config.h"
+#include "core/core.h"
 #include "core/host.h"
 #include "frontend/base/app_settings.h"
 #include "frontend/devices/devices_link.h"

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/config.h"
-#include "core/machine.h"
+#include "core/core.h"
 #include "frontend/base/app_settings.h"
 #include "frontend/devices/audio_output.h"
 #include "frontend/devices/hotkeys.h"

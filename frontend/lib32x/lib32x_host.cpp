@@ -8,10 +8,9 @@
 #include <cstring>
 
 #include "base/app_settings.h"
-#include "core/config.h"
-#include "core/core_state.h"
+#include "core/byte_order.h"
+#include "core/core.h"
 #include "core/host.h"
-#include "core/machine.h"
 #include "devices/input_frame.h"
 #include "base/file_layer.h"
 #include "shell/game_session.h"
@@ -529,8 +528,7 @@ int lib32x_state_refusal_kind(const uint8_t *buffer, int size)
     enum { HEAD = 12, VERSION = 401, RECORD_MAX = 0x80000 };
     if (!buffer || size < HEAD || (std::memcmp(buffer, "LumoSEXT", 8) != 0 && std::memcmp(buffer, "LumoSMCD", 8) != 0))
         return CORE_STATE_DAMAGED;
-    uint32_t version = (uint32_t)buffer[8] | (uint32_t)buffer[9] << 8 | (uint32_t)buffer[10] << 16 |
-                       (uint32_t)buffer[11] << 24;
+    uint32_t version = get_le32(buffer + 8);
     if (version != VERSION)
         return CORE_STATE_OTHER_VERSION;
     bool ends = std::memcmp(buffer, "LumoSEXT", 8) == 0;
@@ -538,8 +536,7 @@ int lib32x_state_refusal_kind(const uint8_t *buffer, int size)
     while (at < size) {
         if (size - at < 5)
             return CORE_STATE_CUT_SHORT;
-        uint32_t length = (uint32_t)buffer[at + 1] | (uint32_t)buffer[at + 2] << 8 | (uint32_t)buffer[at + 3] << 16 |
-                          (uint32_t)buffer[at + 4] << 24;
+        uint32_t length = get_le32(buffer + at + 1);
         if (buffer[at] == 0 && length == 0)
             return CORE_STATE_OTHER_GAME;
         if (length > RECORD_MAX)
@@ -579,8 +576,7 @@ void lib32x_log_state_chunks(void)
         while (at < size) {
             uint8_t id = state[at];
             if (id == 0 || size - at < 5) break;
-            uint32_t n = (uint32_t)state[at + 1] | (uint32_t)state[at + 2] << 8 | (uint32_t)state[at + 3] << 16 |
-                         (uint32_t)state[at + 4] << 24;
+            uint32_t n = get_le32(state + at + 1);
             at += 5;
             if (n > size - at) break;
             log_printf("Netplay start: %s %08X (%u bytes)", id < 40 ? lib32x_chunk_names[id] : "chunk",

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/cpu_z80/z80.h"
+#include "core/core.h"
 #include "base/notify.h"
 #include "base/paths.h"
 
@@ -165,13 +165,9 @@ int netplay_state_image(int (*save)(uint8_t *buffer), uint8_t *buffer)
 {
     std::memset(buffer, 0, NETPLAY_HASH_BUFFER_BYTES);
     // Host addresses differ between PCs; they are kept out of the image.
-    void *context = z80_state.context;
-    Z80IrqAck ack = z80_state.irq_ack;
-    z80_state.context = nullptr;
-    z80_state.irq_ack = nullptr;
+    Z80HostLinks links = z80_host_links_take();
     int n = save(buffer);
-    z80_state.context = context;
-    z80_state.irq_ack = ack;
+    z80_host_links_put(links);
     return n;
 }
 

@@ -1,7 +1,7 @@
 // The values of the settings both netplay PCs must share, in the order of their names.
 #include "netplay_hooks.h"
 
-#include "core/config.h"
+#include "core/core.h"
 
 void netplay_setting_values_build(const CoreConfig &c, const NetplayValueSources &s,
                                   int32_t v[NETPLAY_SHELL_ITEMS])

@@ -4,18 +4,12 @@
 // stack pointer, the cycle-exact FM core's output phase) are set to zero through the state
 // image.
 #include <cstdlib>
-#include <cstring>
 
 #include "base/app_settings.h"
 #include "shell/battery_save.h"
-#include "core/byte_order.h"
-#include "core/core_state.h"
-#include "core/cpu_68000/cpu68k.h"
+#include "core/core.h"
 #include "core/host.h"
-#include "core/sound_chips/soundchips.h"
-#include "core/vdp.h"
 #include "shell/game_session.h"
-#include "machine.h"
 #include "netplay/netplay.h"
 #include "netplay_hooks.h"
 #include "ops/audio_output_ops.h"
@@ -26,12 +20,7 @@
 
 namespace {
 
-// Where the blocks of the state image begin.
-const uint32_t vdp_block_md = 73765;
-const uint32_t vdp_block_other = 8224;
-const uint32_t vdp_registers_at = 66816;
-const uint32_t vdp_fifo_at = 66864;
-const uint32_t fm_phase_at = 1357;
+int core_save(uint8_t *buffer) { return core_state_save(buffer); }
 
 uint8_t *image_buffer(void)
 {
@@ -39,49 +28,6 @@ uint8_t *image_buffer(void)
     if (!image)
         image = (uint8_t *)std::malloc(CORE_STATE_MAX_SIZE);
     return image;
-}
-
-// The state image in a zero-filled buffer; its length, 0 when none could be made.
-uint32_t save_image(uint8_t *image)
-{
-    std::memset(image, 0, CORE_STATE_MAX_SIZE);
-    int32_t n = core_state_save(image);
-    return n > 0 ? (uint32_t)n : 0;
-}
-
-uint32_t vdp_block_size(void) { return vdp_state_size(); }
-int core_save(uint8_t *buffer) { return core_state_save(buffer); }
-
-void clear_fifo(uint8_t *image, bool md)
-{
-    uint32_t start = md ? vdp_block_md : vdp_block_other;
-    uint32_t n = save_image(image);
-    if (n <= start + vdp_fifo_at + 7 || std::memcmp(image + start + vdp_registers_at, vdp.regs, 32) != 0)
-        return;
-    std::memset(image + start + vdp_fifo_at, 0, 8);
-    core_state_load(image, n);
-}
-
-void clear_68000_registers(uint8_t *image)
-{
-    uint32_t start = vdp_block_md + vdp_block_size() + soundchips_state_size();
-    uint32_t n = save_image(image);
-    if (n <= start + 77 || get_le32(image + start + 64) != cpu68k_main_read_register(CPU68K_REG_PC))
-        return;
-    std::memset(image + start, 0, 60);   // D0-D7, A0-A6 (A7 is the reset's stack pointer)
-    image[start + 68] = 0;                  // the condition codes, which a reset keeps
-    std::memset(image + start + 70, 0, 4);  // USP
-    core_state_load(image, n);
-}
-
-void clear_fm_phase(uint8_t *image)
-{
-    uint32_t sound = vdp_block_md + vdp_block_size();
-    uint32_t n = save_image(image);
-    if (n <= sound + 1360 || image[sound] != 1)
-        return;
-    std::memset(image + sound + fm_phase_at, 0, 4);
-    core_state_load(image, n);
 }
 
 void log_part(const char *name, const uint8_t *image, uint32_t n, uint32_t *at, uint32_t size, bool with_size)
@@ -120,7 +66,7 @@ void log_fingerprints(void)
     log_part("zram", image, n, &at, 8192, false);
     log_part("zstate+zbank", image, n, &at, 5, false);
     log_part("io_reg", image, n, &at, 16, false);
-    log_part("vdp", image, n, &at, vdp_block_size(), false);
+    log_part("vdp", image, n, &at, vdp_state_size(), false);
     log_part("sound", image, n, &at, soundchips_state_size(), true);
     if (md)
         log_part("68000", image, n, &at, 90, true);
@@ -174,12 +120,7 @@ void netplay_start_corrections(void)
     uint8_t *image = image_buffer();
     if (!image)
         return;
-    bool md = model_is_md_family(console_model);
-    clear_fifo(image, md);
-    if (!md)
-        return;
-    clear_68000_registers(image);
-    clear_fm_phase(image);
+    core_state_clear_reset_leftovers(image);
 }
 
 void netplay_app_session_started(void)

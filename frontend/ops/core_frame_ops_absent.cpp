@@ -1,6 +1,6 @@
 #include "ops/core_frame_ops.h"
 
-#include "core/core_state.h"
+#include "core/core.h"
 #include "ops/absent.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// vantrel.ini: the settings path, the queue handed to the background writer, the file
-// layout, and the reader with the migrations of files of older revisions.
+// vantrel.ini: the settings path, the queue handed to the background writer and the file
+// layout; the plain keys are queued by the key table, the special ones by their writers
+// (settings_special_keys.cpp).
 #include "settings_file.h"
 
 #include <atomic>
@@ -14,13 +15,14 @@
 #include <thread>
 
 #include "base/app_settings.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "devices/input_devices.h"
 #include "base/file_layer.h"
 #include "base/log.h"
 #include "ops/settings_file_ops.h"
 #include "base/paths.h"
 #include "settings_ini.h"
+#include "settings_special_keys.h"
 #include "base/settings_keys.h"
 #include "base/text_nocase.h"
 
@@ -68,9 +70,6 @@ const struct { const char *section, *title; } section_titles[] = {
     {"recent", "File History"},
 };
 
-const char *const button_names[BINDING_ROWS] = {"up", "down", "left", "right", "a", "b",
-                                                "c", "x", "y", "z", "start", "mode"};
-
 }  // namespace
 
 // The theme, style and accent the user chose (High Contrast may force others).
@@ -100,11 +99,6 @@ const char *section_title(const char *section)
 void copy_text(char *out, size_t size, const char *text)
 {
     std::snprintf(out, size, "%s", text ? text : "");
-}
-
-int32_t clamp(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
 }
 
 void append_block(std::string &out, const char *title)
@@ -203,177 +197,6 @@ void hand_over(SettingsQueueEntry *list, int count)
     std::thread(writer_thread, list, count).detach();
 }
 
-// Queueing helpers.
-void queue_int(const char *section, const char *key, long value)
-{
-    char text[24];
-    std::snprintf(text, sizeof(text), "%d", (int)value);
-    settings_queue_entry(section, key, text);
-}
-
-void queue_u64(const char *section, const char *key, uint64_t value)
-{
-    char text[24];
-    format_u64_decimal(value, text);
-    settings_queue_entry(section, key, text);
-}
-
-void queue_hex(const char *section, const char *key, uint32_t value)
-{
-    char text[12];
-    std::snprintf(text, sizeof(text), "%08x", value);
-    settings_queue_entry(section, key, text);
-}
-
-void queue_binding(const char *section, int player)
-{
-    const PadBinding &b = app_settings.players[player];
-    queue_int(section, "device", b.device_index);
-    settings_queue_entry(section, "joy_name", b.joystick_name);
-    queue_int(section, "pad_type", core_config.pad_type[player]);
-    char key[24];
-    for (int i = 0; i < BINDING_ROWS; i++) {
-        std::snprintf(key, sizeof(key), "key_%s", button_names[i]);
-        queue_int(section, key, b.keys[i]);
-        std::snprintf(key, sizeof(key), "btn_%s", button_names[i]);
-        queue_u64(section, key, b.buttons[i]);
-        std::snprintf(key, sizeof(key), "key2_%s", button_names[i]);
-        queue_int(section, key, b.keys2[i]);
-        std::snprintf(key, sizeof(key), "btn2_%s", button_names[i]);
-        queue_u64(section, key, b.buttons2[i]);
-    }
-    queue_int(section, "turbo", (long)b.turbo_mask);
-}
-
-void queue_special(const SettingKey &k)
-{
-    AppSettings &s = app_settings;
-    const char *sec = k.section;
-    const char *key = k.key;
-    char name[64];
-    if (!std::strcmp(key, "scale")) queue_int(sec, key, s.scale);
-    else if (!std::strcmp(key, "scaling_filter")) queue_int(sec, key, s.scaling_filter);
-    else if (!std::strcmp(key, "deinterlacing")) queue_int(sec, key, s.deinterlacing);
-    else if (!std::strcmp(key, "sms_show_side_border")) queue_int(sec, key, s.sms_show_side_border);
-    else if (!std::strcmp(key, "browser_col_extra")) queue_int(sec, key, s.browser_col_extra);
-    else if (!std::strcmp(key, "browser_sort_column")) queue_int(sec, key, s.browser_sort_column);
-    else if (!std::strcmp(key, "browser_sort2_column")) queue_int(sec, key, s.browser_sort2_column);
-    else if (!std::strcmp(key, "browser_sort3_column")) queue_int(sec, key, s.browser_sort3_column);
-    else if (!std::strcmp(key, "renderer")) queue_int(sec, key, s.renderer);
-    else if (!std::strcmp(key, "theme_mode")) queue_int(sec, key, settings_user_theme_mode());
-    else if (!std::strcmp(key, "ui_style")) queue_int(sec, key, settings_user_ui_style());
-    else if (!std::strcmp(key, "render_filter")) settings_queue_entry(sec, key, s.render_filter);
-    else if (!std::strcmp(key, "enhanced_vscroll_limit")) queue_int(sec, key, s.enhanced_vscroll_limit);
-    else if (!std::strcmp(key, "browser_col_order")) {
-        char text[64] = "";
-        if (s.browser_col_order[0] >= 0) {
-            int n = std::snprintf(text, sizeof(text), "%d", s.browser_col_order[0]);
-            for (int i = 1; i < 7; i++)
-                n += std::snprintf(text + n, sizeof(text) - (size_t)n, ",%d", s.browser_col_order[i]);
-        }
-        settings_queue_entry(sec, key, text);
-    }
-    else if (!std::strcmp(key, "fullscreen_exclusive")) queue_int(sec, key, s.fullscreen_mode > 0);
-    else if (!std::strcmp(key, "fullscreen_true_exclusive")) queue_int(sec, key, s.fullscreen_mode == 2);
-    else if (!std::strcmp(key, "pad_hotkeys")) {
-        for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
-            name[0] = 0;
-            if (settings_host.pad_hotkey_ini_key)
-                settings_host.pad_hotkey_ini_key(row, name);
-            if (!name[0])
-                continue;
-            queue_u64(sec, name, s.pad_hotkey_buttons[row]);
-            std::strncat(name, "_di", sizeof(name) - std::strlen(name) - 1);
-            queue_u64(sec, name, s.pad_hotkey_buttons_di[row]);
-        }
-    }
-    else if (!std::strcmp(key, "gun_cursor")) queue_int(sec, key, core_config.gun_cursor ? 1 : 0);
-    else if (!std::strcmp(key, "port_a")) queue_int(sec, key, configured_port_kinds[0]);
-    else if (!std::strcmp(key, "port_b")) queue_int(sec, key, configured_port_kinds[1]);
-    else if (!std::strcmp(key, "turbo_speed")) queue_int(sec, key, s.turbo_speed);
-    else if (!std::strcmp(key, "gun_offset_x2")) queue_int(sec, key, s.gun_offset_x2);
-    else if (!std::strcmp(key, "gun_offset_y2")) queue_int(sec, key, s.gun_offset_y2);
-    else if (!std::strcmp(key, "hide_searchbar")) queue_int(sec, key, s.hide_searchbar);
-    else if (!std::strcmp(key, "state_slot")) queue_int(sec, key, s.state_slot);
-    else if (!std::strcmp(key, "fast_forward_ratio"))
-        queue_int(sec, key, fast_forward_ratios[clamp(s.fast_forward_index, 0, 6)]);
-    else if (!std::strcmp(key, "accent")) queue_int(sec, key, settings_user_accent());
-    else if (!std::strcmp(key, "cursor_idle")) queue_int(sec, key, s.cursor_idle);
-    else if (!std::strcmp(key, "sample_rate")) queue_int(sec, key, s.sample_rate);
-    else if (!std::strcmp(key, "lowpass_percent"))
-        queue_int(sec, key, (long)(((uint64_t)core_config.lowpass_factor * 100 + 32768) >> 16));
-    else if (!std::strcmp(key, "ym2413_mode"))
-        queue_int(sec, key, (core_config.ym2413_mode & 2) ? 2 : (core_config.ym2413_mode & 1));
-    else if (!std::strcmp(key, "hotkey_rows")) {
-        for (int row = 0; row < HOTKEY_ROWS; row++) {
-            name[0] = 0;
-            if (settings_host.hotkey_ini_key)
-                settings_host.hotkey_ini_key(row, name, sizeof(name));
-            if (name[0])
-                queue_int(sec, name, s.hotkey_keys[row]);
-        }
-    }
-    else if (!std::strcmp(key, "lock_ups")) queue_int(sec, key, core_config.no_lock_ups ? 0 : 1);
-    else if (!std::strcmp(key, "messages_shown")) queue_int(sec, key, s.messages_shown + 1);
-    else if (!std::strcmp(key, "folders_list")) {
-        int n = clamp(s.game_folder_count, 0, SETTINGS_GAME_FOLDERS);
-        queue_int(sec, "count", n);
-        for (int i = 0; i < n; i++) {
-            std::snprintf(name, sizeof(name), "dir%d", i);
-            settings_queue_entry(sec, name, s.game_folders[i]);
-        }
-        n = clamp(s.excluded_folder_count, 0, SETTINGS_GAME_FOLDERS);
-        queue_int(sec, "exclude_count", n);
-        for (int i = 0; i < n; i++) {
-            std::snprintf(name, sizeof(name), "exclude%d", i);
-            settings_queue_entry(sec, name, s.excluded_folders[i]);
-        }
-    }
-    else if (!std::strcmp(key, "player1_list")) queue_binding(sec, 0);
-    else if (!std::strcmp(key, "player2_list")) queue_binding(sec, 1);
-    else if (!std::strcmp(key, "recent_list")) {
-        for (int i = 0; i < SETTINGS_RECENT_FILES; i++) {
-            std::snprintf(name, sizeof(name), "file%d", i);
-            settings_queue_entry(sec, name, s.recent_files[i]);
-        }
-    }
-    else if (!std::strcmp(key, "cd32x_list")) {
-        int n = clamp(s.disc32x_count, 0, SETTINGS_DISC32X_MAX);
-        queue_int(sec, "count", n);
-        for (int i = 0; i < n; i++) {
-            std::snprintf(name, sizeof(name), "disc%d", i);
-            queue_hex(sec, name, s.disc32x_list[i]);
-        }
-        n = clamp(s.disc_plain_count, 0, SETTINGS_DISC_PLAIN_MAX);
-        queue_int(sec, "plain_count", n);
-        for (int i = 0; i < n; i++) {
-            std::snprintf(name, sizeof(name), "plain%d", i);
-            queue_hex(sec, name, s.disc_plain_list[i]);
-        }
-    }
-    else if (!std::strcmp(key, "favorites_list")) {
-        int n = favorites_count();
-        queue_int(sec, "count", n);
-        for (int i = 0; i < n; i++) {
-            std::snprintf(name, sizeof(name), "game%d", i);
-            settings_queue_entry(sec, name, favorites_item(i));
-        }
-    }
-    else if (!std::strcmp(key, "history_list")) {
-        int n = settings_host.history_count ? settings_host.history_count() : 0;
-        queue_int(sec, "count", n);
-        for (int i = 0; i < n; i++) {
-            const char *path = "";
-            uint32_t time = 0;
-            settings_host.history_item(i, &path, &time);
-            char value[512];
-            std::snprintf(value, sizeof(value), "%lu|%s", (unsigned long)time, path ? path : "");
-            std::snprintf(name, sizeof(name), "game%d", i);
-            settings_queue_entry(sec, name, value);
-        }
-    }
-}
-
 }  // namespace
 
 
@@ -423,6 +246,20 @@ const char *settings_ini_path(void)
 {
     settings_ini_path_init();
     return ini_path;
+}
+
+void settings_queue_int(const char *section, const char *key, long value)
+{
+    char text[24];
+    std::snprintf(text, sizeof(text), "%d", (int)value);
+    settings_queue_entry(section, key, text);
+}
+
+void settings_queue_u64(const char *section, const char *key, uint64_t value)
+{
+    char text[24];
+    format_u64_decimal(value, text);
+    settings_queue_entry(section, key, text);
 }
 
 int settings_queue_entry(const char *section, const char *key, const char *value)
@@ -488,6 +325,7 @@ void settings_queue_all(void)
 
     const unsigned char *base = (const unsigned char *)&app_settings;
     const unsigned char *core = (const unsigned char *)&core_config;
+    int special = 0;
     for (int i = 0; i < setting_key_count; i++) {
         const SettingKey &k = setting_keys[i];
         int32_t v32;
@@ -499,27 +337,29 @@ void settings_queue_all(void)
         case SETTING_AS_READ:
         case SETTING_FLAG:
             std::memcpy(&v32, base + k.offset, sizeof(v32));
-            queue_int(k.section, k.key, v32);
+            settings_queue_int(k.section, k.key, v32);
             break;
         case SETTING_TEXT:
             settings_queue_entry(k.section, k.key, (const char *)(base + k.offset));
             break;
         case SETTING_U64:
             std::memcpy(&v64, base + k.offset, sizeof(v64));
-            queue_u64(k.section, k.key, v64);
+            settings_queue_u64(k.section, k.key, v64);
             break;
         case SETTING_CORE8:
-            queue_int(k.section, k.key, core[k.offset]);
+            settings_queue_int(k.section, k.key, core[k.offset]);
             break;
         case SETTING_CORE16:
             std::memcpy(&v16, core + k.offset, sizeof(v16));
-            queue_int(k.section, k.key, v16);
+            settings_queue_int(k.section, k.key, v16);
             break;
         case SETTING_REVISION:
-            queue_int(k.section, k.key, k.def);
+            settings_queue_int(k.section, k.key, k.def);
             break;
         case SETTING_SPECIAL:
-            queue_special(k);
+            if (special < setting_codec_count)
+                setting_codecs[special].write(k);
+            special++;
             break;
         }
     }

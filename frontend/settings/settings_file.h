@@ -37,6 +37,9 @@ void settings_save(void);
 void settings_queue_all(void);
 // Appends one entry to the queue being built; NULL value means empty. 0 when full or no queue.
 int settings_queue_entry(const char *section, const char *key, const char *value);
+// The same for a number, written in decimal.
+void settings_queue_int(const char *section, const char *key, long value);
+void settings_queue_u64(const char *section, const char *key, uint64_t value);
 // Writes the file from one list (writer thread or caller): "%s.tmp", then moved over the file.
 void settings_write_file(const SettingsQueueEntry *entries, int count);
 // Waits up to 10 s for the writer to finish.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/text_utf16.h"
+#include "core/core.h"
 #include "base/file_layer.h"
 #include "settings_file.h"
 #include "base/text_nocase.h"

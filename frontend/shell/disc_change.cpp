@@ -3,11 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cd_hw/cd_drive.h"
-#include "cd_hw/disc_image.h"
-#include "cd_hw/megacd_hw.h"
+#include "core/core.h"
 #include "core/host.h"
-#include "core/machine.h"
 #include "base/file_layer.h"
 #include "game_session.h"
 #include "lib32x/lib32x_host.h"
@@ -85,27 +82,6 @@ static int ask_for_image(int preselect, char *path, int size)
     return pick_image(preselect, path, size);
 }
 
-int disc_swap_main_core(const char *path)
-{
-    // The new image is opened beside the old one, which is closed only when it worked.
-    static DiscImage old;
-    old = disc_image;
-    disc_image = DiscImage{};
-    disc_image.hunk_number = -1;
-    uint8_t header[DISC_HEADER_BYTES];
-    int32_t r = path && path[0] ? disc_image_open(path, header, sizeof header) : -1;
-    if (r > 0 && disc_image.loaded) {
-        DiscImage fresh = disc_image;
-        disc_image = old;
-        disc_image_close();
-        disc_image = fresh;
-        return 1;
-    }
-    disc_image_close();
-    disc_image = old;
-    return 0;
-}
-
 // The next disc: the drive's own sheet after its prompt, or an image the user picks (ask:
 // the question first); 0 when none was chosen. failure: the box's text if it fails to load.
 static int choose_disc(bool ask, int preselect, char *path, int size, const char **failure)
@@ -123,7 +99,7 @@ static int choose_disc(bool ask, int preselect, char *path, int size, const char
 
 void disc_change_on_request(void)
 {
-    if (!game_running || console_model != MODEL_MEGA_CD || megacd_hw.drive.status != CDD_TRAY_OPEN) return;
+    if (!game_running || console_model != MODEL_MEGA_CD || !cd_drive_tray_open()) return;
     char path[520] = "";
     const char *failure = BAD_IMAGE;
     int shown = disc_change_host.cursor_show();
@@ -131,7 +107,7 @@ void disc_change_on_request(void)
         disc_change_host.cursor_hide(shown);
         return;
     }
-    if (disc_swap_main_core(path))
+    if (disc_image_swap(path))
         notice_ops.status_message("Disc changed");
     else
         disc_change_host.box(failure, DISC_BOX_WARNING);
@@ -153,14 +129,11 @@ void disc_change_command(void)
             disc_change_host.box(error[0] ? error : failure, DISC_BOX_WARNING);
         return;
     }
-    if (!disc_swap_main_core(path)) {
+    if (!disc_image_swap(path)) {
         disc_change_host.box(failure, DISC_BOX_WARNING);
         return;
     }
-    CdDriveState &d = megacd_hw.drive;
-    d.lba = 0;
-    d.index = 0;
-    d.status = cd_drive_disc_loaded() ? CDD_STOPPED : CDD_NO_DISC;
+    cd_drive_disc_swapped();
     notice_ops.notify("Disc changed");
 }
 

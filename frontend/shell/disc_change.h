@@ -49,8 +49,5 @@ void disc_change_command(void);
 int drive_disc_swap_prompt(void);
 void disc_change_32x_prompt(void);
 void game_open_drive_disc(int index);
-// Opens the chosen image in place of the running disc; the old one stays when it fails.
-// 1 opened.
-int disc_swap_main_core(const char *path);
 // The Windows boxes, the Open dialog and the commands (disc_change_win32.cpp).
 void disc_change_bind(void);

@@ -13,7 +13,7 @@
 #include "base/app_settings.h"
 #include "base/file_layer.h"
 #include "game_session.h"
-#include "machine.h"
+#include "core/core.h"
 #include "ops/audio_output_ops.h"
 #include "ops/cheat_ops.h"
 #include "ops/core_frame_ops.h"
@@ -27,9 +27,6 @@
 #include "ops/vgm_log_ops.h"
 #include "ops/video_ops.h"
 #include "runloop.h"
-#include "core/core_state.h"
-#include "core/config.h"
-#include "sound_chips/equalizer.h"
 
 int runloop_skip_drawing;
 int runloop_intro_skip_frames;

@@ -13,7 +13,7 @@
 #include "core/host.h"
 #include "base/file_layer.h"
 #include "frame_runner.h"
-#include "machine.h"
+#include "core/core.h"
 #include "ops/archive_ops.h"
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"

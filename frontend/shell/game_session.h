@@ -97,6 +97,3 @@ extern int32_t core_frame_count;  // frames the machine ran
 // The whole rule: the core's choice again, then the order when it applies, then the
 // forced video mode and clock of the core's settings.
 void region_apply_preferred_order(void);
-// A running game's region changed without a restart: the I/O version register, the
-// video chip's PAL bit, the lines of a frame and the vertical counter's jump line.
-void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump);

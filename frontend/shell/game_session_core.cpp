@@ -7,39 +7,21 @@
 #include <zlib.h>
 
 #include "base/app_settings.h"
-#include "audio_mix.h"
-#include "cartridge/backup_ram.h"
-#include "cartridge/cart_entry.h"
-#include "cartridge/md_cart.h"
-#include "cartridge/paprium_entry.h"
-#include "cd_hw/cd_drive.h"
-#include "cd_hw/disc_image.h"
-#include "config.h"
+#include "core/core.h"
 #include "core/host.h"
-#include "core_state.h"
-#include "cpu_68000/cpu68k.h"
-#include "frame_loops.h"
 #include "frame_runner.h"
 #include "commands/commands.h"
 #include "game_session.h"
-#include "io_chip.h"
 #include "base/log.h"
-#include "sound_chips/soundchips.h"
 #include "sound_reinit.h"
 #include "state_slots.h"
 #include "ui/settings_table.h"
-#include "machine.h"
-#include "megacd.h"
 #include "ops/audio_output_ops.h"
 #include "ops/cheat_ops.h"
 #include "ops/core_binding_ops.h"
 #include "ops/core_frame_ops.h"
 #include "ops/platform_ops.h"
-#include "rom_loader.h"
 #include "runloop.h"
-#include "sound_chips/pico_pcm.h"
-#include "sound_chips/sn76489.h"
-#include "vdp.h"
 #include "video/sound_shadow.h"
 
 int32_t core_frame_count;
@@ -128,8 +110,8 @@ static void log_open_lines(void)
                "boot 0x%02X), cartridge hardware 0x%02X, cheats %d, SRAM %s",
                console_model, region_bits, country, pal_mode ? "PAL" : "NTSC",
                lib32x_active() ? "32X in Kestrune" : "Caldrith core", console_model == MODEL_MEGA_CD ? "on" : "off",
-               cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(), *cart_special_byte(),
-               cheat_ops.count(), backup_ram.on ? "on" : "off");
+               cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(), cart_special_flags(),
+               cheat_ops.count(), backup_ram_data() ? "on" : "off");
     log_printf("Sound: rate %d Hz (chosen %d), FM %s, backend %d, latency %d, volume %d%%, queue %d",
                core_audio_state.sample_rate, app_settings.sample_rate, settings_choice_name(fm_chip_current()),
                app_settings.backend, app_settings.buffered_frames, app_settings.volume,
@@ -184,11 +166,6 @@ static void run_frame(uint8_t m, int skip)
     core_frame_count++;
 }
 static int mix(int16_t *out, int capacity) { return core_audio_mix_frame(out, capacity); }
-// One field drawn every frame while interlace is not shown at double height.
-static void single_field(void)
-{
-    if (vdp.interlaced && !core_config.interlaced_double_height) vdp.odd_field = 1;
-}
 static int state_bound(void) { return (int)CORE_STATE_MAX_SIZE; }
 static int state_save(uint8_t *buffer, int size)
 {
@@ -197,41 +174,6 @@ static int state_save(uint8_t *buffer, int size)
 }
 static int state_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
 
-// What a state load does not restore: the viewport and the video chip's interlace
-// bookkeeping and renderer choice.
-static FrameViewport kept_viewport;
-static uint8_t kept_interlaced, kept_odd_field, kept_im2;
-static VdpLineFunc kept_bg, kept_sprites, kept_scanner;
-static Cpu68kPoll kept_poll[2];
-static uint32_t kept_refresh[2];
-static void machine_keep(void)
-{
-    kept_viewport = frame_bitmap.viewport;
-    kept_interlaced = vdp.interlaced;
-    kept_odd_field = vdp.odd_field;
-    kept_im2 = vdp.interlace_mode2;
-    kept_bg = vdp.bg_renderer;
-    kept_sprites = vdp.sprite_renderer;
-    kept_scanner = vdp.sprite_scanner;
-    kept_poll[0] = cpu68k_main_state.poll;
-    kept_poll[1] = cpu68k_sub_state.poll;
-    kept_refresh[0] = cpu68k_main_state.refresh_deadline;
-    kept_refresh[1] = cpu68k_sub_state.refresh_deadline;
-}
-static void machine_restore(void)
-{
-    frame_bitmap.viewport = kept_viewport;
-    vdp.interlaced = kept_interlaced;
-    vdp.odd_field = kept_odd_field;
-    vdp.interlace_mode2 = kept_im2;
-    vdp.bg_renderer = kept_bg;
-    vdp.sprite_renderer = kept_sprites;
-    vdp.sprite_scanner = kept_scanner;
-    cpu68k_main_state.poll = kept_poll[0];
-    cpu68k_sub_state.poll = kept_poll[1];
-    cpu68k_main_state.refresh_deadline = kept_refresh[0];
-    cpu68k_sub_state.refresh_deadline = kept_refresh[1];
-}
 static void set_preamps(int fm, int psg)
 {
     core_config.fm_preamp = (int16_t)fm;
@@ -244,14 +186,8 @@ static void get_preamps(int *fm, int *psg)
 }
 static void psg_configure(int preamp)
 {
-    int mask = model_has_md_vdp(console_model) ? 0xFF : io_registers[6];
+    int mask = model_has_md_vdp(console_model) ? 0xFF : io_gg_stereo();
     sn76489_configure(0, preamp, mask);
-}
-static void set_speed_ratio(int percent)
-{
-    uint32_t ratio = (uint32_t)((100ull << 20) / (uint32_t)(percent > 0 ? percent : 100));
-    cpu68k_main_state.speed_ratio = ratio;
-    cpu68k_sub_state.speed_ratio = ratio;
 }
 static void keep_sound(int on) { core_config.keep_sound_on_reset = (uint8_t)on; }
 // The CD audio silenced for the mixes of a frame: its volume is set aside and put back.
@@ -274,19 +210,19 @@ static void bind_frame(void)
     CoreFrameOps &o = core_frame_ops;
     o.run_frame = run_frame;
     o.mix = mix;
-    o.single_field = single_field;
+    o.single_field = frame_single_field;
     o.state_size_bound = state_bound;
     o.state_save = state_save;
     o.state_load = state_load;
-    o.machine_keep = machine_keep;
-    o.machine_restore = machine_restore;
+    o.machine_keep = core_keep_unsaved_state;
+    o.machine_restore = core_restore_unsaved_state;
     o.set_preamps = set_preamps;
     o.get_preamps = get_preamps;
     o.psg_configure = psg_configure;
     o.set_cd_volume_muted = set_cd_volume_muted;
     o.keep_sound_on_reset = keep_sound;
     o.pico_speech_mix = pico_pcm_mix;
-    o.set_speed_ratio = set_speed_ratio;
+    o.set_speed_ratio = core_set_cpu_speed;
     o.sound_can_snapshot = runahead_sound_can_snapshot;
     o.sound_snapshot = runahead_sound_snapshot;
     o.sound_mark_end = runahead_sound_mark_end;

@@ -3,21 +3,12 @@
 // continuity. The game-file reader is game_file.cpp.
 #include <cstdio>
 #include <cstring>
-#include <new>
 
-#include "audio_mix.h"
-#include "byte_order.h"
-#include "cartridge/md_cart.h"
-#include "config.h"
+#include "core/core.h"
 #include "core/host.h"
 #include "frame_runner.h"
-#include "machine.h"
 #include "ops/lib32x_ops.h"
 #include "runloop.h"
-#include "sound_chips/bandbuf.h"
-#include "sound_chips/sn76489.h"
-#include "sound_chips/soundchips.h"
-#include "vdp.h"
 #include "archive/zip_archive.h"
 
 // ---- Frame rate ---------------------------------------------------------------------
@@ -29,8 +20,8 @@ double runloop_frame_rate(void)
         if (rate > 0) return rate;
     }
     if (core_audio_state.frame_rate > 1) return core_audio_state.frame_rate;
-    if (system_clock_hz && vdp.frame_lines) return (double)system_clock_hz / (vdp.frame_lines * 3420.0);
-    return 60.0;
+    double own = core_machine_frame_rate();
+    return own > 0 ? own : 60.0;
 }
 
 // ---- Run-ahead sound continuity -------------------------------------------------------
@@ -38,14 +29,6 @@ double runloop_frame_rate(void)
 static int32_t step_sum_left, step_sum_right;
 static int counting_depth, psg_closing_depth;
 
-struct BufferSnapshot {
-    int taken;
-    uint64_t offset;
-    int32_t integrator_left, integrator_right;
-    int32_t *left, *right;
-    int32_t capacity;  // entries the copies hold; only grows
-};
-static BufferSnapshot snapshots[3];
 static int32_t snap_left, snap_right, end_left, end_right;
 
 static int counts(BandLimitedBuffer *buffer)
@@ -92,44 +75,11 @@ void runahead_reset_sound_chips(void)
     soundchips_reset();
 }
 
-static int buffer_fits(const BandLimitedBuffer *b)
-{
-    return b && b->size >= 65 && b->size <= 16383 && b->factor != 0 && b->left && b->right;
-}
-
-int runahead_sound_can_snapshot(void)
-{
-    if (!core_audio_state.buffers[0] || core_audio_state.buffers[3]) return 0;
-    for (int i = 0; i < 3; i++) {
-        const BandLimitedBuffer *b = core_audio_state.buffers[i];
-        if (b && !buffer_fits(b)) return 0;
-    }
-    return 1;
-}
+int runahead_sound_can_snapshot(void) { return core_audio_can_snapshot(); }
 
 void runahead_sound_snapshot(void)
 {
-    for (int i = 0; i < 3; i++) {
-        BufferSnapshot &s = snapshots[i];
-        s.taken = 0;
-        const BandLimitedBuffer *b = core_audio_state.buffers[i];
-        if (!buffer_fits(b)) continue;
-        int32_t entries = b->size + 18;
-        if (s.capacity < entries) {
-            delete[] s.left;
-            delete[] s.right;
-            s.left = new (std::nothrow) int32_t[entries];
-            s.right = new (std::nothrow) int32_t[entries];
-            s.capacity = s.left && s.right ? entries : 0;
-            if (!s.capacity) continue;
-        }
-        s.offset = b->offset;
-        s.integrator_left = b->integrator_left;
-        s.integrator_right = b->integrator_right;
-        std::memcpy(s.left, b->left, (size_t)entries * 4);
-        std::memcpy(s.right, b->right, (size_t)entries * 4);
-        s.taken = 1;
-    }
+    core_audio_snapshot();
     snap_left = step_sum_left;
     snap_right = step_sum_right;
     // Until the hidden frames are marked, a restore adds no step.
@@ -145,19 +95,7 @@ void runahead_sound_mark_end(void)
 
 void runahead_sound_restore(void)
 {
-    int main_restored = 0;
-    for (int i = 0; i < 3; i++) {
-        BufferSnapshot &s = snapshots[i];
-        BandLimitedBuffer *b = core_audio_state.buffers[i];
-        // Copies made for more entries than the buffer now has are not used.
-        if (!s.taken || !buffer_fits(b) || s.capacity != b->size + 18) continue;
-        b->offset = s.offset;
-        b->integrator_left = s.integrator_left;
-        b->integrator_right = s.integrator_right;
-        std::memcpy(b->left, s.left, (size_t)s.capacity * 4);
-        std::memcpy(b->right, s.right, (size_t)s.capacity * 4);
-        if (i == 0) main_restored = 1;
-    }
+    int main_restored = core_audio_restore_snapshot();
     // The hidden frames moved the chips' output level; one step at time 0 carries the
     // restored buffer to the level the chips now hold (a buffer not put back keeps its
     // own steps and gets none).
@@ -172,7 +110,6 @@ void runahead_sound_restore(void)
 // ---- Region order -------------------------------------------------------------------
 
 #include "game_session.h"
-#include "rom_loader.h"
 
 void region_apply_preferred_order(void)
 {
@@ -190,27 +127,11 @@ void region_apply_preferred_order(void)
     if (core_config.vdp_mode == 2) pal_mode = 1;
 }
 
-#include "io_chip.h"
-
-void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump)
-{
-    io_registers[0] = version;
-    pal_mode = (uint8_t)(pal != 0);
-    if (model_is_md_family(console_model))
-        vdp.status = (uint16_t)((vdp.status & ~VDP_STATUS_PAL) | (pal ? VDP_STATUS_PAL : 0));
-    vdp.frame_lines = (uint16_t)lines;
-    vdp.vcount_last = (uint16_t)vcounter_jump;
-}
-
 // ---- FM chip type ----------------------------------------------------------------------
 
 #include "base/app_settings.h"
-#include "sound_chips/opn2.h"
 
-void fm_chip_type_apply(void)
-{
-    opn2_cycle_set_chip_type(app_settings.nuked_ym2612 ? OPN2_TYPE_YM2612 : OPN2_TYPE_YM3438);
-}
+void fm_chip_type_apply(void) { soundchips_set_ym2612_die(app_settings.nuked_ym2612); }
 
 // ---- Cartridge soundtracks -------------------------------------------------------------
 

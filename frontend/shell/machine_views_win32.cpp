@@ -7,29 +7,19 @@
 #include <new>
 
 #include "base/app_settings.h"
-#include "audio_mix.h"
+#include "core/core.h"
 #include "battery_save.h"
-#include "cartridge/backup_ram.h"
-#include "cartridge/cart_entry.h"
-#include "cartridge/md_cart.h"
-#include "cd_hw/cart_port.h"
-#include "config.h"
 #include "core/host.h"
-#include "core_state.h"
 #include "devices/audio_output.h"
-#include "frame_loops.h"
 #include "game_session.h"
-#include "machine.h"
 #include "lib32x/lib32x_host.h"
 #include "machine_views.h"
 #include "main_window.h"
-#include "megacd.h"
 #include "commands/menus.h"
 #include "movie.h"
 #include "netplay/netplay_hooks.h"
 #include "ops/cheat_ops.h"
 #include "rewind.h"
-#include "sound_chips/pico_pcm.h"
 #include "devices/sound_output.h"
 #include "state_slots.h"
 #include "netplay/netplay.h"
@@ -63,7 +53,6 @@ static void after_load(void)
     video_clear_frame();
     menu_refresh_state();
 }
-static uint8_t *cart_ram(void) { return backup_ram.on ? backup_ram.data : nullptr; }
 static uint8_t *ram_cart(uint32_t *size)
 {
     uint8_t *data = is_megacd() ? mcd_ram_cart() : nullptr;
@@ -192,7 +181,7 @@ void machine_views_bind(void)
     battery_machine.is_32x = lib32x_active;
     battery_machine.is_megacd = is_megacd;
     battery_machine.megacd_backup_ram = megacd_backup_ram;
-    battery_machine.cart_ram = cart_ram;
+    battery_machine.cart_ram = backup_ram_data;
     battery_machine.ram_cart = ram_cart;
     rewind_machine.snapshot_size = snapshot_size;
     rewind_machine.recording_allowed = rewind_allowed;

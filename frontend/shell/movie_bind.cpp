@@ -1,7 +1,7 @@
 // Binds the input movies into the shell: the session's view of them (movie_ops) and the
 // frame's input, which a recording takes and a playback replaces before the machine
 // reads it.
-#include "core/machine.h"
+#include "core/core.h"
 #include "movie.h"
 #include "ops/movie_ops.h"
 

@@ -8,7 +8,7 @@
 #include "commands/commands.h"
 #include "frame_runner.h"
 #include "game_session.h"
-#include "machine.h"
+#include "core/core.h"
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"
 #include "ops/core_frame_ops.h"

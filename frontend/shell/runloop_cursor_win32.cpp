@@ -6,7 +6,7 @@
 #include "base/app_settings.h"
 #include "browser/browser_win32.h"
 #include "game_session.h"
-#include "machine.h"
+#include "core/core.h"
 #include "main_window.h"
 #include "commands/menus.h"
 #include "base/notify.h"

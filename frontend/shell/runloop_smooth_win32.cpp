@@ -8,17 +8,14 @@
 #include <new>
 
 #include "base/app_settings.h"
-#include "audio_mix.h"
-#include "frame_loops.h"
+#include "core/core.h"
 #include "game_session.h"
 #include "base/log.h"
-#include "machine.h"
 #include "main_window.h"
 #include "ops/netplay_ops.h"
 #include "ops/recorder_ops.h"
 #include "runloop.h"
 #include "runloop_smooth.h"
-#include "vdp.h"
 #include "video/video_output.h"
 
 // The refresh rate of the display configuration path whose source is the monitor.
@@ -86,7 +83,7 @@ void smooth_motion_check(void)
     in.netplay = netplay_ops.active();
     in.recording = recorder_ops.active();
     in.vrr = (app_settings.renderer == 2 || app_settings.renderer == 3) && renderer_vrr_active();
-    in.own_rate = vdp.frame_lines && system_clock_hz ? system_clock_hz / (vdp.frame_lines * 3420.0) : 0;
+    in.own_rate = core_machine_frame_rate();
     MONITORINFOEXA mi = {};
     mi.cbSize = sizeof mi;
     if (GetMonitorInfoA(MonitorFromWindow(main_window, MONITOR_DEFAULTTONEAREST), &mi)) {

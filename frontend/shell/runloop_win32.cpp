@@ -8,7 +8,7 @@
 #include "frame_runner.h"
 #include "game_session.h"
 #include "base/log.h"
-#include "machine.h"
+#include "core/core.h"
 #include "main_window.h"
 #include "netplay/netplay_hooks.h"
 #include "base/notify.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/core_state.h"
+#include "core/core.h"
 
 enum {
     STATE_BUFFER_BYTES = CORE_STATE_MAX_SIZE,  // main-core state bound, Paprium included

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/machine.h"
+#include "core/core.h"
 
 AudioDialogHost audio_dialog_host;
 

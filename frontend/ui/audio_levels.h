@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/config.h"
+#include "core/core.h"
 
 struct AudioLevels {
     int32_t volume, fm_preamp, psg_preamp, cdda_volume, pwm_level, buffered_frames;

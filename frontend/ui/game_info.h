@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/machine.h"
+#include "core/core.h"
 
 // The ROM as the cartridge slot holds it: host-order 16-bit words (the byte at an odd
 // offset is the high byte of the file's big-endian word); an odd last byte stays where

@@ -10,7 +10,7 @@
 
 #include "base/app_settings.h"
 #include "commands/commands.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "base/command_ids.h"
 #include "shell/game_session.h"
 #include "main_window.h"

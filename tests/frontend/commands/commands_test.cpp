@@ -9,8 +9,7 @@
 
 #include "base/app_settings.h"
 #include "commands/commands.h"
-#include "core/config.h"
-#include "core/machine.h"
+#include "core/core.h"
 #include "devices/input_frame.h"
 #include "frontend/base/command_ids.h"
 #include "base/notify.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/app_settings.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "frontend/base/command_ids.h"
 #include "commands/menus.h"
 #include "ui/theme.h"

@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "base/app_settings.h"
-#include "core/config.h"
-#include "core/core_state.h"
-#include "core/machine.h"
+#include "core/core.h"
 #include "devices/input_frame.h"
 #include "shell/disc_change.h"
 #include "ops/notice_ops.h"

@@ -7,7 +7,7 @@
 
 #include "base/app_settings.h"
 #include "devices/controls_profiles.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "devices/hotkeys.h"
 #include "devices/pad_hotkeys.h"
 #include "base/paths.h"

@@ -2,14 +2,17 @@
 // replacement, the lists and the factory reset.
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "base/app_settings.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "base/paths.h"
+#include "base/settings_keys.h"
 #include "settings/settings_file.h"
+#include "settings/settings_special_keys.h"
 #include "test_support.h"
 
 namespace {
@@ -142,6 +145,360 @@ TEST_F(SettingsFileTest, ReadingAndWritingAgainIsByteIdentical)
     save_and_wait();
     EXPECT_EQ(read_file(ini), first);
     favorites_set("C:\\Games\\sonic.md", 0);
+}
+
+namespace {
+
+// The file's lines by "section/key".
+std::map<std::string, std::string> values_of(const std::string &text)
+{
+    std::map<std::string, std::string> values;
+    std::string section;
+    for (const std::string &line : lines_of(text)) {
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            values[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
+}
+
+// A value other than the default for every plain row of the key table.
+void set_other_than_default(const SettingKey &k)
+{
+    unsigned char *base = (unsigned char *)&app_settings;
+    int32_t v = 0;
+    uint64_t v64 = 0x1'0000'0000ull + k.offset;
+    switch (k.kind) {
+    case SETTING_INT:
+    case SETTING_INT_ZERO:
+        v = k.def != k.hi ? k.hi : k.lo;
+        break;
+    case SETTING_AS_READ:
+        v = k.def + 7;
+        break;
+    case SETTING_FLAG:
+        v = !k.def;
+        break;
+    case SETTING_TEXT:
+        std::snprintf((char *)(base + k.offset), k.size, "%s.%s", k.section, k.key);
+        return;
+    case SETTING_U64:
+        std::memcpy(base + k.offset, &v64, sizeof(v64));
+        return;
+    default:
+        return;
+    }
+    std::memcpy(base + k.offset, &v, sizeof(v));
+}
+
+// The options the core reads, each within its range and off its default; with
+// deinterlacing off the double height is kept as chosen.
+void set_core_options_other_than_default()
+{
+    CoreConfig &c = core_config;
+    c.ntsc_filter = 2;
+    c.overscan = 2;
+    c.interlaced_double_height = 0;
+    c.gg_extended_screen = 1;
+    c.lcd_ghosting = 50;
+    c.enhanced_vscroll = 1;
+    c.invert_mouse = 1;
+    c.fm_preamp = 180;
+    c.psg_preamp = 120;
+    c.cdda_volume = 80;
+    c.pcm_volume = 90;
+    c.low_pass_filter = 2;
+    c.hq_psg = 0;
+    c.hq_fm = 0;
+    c.mono = 1;
+    c.ym2612_core = 2;
+    c.eq_low_gain = 110;
+    c.eq_mid_gain = 120;
+    c.eq_high_gain = 130;
+    c.eq_low_freq = 300;
+    c.eq_high_freq = 9000;
+    c.opll_nuked = 0;
+    c.ym3438 = 0;
+    c.console = 16;
+    c.region = 3;
+    c.region_order = 4;
+    c.vdp_mode = 2;
+    c.bios = 2;
+    c.lock_on = 1;
+    c.address_error = 0;
+    c.cd_latency = 0;
+    c.cd_image_cache = 1;
+    c.no_sprite_limit = 1;
+    c.gun_cursor = c.gun_cursor_2 = 0;
+    c.lowpass_factor = 45 * 65536 / 100;
+    c.ym2413_mode = 1;
+    c.no_lock_ups = 1;
+    c.pad_type[0] = 1;
+    c.pad_type[1] = 2;
+}
+
+void set_special_keys_other_than_default()
+{
+    AppSettings &s = app_settings;
+    s.scale = 5;
+    s.scaling_filter = 3;
+    s.deinterlacing = 0;
+    s.sms_show_side_border = 1;
+    s.browser_col_extra = 5;
+    s.browser_sort_column = 4;
+    s.browser_sort2_column = 2;
+    s.browser_sort3_column = 5;
+    s.renderer = 3;
+    s.theme_mode = 4;
+    s.ui_style = 1;
+    std::snprintf(s.render_filter, sizeof(s.render_filter), "crt");
+    s.enhanced_vscroll_limit = 5;
+    const int32_t order[7] = {3, 1, 4, 0, 5, 2, 6};
+    std::memcpy(s.browser_col_order, order, sizeof(order));
+    s.fullscreen_mode = 2;
+    s.pad_hotkey_buttons[0] = 0x400;
+    s.pad_hotkey_buttons[1] = 0x800;
+    s.pad_hotkey_buttons_di[0] = 0x4'0000'0000ull;
+    s.pad_hotkey_buttons_di[1] = 0x20;
+    configured_port_kinds[0] = 5;
+    configured_port_kinds[1] = 9;
+    s.turbo_speed = 4;
+    s.gun_offset_x2 = 9;
+    s.gun_offset_y2 = 2;
+    s.hide_searchbar = 0;
+    s.fast_forward_index = 6;
+    s.accent = 7;
+    s.cursor_idle = 5;
+    s.sample_rate = 22050;
+    for (int row = 0; row < 10; row++)
+        s.hotkey_keys[row] = 0x41 + row;
+    s.messages_shown = 4;
+    s.game_folder_count = 2;
+    std::snprintf(s.game_folders[0], 512, "C:\\Games");
+    std::snprintf(s.game_folders[1], 512, "D:\\More Games");
+    s.excluded_folder_count = 1;
+    std::snprintf(s.excluded_folders[0], 512, "C:\\Games\\Betas");
+    for (int p = 0; p < 2; p++) {
+        PadBinding &b = s.players[p];
+        b.device_index = p ? 3 : 1;
+        std::snprintf(b.joystick_name, sizeof(b.joystick_name), "Pad %d", p + 1);
+        for (int i = 0; i < BINDING_ROWS; i++) {
+            b.keys[i] = 0x60 + i + p * 16;
+            b.keys2[i] = 0x90 + i + p * 16;
+            b.buttons[i] = (2ull << i) | (p ? 1ull << 40 : 0);
+            b.buttons2[i] = 1ull << (20 + i);
+        }
+        b.turbo_mask = p ? 0x150 : 0x2A0;
+    }
+    std::snprintf(s.recent_files[0], 512, "C:\\Games\\sonic.md");
+    std::snprintf(s.recent_files[9], 512, "C:\\Games\\last.sms");
+    s.disc32x_count = 2;
+    s.disc32x_list[0] = 0xdeadbeef;
+    s.disc32x_list[1] = 0x00c0ffee;
+    s.disc_plain_count = 1;
+    s.disc_plain_list[0] = 0x12345678;
+    favorites_set("C:\\Games\\sonic.md", 1);
+    favorites_set("C:\\Games\\other.gg", 1);
+}
+
+int two_history_count(void) { return 2; }
+int two_history_item(int index, const char **path, uint32_t *time)
+{
+    *path = index ? "C:\\Games\\second.md" : "C:\\Games\\first.md";
+    *time = 1700000000u + (uint32_t)index;
+    return 1;
+}
+
+}  // namespace
+
+TEST(SettingsKeys, EverySpecialRowHasItsReaderAndWriter)
+{
+    int special = 0;
+    for (int i = 0; i < setting_key_count; i++)
+        special += setting_keys[i].kind == SETTING_SPECIAL;
+    ASSERT_EQ(setting_codec_count, special);
+    for (int i = 0; i < setting_codec_count; i++)
+        EXPECT_NE(setting_codecs[i].write, nullptr) << i;
+}
+
+// Every key of the file holds a value other than its default: each reads back into the
+// same field and writes the same line again.
+TEST_F(SettingsFileTest, EveryKeyReadsBackWhatWasWritten)
+{
+    configured_port_kinds[0] = configured_port_kinds[1] = 1;
+    settings_load();
+    settings_wait_writer();
+    const std::map<std::string, std::string> defaults = values_of(read_file(ini));
+
+    for (int i = 0; i < setting_key_count; i++)
+        set_other_than_default(setting_keys[i]);
+    set_core_options_other_than_default();
+    set_special_keys_other_than_default();
+    settings_host.history_count = two_history_count;
+    settings_host.history_item = two_history_item;
+    save_and_wait();
+    settings_host.history_count = nullptr;
+    settings_host.history_item = nullptr;
+    const std::string first = read_file(ini);
+    const std::map<std::string, std::string> written = values_of(first);
+
+    // The test itself leaves no key at its default (the slot is never read back: every
+    // start begins at the first).
+    for (int i = 0; i < setting_key_count; i++) {
+        const SettingKey &k = setting_keys[i];
+        std::string name = std::string(k.section) + "/" + k.key;
+        if (k.kind == SETTING_REVISION || !std::strcmp(k.key, "state_slot") || !defaults.count(name))
+            continue;
+        ASSERT_TRUE(written.count(name)) << name;
+        EXPECT_NE(written.at(name), defaults.at(name)) << name;
+    }
+    // The special keys write their own fields in the file's form.
+    static const struct { const char *name, *value; } lines[] = {
+        {"video/scale", "5"}, {"video/scaling_filter", "3"}, {"video/deinterlacing", "0"},
+        {"video/sms_show_side_border", "1"}, {"video/browser_col_extra", "5"},
+        {"video/browser_sort_column", "4"}, {"video/browser_sort2_column", "2"},
+        {"video/browser_sort3_column", "5"}, {"video/renderer", "3"}, {"video/theme_mode", "4"},
+        {"video/ui_style", "1"}, {"video/render_filter", "crt"}, {"video/enhanced_vscroll_limit", "5"},
+        {"video/browser_col_order", "3,1,4,0,5,2,6"}, {"video/fullscreen_exclusive", "1"},
+        {"video/fullscreen_true_exclusive", "1"}, {"input/pad_fast_forward", "1024"},
+        {"input/pad_fast_forward_di", "17179869184"}, {"input/pad_rewind", "2048"},
+        {"input/pad_rewind_di", "32"}, {"input/gun_cursor", "0"}, {"input/port_a", "5"},
+        {"input/port_b", "9"}, {"input/turbo_speed", "4"}, {"input/gun_offset_x2", "9"},
+        {"input/gun_offset_y2", "2"}, {"general/hide_searchbar", "0"}, {"general/state_slot", "0"},
+        {"general/fast_forward_ratio", "16"}, {"general/accent", "7"}, {"general/cursor_idle", "5"},
+        {"audio/sample_rate", "22050"}, {"audio/lowpass_percent", "45"}, {"audio/ym2413_mode", "1"},
+        {"hotkeys/cmd100_0", "65"}, {"hotkeys/cmd109_0", "74"}, {"system/lock_ups", "0"},
+        {"osd/messages_shown", "5"}, {"folders/count", "2"}, {"folders/exclude0", "C:\\Games\\Betas"},
+        {"player1/pad_type", "1"}, {"player1/key2_mode", "155"}, {"player2/device", "3"},
+        {"player2/turbo", "336"}, {"recent/file9", "C:\\Games\\last.sms"}, {"cd32x/disc1", "00c0ffee"},
+        {"cd32x/plain_count", "1"}, {"favorites/count", "2"},
+        {"history/game1", "1700000001|C:\\Games\\second.md"},
+    };
+    for (const auto &line : lines) {
+        ASSERT_TRUE(written.count(line.name)) << line.name;
+        EXPECT_EQ(written.at(line.name), line.value) << line.name;
+    }
+
+    const AppSettings want = app_settings;
+    const CoreConfig want_core = core_config;
+    app_settings = AppSettings();
+    app_settings.browser_col_order[0] = -1;
+    settings_defaults();
+    configured_port_kinds[0] = configured_port_kinds[1] = 0;
+    while (favorites_count())
+        favorites_set(favorites_item(0), 0);
+    settings_load();
+
+    const unsigned char *got = (const unsigned char *)&app_settings;
+    const unsigned char *was = (const unsigned char *)&want;
+    const unsigned char *got_core = (const unsigned char *)&core_config;
+    const unsigned char *was_core = (const unsigned char *)&want_core;
+    for (int i = 0; i < setting_key_count; i++) {
+        const SettingKey &k = setting_keys[i];
+        switch (k.kind) {
+        case SETTING_INT:
+        case SETTING_INT_ZERO:
+        case SETTING_AS_READ:
+        case SETTING_FLAG:
+            EXPECT_EQ(std::memcmp(got + k.offset, was + k.offset, sizeof(int32_t)), 0) << k.key;
+            break;
+        case SETTING_TEXT:
+            EXPECT_STREQ((const char *)(got + k.offset), (const char *)(was + k.offset)) << k.key;
+            break;
+        case SETTING_U64:
+            EXPECT_EQ(std::memcmp(got + k.offset, was + k.offset, sizeof(uint64_t)), 0) << k.key;
+            break;
+        case SETTING_CORE8:
+            EXPECT_EQ(got_core[k.offset], was_core[k.offset]) << k.key;
+            break;
+        case SETTING_CORE16:
+            EXPECT_EQ(std::memcmp(got_core + k.offset, was_core + k.offset, sizeof(int16_t)), 0) << k.key;
+            break;
+        default:
+            break;
+        }
+    }
+
+    const AppSettings &s = app_settings;
+    EXPECT_EQ(s.scale, want.scale);
+    EXPECT_EQ(s.scaling_filter, want.scaling_filter);
+    EXPECT_EQ(s.deinterlacing, want.deinterlacing);
+    EXPECT_EQ(s.sms_show_side_border, want.sms_show_side_border);
+    EXPECT_EQ(s.browser_col_extra, want.browser_col_extra);
+    EXPECT_EQ(s.browser_sort_column, want.browser_sort_column);
+    EXPECT_EQ(s.browser_sort2_column, want.browser_sort2_column);
+    EXPECT_EQ(s.browser_sort3_column, want.browser_sort3_column);
+    EXPECT_EQ(s.renderer, want.renderer);
+    EXPECT_EQ(s.theme_mode, want.theme_mode);
+    EXPECT_EQ(s.ui_style, want.ui_style);
+    EXPECT_STREQ(s.render_filter, want.render_filter);
+    EXPECT_EQ(s.enhanced_vscroll_limit, want.enhanced_vscroll_limit);
+    EXPECT_EQ(core_config.enhanced_vscroll_step, 12);
+    EXPECT_EQ(std::memcmp(s.browser_col_order, want.browser_col_order, sizeof(s.browser_col_order)), 0);
+    EXPECT_EQ(s.fullscreen_mode, 2);
+    EXPECT_EQ(std::memcmp(s.pad_hotkey_buttons, want.pad_hotkey_buttons, sizeof(s.pad_hotkey_buttons)), 0);
+    EXPECT_EQ(std::memcmp(s.pad_hotkey_buttons_di, want.pad_hotkey_buttons_di, sizeof(s.pad_hotkey_buttons_di)), 0);
+    EXPECT_EQ(core_config.gun_cursor, 0);
+    EXPECT_EQ(core_config.gun_cursor_2, 0);
+    EXPECT_EQ(configured_port_kinds[0], 5);
+    EXPECT_EQ(configured_port_kinds[1], 9);
+    EXPECT_EQ(input_slots.port_kind[0], 5);
+    EXPECT_EQ(input_slots.port_kind[1], 9);
+    EXPECT_EQ(s.turbo_speed, want.turbo_speed);
+    EXPECT_EQ(s.gun_offset_x2, want.gun_offset_x2);
+    EXPECT_EQ(s.gun_offset_y2, want.gun_offset_y2);
+    EXPECT_EQ(s.hide_searchbar, want.hide_searchbar);
+    EXPECT_EQ(s.state_slot, 0);
+    EXPECT_EQ(s.fast_forward_index, want.fast_forward_index);
+    EXPECT_EQ(s.accent, want.accent);
+    EXPECT_EQ(s.cursor_idle, want.cursor_idle);
+    EXPECT_EQ(s.sample_rate, want.sample_rate);
+    EXPECT_EQ(core_config.lowpass_factor, want_core.lowpass_factor);
+    EXPECT_EQ(core_config.ym2413_mode, want_core.ym2413_mode);
+    EXPECT_EQ(core_config.no_lock_ups, want_core.no_lock_ups);
+    EXPECT_EQ(std::memcmp(s.hotkey_keys, want.hotkey_keys, sizeof(s.hotkey_keys)), 0);
+    EXPECT_EQ(s.messages_shown, want.messages_shown);
+    EXPECT_EQ(s.game_folder_count, 2);
+    EXPECT_STREQ(s.game_folders[1], want.game_folders[1]);
+    EXPECT_EQ(s.excluded_folder_count, 1);
+    EXPECT_STREQ(s.excluded_folders[0], want.excluded_folders[0]);
+    for (int p = 0; p < 2; p++) {
+        const PadBinding &b = s.players[p], &w = want.players[p];
+        EXPECT_EQ(b.device_index, w.device_index) << p;
+        EXPECT_STREQ(b.joystick_name, w.joystick_name) << p;
+        EXPECT_EQ(std::memcmp(b.keys, w.keys, sizeof(b.keys)), 0) << p;
+        EXPECT_EQ(std::memcmp(b.keys2, w.keys2, sizeof(b.keys2)), 0) << p;
+        EXPECT_EQ(std::memcmp(b.buttons, w.buttons, sizeof(b.buttons)), 0) << p;
+        EXPECT_EQ(std::memcmp(b.buttons2, w.buttons2, sizeof(b.buttons2)), 0) << p;
+        EXPECT_EQ(b.turbo_mask, w.turbo_mask) << p;
+        EXPECT_EQ(core_config.pad_type[p], want_core.pad_type[p]) << p;
+    }
+    EXPECT_STREQ(s.recent_files[0], want.recent_files[0]);
+    EXPECT_STREQ(s.recent_files[9], want.recent_files[9]);
+    EXPECT_EQ(s.disc32x_count, 2);
+    EXPECT_EQ(std::memcmp(s.disc32x_list, want.disc32x_list, 2 * sizeof(uint32_t)), 0);
+    EXPECT_EQ(s.disc_plain_count, 1);
+    EXPECT_EQ(s.disc_plain_list[0], want.disc_plain_list[0]);
+    EXPECT_EQ(favorites_count(), 2);
+    EXPECT_TRUE(favorites_contains("C:\\Games\\other.gg"));
+    EXPECT_EQ(settings_load_history(), 2);
+    ASSERT_EQ(hooks.history.size(), 2u);
+    EXPECT_EQ(hooks.history[1], (std::pair<std::string, uint32_t>{"C:\\Games\\second.md", 1700000001u}));
+
+    settings_host.history_count = two_history_count;
+    settings_host.history_item = two_history_item;
+    save_and_wait();
+    settings_host.history_count = nullptr;
+    settings_host.history_item = nullptr;
+    EXPECT_EQ(read_file(ini), first);
+    while (favorites_count())
+        favorites_set(favorites_item(0), 0);
 }
 
 TEST(SettingsNumbers, MaskFormatsRoundTrip)

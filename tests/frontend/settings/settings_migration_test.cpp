@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "base/app_settings.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "settings/settings_file.h"
 #include "test_support.h"
 

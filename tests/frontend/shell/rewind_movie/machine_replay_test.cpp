@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core_state.h"
+#include "core/core.h"
 #include "frontend/shell/movie.h"
 #include "frontend/netplay/netplay_hooks.h"
 #include "frontend/base/paths.h"
 #include "frontend/shell/rewind.h"
-#include "machine.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -12,7 +12,7 @@
 #include "shell/game_session.h"
 #include "ops/shell_ops.h"
 #include "ops/video_ops.h"
-#include "machine.h"
+#include "core/core.h"
 #include "shell_road.h"
 
 namespace {

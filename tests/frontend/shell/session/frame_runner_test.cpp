@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "base/app_settings.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "shell/frame_runner.h"
 #include "ops/lib32x_ops.h"
-#include "machine.h"
 #include "ops/audio_output_ops.h"
 #include "ops/core_frame_ops.h"
 #include "ops/movie_ops.h"

@@ -12,7 +12,7 @@
 #include "base/file_layer.h"
 #include "shell/frame_runner.h"
 #include "shell/game_session.h"
-#include "machine.h"
+#include "core/core.h"
 #include "ops/archive_ops.h"
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"

@@ -14,7 +14,7 @@
 #include "commands/commands.h"
 #include "shell/frame_runner.h"
 #include "shell/game_session.h"
-#include "machine.h"
+#include "core/core.h"
 #include "ops/audio_output_ops.h"
 #include "ops/shell_ops.h"
 #include "shell_road.h"

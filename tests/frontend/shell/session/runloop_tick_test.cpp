@@ -8,7 +8,7 @@
 #include "base/app_settings.h"
 #include "shell/frame_runner.h"
 #include "shell/game_session.h"
-#include "machine.h"
+#include "core/core.h"
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"
 #include "ops/core_frame_ops.h"

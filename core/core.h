@@ -1,0 +1,299 @@
+// What the machine core offers a program: the console models, the machine's globals, the
+// configuration record, the frame bitmap and the input record, loading, running,
+// resetting and saving a game, the memories a program shows or keeps (battery RAM, the
+// cartridge's ROM), the debugger's register access, and what the host's own hooks of
+// host.h hand on to. A program includes this header, host.h and byte_order.h and nothing
+// else of core/ (checked at build time); the chips' own headers stay inside the core.
+#pragma once
+
+#include <cstdint>
+
+#include "audio_mix.h"
+#include "config.h"
+#include "cpu_68000/cpu68k_registers.h"
+#include "cpu_z80/z80_registers.h"
+#include "sound_chips/equalizer.h"
+#include "text_utf16.h"
+
+struct BandLimitedBuffer;
+
+// Console models ----------------------------------------------------------------------
+// console_model values. Bit 7 marks a machine built around the Mega Drive's 68000 bus;
+// 0x81 (Power Base Converter) still runs an 8-bit game on the Z80.
+enum : uint8_t {
+    MODEL_SG1000 = 0x01,
+    MODEL_SG1000_II = 0x02,
+    MODEL_SG1000_II_RAM = 0x03,  // SG-1000 II with the RAM adapter
+    MODEL_MARK3 = 0x10,
+    MODEL_SMS = 0x20,
+    MODEL_SMS2 = 0x21,
+    MODEL_GAME_GEAR = 0x40,
+    MODEL_GG_SMS = 0x41,         // Game Gear running a Master System game
+    MODEL_MEGA_DRIVE = 0x80,
+    MODEL_PBC = 0x81,            // Power Base Converter
+    MODEL_PICO = 0x82,
+    MODEL_MEGA_CD = 0x84,
+};
+
+// Mega Drive, Pico and Mega CD share the 68000 bus, I/O and save-state layout.
+inline bool model_is_md_family(uint8_t model) { return (model & 0x81) == 0x80; }
+
+// Model families by the bits of console_model.
+// The Mega Drive's video chip (bit 7): the Mega Drive family and the Power Base Converter.
+inline bool model_has_md_vdp(uint8_t model) { return (model & 0x80) != 0; }
+// Master System and Master System II (bit 5).
+inline bool model_is_master_system(uint8_t model) { return (model & 0x20) != 0; }
+// Game Gear, in its own mode or as a Master System (bit 6).
+inline bool model_is_game_gear(uint8_t model) { return (model & 0x40) != 0; }
+// Master System or Game Gear: the 8-bit consoles with a BIOS of their own.
+inline bool model_is_sms_or_gg(uint8_t model) { return (model & 0x60) != 0; }
+// A video chip with Mode 4: the Mark III and every later model.
+inline bool model_has_mode4(uint8_t model) { return model >= MODEL_MARK3; }
+inline bool model_is_sg1000(uint8_t model) { return model >= MODEL_SG1000 && model <= MODEL_SG1000_II_RAM; }
+
+// region_bits values, as the I/O version register shows them.
+enum : uint8_t {
+    REGION_JAPAN = 0x00,
+    REGION_JAPAN_PAL = 0x40,
+    REGION_USA = 0x80,
+    REGION_EUROPE = 0xC0,
+};
+
+enum : uint32_t {
+    MASTER_CLOCK_NTSC = 53693175,
+    MASTER_CLOCK_PAL = 53203424,
+    MCLOCKS_PER_LINE = 3420,
+};
+
+// bios_state bits; bits 0-3 hold the region (region_bits >> 4) of the loaded
+// Master System or Mega CD BIOS.
+enum : uint8_t {
+    BIOS_MD_BOOT_ROM = 0x80,
+    BIOS_GAME_GEAR = 0x40,
+    BIOS_MASTER_SYSTEM = 0x20,
+    BIOS_MEGA_CD = 0x10,
+};
+
+// The parsed cartridge header. Text fields are NUL-terminated.
+struct RomHeaderInfo {
+    char console[17];
+    char maker_date[17];
+    char domestic_name[49];
+    char overseas_name[49];
+    char type[3];
+    char product_code[13];
+    uint16_t header_checksum;
+    uint16_t computed_checksum;
+    uint32_t rom_start;
+    uint32_t rom_end;
+    char region[17];
+    uint16_t peripherals;  // bit per I/O support letter, see rom_loader.cpp
+};
+
+// The frame the core draws into: RGB565, owned by the video output.
+struct FrameViewport {
+    int32_t x;        // left border width (also drawn at the right); negative crops
+    int32_t y;        // top border height (also drawn at the bottom); negative crops
+    int32_t w;        // active width
+    int32_t h;        // active lines
+    int32_t old_w;
+    int32_t old_h;
+    int32_t changed;  // bit 0 size changed, bit 1 re-check at next frame, bit 2 interlace changed
+};
+
+struct FrameBitmap {
+    uint16_t* data;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;  // bytes per row
+    FrameViewport viewport;
+};
+
+// What the host's devices give the emulated controllers.
+struct InputState {
+    uint8_t system[2];     // port kinds of ports 1 and 2
+    uint8_t dev[8];        // device kind per player slot, 0xFF none
+    uint16_t pad[8];       // button words, 1 = pressed
+    int16_t analog[8][2];  // x and y per slot
+    int32_t gun_x_offset;  // light-gun calibration
+    int32_t gun_y_offset;
+};
+
+// The machine's globals, static for the whole run ------------------------------------
+extern uint8_t console_model;
+extern uint8_t detected_model;  // the model as the file said, before the forced console
+extern uint8_t region_bits;
+extern uint8_t pal_mode;
+extern uint32_t system_clock_hz;
+extern uint8_t bios_state;
+extern RomHeaderInfo rom_header_info;
+extern FrameBitmap frame_bitmap;
+extern InputState input_state;
+extern uint8_t work_ram[0x10000];
+extern uint8_t z80_ram[0x2000];
+extern uint8_t boot_rom[0x10000];  // Mega Drive boot ROM, host-order words, filled by the shell
+// Master-clock time of the current line's start (the frame loops keep it; after a frame it
+// equals the frame's length).
+extern uint32_t line_start_cycle;
+// The Sega Pico's Storyware page the shell has selected (0 closed book, up to 7).
+extern uint8_t pico_page;
+
+// The machine's own frame rate (its master clock over its lines), 0 before a game set it.
+double core_machine_frame_rate(void);
+// Both 68000s run at percent of their speed (0 or less: 100).
+void core_set_cpu_speed(int percent);
+// A running game's region changed without a restart: the I/O version register, the
+// video chip's PAL bit, the lines of a frame and the vertical counter's jump line.
+void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump);
+
+// Loading a game ----------------------------------------------------------------------
+// Where the game really came from (the archive or the file), for the cartridges that
+// read files beside it; then the load itself: positive on success.
+void paprium_set_source_path(const char* path);
+int paprium_open_game(const char* path);
+// Frees what the last game's cartridge kept (its soundtrack).
+void paprium_release(void);
+// The reason of the last failed load, for the shell's message.
+const char* rom_load_error(void);
+// What the user should know about the last loaded game ("" when nothing): a game file cut
+// to the ROM buffer.
+const char* rom_load_warning(void);
+// Sets region_bits, pal_mode and system_clock_hz from the image (size bytes at buffer),
+// or, with a null buffer, re-applies the settings to the region detected last.
+void rom_detect_region(const uint8_t* buffer, uint32_t size);
+
+// The slot's ROM buffer (MD_ROM_CAPACITY bytes) and the size of the game in it.
+enum : uint32_t { MD_ROM_CAPACITY = 0x6000000 };
+uint8_t* cart_rom_buffer(void);
+uint32_t cart_rom_size(void);
+// The cartridge's special-hardware flags (the J-Cart, lock-on, MegaSD and MP3 bits).
+uint8_t cart_special_flags(void);
+
+// The Mega CD's boot cartridge flag (0x40 a cartridge sits in the slot).
+uint8_t megacd_boot_cartridge(void);
+// 0 no disc, 1 a disc, 2 a disc whose cue sheet carries loop information.
+int cd_drive_disc_loaded(void);
+// 1 while the game has opened the drive's tray.
+int cd_drive_tray_open(void);
+// After another disc went in: the drive starts over at its first frame, stopped (or
+// without a disc).
+void cd_drive_disc_swapped(void);
+// Opens the image at path beside the one in the drive and closes the old one only when
+// the new one holds a disc; 1 then, else 0 with the old disc kept.
+int disc_image_swap(const char* path);
+// Closes every file and decoder of the disc and clears the table; loaded := 0.
+void disc_image_close(void);
+// Why the last disc_image_open gave no disc for a file that is one by its name (a .cue,
+// .iso or .chd) or by its first sector, for the loader's message; "" when it gave one, or
+// when the file is no disc image at all.
+const char* disc_image_refusal(void);
+// Data sector lba of the data track: the 2,048 bytes of user data into data or, with a
+// subheader destination and 2,352-byte frames, the 4-byte mode-2 sub-header into
+// subheader and the 2,328 bytes after it into data. 1 when read; 0 for a negative lba or
+// a disc without a data track, leaving the destinations as they were. A CHD hunk that
+// cannot be read gives a zero sector.
+int disc_image_read_sector(int32_t lba, uint8_t* data, uint8_t* subheader);
+
+// Running ---------------------------------------------------------------------------
+void core_init(void);
+void core_reset(void);
+// The reset without the sound chips and their buffers, which keep running.
+void core_reset_except_sound(void);
+// Run one frame; skip nonzero draws no active line (frame skip, run-ahead).
+void core_run_frame_md(int skip);
+void core_run_frame_mcd(int skip);
+void core_run_frame_8bit(int skip);
+// One field drawn every frame while interlace is not shown at double height.
+void frame_single_field(void);
+// Wires each controller port's device after its kind in input_state changed.
+void io_wire_ports(void);
+// The Game Gear's PSG stereo enables (I/O register 6).
+uint8_t io_gg_stereo(void);
+// The column-scroll renderer in use follows the Enhanced Per-Tile Vertical Scroll option.
+void vdp_follow_enhanced_vscroll(void);
+
+// Sound -----------------------------------------------------------------------------
+// The add-on buffers around core_audio_init: the MegaSD's and the MP3 cartridge's.
+int addon_audio_init(int32_t rate, double fps);
+// Picks the FM cores from core_config and starts them.
+int soundchips_init(void);
+// The cycle-exact FM core sounds as a discrete YM2612 (nonzero) or as a YM3438.
+void soundchips_set_ym2612_die(int discrete);
+// The PSG again for the console (its noise differs on the SG-1000).
+void soundchips_psg_init(void);
+// The PSG's volume (percent) and its enabled channels of each side.
+void sn76489_configure(uint32_t time, int preamp, uint8_t mask);
+// The Pico's speech for the frame, added into count stereo frames of out.
+void pico_pcm_mix(int16_t* out, int count);
+
+// Run-ahead's sound counting: the host's wrappers of host.h count each step and hand it
+// on to these.
+int bandbuf_add_delta(BandLimitedBuffer* buffer, uint32_t time, int32_t left, int32_t right);
+int bandbuf_add_delta_linear(BandLimitedBuffer* buffer, uint32_t time, int32_t left, int32_t right);
+void sn76489_end_frame(uint32_t time);
+int32_t soundchips_run_frame(uint32_t end);
+void soundchips_reset(void);
+
+// Save states -----------------------------------------------------------------------
+enum : uint32_t {
+    // Room the caller gives for the largest machine; the shell's state buffers and
+    // run-ahead are of this size too.
+    CORE_STATE_MAX_SIZE = 0x13D000,
+};
+// Writes the running machine's state into buffer (CORE_STATE_MAX_SIZE bytes of room);
+// returns the number of bytes written.
+int32_t core_state_save(uint8_t* buffer);
+// Checks the whole stream against length first; a stream that is refused (bad
+// signature, a block longer than what is left, no Mega CD marker) returns 0 and leaves
+// the machine exactly as it was. Otherwise resets the machine, restores it and returns
+// the number of bytes read. The stream must come from the same machine set-up and game.
+int32_t core_state_load(const uint8_t* buffer, uint32_t length);
+// Why the last core_state_load refused its stream, for the shell's message; "" after a
+// stream that was taken.
+const char* core_state_error(void);
+// The kind of that refusal: a stream that is damaged or no state at all, one of another
+// version, or one of another game or disc (a cut-short stream may be either of the
+// first and last).
+enum {
+    CORE_STATE_TAKEN = 0,
+    CORE_STATE_DAMAGED = 1,
+    CORE_STATE_OTHER_VERSION = 2,
+    CORE_STATE_OTHER_GAME = 3,
+    CORE_STATE_CUT_SHORT = 4,
+};
+int core_state_error_kind(void);
+// What a state load does not restore (the viewport, the video chip's interlace
+// bookkeeping and renderer choice, the 68000s' poll records and refresh deadlines),
+// kept before a load and put back after it.
+void core_keep_unsaved_state(void);
+void core_restore_unsaved_state(void);
+// Sizes of the state's video chip and sound blocks for the machine that runs.
+uint32_t vdp_state_size(void);
+uint32_t soundchips_state_size(void);
+// A few values a reset leaves as they were (the video chip's write FIFO, the 68000's
+// data and address registers but A7, its condition codes and USP, the cycle-exact FM
+// core's output phase) set to zero through the state image, so that two machines reset
+// alike hold equal states. scratch holds CORE_STATE_MAX_SIZE bytes.
+void core_state_clear_reset_leftovers(uint8_t* scratch);
+
+// The speech chip's block of a Pico state (PICO_PCM_BLOCK_SIZE bytes ending in "PPCM"),
+// which the shell appends to the core state. The loader returns 0 and changes nothing for
+// a short block, one without its marker, or on another console.
+enum { PICO_PCM_BLOCK_SIZE = 140 };
+uint32_t pico_pcm_save_state(uint8_t* out);
+uint32_t pico_pcm_load_state(const uint8_t* buffer, uint32_t length);
+
+// Battery RAM -----------------------------------------------------------------------
+// The cartridge's battery RAM (64 KB, cartridge byte order) while it is on, else null;
+// its first and last 68000 address.
+uint8_t* backup_ram_data(void);
+void backup_ram_range(uint32_t* start, uint32_t* end);
+// The Mega CD's backup RAM: 8 KB, one byte per entry.
+uint8_t* megacd_backup_ram(void);
+// The Mega CD's RAM cartridge (MCD_RAM_CART_SIZE bytes) when one is in, else null.
+enum : uint32_t { MCD_RAM_CART_SIZE = 0x80000 };
+uint8_t* mcd_ram_cart(void);
+
+// The debugger ------------------------------------------------------------------------
+// Installs the debugger's access hook in both 68000s and the video chip (null removes it).
+void m68k_set_debug_hook(CpuDebugHook hook);

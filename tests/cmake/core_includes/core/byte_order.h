@@ -1,0 +1,2 @@
+// The little-endian helpers.
+#pragma once

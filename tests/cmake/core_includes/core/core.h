@@ -1,0 +1,2 @@
+// What the core offers a program.
+#pragma once

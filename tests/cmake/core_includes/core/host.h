@@ -1,0 +1,2 @@
+// What the core needs from its host.
+#pragma once

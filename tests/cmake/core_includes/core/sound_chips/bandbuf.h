@@ -1,0 +1,2 @@
+// A chip of the core, reached by its bare name.
+#pragma once

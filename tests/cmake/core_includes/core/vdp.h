@@ -1,0 +1,2 @@
+// A chip of the core.
+#pragma once

@@ -1,0 +1,2 @@
+// The debugger shows the chip itself.
+#include "core/vdp.h"

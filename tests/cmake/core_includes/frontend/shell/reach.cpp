@@ -1,0 +1,3 @@
+// The shell reaching into a chip.
+#include "core/core.h"
+#include "core/vdp.h"
