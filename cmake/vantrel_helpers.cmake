@@ -117,7 +117,10 @@ endfunction()
 # machine, so the host is taken whole: its object files go into the target ahead of the
 # machine library, the machine then finds every host function, and the host finds the
 # machine's in the library after it. A host is an object library, or a static library
-# whose objects are all taken.
+# whose objects are all taken. The hosts and the machine come in through one interface
+# library, TARGET_machine_host, so that they are not the target's own names: CMake puts
+# them after the target's own libraries in the order they link each other, and a library
+# the target names that a host links is named once.
 function(vantrel_link_machine target)
   cmake_parse_arguments(M "" "MACHINE" "HOST" ${ARGN})
   if(NOT M_MACHINE)
@@ -126,12 +129,14 @@ function(vantrel_link_machine target)
   if(NOT M_HOST)
     message(FATAL_ERROR "vantrel_link_machine(${target}): no HOST")
   endif()
-  # (Hosts may be defined after the target, so their kind is asked at generation.)
+  # (An object library's objects go only into a target that links it itself, never
+  # through an interface library: both kinds are taken as objects.)
   foreach(host ${M_HOST})
-    target_sources(${target} PRIVATE
-      $<$<STREQUAL:$<TARGET_PROPERTY:${host},TYPE>,STATIC_LIBRARY>:$<TARGET_OBJECTS:${host}>>)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${host}>)
   endforeach()
-  target_link_libraries(${target} PRIVATE ${M_HOST} ${M_MACHINE})
+  add_library(${target}_machine_host INTERFACE)
+  target_link_libraries(${target}_machine_host INTERFACE ${M_HOST} ${M_MACHINE})
+  target_link_libraries(${target} PRIVATE ${target}_machine_host)
 endfunction()
 
 # vantrel_split_win32(PORTABLE_VAR WIN32_VAR files...) : files ending in _win32.cpp need the
