@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/app_settings.h"
-#include "shell/battery_save.h"
+#include "base/whole_files.h"
 #include "startup/boot_rom_setup.h"
 #include "browser/browser_system.h"
 #include "browser/game_list.h"

@@ -9,6 +9,7 @@
 
 #include "base/app_settings.h"
 #include "shell/battery_save.h"
+#include "base/whole_files.h"
 #include "commands.h"
 #include "core/audio_mix.h"
 #include "core/bus.h"

@@ -11,6 +11,7 @@
 
 #include "state_slots.h"
 #include "battery_save.h"
+#include "base/whole_files.h"
 #include "main_window.h"
 #include "ops/platform_ops.h"
 #include "ops/state_slot_ops.h"
