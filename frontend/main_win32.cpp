@@ -32,7 +32,7 @@
 #include "commands/hotkey_menus.h"
 #include "devices/input_win32.h"
 #include "base/file_layer.h"
-#include "settings/game_options.h"
+#include "startup/game_options.h"
 #include "base/log.h"
 #include "machine.h"
 #include "main_window.h"
