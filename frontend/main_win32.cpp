@@ -64,13 +64,9 @@
 std::vector<std::string> command_line_utf8_args(void);
 int single_instance_guard(int enabled);
 
-HINSTANCE program_instance;
-int ui_dpi = 96;
 int64_t perf_frequency = 1;
 int folder_not_writable;
 int restart_pending;
-HACCEL accelerator_table;
-HMENU main_menu;
 
 static void read_system_dpi(void)
 {

@@ -52,8 +52,6 @@
 
 LRESULT handover_receive(WPARAM wp, LPARAM lp);
 
-HWND main_window;
-HWND status_bar;
 int modal_loop_active;
 int nested_ticks;
 int in_nested_tick;
@@ -157,29 +155,6 @@ void runloop_tick_nested(void)
 }
 
 static int scaled(int px) { return MulDiv(px, ui_dpi, 96); }
-
-HFONT ui_base_font(void)
-{
-    static HFONT cached;
-    static int cached_dpi, cached_large = -1;
-    HFONT stock = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
-    if (ui_dpi == 96 && !app_settings.large_ui) return stock;
-    if (cached && cached_dpi == ui_dpi && cached_large == app_settings.large_ui) return cached;
-    LOGFONTA lf;
-    if (!GetObjectA(stock, sizeof lf, &lf)) return stock;
-    if (app_settings.large_ui) lf.lfHeight = lf.lfHeight * 3 / 2;
-    lf.lfHeight = MulDiv(lf.lfHeight, ui_dpi, 96);
-    lf.lfWidth = 0;
-    HFONT f = CreateFontIndirectA(&lf);
-    if (!f) return stock;
-    if (cached) DeleteObject(cached);
-    cached = f;
-    cached_dpi = ui_dpi;
-    cached_large = app_settings.large_ui;
-    return cached;
-}
-
-HFONT ui_font(void) { return theme_modern_font(ui_base_font()); }
 
 int status_bar_text_width(const char *text)
 {
