@@ -66,7 +66,6 @@ int single_instance_guard(int enabled);
 
 int64_t perf_frequency = 1;
 int folder_not_writable;
-int restart_pending;
 
 static void read_system_dpi(void)
 {

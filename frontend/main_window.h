@@ -21,7 +21,6 @@ void runloop_timing_log_start(void);
 
 extern int64_t perf_frequency;
 extern int folder_not_writable;
-extern int restart_pending;
 extern int modal_loop_active;
 extern int nested_ticks;
 extern int in_nested_tick;
@@ -40,6 +39,3 @@ void pause_menu_activate(void);
 void pause_menu_close(void);
 void pause_menu_open(void);
 void runloop_tick_nested(void);
-
-// The program's own restart (Language, Interface Size, Factory Reset).
-int program_restart(void);

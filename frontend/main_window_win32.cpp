@@ -11,6 +11,7 @@
 #include "base/app_settings.h"
 #include "browser/pico_check.h"
 #include "startup/command_line.h"
+#include "startup/single_instance.h"
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"
 #include "devices/input_hotplug.h"

@@ -16,6 +16,7 @@
 #include "command_actions.h"
 #include "commands.h"
 #include "startup/command_line.h"
+#include "startup/single_instance.h"
 #include "commands_win32.h"
 #include "shell/disc_change.h"
 #include "debugger/cheat_search_win32.h"
