@@ -39,3 +39,7 @@ void pause_menu_activate(void);
 void pause_menu_close(void);
 void pause_menu_open(void);
 void runloop_tick_nested(void);
+// Once a tick (the window hook group's tick_jobs): the status message's expiry, then the
+// pointer confined and hidden as the run loop's pointer rules decide, then the fullscreen
+// menu (main_window_pointer_win32.cpp).
+void main_window_tick_jobs(void);

@@ -1182,6 +1182,10 @@ void window_ops_bind(void)
     o.taskbar = taskbar;
     o.pause_menu_shown = pause_menu_shown;
     o.pause_menu_pad = pause_menu_pad;
+    o.pause_menu_open = pause_menu_open;
+    o.pause_menu_close = pause_menu_close;
+    o.clear_auto_pauses = main_window_clear_auto_pauses;
+    o.tick_jobs = main_window_tick_jobs;
     o.storyware_game_open = storyware_on_game_open;
     o.storyware_close = storyware_close;
 }

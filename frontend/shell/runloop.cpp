@@ -244,7 +244,7 @@ void runloop_tick(void)
     if (frame_runner_in_frame) return;
     frame_runner_take_settings();
     audio_output_ops.effects_apply();
-    runloop_ops.window_jobs();
+    window_ops.tick_jobs();
     uint32_t now_ms = platform_ops.tick_ms();
     int running = game_running;
     if (now_ms - housekeeping_tick > 4999) {
