@@ -14,7 +14,7 @@
 #include "shell/game_session.h"
 #include "shell/disc_change.h"
 #include "lib32x/lib32x_host.h"
-#include "shell/machine_views.h"
+#include "machine_views_bind.h"
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"
 #include "ops/core_binding_ops.h"
