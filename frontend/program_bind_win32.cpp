@@ -103,6 +103,7 @@ static struct Bind {
         machine_views_bind();       // what the save modules read of the machine
         lib32x_system_bind();       // lib32x_host_win32.cpp: the 32X core library host
         disc_change_bind();         // disc_change_win32.cpp: disc and drive commands
+        disc_change_host.menus_refresh = menu_refresh_state;
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
         cpu_debugger_bind();        // debugger/cpu_debugger_bind.cpp: debugger_ops.holding
         debugger_windows_bind();    // debugger/debugger_window_win32.cpp: the rest of debugger_ops

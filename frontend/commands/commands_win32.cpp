@@ -593,6 +593,7 @@ void commands_install_hooks(void)
     command_host.lib32x_active = lib32x_active;
     command_host.radio_effect = radio_effect;
     command_host.action = program_command;
+    command_host.open_drive_disc = game_open_drive_disc;
     command_host.early_command = early_command;
     command_host.menu_refresh_state = menu_refresh_state;
     command_host.settings_save = settings_save;
