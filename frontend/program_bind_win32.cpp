@@ -35,6 +35,7 @@
 #include "shell/state_slots.h"
 #include "main_window.h"
 #include "base/notify.h"
+#include "commands/commands.h"
 #include "commands/menus.h"
 #include "debugger/cheat_search_win32.h"
 #include "debugger/cheats_window_win32.h"
@@ -89,6 +90,7 @@ static struct Bind {
         audio_output_ops_bind();    // sound_output.cpp
         video_ops_bind();           // video_ops_win32.cpp
         window_ops_bind();          // main_window_win32.cpp
+        command_ops_bind();         // commands/commands.cpp
         runloop_ops_bind();         // runloop_win32.cpp
         state_slot_ops_bind();      // state_slots_win32.cpp
         battery_ops_bind();         // battery_save.cpp

@@ -13,6 +13,7 @@
 #include "base/command_ids.h"
 #include "base/log.h"
 #include "base/notify.h"
+#include "ops/command_ops.h"
 
 // Zero until the program installs its hooks (constant-initialised, so a static
 // installer in another file may run first).
@@ -490,6 +491,8 @@ void command_run(int id)
     if (command_option_message(after.parent, after.text, after.radio, after.checked, message, sizeof message))
         notify("%s", message);
 }
+
+void command_ops_bind(void) { command_ops.run = command_run; }
 
 static void refresh_and_save(void)
 {

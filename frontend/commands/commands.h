@@ -86,6 +86,8 @@ void menu_text_plain(const char *text, char *out, int size);
 // The entry for every command, and the checks before its action.
 void command_run(int id);
 void command_dispatch(int id);
+// Binds command_ops (the hook group the run loop runs a pad's command through).
+void command_ops_bind(void);
 
 // What the dispatcher needs of the rest of the program; set at start-up by the
 // modules that own them. Missing hooks mean: no 32X game, no netplay, no menu,

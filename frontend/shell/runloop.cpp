@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "base/app_settings.h"
-#include "commands/commands.h"
 #include "frame_runner.h"
 #include "game_session.h"
 #include "machine.h"
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"
+#include "ops/command_ops.h"
 #include "ops/core_frame_ops.h"
 #include "ops/input_ops.h"
 #include "ops/netplay_ops.h"
@@ -234,7 +234,7 @@ static void run_keys(void)
         state_slot_ops.load(slot);
         window_ops.menus_refresh();
     }
-    if (int command = input_ops.gamepad_command()) command_run(command);
+    if (int command = input_ops.gamepad_command()) command_ops.run(command);
     if (window_ops.pause_menu_shown())
         if (int bits = input_ops.pause_menu_bits()) window_ops.pause_menu_pad(bits);
 }
