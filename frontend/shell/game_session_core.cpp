@@ -20,7 +20,7 @@
 #include "cpu_68000/cpu68k.h"
 #include "frame_loops.h"
 #include "frame_runner.h"
-#include "commands/commands.h"
+#include "devices/controller_ports.h"
 #include "game_session.h"
 #include "io_chip.h"
 #include "base/log.h"
