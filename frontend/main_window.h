@@ -13,6 +13,11 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 int main_message_loop(void);
 void main_window_browser_rect(RECT *out);
 void main_window_log_geometry(HWND hwnd, int client_w, int client_h, int force);
+// After every modal tool dialog: the main window's geometry into the log.
+void log_window_geometry(void);
+// The game list laid out in the main window's room for it (below the toolbar, above the
+// status bar).
+void main_window_layout_browser(void);
 // The Settings window's preview of crosshair shape 0-8 at (x, y), size pixels square.
 void crosshair_preview_draw(void *device_context, int x, int y, int size, int shape);
 void pad_reconnect_resume(const char *name);

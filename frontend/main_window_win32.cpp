@@ -302,6 +302,21 @@ void main_window_log_geometry(HWND hwnd, int client_w, int client_h, int force)
                app_settings.fullscreen ? "fullscreen" : (IsZoomed(hwnd) ? "maximized" : "in a window"));
 }
 
+void log_window_geometry(void)
+{
+    if (!app_settings.log || !main_window) return;
+    RECT c;
+    GetClientRect(main_window, &c);
+    main_window_log_geometry(main_window, c.right, c.bottom, 1);
+}
+
+void main_window_layout_browser(void)
+{
+    RECT r;
+    main_window_browser_rect(&r);
+    browser_layout(r.left, r.top, r.right, r.bottom);
+}
+
 // Pause menu over the picture.
 static void pause_menu_draw(void)
 {
