@@ -203,20 +203,19 @@ function(vantrel_check_includes target)
   add_dependencies(${target} ${target}_includes)
 endfunction()
 
-# vantrel_check_layers(TARGET ROOT folder TOP name PROGRAM files... [TANGLED pairs...]) :
-# before TARGET builds, the folders of ROOT are checked to include one another one way only
+# vantrel_check_layers(TARGET ROOT folder TOP name PROGRAM files...) : before TARGET builds,
+# the folders of ROOT are checked to include one another one way only
 # (vantrel_check_layers.cmake): ROOT's top level and the PROGRAM files count as the folder
-# TOP; includes between folders that still stand in a ring must be named TANGLED ("a>b").
+# TOP, and no folders may include each other, directly or through others.
 set(VANTREL_CHECK_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/vantrel_check_layers.cmake)
 function(vantrel_check_layers target)
-  cmake_parse_arguments(C "" "ROOT;TOP" "PROGRAM;TANGLED" ${ARGN})
+  cmake_parse_arguments(C "" "ROOT;TOP" "PROGRAM" ${ARGN})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${C_ROOT}/*.h ${C_ROOT}/*.hpp ${C_ROOT}/*.inc ${C_ROOT}/*.cpp)
   string(REPLACE ";" "|" program "${C_PROGRAM}")
-  string(REPLACE ";" "|" tangled "${C_TANGLED}")
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_layers.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DTOP=${C_TOP} -DPROGRAM=${program} -DTANGLED=${tangled}
-            -DSTAMP=${stamp} -P ${VANTREL_CHECK_LAYERS_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DTOP=${C_TOP} -DPROGRAM=${program} -DSTAMP=${stamp}
+            -P ${VANTREL_CHECK_LAYERS_SCRIPT}
     DEPENDS ${files} ${VANTREL_CHECK_LAYERS_SCRIPT}
     COMMENT "Checking the layers of ${C_ROOT}"
     VERBATIM)
