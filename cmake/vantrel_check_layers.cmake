@@ -1,4 +1,4 @@
-# cmake -DROOT=frontend -DTOP=name -DPROGRAM=file|file... [-DTANGLED=a>b|...] -DSTAMP=file
+# cmake -DROOT=frontend -DTOP=name -DPROGRAM=file|file... -DSTAMP=file
 #       -P vantrel_check_layers.cmake
 #
 # Checks that the front end's folders include one another one way only. Every quoted
@@ -6,17 +6,15 @@
 # the source tree's top, from ROOT, then from each folder of ROOT) and charged to the
 # folders of both files; the files at ROOT's top level and the PROGRAM files (the program's
 # side of a module, built with the shell) count as the folder TOP. The folders must form
-# layers: peeled from the bottom, a folder goes once everything it includes has gone, and
-# then from the top, a folder that none of those left includes. The folders left include
-# each other in rings; every include between two of them must be one
-# of the TANGLED pairs ("a>b": a includes b), the rings still to be taken apart, or the
-# script lists it and fails. Otherwise it prints the layers and touches STAMP.
+# layers: peeled from the bottom, a folder goes once everything it includes has gone. The
+# folders that never go include each other in rings, or stand above one: the script lists
+# the includes between the folders of the rings and fails. Otherwise it prints the layers
+# and touches STAMP.
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(root "${ROOT}" ABSOLUTE)
 get_filename_component(tree "${root}" DIRECTORY)
 string(REPLACE "|" ";" program "${PROGRAM}")
-string(REPLACE "|" ";" tangled "${TANGLED}")
 set(top "${TOP}")
 
 file(GLOB folders LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
@@ -70,7 +68,7 @@ foreach(file ${files})
 endforeach()
 
 # Peel the layers from the bottom: a folder whose includes all lie in peeled folders is
-# peeled next. Whatever is left stands in a ring.
+# peeled next.
 set(left ${units})
 set(layers "")
 while(left)
@@ -95,7 +93,8 @@ while(left)
   list(APPEND layers "${text}")
 endwhile()
 
-# Then from the top: a folder that no folder left includes stands above the rings.
+# Whatever is left includes a ring. The folders above the rings, that no folder left
+# includes, are peeled from the top, so that only the rings are told.
 set(peeled ON)
 while(peeled)
   set(peeled OFF)
@@ -114,32 +113,24 @@ while(peeled)
   endforeach()
 endwhile()
 
-set(faults "")
-set(known 0)
 if(left)
+  set(faults "")
   foreach(unit ${left})
     set(targets ${uses_${unit}})
     list(REMOVE_DUPLICATES targets)
     foreach(used ${targets})
-      if(NOT used IN_LIST left)
-      elseif("${unit}>${used}" IN_LIST tangled)
-        math(EXPR known "${known} + 1")
-      else()
+      if(used IN_LIST left)
         list(GET why_${unit}_${used} 0 first)
         list(LENGTH why_${unit}_${used} count)
         list(APPEND faults "${unit} -> ${used} (${count} includes, first ${first})")
       endif()
     endforeach()
   endforeach()
-endif()
-if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "Folders of ${root} that include each other:\n  ${text}")
 endif()
 list(JOIN layers "\n  " text)
-list(JOIN left " " ring)
-message(STATUS "Layers of ${root}, from the bottom:\n  ${text}\n  and, in rings still to be taken apart by "
-  "${known} pairs: ${ring}")
+message(STATUS "Layers of ${root}, from the bottom:\n  ${text}")
 if(STAMP)
   file(TOUCH "${STAMP}")
 endif()

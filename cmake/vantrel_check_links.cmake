@@ -1,6 +1,9 @@
 # The link graph of the whole tree: every library stands on the ones it links, so the
-# graph of targets has no cycle, and no target names the same library twice on its link
-# line (a ring would need it).
+# graph of targets has no cycle, and no program's link line names the same library twice.
+# CMake keeps a program's own list in its order and appends what those libraries link
+# after it, so a library is named again when something that links it comes later: a
+# library written after it, or one that only comes in through another. A program's own
+# list therefore names each library before the libraries it links.
 #
 # Included, vantrel_check_links(TEST name GRAPH file) writes the targets' declared link
 # lines into GRAPH once every folder is configured and registers the test that checks it.
@@ -21,15 +24,21 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     set(${out} ${targets} PARENT_SCOPE)
   endfunction()
 
-  # The items of a link property as the graph sees them: $<LINK_ONLY:x> is x, an alias its
-  # target; the markers of a link made from another folder and other generator expressions
-  # are left out.
+  # The items of a link property as the graph sees them: $<LINK_ONLY:x> is x,
+  # $<TARGET_NAME_IF_EXISTS:x> is x when that target exists, an alias its target; the
+  # markers of a link made from another folder and other generator expressions are left out.
   function(vantrel_link_graph_items target property out)
     get_target_property(raw ${target} ${property})
     set(items)
     if(raw)
       foreach(item ${raw})
         if(item MATCHES "^\\$<LINK_ONLY:([^$<>]+)>$")
+          set(item ${CMAKE_MATCH_1})
+        endif()
+        if(item MATCHES "^\\$<TARGET_NAME_IF_EXISTS:([^$<>]+)>$")
+          if(NOT TARGET ${CMAKE_MATCH_1})
+            continue()
+          endif()
           set(item ${CMAKE_MATCH_1})
         endif()
         if(item MATCHES "^::@" OR item MATCHES "\\$<")
@@ -51,7 +60,10 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     vantrel_link_graph_targets(${CMAKE_SOURCE_DIR} targets)
     set(text "# The declared link lines of every target (written at configure time).\n")
     string(APPEND text "set(LINK_GRAPH_TARGETS [==[${targets}]==])\n")
+    set(imported_seen)
+    set(imported_written)
     foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
       vantrel_link_graph_items(${target} LINK_LIBRARIES names)
       vantrel_link_graph_items(${target} INTERFACE_LINK_LIBRARIES interface)
       set(edges)
@@ -60,14 +72,32 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
           get_target_property(imported ${item} IMPORTED)
           if(NOT imported)
             list(APPEND edges ${item})
+          elseif(NOT item IN_LIST imported_seen)
+            list(APPEND imported_seen ${item})
           endif()
         endif()
       endforeach()
       list(REMOVE_DUPLICATES edges)
+      string(APPEND text "set(LINK_GRAPH_TYPE_${target} ${type})\n")
       string(APPEND text "set(LINK_GRAPH_NAMES_${target} [==[${names}]==])\n")
       string(APPEND text "set(LINK_GRAPH_INTERFACE_${target} [==[${interface}]==])\n")
       string(APPEND text "set(LINK_GRAPH_EDGES_${target} [==[${edges}]==])\n")
     endforeach()
+    # What the imported libraries bring with them, for the order of the link lines.
+    while(imported_seen)
+      list(POP_FRONT imported_seen item)
+      vantrel_link_graph_items(${item} INTERFACE_LINK_LIBRARIES interface)
+      string(APPEND text "set(LINK_GRAPH_INTERFACE_${item} [==[${interface}]==])\n")
+      list(APPEND imported_written ${item})
+      foreach(more ${interface})
+        if(TARGET ${more} AND NOT more IN_LIST imported_written AND NOT more IN_LIST imported_seen)
+          get_target_property(imported ${more} IMPORTED)
+          if(imported)
+            list(APPEND imported_seen ${more})
+          endif()
+        endif()
+      endforeach()
+    endwhile()
     file(WRITE ${graph} "${text}")
   endfunction()
 
@@ -84,7 +114,9 @@ endif()
 include(${GRAPH})
 set(faults)
 
-# A library named twice on one link line.
+# A library named twice on one link line: written twice, or written before a library that
+# links it (directly or through the libraries it brings in). Only programs and shared
+# libraries are linked; header-only and object libraries put no library on a line.
 foreach(target ${LINK_GRAPH_TARGETS})
   foreach(property NAMES INTERFACE)
     set(seen)
@@ -93,6 +125,41 @@ foreach(target ${LINK_GRAPH_TARGETS})
         list(APPEND faults "${target} names ${item} twice on its link line")
       else()
         list(APPEND seen ${item})
+      endif()
+    endforeach()
+  endforeach()
+  if(LINK_GRAPH_TYPE_${target} MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|INTERFACE_LIBRARY|UTILITY)$")
+    continue()
+  endif()
+  # Everything on the line: the target's own names, then what they bring in.
+  set(own ${LINK_GRAPH_NAMES_${target}})
+  set(line ${own})
+  set(index 0)
+  list(LENGTH line count)
+  while(index LESS count)
+    list(GET line ${index} item)
+    foreach(used ${LINK_GRAPH_INTERFACE_${item}})
+      if(NOT used IN_LIST line)
+        list(APPEND line ${used})
+      endif()
+    endforeach()
+    math(EXPR index "${index} + 1")
+    list(LENGTH line count)
+  endwhile()
+  set(told)
+  foreach(item ${line})
+    list(FIND own ${item} item_at)
+    foreach(used ${LINK_GRAPH_INTERFACE_${item}})
+      list(FIND own ${used} used_at)
+      if(used_at LESS 0 OR used IN_LIST told OR LINK_GRAPH_TYPE_${used} MATCHES "^(OBJECT_LIBRARY|INTERFACE_LIBRARY)$")
+        continue()
+      endif()
+      if(item_at LESS 0)
+        list(APPEND faults "${target} names ${used} twice on its link line: ${item}, which it brings in, links it")
+        list(APPEND told ${used})
+      elseif(item_at GREATER used_at)
+        list(APPEND faults "${target} names ${used} twice on its link line: ${item}, written after it, links it")
+        list(APPEND told ${used})
       endif()
     endforeach()
   endforeach()

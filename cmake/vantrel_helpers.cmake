@@ -117,7 +117,10 @@ endfunction()
 # machine, so the host is taken whole: its object files go into the target ahead of the
 # machine library, the machine then finds every host function, and the host finds the
 # machine's in the library after it. A host is an object library, or a static library
-# whose objects are all taken.
+# whose objects are all taken. The hosts and the machine come in through one interface
+# library, TARGET_machine_host, so that they are not the target's own names: CMake puts
+# them after the target's own libraries in the order they link each other, and a library
+# the target names that a host links is named once.
 function(vantrel_link_machine target)
   cmake_parse_arguments(M "" "MACHINE" "HOST" ${ARGN})
   if(NOT M_MACHINE)
@@ -126,12 +129,14 @@ function(vantrel_link_machine target)
   if(NOT M_HOST)
     message(FATAL_ERROR "vantrel_link_machine(${target}): no HOST")
   endif()
-  # (Hosts may be defined after the target, so their kind is asked at generation.)
+  # (An object library's objects go only into a target that links it itself, never
+  # through an interface library: both kinds are taken as objects.)
   foreach(host ${M_HOST})
-    target_sources(${target} PRIVATE
-      $<$<STREQUAL:$<TARGET_PROPERTY:${host},TYPE>,STATIC_LIBRARY>:$<TARGET_OBJECTS:${host}>>)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${host}>)
   endforeach()
-  target_link_libraries(${target} PRIVATE ${M_HOST} ${M_MACHINE})
+  add_library(${target}_machine_host INTERFACE)
+  target_link_libraries(${target}_machine_host INTERFACE ${M_HOST} ${M_MACHINE})
+  target_link_libraries(${target} PRIVATE ${target}_machine_host)
 endfunction()
 
 # vantrel_split_win32(PORTABLE_VAR WIN32_VAR files...) : files ending in _win32.cpp need the
@@ -228,20 +233,30 @@ function(vantrel_check_core_includes target)
     GUARD ${core} OPEN core.h host.h byte_order.h EXEMPT ${C_EXEMPT})
 endfunction()
 
-# vantrel_check_layers(TARGET ROOT folder TOP name PROGRAM files... [TANGLED pairs...]) :
-# before TARGET builds, the folders of ROOT are checked to include one another one way only
+# vantrel_check_layers(TARGET ROOT folder TOP name PROGRAM files...) : before TARGET builds,
+# the folders of ROOT are checked to include one another one way only
 # (vantrel_check_layers.cmake): ROOT's top level and the PROGRAM files count as the folder
-# TOP; includes between folders that still stand in a ring must be named TANGLED ("a>b").
+# TOP, and no folders may include each other, directly or through others. A module names
+# its program side in its own CMakeLists.txt: while a folder of ROOT that has one is left
+# out of the build (VANTREL_ONLY), its files cannot be told apart and the check is left out.
 set(VANTREL_CHECK_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/vantrel_check_layers.cmake)
 function(vantrel_check_layers target)
-  cmake_parse_arguments(C "" "ROOT;TOP" "PROGRAM;TANGLED" ${ARGN})
+  cmake_parse_arguments(C "" "ROOT;TOP" "PROGRAM" ${ARGN})
+  get_property(added DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  file(GLOB folder_lists ${C_ROOT}/*/CMakeLists.txt)
+  foreach(folder_list ${folder_lists})
+    get_filename_component(folder ${folder_list} DIRECTORY)
+    if(NOT folder IN_LIST added)
+      message(STATUS "Layers of ${C_ROOT} not checked: ${folder} is not in the build")
+      return()
+    endif()
+  endforeach()
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${C_ROOT}/*.h ${C_ROOT}/*.hpp ${C_ROOT}/*.inc ${C_ROOT}/*.cpp)
   string(REPLACE ";" "|" program "${C_PROGRAM}")
-  string(REPLACE ";" "|" tangled "${C_TANGLED}")
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_layers.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DTOP=${C_TOP} -DPROGRAM=${program} -DTANGLED=${tangled}
-            -DSTAMP=${stamp} -P ${VANTREL_CHECK_LAYERS_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DTOP=${C_TOP} -DPROGRAM=${program} -DSTAMP=${stamp}
+            -P ${VANTREL_CHECK_LAYERS_SCRIPT}
     DEPENDS ${files} ${VANTREL_CHECK_LAYERS_SCRIPT}
     COMMENT "Checking the layers of ${C_ROOT}"
     VERBATIM)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/app_settings.h"
-#include "shell/battery_save.h"
+#include "base/whole_files.h"
 #include "startup/boot_rom_setup.h"
 #include "browser/browser_system.h"
 #include "browser/game_list.h"
@@ -32,7 +32,7 @@
 #include "commands/hotkey_menus.h"
 #include "devices/input_win32.h"
 #include "base/file_layer.h"
-#include "settings/game_options.h"
+#include "startup/game_options.h"
 #include "base/log.h"
 #include "core/core.h"
 #include "main_window.h"
@@ -63,13 +63,8 @@
 std::vector<std::string> command_line_utf8_args(void);
 int single_instance_guard(int enabled);
 
-HINSTANCE program_instance;
-int ui_dpi = 96;
 int64_t perf_frequency = 1;
 int folder_not_writable;
-int restart_pending;
-HACCEL accelerator_table;
-HMENU main_menu;
 
 static void read_system_dpi(void)
 {

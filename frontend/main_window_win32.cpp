@@ -11,6 +11,7 @@
 #include "base/app_settings.h"
 #include "browser/pico_check.h"
 #include "startup/command_line.h"
+#include "startup/single_instance.h"
 #include "devices/audio_output.h"
 #include "devices/input_frame.h"
 #include "devices/input_hotplug.h"
@@ -52,8 +53,6 @@
 
 LRESULT handover_receive(WPARAM wp, LPARAM lp);
 
-HWND main_window;
-HWND status_bar;
 int modal_loop_active;
 int nested_ticks;
 int in_nested_tick;
@@ -157,29 +156,6 @@ void runloop_tick_nested(void)
 }
 
 static int scaled(int px) { return MulDiv(px, ui_dpi, 96); }
-
-HFONT ui_base_font(void)
-{
-    static HFONT cached;
-    static int cached_dpi, cached_large = -1;
-    HFONT stock = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
-    if (ui_dpi == 96 && !app_settings.large_ui) return stock;
-    if (cached && cached_dpi == ui_dpi && cached_large == app_settings.large_ui) return cached;
-    LOGFONTA lf;
-    if (!GetObjectA(stock, sizeof lf, &lf)) return stock;
-    if (app_settings.large_ui) lf.lfHeight = lf.lfHeight * 3 / 2;
-    lf.lfHeight = MulDiv(lf.lfHeight, ui_dpi, 96);
-    lf.lfWidth = 0;
-    HFONT f = CreateFontIndirectA(&lf);
-    if (!f) return stock;
-    if (cached) DeleteObject(cached);
-    cached = f;
-    cached_dpi = ui_dpi;
-    cached_large = app_settings.large_ui;
-    return cached;
-}
-
-HFONT ui_font(void) { return theme_modern_font(ui_base_font()); }
 
 int status_bar_text_width(const char *text)
 {
@@ -324,6 +300,21 @@ void main_window_log_geometry(HWND hwnd, int client_w, int client_h, int force)
                toolbar_visible_height(), status_bar && IsWindowVisible(status_bar) ? "shown" : "hidden",
                game_is_running() ? "running" : "none", game_paused ? " (paused)" : "", app_settings.scale,
                app_settings.fullscreen ? "fullscreen" : (IsZoomed(hwnd) ? "maximized" : "in a window"));
+}
+
+void log_window_geometry(void)
+{
+    if (!app_settings.log || !main_window) return;
+    RECT c;
+    GetClientRect(main_window, &c);
+    main_window_log_geometry(main_window, c.right, c.bottom, 1);
+}
+
+void main_window_layout_browser(void)
+{
+    RECT r;
+    main_window_browser_rect(&r);
+    browser_layout(r.left, r.top, r.right, r.bottom);
 }
 
 // Pause menu over the picture.
@@ -1206,6 +1197,10 @@ void window_ops_bind(void)
     o.taskbar = taskbar;
     o.pause_menu_shown = pause_menu_shown;
     o.pause_menu_pad = pause_menu_pad;
+    o.pause_menu_open = pause_menu_open;
+    o.pause_menu_close = pause_menu_close;
+    o.clear_auto_pauses = main_window_clear_auto_pauses;
+    o.tick_jobs = main_window_tick_jobs;
     o.storyware_game_open = storyware_on_game_open;
     o.storyware_close = storyware_close;
 }

@@ -2,7 +2,7 @@
 // waits for input messages and the keep-awake requests.
 #include <windows.h>
 
-#include "shell/battery_save.h"
+#include "base/whole_files.h"
 #include "main_window.h"
 #include "netplay/netplay.h"
 #include "ops/platform_ops.h"

@@ -14,7 +14,7 @@
 #include "shell/game_session.h"
 #include "shell/disc_change.h"
 #include "lib32x/lib32x_host.h"
-#include "shell/machine_views.h"
+#include "machine_views_bind.h"
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"
 #include "ops/core_binding_ops.h"
@@ -35,6 +35,7 @@
 #include "shell/state_slots.h"
 #include "main_window.h"
 #include "base/notify.h"
+#include "commands/commands.h"
 #include "commands/menus.h"
 #include "debugger/cheat_search_win32.h"
 #include "debugger/cheats_window_win32.h"
@@ -89,6 +90,7 @@ static struct Bind {
         audio_output_ops_bind();    // sound_output.cpp
         video_ops_bind();           // video_ops_win32.cpp
         window_ops_bind();          // main_window_win32.cpp
+        command_ops_bind();         // commands/commands.cpp
         runloop_ops_bind();         // runloop_win32.cpp
         state_slot_ops_bind();      // state_slots_win32.cpp
         battery_ops_bind();         // battery_save.cpp
@@ -103,6 +105,7 @@ static struct Bind {
         machine_views_bind();       // what the save modules read of the machine
         lib32x_system_bind();       // lib32x_host_win32.cpp: the 32X core library host
         disc_change_bind();         // disc_change_win32.cpp: disc and drive commands
+        disc_change_host.menus_refresh = menu_refresh_state;
         cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
         cpu_debugger_bind();        // debugger/cpu_debugger_bind.cpp: debugger_ops.holding
         debugger_windows_bind();    // debugger/debugger_window_win32.cpp: the rest of debugger_ops

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "archive_unpack.h"
-#include "console_naming.h"
+#include "game_extensions.h"
 #include "sevenzip.h"
 #include "zip_archive.h"
 

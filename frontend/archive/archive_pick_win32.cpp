@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive_list.h"
-#include "main_window.h"
+#include "ui/program_windows_win32.h"
 #include "base/notify.h"
 #include "ui/theme_win32.h"
 

@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console_naming.h"
+#include "game_extensions.h"
 #include "base/file_layer.h"
-#include "shell/game_session.h"
 #include "base/log.h"
 #include "ops/archive_ops.h"
 #include "ops/notice_ops.h"

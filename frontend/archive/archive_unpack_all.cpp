@@ -8,9 +8,9 @@
 #include <initializer_list>
 
 #include "archive_unpack.h"
-#include "console_naming.h"
-#include "shell/game_session.h"
+#include "game_extensions.h"
 #include "base/log.h"
+#include "ops/archive_ops.h"
 #include "ops/notice_ops.h"
 #include "ops/platform_ops.h"
 #include "base/paths.h"

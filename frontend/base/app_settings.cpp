@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "command_ids.h"
 #include "core/core.h"
 #include "settings_keys.h"
 
@@ -152,4 +153,10 @@ void settings_defaults(void)
             settings_host.pad_hotkey_default_button ? settings_host.pad_hotkey_default_button(row) : 0;
         s.pad_hotkey_buttons_di[row] = 0;
     }
+}
+
+int fm_chip_current(void)
+{
+    if (core_config.ym3438) return app_settings.nuked_ym2612 ? CMD_FM_YM2612_NUKED : CMD_FM_YM3438_NUKED;
+    return core_config.ym2612_core >= 3 ? CMD_FM_YM3438_MAME_ENHANCED : CMD_FM_YM2612_MAME + core_config.ym2612_core;
 }

@@ -114,6 +114,9 @@ void settings_default_binding(int player, PadBinding *out);
 // Controller port kinds as the user set them ([input] port_a, port_b).
 extern uint8_t configured_port_kinds[2];
 
+// The Mega Drive FM Chip choice in use (410-414), from the core's options and the record.
+int fm_chip_current(void);
+
 // Set by the reader when the file holds a non-negative [video] scale.
 extern int settings_scale_in_file;
 

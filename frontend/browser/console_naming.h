@@ -1,16 +1,8 @@
 // A game file's console from its extension, its archive's members or its header.
 #pragma once
 #include "browser_system.h"
+#include "archive/game_extensions.h"
 
-extern const char CONSOLE_MEGA_DRIVE[];  // "Mega Drive / Genesis"
-extern const char CONSOLE_MEGA_CD[];     // "Mega CD / Sega CD"
-extern const char CONSOLE_PICO[];        // "Sega Pico"
-extern const char CONSOLE_32X[];         // "32X"
-extern const char CONSOLE_ARCHIVE[];     // "Archive": contents not known
-
-// Extension without its dot, ignoring case; null for an unknown one.
-const char *console_name_by_extension(const char *extension);
-int is_cartridge_file(const char *file_name);
 // 1 a cue sheet, 2 a cartridge file other than .bin, .iso, .chd; 0 otherwise.
 int archive_member_kind(const char *member_name);
 // "Archive" when the archive cannot be opened or holds no known game.

@@ -9,6 +9,7 @@
 
 #include "base/app_settings.h"
 #include "shell/battery_save.h"
+#include "base/whole_files.h"
 #include "commands.h"
 #include "core/core.h"
 #include "devices/audio_output.h"

@@ -12,6 +12,7 @@
 #include "base/command_ids.h"
 #include "base/log.h"
 #include "base/notify.h"
+#include "ops/command_ops.h"
 
 // Zero until the program installs its hooks (constant-initialised, so a static
 // installer in another file may run first).
@@ -106,12 +107,6 @@ static int radio_answer(int id, int first, int count, int current)
 {
     if (id < first || id >= first + count) return -2;
     return id == current ? 1 : 0;
-}
-
-int fm_chip_current(void)
-{
-    if (core_config.ym3438) return app_settings.nuked_ym2612 ? CMD_FM_YM2612_NUKED : CMD_FM_YM3438_NUKED;
-    return core_config.ym2612_core >= 3 ? CMD_FM_YM3438_MAME_ENHANCED : CMD_FM_YM2612_MAME + core_config.ym2612_core;
 }
 
 static int sample_rate_current(void)
@@ -405,34 +400,6 @@ int settings_list_items(int list_id, char (*items)[SETTINGS_LIST_ITEM], int capa
 const uint8_t port_a_kinds[PORT_CHOICES] = {0, 1, 2, 5, 6, 7, 8, 9, 10, 13, 14, 12, 11};
 const uint8_t port_b_kinds[PORT_CHOICES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 12, 11};
 
-// The live kind is the machine's (input_state); the input layer keeps a copy.
-static void port_kind_store(int port, int kind, int saved)
-{
-    input_state.system[port] = input_slots.port_kind[port] = (uint8_t)kind;
-    if (saved) configured_port_kinds[port] = (uint8_t)kind;
-}
-
-void port_device_set(int port, int kind)
-{
-    if (port < 0 || port > 1 || kind < 0 || kind > PORT_KIND_EA_4WAY) return;
-    int other = 1 - port;
-    if (kind == PORT_KIND_EA_4WAY) port_kind_store(other, kind, 1);  // the EA adapter takes both ports
-    else if (input_state.system[other] == PORT_KIND_EA_4WAY) port_kind_store(other, 1, 1);
-    port_kind_store(port, kind, 1);
-}
-
-void ports_fix_for_mega_drive(void)
-{
-    for (int i = 0; i < 2; i++) {
-        int k = input_state.system[i];
-        if (k == 7 || k == 8 || k == 9 || k == 12) {
-            port_kind_store(i, 1, 0);
-            log_printf("Input: port %c had a device for the Master System (%d); a Control Pad is used for this game",
-                       'A' + i, k);
-        }
-    }
-}
-
 int port_device_choice_index(int port)
 {
     if (port < 0 || port > 1) return 1;
@@ -489,6 +456,8 @@ void command_run(int id)
     if (command_option_message(after.parent, after.text, after.radio, after.checked, message, sizeof message))
         notify("%s", message);
 }
+
+void command_ops_bind(void) { command_ops.run = command_run; }
 
 static void refresh_and_save(void)
 {

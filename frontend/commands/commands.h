@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "devices/controller_ports.h"
+
 // What a radio choice must redo after it is stored.
 enum RadioEffect {
     RADIO_EFFECT_NONE,
@@ -47,8 +49,6 @@ int menu_radio_select(int id);
 int menu_radio_is_current(int id);
 
 int command_unavailable_32x(int id);
-// The Mega Drive FM Chip choice in use (410-414).
-int fm_chip_current(void);
 int command_refused_in_netplay(int id);
 
 // Picture adjustments 2850, 2750, 2760, 2770, 2780.
@@ -63,11 +63,8 @@ void picture_adjust_commit(void);
 constexpr int SETTINGS_LIST_ITEM = 96;
 int settings_list_items(int list_id, char (*items)[SETTINGS_LIST_ITEM], int capacity, int *current);
 
-// Controller ports: port 0 (A) or 1 (B), live and saved kinds.
-constexpr int PORT_KIND_EA_4WAY = 14;
-void port_device_set(int port, int kind);
-void ports_fix_for_mega_drive(void);
-// Device kinds offered by the port commands (510-522 port A, 550-562 port B).
+// Controller ports (devices/controller_ports.h): the device kinds offered by the port
+// commands (510-522 port A, 550-562 port B).
 constexpr int PORT_CHOICES = 13;
 extern const uint8_t port_a_kinds[PORT_CHOICES];
 extern const uint8_t port_b_kinds[PORT_CHOICES];
@@ -86,6 +83,8 @@ void menu_text_plain(const char *text, char *out, int size);
 // The entry for every command, and the checks before its action.
 void command_run(int id);
 void command_dispatch(int id);
+// Binds command_ops (the hook group the run loop runs a pad's command through).
+void command_ops_bind(void);
 
 // What the dispatcher needs of the rest of the program; set at start-up by the
 // modules that own them. Missing hooks mean: no 32X game, no netplay, no menu,

@@ -16,6 +16,7 @@
 #include "command_actions.h"
 #include "commands.h"
 #include "startup/command_line.h"
+#include "startup/single_instance.h"
 #include "commands_win32.h"
 #include "shell/disc_change.h"
 #include "debugger/cheat_search_win32.h"
@@ -26,7 +27,7 @@
 #include "devices/hotkey_windows_win32.h"
 #include "core/core.h"
 #include "base/command_ids.h"
-#include "main_window.h"
+#include "ui/program_windows_win32.h"
 #include "menus.h"
 #include "base/notify.h"
 #include "base/paths.h"
@@ -332,7 +333,7 @@ static void pause_menu_command(void)
     if (window_ops.pause_menu_shown())
         window_ops.pause_menu_pad(8);
     else
-        pause_menu_open();
+        window_ops.pause_menu_open();
     menu_refresh_state();
 }
 
@@ -363,14 +364,14 @@ static void program_command(int id)
             notify("Netplay is already running");
         else if (open_netplay_dialog(main_window) == IDOK) {
             menu_refresh_state();
-            status_bar_refresh();
+            window_ops.status_refresh();
         }
         return;
     }
     if (id == CMD_STOP_NETPLAY) {
         netplay_stop("Netplay stopped");
         menu_refresh_state();
-        status_bar_refresh();
+        window_ops.status_refresh();
         return;
     }
     if (id == CMD_SCREENSHOT) {
@@ -552,6 +553,9 @@ static void adapter_apply(void)
     video_invalidate();
 }
 
+// The hooks are set before the main window binds its hook group.
+static void clear_window_pauses(void) { window_ops.clear_auto_pauses(); }
+
 static void install_action_hooks(void)
 {
     CommandActionHost &h = command_action_host;
@@ -561,7 +565,7 @@ static void install_action_hooks(void)
     h.open_folder = action_open_folder;
     h.restart = action_restart;
     h.log_environment = log_environment;
-    h.clear_window_pauses = main_window_clear_auto_pauses;
+    h.clear_window_pauses = clear_window_pauses;
     h.video_invalidate = video_invalidate;
     h.video_invalidate_erase = video_invalidate_erase;
     h.video_redraw_now = video_redraw_now;
@@ -590,6 +594,7 @@ void commands_install_hooks(void)
     command_host.lib32x_active = lib32x_active;
     command_host.radio_effect = radio_effect;
     command_host.action = program_command;
+    command_host.open_drive_disc = game_open_drive_disc;
     command_host.early_command = early_command;
     command_host.menu_refresh_state = menu_refresh_state;
     command_host.settings_save = settings_save;

@@ -6,7 +6,7 @@
 #include "devices/hotkey_windows_win32.h"
 #include "devices/hotkeys.h"
 #include "hotkey_menus.h"
-#include "main_window.h"
+#include "ui/program_windows_win32.h"
 
 void *hotkey_build_accelerators(void)
 {

@@ -132,9 +132,6 @@ void main_window_apply_hide_all_bars(void);
 void fullscreen_menu_show(int show);
 // The first line below the menu bar for a window rectangle (a RECT).
 int menu_bar_bottom(const void *rect);
-// After every modal tool dialog: the main window's geometry into the log.
-void log_window_geometry(void);
-void main_window_layout_browser(void);
 // Reads Windows' high contrast and re-themes the program when the look changes.
 void high_contrast_follow(void);
 // The menu bar's width for menu (null: the main menu).

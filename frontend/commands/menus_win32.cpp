@@ -10,7 +10,6 @@
 #include "commands.h"
 #include "core/core.h"
 #include "base/command_ids.h"
-#include "main_window.h"
 #include "menus.h"
 #include "menus_tree_win32.h"
 #include "base/notify.h"
@@ -23,6 +22,7 @@
 #include "hotkey_menus.h"
 #include "netplay/netplay.h"
 #include "ui/theme_menus_win32.h"
+#include "ui/program_windows_win32.h"
 #include "ui/theme_win32.h"
 #include "video/recorder.h"
 #include "video/shader_host.h"
@@ -56,7 +56,7 @@ void menu_refresh_state(void)
     if (!browser_is_shown()) {
         char slot[32];
         std::snprintf(slot, sizeof slot, "Slot %d", app_settings.state_slot);
-        status_bar_show_side(slot);
+        status_bar_set_side_text(slot);
     }
     browser_update_count_text();
     browser_update_bar_states();
@@ -368,21 +368,6 @@ void high_contrast_follow(void)
     theme_menu_icons_refresh(main_menu);
     RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     menu_refresh_state();
-}
-
-void log_window_geometry(void)
-{
-    if (!app_settings.log || !main_window) return;
-    RECT c;
-    GetClientRect(main_window, &c);
-    main_window_log_geometry(main_window, c.right, c.bottom, 1);
-}
-
-void main_window_layout_browser(void)
-{
-    RECT r;
-    main_window_browser_rect(&r);
-    browser_layout(r.left, r.top, r.right, r.bottom);
 }
 
 int hide_all_bars_active;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/battery_save.h"
+#include "base/whole_files.h"
 #include "cheat_engine.h"
 #include "core/host.h"
 #include "base/file_layer.h"

@@ -12,7 +12,7 @@
 #include "debugger_tools_win32.h"
 #include "debugger_window_win32.h"
 #include "shell/game_session.h"
-#include "main_window.h"
+#include "ui/program_windows_win32.h"
 #include "memory_spaces.h"
 #include "ui/dialogs_win32.h"
 #include "ui/theme.h"

@@ -12,7 +12,7 @@
 #include "debugger_shared.h"
 #include "debugger_tools_win32.h"
 #include "debugger_window_win32.h"
-#include "main_window.h"
+#include "ui/program_windows_win32.h"
 #include "memory_viewer_win32.h"
 #include "netplay/netplay.h"
 #include "ops/lib32x_ops.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/battery_save.h"
+#include "base/whole_files.h"
 #include "base/file_layer.h"
 #include "ops/notice_ops.h"
 #include "ui/theme.h"

@@ -8,7 +8,7 @@
 
 #include "debugger_shared.h"
 #include "debugger_window_win32.h"
-#include "main_window.h"
+#include "ui/program_windows_win32.h"
 #include "base/translation.h"
 #include "ui/theme_win32.h"
 #include "ui/translation_win32.h"

@@ -10,7 +10,7 @@
 #include "debugger_shared.h"
 #include "debugger_tools_win32.h"
 #include "machine.h"
-#include "main_window.h"
+#include "ui/program_windows_win32.h"
 #include "memory_spaces.h"
 #include "memory_viewer_win32.h"
 #include "netplay/netplay.h"

@@ -4,7 +4,7 @@
 
 #include "lib32x_host.h"
 #include "base/log.h"
-#include "main_window.h"
+#include "ui/program_windows_win32.h"
 #include "ui/dialogs_win32.h"
 
 namespace {

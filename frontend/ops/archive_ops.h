@@ -28,3 +28,12 @@ struct ArchiveOps {
 };
 extern ArchiveOps archive_ops;
 void archive_ops_reset(void);
+
+// Shared by the game session and the archive module, kept here so that the session links
+// without the module: the game picked in an archive by the last opening (its path and
+// member name; the path empty when none), and the temporary folder a whole archive was
+// unpacked into ("" when none), which the session deletes when the game closes.
+constexpr int ARCHIVE_PICK_MAX = 512;
+extern char archive_pick_path[ARCHIVE_PICK_MAX];
+extern char archive_pick_name[ARCHIVE_PICK_MAX];
+extern char unpack_temp_folder[260];

@@ -27,5 +27,8 @@ constexpr ArchiveOps absent(void)
 }  // namespace
 
 ArchiveOps archive_ops = absent();
+char archive_pick_path[ARCHIVE_PICK_MAX];
+char archive_pick_name[ARCHIVE_PICK_MAX];
+char unpack_temp_folder[260];
 
 void archive_ops_reset(void) { archive_ops = absent(); }

@@ -11,7 +11,6 @@ constexpr RunLoopOps absent(void)
     o.session_end = absent_nothing;
     o.log_statistics = absent_nothing;
     o.reset_deadline = absent_nothing;
-    o.window_jobs = absent_nothing;
     o.smooth_motion_check = absent_nothing;
     return o;
 }

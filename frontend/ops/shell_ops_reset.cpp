@@ -2,6 +2,7 @@
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"
 #include "ops/cheat_ops.h"
+#include "ops/command_ops.h"
 #include "ops/core_binding_ops.h"
 #include "ops/core_frame_ops.h"
 #include "ops/debugger_ops.h"
@@ -29,6 +30,7 @@ void shell_ops_reset_all(void)
     audio_output_ops_reset();
     battery_ops_reset();
     cheat_ops_reset();
+    command_ops_reset();
     core_binding_ops_reset();
     core_frame_ops_reset();
     debugger_ops_reset();

@@ -20,6 +20,10 @@ constexpr WindowOps absent(void)
     o.taskbar = taskbar_none;
     o.pause_menu_shown = absent_zero;
     o.pause_menu_pad = absent_nothing_int;
+    o.pause_menu_open = absent_nothing;
+    o.pause_menu_close = absent_nothing;
+    o.clear_auto_pauses = absent_nothing;
+    o.tick_jobs = absent_nothing;
     o.storyware_game_open = absent_nothing;
     o.storyware_close = absent_nothing;
     return o;

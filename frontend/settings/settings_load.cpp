@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/app_settings.h"
-#include "shell/battery_save.h"
+#include "base/whole_files.h"
 #include "core/core.h"
 #include "devices/input_devices.h"
 #include "base/file_layer.h"

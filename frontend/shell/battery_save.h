@@ -1,6 +1,6 @@
 // Battery saves: the cartridge's battery RAM, the Mega CD backup RAM and RAM cartridge,
-// a 32X game's save RAM, kept in {Saves}\{console}\{game}\ between runs; and the
-// whole-file helpers every save of the shell goes through.
+// a 32X game's save RAM, kept in {Saves}\{console}\{game}\ between runs, and the
+// folders every save of the shell goes to.
 #pragma once
 
 #include <cstddef>
@@ -12,22 +12,6 @@ enum {
     BRM_FOOTER_BYTES = 64,
     SAVE_CONSOLE_FOLDERS = 8,
 };
-
-// Writes a whole file: the data goes to a name of this process beside the target and
-// replaces the target only once written, flushed and closed; nothing is left behind on
-// failure. 1 written, 0 failed (the old file untouched).
-int file_write_atomic(const char *path, const void *data, size_t length);
-// The whole file in a new malloc'd buffer; null and size 0 when missing, empty or short.
-uint8_t *file_read_all(const char *path, size_t *size);
-
-// The process id in a temporary name "<file>.<pid>.tmp"; 0 when the name is not one.
-unsigned long temporary_file_owner(const char *name);
-// Deletes the temporary files of a folder whose process no longer runs (a write cut
-// short by a kill or a crash); the number removed.
-int temporary_files_remove_stale(const char *folder);
-
-// Called after the temporary file is complete and before it replaces the target (tests).
-extern void (*file_write_atomic_before_move)(const char *temporary, const char *path);
 
 // Console folders in search order, and the game list's console names mapped to them.
 extern const char *const save_console_folders[SAVE_CONSOLE_FOLDERS];

@@ -7,8 +7,8 @@
 #include "core/host.h"
 #include "base/file_layer.h"
 #include "game_session.h"
-#include "lib32x/lib32x_host.h"
 #include "base/log.h"
+#include "ops/lib32x_ops.h"
 #include "ops/notice_ops.h"
 #include "base/paths.h"
 
@@ -123,7 +123,7 @@ void disc_change_command(void)
     if (!choose_disc(false, in_library ? 2 : 1, path, sizeof path, &failure)) return;
     if (in_library) {
         char error[300] = "";
-        if (swap_32x_disc(path, error, sizeof error))
+        if (lib32x_ops.swap_disc(path, error, sizeof error))
             notice_ops.notify("Disc changed");
         else
             disc_change_host.box(error[0] ? error : failure, DISC_BOX_WARNING);
@@ -147,7 +147,7 @@ void disc_change_32x_prompt(void)
         return;
     }
     char error[300] = "";
-    if (swap_32x_disc(path, error, sizeof error))
+    if (lib32x_ops.swap_disc(path, error, sizeof error))
         notice_ops.notify("Disc changed");
     else
         disc_change_host.box(error[0] ? error : failure, DISC_BOX_WARNING);

@@ -1,14 +1,13 @@
-// The disc commands' boxes and Open dialog on Windows, and their place in the commands,
-// the frame runner and the File menu.
+// The disc commands' boxes and Open dialog on Windows, and their place in the frame
+// runner. The commands reach the drives' discs (commands_win32.cpp) and the disc
+// commands the menus (program_bind_win32.cpp) through the program.
 #include <windows.h>
 
-#include "commands/commands.h"
 #include "disc_change.h"
 #include "frame_runner.h"
-#include "main_window.h"
-#include "commands/menus.h"
 #include "ui/dialogs.h"
 #include "ui/dialogs_win32.h"
+#include "ui/program_windows_win32.h"
 
 namespace {
 
@@ -49,7 +48,5 @@ void disc_change_bind(void)
     disc_change_host.cursor_hide = cursor_hide_after_ui;
     disc_change_host.wait_cursor = wait_cursor;
     disc_change_host.drive_list_changed = drive_list_changed;
-    disc_change_host.menus_refresh = menu_refresh_state;
-    command_host.open_drive_disc = game_open_drive_disc;
     frame_runner_disc_prompt_32x = disc_change_32x_prompt;
 }

@@ -18,10 +18,7 @@ extern char current_game_path[GAME_PATH_MAX];
 extern char current_game_stem[GAME_STEM_MAX];
 extern const char *game_console_folder_name;  // "" while none
 extern int game_forced_sample_rate;           // 44100 for a 32X game with CD audio
-extern char unpack_temp_folder[260];
 extern char patched_game_path[GAME_PATH_MAX];
-extern char archive_pick_path[GAME_PATH_MAX];
-extern char archive_pick_name[GAME_PATH_MAX];
 extern char open_notice[GAME_PATH_MAX];
 extern char resume_marker_path[GAME_PATH_MAX];
 extern int open_as_32x_disc;

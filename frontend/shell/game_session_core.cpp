@@ -10,7 +10,7 @@
 #include "core/core.h"
 #include "core/host.h"
 #include "frame_runner.h"
-#include "commands/commands.h"
+#include "devices/controller_ports.h"
 #include "game_session.h"
 #include "base/log.h"
 #include "sound_reinit.h"

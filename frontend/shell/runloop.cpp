@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "base/app_settings.h"
-#include "commands/commands.h"
 #include "frame_runner.h"
 #include "game_session.h"
 #include "core/core.h"
 #include "ops/audio_output_ops.h"
 #include "ops/battery_ops.h"
+#include "ops/command_ops.h"
 #include "ops/core_frame_ops.h"
 #include "ops/input_ops.h"
 #include "ops/netplay_ops.h"
@@ -234,7 +234,7 @@ static void run_keys(void)
         state_slot_ops.load(slot);
         window_ops.menus_refresh();
     }
-    if (int command = input_ops.gamepad_command()) command_run(command);
+    if (int command = input_ops.gamepad_command()) command_ops.run(command);
     if (window_ops.pause_menu_shown())
         if (int bits = input_ops.pause_menu_bits()) window_ops.pause_menu_pad(bits);
 }
@@ -244,7 +244,7 @@ void runloop_tick(void)
     if (frame_runner_in_frame) return;
     frame_runner_take_settings();
     audio_output_ops.effects_apply();
-    runloop_ops.window_jobs();
+    window_ops.tick_jobs();
     uint32_t now_ms = platform_ops.tick_ms();
     int running = game_running;
     if (now_ms - housekeeping_tick > 4999) {

@@ -55,7 +55,3 @@ struct FullscreenMenuInput {
 
 // One tick; last_keep holds when the toolbar was last kept on top (at most every 400 ms).
 int runloop_fullscreen_menu_step(const FullscreenMenuInput *in, uint32_t now, uint32_t *last_keep);
-
-// Windows (runloop_cursor_win32.cpp): the status message's expiry, then the pointer
-// confined and hidden as decided above, then the fullscreen menu; once a tick.
-void runloop_window_jobs(void);

@@ -11,7 +11,7 @@
 #include "core/core.h"
 #include "game_session.h"
 #include "base/log.h"
-#include "main_window.h"
+#include "ui/program_windows_win32.h"
 #include "ops/netplay_ops.h"
 #include "ops/recorder_ops.h"
 #include "runloop.h"

@@ -1,6 +1,6 @@
 // The run loop's program side: the start and end of a game's session (its statistics,
-// the pause a pulled controller causes, the pause menu) and the Windows jobs of every
-// tick, bound into the run loop's hook group.
+// the pause a pulled controller causes, the pause menu), bound into the run loop's hook
+// group.
 #include <windows.h>
 
 #include "devices/devices_setup_win32.h"
@@ -9,13 +9,12 @@
 #include "game_session.h"
 #include "base/log.h"
 #include "core/core.h"
-#include "main_window.h"
 #include "netplay/netplay_hooks.h"
 #include "base/notify.h"
 #include "ops/runloop_ops.h"
+#include "ops/window_ops.h"
 #include "rewind.h"
 #include "runloop.h"
-#include "runloop_cursor.h"
 #include "runloop_smooth.h"
 #include "video/video_output.h"
 
@@ -35,7 +34,7 @@ static void session_start(void)
 static void session_end(void)
 {
     runloop_session_end();
-    pause_menu_close();
+    window_ops.pause_menu_close();
 }
 
 void log_session_statistics(void)
@@ -60,7 +59,6 @@ void runloop_ops_bind(void)
     o.session_end = session_end;
     o.log_statistics = log_session_statistics;
     o.reset_deadline = runloop_reset_deadline;
-    o.window_jobs = runloop_window_jobs;
     o.smooth_motion_check = smooth_motion_check;
     netplay_shell.show_box_next_tick = runloop_show_box_next_tick;
 }

@@ -13,6 +13,7 @@
 
 #include "base/app_settings.h"
 #include "battery_save.h"
+#include "base/whole_files.h"
 #include "core/byte_order.h"
 #include "base/command_ids.h"
 #include "base/file_layer.h"

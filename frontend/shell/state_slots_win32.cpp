@@ -11,7 +11,8 @@
 
 #include "state_slots.h"
 #include "battery_save.h"
-#include "main_window.h"
+#include "base/whole_files.h"
+#include "ui/program_windows_win32.h"
 #include "ops/platform_ops.h"
 #include "ops/state_slot_ops.h"
 #include "base/paths.h"

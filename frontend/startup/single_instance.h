@@ -42,3 +42,10 @@ int path_is_existing_file(const char *path);
 // and, when game is not empty, " \"game\"", cut at RESTART_LINE_MAX characters.
 // out must hold RESTART_LINE_MAX + 1 bytes. Returns the length.
 int restart_command_line_build(const char *exe, uint32_t pid, const char *ini, const char *game, char *out);
+
+// The program's own restart on Windows (Language, Interface Size, Factory Reset): a new
+// copy is started with the restart line and the main window is asked to close; 0 when the
+// copy could not be started. restart_pending is set once it started: the window then
+// closes without asking.
+int program_restart(void);
+extern int restart_pending;

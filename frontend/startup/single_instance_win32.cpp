@@ -5,7 +5,7 @@
 
 #include "command_line.h"
 #include "shell/game_session.h"
-#include "main_window.h"
+#include "ui/program_windows_win32.h"
 #include "ops/debugger_ops.h"
 #include "base/paths.h"
 #include "settings/settings_file.h"
@@ -96,6 +96,8 @@ static int utf8_of(const char *path, char *out, int size)
     wchar_t wide[1100];
     return text_to_wide(path, wide, 1100) && wide_to_utf8(wide, out, size);
 }
+
+int restart_pending;
 
 int program_restart(void)
 {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "base/app_settings.h"
-#include "settings/settings_file.h"
+#include "ops/settings_file_ops.h"
 
 ShaderLibraryHost shader_host;
 
@@ -242,7 +242,7 @@ int shader_param_set(int i, float value)
     shader_params_text_build(h.params, h.param_count, app_settings.shader_params, sizeof app_settings.shader_params);
     static_assert(sizeof app_settings.shader_params_for == sizeof h.loaded_preset, "the preset path is kept whole");
     std::memcpy(app_settings.shader_params_for, h.loaded_preset, sizeof h.loaded_preset);
-    settings_save();
+    settings_file_ops.save();
     return 1;
 }
 

@@ -9,10 +9,12 @@
 
 #include "base/app_settings.h"
 #include "fuzz_corpus.h"
+#include "ops/settings_file_ops.h"
 #include "shader_host.h"
 
 AppSettings app_settings;
-void settings_save(void) {}
+// The settings file's hook group, which the shader host saves through: nothing is written.
+SettingsFileOps settings_file_ops = {[] {}, [](const char *) {}};
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "archive_test_support.h"
 #include "archive_unpack.h"
 #include "shell/game_session.h"
+#include "ops/archive_ops.h"
 #include "base/paths.h"
 #include "test_cases.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/battery_save.h"
+#include "base/whole_files.h"
 #include "debugger/debugger_shared.h"
 #include "ops/notice_ops.h"
 #include "ops/shell_ops.h"

@@ -1,5 +1,5 @@
 // The command line's game options applied at start-up.
-#include "frontend/settings/game_options.h"
+#include "frontend/startup/game_options.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "base/app_settings.h"
+#include "ops/settings_file_ops.h"
 #include "shader_host.h"
 #include "test_cases.h"
 
 extern int fake_settings_saves;
+void settings_save(void);
 
 namespace shader_host_test {
 
@@ -189,6 +191,7 @@ protected:
         dx_tries = 0;
         app_settings.shader_params[0] = app_settings.shader_params_for[0] = 0;
         fake_settings_saves = 0;
+        settings_file_ops.save = settings_save;
     }
     void TearDown() override { shader_chain_free(); }
     static bool attach(const char *found = "C:\\Vantrel\\Plugins\\librashader.dll")

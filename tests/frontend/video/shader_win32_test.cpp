@@ -18,6 +18,7 @@
 
 #include "../ui/dialog_driver.h"
 #include "base/app_settings.h"
+#include "ops/settings_file_ops.h"
 #include "video/shader_commands.h"
 #include "shader_host.h"
 #include "shader_windows_win32.h"
@@ -28,6 +29,7 @@
 #include "video_output.h"
 
 extern int fake_settings_saves;
+void settings_save(void);
 
 // ---- what the shell lends the shader commands and windows ---------------------------------
 
@@ -285,6 +287,7 @@ protected:
         shader_test_notices.clear();
         shader_test_menu_refreshes = 0;
         fake_settings_saves = 0;
+        settings_file_ops.save = settings_save;
         d3d11_bind();
         d3d12_bind();
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/battery_save.h"
+#include "base/whole_files.h"
 #include "stage_support.h"
 #include "test_cases.h"
 #include "video_filters.h"

@@ -10,7 +10,8 @@ VdpState vdp;
 CoreConfig core_config;
 AppSettings app_settings;
 
-// The settings writer: counted (the shader host saves after a parameter change).
+// The settings writer: counted (the shader host saves through the settings file's hooks
+// after a parameter change; its tests bind the hook to it).
 int fake_settings_saves;
 void settings_save(void) { fake_settings_saves++; }
 

@@ -2,6 +2,7 @@
 // formatted when blank and left alone when the game unformatted it, searches of older
 // console folders, and failed writes that leave the old file and keep retrying.
 #include "frontend/shell/battery_save.h"
+#include "frontend/base/whole_files.h"
 
 #include <algorithm>
 #include <cstring>

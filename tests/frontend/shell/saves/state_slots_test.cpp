@@ -11,6 +11,7 @@
 #include "core/byte_order.h"
 #include "frontend/base/app_settings.h"
 #include "frontend/shell/battery_save.h"
+#include "frontend/base/whole_files.h"
 #include "saves_support.h"
 
 namespace state_slots_test {

@@ -1,6 +1,6 @@
 // Applying the command line's game options once the main window stands.
 #pragma once
-#include "startup/command_line.h"
+#include "command_line.h"
 
 // What applying the options touches; filled by the program (and by tests).
 struct GameOptionHost {

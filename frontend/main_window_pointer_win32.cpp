@@ -1,16 +1,16 @@
-// The pointer jobs of every tick on Windows: the status message's expiry, the pointer
-// confined to the picture and hidden over it, and the fullscreen menu bar, as
-// runloop_cursor.cpp decides.
+// The main window's jobs of every tick: the status message's expiry, the pointer confined
+// to the picture and hidden over it, and the fullscreen menu bar, as the run loop's
+// pointer rules (shell/runloop_cursor.cpp) decide.
 #include <windows.h>
 
 #include "base/app_settings.h"
 #include "browser/browser_win32.h"
-#include "game_session.h"
+#include "shell/game_session.h"
 #include "core/core.h"
 #include "main_window.h"
 #include "commands/menus.h"
 #include "base/notify.h"
-#include "runloop_cursor.h"
+#include "shell/runloop_cursor.h"
 #include "ui/dialogs.h"
 #include "ui/theme_menus_win32.h"
 #include "video/video_fullscreen_win32.h"
@@ -54,7 +54,7 @@ static int over_picture(POINT pt)
     return !lstrcmpA(cls, "VTRLD3D11Surface") || !lstrcmpA(cls, "VTRLD3D12Surface");
 }
 
-void runloop_window_jobs(void)
+void main_window_tick_jobs(void)
 {
     if (!main_window) return;
     DWORD now = GetTickCount();

@@ -1,4 +1,4 @@
-// What the save modules read of the machine (machine_views_win32.cpp): fills
+// What the save modules read of the machine (machine_views_bind_win32.cpp): fills
 // reset_machine, state_machine, battery_machine, rewind_machine and movie_machine, and the
 // netplay settings values.
 #pragma once

@@ -1,0 +1,2 @@
+// The bottom folder.
+#pragma once

@@ -1,0 +1,3 @@
+// A module below the program.
+#pragma once
+#include "low/low.h"

@@ -1,0 +1,3 @@
+// The program at the top.
+#pragma once
+#include "module/module.h"
