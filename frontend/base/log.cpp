@@ -21,20 +21,30 @@
 
 namespace {
 
-// A lock word rather than a mutex: the crash filter logs from whatever thread faulted,
-// which may be the one holding it, so a waiter gives up after 2001 tries and writes
-// unlocked rather than hang.
+// A lock word rather than a mutex, holding its owner's number: the crash filter logs from
+// whatever thread faulted, which may be the one holding it, so that thread writes unlocked
+// rather than hang; any other waits for the holder, at most two seconds.
 std::atomic<int> log_lock;
+std::atomic<int> log_thread_count;
+
+int log_thread_number(void)
+{
+    thread_local int number = ++log_thread_count;
+    return number;
+}
 
 // 1 when the lock was taken, 0 when the writer goes on without it.
 int log_lock_take(void)
 {
-    for (int i = 0; i < 2001; i++) {
+    int self = log_thread_number();
+    if (log_lock.load() == self) return 0;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int i = 0;; i++) {
         int expected = 0;
-        if (log_lock.compare_exchange_strong(expected, 1)) return 1;
+        if (log_lock.compare_exchange_strong(expected, self)) return 1;
+        if ((i & 63) == 63 && std::chrono::steady_clock::now() >= give_up) return 0;
         std::this_thread::yield();
     }
-    return 0;
 }
 
 void log_lock_give(int taken)
