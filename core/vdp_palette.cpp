@@ -153,7 +153,8 @@ void render_init_tables(void) {
 }
 
 void render_reset(void) {
-    if (frame_bitmap.data && frame_bitmap.pitch > 0 && frame_bitmap.height > 0)
+    // A run-ahead state load keeps the picture of the hidden frames: it is the one shown.
+    if (frame_bitmap.data && frame_bitmap.pitch > 0 && frame_bitmap.height > 0 && !core_config.keep_picture_on_reset)
         memset(frame_bitmap.data, 0, (size_t)frame_bitmap.pitch * (size_t)frame_bitmap.height);
     memset(line_buffer, 0, sizeof line_buffer);
     memset(pixel_palette, 0, sizeof pixel_palette);

@@ -254,6 +254,7 @@ static void set_speed_ratio(int percent)
     cpu68k_sub_state.speed_ratio = ratio;
 }
 static void keep_sound(int on) { core_config.keep_sound_on_reset = (uint8_t)on; }
+static void keep_picture(int on) { core_config.keep_picture_on_reset = (uint8_t)on; }
 // The CD audio silenced for the mixes of a frame: its volume is set aside and put back.
 static int16_t kept_cdda_volume;
 static int cdda_silenced;
@@ -285,6 +286,7 @@ static void bind_frame(void)
     o.psg_configure = psg_configure;
     o.set_cd_volume_muted = set_cd_volume_muted;
     o.keep_sound_on_reset = keep_sound;
+    o.keep_picture_on_reset = keep_picture;
     o.pico_speech_mix = pico_pcm_mix;
     o.set_speed_ratio = set_speed_ratio;
     o.sound_can_snapshot = runahead_sound_can_snapshot;
