@@ -49,6 +49,7 @@ enum : uint32_t {
     NO_SPRITE_LIMIT = 1 << 12,
     EMPTY_PLANE_A = 1 << 13,   // plane A all transparent
     DOUBLE_HEIGHT = 1 << 14,   // interlaced picture at double height
+    REPEATED_ROWS = 1 << 15,   // every pattern row as its first: lines repeat within a cell
 };
 
 struct Scene {
@@ -66,10 +67,10 @@ struct Scene {
 const uint32_t PLANE_A = 0xC000, PLANE_B = 0xE000, WINDOW = 0xD000, HSCROLL = 0xB800, SPRITES = 0xF000;
 
 // Patterns with about a third of their pixels transparent, some rows and some whole
-// patterns blank, some fully opaque.
-void random_patterns(Random& r) {
+// patterns blank, some fully opaque; with repeated rows, each row is the first.
+void random_patterns(Random& r, bool repeated_rows) {
     for (uint32_t p = 0; p < 0x5C0; p++) {
-        uint32_t kind = r.below(8);
+        uint32_t kind = r.below(8), first = 0;
         for (uint32_t row = 0; row < 8; row++) {
             uint32_t bits = 0;
             bool blank_row = kind == 0 || r.below(6) == 0;
@@ -79,26 +80,30 @@ void random_patterns(Random& r) {
                 else if (r.below(3) == 0) c = 0;
                 bits |= (blank_row ? 0 : c) << (4 * k);
             }
+            if (row == 0) first = bits;
+            if (repeated_rows) bits = first;
             render_test_vram_word(32 * p + 4 * row, bits & 0xFFFF);
             render_test_vram_word(32 * p + 4 * row + 2, bits >> 16);
         }
     }
 }
 
-void random_table(Random& r, uint32_t base, uint32_t bytes, bool empty) {
+// Name-table entries; with patterns only, the pattern numbers stay below the tables.
+void random_table(Random& r, uint32_t base, uint32_t bytes, bool empty, bool patterns_only) {
     for (uint32_t a = 0; a < bytes; a += 2) {
         uint32_t entry = r.next() & 0xFFFF;
         if (empty) entry &= 0xE000;  // pattern 0: blank
+        if (patterns_only) entry = (entry & 0xF800) | (entry & 0x7FF) % 0x5C0;
         render_test_vram_word(base + a, entry);
     }
 }
 
-// A chain of 80 sprites over the screen, some at X = 0, a few links cut short.
-void random_sprites(Random& r) {
-    for (uint32_t k = 0; k < 80; k++) {
+// A chain of sprites over the screen, some at X = 0, a few links cut short.
+void random_sprites(Random& r, uint32_t count) {
+    for (uint32_t k = 0; k < count; k++) {
         uint32_t x = r.below(6) == 0 ? 0 : 64 + r.below(400);
         uint32_t y = 112 + r.below(260);
-        uint32_t link = k + 1 < 80 ? k + 1 : 0;
+        uint32_t link = k + 1 < count ? k + 1 : 0;
         if (r.below(40) == 0) link = r.below(80);
         render_test_sprite(k, x, y, r.below(16), link, r.next() & 0xFFFF);
     }
@@ -134,12 +139,13 @@ void build_scene(const Scene& s, Random& r) {
     vdp_select_m5_renderers();
     frame_bitmap.viewport.x = (f & BORDERS) ? 14 : 0;
 
-    random_patterns(r);
-    random_table(r, PLANE_B, 0x2000, false);
-    random_table(r, PLANE_A, 0x1000, (f & EMPTY_PLANE_A) != 0);
-    random_table(r, WINDOW, 0x1000, false);
-    random_table(r, HSCROLL, 0x400, false);
-    random_sprites(r);
+    random_patterns(r, (f & REPEATED_ROWS) != 0);
+    const bool repeat = (f & REPEATED_ROWS) != 0;
+    random_table(r, PLANE_B, 0x2000, false, repeat);
+    random_table(r, PLANE_A, 0x1000, (f & EMPTY_PLANE_A) != 0, repeat);
+    random_table(r, WINDOW, 0x1000, false, repeat);
+    random_table(r, HSCROLL, 0x400, false, false);
+    random_sprites(r, repeat ? 6 : 80);
     uint16_t one = (uint16_t)(r.next() & 0x3FF);
     for (uint16_t& v : vdp.vsram) v = (f & ONE_VSCROLL) ? one : (uint16_t)(r.next() & 0x3FF);
     random_cram(r, 64);
@@ -188,10 +194,19 @@ const Scene scenes[] = {
     {"shadow and highlight", true, SHADOW | LINE_SCROLL, 0x01, 0x00, 0x00, 23, 0x70ae5161, 0x9226c6e7},
     {"shadow, window and column scroll", false, SHADOW | COLUMN_SCROLL, 0x01, 0x84, 0x00, 24, 0xedcbc785, 0x882b28a8},
     {"interlace mode 2", true, INTERLACE2 | LINE_SCROLL, 0x01, 0x00, 0x03, 25, 0xcde25539, 0xe5fad349},
-    {"interlace mode 2 with shadow", true, INTERLACE2 | SHADOW | COLUMN_SCROLL | DOUBLE_HEIGHT, 0x01, 0x00, 0x00, 26, 0x638def91, 0x47310ebe},
-    {"borders, left blank, palette writes", true, BORDERS | LEFT_BLANK | PALETTE_WRITES, 0x01, 0x00, 0x00, 27, 0x8c85ffb6, 0x80ee3057},
-    {"reduced colour and display gaps", false, REDUCED_COLOUR | DISPLAY_GAPS | BORDERS, 0x01, 0x00, 0x00, 28, 0x06d2bdbb, 0xc33b9256},
+    {"interlace mode 2 with shadow", true, INTERLACE2 | SHADOW | COLUMN_SCROLL | DOUBLE_HEIGHT,
+     0x01, 0x00, 0x00, 26, 0x638def91, 0x47310ebe},
+    {"borders, left blank, palette writes", true, BORDERS | LEFT_BLANK | PALETTE_WRITES,
+     0x01, 0x00, 0x00, 27, 0x8c85ffb6, 0x80ee3057},
+    {"reduced colour and display gaps", false, REDUCED_COLOUR | DISPLAY_GAPS | BORDERS,
+     0x01, 0x00, 0x00, 28, 0x06d2bdbb, 0xc33b9256},
     {"no sprite limit", true, NO_SPRITE_LIMIT | COLUMN_SCROLL, 0x11, 0x00, 0x00, 29, 0xa5f38c03, 0xf6355429},
+    {"repeated lines and palette writes", true, REPEATED_ROWS | PALETTE_WRITES | BORDERS | ONE_VSCROLL,
+     0x01, 0x00, 0x00, 31, 0xe6a31103, 0xb05c1f2a},
+    {"repeated lines at double height", false, REPEATED_ROWS | INTERLACE2 | DOUBLE_HEIGHT | ONE_VSCROLL,
+     0x01, 0x00, 0x00, 32, 0x534f4818, 0xc177fa34},
+    {"repeated lines, display gaps", true, REPEATED_ROWS | DISPLAY_GAPS | COLUMN_SCROLL | ONE_VSCROLL,
+     0x01, 0x00, 0x00, 33, 0xf4aea05b, 0x7a73b4fb},
     {"ghosting", true, GHOSTING | PALETTE_WRITES, 0x01, 0x00, 0x00, 30, 0x9b368d35, 0x9ede4ec8},
 };
 
