@@ -198,8 +198,25 @@ static inline void draw_pair(uint8_t* dst, const PlaneLine& p, const PlaneGeomet
 // Draws a plane over screen column pairs [first, last). When the scroll is not a
 // multiple of 16 a partial pair goes in front; right of a window edge it is fetched one
 // column further right, as the hardware does.
+// Column scroll whose pairs [first, last), and the partial pair if drawn, all take one
+// vertical position reads like full scroll; that position goes to *y.
+static bool column_scroll_uniform(const PlaneLine& p, uint32_t first, uint32_t last, int32_t* y) {
+    uint16_t v = p.vsram[2 * first];
+    for (uint32_t s = first + 1; s < last; s++)
+        if (p.vsram[2 * s] != v) return false;
+    *y = p.y + v;
+    return !(p.hscroll & 15) || p.edge_y == *y;
+}
+
 template <PutCell put, VscrollKind kind, bool im2>
 static void draw_plane(uint8_t* buf, const PlaneLine& p, uint32_t first, uint32_t last) {
+    PlaneLine full;
+    if (kind == VSCROLL_COLUMN && first < last && column_scroll_uniform(p, first, last, &full.y)) {
+        full.base = p.base;
+        full.hscroll = p.hscroll;
+        draw_plane<put, VSCROLL_FULL, im2>(buf, full, first, last);
+        return;
+    }
     const PlaneGeometry g = {vdp.plane_line_mask, vdp.plane_row_shift};
     uint32_t mask = vdp.plane_column_mask;
     uint32_t fine = p.hscroll & 15;
