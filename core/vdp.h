@@ -193,10 +193,10 @@ void vdp_select_tms_bg(void);
 void vdp_recompute_colors_m5(void);
 void vdp_recompute_colors_m4(void);
 void vdp_mark_all_dirty(int count);
-// Called before the reset that a state load starts with: render_reset then keeps the
-// pattern cache, and the next vdp_load_state converts again only the rows that differ
-// from the VRAM held here, or were waiting.
-void vdp_hold_pattern_cache(void);
+// Called before the reset that a state load starts with, given the VDP block to be
+// loaded: render_reset then keeps the pattern cache, and the next vdp_load_state converts
+// again only the rows whose VRAM differs from the present one, or were waiting.
+void vdp_hold_pattern_cache(const uint8_t* next_block);
 bool vdp_pattern_cache_held(void);
 void vdp_set_width(int h40);
 
