@@ -265,6 +265,47 @@ static bool any_opaque(const uint8_t* a, uint32_t width) {
     return false;
 }
 
+// The horizontal scroll of planes A and B on a line.
+static void line_hscroll(int line, uint32_t* a, uint32_t* b) {
+    const uint8_t* hs = vdp.vram + ((vdp.hscroll_base + ((uint32_t)line & vdp.hscroll_line_mask) * 4) & 0xFFFC);
+    *a = hs[0] | ((uint32_t)hs[1] << 8);
+    *b = hs[2] | ((uint32_t)hs[3] << 8);
+}
+
+// Clears the bytes of buffer 0 that plane B's pairs, the partial one included, cover.
+static void clear_plane_b_bytes(uint32_t hscroll, uint32_t pairs) {
+    uint32_t fine = hscroll & 15, from = fine ? 16 + fine : 32;
+    memset(line_buffer[0] + from, 0, 32 + 16 * pairs + fine - from);
+}
+
+// Plane A and the window into buf from screen pair `from` on. The line belongs wholly to
+// the window when (line >= 8 x register 18's rows) equals register 18 bit 7; otherwise the
+// column split shares the pairs out.
+template <VscrollKind kind, bool im2>
+static void draw_plane_a_and_window(uint8_t* buf, int line, uint32_t pairs, uint32_t hscroll, uint32_t from) {
+    uint32_t split = vdp.regs[18] & VDP_WINDOW_SPLIT;
+    bool window_line = ((uint32_t)line >= 8 * split) == ((vdp.regs[18] & VDP_R18_WINDOW_DOWN) != 0);
+    if (window_line) {
+        draw_window<im2>(buf, from, pairs, line);
+        return;
+    }
+    const VdpColumnRange& a = column_split[0];
+    const VdpColumnRange& win = column_split[1];
+    if (a.enable) {
+        uint32_t first = a.left > from ? a.left : from;
+        uint32_t last = a.right < pairs ? a.right : pairs;
+        if (first < last) {
+            PlaneLine plane;
+            plane_line<kind, im2>(&plane, 0, line, pairs, vdp.plane_a_base, hscroll);
+            draw_plane<put_raw, kind, im2>(buf, plane, first, last);
+        }
+    }
+    if (win.enable) {
+        uint32_t first = win.left > from ? win.left : from;
+        draw_window<im2>(buf, first, win.right < pairs ? win.right : pairs, line);
+    }
+}
+
 template <VscrollKind kind, bool im2>
 static void render_bg_m5(int line) {
     uint32_t width = visible_width();
@@ -272,9 +313,8 @@ static void render_bg_m5(int line) {
     uint8_t* buf_b = line_buffer[0];
     uint8_t* buf_a = line_buffer[1];
 
-    const uint8_t* hs = vdp.vram + ((vdp.hscroll_base + ((uint32_t)line & vdp.hscroll_line_mask) * 4) & 0xFFFC);
-    uint32_t ha = hs[0] | ((uint32_t)hs[1] << 8);
-    uint32_t hb = hs[2] | ((uint32_t)hs[3] << 8);
+    uint32_t ha, hb;
+    line_hscroll(line, &ha, &hb);
 
     PlaneLine plane;
     plane_line<kind, im2>(&plane, 1, line, pairs, vdp.plane_b_base, hb);
@@ -283,29 +323,13 @@ static void render_bg_m5(int line) {
     bool ste = (vdp.regs[12] & VDP_R12_SHADOW_HIGHLIGHT) != 0;
     bool opaque_b = !ste && width == 16 * pairs;
     if (opaque_b) {
-        uint32_t fine = hb & 15, from = fine ? 16 + fine : 32;
-        memset(buf_b + from, 0, 32 + 16 * pairs + fine - from);
+        clear_plane_b_bytes(hb, pairs);
         draw_plane<put_opaque, kind, im2>(buf_b, plane, 0, pairs);
     } else {
         draw_plane<put_raw, kind, im2>(buf_b, plane, 0, pairs);
     }
 
-    uint32_t split = vdp.regs[18] & VDP_WINDOW_SPLIT;
-    bool window_line = ((uint32_t)line >= 8 * split) == ((vdp.regs[18] & VDP_R18_WINDOW_DOWN) != 0);
-    if (window_line) {
-        draw_window<im2>(buf_a, 0, pairs, line);
-    } else {
-        const VdpColumnRange& a = column_split[0];
-        const VdpColumnRange& win = column_split[1];
-        if (a.enable) {
-            uint32_t last = a.right < pairs ? a.right : pairs;
-            if (a.left < last) {
-                plane_line<kind, im2>(&plane, 0, line, pairs, vdp.plane_a_base, ha);
-                draw_plane<put_raw, kind, im2>(buf_a, plane, a.left, last);
-            }
-        }
-        if (win.enable) draw_window<im2>(buf_a, win.left, win.right < pairs ? win.right : pairs, line);
-    }
+    draw_plane_a_and_window<kind, im2>(buf_a, line, pairs, ha, 0);
 
     if (!opaque_b)
         render_merge_planes(buf_b + 32, buf_a + 32, width, ste);
@@ -354,3 +378,32 @@ void render_bg_m5_vscroll(int line) { render_bg_m5<VSCROLL_COLUMN, false>(line);
 void render_bg_m5_vscroll_enhanced(int line) { render_bg_m5<VSCROLL_ENHANCED, false>(line); }
 void render_bg_m5_im2_fullscroll(int line) { render_bg_m5<VSCROLL_FULL, true>(line); }
 void render_bg_m5_im2_vscroll(int line) { render_bg_m5<VSCROLL_COLUMN, true>(line); }
+
+// From this pair on buffer 1 may still be merged by a later line: one switched from H40
+// to H32 during the frame stays 320 pixels wide while plane A and the window cover 256.
+enum { PAIRS_MERGED_LATER = 15 };
+
+// For a line whose picture no one sees, what the drawing leaves for the sprites and for
+// later lines: over the bytes plane B and the merge write, bit 7 (a sprite there) is
+// clear; buffer 1 keeps plane A and the window where a later line may merge them. False
+// when the line takes the whole drawing: with shadow/highlight the merge sets bit 7 from
+// the planes' priority.
+bool render_bg_m5_unseen(int line) {
+    uint32_t width = visible_width();
+    uint32_t pairs = width / 16;
+    if ((vdp.regs[12] & VDP_R12_SHADOW_HIGHLIGHT) || width != 16 * pairs) return false;
+    uint32_t ha, hb;
+    line_hscroll(line, &ha, &hb);
+    uint8_t* buf_a = line_buffer[1];
+    VdpLineFunc drawn = vdp.bg_renderer;
+    if (drawn == render_bg_m5_fullscroll)
+        draw_plane_a_and_window<VSCROLL_FULL, false>(buf_a, line, pairs, ha, PAIRS_MERGED_LATER);
+    else if (drawn == render_bg_m5_vscroll)
+        draw_plane_a_and_window<VSCROLL_COLUMN, false>(buf_a, line, pairs, ha, PAIRS_MERGED_LATER);
+    else if (drawn == render_bg_m5_vscroll_enhanced)
+        draw_plane_a_and_window<VSCROLL_ENHANCED, false>(buf_a, line, pairs, ha, PAIRS_MERGED_LATER);
+    else
+        return false;
+    clear_plane_b_bytes(hb, pairs);
+    return true;
+}

@@ -289,6 +289,9 @@ void render_bg_m5_vscroll(int line);
 void render_bg_m5_vscroll_enhanced(int line);
 void render_bg_m5_im2_fullscroll(int line);
 void render_bg_m5_im2_vscroll(int line);
+// In place of the chosen Mode 5 background renderer on a line of a picture no one sees:
+// leaves what the sprites and later lines read. False when the line needs the renderer.
+bool render_bg_m5_unseen(int line);
 // Merges plane A's line a over plane B's line b in place (bg_merge, or bg_merge_ste).
 void render_merge_planes(uint8_t* b, const uint8_t* a, uint32_t width, bool ste);
 void render_sprites_m5(int list);

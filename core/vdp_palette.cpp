@@ -331,6 +331,14 @@ static void fill_backdrop(int32_t start, int32_t count) {
     if (clamp_span(&start, &count)) memset(line_buffer[0] + start, 0x40, (size_t)count);
 }
 
+// A picture no one sees (a run-ahead frame before the one shown) is not put out, unless
+// the next picture is made over it: LCD ghosting blends into it, double-height interlace
+// keeps its field.
+static bool picture_unseen(void) {
+    return core_config.picture_unseen && !core_config.lcd_ghosting &&
+           !(vdp.interlaced && core_config.interlaced_double_height);
+}
+
 void render_line(int line) {
     int32_t b = frame_bitmap.viewport.x;
     int32_t w = frame_bitmap.viewport.w;
@@ -340,7 +348,7 @@ void render_line(int line) {
             vdp.pattern_converter(vdp.dirty_count);
             vdp.dirty_count = 0;
         }
-        vdp.bg_renderer(line);
+        if (!picture_unseen() || !render_bg_m5_unseen(line)) vdp.bg_renderer(line);
         vdp.sprite_renderer(line & 1);
         if ((vdp.regs[0] & VDP_R0_LEFT_COLUMN_BLANK) && !sg) fill_backdrop(32, 8);
         if (line != frame_bitmap.viewport.h - 1) vdp.sprite_scanner(line);
@@ -389,6 +397,10 @@ static bool repeats_last_output(int line, int32_t start, int32_t n, const uint8_
 }
 
 void render_output_line(int line) {
+    if (picture_unseen()) {
+        last_output.line = -2;
+        return;
+    }
     const FrameViewport& vp = frame_bitmap.viewport;
     int32_t lines = vdp.frame_lines ? vdp.frame_lines : 262;
     int32_t row = (line + vp.y) % lines;

@@ -20,6 +20,7 @@ struct CoreFrameOps {
     void (*set_cd_volume_muted)(int muted);
     void (*keep_sound_on_reset)(int on);
     void (*keep_picture_on_reset)(int on);                // a load then leaves the frame bitmap as it is
+    void (*picture_unseen)(int on);                       // frames then run without putting out their picture
     void (*pico_speech_mix)(int16_t *out, int frames);
     int (*sound_can_snapshot)(void);
     void (*sound_snapshot)(void);

@@ -146,6 +146,8 @@ static int main_core_frame(int n)
 
     int k = h.sound_can_snapshot();
     if (cd_muted) h.set_cd_volume_muted(1);
+    // Only the last frame ahead is shown.
+    h.picture_unseen(1);
     run_by_model(0);
     int real = h.mix(runahead_scratch, FRAME_AUDIO_MAX_FRAMES);
     if (k) h.sound_snapshot();
@@ -153,6 +155,7 @@ static int main_core_frame(int n)
     int saved = h.state_save(state, state_size);
     int count;
     if (saved <= 0) {
+        h.picture_unseen(0);
         switch_run_ahead_off("Run-Ahead: the state could not be saved, it is switched off");
         count = real < FRAME_SOUND_FRAMES ? real : FRAME_SOUND_FRAMES;
         if (count > 0) std::memcpy(frame_sound, runahead_scratch, (size_t)count * 4);
@@ -163,6 +166,7 @@ static int main_core_frame(int n)
     for (int i = 1; i <= n; i++) {
         cheat_ops.apply_frame();
         int last = i == n;
+        if (last) h.picture_unseen(0);
         run_by_model(last && runloop_skip_drawing);
         if (last) {
             count = h.mix(frame_sound, FRAME_SOUND_FRAMES);

@@ -255,6 +255,7 @@ static void set_speed_ratio(int percent)
 }
 static void keep_sound(int on) { core_config.keep_sound_on_reset = (uint8_t)on; }
 static void keep_picture(int on) { core_config.keep_picture_on_reset = (uint8_t)on; }
+static void picture_unseen(int on) { core_config.picture_unseen = (uint8_t)on; }
 // The CD audio silenced for the mixes of a frame: its volume is set aside and put back.
 static int16_t kept_cdda_volume;
 static int cdda_silenced;
@@ -287,6 +288,7 @@ static void bind_frame(void)
     o.set_cd_volume_muted = set_cd_volume_muted;
     o.keep_sound_on_reset = keep_sound;
     o.keep_picture_on_reset = keep_picture;
+    o.picture_unseen = picture_unseen;
     o.pico_speech_mix = pico_pcm_mix;
     o.set_speed_ratio = set_speed_ratio;
     o.sound_can_snapshot = runahead_sound_can_snapshot;

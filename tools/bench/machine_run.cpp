@@ -79,10 +79,16 @@ double machine_run_speed(int warm_up, int frames) {
 static uint8_t *bench_state;
 
 static void bench_frame_ahead(int ahead) {
+    // As in the shell, only the last frame ahead is shown.
+    core_config.picture_unseen = ahead > 0;
     bench_frame();
     int32_t saved = core_state_save(bench_state);
-    for (int i = 0; i < ahead; i++)
+    for (int i = 0; i < ahead; i++) {
+        if (i == ahead - 1)
+            core_config.picture_unseen = 0;
         bench_frame();
+    }
+    core_config.picture_unseen = 0;
     // The load leaves the hidden frame's picture, the one shown.
     core_config.keep_sound_on_reset = 1;
     core_config.keep_picture_on_reset = 1;

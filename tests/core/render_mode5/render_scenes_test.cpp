@@ -154,11 +154,10 @@ void build_scene(const Scene& s, Random& r) {
         for (int x = 0; x < 360; x++) frame_bitmap.data[y * 720 + x] = (uint16_t)(r.next() >> 8);
 }
 
-void run_scene(const Scene& s, uint32_t* lines, uint32_t* picture) {
-    Random r{s.seed};
-    build_scene(s, r);
+// Draws one frame; the sprite status bits each line raises go into status, then are
+// cleared. At switch_line the picture changes from H40 to H32 and stays 320 pixels wide.
+void draw_frame(const Scene& s, Random& r, Hash* lines, Hash* status, int switch_line = -1) {
     const FrameViewport& vp = frame_bitmap.viewport;
-    Hash h;
     vdp_mark_all_dirty(2048);
     vdp.sprite_scanner(-1);
     for (int line = 0; line < vp.h; line++) {
@@ -168,14 +167,31 @@ void run_scene(const Scene& s, uint32_t* lines, uint32_t* picture) {
             bool on = (line / 8) % 5 != 2;
             vdp.regs[1] = (uint8_t)((vdp.regs[1] & ~VDP_R1_DISPLAY_ENABLE) | (on ? VDP_R1_DISPLAY_ENABLE : 0));
         }
+        if (line == switch_line) render_test_reg(12, vdp.regs[12] & ~0x81u);
         render_line(line);
-        h.add(line_buffer[0] + 32 - vp.x, (size_t)(vp.w + 2 * vp.x));
+        lines->add(line_buffer[0] + 32 - vp.x, (size_t)(vp.w + 2 * vp.x));
+        uint8_t bits[2] = {(uint8_t)(vdp.status & (VDP_STATUS_COLLISION | VDP_STATUS_SPRITE_OVERFLOW)),
+                           sprite_dot_overflow};
+        status->add(bits, 2);
+        vdp.status &= ~(VDP_STATUS_COLLISION | VDP_STATUS_SPRITE_OVERFLOW);
     }
-    *lines = h.h;
+}
+
+uint32_t picture_hash(const Scene& s) {
+    const FrameViewport& vp = frame_bitmap.viewport;
     Hash p;
     int rows = (s.flags & DOUBLE_HEIGHT) ? 2 * vp.h : vp.h;
     for (int y = 0; y < rows; y++) p.add((const uint8_t*)(frame_bitmap.data + y * 720), (size_t)(vp.w + 2 * vp.x) * 2);
-    *picture = p.h;
+    return p.h;
+}
+
+void run_scene(const Scene& s, uint32_t* lines, uint32_t* picture) {
+    Random r{s.seed};
+    build_scene(s, r);
+    Hash h, status;
+    draw_frame(s, r, &h, &status);
+    *lines = h.h;
+    *picture = picture_hash(s);
 }
 
 const Scene scenes[] = {
@@ -216,6 +232,41 @@ TEST(RenderScenes, FramesMatchTheirHashes) {
         run_scene(s, &lines, &picture);
         EXPECT_EQ(lines, s.want_lines) << s.name;
         EXPECT_EQ(picture, s.want_picture) << s.name;
+    }
+}
+
+// A frame whose picture no one sees (run-ahead's frames before the one shown) raises the
+// same sprite status and leaves the next frame the same as a drawn one; it leaves the
+// bitmap alone unless the next picture is made over it (ghosting, double height).
+TEST(RenderScenes, UnseenFrameRaisesTheSameStatusAndLeavesTheSameNextFrame) {
+    static uint16_t before[720 * 576];
+    for (const Scene& s : scenes) {
+        for (bool width_switch : {false, true}) {
+            if (width_switch && !s.h40) continue;
+            uint32_t status[2], lines[2], picture[2];
+            for (int unseen = 0; unseen < 2; unseen++) {
+                Random r{s.seed};
+                build_scene(s, r);
+                memcpy(before, frame_bitmap.data, sizeof before);
+                core_config.picture_unseen = (uint8_t)unseen;
+                Hash first_lines, first_status;
+                draw_frame(s, r, &first_lines, &first_status, width_switch ? 100 : -1);
+                core_config.picture_unseen = 0;
+                bool carried = (s.flags & (GHOSTING | DOUBLE_HEIGHT)) != 0;
+                if (unseen && !carried) {
+                    EXPECT_EQ(memcmp(before, frame_bitmap.data, sizeof before), 0) << s.name;
+                }
+                if (vdp.interlaced) vdp.odd_field ^= 1;
+                Hash next_lines, next_status;
+                draw_frame(s, r, &next_lines, &next_status);
+                status[unseen] = first_status.h * 31 + next_status.h;
+                lines[unseen] = next_lines.h;
+                picture[unseen] = picture_hash(s);
+            }
+            EXPECT_EQ(status[1], status[0]) << s.name << " switch " << width_switch;
+            EXPECT_EQ(lines[1], lines[0]) << s.name << " switch " << width_switch;
+            EXPECT_EQ(picture[1], picture[0]) << s.name << " switch " << width_switch;
+        }
     }
 }
 
