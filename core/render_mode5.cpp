@@ -255,6 +255,11 @@ static void merge_over_opaque(uint8_t* __restrict b, const uint8_t* __restrict a
 // leaves plane B as it is.
 static bool any_opaque(const uint8_t* a, uint32_t width) {
     uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        uint64_t v[2];
+        memcpy(v, a + x, 16);
+        if ((v[0] | v[1]) & 0x0F0F0F0F0F0F0F0Full) return true;
+    }
     for (; x + 8 <= width; x += 8) {
         uint64_t v;
         memcpy(&v, a + x, 8);
