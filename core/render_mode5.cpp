@@ -195,9 +195,6 @@ static inline void draw_pair(uint8_t* dst, const PlaneLine& p, const PlaneGeomet
     put(dst + 8, right, cell_offset(right, row, im2));
 }
 
-// Draws a plane over screen column pairs [first, last). When the scroll is not a
-// multiple of 16 a partial pair goes in front; right of a window edge it is fetched one
-// column further right, as the hardware does.
 // Column scroll whose pairs [first, last), and the partial pair if drawn, all take one
 // vertical position reads like full scroll; that position goes to *y.
 static bool column_scroll_uniform(const PlaneLine& p, uint32_t first, uint32_t last, int32_t* y) {
@@ -208,6 +205,9 @@ static bool column_scroll_uniform(const PlaneLine& p, uint32_t first, uint32_t l
     return !(p.hscroll & 15) || p.edge_y == *y;
 }
 
+// Draws a plane over screen column pairs [first, last). When the scroll is not a
+// multiple of 16 a partial pair goes in front; right of a window edge it is fetched one
+// column further right, as the hardware does.
 template <PutCell put, VscrollKind kind, bool im2>
 static void draw_plane(uint8_t* buf, const PlaneLine& p, uint32_t first, uint32_t last) {
     PlaneLine full;

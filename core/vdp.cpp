@@ -528,7 +528,7 @@ uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
         return 0;
     // The pattern cache holds the converted VRAM except for the rows marked dirty: with
     // the same converter after the load only rows that differ need converting again.
-    // Before a state load's reset the cache and its VRAM are held (see vdp.h).
+    // A state load's reset holds the cache with the rows to convert again (see vdp.h).
     static uint8_t own_rows[2048];
     VdpPatternFunc converter_before = vdp.pattern_converter;
     const uint8_t* rows = own_rows;

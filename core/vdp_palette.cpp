@@ -372,7 +372,6 @@ void render_blank_line(int line, int x, int width) {
     render_output_line(line);
 }
 
-
 // Eight pixels a pass: fewer loop steps per load and store.
 static void convert_line(uint16_t* dst, const uint8_t* src, int32_t n) {
     int32_t i = 0;
