@@ -48,6 +48,8 @@ struct CoreConfig {
     uint8_t no_sprite_limit;          // draw every sprite of a line
     uint8_t pad_type[8];              // 0 3-button, 1 6-button, 2 Master System pad, 3 automatic
     uint8_t keep_sound_on_reset;      // set by the shell around run-ahead state loads; never persisted
+    uint8_t keep_picture_on_reset;    // the same; the frame bitmap then holds the hidden frame's picture
+    uint8_t picture_unseen;           // set by the shell for run-ahead frames whose picture is not shown
 };
 
 extern CoreConfig core_config;

@@ -108,7 +108,7 @@ bool apply_state(const uint8_t* buffer, const StateLayout& layout) {
     // The reset puts every handler, callback and renderer back for the model; the
     // blocks below then replay the saved registers through the normal writes. The
     // pattern cache outlives it: the VDP block converts only what differs.
-    vdp_hold_pattern_cache();
+    vdp_hold_pattern_cache(buffer + layout.vdp);
     sound_shadow_system_reset();
 
     const uint8_t* p = buffer + CORE_STATE_SIGNATURE_SIZE;

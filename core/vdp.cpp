@@ -1,6 +1,7 @@
 // Video chip: state, register side effects, interrupts, reset and the save block.
 #include "vdp.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "config.h"
@@ -57,24 +58,6 @@ void vdp_mark_all_dirty(int count) {
     }
 }
 
-// The pattern cache as it stood before the reset of a state load: the VRAM it was
-// converted from, the rows still waiting and the converter.
-static struct {
-    bool held;
-    VdpPatternFunc converter;
-    uint8_t dirty[2048];
-    uint8_t vram[0x10000];
-} cache_hold;
-
-void vdp_hold_pattern_cache(void) {
-    cache_hold.held = true;
-    cache_hold.converter = vdp.pattern_converter;
-    memcpy(cache_hold.dirty, vdp.pattern_dirty, sizeof cache_hold.dirty);
-    memcpy(cache_hold.vram, vdp.vram, sizeof cache_hold.vram);
-}
-
-bool vdp_pattern_cache_held(void) { return cache_hold.held; }
-
 // Rows of each pattern whose four bytes differ between vram and next, added to the
 // rows already waiting for conversion.
 static void note_changed_rows(const uint8_t* vram, const uint8_t* waiting, const uint8_t* next, uint8_t* rows) {
@@ -89,6 +72,26 @@ static void note_changed_rows(const uint8_t* vram, const uint8_t* waiting, const
         rows[p] = bits;
     }
 }
+
+// The save block's VRAM follows the sprite cache.
+enum : uint32_t { SAVE_VRAM = 1024 };
+
+// The pattern cache across the reset of a state load: the converter it was made with and
+// the rows to convert again, those that differ between the VRAM before the load and the
+// loaded one, or were waiting.
+static struct {
+    bool held;
+    VdpPatternFunc converter;
+    uint8_t rows[2048];
+} cache_hold;
+
+void vdp_hold_pattern_cache(const uint8_t* next_block) {
+    cache_hold.held = true;
+    cache_hold.converter = vdp.pattern_converter;
+    note_changed_rows(vdp.vram, vdp.pattern_dirty, next_block + SAVE_VRAM, cache_hold.rows);
+}
+
+bool vdp_pattern_cache_held(void) { return cache_hold.held; }
 
 void vdp_recompute_colors_m5(void) {
     for (int i = 1; i < 64; i++)
@@ -415,7 +418,14 @@ static void start_as_bios_left(void) {
 }
 
 void vdp_reset(void) {
-    memset(&vdp, 0, sizeof vdp);
+    if (cache_hold.held) {
+        // The state load that follows replaces the whole VRAM.
+        static_assert(offsetof(VdpState, cram) == offsetof(VdpState, vram) + sizeof vdp.vram, "VRAM between");
+        memset(vdp.regs, 0, sizeof vdp.regs);
+        memset(vdp.cram, 0, sizeof vdp - offsetof(VdpState, cram));
+    } else {
+        memset(&vdp, 0, sizeof vdp);
+    }
     vdp_build_hcount_tables();
     vdp_init();
     vdp.deferred_control = -1;
@@ -481,8 +491,6 @@ void vdp_reset(void) {
 
 // Save block ------------------------------------------------------------------
 
-enum : uint32_t { SAVE_VRAM = 1024 };
-
 // The block in stored order: the memories, then the registers and the port's and the
 // DMA's fields. A load passes over the registers in the walk and replays them itself.
 static void vdp_memory_fields(StateIO& io) {
@@ -525,15 +533,16 @@ uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
         return 0;
     // The pattern cache holds the converted VRAM except for the rows marked dirty: with
     // the same converter after the load only rows that differ need converting again.
-    // Before a state load's reset the cache and its VRAM are held (see vdp.h).
-    static uint8_t rows[2048];
+    // A state load's reset holds the cache with the rows to convert again (see vdp.h).
+    static uint8_t own_rows[2048];
     VdpPatternFunc converter_before = vdp.pattern_converter;
+    const uint8_t* rows = own_rows;
     if (cache_hold.held) {
         converter_before = cache_hold.converter;
-        note_changed_rows(cache_hold.vram, cache_hold.dirty, buffer + SAVE_VRAM, rows);
+        rows = cache_hold.rows;
         cache_hold.held = false;
     } else {
-        note_changed_rows(vdp.vram, vdp.pattern_dirty, buffer + SAVE_VRAM, rows);
+        note_changed_rows(vdp.vram, vdp.pattern_dirty, buffer + SAVE_VRAM, own_rows);
     }
     StateIO io = state_reader(buffer);
     vdp_memory_fields(io);

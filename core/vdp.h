@@ -194,10 +194,10 @@ void vdp_select_tms_bg(void);
 void vdp_recompute_colors_m5(void);
 void vdp_recompute_colors_m4(void);
 void vdp_mark_all_dirty(int count);
-// Called before the reset that a state load starts with: render_reset then keeps the
-// pattern cache, and the next vdp_load_state converts again only the rows that differ
-// from the VRAM held here, or were waiting.
-void vdp_hold_pattern_cache(void);
+// Called before the reset that a state load starts with, given the VDP block to be
+// loaded: render_reset then keeps the pattern cache, and the next vdp_load_state converts
+// again only the rows whose VRAM differs from the present one, or were waiting.
+void vdp_hold_pattern_cache(const uint8_t* next_block);
 bool vdp_pattern_cache_held(void);
 void vdp_set_width(int h40);
 
@@ -290,6 +290,9 @@ void render_bg_m5_vscroll(int line);
 void render_bg_m5_vscroll_enhanced(int line);
 void render_bg_m5_im2_fullscroll(int line);
 void render_bg_m5_im2_vscroll(int line);
+// In place of the chosen Mode 5 background renderer on a line of a picture no one sees:
+// leaves what the sprites and later lines read. False when the line needs the renderer.
+bool render_bg_m5_unseen(int line);
 // Merges plane A's line a over plane B's line b in place (bg_merge, or bg_merge_ste).
 void render_merge_planes(uint8_t* b, const uint8_t* a, uint32_t width, bool ste);
 void render_sprites_m5(int list);

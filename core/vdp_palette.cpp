@@ -10,6 +10,9 @@
 RenderTables render_tables;
 uint8_t line_buffer[2][512];
 uint16_t pixel_palette[256];
+// Counts the writes of pixel_palette (all of them are in this file), so that the line
+// output can tell that the colours did not change.
+static uint32_t palette_writes;
 uint8_t pattern_cache[0x80000];
 uint8_t sprite_dot_overflow;
 VdpColumnRange column_split[2];
@@ -152,11 +155,25 @@ void render_init_tables(void) {
     }
 }
 
+// The row the line output converted last. The active lines of a frame are output one
+// after the other with nothing else writing the picture in between, so an active line
+// whose bytes and colours equal the line before it copies that line's row.
+static struct {
+    uint8_t bytes[512];
+    const uint16_t* data;
+    const uint16_t* row;
+    int32_t line, start, count, pitch;
+    uint32_t palette_writes;
+} last_output = {{0}, nullptr, nullptr, -2, 0, 0, 0, 0};
+
 void render_reset(void) {
-    if (frame_bitmap.data && frame_bitmap.pitch > 0 && frame_bitmap.height > 0)
+    // A run-ahead state load keeps the picture of the hidden frames: it is the one shown.
+    if (frame_bitmap.data && frame_bitmap.pitch > 0 && frame_bitmap.height > 0 && !core_config.keep_picture_on_reset)
         memset(frame_bitmap.data, 0, (size_t)frame_bitmap.pitch * (size_t)frame_bitmap.height);
     memset(line_buffer, 0, sizeof line_buffer);
     memset(pixel_palette, 0, sizeof pixel_palette);
+    palette_writes++;
+    last_output.line = -2;
     if (!vdp_pattern_cache_held()) memset(pattern_cache, 0, sizeof pattern_cache);
     sprite_dot_overflow = 0;
     sprite_list_count[0] = sprite_list_count[1] = 0;
@@ -164,6 +181,7 @@ void render_reset(void) {
 }
 
 void render_update_color_m5(int entry, uint32_t colour) {
+    palette_writes++;
     uint32_t e = (uint32_t)entry & 0x3F;
     uint32_t c = (vdp.regs[0] & VDP_R0_FULL_COLOUR) ? (colour & 0x1FF) : (colour & 0x49);
     if (vdp.regs[12] & VDP_R12_SHADOW_HIGHLIGHT) {
@@ -177,6 +195,7 @@ void render_update_color_m5(int entry, uint32_t colour) {
 }
 
 void render_update_color_m4(int entry, uint32_t value) {
+    palette_writes++;
     uint32_t a = (uint32_t)entry & 0x7F;
     uint8_t model = console_model;
     bool sg = model_is_sg1000(model);
@@ -312,6 +331,14 @@ static void fill_backdrop(int32_t start, int32_t count) {
     if (clamp_span(&start, &count)) memset(line_buffer[0] + start, 0x40, (size_t)count);
 }
 
+// A picture no one sees (a run-ahead frame before the one shown) is not put out, unless
+// the next picture is made over it: LCD ghosting blends into it, double-height interlace
+// keeps its field.
+static bool picture_unseen(void) {
+    return core_config.picture_unseen && !core_config.lcd_ghosting &&
+           !(vdp.interlaced && core_config.interlaced_double_height);
+}
+
 void render_line(int line) {
     int32_t b = frame_bitmap.viewport.x;
     int32_t w = frame_bitmap.viewport.w;
@@ -321,7 +348,7 @@ void render_line(int line) {
             vdp.pattern_converter(vdp.dirty_count);
             vdp.dirty_count = 0;
         }
-        vdp.bg_renderer(line);
+        if (!picture_unseen() || !render_bg_m5_unseen(line)) vdp.bg_renderer(line);
         vdp.sprite_renderer(line & 1);
         if ((vdp.regs[0] & VDP_R0_LEFT_COLUMN_BLANK) && !sg) fill_backdrop(32, 8);
         if (line != frame_bitmap.viewport.h - 1) vdp.sprite_scanner(line);
@@ -345,7 +372,34 @@ void render_blank_line(int line, int x, int width) {
     render_output_line(line);
 }
 
+// Eight pixels a pass: fewer loop steps per load and store.
+static void convert_line(uint16_t* dst, const uint8_t* src, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        dst[i] = pixel_palette[src[i]];
+        dst[i + 1] = pixel_palette[src[i + 1]];
+        dst[i + 2] = pixel_palette[src[i + 2]];
+        dst[i + 3] = pixel_palette[src[i + 3]];
+        dst[i + 4] = pixel_palette[src[i + 4]];
+        dst[i + 5] = pixel_palette[src[i + 5]];
+        dst[i + 6] = pixel_palette[src[i + 6]];
+        dst[i + 7] = pixel_palette[src[i + 7]];
+    }
+    for (; i < n; i++) dst[i] = pixel_palette[src[i]];
+}
+
+static bool repeats_last_output(int line, int32_t start, int32_t n, const uint8_t* src) {
+    const auto& last = last_output;
+    return line == last.line + 1 && line > 0 && line < frame_bitmap.viewport.h && start == last.start &&
+           n == last.count && frame_bitmap.data == last.data && frame_bitmap.pitch == last.pitch &&
+           palette_writes == last.palette_writes && memcmp(src, last.bytes, (size_t)n) == 0;
+}
+
 void render_output_line(int line) {
+    if (picture_unseen()) {
+        last_output.line = -2;
+        return;
+    }
     const FrameViewport& vp = frame_bitmap.viewport;
     int32_t lines = vdp.frame_lines ? vdp.frame_lines : 262;
     int32_t row = (line + vp.y) % lines;
@@ -358,6 +412,7 @@ void render_output_line(int line) {
     if (n > frame_bitmap.pitch / 2) n = frame_bitmap.pitch / 2;
     const uint8_t* src = line_buffer[0] + start;
 
+    if (core_config.ntsc_filter || core_config.lcd_ghosting) last_output.line = -2;
     if (core_config.ntsc_filter) {
         if (vdp_h40())
             md_ntsc_filter_line(md_ntsc_table, pixel_palette, src, n, row);
@@ -369,19 +424,19 @@ void render_output_line(int line) {
     uint16_t* dst = (uint16_t*)((uint8_t*)frame_bitmap.data + (size_t)row * (size_t)frame_bitmap.pitch);
     uint32_t f = core_config.lcd_ghosting;
     if (!f) {
-        // Eight pixels a pass: fewer loop steps per load and store.
-        int32_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            dst[i] = pixel_palette[src[i]];
-            dst[i + 1] = pixel_palette[src[i + 1]];
-            dst[i + 2] = pixel_palette[src[i + 2]];
-            dst[i + 3] = pixel_palette[src[i + 3]];
-            dst[i + 4] = pixel_palette[src[i + 4]];
-            dst[i + 5] = pixel_palette[src[i + 5]];
-            dst[i + 6] = pixel_palette[src[i + 6]];
-            dst[i + 7] = pixel_palette[src[i + 7]];
+        if (repeats_last_output(line, start, n, src)) {
+            memcpy(dst, last_output.row, (size_t)n * 2);
+        } else {
+            convert_line(dst, src, n);
+            memcpy(last_output.bytes, src, (size_t)n);
+            last_output.start = start;
+            last_output.count = n;
+            last_output.data = frame_bitmap.data;
+            last_output.pitch = frame_bitmap.pitch;
+            last_output.palette_writes = palette_writes;
         }
-        for (; i < n; i++) dst[i] = pixel_palette[src[i]];
+        last_output.line = line;
+        last_output.row = dst;
         return;
     }
     for (int32_t i = 0; i < n; i++) {

@@ -10,6 +10,9 @@ uint8_t vdp_hcount_h32[3420];
 uint8_t vdp_hcount_h40[3420];
 
 void vdp_build_hcount_tables(void) {
+    static bool built = false;  // the tables never change
+    if (built) return;
+    built = true;
     for (uint32_t c = 0; c < 3420; c++) {
         vdp_hcount_h32[c] = (uint8_t)(c < 300 ? 0x85 + c / 20 : 0xE9 + (c - 300) / 20);
     }

@@ -19,6 +19,8 @@ struct CoreFrameOps {
     void (*psg_configure)(int preamp);                    // PSG at time 0 with the console's stereo mask
     void (*set_cd_volume_muted)(int muted);
     void (*keep_sound_on_reset)(int on);
+    void (*keep_picture_on_reset)(int on);                // a load then leaves the frame bitmap as it is
+    void (*picture_unseen)(int on);                       // frames then run without putting out their picture
     void (*pico_speech_mix)(int16_t *out, int frames);
     int (*sound_can_snapshot)(void);
     void (*sound_snapshot)(void);

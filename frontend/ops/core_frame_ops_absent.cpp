@@ -32,6 +32,8 @@ constexpr CoreFrameOps absent(void)
     o.psg_configure = absent_nothing_int;
     o.set_cd_volume_muted = absent_nothing_int;
     o.keep_sound_on_reset = absent_nothing_int;
+    o.keep_picture_on_reset = absent_nothing_int;
+    o.picture_unseen = absent_nothing_int;
     o.pico_speech_mix = speech_none;
     o.sound_can_snapshot = absent_zero;
     o.sound_snapshot = absent_nothing;

@@ -1,6 +1,7 @@
 // The frame runner. Run-ahead: after the real frame the state is saved, one or two
 // hidden frames run and their picture and sound are the ones shown, then the state
-// is loaded back, so the next real frame starts where the real one ended.
+// is loaded back, so the next real frame starts where the real one ended. The load
+// leaves the hidden frame's picture in the frame bitmap.
 #include "frame_runner.h"
 
 #include <zlib.h>
@@ -40,7 +41,6 @@ static int frame_sound_count;
 static int16_t runahead_scratch[FRAME_AUDIO_MAX_FRAMES * 2];
 void (*frame_runner_disc_prompt_32x)(void);
 int frame_runner_in_frame;
-static uint8_t *picture_copy;
 static uint8_t *state_buffer;
 static int state_buffer_size;
 static FrameAudioState audio_state;
@@ -128,11 +128,9 @@ static int main_core_frame(int n)
     uint8_t model = console_model;
     int cd_muted = frame_runner_settings.mute_cdda && model == 0x84;
     int pico = model == 0x82;
-    if (n > 0 && !picture_copy) picture_copy = new (std::nothrow) uint8_t[RUNAHEAD_PICTURE_BYTES];
     int state_size = 0;
     uint8_t *state = n > 0 ? runahead_state_buffer(&state_size) : nullptr;
-    uint16_t *pixels = frame_bitmap.data;
-    if (n > 0 && (!picture_copy || !state || !pixels)) n = 0;
+    if (n > 0 && (!state || !frame_bitmap.data)) n = 0;
 
     if (n == 0) {
         run_by_model(runloop_skip_drawing);
@@ -145,6 +143,8 @@ static int main_core_frame(int n)
 
     int k = h.sound_can_snapshot();
     if (cd_muted) h.set_cd_volume_muted(1);
+    // Only the last frame ahead is shown.
+    h.picture_unseen(1);
     run_by_model(0);
     int real = h.mix(runahead_scratch, FRAME_AUDIO_MAX_FRAMES);
     if (k) h.sound_snapshot();
@@ -152,6 +152,7 @@ static int main_core_frame(int n)
     int saved = h.state_save(state, state_size);
     int count;
     if (saved <= 0) {
+        h.picture_unseen(0);
         switch_run_ahead_off("Run-Ahead: the state could not be saved, it is switched off");
         count = real < FRAME_SOUND_FRAMES ? real : FRAME_SOUND_FRAMES;
         if (count > 0) std::memcpy(frame_sound, runahead_scratch, (size_t)count * 4);
@@ -162,6 +163,7 @@ static int main_core_frame(int n)
     for (int i = 1; i <= n; i++) {
         cheat_ops.apply_frame();
         int last = i == n;
+        if (last) h.picture_unseen(0);
         run_by_model(last && runloop_skip_drawing);
         if (last) {
             count = h.mix(frame_sound, FRAME_SOUND_FRAMES);
@@ -171,13 +173,13 @@ static int main_core_frame(int n)
             h.mix(runahead_scratch, FRAME_AUDIO_MAX_FRAMES);
         }
     }
-    std::memcpy(picture_copy, pixels, RUNAHEAD_PICTURE_BYTES);
     h.keep_sound_on_reset(k);
+    h.keep_picture_on_reset(1);
     h.state_load(state, saved);
+    h.keep_picture_on_reset(0);
     h.keep_sound_on_reset(0);
     if (k) h.sound_restore();
     h.machine_restore();
-    std::memcpy(frame_bitmap.data, picture_copy, RUNAHEAD_PICTURE_BYTES);
     if (cd_muted) h.set_cd_volume_muted(0);
     return count;
 }

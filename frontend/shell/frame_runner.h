@@ -10,7 +10,6 @@
 #include "frame_audio.h"
 
 constexpr int FRAME_SOUND_FRAMES = 2048;
-constexpr int RUNAHEAD_PICTURE_BYTES = 720 * 576 * 2;
 
 // The settings the frame runner holds as plain values, taken from the settings at the
 // start of every tick (frame_runner_take_settings). Run-ahead is switched off here

@@ -190,6 +190,8 @@ static void psg_configure(int preamp)
     sn76489_configure(0, preamp, mask);
 }
 static void keep_sound(int on) { core_config.keep_sound_on_reset = (uint8_t)on; }
+static void keep_picture(int on) { core_config.keep_picture_on_reset = (uint8_t)on; }
+static void picture_unseen(int on) { core_config.picture_unseen = (uint8_t)on; }
 // The CD audio silenced for the mixes of a frame: its volume is set aside and put back.
 static int16_t kept_cdda_volume;
 static int cdda_silenced;
@@ -221,6 +223,8 @@ static void bind_frame(void)
     o.psg_configure = psg_configure;
     o.set_cd_volume_muted = set_cd_volume_muted;
     o.keep_sound_on_reset = keep_sound;
+    o.keep_picture_on_reset = keep_picture;
+    o.picture_unseen = picture_unseen;
     o.pico_speech_mix = pico_pcm_mix;
     o.set_speed_ratio = core_set_cpu_speed;
     o.sound_can_snapshot = runahead_sound_can_snapshot;

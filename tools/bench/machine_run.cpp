@@ -77,19 +77,25 @@ double machine_run_speed(int warm_up, int frames) {
 }
 
 static uint8_t *bench_state;
-static uint16_t bench_picture_copy[720 * 576];
 
 static void bench_frame_ahead(int ahead) {
+    // As in the shell, only the last frame ahead is shown.
+    core_config.picture_unseen = ahead > 0;
     bench_frame();
     int32_t saved = core_state_save(bench_state);
-    for (int i = 0; i < ahead; i++)
+    for (int i = 0; i < ahead; i++) {
+        if (i == ahead - 1)
+            core_config.picture_unseen = 0;
         bench_frame();
-    memcpy(bench_picture_copy, bench_picture, sizeof bench_picture);
+    }
+    core_config.picture_unseen = 0;
+    // The load leaves the hidden frame's picture, the one shown.
     core_config.keep_sound_on_reset = 1;
+    core_config.keep_picture_on_reset = 1;
     if (saved > 0)
         core_state_load(bench_state, (uint32_t)saved);
+    core_config.keep_picture_on_reset = 0;
     core_config.keep_sound_on_reset = 0;
-    memcpy(bench_picture, bench_picture_copy, sizeof bench_picture);
 }
 
 double machine_run_speed_ahead(int warm_up, int frames, int ahead) {

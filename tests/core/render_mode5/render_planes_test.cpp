@@ -97,23 +97,30 @@ TEST(RenderPlanes, ColumnScrollWithThePartialLeftColumn) {
 }
 
 // Column scroll with one value in every column reads one name-table row for the line; in
-// H32 the partial column's own 0 still differs, in H40 VSRAM 38 & 39 match the rest.
+// H32 the partial column's own 0 still differs, in H40 VSRAM 38 & 39 match the rest. One
+// column with a value of its own, at either end, keeps it.
 TEST(RenderPlanes, ColumnScrollWithOneValueEverywhere) {
-    for (bool h40 : {false, true}) {
-        render_test_machine(h40);
+    struct Case {
+        bool h40;
+        uint32_t hscroll;
+        int own_pair;  // the pair with another value, -1 for none
+    };
+    const Case cases[] = {{false, 5, -1}, {true, 5, -1}, {true, 5, 0}, {false, 0, 15}, {true, 0, 19}};
+    for (const Case& k : cases) {
+        render_test_machine(k.h40);
         solid_patterns();
         numbered_plane(PLANE_B, 0);
         render_test_reg(11, 0x04);
-        const uint32_t h = 5;
-        set_hscroll(0, h);
-        for (int i = 0; i < 20; i++) vdp.vsram[2 * i + 1] = 0x1B;
-        vdp.vsram[38] = vdp.vsram[39] = 0x1B;
+        set_hscroll(0, k.hscroll);
+        for (int i = 0; i < 20; i++) vdp.vsram[2 * i + 1] = i == k.own_pair ? 0x33 : 0x1B;
+        vdp.vsram[38] = 0x1B;  // with VSRAM 39: the partial column's 0x1B in H40
         const int line = 6;
         render_test_line(line);
-        int width = h40 ? 320 : 256;
+        int width = k.h40 ? 320 : 256;
+        int h = (int)k.hscroll;
         for (int x = 0; x < width; x++) {
-            int32_t v = x < (int)h && !h40 ? 0 : 0x1B;
-            ASSERT_EQ(render_test_pixel(x), plane_colour(x - (int32_t)h, line + v)) << "h40 " << h40 << " x " << x;
+            int32_t v = x < h ? (k.h40 ? 0x1B : 0) : (x - h) / 16 == k.own_pair ? 0x33 : 0x1B;
+            ASSERT_EQ(render_test_pixel(x), plane_colour(x - h, line + v)) << "h40 " << k.h40 << " x " << x;
         }
     }
 }
@@ -199,6 +206,22 @@ TEST(RenderWindow, ColumnSplitLeftAndRight) {
             }
             ASSERT_EQ(render_test_pixel(x), want) << "reg17 " << int(k.reg17) << " x " << x;
         }
+    }
+}
+
+// Right of a window on the left, plane A's column scroll starts at the first pair it draws.
+TEST(RenderWindow, ColumnScrollRightOfALeftWindow) {
+    window_scene(true);
+    render_test_reg(17, 0x03);
+    render_test_reg(11, 0x04);
+    set_hscroll(0, 0);
+    vdp.vsram[2 * 3] = 8;
+    const int line = 20;
+    render_test_line(line);
+    for (int x = 0; x < 320; x++) {
+        uint8_t want = x < 48 ? window_pixel(true, x, line)
+                              : (uint8_t)(0x20 | plane_colour(x, line + (x / 16 == 3 ? 8 : 0)));
+        ASSERT_EQ(render_test_pixel(x), want) << "x " << x;
     }
 }
 

@@ -158,6 +158,48 @@ TEST(RenderSprites, EarlierSpriteIsInFrontAndCollides) {
     }
 }
 
+// A sprite partly left of the screen writes into the margin before pixel 0; a finely
+// scrolled plane B covers that margin again on the next line, so the next line's sprite
+// there meets no earlier sprite.
+TEST(RenderSprites, SpriteLeftOfTheScreenDoesNotCollideWithTheLineBefore) {
+    struct Case {
+        uint32_t hscroll_b;
+        uint32_t entry;  // plane B's cells
+    };
+    const Case cases[] = {{4, 0}, {12, 0}, {4, 0x0002}};
+    for (const Case& k : cases) {
+        render_test_machine(true);
+        solid_patterns();
+        for (uint32_t c = 0; c < 64; c++) render_test_cell(PLANE_B, c, 0, k.entry);
+        render_test_vram_word(0xB802, k.hscroll_b);
+        place({{-4, 4, 0, 0x0003}});
+        draw(4);
+        vdp.status = 0;
+        render_test_line(5);
+        EXPECT_EQ(render_test_pixel(0), 0x83) << k.hscroll_b;
+        EXPECT_EQ(vdp.status & 0x20, 0) << k.hscroll_b << " " << k.entry;
+    }
+}
+
+// Switched from H40 to H32 during the frame the line stays 320 pixels wide while plane A
+// and the window cover 256: the columns beyond hold what a shadow/highlight line left in
+// buffer 1, which must not pass for an earlier sprite.
+TEST(RenderSprites, WidthSwitchedDuringTheFrameLeavesNoSpriteBehind) {
+    render_test_machine(true);
+    solid_patterns();
+    render_test_reg(12, 0x89);
+    place({{300, 4, 0, 0x0003}});
+    vdp.current_line = 4;
+    draw(4);
+    vdp.current_line = 5;
+    render_test_reg(12, 0x00);
+    ASSERT_EQ(frame_bitmap.viewport.w, 320);
+    vdp.status = 0;
+    render_test_line(5);
+    EXPECT_EQ(render_test_pixel(300), 0x83);
+    EXPECT_EQ(vdp.status & 0x20, 0);
+}
+
 TEST(RenderSprites, SpriteOverHighPriorityBackground) {
     render_test_machine(false);
     solid_patterns();

@@ -167,6 +167,36 @@ TEST_F(FrameRunner, RunAheadShowsTheHiddenFrameAndKeepsTheRealState)
     }
 }
 
+// Only the last frame ahead puts out its picture: the real frame and those between run
+// with the picture unseen, as a core that then leaves the bitmap alone.
+TEST_F(FrameRunner, RunAheadPutsOutOnlyTheLastFramesPicture)
+{
+    run(6);
+    std::vector<uint32_t> plain = fm.shown;
+    static int unseen;
+    static std::string runs;  // one letter a frame run: u unseen, s seen
+    core_frame_ops.picture_unseen = [](int on) { unseen = on; };
+    core_frame_ops.run_frame = [](uint8_t, int skip) {
+        runs += unseen ? 'u' : 's';
+        m->t++;
+        if (!skip && !unseen)
+            for (int i = 0; i < 720 * 576; i += 97) pixels[i] = (uint16_t)(m->t * 31 + i);
+    };
+    for (int n = 1; n <= 2; n++) {
+        fm = FakeMachine{};
+        m = &fm;
+        std::memset(pixels, 0, sizeof pixels);
+        frame_runner_settings.run_ahead = n;
+        unseen = 0;
+        runs.clear();
+        for (int k = 0; k < 4; k++) runloop_run_frame(1, 1);
+        EXPECT_EQ(runs, n == 1 ? "usususus" : "uusuusuusuus");
+        EXPECT_EQ(unseen, 0);
+        ASSERT_EQ(fm.shown.size(), 4u);
+        for (int k = 0; k < 4; k++) EXPECT_EQ(fm.shown[k], plain[k + n]) << "run-ahead " << n << " frame " << k;
+    }
+}
+
 TEST_F(FrameRunner, RunAheadOnlyInRegularPlayAtNormalSpeed)
 {
     struct Case {
