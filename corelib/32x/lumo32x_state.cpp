@@ -24,6 +24,10 @@ static const ChunkInfo chunks[P32X_CHUNK_LAST - P32X_CHUNK_FIRST + 1] = {
     {"32X palette", 512},          {"32X events", P32X_EVENT_CHUNK_SIZE},
 };
 
+enum : int32_t {
+    FRAME_CYCLES_MAX = 313 * 488,  // the 68000 cycles of a PAL frame, the longest
+};
+
 static inline bool in_range(int id) { return id >= P32X_CHUNK_FIRST && id <= P32X_CHUNK_LAST; }
 
 const char* q32x_chunk_name(int id)
@@ -157,8 +161,14 @@ void Lumo32xStateLoaded(int flag)
         Lumo32xMemStateLoaded();
         return;
     }
+    // Clocks 500 cycles or more ahead of the aim, or more than a frame behind it, start
+    // again at the aim. No save leaves a clock a frame behind; from one far behind the
+    // SH-2s would catch up for minutes of 68000 time in the next frame.
     const uint32_t aim = Lumo.m68k_target;
-    if ((int32_t)(sh2s[0].m68k_time - 500 - aim) >= 0 || (int32_t)(sh2s[1].m68k_time - 500 - aim) >= 0) {
+    bool restart = false;
+    for (const Sh2Context& sh : sh2s)
+        restart |= (int32_t)(sh.m68k_time - 500 - aim) >= 0 || (int32_t)(aim - sh.m68k_time) > FRAME_CYCLES_MAX;
+    if (restart) {
         sh2s[0].m68k_time = aim;
         sh2s[1].m68k_time = aim;
     }

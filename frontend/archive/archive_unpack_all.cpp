@@ -55,7 +55,10 @@ size_t folder_length(const char *name)
 
 bool list_archive(const char *path, Listing *l)
 {
-    l->entries = (ArchiveEntry *)std::calloc(ARCHIVE_ENTRIES_MAX, sizeof(ArchiveEntry));
+    // One member table for the program's life, made at the first listing: 217 KB made for
+    // every archive looked at cost more than the listing itself.
+    static ArchiveEntry *table = (ArchiveEntry *)std::calloc(ARCHIVE_ENTRIES_MAX, sizeof(ArchiveEntry));
+    l->entries = table;
     if (!l->entries) return false;
     if (ends_with(path, ".7z")) {
         l->seven = sevenzip_open(path);
@@ -64,6 +67,7 @@ bool list_archive(const char *path, Listing *l)
         if (n < 1 || n > ARCHIVE_ENTRIES_MAX) return false;
         for (int i = 0; i < n; i++) {
             ArchiveEntry &e = l->entries[i];
+            e = ArchiveEntry{};
             e.is_folder = sevenzip_is_directory(l->seven, i);
             int length = sevenzip_entry_name(l->seven, i, e.name, sizeof e.name);
             if (length >= (int)sizeof e.name) {
@@ -81,6 +85,7 @@ bool list_archive(const char *path, Listing *l)
     for (; rc == UNZ_OK; rc = unzGoToNextFile(l->zip)) {
         if (l->count == ARCHIVE_ENTRIES_MAX) return false;
         ArchiveEntry &e = l->entries[l->count++];
+        e = ArchiveEntry{};
         unz_file_info info;
         unzGetFilePos(l->zip, &e.at);
         int got = zip_current_member(l->zip, &info, e.name, sizeof e.name);
@@ -97,7 +102,6 @@ void release(Listing *l)
 {
     if (l->seven) sevenzip_close(l->seven);
     if (l->zip) unzClose(l->zip);
-    std::free(l->entries);
 }
 
 bool is_rom(const ArchiveEntry &e)

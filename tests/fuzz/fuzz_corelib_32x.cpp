@@ -1,12 +1,15 @@
 // Fuzzes 32X programs on the core library: the input is a 32X cartridge image run for a
-// few frames. The machine and a 64 KiB cartridge are made once; each input is written over
-// the cartridge's ROM and the machine reset (with the 32X off again), so the 32X's memory
-// block is not made anew for every input. The SH-2s run at an eighth of their clock
-// (fuzz_corelib_slow_sh2s). The library's log goes to a counter: an input
-// may not write more than a few lines of each of its messages (a diagnostic once for every
-// instruction of a loop would be millions). The seeds are whole cartridges: a 68000 that
-// switches the 32X on and SH-2 programs copied to SDRAM by the boot, one looping over an
-// undefined opcode, one that takes exceptions through a table of its own, one that waits.
+// frame, and for a second one in the 32X's own frame loop when its 68000 has switched the
+// 32X on; an image that has not switched it on in the first frame ends there (a second
+// frame of its Mega Drive code cost most of a run). The machine and a 64 KiB cartridge are
+// made once; each input is written over the cartridge's ROM and the machine reset (with
+// the 32X off again), so the 32X's memory block is not made anew for every input. The
+// SH-2s run at an eighth of their clock (fuzz_corelib_slow_sh2s). The library's log goes
+// to a counter: an input may not write more than a few lines of each of its messages for
+// each frame it runs (a diagnostic once for every instruction of a loop would be
+// millions). The seeds are whole cartridges: a 68000 that switches the 32X on and SH-2
+// programs copied to SDRAM by the boot, one looping over an undefined opcode, one that
+// takes exceptions through a table of its own, one that waits.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,12 +24,12 @@
 
 namespace {
 
-const int kFrames = 2;
+const int kFramesMax = 2;
 const size_t kImageMax = 0x10000;
 
 std::vector<uint16_t> picture(320 * 240);
 
-const unsigned kLogLinesMax = 1000;
+const unsigned kLogLinesPerFrame = 500;
 unsigned log_lines;
 void count_log(enum retro_log_level, const char*, ...) { log_lines++; }
 
@@ -142,9 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LumoReset();
     lumo_log_flush();  // each input's messages counted from none
     log_lines = 0;
-    for (int i = 0; i < kFrames; i++)
+    int frames = 0;
+    do {
         LumoFrame();
-    if (log_lines > kLogLinesMax)
+        frames++;
+    } while (frames < kFramesMax && (LumoIn.hardware & HW_32X));
+    if (log_lines > kLogLinesPerFrame * (unsigned)frames)
         __builtin_trap();
     return 0;
 }

@@ -158,6 +158,31 @@ TEST_F(State, PastEventTimesFireAtTheFixUp)
     EXPECT_EQ(event_time_next, q32x_event_times[P32X_EVENT_HINT]);
 }
 
+// One SH-2's clock against the aim after a load: kept within 500 cycles ahead and a frame
+// behind, else both start again at the aim (from a clock far behind, the next frame would
+// run the SH-2s for minutes of 68000 time).
+TEST_F(State, ClocksFarFromTheAimStartAgainAtIt)
+{
+    struct ClockCase {
+        int cpu;
+        int32_t offset;  // from the aim
+        bool restarted;
+    };
+    const int32_t frame = 313 * 488;
+    const ClockCase cases[] = {
+        {0, 499, false},     {1, 500, true},     {0, 100000, true},       {1, -frame, false},
+        {0, -frame - 1, true}, {1, -1549579172, true}, {0, INT32_MIN, true}, {1, 0, false},
+    };
+    for (const ClockCase& c : cases) {
+        const uint32_t aim = Lumo.m68k_target;
+        sh2s[0].m68k_time = sh2s[1].m68k_time = aim;
+        sh2s[c.cpu].m68k_time = aim + (uint32_t)c.offset;
+        Lumo32xStateLoaded(0);
+        EXPECT_EQ(sh2s[c.cpu].m68k_time, c.restarted ? aim : aim + (uint32_t)c.offset) << c.cpu << " " << c.offset;
+        EXPECT_EQ(sh2s[1 - c.cpu].m68k_time, aim) << c.cpu << " " << c.offset;
+    }
+}
+
 TEST_F(State, MemFixUpPointsTheCpusAtTheHiddenBuffer)
 {
     Lumo32x.vdp_regs[5] |= P32X_FB_FS;
