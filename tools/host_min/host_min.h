@@ -20,6 +20,7 @@ extern const char* host_min_bios_folder;
 
 #ifndef _WIN32
 // Serves one file from memory (POSIX builds): until the next call, file_open of path for
-// reading reads the size bytes at data, which stay the caller's. A null path serves none.
+// reading reads the size bytes at data, which stay the caller's, and any other file opened
+// for reading is missing. A null path serves none.
 void host_min_memory_file(const char* path, const uint8_t* data, size_t size);
 #endif

@@ -45,7 +45,11 @@ FILE* file_open(const char* path, const char* mode) {
     if (!path || !mode)
         return nullptr;
 #ifndef _WIN32
-    if (memory_data && mode[0] == 'r' && memory_path == path) {
+    if (memory_data && mode[0] == 'r') {
+        // The loader looks for a game's sheet, sibling discs and track files beside it:
+        // while a file is served they are missing without a look at the disk.
+        if (memory_path != path)
+            return nullptr;
         static uint8_t none;
         FILE* f = fmemopen(memory_size ? const_cast<uint8_t*>(memory_data) : &none, memory_size, "rb");
         if (f)
