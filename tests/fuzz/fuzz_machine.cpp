@@ -33,6 +33,8 @@ bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext, uint8
     // The table-driven FM chips unless asked: the cycle-exact ones cost most of a frame.
     core_config.ym3438 = fuzz_machine_fm_exact;
     core_config.opll_nuked = fuzz_machine_fm_exact;
+    // Nothing looks at the picture: a reset leaves the 810 KB frame bitmap uncleared.
+    core_config.keep_picture_on_reset = 1;
     frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
     const int loaded = rom_load_game(file.c_str());
     host_min_memory_file(nullptr, nullptr, 0);
