@@ -368,7 +368,8 @@ inline int32_t envelope(const Ym2413Slot &s, uint32_t am)
 }
 
 // A two-operator channel: the modulator (with feedback) phase-modulates the carrier.
-int32_t channel_output(Ym2413Channel &ch, uint32_t am)
+// Unheard (the output switched off), only the modulator runs: its feedback is state.
+int32_t channel_output(Ym2413Channel &ch, uint32_t am, bool heard)
 {
     Ym2413Slot &mod = ch.slot[0], &car = ch.slot[1];
     int32_t e = envelope(mod, am);
@@ -380,6 +381,8 @@ int32_t channel_output(Ym2413Channel &ch, uint32_t am)
         int32_t fb = mod.fb_shift ? (out * (1 << (mod.fb_shift & 15))) >> 16 : 0;
         mod.op1_out[1] = op_value(e, mod.wavetable, (int32_t)(mod.phase >> 16) + fb);
     }
+    if (!heard)
+        return 0;
     e = envelope(car, am);
     if ((uint32_t)e < ENV_QUIET)
         return op_value(e, car.wavetable, (int32_t)(car.phase >> 16) + 2 * m);
@@ -396,7 +399,7 @@ inline int32_t drum_value(int32_t env, uint32_t phase)
 
 int32_t rhythm_output(uint32_t am)
 {
-    int32_t sum = channel_output(y.ch[6], am);
+    int32_t sum = channel_output(y.ch[6], am, true);
     Ym2413Slot &hh = y.ch[7].slot[0], &sd = y.ch[7].slot[1];
     Ym2413Slot &tom = y.ch[8].slot[0], &cym = y.ch[8].slot[1];
     uint32_t hp = hh.phase >> 16, cp = cym.phase >> 16;
@@ -571,6 +574,8 @@ void ym2413_update(int32_t *out, int count)
 {
     if (!tables_built)
         ym2413_init();
+    // With the output switched off the level is 0 whatever the channels give.
+    const bool heard = y.status != 0;
     for (int i = 0; i < count; i++) {
         y.lfo_am_cnt += y.lfo_am_inc;
         if (y.lfo_am_cnt >= (210u << 24))
@@ -581,9 +586,11 @@ void ym2413_update(int32_t *out, int count)
         bool rhythm_on = (y.rhythm & 0x20) != 0;
         int32_t melody = 0, rhythm = 0;
         for (int c = 0; c < (rhythm_on ? 6 : 9); c++)
-            melody += channel_output(y.ch[c], am);
-        if (rhythm_on)
+            melody += channel_output(y.ch[c], am, heard);
+        if (rhythm_on && heard)
             rhythm = rhythm_output(am);
+        else if (rhythm_on)
+            channel_output(y.ch[6], am, false);
         int32_t level = (int32_t)y.status * (melody + 2 * rhythm) * 2;
         out[2 * i] = level;
         out[2 * i + 1] = level;

@@ -65,6 +65,48 @@ TEST(Ym2413, ControlPortGatesTheOutputOnly)
     EXPECT_TRUE(sounds);
 }
 
+// Switched off, the chip still runs: its envelopes, phases, noise and the modulators'
+// feedback move as they do with the output on, so switching it on again sounds the same.
+TEST(Ym2413, OutputSwitchedOffKeepsEveryChannelRunning)
+{
+    const struct {
+        const char *name;
+        std::vector<std::pair<int, int>> writes;
+    } cases[] = {
+        {"feedback melody", {{0x30, 0x30}, {0x10, 0x20}, {0x20, 0x19}, {0x31, 0x10}, {0x11, 0x80}, {0x21, 0x1B}}},
+        {"user instrument", {{0x00, 0x21}, {0x01, 0x01}, {0x02, 0x00}, {0x03, 0x07}, {0x04, 0xF0}, {0x05, 0xF0},
+                             {0x32, 0x00}, {0x12, 0x40}, {0x22, 0x15}}},
+        {"rhythm", {{0x16, 0x20}, {0x26, 0x05}, {0x17, 0x50}, {0x27, 0x05}, {0x18, 0xC0}, {0x28, 0x01},
+                    {0x36, 0x00}, {0x37, 0x00}, {0x38, 0x00}, {0x0E, 0x3F}}},
+    };
+    for (const auto &k : cases) {
+        start();
+        for (const auto &w : k.writes)
+            reg(w.first, w.second);
+        render(4);
+        const Ym2413Context begun = ym2413;
+        std::vector<int32_t> heard = render(150);
+        const Ym2413Context after_heard = ym2413;
+        render(200);
+        std::vector<int32_t> on_again = render(500);
+
+        ym2413 = begun;
+        ym2413_write(2, 0);
+        for (int32_t v : render(150))
+            ASSERT_EQ(v, 0) << k.name;
+        Ym2413Context after_unheard = ym2413;
+        after_unheard.status = 1;
+        EXPECT_EQ(memcmp(&after_unheard, &after_heard, sizeof after_heard), 0) << k.name;
+        render(200);
+        ym2413_write(2, 1);
+        EXPECT_EQ(render(500), on_again) << k.name;
+        bool sounds = false;
+        for (int32_t v : heard)
+            sounds |= v != 0;
+        EXPECT_TRUE(sounds) << k.name;
+    }
+}
+
 TEST(Ym2413, ResetLeavesUserInstrumentAndRegisterAliases)
 {
     start();
