@@ -273,14 +273,15 @@ void parse_sprites_m4(int line) {
     int height = (vdp.regs[1] & VDP_R1_SPRITE_16) ? 16 : 8;
     int limit = sprite_limit() ? sprite_limit() : 8;
     int count = 0;
+    // A sprite covers height lines from y, twice as many when zoomed.
+    const uint32_t covered = (uint32_t)height << zoom;
     for (uint32_t k = 0; k < 64; k++) {
         int y = table[k];
-        if (y == 208 && short_screen) break;
+        if (short_screen && y == 208) break;
         if (y > wrap_at) y -= 256;
         int row = line - y;
-        if (row < 0) continue;
+        if ((uint32_t)row >= covered) continue;
         row >>= zoom;
-        if (row >= height) continue;
         if (count == limit) {
             if (next_line_active(line)) sprite_dot_overflow = VDP_STATUS_SPRITE_OVERFLOW;
             break;

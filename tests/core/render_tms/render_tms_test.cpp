@@ -462,6 +462,27 @@ TEST(Mode4Sprites, EarlyChipZoomsOnlyWithMoreThanFourOnTheLine) {
     }
 }
 
+// A sprite at y is on the lines y to y + 7, 15 when 16 tall, twice as many when zoomed;
+// not on the line above it.
+TEST(Mode4Sprites, LinesASpriteIsOn) {
+    struct Case {
+        uint8_t reg1;
+        int first_off;
+    } cases[] = {{0x40, 8}, {0x41, 16}, {0x42, 16}, {0x43, 32}};
+    for (const Case& c : cases) {
+        for (int offset : {-1, 0, c.first_off - 1, c.first_off}) {
+            m4_setup(MODEL_SMS2);
+            rt_reg(1, c.reg1);
+            m4_sprite(0, 100, 40, 3);
+            const int line = 100 + offset;
+            parse_sprites_m4(line);
+            const bool on = offset >= 0 && offset < c.first_off;
+            EXPECT_EQ(sprite_list_count[(line + 1) & 1], on ? 1 : 0)
+                << "register 1 " << std::hex << int(c.reg1) << std::dec << ", line y + " << offset;
+        }
+    }
+}
+
 TEST(Mode4Sprites, TallSpritesShiftAndPatternBank) {
     m4_setup(MODEL_SMS2);
     rt_reg(1, 0x42);      // 8 x 16
