@@ -341,6 +341,15 @@ void q32x_sh2reg_write16(uint32_t a, uint32_t d, Sh2Context* sh)
 static uint32_t cs0_read16(uint32_t a, Sh2Context* sh)
 {
     sh->cycles_left -= 2;
+    // The boot ROM first, where its code is fetched from: the full address, so its
+    // cache-through alias reads 0.
+    if (a < 0x800) {
+        if (sh->cpu_index == 0)
+            return Lumo32xMem->sh2_rom_m[a >> 1];
+        if (a < 0x400)
+            return Lumo32xMem->sh2_rom_s[a >> 1];
+        return 0;
+    }
     const uint32_t o = a & 0x3FFFF;
     if (o >= 0x4000 && o < 0x4040)
         return q32x_sh2reg_read16(a, sh);
@@ -351,11 +360,6 @@ static uint32_t cs0_read16(uint32_t a, Sh2Context* sh)
     }
     if (o >= 0x4200 && o < 0x4400)
         return Lumo32xMem->pal[(o >> 1) & 0xFF];
-    // The boot ROM: the full address, so its cache-through alias reads 0.
-    if (sh->cpu_index == 0 && a < 0x800)
-        return Lumo32xMem->sh2_rom_m[a >> 1];
-    if (sh->cpu_index == 1 && a < 0x400)
-        return Lumo32xMem->sh2_rom_s[a >> 1];
     return 0;
 }
 

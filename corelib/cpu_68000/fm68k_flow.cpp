@@ -166,10 +166,11 @@ static void OP_idle_detector_bcc8(Fm68kContext* c)
     intptr_t d = (int8_t)w & ~1;
     const uint16_t* target = (const uint16_t*)((uintptr_t)c->pc_ptr + (uintptr_t)d);
     // The body is judged only where it lies in the storage of the current block (the
-    // branch itself does: the run loop saw to that), never in the edge buffer.
+    // branch itself does: the run loop saw to that), never in the edge buffer. Before the
+    // scheme's start frame nothing is looked at: the branch is only run.
     const Fm68kIdleHost& host = fm68k_idle_host;
-    bool in_block = (uintptr_t)target >= c->block_lo && c->block_lo != (uintptr_t)c->edge;
-    if (host.ready && host.ready() && in_block) {
+    if (host.ready && host.ready() && (uintptr_t)target >= c->block_lo &&
+        c->block_lo != (uintptr_t)c->edge) {
         int accepted = host.judge(target, (int)(-d - 2));
         uint32_t marker = (w & 0xFE) | (accepted ? 0x7100 : 0x7300);
         if (w & 0x100)

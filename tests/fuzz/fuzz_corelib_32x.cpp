@@ -113,16 +113,18 @@ std::vector<std::vector<uint8_t>> seeds(void)
     return out;
 }
 
-// The input as the cartridge's ROM (host-order words), zeros after it. The copy is the
-// driver's own and not instrumented: a compare traced for every word of the 64 KiB cost
-// more than the reset.
+// The input as the cartridge's ROM (host-order words), zeros after it: only the input's
+// words are swapped, the rest of the 64 KiB cleared in one go. The copy is the driver's
+// own and not instrumented: a compare traced for every word cost more than the reset.
 __attribute__((no_sanitize("coverage"))) void put_image(const uint8_t* data, size_t size)
 {
-    static uint8_t image[kImageMax];
-    std::memcpy(image, data, size);
-    std::memset(image + size, 0, kImageMax - size);
-    for (size_t i = 0; i < kImageMax; i += 2)
-        Lumo.rom[i / 2] = (uint16_t)(image[i] << 8 | image[i + 1]);
+    const size_t words = size / 2;
+    for (size_t i = 0; i < words; i++)
+        Lumo.rom[i] = (uint16_t)(data[2 * i] << 8 | data[2 * i + 1]);
+    size_t filled = words;
+    if (size & 1)
+        Lumo.rom[filled++] = (uint16_t)(data[size - 1] << 8);
+    std::memset(Lumo.rom + filled, 0, kImageMax - 2 * filled);
 }
 
 }  // namespace
