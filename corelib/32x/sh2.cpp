@@ -120,7 +120,7 @@ SH2_INLINE void check_irq(Sh2Context* sh2, Sh2Run& run)
 SH2_INLINE uint32_t rd8(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 {
     const Sh2MapEntry& e = sh2->read8_map[a >> 25];
-    if (is_direct(e))
+    if (SH2_LIKELY(is_direct(e)))
         return region_base(e)[(a & e.mask) ^ 1];
     leave(sh2, run);
     const uint32_t v = read_handler(e)(a, sh2) & 0xFF;
@@ -131,7 +131,7 @@ SH2_INLINE uint32_t rd8(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 SH2_INLINE uint32_t rd16(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 {
     const Sh2MapEntry& e = sh2->read16_map[a >> 25];
-    if (is_direct(e))
+    if (SH2_LIKELY(is_direct(e)))
         return host16(region_base(e) + (a & e.mask));
     leave(sh2, run);
     const uint32_t v = read_handler(e)(a, sh2) & 0xFFFF;
@@ -142,7 +142,7 @@ SH2_INLINE uint32_t rd16(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 SH2_INLINE uint32_t rd32(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 {
     const Sh2MapEntry& e = sh2->read32_map[a >> 25];
-    if (is_direct(e))
+    if (SH2_LIKELY(is_direct(e)))
         return host32(region_base(e) + (a & e.mask));
     leave(sh2, run);
     const uint32_t v = read_handler(e)(a, sh2);
