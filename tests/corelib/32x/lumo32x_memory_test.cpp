@@ -157,8 +157,9 @@ TEST_P(Stores, RunLoopStoresAsTheHandlers)
     else
         sh2_write32(0, c.address, c.value);
     const Image by_handler = image();
-    if (c.value)
+    if (c.value) {
         ASSERT_FALSE(by_handler == before) << "the case writes nothing";
+    }
 
     restore(before);
     Sh2Context* sh = &sh2s[0];
