@@ -914,7 +914,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                         run.cycles -= 4;
                     }
                 }
-                if ((next & 0xFF00) == 0x8B00 && windowed && at == run.pc && run.cycles - 1 > run.floor) {
+                if (windowed && (next & 0xFF00) == 0x8B00 && at == run.pc && run.cycles - 1 > run.floor) {
                     // The BF closing a counted loop, as the loop would run it next (its
                     // fetch is this one, through the window): here, without the loop.
                     run.cycles -= 1;
