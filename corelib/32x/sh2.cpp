@@ -2,14 +2,15 @@
 // dispatch on a decoded-opcode table, the instruction's cycles, then interrupts between
 // instructions. Wrapping arithmetic is done on unsigned 32- and 64-bit values.
 //
-// The run loop keeps PC, the pending delay slot and the budget in locals, writes PC and
-// the budget back to the record before any call out of the interpreter (a read or write
-// handler, the hook, the acknowledge, the log) and takes the budget and the interrupt
-// check back afterwards; a write its store map takes is made in place, with no call. It
-// fetches through a window on the mirror of the last direct region fetched from; a write
-// keeps the window only while no read map changed (sh2_map_generation) and no hook is
-// installed, every other call out closes it, and the window is only opened while no hook
-// is installed, so the hook is checked whenever the window is closed.
+// The run loop keeps PC, exec_pc, the pending delay slot and the budget in locals, writes
+// PC, exec_pc and the budget back to the record before any call out of the interpreter (a
+// read or write handler, the hook, the acknowledge) and when it returns, and takes the
+// budget and the interrupt check back afterwards; a write its store map takes is made in
+// place, with no call. It fetches through a window on the mirror of the last direct region
+// fetched from; a write keeps the window only while no read map changed
+// (sh2_map_generation) and no hook is installed, every other call out closes it, and the
+// window is only opened while no hook is installed, so the hook is checked whenever the
+// window is closed.
 #include "sh2.h"
 
 #include <cstring>
@@ -70,6 +71,7 @@ void write32(Sh2Context* sh2, uint32_t a, uint32_t v) { sh2->write32_map[a >> 25
 // The run loop's registers.
 struct Sh2Run {
     uint32_t pc;
+    uint32_t exec;  // the instruction being executed, the record's exec_pc
     uint32_t slot;  // the delay slot still to execute, 0 when none
     int32_t cycles;
     // The loop goes on without a look at interrupts while cycles is above this: 0, or
@@ -98,6 +100,7 @@ SH2_INLINE bool window_fetch(const Sh2Run& run, uint32_t a, uint32_t* op)
 SH2_INLINE void leave(Sh2Context* sh2, const Sh2Run& run)
 {
     sh2->pc = run.pc;
+    sh2->exec_pc = run.exec;
     sh2->cycles_left = run.cycles;
 }
 
@@ -226,7 +229,7 @@ enum : uint32_t { IDLE_PEEK_MASK = 0xC7FFFFFF };
 
 SH2_INLINE uint32_t peek_next(Sh2Context* sh2, Sh2Run& run)
 {
-    return fetch(sh2, run, (sh2->exec_pc + 2) & IDLE_PEEK_MASK);
+    return fetch(sh2, run, (run.exec + 2) & IDLE_PEEK_MASK);
 }
 
 inline uint32_t sext8(uint32_t v) { return (uint32_t)(int32_t)(int8_t)(uint8_t)v; }
@@ -668,6 +671,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
     }
     Sh2Run run;
     run.pc = sh2->pc;
+    run.exec = sh2->exec_pc;
     run.slot = sh2->delay_slot_pc;
     run.cycles = cycles;
     run.floor = sh2->irq_check ? INT32_MAX : 0;
@@ -683,7 +687,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
         // An open window means the hook was seen unset after every call since it opened.
         // PC moves on in place, and the fetch is at the address before it.
         run.pc += 2;
-        sh2->exec_pc = run.pc - 2;
+        run.exec = run.pc - 2;
         if (!window_fetch(run, run.pc - 2, &op)) {
             op = fetch(sh2, run, run.pc - 2);
             if (!window_open(run) && vtrl_cpu_hook)
@@ -694,7 +698,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
         // interrupt is taken between the two.
     slot: {
             const uint32_t at = run.slot;
-            sh2->exec_pc = at;
+            run.exec = at;
             run.slot = 0;
             op = fetch(sh2, run, at);
             if ((op & 0xE000) == 0xA000 || (run.cycles <= -SLOT_CHAIN_OVERRUN && sets_slot(op))) {
@@ -714,8 +718,8 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
 #endif
             switch ((Sh2Kind)op_kinds[op]) {
             SH2_KIND(K_ILLEGAL):
-                lprintf("SH2: Illegal opcode at %08x\n", sh2->exec_pc);
-                exception(sh2, run, sh2->exec_pc, SH2_VECTOR_ILLEGAL, 5);
+                lprintf("SH2: Illegal opcode at %08x\n", run.exec);
+                exception(sh2, run, run.exec, SH2_VECTOR_ILLEGAL, 5);
                 goto executed;
             // 0x0 group
             SH2_KIND(K_STC_SR): rn(sh2, op) = sh2->sr; goto executed;
@@ -902,7 +906,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                 rn(sh2, op) -= 1;
                 set_t(sh2, rn(sh2, op) == 0);
                 sh2->poll_suppress = 0x400;
-                const uint32_t at = (sh2->exec_pc + 2) & IDLE_PEEK_MASK;
+                const uint32_t at = (run.exec + 2) & IDLE_PEEK_MASK;
                 uint32_t next;
                 const bool windowed = window_fetch(run, at, &next);
                 if (!windowed)
@@ -918,7 +922,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                     // The BF closing a counted loop, as the loop would run it next (its
                     // fetch is this one, through the window): here, without the loop.
                     run.cycles -= 1;
-                    sh2->exec_pc = run.pc;
+                    run.exec = run.pc;
                     run.pc += 2;
                     op = next;
                     goto bf;
