@@ -441,6 +441,15 @@ SH2_INLINE uint32_t load_increment(Sh2Context* sh2, Sh2Run& run, uint32_t op)
     return v;
 }
 
+// DT / BF back to the DT: the remaining turns, 4 cycles each.
+SH2_INLINE void skip_delay_turns(uint32_t& count, Sh2Run& run)
+{
+    while (count > 1 && run.cycles > 4) {
+        count -= 1;
+        run.cycles -= 4;
+    }
+}
+
 // BT/S and BF/S: the next instruction is a slot either way.
 SH2_INLINE void branch_with_slot(Sh2Run& run, uint32_t op, bool taken)
 {
@@ -908,17 +917,14 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                 sh2->poll_suppress = 0x400;
                 const uint32_t at = (run.exec + 2) & IDLE_PEEK_MASK;
                 uint32_t next;
-                const bool windowed = window_fetch(run, at, &next);
-                if (!windowed)
-                    next = fetch(sh2, run, at);
-                if (next == 0x8BFD) {
-                    // DT / BF back to the DT: the remaining turns, 4 cycles each.
-                    while (rn(sh2, op) > 1 && run.cycles > 4) {
-                        rn(sh2, op) -= 1;
-                        run.cycles -= 4;
-                    }
+                if (!window_fetch(run, at, &next)) {
+                    if (fetch(sh2, run, at) == 0x8BFD)
+                        skip_delay_turns(rn(sh2, op), run);
+                    goto executed;
                 }
-                if (windowed && (next & 0xFF00) == 0x8B00 && at == run.pc && run.cycles - 1 > run.floor) {
+                if (next == 0x8BFD)
+                    skip_delay_turns(rn(sh2, op), run);
+                if ((next & 0xFF00) == 0x8B00 && at == run.pc && run.cycles - 1 > run.floor) {
                     // The BF closing a counted loop, as the loop would run it next (its
                     // fetch is this one, through the window): here, without the loop.
                     run.cycles -= 1;
