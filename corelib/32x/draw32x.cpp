@@ -4,6 +4,7 @@
 #include "draw32x.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "draw.h"
 #include "lumo.h"
@@ -98,16 +99,43 @@ static void do_loop_dc(uint16_t* out, const uint8_t* md, uint16_t entry, const L
     }
 }
 
+// Whether all 8 Mega Drive pixels from md show the backdrop bg (0-0x3F).
+static inline bool all_backdrop(const uint8_t* md, uint64_t bg8)
+{
+    uint64_t m;
+    std::memcpy(&m, md, 8);
+    return ((m & 0x3F3F3F3F3F3F3F3Full) ^ bg8) == 0;
+}
+
 template <bool MERGE>
 static void do_loop_pp(uint16_t* out, const uint8_t* md, uint16_t entry, const LineGeometry& g, int bg)
 {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(block_words());
     const size_t first = bank_base() * 2 + (size_t)entry * 2 + (size_t)(ptrdiff_t)start_delta(g, entry);
     const uint16_t* pal = Lumo32xMem->pal_native;
-    for (int x = 0; x < 320; x++) {
+    auto pixel = [&](int x) {
         const uint16_t c = pal[bytes[(first + (size_t)x) ^ 1]];
         put<MERGE>(out + x, md[x], bg, c, (c & NATIVE_PRIORITY) != 0);
+    };
+    int x = 0;
+    if (first & 1)
+        pixel(x++);
+    // Groups of 8 from an even byte (pixel x + i at q[i ^ 1]); where the Mega Drive shows
+    // its backdrop under all 8, every 32X pixel shows.
+    const uint64_t bg8 = 0x0101010101010101ull * (uint64_t)(bg & 0x3F);
+    const bool backdrop_ok = bg >= 0 && bg <= 0x3F;
+    for (; x + 8 <= 320; x += 8) {
+        const uint8_t* q = bytes + first + (size_t)x;
+        if (backdrop_ok && all_backdrop(md + x, bg8)) {
+            for (int i = 0; i < 8; i++)
+                out[x + i] = pal[q[i ^ 1]];
+        } else {
+            for (int i = 0; i < 8; i++)
+                pixel(x + i);
+        }
     }
+    for (; x < 320; x++)
+        pixel(x);
 }
 
 template <bool MERGE>

@@ -26,6 +26,7 @@ enum : uint32_t {
 
 static Sh2MapEntry read_maps[2][3][SH2_MAP_ENTRIES];
 static Sh2WriteHandler write_maps[2][3][SH2_MAP_ENTRIES];
+static Sh2StoreEntry store_maps[2][3][SH2_MAP_ENTRIES];
 
 static inline uint8_t* bytes_of(uint16_t* w) { return reinterpret_cast<uint8_t*>(w); }
 static inline uint32_t now_of(Sh2Context* sh) { return sh2_cycles_to_m68k_now(sh); }
@@ -588,10 +589,28 @@ static void set_write(int cpu, uint32_t region, Sh2WriteHandler w8, Sh2WriteHand
     }
 }
 
+// The run loop's own stores into host memory, each as its region's write handler makes
+// it: handler bits[w] and zero_byte as in Sh2StoreEntry.
+static void set_store(int cpu, uint32_t region, uint8_t* host, uint32_t mask8, const uint32_t (&handler_bits)[3],
+                      uint32_t zero_byte, bool alias)
+{
+    const uint32_t masks[3] = {mask8, mask8 & ~1u, mask8 & ~3u};
+    for (int w = 0; w < 3; w++) {
+        const Sh2StoreEntry e{host, masks[w], handler_bits[w], zero_byte};
+        store_maps[cpu][w][region] = e;
+        if (alias)
+            store_maps[cpu][w][region | REGION_THROUGH] = e;
+    }
+}
+
 void lumo32x_sh2_map_dram(uint16_t* buf)
 {
+    // The overwrite image (+0x20000) and a long word split across two words go to the
+    // handlers, and so does a zero byte, which the frame buffer never takes.
+    static const uint32_t dram_handler_bits[3] = {0, 0x20000, 0x20002};
     for (int cpu = 0; cpu < 2; cpu++) {
         set_read(cpu, REGION_DRAM, buf, 0x1FFFF);
+        set_store(cpu, REGION_DRAM, bytes_of(buf), 0x1FFFF, dram_handler_bits, 0, true);
         sh2s[cpu].dram_ptr = reinterpret_cast<uint8_t*>(buf);
     }
 }
@@ -606,6 +625,7 @@ void Lumo32xSh2MemSetup(void)
             for (int w = 0; w < 3; w++) {
                 read_maps[cpu][w][r] = Sh2MapEntry{lumo_map_handler((uintptr_t)sh2_read_unmapped), 0};
                 write_maps[cpu][w][r] = sh2_write_ignore;
+                store_maps[cpu][w][r] = Sh2StoreEntry{};
             }
         }
         set_read_handlers(cpu, REGION_CS0, sh2_read8_cs0, sh2_read16_cs0, sh2_read32_cs0, true);
@@ -622,11 +642,14 @@ void Lumo32xSh2MemSetup(void)
         set_write(cpu, REGION_DRAM, sh2_write8_dram, sh2_write16_dram, sh2_write32_dram, true);
         set_read(cpu, REGION_SDRAM, Lumo32xMem->sdram, 0x3FFFF);
         set_write(cpu, REGION_SDRAM, sh2_write8_sdram, sh2_write16_sdram, sh2_write32_sdram, true);
+        static const uint32_t no_handler_bits[3] = {0, 0, 0};
+        set_store(cpu, REGION_SDRAM, bytes_of(Lumo32xMem->sdram), 0x3FFFF, no_handler_bits, 1, true);
 
         const uint32_t da_masks[3] = {0xFFF, 0xFFE, 0xFFC};
         for (int w = 0; w < 3; w++)
             read_maps[cpu][w][REGION_DATA_ARRAY] = Sh2MapEntry{lumo_map_memory(sh->data_array, 0), da_masks[w]};
         set_write(cpu, REGION_DATA_ARRAY, sh2_write8_da, sh2_write16_da, sh2_write32_da, false);
+        set_store(cpu, REGION_DATA_ARRAY, sh->data_array, 0xFFF, no_handler_bits, 1, false);
 
         set_read_handlers(cpu, REGION_PERI, sh2_peripheral_read8, sh2_peripheral_read16, sh2_peripheral_read32,
                           false);
@@ -638,6 +661,9 @@ void Lumo32xSh2MemSetup(void)
         sh->write8_map = write_maps[cpu][0];
         sh->write16_map = write_maps[cpu][1];
         sh->write32_map = write_maps[cpu][2];
+        sh->store8_map = store_maps[cpu][0];
+        sh->store16_map = store_maps[cpu][1];
+        sh->store32_map = store_maps[cpu][2];
         sh->boot_rom_ptr = reinterpret_cast<uint8_t*>(cpu ? Lumo32xMem->sh2_rom_s : Lumo32xMem->sh2_rom_m);
         sh->data_array_ptr = sh->data_array;
         sh->sdram_ptr = reinterpret_cast<uint8_t*>(Lumo32xMem->sdram);

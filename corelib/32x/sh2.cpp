@@ -2,11 +2,12 @@
 // dispatch on a decoded-opcode table, the instruction's cycles, then interrupts between
 // instructions. Wrapping arithmetic is done on unsigned 32- and 64-bit values.
 //
-// The run loop keeps PC, the pending delay slot and the budget in locals, writes PC and
-// the budget back to the record before any call out of the interpreter (a read or write
-// handler, the hook, the acknowledge, the log) and takes the budget and the interrupt
-// check back afterwards. It fetches through a window on the mirror of the last direct
-// region fetched from; a write keeps the window only while no read map changed
+// The run loop keeps PC, exec_pc, the pending delay slot and the budget in locals, writes
+// PC, exec_pc and the budget back to the record before any call out of the interpreter (a
+// read or write handler, the hook, the acknowledge) and when it returns, and takes the
+// budget and the interrupt check back afterwards; a write its store map takes is made in
+// place, with no call. It fetches through a window on the mirror of the last direct region
+// fetched from; a write keeps the window only while no read map changed
 // (sh2_map_generation) and no hook is installed, every other call out closes it, and the
 // window is only opened while no hook is installed, so the hook is checked whenever the
 // window is closed.
@@ -24,8 +25,10 @@ uint32_t sh2_map_generation;
 // never live in memory.
 #if defined(__GNUC__)
 #define SH2_INLINE inline __attribute__((always_inline))
+#define SH2_LIKELY(x) __builtin_expect(!!(x), 1)
 #else
 #define SH2_INLINE inline
+#define SH2_LIKELY(x) (x)
 #endif
 
 // With GNU C (gcc, clang, mingw) the instruction is reached through a table of label
@@ -68,6 +71,7 @@ void write32(Sh2Context* sh2, uint32_t a, uint32_t v) { sh2->write32_map[a >> 25
 // The run loop's registers.
 struct Sh2Run {
     uint32_t pc;
+    uint32_t exec;  // the instruction being executed, the record's exec_pc
     uint32_t slot;  // the delay slot still to execute, 0 when none
     int32_t cycles;
     // The loop goes on without a look at interrupts while cycles is above this: 0, or
@@ -81,10 +85,10 @@ struct Sh2Run {
     uint32_t fetch_generation;  // sh2_map_generation when the window was opened
 };
 
-inline bool window_open(const Sh2Run& run) { return run.fetch_size != 0; }
+SH2_INLINE bool window_open(const Sh2Run& run) { return run.fetch_size != 0; }
 
 // The opcode at a through the window, when it covers a.
-inline bool window_fetch(const Sh2Run& run, uint32_t a, uint32_t* op)
+SH2_INLINE bool window_fetch(const Sh2Run& run, uint32_t a, uint32_t* op)
 {
     const uint32_t off = a - run.fetch_lo;
     if (off >= run.fetch_size)
@@ -93,15 +97,16 @@ inline bool window_fetch(const Sh2Run& run, uint32_t a, uint32_t* op)
     return true;
 }
 
-inline void leave(Sh2Context* sh2, const Sh2Run& run)
+SH2_INLINE void leave(Sh2Context* sh2, const Sh2Run& run)
 {
     sh2->pc = run.pc;
+    sh2->exec_pc = run.exec;
     sh2->cycles_left = run.cycles;
 }
 
 // After a call out: the callee may have shortened the slice, remapped memory or installed
 // the hook.
-inline void back(Sh2Context* sh2, Sh2Run& run)
+SH2_INLINE void back(Sh2Context* sh2, Sh2Run& run)
 {
     run.cycles = sh2->cycles_left;
     run.floor = sh2->irq_check ? INT32_MAX : 0;
@@ -109,16 +114,16 @@ inline void back(Sh2Context* sh2, Sh2Run& run)
 }
 
 // An instruction that sets irq_check itself.
-inline void check_irq(Sh2Context* sh2, Sh2Run& run)
+SH2_INLINE void check_irq(Sh2Context* sh2, Sh2Run& run)
 {
     sh2->irq_check = 1;
     run.floor = INT32_MAX;
 }
 
-inline uint32_t rd8(Sh2Context* sh2, Sh2Run& run, uint32_t a)
+SH2_INLINE uint32_t rd8(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 {
     const Sh2MapEntry& e = sh2->read8_map[a >> 25];
-    if (is_direct(e))
+    if (SH2_LIKELY(is_direct(e)))
         return region_base(e)[(a & e.mask) ^ 1];
     leave(sh2, run);
     const uint32_t v = read_handler(e)(a, sh2) & 0xFF;
@@ -126,10 +131,10 @@ inline uint32_t rd8(Sh2Context* sh2, Sh2Run& run, uint32_t a)
     return v;
 }
 
-inline uint32_t rd16(Sh2Context* sh2, Sh2Run& run, uint32_t a)
+SH2_INLINE uint32_t rd16(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 {
     const Sh2MapEntry& e = sh2->read16_map[a >> 25];
-    if (is_direct(e))
+    if (SH2_LIKELY(is_direct(e)))
         return host16(region_base(e) + (a & e.mask));
     leave(sh2, run);
     const uint32_t v = read_handler(e)(a, sh2) & 0xFFFF;
@@ -137,10 +142,10 @@ inline uint32_t rd16(Sh2Context* sh2, Sh2Run& run, uint32_t a)
     return v;
 }
 
-inline uint32_t rd32(Sh2Context* sh2, Sh2Run& run, uint32_t a)
+SH2_INLINE uint32_t rd32(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 {
     const Sh2MapEntry& e = sh2->read32_map[a >> 25];
-    if (is_direct(e))
+    if (SH2_LIKELY(is_direct(e)))
         return host32(region_base(e) + (a & e.mask));
     leave(sh2, run);
     const uint32_t v = read_handler(e)(a, sh2);
@@ -150,7 +155,7 @@ inline uint32_t rd32(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 
 // Most writes land in memory and leave the maps alone: the window stays open unless a
 // map changed or the hook was installed.
-inline void wr(Sh2Context* sh2, Sh2Run& run, const Sh2WriteHandler* map, uint32_t a, uint32_t v)
+SH2_INLINE void wr(Sh2Context* sh2, Sh2Run& run, const Sh2WriteHandler* map, uint32_t a, uint32_t v)
 {
     leave(sh2, run);
     map[a >> 25](a, v, sh2);
@@ -160,24 +165,47 @@ inline void wr(Sh2Context* sh2, Sh2Run& run, const Sh2WriteHandler* map, uint32_
         run.fetch_size = 0;
 }
 
-inline void wr8(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
+// Whether the store map's entry takes a write at a (most writes are to plain memory).
+inline bool stores(const Sh2StoreEntry& e, uint32_t a) { return SH2_LIKELY(e.base && !(a & e.handler_bits)); }
+
+SH2_INLINE void wr8(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
 {
+    const Sh2StoreEntry& e = sh2->store8_map[a >> 25];
+    if (stores(e, a) && SH2_LIKELY((v & 0xFF) | e.zero_byte)) {
+        e.base[(a & e.mask) ^ 1] = (uint8_t)v;
+        return;
+    }
     wr(sh2, run, sh2->write8_map, a, v & 0xFF);
 }
 
-inline void wr16(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
+SH2_INLINE void wr16(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
 {
+    const Sh2StoreEntry& e = sh2->store16_map[a >> 25];
+    if (stores(e, a)) {
+        const uint16_t w = (uint16_t)v;
+        std::memcpy(e.base + (a & e.mask), &w, 2);
+        return;
+    }
     wr(sh2, run, sh2->write16_map, a, v & 0xFFFF);
 }
 
-inline void wr32(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
+SH2_INLINE void wr32(Sh2Context* sh2, Sh2Run& run, uint32_t a, uint32_t v)
 {
+    const Sh2StoreEntry& e = sh2->store32_map[a >> 25];
+    if (stores(e, a)) {
+        const uint16_t w[2] = {(uint16_t)(v >> 16), (uint16_t)v};
+        std::memcpy(e.base + (a & e.mask), w, 4);
+        return;
+    }
     wr(sh2, run, sh2->write32_map, a, v);
 }
 
+// Every write to its handler.
+const Sh2StoreEntry no_stores[SH2_MAP_ENTRIES] = {};
+
 // An opcode fetch: through the window when it covers the address, else through the map,
 // opening the window on a direct region while no hook is installed.
-inline uint32_t fetch(Sh2Context* sh2, Sh2Run& run, uint32_t a)
+SH2_INLINE uint32_t fetch(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 {
     uint32_t op;
     if (window_fetch(run, a, &op))
@@ -199,9 +227,9 @@ inline uint32_t fetch(Sh2Context* sh2, Sh2Run& run, uint32_t a)
 // The idle shortcuts read the word after the instruction with address bits 27-29 clear.
 enum : uint32_t { IDLE_PEEK_MASK = 0xC7FFFFFF };
 
-inline uint32_t peek_next(Sh2Context* sh2, Sh2Run& run)
+SH2_INLINE uint32_t peek_next(Sh2Context* sh2, Sh2Run& run)
 {
-    return fetch(sh2, run, (sh2->exec_pc + 2) & IDLE_PEEK_MASK);
+    return fetch(sh2, run, (run.exec + 2) & IDLE_PEEK_MASK);
 }
 
 inline uint32_t sext8(uint32_t v) { return (uint32_t)(int32_t)(int8_t)(uint8_t)v; }
@@ -236,7 +264,7 @@ void exception_entry(Sh2Context* sh2, uint32_t return_pc, int32_t vector, int32_
 
 // The same from inside the run loop (the slow paths work on the record, so the loop's
 // registers stay out of memory).
-inline void exception(Sh2Context* sh2, Sh2Run& run, uint32_t return_pc, int32_t vector, int32_t cycles)
+SH2_INLINE void exception(Sh2Context* sh2, Sh2Run& run, uint32_t return_pc, int32_t vector, int32_t cycles)
 {
     leave(sh2, run);
     exception_entry(sh2, return_pc, vector, cycles);
@@ -244,7 +272,7 @@ inline void exception(Sh2Context* sh2, Sh2Run& run, uint32_t return_pc, int32_t 
     back(sh2, run);
 }
 
-inline void call_hook(Sh2Context* sh2, Sh2Run& run)
+SH2_INLINE void call_hook(Sh2Context* sh2, Sh2Run& run)
 {
     leave(sh2, run);
     vtrl_cpu_hook(sh2->cpu_index + 1, sh2->exec_pc);
@@ -390,7 +418,7 @@ inline uint32_t get_t(const Sh2Context* sh2) { return sh2->sr & SH2_SR_T; }
 inline uint32_t& rn(Sh2Context* sh2, uint32_t op) { return sh2->r[(op >> 8) & 15]; }
 inline uint32_t& rm(Sh2Context* sh2, uint32_t op) { return sh2->r[(op >> 4) & 15]; }
 
-inline void delayed_branch(Sh2Run& run, uint32_t target)
+SH2_INLINE void delayed_branch(Sh2Run& run, uint32_t target)
 {
     run.slot = run.pc;
     run.pc = target;
@@ -398,14 +426,14 @@ inline void delayed_branch(Sh2Run& run, uint32_t target)
 }
 
 // STS.L and STC.L x,@-Rn; LDS.L and LDC.L @Rn+,x.
-inline void store_decrement(Sh2Context* sh2, Sh2Run& run, uint32_t op, uint32_t v)
+SH2_INLINE void store_decrement(Sh2Context* sh2, Sh2Run& run, uint32_t op, uint32_t v)
 {
     uint32_t& x = rn(sh2, op);
     x -= 4;
     wr32(sh2, run, x, v);
 }
 
-inline uint32_t load_increment(Sh2Context* sh2, Sh2Run& run, uint32_t op)
+SH2_INLINE uint32_t load_increment(Sh2Context* sh2, Sh2Run& run, uint32_t op)
 {
     uint32_t& x = rn(sh2, op);
     const uint32_t v = rd32(sh2, run, x);
@@ -413,8 +441,17 @@ inline uint32_t load_increment(Sh2Context* sh2, Sh2Run& run, uint32_t op)
     return v;
 }
 
+// DT / BF back to the DT: the remaining turns, 4 cycles each.
+SH2_INLINE void skip_delay_turns(uint32_t& count, Sh2Run& run)
+{
+    while (count > 1 && run.cycles > 4) {
+        count -= 1;
+        run.cycles -= 4;
+    }
+}
+
 // BT/S and BF/S: the next instruction is a slot either way.
-inline void branch_with_slot(Sh2Run& run, uint32_t op, bool taken)
+SH2_INLINE void branch_with_slot(Sh2Run& run, uint32_t op, bool taken)
 {
     run.slot = run.pc;
     if (taken) {
@@ -446,7 +483,7 @@ void div1(Sh2Context* sh2, uint32_t n, uint32_t m)
     sh2->sr = (sh2->sr & ~(SH2_SR_Q | SH2_SR_T)) | (q ? SH2_SR_Q : 0) | (q == mbit ? SH2_SR_T : 0);
 }
 
-inline void mac_l(Sh2Context* sh2, Sh2Run& run, uint32_t n, uint32_t m)
+SH2_INLINE void mac_l(Sh2Context* sh2, Sh2Run& run, uint32_t n, uint32_t m)
 {
     const uint32_t a = rd32(sh2, run, sh2->r[n]);
     sh2->r[n] += 4;
@@ -475,7 +512,7 @@ inline void mac_l(Sh2Context* sh2, Sh2Run& run, uint32_t n, uint32_t m)
     run.cycles -= 2;
 }
 
-inline void mac_w(Sh2Context* sh2, Sh2Run& run, uint32_t n, uint32_t m)
+SH2_INLINE void mac_w(Sh2Context* sh2, Sh2Run& run, uint32_t n, uint32_t m)
 {
     const uint32_t a = rd16(sh2, run, sh2->r[n]);
     sh2->r[n] += 2;
@@ -505,6 +542,7 @@ void sh2_init(Sh2Context* sh2, int32_t cpu_index, Sh2Context* other)
 {
     const uint32_t to_sh2 = sh2->m68k_to_sh2_ratio, to_m68k = sh2->sh2_to_m68k_ratio;
     std::memset(sh2, 0, sizeof *sh2);
+    sh2->store8_map = sh2->store16_map = sh2->store32_map = no_stores;
     sh2->m68k_to_sh2_ratio = to_sh2;
     sh2->sh2_to_m68k_ratio = to_m68k;
     sh2->cpu_index = cpu_index;
@@ -642,6 +680,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
     }
     Sh2Run run;
     run.pc = sh2->pc;
+    run.exec = sh2->exec_pc;
     run.slot = sh2->delay_slot_pc;
     run.cycles = cycles;
     run.floor = sh2->irq_check ? INT32_MAX : 0;
@@ -657,7 +696,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
         // An open window means the hook was seen unset after every call since it opened.
         // PC moves on in place, and the fetch is at the address before it.
         run.pc += 2;
-        sh2->exec_pc = run.pc - 2;
+        run.exec = run.pc - 2;
         if (!window_fetch(run, run.pc - 2, &op)) {
             op = fetch(sh2, run, run.pc - 2);
             if (!window_open(run) && vtrl_cpu_hook)
@@ -668,7 +707,7 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
         // interrupt is taken between the two.
     slot: {
             const uint32_t at = run.slot;
-            sh2->exec_pc = at;
+            run.exec = at;
             run.slot = 0;
             op = fetch(sh2, run, at);
             if ((op & 0xE000) == 0xA000 || (run.cycles <= -SLOT_CHAIN_OVERRUN && sets_slot(op))) {
@@ -688,8 +727,8 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
 #endif
             switch ((Sh2Kind)op_kinds[op]) {
             SH2_KIND(K_ILLEGAL):
-                lprintf("SH2: Illegal opcode at %08x\n", sh2->exec_pc);
-                exception(sh2, run, sh2->exec_pc, SH2_VECTOR_ILLEGAL, 5);
+                lprintf("SH2: Illegal opcode at %08x\n", run.exec);
+                exception(sh2, run, run.exec, SH2_VECTOR_ILLEGAL, 5);
                 goto executed;
             // 0x0 group
             SH2_KIND(K_STC_SR): rn(sh2, op) = sh2->sr; goto executed;
@@ -876,23 +915,20 @@ int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles)
                 rn(sh2, op) -= 1;
                 set_t(sh2, rn(sh2, op) == 0);
                 sh2->poll_suppress = 0x400;
-                const uint32_t at = (sh2->exec_pc + 2) & IDLE_PEEK_MASK;
+                const uint32_t at = (run.exec + 2) & IDLE_PEEK_MASK;
                 uint32_t next;
-                const bool windowed = window_fetch(run, at, &next);
-                if (!windowed)
-                    next = fetch(sh2, run, at);
-                if (next == 0x8BFD) {
-                    // DT / BF back to the DT: the remaining turns, 4 cycles each.
-                    while (rn(sh2, op) > 1 && run.cycles > 4) {
-                        rn(sh2, op) -= 1;
-                        run.cycles -= 4;
-                    }
+                if (!window_fetch(run, at, &next)) {
+                    if (fetch(sh2, run, at) == 0x8BFD)
+                        skip_delay_turns(rn(sh2, op), run);
+                    goto executed;
                 }
-                if ((next & 0xFF00) == 0x8B00 && windowed && at == run.pc && run.cycles - 1 > run.floor) {
+                if (next == 0x8BFD)
+                    skip_delay_turns(rn(sh2, op), run);
+                if ((next & 0xFF00) == 0x8B00 && at == run.pc && run.cycles - 1 > run.floor) {
                     // The BF closing a counted loop, as the loop would run it next (its
                     // fetch is this one, through the window): here, without the loop.
                     run.cycles -= 1;
-                    sh2->exec_pc = run.pc;
+                    run.exec = run.pc;
                     run.pc += 2;
                     op = next;
                     goto bf;

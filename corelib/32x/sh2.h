@@ -7,6 +7,11 @@
 // base + (address & mask): a byte at that address XOR 1, a word in host order, a long as
 // two host-order words, high half first) or a handler called with (address, record).
 // Write tables: 128 handlers per width, called with (address, value, record).
+// Store maps: 128 entries per width beside the write tables, for the writes the run loop
+// makes into plain memory without a call: an entry with host memory takes a write whose
+// address has none of its handler bits set (and, for a byte, whose value is not zero
+// unless the entry says so), stored in the read maps' layout; every other write goes to
+// the write table's handler. An entry must store exactly what its handler would.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,13 @@ typedef int32_t (*Sh2RunFn)(Sh2Context* sh2, int32_t cycles);
 struct Sh2MapEntry {
     LumoMapEntry base;  // lumo_map_memory(region host memory, 0) or lumo_map_handler(h)
     uint32_t mask;      // address bits kept for a memory entry
+};
+
+struct Sh2StoreEntry {
+    uint8_t* base;          // host memory of SH-2 address 0 of the region, or null: the handler
+    uint32_t mask;          // address bits kept
+    uint32_t handler_bits;  // an address with one of these goes to the handler
+    uint32_t zero_byte;     // bytes only, 0: a zero byte goes to the handler
 };
 
 enum : int32_t { SH2_MAP_ENTRIES = 128 };
@@ -65,6 +77,9 @@ struct Sh2Context {
     const Sh2WriteHandler* write8_map;
     const Sh2WriteHandler* write16_map;
     const Sh2WriteHandler* write32_map;
+    const Sh2StoreEntry* store8_map;  // sh2_init: every write to its handler
+    const Sh2StoreEntry* store16_map;
+    const Sh2StoreEntry* store32_map;
 
     uint8_t* boot_rom_ptr;
     uint8_t* data_array_ptr;
@@ -109,7 +124,8 @@ extern uint32_t sh2_map_generation;
 
 enum : uint32_t { SH2_STATE_BLOCK_SIZE = 108 };
 
-// Clears the record except its clock ratios and sets cpu_index and other.
+// Clears the record except its clock ratios, sets cpu_index and other and points the
+// store maps at entries that send every write to its handler.
 void sh2_init(Sh2Context* sh2, int32_t cpu_index, Sh2Context* other);
 // PC and R15 from the long words at 0 and 4, SR = 0xF0, VBR = 0, no on-chip interrupt.
 void sh2_reset(Sh2Context* sh2);

@@ -147,6 +147,61 @@ TEST_P(Scene, FirstPixelsOfTwoLines)
 
 INSTANTIATE_TEST_SUITE_P(Draw32x, Scene, ::testing::ValuesIn(scene_cases), case_name<SceneCase>);
 
+// Packed pixels over a whole line: runs of backdrop (also in the shadow quarter), single
+// Mega Drive pixels among them and mixed stretches, with 32X colours with and without
+// priority, from an even and an odd first byte.
+struct PackedLineCase {
+    const char* name;
+    int draw;  // draw mode 1 or 2
+    bool h32, sft;
+};
+VANTREL_PRINT_CASE_BY_NAME(PackedLineCase)
+
+const PackedLineCase packed_line_cases[] = {
+    {"over", 1, false, false},
+    {"over_sft", 1, false, true},
+    {"over_h32", 1, true, false},
+    {"over_h32_sft", 1, true, true},
+    {"merged", 2, false, false},
+    {"merged_sft", 2, false, true},
+};
+
+class PackedLine : public Compose, public ::testing::WithParamInterface<PackedLineCase> {};
+
+TEST_P(PackedLine, EveryPixelFollowsBackdropAndPriority)
+{
+    const PackedLineCase& c = GetParam();
+    uint8_t* md = LumoDraw2FB_ + 8;
+    for (int x = 0; x < 320; x++) {
+        uint8_t m = x & 1 ? 0x41 : MD_BACKDROP;
+        if ((x >= 40 && x < 80 && x % 8 == 5) || (x >= 80 && x < 160 && x % 3 == 0) ||
+            (x >= 160 && !(x >= 240 && x % 16 < 8)))
+            m = 0x05;
+        md[x] = m;
+    }
+    for (int i = 0; i < 256; i++)
+        Lumo32xMem->pal[i] = (uint16_t)((i * 0x1234 + 0x0101) & 0x7FFF) | (i % 5 == 0 ? 0x8000 : 0);
+    line_table(0, 0x100);
+    for (uint32_t i = 0; i < 200; i++)
+        Lumo32xMem->dram[0][0x100 + i] = (uint16_t)(((i * 14 + 3) & 0xFF) << 8 | ((i * 14 + 10) & 0xFF));
+    Lumo32x.vdp_regs[0] = 1;
+    Lumo32x.vdp_regs[1] = c.sft ? P32X_VDP_SFT : 0;
+    Lumo.video.reg[12] = c.h32 ? 0 : VDP_R12_H40;
+    Lumo32xDrawMode = c.draw;
+    Lumo32xRenderSync(0);
+    const int first = 0x200 + (c.h32 ? -3 : 0) + (c.sft ? 1 : 0);  // byte of pixel 0
+    for (int x = 0; x < 320; x++) {
+        const int at = first + x;
+        const uint16_t w = Lumo32xMem->dram[0][at >> 1];
+        const uint8_t index = (uint8_t)(at & 1 ? w : w >> 8);
+        const bool shown = (md[x] & 0x3F) == MD_BACKDROP || (Lumo32xMem->pal[index] & 0x8000);
+        const uint16_t want = shown ? Lumo32xMem->pal_native[index] : c.draw == 1 ? MD_RGB_ALREADY : HighPal[md[x]];
+        ASSERT_EQ(draw_out[0][x], want) << "pixel " << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Draw32x, PackedLine, ::testing::ValuesIn(packed_line_cases), case_name<PackedLineCase>);
+
 TEST_F(Compose, WholeBackdropLineShowsEveryPixelWhateverItsPriority)
 {
     for (int x = 0; x < 320; x++)

@@ -67,6 +67,115 @@ TEST_P(FrameBuffer, ZeroBytesOfTheOverwriteImageKeepTheOld)
 INSTANTIATE_TEST_SUITE_P(Lumo32x, FrameBuffer, ::testing::ValuesIn(fb_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A store instruction run by the SH-2 leaves every buffer as its region's write handler
+// does: the run loop makes plain-memory writes itself.
+struct StoreCase {
+    const char* name;
+    uint32_t address;
+    int width;
+    uint32_t value;
+    bool swapped;  // the frame buffers swapped first
+};
+
+const StoreCase store_cases[] = {
+    {"sdram_byte_even", 0x06001000, 1, 0x5A, false},
+    {"sdram_byte_odd", 0x06001001, 1, 0xA5, false},
+    {"sdram_byte_zero", 0x26001003, 1, 0x00, false},
+    {"sdram_word", 0x0603FFFE, 2, 0x1234, false},
+    {"sdram_word_odd", 0x06001003, 2, 0x00FF, false},
+    {"sdram_long", 0x26001004, 4, 0x89ABCDEF, false},
+    {"sdram_long_split", 0x06001006, 4, 0x01020304, false},
+    {"sdram_mirror", 0x06841000, 4, 0xCAFEF00D, false},
+    {"fb_byte_even", 0x04000100, 1, 0x12, false},
+    {"fb_byte_odd", 0x24000101, 1, 0x34, false},
+    {"fb_byte_zero", 0x04000102, 1, 0x00, false},
+    {"fb_byte_zero_ow", 0x04020103, 1, 0x00, false},
+    {"fb_byte_ow", 0x24020104, 1, 0x56, false},
+    {"fb_word", 0x04000106, 2, 0x0000, false},
+    {"fb_word_ow", 0x04020108, 2, 0x00F0, false},
+    {"fb_long", 0x2400010C, 4, 0x00FF0000, false},
+    {"fb_long_split", 0x0400010E, 4, 0x11220033, false},
+    {"fb_long_split_into_ow", 0x0401FFFE, 4, 0x00440055, false},
+    {"fb_long_ow", 0x24020110, 4, 0x66007700, false},
+    {"fb_long_end", 0x0401FFFC, 4, 0x8899AABB, false},
+    {"fb_swapped_byte", 0x04000200, 1, 0x77, true},
+    {"fb_swapped_long", 0x24000204, 4, 0x12345678, true},
+    {"data_array_byte", 0xC0000FFF, 1, 0x00, false},
+    {"data_array_word", 0xC0000802, 2, 0xBEEF, false},
+    {"data_array_long", 0xC0000FFE, 4, 0xDEADBEEF, false},
+    {"cs0_comm", 0x20004020, 2, 0x4321, false},
+};
+
+class Stores : public Memory, public ::testing::WithParamInterface<StoreCase> {
+protected:
+    struct Image {
+        std::vector<uint16_t> sdram, dram;
+        std::vector<uint8_t> data_array;
+        uint16_t comm;
+        bool operator==(const Image& o) const
+        {
+            return sdram == o.sdram && dram == o.dram && data_array == o.data_array && comm == o.comm;
+        }
+    };
+    static Image image()
+    {
+        const uint16_t* dram = Lumo32xMem->dram[0];
+        return {{Lumo32xMem->sdram, Lumo32xMem->sdram + 0x20000},
+                {dram, dram + 2 * 0x10000},
+                {sh2s[0].data_array, sh2s[0].data_array + 0x1000},
+                Lumo32x.regs[0x20 / 2]};
+    }
+    static void restore(const Image& m)
+    {
+        std::copy(m.sdram.begin(), m.sdram.end(), Lumo32xMem->sdram);
+        std::copy(m.dram.begin(), m.dram.end(), Lumo32xMem->dram[0]);
+        std::copy(m.data_array.begin(), m.data_array.end(), sh2s[0].data_array);
+        Lumo32x.regs[0x20 / 2] = m.comm;
+    }
+};
+
+TEST_P(Stores, RunLoopStoresAsTheHandlers)
+{
+    const StoreCase& c = GetParam();
+    if (c.swapped)
+        Lumo32xSwapDRAM(Lumo32x.vdp_regs[5] & P32X_FB_FS);
+    for (uint32_t i = 0; i < 0x20000; i++)
+        Lumo32xMem->sdram[i] = (uint16_t)(i * 0x9E37 + 0x1357);
+    for (uint32_t i = 0; i < 2 * 0x10000; i++)
+        Lumo32xMem->dram[0][i] = (uint16_t)(i * 0x7F4B + 0xABCD);
+    for (uint32_t i = 0; i < 0x1000; i++)
+        sh2s[0].data_array[i] = (uint8_t)(i * 29 + 3);
+    // MOV.B, MOV.W or MOV.L R2,@R1 at SDRAM 0x30000.
+    const uint16_t op = c.width == 1 ? 0x2120 : c.width == 2 ? 0x2121 : 0x2122;
+    Lumo32xMem->sdram[0x30000 / 2] = op;
+    const Image before = image();
+
+    if (c.width == 1)
+        sh2_write8(0, c.address, c.value);
+    else if (c.width == 2)
+        sh2_write16(0, c.address, c.value);
+    else
+        sh2_write32(0, c.address, c.value);
+    const Image by_handler = image();
+    if (c.value) {
+        ASSERT_FALSE(by_handler == before) << "the case writes nothing";
+    }
+
+    restore(before);
+    Sh2Context* sh = &sh2s[0];
+    sh->pc = 0x06030000;
+    sh->r[1] = c.address;
+    sh->r[2] = c.value | (c.width == 1 ? 0xFFFFFF00u : c.width == 2 ? 0xFFFF0000u : 0);
+    sh->sr = 0xF0;
+    sh->irq_check = 0;
+    sh2_execute_interpreter(sh, 1);
+    EXPECT_EQ(sh->pc, 0x06030002u);
+    EXPECT_TRUE(image() == by_handler);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumo32x, Stores, ::testing::ValuesIn(store_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Memory, FillWrapsInItsRow)
 {
     m68k_write16(0xA15184, 3);       // length: 4 words
