@@ -1,6 +1,6 @@
 // The table of settings-file keys: section, key, where the value lives, default and range.
 // Keys stand in the table in the order they are written; each row of kind SETTING_SPECIAL
-// has its reader and writer in settings/settings_special_keys.cpp, in the table's order.
+// has its reader and writer in settings/settings_codecs.cpp, in the table's order.
 #pragma once
 
 #include <cstddef>

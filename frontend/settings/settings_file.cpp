@@ -1,6 +1,6 @@
 // vantrel.ini: the settings path, the queue handed to the background writer and the file
-// layout; the plain keys are queued by the key table, the special ones by their writers
-// (settings_special_keys.cpp).
+// layout; the plain keys are queued by the key table, the others by their codecs
+// (settings_codecs.cpp).
 #include "settings_file.h"
 
 #include <atomic>
@@ -22,7 +22,7 @@
 #include "ops/settings_file_ops.h"
 #include "base/paths.h"
 #include "settings_ini.h"
-#include "settings_special_keys.h"
+#include "settings_codecs.h"
 #include "base/settings_keys.h"
 #include "base/text_nocase.h"
 
@@ -325,7 +325,7 @@ void settings_queue_all(void)
 
     const unsigned char *base = (const unsigned char *)&app_settings;
     const unsigned char *core = (const unsigned char *)&core_config;
-    int special = 0;
+    int codec = 0;
     for (int i = 0; i < setting_key_count; i++) {
         const SettingKey &k = setting_keys[i];
         int32_t v32;
@@ -357,9 +357,9 @@ void settings_queue_all(void)
             settings_queue_int(k.section, k.key, k.def);
             break;
         case SETTING_SPECIAL:
-            if (special < setting_codec_count)
-                setting_codecs[special].write(k);
-            special++;
+            if (codec < setting_codec_count)
+                setting_codecs[codec].write(k);
+            codec++;
             break;
         }
     }

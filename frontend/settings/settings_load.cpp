@@ -1,5 +1,5 @@
 // Reading vantrel.ini into the settings record: the plain keys by the key table, the
-// core's options, then the special keys (settings_special_keys.cpp); the damaged file's
+// core's options, then the keys with codecs of their own (settings_codecs.cpp); the damaged file's
 // copy and the play history.
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 #include "base/paths.h"
 #include "settings_file.h"
 #include "settings_ini.h"
-#include "settings_special_keys.h"
+#include "settings_codecs.h"
 #include "base/settings_keys.h"
 
 #pragma GCC diagnostic ignored "-Wformat-truncation"
@@ -176,7 +176,7 @@ void settings_load(void)
     read_table(r);
     core_config_read(&core_config, core_key_reader, &r);
     core_config.clock_override = 0;
-    settings_read_special_keys(r);
+    settings_read_codec_keys(r);
 }
 
 int settings_load_history(void)

@@ -12,7 +12,7 @@
 #include "base/paths.h"
 #include "base/settings_keys.h"
 #include "settings/settings_file.h"
-#include "settings/settings_special_keys.h"
+#include "settings/settings_codecs.h"
 #include "test_support.h"
 
 namespace {
@@ -243,7 +243,7 @@ void set_core_options_other_than_default()
     c.pad_type[1] = 2;
 }
 
-void set_special_keys_other_than_default()
+void set_codec_keys_other_than_default()
 {
     AppSettings &s = app_settings;
     s.scale = 5;
@@ -317,12 +317,12 @@ int two_history_item(int index, const char **path, uint32_t *time)
 
 }  // namespace
 
-TEST(SettingsKeys, EverySpecialRowHasItsReaderAndWriter)
+TEST(SettingsKeys, EveryCodecRowHasItsReaderAndWriter)
 {
-    int special = 0;
+    int codec = 0;
     for (int i = 0; i < setting_key_count; i++)
-        special += setting_keys[i].kind == SETTING_SPECIAL;
-    ASSERT_EQ(setting_codec_count, special);
+        codec += setting_keys[i].kind == SETTING_SPECIAL;
+    ASSERT_EQ(setting_codec_count, codec);
     for (int i = 0; i < setting_codec_count; i++)
         EXPECT_NE(setting_codecs[i].write, nullptr) << i;
 }
@@ -339,7 +339,7 @@ TEST_F(SettingsFileTest, EveryKeyReadsBackWhatWasWritten)
     for (int i = 0; i < setting_key_count; i++)
         set_other_than_default(setting_keys[i]);
     set_core_options_other_than_default();
-    set_special_keys_other_than_default();
+    set_codec_keys_other_than_default();
     settings_host.history_count = two_history_count;
     settings_host.history_item = two_history_item;
     save_and_wait();
@@ -358,7 +358,7 @@ TEST_F(SettingsFileTest, EveryKeyReadsBackWhatWasWritten)
         ASSERT_TRUE(written.count(name)) << name;
         EXPECT_NE(written.at(name), defaults.at(name)) << name;
     }
-    // The special keys write their own fields in the file's form.
+    // The keys with codecs write their own fields in the file's form.
     static const struct { const char *name, *value; } lines[] = {
         {"video/scale", "5"}, {"video/scaling_filter", "3"}, {"video/deinterlacing", "0"},
         {"video/sms_show_side_border", "1"}, {"video/browser_col_extra", "5"},

@@ -20,7 +20,7 @@ struct SettingsReader {
     uint64_t u64(const char *section, const char *key, uint64_t fallback) const;
 };
 
-// A special row's reader (none: the core's options reader reads it, or the play history
+// A codec row's reader (none: the core's options reader reads it, or the play history
 // is read on its own) and writer, which queues the row's entries.
 struct SettingCodec {
     void (*read)(const SettingsReader &r, const SettingKey &k);
@@ -31,6 +31,6 @@ struct SettingCodec {
 extern const SettingCodec setting_codecs[];
 extern const int setting_codec_count;
 
-// Reads every special row in the table's order, after the plain rows and the core's
+// Reads every codec row in the table's order, after the plain rows and the core's
 // options, then the migrations that belong to no single key.
-void settings_read_special_keys(const SettingsReader &r);
+void settings_read_codec_keys(const SettingsReader &r);

@@ -1,7 +1,7 @@
-// The special keys of vantrel.ini, each read and written side by side: the values kept in
+// The codecs of vantrel.ini, keys each read and written side by side: the values kept in
 // another form than the file's, the fallbacks to older keys, the migrations of older files
 // and the lists held in sections of their own.
-#include "settings_special_keys.h"
+#include "settings_codecs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -937,16 +937,16 @@ const SettingCodec setting_codecs[] = {
 
 const int setting_codec_count = (int)(sizeof(setting_codecs) / sizeof(setting_codecs[0]));
 
-void settings_read_special_keys(const SettingsReader &r)
+void settings_read_codec_keys(const SettingsReader &r)
 {
-    int special = 0;
+    int codec = 0;
     for (int i = 0; i < setting_key_count; i++) {
         const SettingKey &k = setting_keys[i];
         if (k.kind != SETTING_SPECIAL)
             continue;
-        if (special < setting_codec_count && setting_codecs[special].read)
-            setting_codecs[special].read(r, k);
-        special++;
+        if (codec < setting_codec_count && setting_codecs[codec].read)
+            setting_codecs[codec].read(r, k);
+        codec++;
     }
 
     AppSettings &s = app_settings;
