@@ -146,7 +146,8 @@ const SettingsEntry video_rows[] = {
            "a time or both fields at double height. Grayed while Deinterlacing is on."),
     GROUP_END,
     GROUP("Bezel and Border"),
-    BUTTON("Bezel Image...", 2673, "Choose a picture to frame the game, like the case of an arcade machine or a TV."),
+    BUTTON("Bezel Image...", 2673, "Choose a picture to frame the game, like the case of an arcade machine or a TV. It is "
+           "drawn in fullscreen only."),
     BUTTON("Remove Bezel", 2674, "Take the bezel picture away. Grayed when none is set."),
     CHOICE("Border Color:", 2790, border_colors, "The colour around the picture where the window is larger than it."),
     GROUP_END,
