@@ -481,12 +481,43 @@ void q32x_update_irls(Sh2Context* sh2, uint32_t t)
     }
 }
 
+// The sources a CPU latches while it masks them, and those its mask lets onto its line.
+// PWM is left out: its timer runs here from power-on, outputs off or not, so a period from
+// before a program's PWM set-up would be taken when the program first unmasks it.
+static const uint8_t MASKED_SOURCES = P32X_PEND_H | P32X_PEND_V;
+static uint8_t unmasked(int i) { return (uint8_t)((Lumo32x.irq_mask[i] << 3) | P32X_PEND_VRES); }
+
 void q32x_trigger_irq(Sh2Context* sh2, uint32_t t, uint32_t bits)
 {
-    for (int i = 0; i < 2; i++)
-        Lumo32x.irq_pending[i] |= (uint8_t)(bits & ((uint32_t)(Lumo32x.irq_mask[i] << 3) | P32X_PEND_VRES));
+    for (int i = 0; i < 2; i++) {
+        const uint8_t open = unmasked(i);
+        Lumo32x.irq_pending[i] |= (uint8_t)(bits & open);
+        Lumo32x.irq_held[i] |= (uint8_t)(bits & MASKED_SOURCES & ~open);
+    }
     if (q32x_running())
         q32x_update_irls(sh2, t);
+}
+
+void q32x_update_irq_mask(Sh2Context* sh2)
+{
+    const int i = sh2->cpu_index;
+    const uint8_t open = unmasked(i);
+    const uint8_t latched = (uint8_t)((Lumo32x.irq_pending[i] | Lumo32x.irq_held[i]) & MASKED_SOURCES);
+    const uint8_t pending = (uint8_t)((Lumo32x.irq_pending[i] & ~MASKED_SOURCES) | (latched & open));
+    Lumo32x.irq_held[i] = (uint8_t)(latched & ~open);
+    if (pending == Lumo32x.irq_pending[i])
+        return;
+    Lumo32x.irq_pending[i] = pending;
+    if (q32x_running())
+        q32x_update_irls(sh2, 0);
+}
+
+void q32x_clear_irq(Sh2Context* sh2, uint8_t bit)
+{
+    Lumo32x.irq_pending[sh2->cpu_index] &= (uint8_t)~bit;
+    Lumo32x.irq_held[sh2->cpu_index] &= (uint8_t)~bit;
+    if (q32x_running())
+        q32x_update_irls(sh2, 0);
 }
 
 void q32x_update_cmd_irq(Sh2Context* sh2, uint32_t t)
@@ -531,12 +562,7 @@ void q32x_schedule_hint(Sh2Context* sh2, uint32_t now)
 
 static void hint_event(uint32_t t)
 {
-    for (int i = 0; i < 2; i++) {
-        if (Lumo32x.irq_mask[i] & P32X_INT_H)
-            Lumo32x.irq_pending[i] |= P32X_PEND_H;
-    }
-    if (q32x_running())
-        q32x_update_irls(nullptr, t);
+    q32x_trigger_irq(nullptr, t, P32X_PEND_H);
     if (hint_enabled())
         hint_arm(t);
 }

@@ -76,9 +76,10 @@ struct Lumo32xState {
     uint8_t pal_dirty;
     uint32_t emu_flags;
     uint8_t irq_mask[2];        // master, slave
-    uint8_t irq_pending[2];
+    uint8_t irq_pending[2];     // raised on the CPU's interrupt line
     uint8_t dreq_block_words;   // words the 68000 has put into the block it is filling (0-3)
-    uint8_t reserved0[3];
+    uint8_t irq_held[2];        // H and V that came while the CPU masked them
+    uint8_t reserved0;
     uint16_t dreq_fifo[8];
     uint16_t dreq_held;         // the 68000's write that waits for room (dreq_fifo_count 9)
     uint8_t reserved1[14];
@@ -95,6 +96,7 @@ struct Lumo32xState {
 };
 static_assert(sizeof(Lumo32xState) == 192, "the record is saved whole");
 static_assert(offsetof(Lumo32xState, emu_flags) == 0x68, "saved layout");
+static_assert(offsetof(Lumo32xState, irq_held) == 0x71, "saved layout");
 static_assert(offsetof(Lumo32xState, dreq_fifo) == 0x74, "saved layout");
 static_assert(offsetof(Lumo32xState, dreq_held) == 0x84, "saved layout");
 static_assert(offsetof(Lumo32xState, dreq_fifo_count) == 0x94, "saved layout");
@@ -186,10 +188,18 @@ void q32x_sh2_poll_event(uint32_t a, Sh2Context* sh2, uint32_t flags, uint32_t m
 void q32x_m68k_poll_detect(uint32_t r);
 void q32x_m68k_poll_event(uint32_t a, uint32_t flags);
 
-// Interrupt lines.
+// Interrupt lines. Each SH-2 latches H and V on its own, whether it masks them or not;
+// its mask only keeps a latched source off its line (held), so unmasking a held source
+// raises it at once, and the CPU's clear register drops it either way. CMD is the 68000's
+// interrupt-control bit, gated by the mask the same way; V-reset is never masked; PWM is
+// latched only while the CPU enables it.
 void q32x_update_irls(Sh2Context* sh2, uint32_t m68k_time);
 void q32x_trigger_irq(Sh2Context* sh2, uint32_t m68k_time, uint32_t source_bits);
 void q32x_update_cmd_irq(Sh2Context* sh2, uint32_t m68k_time);
+// After a write of sh2's mask: its latched sources raised or held by the new mask.
+void q32x_update_irq_mask(Sh2Context* sh2);
+// sh2's clear register of a source (its irq_pending bit): latched nowhere any more.
+void q32x_clear_irq(Sh2Context* sh2, uint8_t source_bit);
 
 // The watchdogs counted up to the frame's end (3 SH-2 cycles per 68000 cycle).
 void q32x_count_watchdogs(uint32_t frame_end);

@@ -98,12 +98,7 @@ void LumoFrame32x(void)
         fbcr ^= P32X_FB_FS;
         Lumo32xSwapDRAM(Lumo32x.fb_swap_pending ^ 1);
     }
-    for (int i = 0; i < 2; i++) {
-        if (Lumo32x.irq_mask[i] & P32X_INT_V)
-            Lumo32x.irq_pending[i] |= P32X_PEND_V;
-    }
-    if (q32x_running())
-        q32x_update_irls(nullptr, aim);
+    q32x_trigger_irq(nullptr, aim, P32X_PEND_V);
     wake_vdp_pollers(aim);
 
     Lumo.m68k_line_start = Lumo.m68k_target;

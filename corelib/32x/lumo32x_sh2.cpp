@@ -234,6 +234,8 @@ static void adapter_low_write(uint32_t d, Sh2Context* sh)
     Lumo32x.irq_mask[i] = mask;
     Lumo32x.sh2_regs[0] = (uint16_t)((Lumo32x.sh2_regs[0] & ~P32X_SH2_HEN) | (d & P32X_SH2_HEN));
     const uint8_t changed = old ^ mask;
+    if (changed & (P32X_INT_H | P32X_INT_V))
+        q32x_update_irq_mask(sh);
     if (changed & P32X_INT_PWM)
         q32x_pwm_schedule_sh2(sh);
     if (changed & P32X_INT_CMD)
@@ -293,13 +295,6 @@ void q32x_sh2reg_write8(uint32_t a, uint32_t d, Sh2Context* sh)
     }
 }
 
-static void clear_pending(Sh2Context* sh, uint8_t bit)
-{
-    Lumo32x.irq_pending[sh->cpu_index] &= (uint8_t)~bit;
-    if (q32x_running())
-        q32x_update_irls(sh, 0);
-}
-
 void q32x_sh2reg_write16(uint32_t a, uint32_t d, Sh2Context* sh)
 {
     const uint32_t o = a & 0x3E;
@@ -318,9 +313,9 @@ void q32x_sh2reg_write16(uint32_t a, uint32_t d, Sh2Context* sh)
         q32x_sh2reg_write8(o, d >> 8, sh);
         q32x_sh2reg_write8(o + 1, d, sh);
         return;
-    case 0x14: clear_pending(sh, P32X_PEND_VRES); return;
-    case 0x16: clear_pending(sh, P32X_PEND_V); return;
-    case 0x18: clear_pending(sh, P32X_PEND_H); return;
+    case 0x14: q32x_clear_irq(sh, P32X_PEND_VRES); return;
+    case 0x16: q32x_clear_irq(sh, P32X_PEND_V); return;
+    case 0x18: q32x_clear_irq(sh, P32X_PEND_H); return;
     case 0x1A:
         q32x_sync_other_sh2(sh, now_of(sh));
         Lumo32x.regs[1] &= (uint16_t)~(1u << sh->cpu_index);

@@ -134,12 +134,7 @@ void consume_fifo_do(uint32_t t, int32_t elapsed)
             continue;
         }
         Lumo32x.pwm_irq_count = (uint8_t)pwm.irq_reload;
-        for (int i = 0; i < 2; i++) {
-            if (Lumo32x.irq_mask[i] & P32X_INT_PWM)
-                Lumo32x.irq_pending[i] |= P32X_PEND_PWM;
-        }
-        if (q32x_running())
-            q32x_update_irls(nullptr, t);
+        q32x_trigger_irq(nullptr, t, P32X_PEND_PWM);
         if (ctl_reg() & PWM_CTL_DREQ1) {
             q32x_event_schedule(P32X_EVENT_PWM, t, (uint32_t)pwm.cycles / 3 + 1);
             q32x_dreq1_trigger();

@@ -382,6 +382,15 @@ std::string own_folder(const char* name)
     return dir;
 }
 
+// A word of the 68000's work RAM in the library's dump: 16-bit words in host order.
+uint16_t ram_word(const std::string& dump, uint32_t address)
+{
+    const uint8_t* d = (const uint8_t*)dump.data() + (address & 0xFFFE);
+    uint16_t w;
+    std::memcpy(&w, d, 2);
+    return w;
+}
+
 #if defined(KESTRUNE_32X_CARTRIDGE)
 
 // The assembled 32X cartridge (both SH-2s drawing, a PWM tone, the 68000 filling the DREQ
@@ -442,6 +451,24 @@ TEST(Kestrune32x, AnUndefinedOpcodeInALoopLeavesAShortLog)
 }
 #endif
 
+#if defined(KESTRUNE_32X_VINT_MASKED_CARTRIDGE)
+// A V interrupt that came while both SH-2s masked it, taken by the slave when it unmasks
+// it after the VBLANK (x32_vint_masked_sh2.s): its handler's 6 in comm 6's low byte, the
+// slave's 1 in the high byte, and nothing from the master in comm 7, as the 68000 copied
+// them into its work RAM.
+TEST(Kestrune32x, SlaveTakesTheVInterruptHeldWhileMasked)
+{
+    const std::string dir = own_folder("x32_vint_masked");
+    HostResult r =
+        run_host(dir, {KESTRUNE_LIBRARY, KESTRUNE_32X_VINT_MASKED_CARTRIDGE, "10", "--ram", dir + "/ram.bin"});
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    const std::string ram = read_text(dir + "/ram.bin");
+    ASSERT_EQ(ram.size(), 0x10000u);
+    EXPECT_EQ(ram_word(ram, 0xFF0000), 0x0106);
+    EXPECT_EQ(ram_word(ram, 0xFF0002), 0);
+}
+#endif
+
 #if defined(KESTRUNE_MCD_BOOT)
 // The left channel of a 16-bit stereo WAV file.
 std::vector<int16_t> wav_left(const std::string& wav)
@@ -470,15 +497,6 @@ void tone_of(const std::vector<int16_t>& s, size_t from, size_t count, double* h
         sum += (double)s[i] * s[i];
     *level = std::sqrt(2 * sum / (double)count);
     *hz = tone_pitch_hz(&s[from], count, 44100);
-}
-
-// A word of the 68000's work RAM in the library's dump: 16-bit words in host order.
-uint16_t ram_word(const std::string& dump, uint32_t address)
-{
-    const uint8_t* d = (const uint8_t*)dump.data() + (address & 0xFFFE);
-    uint16_t w;
-    std::memcpy(&w, d, 2);
-    return w;
 }
 
 // The data of the first chunk id in a library state ("LumoSEXT", version, then chunks of

@@ -164,6 +164,40 @@ TEST_F(X32Program, VInterruptIndexStaysInCommSix)
     EXPECT_EQ(Lumo32x.irq_pending[0] & P32X_PEND_V, 0);
 }
 
+// A V interrupt that came while both SH-2s masked it (x32_vint_masked_sh2.s): the slave
+// unmasks it after the VBLANK and takes it at once, before it closes SR four instructions
+// later, unless it wrote the V interrupt clear register first. The master, which keeps it
+// masked, never takes it.
+struct HeldVintCase {
+    const char* name;
+    const char* program;
+    uint8_t slave_index;  // comm 6's low byte
+};
+VANTREL_PRINT_CASE_BY_NAME(HeldVintCase)
+
+const HeldVintCase held_vint_cases[] = {
+    {"taken_when_unmasked", "x32_vint_masked_sh2", 6},
+    {"cleared_before_unmasking", "x32_vint_masked_clear_sh2", 0},
+};
+
+class X32HeldVint : public X32Program, public ::testing::WithParamInterface<HeldVintCase> {};
+
+TEST_P(X32HeldVint, SlaveUnmasksAVInterruptHeldSinceVblank)
+{
+    const HeldVintCase& c = GetParam();
+    ASSERT_TRUE(boot_program(c.program));
+    const int frames = frames_until(6, 0x0100, 10);
+    ASSERT_EQ(Lumo32x.regs[0x16] & 0xFF00, 0x0100) << "after " << frames << " frames";
+    EXPECT_EQ(Lumo32x.regs[0x16] & 0xFF, c.slave_index);
+    EXPECT_EQ(Lumo32x.regs[0x17], 0);  // the master's handler
+    for (int i = 0; i < 2; i++)
+        LumoFrame();
+    EXPECT_EQ(Lumo32x.regs[0x16], 0x0100 | c.slave_index);
+    EXPECT_EQ(Lumo32x.regs[0x17], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(X32, X32HeldVint, ::testing::ValuesIn(held_vint_cases), case_name<HeldVintCase>);
+
 // The 68000 resets both SH-2s a second time once the slave has answered S_OK, and says 2
 // in comm 4. The first boot's handshake does not let the second boot's slave start
 // early: it starts after this boot's master, whose entry has stored what the slave reads.

@@ -4,6 +4,7 @@
 
 #include "fm68k.h"
 #include "sh2_peri.h"
+#include "test_cases.h"
 
 namespace {
 
@@ -273,6 +274,75 @@ TEST_F(Irq, RaisedWhileHeldInResetIsDeliveredOnRelease)
     q32x_update_irls(nullptr, lumo_m68k_now());
     EXPECT_EQ(sh2s[0].pc, 0x06001000u + 0x10 * 70);  // VINT: level 12, vector 70
 }
+
+// H and V latched for each SH-2 whatever its mask: a masked source waits off the line
+// until the CPU unmasks it or writes its clear register, and masking a raised one takes
+// it off the line again.
+struct HeldSourceCase {
+    const char* name;
+    uint8_t mask_bit;
+    uint8_t pending_bit;
+    uint32_t clear_register;
+    int32_t level;
+};
+VANTREL_PRINT_CASE_BY_NAME(HeldSourceCase)
+
+const HeldSourceCase held_source_cases[] = {
+    {"h", P32X_INT_H, P32X_PEND_H, 0x20004018, 10},
+    {"v", P32X_INT_V, P32X_PEND_V, 0x20004016, 12},
+};
+
+class IrqHeld : public Irq, public ::testing::WithParamInterface<HeldSourceCase> {
+protected:
+    static uint32_t handler(int32_t level) { return 0x06001000u + 0x10 * (64 + level / 2); }
+    static void mask(int cpu, uint8_t bits) { sh2_write8(cpu, 0x20004001, bits); }
+};
+
+TEST_P(IrqHeld, MaskedSourceIsTakenWhenUnmasked)
+{
+    const HeldSourceCase& c = GetParam();
+    mask(0, c.mask_bit);
+    mask(1, 0);
+    const uint32_t slave_pc = sh2s[1].pc;
+    q32x_trigger_irq(nullptr, lumo_m68k_now(), c.pending_bit);
+    EXPECT_EQ(sh2s[0].pc, handler(c.level));  // the master enables it: taken at once
+    EXPECT_EQ(sh2s[1].pc, slave_pc);
+    EXPECT_EQ(sh2s[1].ext_irq_level, 0);
+    mask(1, c.mask_bit);
+    EXPECT_EQ(sh2s[1].pc, handler(c.level));
+    EXPECT_EQ(sh2s[1].ext_irq_level, c.level);
+    sh2_write16(1, c.clear_register, 0);
+    EXPECT_EQ(sh2s[1].ext_irq_level, 0);
+}
+
+TEST_P(IrqHeld, ClearedWhileMaskedIsNotTaken)
+{
+    const HeldSourceCase& c = GetParam();
+    mask(1, 0);
+    const uint32_t slave_pc = sh2s[1].pc;
+    q32x_trigger_irq(nullptr, lumo_m68k_now(), c.pending_bit);
+    sh2_write16(1, c.clear_register, 0);
+    mask(1, c.mask_bit);
+    EXPECT_EQ(sh2s[1].pc, slave_pc);
+    EXPECT_EQ(sh2s[1].ext_irq_level, 0);
+    EXPECT_EQ(Lumo32x.irq_pending[1], 0);
+}
+
+TEST_P(IrqHeld, MaskingARaisedSourceHoldsItBack)
+{
+    const HeldSourceCase& c = GetParam();
+    sh2s[1].sr = 0xF0;  // nothing taken: the line alone shows
+    mask(1, c.mask_bit);
+    q32x_trigger_irq(nullptr, lumo_m68k_now(), c.pending_bit);
+    EXPECT_EQ(sh2s[1].ext_irq_level, c.level);
+    mask(1, 0);
+    EXPECT_EQ(sh2s[1].ext_irq_level, 0);
+    EXPECT_EQ(Lumo32x.irq_pending[1] & c.pending_bit, 0);
+    mask(1, c.mask_bit);
+    EXPECT_EQ(sh2s[1].ext_irq_level, c.level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, IrqHeld, ::testing::ValuesIn(held_source_cases), case_name<HeldSourceCase>);
 
 TEST_F(Irq, ResetRaisesVResetOnBoth)
 {
