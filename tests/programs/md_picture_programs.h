@@ -1,5 +1,5 @@
-// What the picture programs of md_sprites_sh.s and md_sprite_power_on.s show on the
-// console, for the tests of both cores.
+// What the picture programs of md_sprites_sh.s, md_nametable_hblank.s and
+// md_sprite_power_on.s show on the console, for the tests of both cores.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,13 @@ const ShRowCase SH_ROW_CASES[SH_ROWS] = {
     {"high sprite", {{21, SH_NORMAL}, {21, SH_NORMAL}, {21, SH_NORMAL}}},
     {"low colour 14 of palette 1", {{30, SH_NORMAL}, {2, SH_NORMAL}, {30, SH_NORMAL}}},
 };
+
+// md_nametable_hblank.s: the colours of the left and right half of a line for each pair
+// of tables, the line interrupts' spacing and its results.
+const int NT_LEFT[2] = {1, 2};
+const int NT_RIGHT[2] = {3, 4};
+const int NT_RUN = 100;
+const uint16_t NT_CRAM[5] = {0x0000, 0x000E, 0x00E0, 0x0E00, 0x0EEE};
 
 // md_sprite_power_on.s: the two sprites (x, y) in colour 1 (0x0EEE) over colour 0.
 const int PO_X = 60;

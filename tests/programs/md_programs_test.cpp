@@ -312,6 +312,45 @@ TEST(MegaDrivePicture, SpritesInShadowHighlightWithTheirTableRewrittenBelowThem)
     }
 }
 
+// Both name-table registers written in the blanking before a line: the whole line shows the
+// new tables, in 40 and 32 cells.
+TEST(MegaDrivePicture, NameTablesWrittenInTheBlankingServeTheWholeNextLine)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        int width;
+    } cases[] = {
+        {"H40", "md_nametable_hblank.bin", 320},
+        {"H32", "md_nametable_hblank_h32.bin", 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start(c.file))
+            continue;
+        run(6);
+        ASSERT_GE(headless_md_ram_word(0xFF0004), 3) << "frame interrupts";
+        ASSERT_GE(headless_md_ram_word(0xFF0002), 6) << "line interrupts";
+        ASSERT_EQ(headless_md_ram_word(0xFF0000), 0) << "second writes after the blanking";
+        const HeadlessPicture p = headless_picture();
+        ASSERT_EQ(p.width, c.width);
+        ASSERT_EQ(p.height, 224);
+        const auto colour = [](int index) { return md_colour(NT_CRAM[index], SH_NORMAL); };
+        int first = -1, count = 0;
+        for (int y = 0; y < 224; y++) {
+            const int t = picture_pixel(p, 0, y) == colour(NT_LEFT[1]) ? 1 : 0;
+            for (int x = 0; x < c.width; x++)
+                ASSERT_EQ(picture_pixel(p, x, y), colour(x < c.width / 2 ? NT_LEFT[t] : NT_RIGHT[t]))
+                    << "line " << y << " x " << x;
+            if (t && first < 0)
+                first = y;
+            count += t;
+        }
+        EXPECT_TRUE(first == 99 || first == 100) << first;
+        EXPECT_EQ(count, NT_RUN);
+    }
+}
+
 // A cursor sprite put up once in the first frame the program runs, its table written below
 // it: every later frame shows it.
 TEST(MegaDrivePicture, ASpriteTableWrittenOnceInTheFirstFrameShowsInTheNext)

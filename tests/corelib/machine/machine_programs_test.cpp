@@ -237,6 +237,39 @@ TEST_F(ConsolePicture, SpritesInShadowHighlightWithTheirTableRewrittenBelowThem)
     }
 }
 
+// Both name-table registers written in the blanking before a line: the whole line shows the
+// new tables, in 40 and 32 cells.
+TEST_F(ConsolePicture, NameTablesWrittenInTheBlankingServeTheWholeNextLine)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        int width;
+    } cases[] = {
+        {"H40", MD_NAMETABLE_HBLANK, 320},
+        {"H32", MD_NAMETABLE_HBLANK_H32, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.program);
+        frames(6);
+        ASSERT_GE(ram_word(0xFF0004), 3) << "frame interrupts";
+        ASSERT_GE(ram_word(0xFF0002), 6) << "line interrupts";
+        ASSERT_EQ(ram_word(0xFF0000), 0) << "second writes after the blanking";
+        int first = -1, count = 0;
+        for (int y = 0; y < 224; y++) {
+            const int t = pixel(0, y) == colour(NT_LEFT[1]) ? 1 : 0;
+            for (int x = 0; x < c.width; x++)
+                ASSERT_EQ(pixel(x, y), colour(x < c.width / 2 ? NT_LEFT[t] : NT_RIGHT[t])) << "line " << y << " x " << x;
+            if (t && first < 0)
+                first = y;
+            count += t;
+        }
+        EXPECT_TRUE(first == 99 || first == 100) << first;
+        EXPECT_EQ(count, NT_RUN);
+    }
+}
+
 // A cursor sprite put up once in the first frame, its table written below it: every later
 // frame shows it.
 TEST_F(ConsolePicture, ASpriteTableWrittenOnceInTheFirstFrameShowsInTheNext)
