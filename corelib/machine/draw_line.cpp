@@ -419,7 +419,11 @@ void LumoDrawSync(int to, int blank_on, int blank_off)
     if ((rs & RENDER_SPR_REPARSE) || draw_sprites_dirty) {
         ParseSprites(to + 1, blank_off);
         // Later lines still need the new table: the flags go once every line is parsed.
+        // A table changed below the top leaves the lines above it with the old lists,
+        // which the next frame must parse again.
         if (to + 1 >= rendlines - 1) {
+            if (draw_sprites_dirty && draw_next_line > 0)
+                rs |= RENDER_SPR_DIRTY;
             rs &= ~RENDER_SPR_REPARSE;
             draw_sprites_dirty = 0;
         }

@@ -28,6 +28,16 @@ enum : int {
     SYNC_DISPLAY = 470,
     SYNC_DMA = 93,
 };
+// The horizontal blanking in line cycles, first and last, in H32 and H40.
+enum : int {
+    HBLANK_FIRST_H32 = 39,
+    HBLANK_LAST_H32 = 123,
+    HBLANK_FIRST_H40 = 34,
+    HBLANK_LAST_H40 = 119,
+};
+
+static inline int hblank_first(const LumoVideo& v) { return vdp_is_h40(v) ? HBLANK_FIRST_H40 : HBLANK_FIRST_H32; }
+static inline int hblank_last(const LumoVideo& v) { return vdp_is_h40(v) ? HBLANK_LAST_H40 : HBLANK_LAST_H32; }
 
 static inline uint8_t* vram_bytes(void) { return (uint8_t*)LumoMem.vram; }
 
@@ -436,6 +446,17 @@ static void irq_update(void)
     }
 }
 
+// A plane or window name-table address written up to the end of the horizontal blanking
+// serves the whole line after it.
+static int register_threshold(int r)
+{
+    if (r == 5)
+        return SYNC_REG5;
+    if (r >= 2 && r <= 4)
+        return hblank_last(Lumo.video);
+    return SYNC_REG;
+}
+
 static void reg_write(uint16_t w)
 {
     LumoVideo& v = Lumo.video;
@@ -450,7 +471,7 @@ static void reg_write(uint16_t w)
     if (display_change)
         LumoVideoSync(c <= SYNC_DISPLAY);
     else if (((SYNCED_REGS >> r) & 1) && val != old)
-        LumoVideoSync(c <= (r == 5 ? SYNC_REG5 : SYNC_REG));
+        LumoVideoSync(c <= register_threshold(r));
     v.reg[r] = val;
 
     switch (r) {
@@ -608,8 +629,7 @@ static uint32_t status_read(void)
     const int c = vdp_line_cycle();
     LumoVideoFIFOSync(c);
     uint32_t d = v.status & 0xFFFF;
-    const bool hblank = vdp_is_h40(v) ? (uint32_t)(c - 34) < 86u : (uint32_t)(c - 39) < 85u;
-    if (hblank)
+    if (c >= hblank_first(v) && c <= hblank_last(v))
         d |= VDP_ST_HBLANK;
     if (VdpFIFO.fifo_total > 3)
         d |= VDP_ST_FIFO_FULL;

@@ -1,4 +1,5 @@
-// Mega Drive test programs: interrupts, the Z80 bus and its bank window, the pad, lock-ups.
+// Mega Drive test programs: interrupts, the Z80 bus and its bank window, the pad, lock-ups,
+// and pictures that the core library's tests hold to the same.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "headless_machine.h"
 #include "machine.h"
+#include "md_picture_programs.h"
 #include "programs_fixture.h"
 
 namespace {
@@ -260,6 +262,113 @@ TEST(MegaDriveLockUps, Z80WindowPastTheVideoPortsStopsTheZ80)
         } else {
             EXPECT_EQ(z80_ram[0x100], 1) << "the Z80 ran past the lock-up";
             EXPECT_EQ(z80_bus_state, 0) << "the Z80 waits for its reset";
+        }
+    }
+}
+
+// RGB565 of a CRAM word at an intensity: the console's normal, shadow and highlight levels.
+uint16_t md_colour(uint16_t cram, ShIntensity k)
+{
+    const auto level = [k](int v, bool green) {
+        const int w = v + 7;
+        switch (k) {
+        case SH_SHADOW: return green ? (v << 2) | (v >> 2) : v << 1;
+        case SH_HIGHLIGHT: return green ? (w << 2) | (w >> 2) : (w << 1) | (w >> 3);
+        default: return green ? (v << 3) | (v >> 1) : (v << 2) | (v >> 2);
+        }
+    };
+    return (uint16_t)(level((cram >> 1) & 7, false) << 11 | level((cram >> 5) & 7, true) << 5 |
+                      level((cram >> 9) & 7, false));
+}
+
+uint16_t picture_pixel(const HeadlessPicture& p, int x, int y) { return p.pixels[y * (p.pitch / 2) + x]; }
+
+// Each sprite kind over the three kinds of background, in both places the table takes in
+// turn, written every frame below the sprites: the lines above show the table of the
+// frame before.
+TEST(MegaDrivePicture, SpritesInShadowHighlightWithTheirTableRewrittenBelowThem)
+{
+    if (!start("md_sprites_sh.bin"))
+        return;
+    run(6);
+    for (int turn = 0; turn < 2; turn++, run(1)) {
+        const int shown = headless_md_ram_word(0xFF0002);
+        SCOPED_TRACE("x offset " + std::to_string(shown));
+        ASSERT_GE(headless_md_ram_word(0xFF0004), 3) << "tables written";
+        const HeadlessPicture p = headless_picture();
+        ASSERT_EQ(p.width, 320);
+        for (const ShRowCase& row : SH_ROW_CASES) {
+            SCOPED_TRACE(row.name);
+            const int y = sh_row_y((int)(&row - SH_ROW_CASES)) + 4;
+            for (int b = 0; b < 3; b++) {
+                const int x = SH_BAND_SPRITE_X[b] + 4;
+                const ShPixel& s = row.band[b];
+                const ShPixel& bg = SH_BACKGROUND[b];
+                EXPECT_EQ(picture_pixel(p, x + shown, y), md_colour(SH_CRAM[s.index], s.intensity)) << "band " << b;
+                EXPECT_EQ(picture_pixel(p, x + (shown ^ 16), y), md_colour(SH_CRAM[bg.index], bg.intensity))
+                    << "band " << b << ", where the other table puts the sprite";
+            }
+        }
+    }
+}
+
+// Both name-table registers written in the blanking before a line: the whole line shows the
+// new tables, in 40 and 32 cells.
+TEST(MegaDrivePicture, NameTablesWrittenInTheBlankingServeTheWholeNextLine)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        int width;
+    } cases[] = {
+        {"H40", "md_nametable_hblank.bin", 320},
+        {"H32", "md_nametable_hblank_h32.bin", 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start(c.file))
+            continue;
+        run(6);
+        ASSERT_GE(headless_md_ram_word(0xFF0004), 3) << "frame interrupts";
+        ASSERT_GE(headless_md_ram_word(0xFF0002), 6) << "line interrupts";
+        ASSERT_EQ(headless_md_ram_word(0xFF0000), 0) << "second writes after the blanking";
+        const HeadlessPicture p = headless_picture();
+        ASSERT_EQ(p.width, c.width);
+        ASSERT_EQ(p.height, 224);
+        const auto colour = [](int index) { return md_colour(NT_CRAM[index], SH_NORMAL); };
+        int first = -1, count = 0;
+        for (int y = 0; y < 224; y++) {
+            const int t = picture_pixel(p, 0, y) == colour(NT_LEFT[1]) ? 1 : 0;
+            for (int x = 0; x < c.width; x++)
+                ASSERT_EQ(picture_pixel(p, x, y), colour(x < c.width / 2 ? NT_LEFT[t] : NT_RIGHT[t]))
+                    << "line " << y << " x " << x;
+            if (t && first < 0)
+                first = y;
+            count += t;
+        }
+        EXPECT_TRUE(first == 99 || first == 100) << first;
+        EXPECT_EQ(count, NT_RUN);
+    }
+}
+
+// A cursor sprite put up once in the first frame the program runs, its table written below
+// it: every later frame shows it.
+TEST(MegaDrivePicture, ASpriteTableWrittenOnceInTheFirstFrameShowsInTheNext)
+{
+    if (!start("md_sprite_power_on.bin"))
+        return;
+    int n = 0;
+    for (; n < 5 && !headless_md_ram_word(0xFF0000); n++)
+        run(1);
+    ASSERT_EQ(headless_md_ram_word(0xFF0000), 1) << "the table was never written";
+    for (int later = 1; later <= 2; later++) {
+        run(1);
+        SCOPED_TRACE("frame " + std::to_string(n + later));
+        const HeadlessPicture p = headless_picture();
+        ASSERT_EQ(p.width, 320);
+        for (int y : PO_Y) {
+            EXPECT_EQ(picture_pixel(p, PO_X + 4, y + 4), md_colour(0x0EEE, SH_NORMAL)) << "sprite at line " << y;
+            EXPECT_EQ(picture_pixel(p, PO_X + 12, y + 4), 0) << "beside it";
         }
     }
 }

@@ -2,7 +2,7 @@
 // bus handed over and back, the bank window into work RAM with its cost to both CPUs, the
 // Z80 area refused while the Z80 owns the bus, and a real wait loop patched after frame 360
 // and restored at the next reset. A picture program drawn by each renderer. The main
-// core's interrupt-acknowledge program.
+// core's interrupt-acknowledge program and its picture programs.
 #include <zlib.h>
 
 #include <fstream>
@@ -10,6 +10,7 @@
 
 #include "draw.h"
 #include "machine_fixture.h"
+#include "md_picture_programs.h"
 
 namespace {
 
@@ -96,17 +97,9 @@ protected:
     }
 };
 
-// The picture program: planes, scroll, window, sprites, shadow/highlight and, with work
-// RAM word 0 set, a colour change from line 112.
-class Picture : public ProgramCartridge {
+// A program whose picture is checked: the renderer's output is put back afterwards.
+class PictureCartridge : public ProgramCartridge {
 protected:
-    static uint16_t out16[320 * 240];
-    static uint8_t out8[320 * 240];
-    void SetUp() override
-    {
-        ProgramCartridge::SetUp();
-        load(MACHINE_PICTURE);
-    }
     void TearDown() override
     {
         LumoIn.option_word &= ~OPT_FULL_FRAME;
@@ -115,6 +108,19 @@ protected:
         FinalizeLine = nullptr;
         LumoDrawInit();
         MachineTest::TearDown();
+    }
+};
+
+// The picture program: planes, scroll, window, sprites, shadow/highlight and, with work
+// RAM word 0 set, a colour change from line 112.
+class Picture : public PictureCartridge {
+protected:
+    static uint16_t out16[320 * 240];
+    static uint8_t out8[320 * 240];
+    void SetUp() override
+    {
+        PictureCartridge::SetUp();
+        load(MACHINE_PICTURE);
     }
     void frames(int n, bool mid_frame_change)
     {
@@ -171,6 +177,116 @@ TEST_F(Picture, EachRendererDrawsTheKnownPicture)
     EXPECT_EQ(accurate(true), 305762598u);
     EXPECT_EQ(good(true), 2459169144u);
     EXPECT_EQ(fast(), 1361345020u);
+}
+
+// The main core's picture programs (tests/programs), drawn by the Accurate renderer and
+// held to what the console shows (md_picture_programs.h); the main core's tests hold it
+// to the same.
+class ConsolePicture : public PictureCartridge {
+protected:
+    static uint16_t out16[320 * 240];
+    void start(const char* path)
+    {
+        load(path);
+        LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+        LumoDrawSetOutBufMD(out16, 640);
+    }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; i++)
+            LumoFrame();
+        LumoDrawUpdateHighPal();
+    }
+    // Pixel x of picture line y (224 lines from buffer line 8; H32 lines centred in the
+    // 320 columns when the frame says so).
+    static uint16_t pixel(int x, int y)
+    {
+        const bool centred = !vdp_is_h40(Lumo.video) && (Lumo.est.rendstatus & RENDER_H32_CENTRE);
+        return out16[(8 + y) * 320 + x + (centred ? 32 : 0)];
+    }
+    static uint16_t colour(int index, ShIntensity k = SH_NORMAL)
+    {
+        return HighPal[index | (k == SH_SHADOW ? 0x80 : k == SH_HIGHLIGHT ? 0x40 : 0)];
+    }
+    static uint16_t ram_word(uint32_t a) { return LumoMem.ram[(a & 0xFFFF) >> 1]; }
+};
+uint16_t ConsolePicture::out16[320 * 240];
+
+// Each sprite kind over the three kinds of background, in both places the table takes in
+// turn, written every frame below the sprites: the lines above show the table of the
+// frame before, also after the first frames.
+TEST_F(ConsolePicture, SpritesInShadowHighlightWithTheirTableRewrittenBelowThem)
+{
+    start(MD_SPRITES_SH);
+    frames(6);
+    for (int turn = 0; turn < 2; turn++, frames(1)) {
+        const int shown = ram_word(0xFF0002);
+        SCOPED_TRACE("x offset " + std::to_string(shown));
+        ASSERT_GE(ram_word(0xFF0004), 3) << "tables written";
+        ASSERT_EQ(std::memcmp(LumoMem.cram, SH_CRAM, sizeof SH_CRAM), 0);
+        for (const ShRowCase& row : SH_ROW_CASES) {
+            SCOPED_TRACE(row.name);
+            const int y = sh_row_y((int)(&row - SH_ROW_CASES)) + 4;
+            for (int b = 0; b < 3; b++) {
+                const int x = SH_BAND_SPRITE_X[b] + 4;
+                EXPECT_EQ(pixel(x + shown, y), colour(row.band[b].index, row.band[b].intensity)) << "band " << b;
+                EXPECT_EQ(pixel(x + (shown ^ 16), y), colour(SH_BACKGROUND[b].index, SH_BACKGROUND[b].intensity))
+                    << "band " << b << ", where the other table puts the sprite";
+            }
+        }
+    }
+}
+
+// Both name-table registers written in the blanking before a line: the whole line shows the
+// new tables, in 40 and 32 cells.
+TEST_F(ConsolePicture, NameTablesWrittenInTheBlankingServeTheWholeNextLine)
+{
+    struct Case {
+        const char* name;
+        const char* program;
+        int width;
+    } cases[] = {
+        {"H40", MD_NAMETABLE_HBLANK, 320},
+        {"H32", MD_NAMETABLE_HBLANK_H32, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.program);
+        frames(6);
+        ASSERT_GE(ram_word(0xFF0004), 3) << "frame interrupts";
+        ASSERT_GE(ram_word(0xFF0002), 6) << "line interrupts";
+        ASSERT_EQ(ram_word(0xFF0000), 0) << "second writes after the blanking";
+        int first = -1, count = 0;
+        for (int y = 0; y < 224; y++) {
+            const int t = pixel(0, y) == colour(NT_LEFT[1]) ? 1 : 0;
+            for (int x = 0; x < c.width; x++)
+                ASSERT_EQ(pixel(x, y), colour(x < c.width / 2 ? NT_LEFT[t] : NT_RIGHT[t])) << "line " << y << " x " << x;
+            if (t && first < 0)
+                first = y;
+            count += t;
+        }
+        EXPECT_TRUE(first == 99 || first == 100) << first;
+        EXPECT_EQ(count, NT_RUN);
+    }
+}
+
+// A cursor sprite put up once in the first frame, its table written below it: every later
+// frame shows it.
+TEST_F(ConsolePicture, ASpriteTableWrittenOnceInTheFirstFrameShowsInTheNext)
+{
+    start(MD_SPRITE_POWER_ON);
+    int n = 0;
+    for (; n < 5 && !ram_word(0xFF0000); n++)
+        frames(1);
+    ASSERT_EQ(ram_word(0xFF0000), 1) << "the table was never written";
+    for (int later = 1; later <= 2; later++) {
+        frames(1);
+        SCOPED_TRACE("frame " + std::to_string(n + later));
+        for (int y : PO_Y) {
+            EXPECT_EQ(pixel(PO_X + 4, y + 4), colour(1)) << "sprite at line " << y;
+            EXPECT_EQ(pixel(PO_X + 12, y + 4), colour(0)) << "beside it";
+        }
+    }
 }
 
 // The main core's program of the line interrupt acknowledged with the frame interrupt
