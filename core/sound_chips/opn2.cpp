@@ -1276,6 +1276,29 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     return memcmp((const uint8_t *)&copy + REGS, (const uint8_t *)chip + REGS, REGS_SIZE) == 0;
 }
 
+// The accesses a whole sample takes in: a byte to the DAC register, and the last
+// status read (the position, -1 for none, is the cycle the access comes before).
+struct SampleAccesses {
+    int32_t dac;
+    uint8_t dac_port, dac_data;
+    int32_t read;
+    uint8_t status;
+};
+
+// Whether every strobe has been taken: the bus then only shifts the spent strobe bits
+// out and counts down its busy time.
+bool strobes_taken(const Opn2Chip *chip)
+{
+    return ((chip->write_a | chip->write_d) & 1) == 0 && (chip->write_a_en | chip->write_d_en) == 0;
+}
+
+// Strobes all taken and a busy flag of 0 or 1: whole samples then move the bus as
+// bus_quiet_steps does.
+bool bus_settles(const Opn2Chip *chip)
+{
+    return strobes_taken(chip) && chip->write_busy <= 1;
+}
+
 // No strobe in the pipe and no busy time left.
 bool bus_quiet(const Opn2Chip *chip)
 {
@@ -1385,19 +1408,44 @@ void envelope_counter_settle(Opn2Chip *chip)
     chip->eg_timer_inc = 0;
 }
 
-// n whole samples of a silent, plain chip from position 0 with a quiet bus and a settled
-// write. Only the phases, the LFO, the envelope counter, the timers and the status hold
-// move; the output multiplexer repeats one pattern, which goes to pattern; the envelope
-// rate stage is seen only through its last few slots, worked out once at the end.
+// The output multiplexer of a silent chip over a sample, from position first on.
 template <int T>
-[[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2], uint32_t n)
+[[gnu::always_inline]] inline void silent_pattern(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2],
+                                                  uint32_t first)
 {
     for (uint32_t c = 0; c < 24; c++) {
         output_stage<T>(chip, c, c % 6, 0);
-        pattern[c][0] = chip->mol;
-        pattern[c][1] = chip->mor;
+        if (c >= first) {
+            pattern[c][0] = chip->mol;
+            pattern[c][1] = chip->mor;
+        }
     }
-    chip->busy = 0;
+}
+
+// n whole samples of a silent, plain chip from position 0 whose strobes have all been
+// taken, with a settled write. Only the phases, the LFO, the envelope counter, the
+// timers, the bus's busy time and the status hold move; the output multiplexer repeats
+// one pattern, which goes to pattern; the envelope rate stage is seen only through its
+// last few slots, worked out once at the end. With sa (n is then 1) the sample takes in
+// its accesses as whole_sample does.
+template <int T>
+[[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2], uint32_t n,
+                                      const SampleAccesses *sa = nullptr)
+{
+    silent_pattern<T>(chip, pattern, 0);
+    if (sa && sa->dac >= 0) {
+        const int16_t dac_before = chip->dacdata;
+        bus_sample(chip, sa->dac, sa->dac_port, sa->dac_data);
+        // The DAC's positions after the write's sound the new byte.
+        if (chip->dacen && chip->dacdata != dac_before && sa->dac < 7)
+            silent_pattern<T>(chip, pattern, sa->dac < 4 ? 4u : (uint32_t)sa->dac + 1);
+        // The data latch follows the bus while a register write is latched.
+        if (chip->write_fm_data)
+            chip->data = (uint8_t)(chip->write_data & 0xFF);
+    } else {
+        // Past 48 steps the strobes and the busy time have run out either way.
+        bus_quiet_steps(chip, n > 2 ? 48 : 24 * n);
+    }
     // Timers neither loaded nor with anything in the pipe stay so: only timer B's sample
     // divider moves.
     const bool timers_idle = !(timers_pending<true>(chip) | chip->timer_a_load | chip->timer_a_load_lock |
@@ -1459,8 +1507,14 @@ template <int T>
         chip->pg_read = 0;
         chip->eg_read[1] = 0;
     }
-    const uint64_t held = 24 * (uint64_t)n;
-    chip->status_time -= chip->status_time < held ? chip->status_time : (uint32_t)held;
+    if (sa && sa->read >= 0) {
+        // The read sets the status it gave, held from its position on.
+        chip->status = sa->status;
+        chip->status_time = status_hold() - (uint32_t)(24 - sa->read);
+    } else {
+        const uint64_t held = 24 * (uint64_t)n;
+        chip->status_time -= chip->status_time < held ? chip->status_time : (uint32_t)held;
+    }
     for (uint32_t c = 20; c < 24; c++) {
         frequency_select(chip, c - 1, (c - 1) % 6);
         envelope_read_step(chip);
@@ -1472,7 +1526,7 @@ template <int T>
 // Whether whole samples from position 0 may run as silent_samples.
 bool silent_from_start(const Opn2Chip *chip)
 {
-    return chip->cycles == 0 && plain_cycles(chip) && chip_silent(chip) && bus_quiet(chip) &&
+    return chip->cycles == 0 && plain_cycles(chip) && chip_silent(chip) && bus_settles(chip) &&
            write_settled(chip, write_positions(chip));
 }
 
@@ -1912,15 +1966,6 @@ template <int T>
     chip->mor = out[23][1];
 }
 
-// The accesses a whole sample takes in: a byte to the DAC register, and the last
-// status read (the position, -1 for none, is the cycle the access comes before).
-struct SampleAccesses {
-    int32_t dac;
-    uint8_t dac_port, dac_data;
-    int32_t read;
-    uint8_t status;
-};
-
 // One whole sample from position 0 of a plain chip without SSG-EG in which no register
 // changes: a quiet bus, a settled register write and key-on, and CSM off. The work of
 // the positions with work of their own, the timers, the LFO and the frequency selection
@@ -2096,13 +2141,6 @@ template <int T>
     // The data latch follows the bus while a register write is latched.
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
-}
-
-// Whether every strobe has been taken: the bus then only shifts the spent strobe bits
-// out and counts down its busy time.
-bool strobes_taken(const Opn2Chip *chip)
-{
-    return ((chip->write_a | chip->write_d) & 1) == 0 && (chip->write_a_en | chip->write_d_en) == 0;
 }
 
 // envelope_state of slot s of a chip without SSG-EG from a rate stage's latches, passing
@@ -2634,7 +2672,7 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
         }
         if (i >= count)
             break;
-        const uint32_t limit = access_limit(cur);
+        uint32_t limit = access_limit(cur);
         RunCache run;
         run.write_at = write_positions(chip);
         run.timers = 0;
@@ -2653,18 +2691,27 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                 int settled = -1;
                 uint32_t recheck = 0;
                 while (i < limit && !run.sounding && !strobe) {
-                    if (c == 0 && limit - i >= 24 && bus_quiet(chip)) {
+                    if (c == 0 && count - i >= 24 && bus_settles(chip)) {
                         // A write not yet taken by every position is looked at again a sample later.
                         if (settled <= 0 && i >= recheck) {
                             settled = write_settled(chip, run.write_at);
                             recheck = i + 24;
                         }
-                        if (settled > 0) {
+                        if (settled > 0 && limit - i >= 24) {
                             uint32_t samples = (limit - i) / 24;
                             silent_samples<T>(chip, out + i, samples);
                             for (uint32_t k = 1; k < samples; k++)
                                 memcpy(out + i + 24 * k, out + i, 24 * sizeof *out);
                             i += 24 * samples;
+                            run.timers = timers_pending<true>(chip);
+                            continue;
+                        }
+                        // A sample with status reads and a byte to the DAC takes them in.
+                        SampleAccesses sa;
+                        if (settled > 0 && sample_accesses(chip, cur, i, &sa)) {
+                            silent_samples<T>(chip, out + i, 1, &sa);
+                            i += 24;
+                            limit = access_limit(cur);
                             run.timers = timers_pending<true>(chip);
                             continue;
                         }
