@@ -1408,128 +1408,6 @@ void envelope_counter_settle(Opn2Chip *chip)
     chip->eg_timer_inc = 0;
 }
 
-// The output multiplexer of a silent chip over a sample, from position first on.
-template <int T>
-[[gnu::always_inline]] inline void silent_pattern(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2],
-                                                  uint32_t first)
-{
-    for (uint32_t c = 0; c < 24; c++) {
-        output_stage<T>(chip, c, c % 6, 0);
-        if (c >= first) {
-            pattern[c][0] = chip->mol;
-            pattern[c][1] = chip->mor;
-        }
-    }
-}
-
-// n whole samples of a silent, plain chip from position 0 whose strobes have all been
-// taken, with a settled write. Only the phases, the LFO, the envelope counter, the
-// timers, the bus's busy time and the status hold move; the output multiplexer repeats
-// one pattern, which goes to pattern; the envelope rate stage is seen only through its
-// last few slots, worked out once at the end. With sa (n is then 1) the sample takes in
-// its accesses as whole_sample does.
-template <int T>
-[[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2], uint32_t n,
-                                      const SampleAccesses *sa = nullptr)
-{
-    silent_pattern<T>(chip, pattern, 0);
-    if (sa && sa->dac >= 0) {
-        const int16_t dac_before = chip->dacdata;
-        bus_sample(chip, sa->dac, sa->dac_port, sa->dac_data);
-        // The DAC's positions after the write's sound the new byte.
-        if (chip->dacen && chip->dacdata != dac_before && sa->dac < 7)
-            silent_pattern<T>(chip, pattern, sa->dac < 4 ? 4u : (uint32_t)sa->dac + 1);
-        // The data latch follows the bus while a register write is latched.
-        if (chip->write_fm_data)
-            chip->data = (uint8_t)(chip->write_data & 0xFF);
-    } else {
-        // Past 48 steps the strobes and the busy time have run out either way.
-        bus_quiet_steps(chip, n > 2 ? 48 : 24 * n);
-    }
-    // Timers neither loaded nor with anything in the pipe stay so: only timer B's sample
-    // divider moves.
-    const bool timers_idle = !(timers_pending<true>(chip) | chip->timer_a_load | chip->timer_a_load_lock |
-                               chip->timer_b_load | chip->timer_b_load_lock);
-    if (timers_idle)
-        chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + n) & 0x0F);
-    uint32_t last_pm = 0x100;
-    // The phases move by the increments in force, counted in samples and added when the
-    // increments change: positions 0-4 move slots 19-23 by last sample's increments, the
-    // rest by this sample's, which change only with the LFO's pitch step.
-    uint32_t lo = 0, hi = 0;
-    for (uint32_t k = 0; k < n; k++) {
-        if (k == 0 || k + 1 == n) {
-            if (k > 1)
-                envelope_counter_settle(chip);
-            // Position 0 latches the LFO and looks at the envelope timer's next bit;
-            // position 1 steps the timer, and position 13 again, after which the counter
-            // scans bits 0-10 of it.
-            chip->eg_cycle++;
-            lfo_latch(chip);
-            eg_shift_check<true>(chip);
-            envelope_timer_sample(chip);
-        } else {
-            lfo_latch(chip);
-            envelope_counter_sample(chip);
-        }
-
-        uint32_t pending = timers_idle ? 0 : timers_pending<true>(chip);
-        for (uint32_t c = 0; c < 24 && !timers_idle; c++) {
-            if (c - 1 < 2 || pending) {
-                timers_step(chip, c);
-                pending = timers_pending<true>(chip);
-            } else if (c > 2) {
-                break;
-            }
-        }
-
-        // The LFO's divider moves only at position 23; at 0 it may wrap.
-        chip->lfo_inc = 0;
-        lfo_step(chip);
-        chip->lfo_inc = 1;
-        lfo_step(chip);
-
-        hi++;
-        if (k < 2 || chip->lfo_pm != last_pm) {
-            silent_phases(chip, lo, hi);
-            lo = hi = 0;
-            last_pm = chip->lfo_pm;
-            for (uint32_t c = 0; c < 24; c++) {
-                phase_increment(chip, c, c % 6);
-                frequency_select(chip, c, c % 6);
-            }
-        }
-        lo++;
-    }
-    silent_phases(chip, lo, hi);
-    // The test word's shift registers run empty within a sample.
-    if (n) {
-        chip->pg_read = 0;
-        chip->eg_read[1] = 0;
-    }
-    if (sa && sa->read >= 0) {
-        // The read sets the status it gave, held from its position on.
-        chip->status = sa->status;
-        chip->status_time = status_hold() - (uint32_t)(24 - sa->read);
-    } else {
-        const uint64_t held = 24 * (uint64_t)n;
-        chip->status_time -= chip->status_time < held ? chip->status_time : (uint32_t)held;
-    }
-    for (uint32_t c = 20; c < 24; c++) {
-        frequency_select(chip, c - 1, (c - 1) % 6);
-        envelope_read_step(chip);
-        envelope_rate<true, true>(chip, c, envelope_ksv_of(chip, c), envelope_lfo_am_of(chip, c, c % 6));
-    }
-    frequency_select(chip, 23, 5);
-}
-
-// Whether whole samples from position 0 may run as silent_samples.
-bool silent_from_start(const Opn2Chip *chip)
-{
-    return chip->cycles == 0 && plain_cycles(chip) && chip_silent(chip) && bus_settles(chip) &&
-           write_settled(chip, write_positions(chip));
-}
-
 }  // namespace
 
 void opn2_cycle_set_chip_type(int type)
@@ -1964,6 +1842,130 @@ template <int T>
     chip->ch_read = chip->ch_lock;
     chip->mol = out[23][0];
     chip->mor = out[23][1];
+}
+
+// The phase increments of a silent chip's next sample, from the plan of its registers.
+void silent_increments(Opn2Chip *chip)
+{
+    Opn2Plan &plan = plan_kept;
+    if (!plan_fits(plan, chip))
+        plan_samples(plan, chip);
+    else if ((plan.lfo & 0xFF) != chip->lfo_pm)
+        plan_increments(plan, chip);
+    for (uint32_t c = 0; c < 24; c++)
+        chip->pg_inc[c] = plan.at[c].inc;
+}
+
+// n whole samples of a silent, plain chip from position 0 whose strobes have all been
+// taken, with a settled write. Only the phases, the LFO, the envelope counter, the
+// timers, the bus's busy time and the status hold move; the output multiplexer repeats
+// one pattern, which goes to pattern; the envelope rate stage is seen only through its
+// last few slots, worked out once at the end. With sa (n is then 1) the sample takes in
+// its accesses as whole_sample does.
+template <int T>
+[[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2], uint32_t n,
+                                      const SampleAccesses *sa = nullptr)
+{
+    const int16_t dac_before = chip->dacdata;
+    if (sa && sa->dac >= 0) {
+        bus_sample(chip, sa->dac, sa->dac_port, sa->dac_data);
+        // The data latch follows the bus while a register write is latched.
+        if (chip->write_fm_data)
+            chip->data = (uint8_t)(chip->write_data & 0xFF);
+    } else {
+        // Past 48 steps the strobes and the busy time have run out either way.
+        bus_quiet_steps(chip, n > 2 ? 48 : 24 * n);
+    }
+    // Every channel sum is zero.
+    static const int16_t silent_sums[6] = {};
+    output_sample<T>(chip, silent_sums, pattern);
+    if (sa && sa->dac >= 4 && chip->dacen) {
+        // The DAC's positions up to the write's sound the byte before it.
+        int16_t four[4][2];
+        lock_pairs<T>((int32_t)(int16_t)(uint16_t)(dac_before << 7) >> 7, chip->pan_l[lock_channel[1]],
+                      chip->pan_r[lock_channel[1]], four);
+        const int32_t last = sa->dac < 7 ? sa->dac : 7;
+        memcpy(pattern[4], four, (size_t)(last - 3) * sizeof four[0]);
+    }
+    // Timers neither loaded nor with anything in the pipe stay so: only timer B's sample
+    // divider moves.
+    const bool timers_idle = !(timers_pending<true>(chip) | chip->timer_a_load | chip->timer_a_load_lock |
+                               chip->timer_b_load | chip->timer_b_load_lock);
+    if (timers_idle)
+        chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + n) & 0x0F);
+    uint32_t last_pm = 0x100;
+    // The phases move by the increments in force, counted in samples and added when the
+    // increments change: positions 0-4 move slots 19-23 by last sample's increments, the
+    // rest by this sample's, which change only with the LFO's pitch step.
+    uint32_t lo = 0, hi = 0;
+    for (uint32_t k = 0; k < n; k++) {
+        if (k == 0 || k + 1 == n) {
+            if (k > 1)
+                envelope_counter_settle(chip);
+            // Position 0 latches the LFO and looks at the envelope timer's next bit;
+            // position 1 steps the timer, and position 13 again, after which the counter
+            // scans bits 0-10 of it.
+            chip->eg_cycle++;
+            lfo_latch(chip);
+            eg_shift_check<true>(chip);
+            envelope_timer_sample(chip);
+        } else {
+            lfo_latch(chip);
+            envelope_counter_sample(chip);
+        }
+
+        uint32_t pending = timers_idle ? 0 : timers_pending<true>(chip);
+        for (uint32_t c = 0; c < 24 && !timers_idle; c++) {
+            if (c - 1 < 2 || pending) {
+                timers_step(chip, c);
+                pending = timers_pending<true>(chip);
+            } else if (c > 2) {
+                break;
+            }
+        }
+
+        // The LFO's divider moves only at position 23; at 0 it may wrap.
+        chip->lfo_inc = 0;
+        lfo_step(chip);
+        chip->lfo_inc = 1;
+        lfo_step(chip);
+
+        hi++;
+        if (k < 2 || chip->lfo_pm != last_pm) {
+            silent_phases(chip, lo, hi);
+            lo = hi = 0;
+            last_pm = chip->lfo_pm;
+            silent_increments(chip);
+        }
+        lo++;
+    }
+    silent_phases(chip, lo, hi);
+    // The test word's shift registers run empty within a sample.
+    if (n) {
+        chip->pg_read = 0;
+        chip->eg_read[1] = 0;
+    }
+    if (sa && sa->read >= 0) {
+        // The read sets the status it gave, held from its position on.
+        chip->status = sa->status;
+        chip->status_time = status_hold() - (uint32_t)(24 - sa->read);
+    } else {
+        const uint64_t held = 24 * (uint64_t)n;
+        chip->status_time -= chip->status_time < held ? chip->status_time : (uint32_t)held;
+    }
+    for (uint32_t c = 20; c < 24; c++) {
+        frequency_select(chip, c - 1, (c - 1) % 6);
+        envelope_read_step(chip);
+        envelope_rate<true, true>(chip, c, envelope_ksv_of(chip, c), envelope_lfo_am_of(chip, c, c % 6));
+    }
+    frequency_select(chip, 23, 5);
+}
+
+// Whether whole samples from position 0 may run as silent_samples.
+bool silent_from_start(const Opn2Chip *chip)
+{
+    return chip->cycles == 0 && plain_cycles(chip) && chip_silent(chip) && bus_settles(chip) &&
+           write_settled(chip, write_positions(chip));
 }
 
 // One whole sample from position 0 of a plain chip without SSG-EG in which no register
