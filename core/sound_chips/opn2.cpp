@@ -363,6 +363,7 @@ constexpr uint32_t largest_power(const Opn2Tables &t)
     return m;
 }
 static_assert(largest_power(tables) < 0x2000, "an operator output fits 14 bits with its sign");
+static_assert(opn2_logsin_rom[0] + (0x3FF << 2) <= 0x1FFF, "an operator's attenuation needs no limit");
 
 static_assert(offsetof(Opn2Chip, write_d) == offsetof(Opn2Chip, write_a) + 1 &&
                   offsetof(Opn2Chip, write_a_en) == offsetof(Opn2Chip, write_a) + 2 &&
@@ -994,9 +995,8 @@ template <bool P>
 [[gnu::always_inline]] inline int16_t operator_output(const Opn2Chip *__restrict chip, uint32_t s)
 {
     uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
-    uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2);
-    if (level > 0x1FFF)
-        level = 0x1FFF;
+    // The sum stays below the chip's 13-bit limit: eg_out has 10 bits.
+    uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)(chip->eg_out[s] & 0x3FF) << 2);
     int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
     if (phase & 0x200)
         o = -o;
