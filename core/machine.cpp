@@ -89,6 +89,9 @@ void setup_md_family_map(void)
     bus_set_bank(0xA1, mem68k_read8_ctrl_io, mem68k_read16_ctrl_io, mem68k_write8_ctrl_io, mem68k_write16_ctrl_io,
                  Z80BankHandler{zbank_read_ctrl_io, zbank_write_ctrl_io});
     z80_bus.read_memory = z80_md_read_memory;
+    // The sound RAM: the 68000 reaches it only while it holds the bus.
+    z80_bus.still_read = z80_md_read_memory;
+    z80_bus.still_below = 0x4000;
     z80_bus.write_memory = z80_md_write_memory;
     z80_bus.read_port = z80_md_read_port;
     z80_bus.write_port = z80_md_write_port;

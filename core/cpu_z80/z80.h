@@ -58,6 +58,10 @@ struct Z80Bus {
     uint8_t (*read_port)(uint32_t port);
     void (*write_port)(uint32_t port, uint8_t data);
     void (*write_memory)(uint32_t address, uint8_t data);
+    // While read_memory is still_read, addresses below still_below read as the byte of
+    // read_pages, with no other effect, and nothing but the Z80 writes them while it runs.
+    uint8_t (*still_read)(uint32_t address);
+    uint32_t still_below;
 };
 
 extern Z80State z80_state;

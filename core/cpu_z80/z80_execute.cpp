@@ -132,6 +132,49 @@ inline void repeat_to_target(uint32_t step)
     s.r = (uint8_t)(s.r + n);
 }
 
+// Whole turns of a loop of step clocks a turn that no interrupt can break, at most limit:
+// those whose last instruction, last clocks into the turn, starts below the target.
+inline uint32_t turns_to_target(uint32_t step, uint32_t limit, uint32_t last = 0)
+{
+    Z80State &s = z80_state;
+    if ((s.irq_line && s.iff1) || (uint64_t)s.cycles + last >= z80_run_target)
+        return 0;
+    uint32_t n = (z80_run_target - s.cycles - last - 1) / step + 1;
+    return n < limit ? n : limit;
+}
+
+inline uint8_t z80_peek(uint32_t address) { return z80_bus.read_pages[address >> 10][address & 0x3FF]; }
+
+// A poll of memory that does not change while the Z80 runs, just taken back to its load:
+// LD A,(nn), one operation on A, then JR cc (its opcode at jr). When the operation,
+// run again on the byte read, gives A and F as they are, every later turn is the same:
+// they are counted until the target at once.
+template <int OP> inline void repeat_poll(uint32_t jr)
+{
+    Z80State &s = z80_state;
+    const uint32_t at = s.pc;
+    if (((jr - at) & 0xFFFF) != 4 || z80_peek(at) != 0x3A)
+        return;
+    const uint32_t nn = z80_peek((at + 1) & 0xFFFF) | (uint32_t)z80_peek((at + 2) & 0xFFFF) << 8;
+    const uint8_t test = z80_peek((at + 3) & 0xFFFF);
+    // Rotations of A and ALU operations of A with itself touch nothing but A and F.
+    const bool plain = test == 0x07 || test == 0x0F || test == 0x17 || test == 0x1F || test == 0x87 ||
+                       test == 0x8F || test == 0xA7 || test == 0xB7 || test == 0xBF;
+    if (!plain || nn >= z80_bus.still_below || z80_bus.read_memory != z80_bus.still_read)
+        return;
+    const uint32_t af = s.af;
+    Z80_A = z80_peek(nn);
+    z80_op_handlers[test]();
+    const bool same = s.af == af;
+    s.af = af;
+    if (!same)
+        return;
+    const uint32_t step = cycles_op[0x3A] + cycles_op[test] + cycles_op[OP] + cycles_ex[OP];
+    const uint32_t n = turns_to_target(step, 0xFFFFFFFFu, cycles_op[0x3A] + cycles_op[test]);
+    s.cycles += n * step;
+    s.r = (uint8_t)(s.r + 3 * n);
+}
+
 template <int P> void xy_cb_dispatch(void);
 void cb_dispatch(void);
 void dd_dispatch(void);
@@ -172,8 +215,17 @@ template <int P, int OP> void op(void)
             } else if constexpr (Y == 2) {
                 Z80_B = (uint8_t)(Z80_B - 1);
                 if (Z80_B) {
+                    const uint32_t at = (s.pc - 1) & 0xFFFF;
                     jr();
                     s.cycles += cycles_ex[OP];
+                    if (s.pc == at) {
+                        // A delay loop on itself: the turns that keep B above 0 at once,
+                        // the last one stepped.
+                        const uint32_t n = turns_to_target(cycles_op[OP] + cycles_ex[OP], Z80_B - 1u);
+                        s.cycles += n * (cycles_op[OP] + cycles_ex[OP]);
+                        s.r = (uint8_t)(s.r + n);
+                        Z80_B = (uint8_t)(Z80_B - n);
+                    }
                 } else {
                     s.pc = (s.pc + 1) & 0xFFFF;
                 }
@@ -186,8 +238,11 @@ template <int P, int OP> void op(void)
                 }
             } else {
                 if (condition<Y - 4>()) {
+                    const uint32_t at = (s.pc - 1) & 0xFFFF;
                     jr();
                     s.cycles += cycles_ex[OP];
+                    if constexpr (P == USE_HL)
+                        repeat_poll<OP>(at);
                 } else {
                     s.pc = (s.pc + 1) & 0xFFFF;
                 }

@@ -363,6 +363,7 @@ constexpr uint32_t largest_power(const Opn2Tables &t)
     return m;
 }
 static_assert(largest_power(tables) < 0x2000, "an operator output fits 14 bits with its sign");
+static_assert(opn2_logsin_rom[0] + (0x3FF << 2) <= 0x1FFF, "an operator's attenuation needs no limit");
 
 static_assert(offsetof(Opn2Chip, write_d) == offsetof(Opn2Chip, write_a) + 1 &&
                   offsetof(Opn2Chip, write_a_en) == offsetof(Opn2Chip, write_a) + 2 &&
@@ -994,9 +995,8 @@ template <bool P>
 [[gnu::always_inline]] inline int16_t operator_output(const Opn2Chip *__restrict chip, uint32_t s)
 {
     uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
-    uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2);
-    if (level > 0x1FFF)
-        level = 0x1FFF;
+    // The sum stays below the chip's 13-bit limit: eg_out has 10 bits.
+    uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)(chip->eg_out[s] & 0x3FF) << 2);
     int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
     if (phase & 0x200)
         o = -o;
@@ -1276,6 +1276,29 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     return memcmp((const uint8_t *)&copy + REGS, (const uint8_t *)chip + REGS, REGS_SIZE) == 0;
 }
 
+// The accesses a whole sample takes in: a byte to the DAC register, and the last
+// status read (the position, -1 for none, is the cycle the access comes before).
+struct SampleAccesses {
+    int32_t dac;
+    uint8_t dac_port, dac_data;
+    int32_t read;
+    uint8_t status;
+};
+
+// Whether every strobe has been taken: the bus then only shifts the spent strobe bits
+// out and counts down its busy time.
+bool strobes_taken(const Opn2Chip *chip)
+{
+    return ((chip->write_a | chip->write_d) & 1) == 0 && (chip->write_a_en | chip->write_d_en) == 0;
+}
+
+// Strobes all taken and a busy flag of 0 or 1: whole samples then move the bus as
+// bus_quiet_steps does.
+bool bus_settles(const Opn2Chip *chip)
+{
+    return strobes_taken(chip) && chip->write_busy <= 1;
+}
+
 // No strobe in the pipe and no busy time left.
 bool bus_quiet(const Opn2Chip *chip)
 {
@@ -1383,97 +1406,6 @@ void envelope_counter_settle(Opn2Chip *chip)
     chip->eg_cycle_stop = low ? 0 : 1;
     chip->eg_cycle = 10;
     chip->eg_timer_inc = 0;
-}
-
-// n whole samples of a silent, plain chip from position 0 with a quiet bus and a settled
-// write. Only the phases, the LFO, the envelope counter, the timers and the status hold
-// move; the output multiplexer repeats one pattern, which goes to pattern; the envelope
-// rate stage is seen only through its last few slots, worked out once at the end.
-template <int T>
-[[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2], uint32_t n)
-{
-    for (uint32_t c = 0; c < 24; c++) {
-        output_stage<T>(chip, c, c % 6, 0);
-        pattern[c][0] = chip->mol;
-        pattern[c][1] = chip->mor;
-    }
-    chip->busy = 0;
-    // Timers neither loaded nor with anything in the pipe stay so: only timer B's sample
-    // divider moves.
-    const bool timers_idle = !(timers_pending<true>(chip) | chip->timer_a_load | chip->timer_a_load_lock |
-                               chip->timer_b_load | chip->timer_b_load_lock);
-    if (timers_idle)
-        chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + n) & 0x0F);
-    uint32_t last_pm = 0x100;
-    // The phases move by the increments in force, counted in samples and added when the
-    // increments change: positions 0-4 move slots 19-23 by last sample's increments, the
-    // rest by this sample's, which change only with the LFO's pitch step.
-    uint32_t lo = 0, hi = 0;
-    for (uint32_t k = 0; k < n; k++) {
-        if (k == 0 || k + 1 == n) {
-            if (k > 1)
-                envelope_counter_settle(chip);
-            // Position 0 latches the LFO and looks at the envelope timer's next bit;
-            // position 1 steps the timer, and position 13 again, after which the counter
-            // scans bits 0-10 of it.
-            chip->eg_cycle++;
-            lfo_latch(chip);
-            eg_shift_check<true>(chip);
-            envelope_timer_sample(chip);
-        } else {
-            lfo_latch(chip);
-            envelope_counter_sample(chip);
-        }
-
-        uint32_t pending = timers_idle ? 0 : timers_pending<true>(chip);
-        for (uint32_t c = 0; c < 24 && !timers_idle; c++) {
-            if (c - 1 < 2 || pending) {
-                timers_step(chip, c);
-                pending = timers_pending<true>(chip);
-            } else if (c > 2) {
-                break;
-            }
-        }
-
-        // The LFO's divider moves only at position 23; at 0 it may wrap.
-        chip->lfo_inc = 0;
-        lfo_step(chip);
-        chip->lfo_inc = 1;
-        lfo_step(chip);
-
-        hi++;
-        if (k < 2 || chip->lfo_pm != last_pm) {
-            silent_phases(chip, lo, hi);
-            lo = hi = 0;
-            last_pm = chip->lfo_pm;
-            for (uint32_t c = 0; c < 24; c++) {
-                phase_increment(chip, c, c % 6);
-                frequency_select(chip, c, c % 6);
-            }
-        }
-        lo++;
-    }
-    silent_phases(chip, lo, hi);
-    // The test word's shift registers run empty within a sample.
-    if (n) {
-        chip->pg_read = 0;
-        chip->eg_read[1] = 0;
-    }
-    const uint64_t held = 24 * (uint64_t)n;
-    chip->status_time -= chip->status_time < held ? chip->status_time : (uint32_t)held;
-    for (uint32_t c = 20; c < 24; c++) {
-        frequency_select(chip, c - 1, (c - 1) % 6);
-        envelope_read_step(chip);
-        envelope_rate<true, true>(chip, c, envelope_ksv_of(chip, c), envelope_lfo_am_of(chip, c, c % 6));
-    }
-    frequency_select(chip, 23, 5);
-}
-
-// Whether whole samples from position 0 may run as silent_samples.
-bool silent_from_start(const Opn2Chip *chip)
-{
-    return chip->cycles == 0 && plain_cycles(chip) && chip_silent(chip) && bus_quiet(chip) &&
-           write_settled(chip, write_positions(chip));
 }
 
 }  // namespace
@@ -1912,14 +1844,129 @@ template <int T>
     chip->mor = out[23][1];
 }
 
-// The accesses a whole sample takes in: a byte to the DAC register, and the last
-// status read (the position, -1 for none, is the cycle the access comes before).
-struct SampleAccesses {
-    int32_t dac;
-    uint8_t dac_port, dac_data;
-    int32_t read;
-    uint8_t status;
-};
+// The phase increments of a silent chip's next sample, from the plan of its registers.
+void silent_increments(Opn2Chip *chip)
+{
+    Opn2Plan &plan = plan_kept;
+    if (!plan_fits(plan, chip))
+        plan_samples(plan, chip);
+    else if ((plan.lfo & 0xFF) != chip->lfo_pm)
+        plan_increments(plan, chip);
+    for (uint32_t c = 0; c < 24; c++)
+        chip->pg_inc[c] = plan.at[c].inc;
+}
+
+// n whole samples of a silent, plain chip from position 0 whose strobes have all been
+// taken, with a settled write. Only the phases, the LFO, the envelope counter, the
+// timers, the bus's busy time and the status hold move; the output multiplexer repeats
+// one pattern, which goes to pattern; the envelope rate stage is seen only through its
+// last few slots, worked out once at the end. With sa (n is then 1) the sample takes in
+// its accesses as whole_sample does.
+template <int T>
+[[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2], uint32_t n,
+                                      const SampleAccesses *sa = nullptr)
+{
+    const int16_t dac_before = chip->dacdata;
+    if (sa && sa->dac >= 0) {
+        bus_sample(chip, sa->dac, sa->dac_port, sa->dac_data);
+        // The data latch follows the bus while a register write is latched.
+        if (chip->write_fm_data)
+            chip->data = (uint8_t)(chip->write_data & 0xFF);
+    } else {
+        // Past 48 steps the strobes and the busy time have run out either way.
+        bus_quiet_steps(chip, n > 2 ? 48 : 24 * n);
+    }
+    // Every channel sum is zero.
+    static const int16_t silent_sums[6] = {};
+    output_sample<T>(chip, silent_sums, pattern);
+    if (sa && sa->dac >= 4 && chip->dacen) {
+        // The DAC's positions up to the write's sound the byte before it.
+        int16_t four[4][2];
+        lock_pairs<T>((int32_t)(int16_t)(uint16_t)(dac_before << 7) >> 7, chip->pan_l[lock_channel[1]],
+                      chip->pan_r[lock_channel[1]], four);
+        const int32_t last = sa->dac < 7 ? sa->dac : 7;
+        memcpy(pattern[4], four, (size_t)(last - 3) * sizeof four[0]);
+    }
+    // Timers neither loaded nor with anything in the pipe stay so: only timer B's sample
+    // divider moves.
+    const bool timers_idle = !(timers_pending<true>(chip) | chip->timer_a_load | chip->timer_a_load_lock |
+                               chip->timer_b_load | chip->timer_b_load_lock);
+    if (timers_idle)
+        chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + n) & 0x0F);
+    uint32_t last_pm = 0x100;
+    // The phases move by the increments in force, counted in samples and added when the
+    // increments change: positions 0-4 move slots 19-23 by last sample's increments, the
+    // rest by this sample's, which change only with the LFO's pitch step.
+    uint32_t lo = 0, hi = 0;
+    for (uint32_t k = 0; k < n; k++) {
+        if (k == 0 || k + 1 == n) {
+            if (k > 1)
+                envelope_counter_settle(chip);
+            // Position 0 latches the LFO and looks at the envelope timer's next bit;
+            // position 1 steps the timer, and position 13 again, after which the counter
+            // scans bits 0-10 of it.
+            chip->eg_cycle++;
+            lfo_latch(chip);
+            eg_shift_check<true>(chip);
+            envelope_timer_sample(chip);
+        } else {
+            lfo_latch(chip);
+            envelope_counter_sample(chip);
+        }
+
+        uint32_t pending = timers_idle ? 0 : timers_pending<true>(chip);
+        for (uint32_t c = 0; c < 24 && !timers_idle; c++) {
+            if (c - 1 < 2 || pending) {
+                timers_step(chip, c);
+                pending = timers_pending<true>(chip);
+            } else if (c > 2) {
+                break;
+            }
+        }
+
+        // The LFO's divider moves only at position 23; at 0 it may wrap.
+        chip->lfo_inc = 0;
+        lfo_step(chip);
+        chip->lfo_inc = 1;
+        lfo_step(chip);
+
+        hi++;
+        if (k < 2 || chip->lfo_pm != last_pm) {
+            silent_phases(chip, lo, hi);
+            lo = hi = 0;
+            last_pm = chip->lfo_pm;
+            silent_increments(chip);
+        }
+        lo++;
+    }
+    silent_phases(chip, lo, hi);
+    // The test word's shift registers run empty within a sample.
+    if (n) {
+        chip->pg_read = 0;
+        chip->eg_read[1] = 0;
+    }
+    if (sa && sa->read >= 0) {
+        // The read sets the status it gave, held from its position on.
+        chip->status = sa->status;
+        chip->status_time = status_hold() - (uint32_t)(24 - sa->read);
+    } else {
+        const uint64_t held = 24 * (uint64_t)n;
+        chip->status_time -= chip->status_time < held ? chip->status_time : (uint32_t)held;
+    }
+    for (uint32_t c = 20; c < 24; c++) {
+        frequency_select(chip, c - 1, (c - 1) % 6);
+        envelope_read_step(chip);
+        envelope_rate<true, true>(chip, c, envelope_ksv_of(chip, c), envelope_lfo_am_of(chip, c, c % 6));
+    }
+    frequency_select(chip, 23, 5);
+}
+
+// Whether whole samples from position 0 may run as silent_samples.
+bool silent_from_start(const Opn2Chip *chip)
+{
+    return chip->cycles == 0 && plain_cycles(chip) && chip_silent(chip) && bus_settles(chip) &&
+           write_settled(chip, write_positions(chip));
+}
 
 // One whole sample from position 0 of a plain chip without SSG-EG in which no register
 // changes: a quiet bus, a settled register write and key-on, and CSM off. The work of
@@ -2096,13 +2143,6 @@ template <int T>
     // The data latch follows the bus while a register write is latched.
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
-}
-
-// Whether every strobe has been taken: the bus then only shifts the spent strobe bits
-// out and counts down its busy time.
-bool strobes_taken(const Opn2Chip *chip)
-{
-    return ((chip->write_a | chip->write_d) & 1) == 0 && (chip->write_a_en | chip->write_d_en) == 0;
 }
 
 // envelope_state of slot s of a chip without SSG-EG from a rate stage's latches, passing
@@ -2634,7 +2674,7 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
         }
         if (i >= count)
             break;
-        const uint32_t limit = access_limit(cur);
+        uint32_t limit = access_limit(cur);
         RunCache run;
         run.write_at = write_positions(chip);
         run.timers = 0;
@@ -2653,18 +2693,27 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                 int settled = -1;
                 uint32_t recheck = 0;
                 while (i < limit && !run.sounding && !strobe) {
-                    if (c == 0 && limit - i >= 24 && bus_quiet(chip)) {
+                    if (c == 0 && count - i >= 24 && bus_settles(chip)) {
                         // A write not yet taken by every position is looked at again a sample later.
                         if (settled <= 0 && i >= recheck) {
                             settled = write_settled(chip, run.write_at);
                             recheck = i + 24;
                         }
-                        if (settled > 0) {
+                        if (settled > 0 && limit - i >= 24) {
                             uint32_t samples = (limit - i) / 24;
                             silent_samples<T>(chip, out + i, samples);
                             for (uint32_t k = 1; k < samples; k++)
                                 memcpy(out + i + 24 * k, out + i, 24 * sizeof *out);
                             i += 24 * samples;
+                            run.timers = timers_pending<true>(chip);
+                            continue;
+                        }
+                        // A sample with status reads and a byte to the DAC takes them in.
+                        SampleAccesses sa;
+                        if (settled > 0 && sample_accesses(chip, cur, i, &sa)) {
+                            silent_samples<T>(chip, out + i, 1, &sa);
+                            i += 24;
+                            limit = access_limit(cur);
                             run.timers = timers_pending<true>(chip);
                             continue;
                         }

@@ -609,6 +609,24 @@ int32_t soundchips_run_frame(uint32_t end)
             step_to(raw_left, raw_right);
             t += step;
             int32_t i = 1;
+            if (fm_kind == FM_CYCLE_OPN2 && i < count && (uint32_t)t < end) {
+                // An entry differs from the one before it only where it completes the ring:
+                // every 24th, counted from the ring's index.
+                const int32_t t0 = g.frame_start;
+                int64_t room = ((int64_t)end - (int64_t)(uint32_t)t + step - 1) / step;
+                const int32_t last = room < count - i ? i + (int32_t)room : count;
+                int32_t k = (23 - opn2_adapter.index + count % 24 + 24) % 24;
+                for (k = k ? k : 24; k < last; k += 24) {
+                    if (entries[k][0] != raw_left || entries[k][1] != raw_right) {
+                        raw_left = entries[k][0];
+                        raw_right = entries[k][1];
+                        t = t0 + k * step;
+                        step_to(raw_left, raw_right);
+                    }
+                }
+                t = t0 + last * step;
+                i = last;
+            }
             while (i < count && (uint32_t)t < end) {
                 // The entries that start before the frame's end; runs equal to the last
                 // entry are skipped.

@@ -153,6 +153,76 @@ TEST_F(Z80Test, JumpToItselfRepeatsAndCountsR)
     }
 }
 
+// Loops that only turn, counted at once inside one call: DJNZ on itself, and a poll of
+// memory that stays as it is (LD A,(nn), one operation on A, JR cc back). One call and one
+// step at a time must end in the same state, the poll's reads aside; a poll of memory not
+// declared still, or with an interrupt to take, just steps.
+TEST_F(Z80Test, DelayAndPollLoopsCountTheirTurnsAsStepping)
+{
+    struct Case {
+        const char *name;
+        std::initializer_list<uint8_t> code;  // at 0x100
+        uint8_t b, polled;                     // B, and the byte at 0x1000
+        bool still, interrupts;
+    };
+    const Case cases[] = {
+        {"DJNZ on itself", {0x10, 0xFE}, 200, 0, true, false},
+        {"DJNZ on itself, B 1", {0x10, 0xFE}, 1, 0, true, false},
+        {"DJNZ on itself, B 0 (256 turns)", {0x10, 0xFE}, 0, 0, true, false},
+        {"poll, OR A, JR Z", {0x3A, 0x00, 0x10, 0xB7, 0x28, 0xFA}, 0, 0x00, true, false},
+        {"poll, RLCA, JR C", {0x3A, 0x00, 0x10, 0x07, 0x38, 0xFA}, 0, 0x80, true, false},
+        {"poll, RLA, JR C (its first turn differs)", {0x3A, 0x00, 0x10, 0x17, 0x38, 0xFA}, 0, 0x80, true, false},
+        {"poll, RRA, JR NC", {0x3A, 0x00, 0x10, 0x1F, 0x30, 0xFA}, 0, 0x7E, true, false},
+        {"poll that ends", {0x3A, 0x00, 0x10, 0xB7, 0x28, 0xFA, 0x18, 0xFE}, 0, 0x01, true, false},
+        {"poll of memory not still", {0x3A, 0x00, 0x10, 0xB7, 0x28, 0xFA}, 0, 0x00, false, false},
+        {"poll with an interrupt to take", {0x3A, 0x00, 0x10, 0xB7, 0x28, 0xFA}, 0, 0x00, true, true},
+    };
+    for (const Case &c : cases) {
+        for (uint32_t target : {60u * 1000, 60u * 1000 + 7, 1000u, 100u}) {
+            Z80State end[2];
+            size_t reads[2];
+            uint8_t open_bus[2];
+            for (int by_steps = 0; by_steps < 2; by_steps++) {
+                SetUp();
+                poke(0x100, c.code);
+                poke(0x1000, {c.polled});
+                poke(0x38, {0xC9});  // RET
+                z80_state.pc = 0x100;
+                z80_state.sp = 0x8000;
+                z80_state.bc = (uint32_t)c.b << 8;
+                z80_state.r = 0x7D;
+                z80_state.im = 1;
+                z80_state.iff1 = z80_state.iff2 = c.interrupts;
+                z80_state.irq_line = c.interrupts;
+                z80_bus.still_read = c.still ? z80_bus.read_memory : nullptr;
+                z80_bus.still_below = 0x4000;
+                if (by_steps) {
+                    while (z80_state.cycles < target)
+                        step();
+                } else {
+                    z80_execute_until(target);
+                }
+                end[by_steps] = z80_state;
+                reads[by_steps] = log().size();
+                open_bus[by_steps] = z80_bus.open_bus;
+            }
+            SCOPED_TRACE(std::string(c.name) + ", target " + std::to_string(target));
+            EXPECT_EQ(end[0].cycles, end[1].cycles);
+            EXPECT_EQ(end[0].wz, end[1].wz);
+            EXPECT_EQ(end[0].sp, end[1].sp);
+            EXPECT_EQ(end[0].iff1, end[1].iff1);
+            EXPECT_EQ(end[0].pc, end[1].pc);
+            EXPECT_EQ(end[0].r, end[1].r);
+            EXPECT_EQ(end[0].bc, end[1].bc);
+            EXPECT_EQ(end[0].af, end[1].af);
+            EXPECT_EQ(open_bus[0], open_bus[1]);
+            if (!c.still)
+                EXPECT_EQ(reads[0], reads[1]);
+        }
+        z80_bus.still_read = nullptr;
+    }
+}
+
 // An interrupt ends the idle loop at the next instruction, whether it was asserted before
 // the call or comes between calls; with interrupts disabled the loop runs on.
 TEST_F(Z80Test, InterruptEndsAJumpToItself)

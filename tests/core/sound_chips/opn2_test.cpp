@@ -389,6 +389,7 @@ TEST_F(Opn2, AccessesInsideRunsAsBetweenCycles)
         int dac, reads, writes;  // shares of the accesses, out of their sum
         bool timers;             // timers A and B loaded and flagging
         uint32_t gap;            // largest gap between accesses, in cycles
+        bool silent = false;     // no note: a DAC stream and polls on a silent chip
     };
     const Case cases[] = {
         {"DAC stream under notes", OPN2_TYPE_YM2612, 8, 1, 1, false, 120},
@@ -397,11 +398,14 @@ TEST_F(Opn2, AccessesInsideRunsAsBetweenCycles)
         {"busy and timer polls", OPN2_TYPE_YM2612, 1, 8, 1, true, 40},
         {"timer polls on the ASIC", OPN2_TYPE_YM3438, 2, 6, 2, true, 60},
         {"register writes", OPN2_TYPE_YM2612, 2, 2, 6, true, 200},
+        {"DAC stream of a silent chip", OPN2_TYPE_YM2612, 8, 2, 0, false, 70, true},
+        {"busy polls of a silent ASIC", OPN2_TYPE_YM3438, 4, 4, 0, true, 50, true},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         start(k.type);
-        sine_note(700, 4, 3);
+        if (!k.silent)
+            sine_note(700, 4, 3);
         reg(0xB4, 0xC0);
         reg(0x2B, 0x80);
         if (k.timers) {
