@@ -299,7 +299,7 @@ void mem68k_write8_ctrl_io(uint32_t address, uint32_t data)
             z80_reset_write(data & 1, cpu().cycles);
         return;
     case 0x30:
-        md_cart.hw.time_write(address, data);
+        cart_time_write8(address, data);
         return;
     case 0x41:
         if ((core_config.bios & 1) && (address & 1))

@@ -211,7 +211,7 @@ void zbank_write_ctrl_io(uint32_t address, uint32_t data)
             z80_reset_write(data & 1, now());
         return;
     case 0x30:
-        md_cart.hw.time_write(address, data);
+        cart_time_write8(address, data);
         return;
     case 0x41:
         if ((core_config.bios & 1) && (address & 1))

@@ -206,6 +206,8 @@ bool checksums_are(uint16_t h, uint16_t c) {
     return rom_header_info.header_checksum == h && rom_header_info.computed_checksum == c;
 }
 
+void ssf_ext_battery_on(void);
+
 void header_tests(void) {
     const RomHeaderInfo& hi = rom_header_info;
     CartHardwareRegs& hw = md_cart.hw;
@@ -217,6 +219,7 @@ void header_tests(void) {
     } else if (contains(hi.console, "SEGA SSF")) {
         hw.time_write = mapper_ssf_ext_write;
         hw.remap_on_reset = 1;
+        ssf_ext_battery_on();
     } else if (contains(hi.console, "SEGA MEGASD") && s <= 0x400000) {
         md_cart.special |= CART_SPECIAL_MEGASD;
         hw.time_write = megasd_rom_write_enable;
@@ -359,6 +362,105 @@ void ssf_page(uint32_t address, uint32_t data) {
         show(first + i, page + i * MD_BANK);
 }
 
+// The extended SSF cartridge of flash-cart makers. Only $A130F0-$A130FF are bank
+// registers, 16 bits wide: $A130F0 holds the control bits in its high byte above the page
+// of window 0, $A130F2-$A130FE the pages of windows 1-7 (512 KiB each). $A130E0-$A130EF
+// are the cartridge's SPI, USB, status and configuration ports. The cartridge's memory
+// spans 32 pages; battery RAM backs the last one. regs[0] keeps the control byte, regs[1]
+// one bit per window that shows the battery page. Of the control bits 0x40 (32X mode) and
+// 0x10 (the LED) are only kept.
+enum : uint32_t {
+    SSF_CTRL_UNLOCK = 0x80,     // a control write takes effect only with this bit set
+    SSF_CTRL_ROM_WRITE = 0x20,  // the cartridge's memory takes writes
+    SSF_PAGE = 0x80000,
+    SSF_BATTERY_PAGE = 31,
+};
+
+bool ssf_ext_battery_page(uint32_t page) {
+    return page == SSF_BATTERY_PAGE && md_cart.rom_size <= SSF_BATTERY_PAGE * SSF_PAGE && backup_ram.on &&
+           backup_ram.kind == BACKUP_KIND_RAM;
+}
+
+bool plain_rom_bank(const Cpu68kMapEntry& e) {
+    return !e.read8 && (!e.write8 || e.write8 == mem68k_write8_unused) &&
+           (!e.write16 || e.write16 == mem68k_write16_unused) && e.base != reinterpret_cast<uint16_t*>(boot_rom);
+}
+
+// With the ROM-write bit the image's pages take the 68000's and the Z80's writes directly
+// and the battery page through its handlers; without it every write to $000000-$3FFFFF is
+// lost. Banks with handlers of their own (header battery RAM, an adaptor, the boot ROM)
+// keep theirs.
+void ssf_ext_apply_writes(void) {
+    const bool on = (md_cart.hw.regs[0] & SSF_CTRL_ROM_WRITE) != 0;
+    for (uint32_t bank = 0; bank < 0x40; ++bank) {
+        Cpu68kMapEntry& e = map()[bank];
+        if (md_cart.hw.regs[1] & (1u << (bank >> 3))) {
+            e.write8 = on ? sram_write8 : mem68k_write8_unused;
+            e.write16 = on ? sram_write16 : mem68k_write16_unused;
+            z80_bank_map[bank].write = on ? sram_write8 : zbank_write_unused;
+        } else if (plain_rom_bank(e)) {
+            e.write8 = on ? nullptr : mem68k_write8_unused;
+            e.write16 = on ? nullptr : mem68k_write16_unused;
+            z80_bank_map[bank].write = on ? nullptr : zbank_write_unused;
+        }
+    }
+}
+
+void ssf_ext_map(uint32_t window, uint32_t page) {
+    const uint32_t first = window * 8, bit = 1u << window;
+    if (ssf_ext_battery_page(page)) {
+        for (uint32_t i = 0; i < 8; ++i)
+            sram_bank(first + i);
+        md_cart.hw.regs[1] = uint8_t(md_cart.hw.regs[1] | bit);
+    } else {
+        const uint32_t offset = (page * SSF_PAGE) & md_cart.rom_mask;
+        for (uint32_t i = 0; i < 8; ++i) {
+            if (md_cart.hw.regs[1] & bit)
+                rom_bank(first + i, offset + i * MD_BANK);
+            else
+                show(first + i, offset + i * MD_BANK);
+        }
+        md_cart.hw.regs[1] = uint8_t(md_cart.hw.regs[1] & ~bit);
+    }
+    ssf_ext_apply_writes();
+}
+
+void ssf_ext_control(uint32_t value) {
+    if (!(value & SSF_CTRL_UNLOCK))
+        return;
+    md_cart.hw.regs[0] = uint8_t(value);
+    ssf_ext_apply_writes();
+}
+
+// A game without battery RAM of its own keeps the cartridge's as its save; the window
+// given is where such games map the battery page.
+void ssf_ext_battery_on(void) {
+    if (backup_ram.on || backup_ram.kind != BACKUP_KIND_RAM)
+        return;
+    backup_ram.on = 1;
+    backup_ram.start = 7 * SSF_PAGE;
+    backup_ram.end = backup_ram.start + 0xFFFF;
+}
+
+// Reset: the control byte is cleared and every window shows its own page.
+void ssf_ext_reset(void) {
+    for (uint32_t window = 0; window < 8; ++window)
+        if (md_cart.hw.regs[1] & (1u << window))
+            for (uint32_t i = 0; i < 8; ++i)
+                rom_bank(window * 8 + i, 0);
+    md_cart.hw.regs[0] = md_cart.hw.regs[1] = 0;
+    map_rom_linear();
+    ssf_ext_apply_writes();
+}
+
+// After a state load: a window counts as showing the battery page only when its banks do.
+void ssf_ext_after_load(void) {
+    for (uint32_t window = 0; window < 8; ++window)
+        if (!shows_sram(window * 8))
+            md_cart.hw.regs[1] = uint8_t(md_cart.hw.regs[1] & ~(1u << window));
+    ssf_ext_apply_writes();
+}
+
 }  // namespace
 
 void mdcart_hw_clear(void) {
@@ -427,7 +529,10 @@ void mdcart_hw_reset(int hard) {
             show(bank, MD_LOCK_ON_OFFSET);
         hw.regs[0] = hw.regs[1] = hw.regs[2] = 0;
     } else if (hw.remap_on_reset) {
-        map_rom_linear();
+        if (hw.time_write == mapper_ssf_ext_write)
+            ssf_ext_reset();
+        else
+            map_rom_linear();
     }
     if (md_cart.special & CART_SPECIAL_MEGASD)
         megasd_reset();
@@ -526,6 +631,8 @@ uint32_t mdcart_hw_load_state(const uint8_t* buffer, uint32_t length) {
     }
     StateIO io = state_reader(buffer);
     mdcart_hw_state_fields(io, buffer);
+    if (md_cart.hw.time_write == mapper_ssf_ext_write)
+        ssf_ext_after_load();
     uint32_t size = io.pos;
     if (md_cart.special & CART_SPECIAL_MEGASD)
         size += megasd_load_state(buffer + size, length - size);
@@ -570,7 +677,35 @@ void cart_time_write_default(uint32_t address, uint32_t data) {
     }
 }
 
-void mapper_ssf_ext_write(uint32_t address, uint32_t data) { ssf_page(address, data); }
+// A word at an even register; at an odd one, the low byte alone.
+void mapper_ssf_ext_write(uint32_t address, uint32_t data) {
+    const uint32_t reg = address & 0xFF;
+    if (reg < 0xF0)
+        return;
+    const uint32_t window = (reg >> 1) & 7;
+    if (!(reg & 1) && window == 0)
+        ssf_ext_control((data >> 8) & 0xFF);
+    ssf_ext_map(window, data & 0xFF);
+}
+
+// A byte at an even register is its high byte: the control bits of $A130F0; the high
+// bytes of the other registers hold no page bits.
+void mapper_ssf_ext_write8(uint32_t address, uint32_t data) {
+    const uint32_t reg = address & 0xFF;
+    if (reg < 0xF0)
+        return;
+    if (reg & 1)
+        mapper_ssf_ext_write(address, data & 0xFF);
+    else if (reg == 0xF0)
+        ssf_ext_control(data & 0xFF);
+}
+
+void cart_time_write8(uint32_t address, uint32_t data) {
+    if (md_cart.hw.time_write == mapper_ssf_ext_write)
+        mapper_ssf_ext_write8(address, data);
+    else
+        md_cart.hw.time_write(address, data);
+}
 
 void mapper_ssf2_write(uint32_t address, uint32_t data) {
     if (address & 0x0E)

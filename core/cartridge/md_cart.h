@@ -74,9 +74,15 @@ uint32_t mdcart_state_size(void);
 uint32_t mdcart_save_state(uint8_t* buffer);
 uint32_t mdcart_load_state(const uint8_t* buffer, uint32_t length);
 
+// A byte written to $A130xx by either CPU. The extended SSF cartridge's registers are 16
+// bits wide and take the byte into the half its address names; every other cartridge's
+// time_write gets the byte as it is.
+void cart_time_write8(uint32_t address, uint32_t data);
+
 // $A130xx and database handlers.
 void cart_time_write_default(uint32_t address, uint32_t data);
 void mapper_ssf_ext_write(uint32_t address, uint32_t data);
+void mapper_ssf_ext_write8(uint32_t address, uint32_t data);
 void mapper_ssf2_write(uint32_t address, uint32_t data);
 void mapper_bootblock_write(uint32_t address, uint32_t data);
 uint32_t mapper_multi_read_bits(uint32_t address);

@@ -441,6 +441,10 @@ void map_small_kind(void)
         map_ram(32, 16, work_ram + 0x2000, 0x2000);
     } else if (kind == 0x02) {
         map_ram(32, 16, work_ram + 0x2000, 0x800);
+    } else if (pages <= 32 && kind == 0x00) {
+        // A plain ROM of up to 32 KB is selected over the whole cartridge area and ignores
+        // the address lines above its size: $8000-$BFFF shows what $0000-$3FFF shows.
+        for (uint32_t p = 32; p < 48; p++) map_rom(p, 1, eightbit_slot.rom + (p % pages) * KB);
     } else if (pages <= 32) {
         map_unmapped(32, 16);
     } else {

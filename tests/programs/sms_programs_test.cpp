@@ -236,6 +236,25 @@ TEST(SegaMapper, BankSwitchReadsTheRightPages)
     EXPECT_EQ(ram8(0xC11E), 0xB2) << "ROM bank of $FFFF back at $8000";
 }
 
+// A 16 KB cartridge without a mapper selects its ROM over the whole cartridge area, and
+// the chip ignores the address lines above its size: the ROM repeats at $4000 and $8000.
+TEST(SmallCartridge, RomRepeatsThroughTheCartridgeArea)
+{
+    const char* files[] = {"sms_small_rom.sms", "sg_small_rom.sg"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        if (!start(file))
+            continue;
+        run(2);
+        ASSERT_EQ(ram8(0xC1FF), 1) << "the program did not finish";
+        EXPECT_EQ(ram8(0xC100), 0xA5) << "the code at its $8000 repeat ran ($EE: an RST $38 was taken)";
+        EXPECT_EQ(ram8(0xC101), 0xF3) << "$8000";
+        EXPECT_EQ(ram8(0xC102), 0x5A) << "$A5A5";
+        EXPECT_EQ(ram8(0xC103), 0x4B) << "$BFFF";
+        EXPECT_EQ(ram8(0xC104), 0x5A) << "$65A5";
+    }
+}
+
 TEST(BiosLessStart, SpritesFromTheLowerPatternHalfWithoutWritingRegister6)
 {
     // The program never writes register 6: its sprites show only when the start-up leaves

@@ -173,6 +173,150 @@ TEST(MdCart, SsfRemapsOnResetAndSsf2IgnoresFirstSlot) {
     EXPECT_EQ(bank_offset(0x10), 0x180000u);
 }
 
+// The extended SSF cartridge: 16-bit registers at $A130F0-$A130FE only; words, and bytes
+// into the half their address names.
+void ssf_cart(uint32_t size) {
+    make_rom(size);
+    std::strcpy(rom_header_info.console, "SEGA SSF");
+    mdcart_hw_init();
+}
+
+uint32_t window_page(uint32_t window) { return bank_offset(window * 8) / 0x80000; }
+
+TEST(MdCartSsf, RegisterDecode) {
+    const uint32_t SAME = 0xFF;  // every window shows its own page
+    struct Case {
+        const char* name;
+        bool byte;
+        uint32_t address, data;
+        uint32_t window, page;
+    } cases[] = {
+        {"SPI data port", false, 0xA130E0, 0x0005, 0, SAME},
+        {"USB data port", false, 0xA130E2, 0x0005, 0, SAME},
+        {"status port", false, 0xA130E4, 0x0005, 0, SAME},
+        {"configuration port", false, 0xA130E6, 0x0005, 0, SAME},
+        {"configuration port, byte", true, 0xA130E7, 0x05, 0, SAME},
+        {"below the ports", false, 0xA13000, 0x0005, 0, SAME},
+        {"window 1, word", false, 0xA130F2, 0x0105, 1, 5},
+        {"window 7, word", false, 0xA130FE, 0x0002, 7, 2},
+        {"window 1, low byte", true, 0xA130F3, 0x05, 1, 5},
+        {"window 1, high byte", true, 0xA130F2, 0x05, 0, SAME},
+        {"window 0, low byte", true, 0xA130F1, 0x02, 0, 2},
+        {"window 0, high byte (control)", true, 0xA130F0, 0x82, 0, SAME},
+        {"window 0, word with the control bits", false, 0xA130F0, 0xA003, 0, 3},
+        {"window 0, word without the unlock", false, 0xA130F0, 0x2003, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ssf_cart(0x400000);
+        if (c.byte)
+            cart_time_write8(c.address, c.data);
+        else
+            md_cart.hw.time_write(c.address, c.data);
+        for (uint32_t w = 0; w < 8; ++w)
+            EXPECT_EQ(window_page(w), c.page != SAME && w == c.window ? c.page : w) << "window " << w;
+    }
+}
+
+TEST(MdCartSsf, RomWritesFollowTheControlBits) {
+    struct Step {
+        const char* name;
+        bool byte;
+        uint32_t data;
+        bool writes;
+    } steps[] = {
+        {"at start", false, 0, false},
+        {"ROM write without the unlock", false, 0x2000, false},
+        {"unlock and ROM write", false, 0xA000, true},
+        {"a high byte without the unlock changes nothing", true, 0x00, true},
+        {"the unlock alone", true, 0x80, false},
+        {"unlock and ROM write, byte", true, 0xA0, true},
+    };
+    ssf_cart(0x400000);
+    uint8_t value = 0x40;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (&s != steps) {
+            if (s.byte)
+                cart_time_write8(0xA130F0, s.data);
+            else
+                md_cart.hw.time_write(0xA130F0, s.data);
+        }
+        const uint32_t before = bus_read8(0x090001);
+        bus_write8(0x090001, ++value);
+        EXPECT_EQ(bus_read8(0x090001), s.writes ? value : before);
+        EXPECT_EQ(z80_bank_map[0x09].write == nullptr, s.writes) << "the Z80's writes alike";
+    }
+    mdcart_hw_reset(0);
+    bus_write8(0x090001, 0x11);
+    EXPECT_NE(bus_read8(0x090001), 0x11u) << "reset clears the control bits";
+}
+
+TEST(MdCartSsf, LastPageIsTheBatteryRam) {
+    ssf_cart(0x400000);
+    ASSERT_NE(backup_ram_data(), nullptr) << "a game without its own battery RAM keeps the cartridge's";
+    md_cart.hw.time_write(0xA130FE, 31);
+    for (uint32_t b = 0x38; b < 0x40; ++b)
+        EXPECT_EQ(cpu68k_main_state.memory_map[b].read8, sram_read8) << b;
+    backup_ram.data[0x0003] = 0x77;
+    EXPECT_EQ(bus_read8(0x3A0003), 0x77u) << "64 KiB repeated through the window";
+    bus_write8(0x380004, 0x12);
+    EXPECT_EQ(backup_ram.data[4], 0xFF) << "ROM writes off";
+    md_cart.hw.time_write(0xA130F0, 0xA000);
+    bus_write8(0x380004, 0x12);
+    EXPECT_EQ(backup_ram.data[4], 0x12);
+    EXPECT_EQ(z80_bank_map[0x38].write, sram_write8);
+
+    // The state keeps the window and the control bits.
+    uint8_t block[128];
+    ASSERT_EQ(mdcart_hw_save_state(block), 68u);
+    md_cart.hw.time_write(0xA130F0, 0x8000);
+    md_cart.hw.time_write(0xA130FE, 7);
+    EXPECT_EQ(cpu68k_main_state.memory_map[0x38].read8, nullptr);
+    EXPECT_EQ(bus_read8(0x380000), 0x38u);
+    ASSERT_EQ(mdcart_hw_load_state(block, sizeof block), 68u);
+    EXPECT_EQ(bus_read8(0x3A0003), 0x77u);
+    bus_write8(0x380005, 0x34);
+    EXPECT_EQ(backup_ram.data[5], 0x34);
+    // A state taken with ROM writes off keeps the RAM's bytes.
+    md_cart.hw.time_write(0xA130F0, 0x8000);
+    ASSERT_EQ(mdcart_hw_save_state(block), 68u);
+    md_cart.hw.time_write(0xA130F0, 0xA000);
+    ASSERT_EQ(mdcart_hw_load_state(block, sizeof block), 68u);
+    bus_write8(0x380006, 0x56);
+    EXPECT_EQ(backup_ram.data[6], 0xFF);
+
+    // Reset brings the window's own page back.
+    mdcart_hw_reset(0);
+    EXPECT_EQ(cpu68k_main_state.memory_map[0x38].read8, nullptr);
+    EXPECT_EQ(bus_read8(0x380000), 0x38u);
+}
+
+TEST(MdCartSsf, LastPageStaysRomWhereTheImageOrAnotherSaveHasIt) {
+    struct Case {
+        const char* name;
+        uint32_t size;
+        bool eeprom;
+    } cases[] = {
+        {"16 MiB image", 0x1000000, false},
+        {"EEPROM save", 0x400000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_rom(c.size);
+        std::strcpy(rom_header_info.console, "SEGA SSF");
+        if (c.eeprom) {
+            put_ram_block(0x200001, 0x200001);  // a two-wire EEPROM by the header
+            fake_rom_put(0x1B2, "\xE8", 1);
+        }
+        mdcart_hw_init();
+        ASSERT_EQ(backup_ram.kind, c.eeprom ? BACKUP_KIND_I2C : BACKUP_KIND_RAM);
+        md_cart.hw.time_write(0xA130FE, 31);
+        EXPECT_NE(cpu68k_main_state.memory_map[0x38].read8, sram_read8);
+        EXPECT_EQ(bank_offset(0x38), (31u * 0x80000) & md_cart.rom_mask);
+    }
+}
+
 TEST(MdCart, DatabaseRowIsFollowedByHeaderTests) {
     make_rom(0x400000);
     rom_header_info.header_checksum = 0x0000;

@@ -27,12 +27,20 @@ TEST_F(Cart8Test, PlainRomMirrorsItsTailAndWritesLandInTheSink)
     EXPECT_EQ(rd(0x0400), 1);
     EXPECT_EQ(cart8_buffer()[0x400], 1);
 
-    cart8_reset_fakes();
-    start(32 * 1024);
-    for (uint32_t a = 0x8000; a < 0xC000; a += 0x400) EXPECT_EQ(offset_of(a), FF_PAGE) << std::hex << a;
-    EXPECT_EQ(rd(0xA123), 0xFF);
-    wr(0xA123, 0x12);  // the sink is not the 0xFF page
-    EXPECT_EQ(rd(0xA123), 0xFF);
+    // Up to 32 KB the ROM also answers at $8000-$BFFF, which shows what $0000-$3FFF shows.
+    const struct {
+        uint32_t size;
+    } small[] = {{32 * 1024}, {16 * 1024}, {8 * 1024}};
+    for (auto& c : small) {
+        cart8_reset_fakes();
+        start(c.size);
+        for (uint32_t a = 0x8000; a < 0xC000; a += 0x400)
+            EXPECT_EQ(offset_of(a), (a - 0x8000) % c.size) << std::hex << a << " of " << c.size;
+        const uint8_t shown = rd(0xA123);
+        EXPECT_EQ(shown, rd(0x2123 % c.size));
+        wr(0xA123, uint8_t(shown + 1));  // the write lands in the sink
+        EXPECT_EQ(rd(0xA123), shown);
+    }
 }
 
 TEST_F(Cart8Test, SmallRomRepeatsBelow8000)
