@@ -185,9 +185,13 @@ bool netplay_flush(void);
 bool netplay_queue_raw(int type, const void *payload, uint32_t length);  // no flush
 void netplay_parse_messages(void);
 void netplay_receive(void);
-// The other side's End text, safe to show: at most 200 characters, no control or
-// direction-override characters.
+// The other side's End text, safe to show: at most 200 bytes, cut between UTF-8
+// characters, no control or direction-override characters.
 void netplay_clean_end_text(const uint8_t *text, uint32_t length, char *out, int size);
+// length, or less so that a UTF-8 character cut at the end is left out whole.
+uint32_t netplay_whole_characters(const uint8_t *text, uint32_t length);
+// A text cut to at most 200 bytes between UTF-8 characters, in place.
+void netplay_cut_end_text(char *text);
 
 // Handshake
 bool netplay_make_nonce(uint8_t out[16]);

@@ -473,6 +473,24 @@ TEST_F(RawGuest, ARefusalOfTheHostsOwnGoesToTheGuest)
     EXPECT_EQ(last_said(host), "Load a game first.");
 }
 
+// A refusal longer than an End carries is cut between UTF-8 characters, for the guest and
+// in the host's own words alike.
+TEST_F(RawGuest, ALongRefusalIsCutBetweenCharacters)
+{
+    start("");
+    raw.send_msg(NETPLAY_MSG_HELLO, hello());
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(host_reply(&reply));
+    host.refuse = std::string(199, 'r') + "\xc3\xa9 and more";
+    raw.send_msg(NETPLAY_MSG_GUEST_PROOF, guest_proof("", reply.data()));
+    int type = 0;
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(raw.read_msg(&type, &payload, &host));
+    EXPECT_EQ(type, NETPLAY_MSG_END);
+    EXPECT_EQ(std::string(payload.begin(), payload.end()), std::string(199, 'r'));
+    EXPECT_EQ(last_said(host), std::string(199, 'r'));
+}
+
 // A scripted host talking to the real guest.
 struct RawHost : Handshake {
     RawListener listener;
