@@ -101,6 +101,17 @@ static void dispatch(int type, const uint8_t *payload, uint32_t length)
         netplay_running_message(type, payload, length);
 }
 
+// Bad framing on a reconnection's new stream only loses that stream: whoever connected
+// may not end the session with it.
+static void bad_data(void)
+{
+    NetplaySession &s = np();
+    if (s.state == NETPLAY_RUNNING && s.reconnecting)
+        netplay_reconnect_bad_data();
+    else
+        netplay_fail("Bad data from the other player.", true);
+}
+
 void netplay_parse_messages(void)
 {
     NetplaySession &s = np();
@@ -110,7 +121,7 @@ void netplay_parse_messages(void)
             return;
         uint32_t length = get_le16(s.receive);
         if (length == 0 || length > NETPLAY_PAYLOAD_MAX + 1) {
-            netplay_fail("Bad data from the other player.", true);
+            bad_data();
             return;
         }
         if (s.receive_fill < length + 2)
@@ -135,7 +146,7 @@ void netplay_receive(void)
             s.receive_fill += (uint32_t)n;
             netplay_parse_messages();
             if (s.state != NETPLAY_IDLE && s.receive_fill > NETPLAY_RECEIVE_BUFFER - 1) {
-                netplay_fail("Bad data from the other player.", true);
+                bad_data();
                 return;
             }
             continue;

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "netplay/sha256.h"
@@ -139,6 +140,9 @@ bool Raw::connect_to(int port, const char *from)
         if (bind(fd, (sockaddr *)&b, sizeof b) != 0)
             return false;
     }
+    // A listener whose queue is full never answers: the connect gives up after 2 s.
+    timeval limit = {2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
