@@ -1,6 +1,7 @@
 #include "netplay_fixture.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -151,6 +152,22 @@ bool Raw::connect_to(int port, const char *from)
         return false;
     nonblocking(fd);
     return true;
+}
+
+bool Raw::call(int port, const char *from)
+{
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in b{};
+    b.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &b.sin_addr);
+    if (fd < 0 || bind(fd, (sockaddr *)&b, sizeof b) != 0)
+        return false;
+    nonblocking(fd);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)port);
+    return connect(fd, (sockaddr *)&a, sizeof a) == 0 || errno == EINPROGRESS;
 }
 
 void Raw::send_bytes(const std::vector<uint8_t> &bytes)

@@ -457,6 +457,30 @@ TEST_F(Handshake, AGuestGetsInPastASilentCallerAndOneThatReconnectsInALoop)
     EXPECT_EQ(netplay_backoff_ms(loopback), 0u);
 }
 
+// Silent callers from more addresses than the host has seats: the seat of the one waiting
+// longest is given up for each new caller, so the guest meets the host while no silent
+// caller has yet run out of its time.
+TEST_F(Handshake, AGuestGetsInWhenSilentCallersHoldEverySeat)
+{
+    int port = free_port();
+    use(host);
+    ASSERT_TRUE(netplay_host(port, "lime", 2, nullptr, 0));
+    std::vector<Raw> silent(24);
+    for (size_t i = 0; i < silent.size(); i++) {
+        ASSERT_TRUE(silent[i].call(port, ("127.0.0." + std::to_string(2 + i)).c_str()));
+        net_sleep(1);
+        poll_once(&host, nullptr);
+    }
+    EXPECT_EQ(netplay_caller_count(), NETPLAY_CALLERS);
+    join(guest, port, "lime");
+    EXPECT_EQ(state_of(guest), NETPLAY_RUNNING);
+    EXPECT_EQ(state_of(host), NETPLAY_RUNNING);
+    for (Raw &caller : silent)
+        EXPECT_TRUE(caller.closed_by_peer(&host, 200));
+    use(host);
+    EXPECT_EQ(netplay_backoff_ms(0x7F000002), 0u) << "a seat given up is no guess";
+}
+
 TEST_F(RawGuest, ARefusalOfTheHostsOwnGoesToTheGuest)
 {
     start("");

@@ -1,7 +1,6 @@
 // Reconnection: a relay between the two sides drops the stream; both build a new one,
 // prove the code again and carry on. Message-level cases run on a wired side.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -242,28 +241,7 @@ TEST_F(Reconnect, TheHostDropsASilentCallerAfterFiveSecondsWithoutSlowingItsAddr
 // the host proves callers side by side, gives a seat up when all eight are held, and
 // closes every unproven caller once the guest has proven the code. The guest is back
 // within 3 s of the program's clock and the game goes on as if the stream was never cut.
-struct SilentCallers : Reconnect, ::testing::WithParamInterface<int> {
-    // A connection from address 127.0.0.(2 + i) to the host's port, not waited for.
-    static int call_from(int i, int port)
-    {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in b{};
-        b.sin_family = AF_INET;
-        b.sin_addr.s_addr = htonl(0x7F000002u + (uint32_t)i);
-        if (fd < 0 || bind(fd, (sockaddr *)&b, sizeof b) != 0) {
-            if (fd >= 0)
-                close(fd);
-            return -1;
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons((uint16_t)port);
-        connect(fd, (sockaddr *)&a, sizeof a);
-        return fd;
-    }
-};
+struct SilentCallers : Reconnect, ::testing::WithParamInterface<int> {};
 
 TEST_P(SilentCallers, TheGuestIsBackPastThemWithinThreeSecondsAndPlaysOnAsIfNeverCut)
 {
@@ -290,8 +268,7 @@ TEST_P(SilentCallers, TheGuestIsBackPastThemWithinThreeSecondsAndPlaysOnAsIfNeve
     int host_port = np().port;
     std::vector<Raw> silent((size_t)GetParam());
     for (int i = 0; i < GetParam(); i++) {
-        silent[(size_t)i].fd = call_from(i, host_port);
-        ASSERT_GE(silent[(size_t)i].fd, 0);
+        ASSERT_TRUE(silent[(size_t)i].call(host_port, ("127.0.0." + std::to_string(2 + i)).c_str()));
         net_sleep(1);
         poll_once(&host, nullptr);
     }
