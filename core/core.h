@@ -248,6 +248,9 @@ int32_t core_state_save(uint8_t* buffer);
 // the machine exactly as it was. Otherwise resets the machine, restores it and returns
 // the number of bytes read. The stream must come from the same machine set-up and game.
 int32_t core_state_load(const uint8_t* buffer, uint32_t length);
+// The bytes the stream's blocks take, as core_state_load would read them, without
+// loading anything; 0 when it would refuse the stream (with the reason below).
+int32_t core_state_length(const uint8_t* buffer, uint32_t length);
 // Why the last core_state_load refused its stream, for the shell's message; "" after a
 // stream that was taken.
 const char* core_state_error(void);

@@ -267,22 +267,34 @@ int32_t core_state_save(uint8_t* buffer) {
     return (int32_t)(p - buffer);
 }
 
-int32_t core_state_load(const uint8_t* buffer, uint32_t length) {
+// Finds the stream's blocks for the running machine set-up; false with the reason set.
+static bool stream_layout(const uint8_t* buffer, uint32_t length, StateLayout* layout) {
     load_error = "";
     if (!buffer || length < CORE_STATE_SIGNATURE_SIZE) {
         load_error = kTooShort;
-        return 0;
+        return false;
     }
     if (!core_state_signature_ok(buffer)) {
         // The product word is there: only its version digits are not.
         load_error = std::memcmp(buffer, core_state_signature, 11) == 0 ? kVersion : kNotAState;
-        return 0;
+        return false;
     }
-    StateLayout layout;
-    if (const char* why = state_layout(buffer, length, &layout)) {
+    if (const char* why = state_layout(buffer, length, layout)) {
         load_error = why;
-        return 0;
+        return false;
     }
+    return true;
+}
+
+int32_t core_state_length(const uint8_t* buffer, uint32_t length) {
+    StateLayout layout;
+    return stream_layout(buffer, length, &layout) ? (int32_t)layout.total : 0;
+}
+
+int32_t core_state_load(const uint8_t* buffer, uint32_t length) {
+    StateLayout layout;
+    if (!stream_layout(buffer, length, &layout))
+        return 0;
 
     if (console_model != MODEL_MEGA_CD) {
         apply_state(buffer, layout);

@@ -34,6 +34,7 @@ static int is_megacd(void) { return console_model == MODEL_MEGA_CD; }
 static int is_pico(void) { return console_model == MODEL_PICO; }
 static int core_save(uint8_t *buffer) { return core_state_save(buffer); }
 static int core_load(const uint8_t *buffer, int size) { return core_state_load(buffer, (uint32_t)size); }
+static int core_length(const uint8_t *buffer, int size) { return core_state_length(buffer, (uint32_t)size); }
 static int pico_save(uint8_t *out) { return (int)pico_pcm_save_state(out); }
 // The speech chip's block ends the state.
 static int pico_load(const uint8_t *state, int size)
@@ -172,6 +173,7 @@ void machine_views_bind(void)
     state_machine.pico_pcm_load = pico_load;
     state_machine.core_state_error = core_state_error;
     state_machine.core_state_error_kind = core_state_error_kind;
+    state_machine.core_state_length = core_length;
     state_machine.thumbnail_write = state_thumbnail_write;
     state_machine.video_reset_field_history = video_reset_field_history;
     state_machine.ask_yes_no = yes_no;

@@ -203,6 +203,17 @@ bool sheet_file(DiscTrack& t, const DiscTrack* previous, const char* sheet_path,
         close_entry(t, previous);
     t.file = file_open(path, "rb");
     t.offset = 0;
+    // A folder opens on some systems and tells a length it never holds: only a file whose
+    // first byte can be read, or an empty one, is there.
+    uint8_t first;
+    if (t.file && disc_file_size(t.file) != 0) {
+        if (disc_file_read_at(t.file, 0, &first, 1) == 1) {
+            file_seek(t.file, 0, SEEK_SET);
+        } else {
+            file_close(t.file);
+            t.file = nullptr;
+        }
+    }
     if (!t.file) {
         disc_refuse("The sheet asks for the file '%s', which is not beside it.", shown);
         return false;
@@ -666,6 +677,14 @@ int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size)
             disc_refuse("The sheet lists no tracks: no TRACK line with its INDEX 01 follows the FILE line.");
         if (!is_sheet && !data_track && !disc_name)
             refusal[0] = 0;
+        return 0;
+    }
+    // A data track that holds no whole sector has no Mega CD data track to begin with,
+    // as a bare image of those bytes has not.
+    if (toc.tracks[0].type != DISC_TRACK_AUDIO && toc.tracks[0].end <= toc.tracks[0].start) {
+        disc_image_close();
+        if (is_sheet || data_track || disc_name)
+            disc_refuse("The image is not a Mega CD disc: it does not begin with a Mega CD data track.");
         return 0;
     }
     if (result == 0 && disc_name) {

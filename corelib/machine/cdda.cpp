@@ -42,10 +42,14 @@ void cdda_start_play(int base, int offset, int length)
         lm_seek(f, WAV_HEADER_BYTES, 1);
 }
 
+// The track's file stays open; an Ogg track's decoder is closed with the play.
 void cdda_stop_play(void)
 {
-    if (Lumo_mcd)
-        Lumo_mcd->cdda.stream = nullptr;
+    if (!Lumo_mcd)
+        return;
+    if (Lumo_mcd->cdda.type == CT_OGG)
+        ogg_stop_play();
+    Lumo_mcd->cdda.stream = nullptr;
 }
 
 void cdda_update(int32_t* buffer, int length, int stereo)

@@ -345,6 +345,17 @@ bool skip_bytes(LoadPass& pass, uint32_t length)
     return true;
 }
 
+// After the end record a host may have left the rest of a buffer it was told to size
+// for the state zeroed; anything else there is no part of a state.
+bool only_zeros_follow(LoadPass& pass)
+{
+    uint8_t b;
+    while (!(areaEof && areaEof(pass.stream)) && read_bytes(pass, &b, 1) == 1)
+        if (b)
+            return false;
+    return true;
+}
+
 // Pass 1: every record read and checked; false (logged) when the stream is refused.
 bool read_stream(LoadPass& pass)
 {
@@ -373,6 +384,10 @@ bool read_stream(LoadPass& pass)
         }
         if (id == 0 && length == 0) {
             pass.end_record = true;
+            if (!only_zeros_follow(pass)) {
+                log_event("load_state @ %x: data after the end record\n", pass.offset);
+                return false;
+            }
             break;
         }
         int keep = check_chunk(pass, id, length);

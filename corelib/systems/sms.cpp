@@ -66,9 +66,15 @@ static inline bool mode4(void) { return (Lumo.video.reg[0] & SMS_R0_MODE4) != 0;
 // Z80 cycle within the current line.
 static inline uint32_t line_cycle(void) { return z80_cycles_now() - Lumo.z80_line_start; }
 
+// The counter of the dot the beam is on. The Z80 may stand a little behind the line's
+// start (budget an interrupt check handed on to the next run) or past its end (an
+// instruction that overran its run): its place in the line is taken modulo the line.
 uint8_t sms_hcounter(void)
 {
-    int64_t p = (int64_t)(line_cycle() + 2) * (int64_t)0xC0000018u;
+    int32_t at = (int32_t)line_cycle() % SMS_CYCLES_PER_LINE;
+    if (at < 0)
+        at += SMS_CYCLES_PER_LINE;
+    int64_t p = (int64_t)(at + 2) * (int64_t)0xC0000018u;
     int32_t h = (int32_t)(p >> 32);
     int32_t c = h + 0xF3;
     if (c > 0x193)

@@ -3,6 +3,7 @@
 // outside the ANSI code page read alike). Failures come back as the reason's code.
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/host.h"
@@ -55,13 +56,39 @@ bool is_archive_data(const uint8_t *p, uint32_t n)
            (n >= 2 && p[0] == 0x1F && p[1] == 0x8B);
 }
 
+// An archive that is only its end record, listing no member (minizip opens none such):
+// the record, with its comment, ends the file and lists 0 members in a directory of 0 bytes.
+bool zip_of_no_member(const char *path)
+{
+    const long most = 22 + 65535;
+    FILE *f = file_open(path, "rb");
+    if (!f) return false;
+    long size = file_seek(f, 0, SEEK_END) == 0 ? file_tell(f) : -1;
+    long from = size > most ? size - most : 0;
+    uint8_t *tail = size >= 22 ? (uint8_t *)std::malloc((size_t)(size - from)) : nullptr;
+    size_t n = tail && file_seek(f, from, SEEK_SET) == 0 ? file_read(tail, 1, (size_t)(size - from), f) : 0;
+    file_close(f);
+    bool none = false;
+    for (size_t at = n >= 22 ? n - 22 + 1 : 0; at-- > 0;) {
+        const uint8_t *e = tail + at;
+        if (e[0] != 'P' || e[1] != 'K' || e[2] != 5 || e[3] != 6) continue;
+        uint32_t comment = e[20] | e[21] << 8;
+        uint32_t members = e[10] | e[11] << 8;
+        uint32_t directory = e[12] | e[13] << 8 | e[14] << 16 | (uint32_t)e[15] << 24;
+        none = at + 22 + comment == n && members == 0 && directory == 0;
+        break;
+    }
+    std::free(tail);
+    return none;
+}
+
 // Stored and Deflate are the methods minizip unpacks; bit 0 of the flags marks encryption.
 enum : uLong { ZIP_STORED = 0, ZIP_DEFLATED = 8, ZIP_ENCRYPTED = 1 };
 
 int32_t read_zip(const char *path, uint8_t *buffer, uint32_t max_size, char *ext, int *cut)
 {
     unzFile zip = zip_unz_open(path);
-    if (!zip) return GAME_FILE_DAMAGED;
+    if (!zip) return zip_of_no_member(path) ? GAME_FILE_NO_GAME : GAME_FILE_DAMAGED;
     unz_file_info info;
     // As long as a path: the listing and the unpacker see the same names.
     char name[512];
@@ -111,24 +138,23 @@ int32_t read_zip(const char *path, uint8_t *buffer, uint32_t max_size, char *ext
 }
 
 // A gzip stream (members one after another, as gzip writes them) unpacked through the
-// file layer; anything after the last member is left alone.
+// file layer; anything after the last member is left alone. A game longer than the buffer
+// is cut to it; the rest is unpacked only to be measured and checked, so that a stream
+// that unpacks past the size limit is refused as a plain file of that size is.
 int32_t read_gzip(FILE *f, uint8_t *buffer, uint32_t max_size, int *cut)
 {
     static uint8_t input[65536];
-    uint8_t spare[4096];
+    uint8_t spare[16384];
     z_stream z = {};
     if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return GAME_FILE_UNREADABLE;
     uint64_t total = 0;
     int32_t result = GAME_FILE_DAMAGED;
-    bool more = false;
     for (;;) {
         if (z.avail_in == 0) {
             z.next_in = input;
             z.avail_in = (uInt)file_read(input, 1, sizeof input, f);
             if (z.avail_in == 0) break;  // cut short
         }
-        // Past the buffer the output goes to a scratch piece, only to see whether the game
-        // is longer than the buffer.
         bool inside = total < max_size;
         uint32_t room = inside ? max_size - (uint32_t)total : (uint32_t)sizeof spare;
         z.next_out = inside ? buffer + total : spare;
@@ -136,10 +162,8 @@ int32_t read_gzip(FILE *f, uint8_t *buffer, uint32_t max_size, int *cut)
         uInt before = z.avail_out;
         int rc = inflate(&z, Z_NO_FLUSH);
         total += before - z.avail_out;
-        more = total > max_size;
-        if (more) {
-            // The game is cut to the buffer; the rest is neither read nor checked.
-            result = (int32_t)max_size;
+        if (total > GAME_FILE_SIZE_LIMIT) {
+            result = GAME_FILE_TOO_LARGE;
             break;
         }
         if (rc == Z_STREAM_END) {
@@ -148,13 +172,13 @@ int32_t read_gzip(FILE *f, uint8_t *buffer, uint32_t max_size, int *cut)
                 z.avail_in = (uInt)file_read(input, 1, sizeof input, f);
             }
             if (z.avail_in >= 2 && z.next_in[0] == 0x1F && z.next_in[1] == 0x8B && inflateReset(&z) == Z_OK) continue;
-            result = (int32_t)total;
+            result = (int32_t)(total < max_size ? total : max_size);
             break;
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR) break;
     }
     inflateEnd(&z);
-    if (cut) *cut = more && result > 0;
+    if (cut) *cut = total > max_size && result > 0;
     return result;
 }
 

@@ -537,8 +537,13 @@ int lib32x_state_refusal_kind(const uint8_t *buffer, int size)
         if (size - at < 5)
             return CORE_STATE_CUT_SHORT;
         uint32_t length = get_le32(buffer + at + 1);
-        if (buffer[at] == 0 && length == 0)
+        if (buffer[at] == 0 && length == 0) {
+            // Zeros may fill the buffer behind the end; anything else is no part of a state.
+            for (long i = at + 5; i < size; i++)
+                if (buffer[i])
+                    return CORE_STATE_DAMAGED;
             return CORE_STATE_OTHER_GAME;
+        }
         if (length > RECORD_MAX)
             return CORE_STATE_DAMAGED;
         if ((long)length > size - at - 5)

@@ -26,24 +26,31 @@ int callers_from(const NetplaySession &s, uint32_t address)
 }
 
 // The session's stream fields hold the caller while its messages are handled; no
-// session stream exists meanwhile (a proven guest closes every caller).
-void swap_in(NetplaySession &s, const NetplayCaller &c)
+// session stream exists meanwhile (a proven caller closes every other). While a running
+// session reconnects the caller's step is the reconnection step and the state stays.
+void swap_in(NetplaySession &s, const NetplayCaller &c, bool reconnecting)
 {
     s.peer = c.sock;
     s.peer_address = c.address;
-    s.handshake_clock = c.since;
-    s.step = c.step;
+    if (reconnecting) {
+        s.attempt_tick = c.since;
+        s.reconnect_step = c.step;
+    } else {
+        s.handshake_clock = c.since;
+        s.step = c.step;
+        s.state = NETPLAY_HANDSHAKING;
+    }
     std::memcpy(s.guest_nonce, c.guest_nonce, 16);
     std::memcpy(s.host_nonce, c.host_nonce, 16);
     std::memcpy(s.receive, c.receive, c.receive_fill);
     s.receive_fill = c.receive_fill;
     s.send_fill = 0;
-    s.state = NETPLAY_HANDSHAKING;
 }
 
-void swap_out(NetplaySession &s, NetplayCaller &c)
+void swap_out(NetplaySession &s, NetplayCaller &c, bool reconnecting)
 {
-    c.step = s.step;
+    int &step = reconnecting ? s.reconnect_step : s.step;
+    c.step = step;
     std::memcpy(c.guest_nonce, s.guest_nonce, 16);
     std::memcpy(c.host_nonce, s.host_nonce, 16);
     std::memcpy(c.receive, s.receive, s.receive_fill);
@@ -51,7 +58,37 @@ void swap_out(NetplaySession &s, NetplayCaller &c)
     s.peer = NET_INVALID;
     s.peer_address = 0;
     s.receive_fill = s.send_fill = 0;
-    s.step = 0;
+    step = 0;
+}
+
+// A seat for a caller from address: a free one, else the seat of the caller furthest
+// from its proof (fewest steps, then longest waiting), closed without counting as a guess,
+// so that callers who hold seats cannot keep the guest out. An address with its two
+// callers gives up one of its own. Callers taken in this pass keep their seats; null when
+// no seat can be had.
+NetplayCaller *seat_for(NetplaySession &s, uint32_t address, const bool *taken_now)
+{
+    bool address_full = callers_from(s, address) >= NETPLAY_CALLERS_PER_ADDRESS;
+    NetplayCaller *free_seat = nullptr, *evict = nullptr;
+    for (int i = 0; i < NETPLAY_CALLERS; i++) {
+        NetplayCaller &c = s.callers[i];
+        if (caller_free(c)) {
+            if (!free_seat)
+                free_seat = &c;
+            continue;
+        }
+        if (taken_now[i] || (address_full && c.address != address))
+            continue;
+        if (!evict || c.step < evict->step || (c.step == evict->step && (int32_t)(c.since - evict->since) < 0))
+            evict = &c;
+    }
+    if (free_seat && !address_full)
+        return free_seat;
+    if (evict) {
+        net_close(evict->sock);
+        caller_clear(*evict);
+    }
+    return evict;
 }
 
 NetplayBackoff *backoff_of(NetplaySession &s, uint32_t address)
@@ -125,23 +162,22 @@ void netplay_callers_close(void)
     }
 }
 
-// Every waiting connection is taken: a caller while there is room for it and its address
-// is not turned away, else closed at once.
+// Every waiting connection is taken: a caller while a seat can be had for it and its
+// address is not turned away, else closed at once. Without a code nothing proves who
+// reconnects, so then only the guest's own address may.
 void netplay_callers_accept(uint32_t now)
 {
     NetplaySession &s = np();
+    bool taken_now[NETPLAY_CALLERS] = {};
     for (int i = 0; i < NETPLAY_CALLERS; i++) {
         NetSocket sock = net_accept(s.listener);
         if (sock == NET_INVALID)
             return;
         uint32_t address = net_peer_address(sock);
-        NetplayCaller *slot = nullptr;
-        for (NetplayCaller &c : s.callers)
-            if (caller_free(c)) {
-                slot = &c;
-                break;
-            }
-        if (!slot || netplay_backing_off(address, now) || callers_from(s, address) >= NETPLAY_CALLERS_PER_ADDRESS) {
+        bool refused = netplay_backing_off(address, now) ||
+                       (s.state == NETPLAY_RUNNING && !s.code[0] && address != s.guest_address);
+        NetplayCaller *slot = refused ? nullptr : seat_for(s, address, taken_now);
+        if (!slot) {
             net_close(sock);
             continue;
         }
@@ -149,6 +185,7 @@ void netplay_callers_accept(uint32_t now)
         slot->sock = sock;
         slot->address = address;
         slot->since = now;
+        taken_now[slot - s.callers] = true;
         net_set_nodelay(sock);
     }
 }
@@ -162,7 +199,7 @@ void netplay_callers_poll(uint32_t now)
     for (NetplayCaller &c : s.callers) {
         if (caller_free(c))
             continue;
-        swap_in(s, c);
+        swap_in(s, c, false);
         netplay_receive();
         if (s.state == NETPLAY_HANDSHAKING && s.peer != NET_INVALID && s.step < 2 &&
             now - c.since > NETPLAY_PROOF_MS)
@@ -177,9 +214,44 @@ void netplay_callers_poll(uint32_t now)
         if (s.peer == NET_INVALID)
             caller_clear(c);
         else
-            swap_out(s, c);
+            swap_out(s, c, false);
         if (s.state == NETPLAY_IDLE)
             return;
     }
     s.state = netplay_caller_count() ? NETPLAY_HANDSHAKING : NETPLAY_HOSTING;
+}
+
+// The host while a running session reconnects: callers as in the handshake, each proving
+// the code again on its own stream; the first to prove it becomes the new stream and the
+// others are closed. A caller still unproven after its time is dropped but not slowed:
+// silence guesses nothing, and the guest may share its address.
+void netplay_reconnect_callers(uint32_t now)
+{
+    NetplaySession &s = np();
+    netplay_callers_accept(now);
+    for (NetplayCaller &c : s.callers) {
+        if (caller_free(c))
+            continue;
+        swap_in(s, c, true);
+        netplay_receive();
+        if (s.state != NETPLAY_RUNNING)
+            return;
+        if (s.peer != NET_INVALID && (s.reconnect_step >= 2 || !s.reconnecting)) {
+            caller_clear(c);
+            netplay_callers_close();
+            netplay_watch_stream(s.peer);
+            return;
+        }
+        if (s.peer != NET_INVALID && now - c.since > NETPLAY_PROOF_MS) {
+            net_close(s.peer);
+            s.peer = NET_INVALID;
+        }
+        if (s.peer == NET_INVALID) {
+            caller_clear(c);
+            s.receive_fill = s.send_fill = 0;
+            s.reconnect_step = 0;
+        } else {
+            swap_out(s, c, true);
+        }
+    }
 }

@@ -17,7 +17,7 @@ void send_end(const char *text)
 {
     size_t n = std::strlen(text);
     if (n > NETPLAY_END_TEXT_MAX)
-        n = NETPLAY_END_TEXT_MAX;
+        n = netplay_whole_characters((const uint8_t *)text, NETPLAY_END_TEXT_MAX);
     netplay_send(NETPLAY_MSG_END, text, (uint32_t)n);
     netplay_flush();
 }
@@ -287,6 +287,7 @@ bool netplay_check_can_start(void)
     if (s.callbacks.can_start(text, (int)sizeof text))
         return true;
     text[NETPLAY_END_TEXT_MAX] = 0;
+    netplay_cut_end_text(text);
     send_end(text);
     netplay_fail(text, true);
     return false;

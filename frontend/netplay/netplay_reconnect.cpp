@@ -28,15 +28,14 @@ void drop_guess(void)
     drop_stream(netplay_clock());
 }
 
-bool takes_stream_from(NetplaySession &s, NetSocket sock, uint32_t now)
+// What fits no step: an unproven caller of the host counts as a guess.
+void drop_unexpected(void)
 {
-    uint32_t address = net_peer_address(sock);
-    if (netplay_backing_off(address, now))
-        return false;
-    // Without a code nothing proves who connects: only the guest's own address may.
-    if (!s.code[0] && address != s.guest_address)
-        return false;
-    return true;
+    NetplaySession &s = np();
+    if (s.role == NETPLAY_ROLE_HOST && s.reconnect_step < 2)
+        drop_guess();
+    else
+        drop_stream(netplay_clock());
 }
 
 }  // namespace
@@ -81,23 +80,20 @@ void netplay_reconnect_step(uint32_t now)
         netplay_fail("The connection could not be restored, so the session was ended.", true);
         return;
     }
+    bool host = s.role == NETPLAY_ROLE_HOST;
     if (s.peer != NET_INVALID) {
-        // A caller that stays silent is dropped early, as a guess, so that it cannot hold
-        // the port while the guest tries again.
-        if (s.role == NETPLAY_ROLE_HOST && s.reconnect_step < 2 && now - s.attempt_tick > NETPLAY_PROOF_MS)
-            drop_guess();
-        else if (now - s.attempt_tick > 8000)
+        if (now - s.attempt_tick > 8000) {
             drop_stream(now);
+        } else if (host) {
+            // A caller has proven the code: a further one is closed at once.
+            NetSocket extra = net_accept(s.listener);
+            if (extra != NET_INVALID)
+                net_close(extra);
+        }
         return;
     }
-    if (s.role == NETPLAY_ROLE_HOST) {
-        NetSocket sock = net_accept(s.listener);
-        if (sock == NET_INVALID)
-            return;
-        if (takes_stream_from(s, sock, now))
-            netplay_adopt_reconnect_peer(sock);
-        else
-            net_close(sock);
+    if (host) {
+        netplay_reconnect_callers(now);
         return;
     }
     if (s.pending != NET_INVALID) {
@@ -173,6 +169,12 @@ void netplay_resume(const uint8_t *payload)
 void netplay_reconnect_message(int type, const uint8_t *payload, uint32_t length)
 {
     NetplaySession &s = np();
+    bool host = s.role == NETPLAY_ROLE_HOST;
+    if ((type == NETPLAY_MSG_DISCONNECT || type == NETPLAY_MSG_END) && host && s.reconnect_step < 2) {
+        // A caller that has not proven the code cannot end the session: it only leaves.
+        drop_stream(netplay_clock());
+        return;
+    }
     if (type == NETPLAY_MSG_DISCONNECT) {
         netplay_fail("The other player disconnected.", false);
         return;
@@ -181,7 +183,6 @@ void netplay_reconnect_message(int type, const uint8_t *payload, uint32_t length
         netplay_fail("The other player ended the session.", false);
         return;
     }
-    bool host = s.role == NETPLAY_ROLE_HOST;
     if (host && s.reconnect_step == 0 && type == NETPLAY_MSG_HELLO && length == 17 && payload[0] == 1) {
         if (!netplay_answer_hello(payload)) {
             netplay_fail("Windows could not provide secure random numbers, so netplay cannot start.", true);
@@ -211,9 +212,8 @@ void netplay_reconnect_message(int type, const uint8_t *payload, uint32_t length
     } else if (host && s.reconnect_step == 2 && type == NETPLAY_MSG_RESUME && length == 8) {
         netplay_resume(payload);
     } else {
-        if (host && s.reconnect_step < 2)
-            drop_guess();
-        else
-            drop_stream(netplay_clock());
+        drop_unexpected();
     }
 }
+
+void netplay_reconnect_bad_data(void) { drop_unexpected(); }

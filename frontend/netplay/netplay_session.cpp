@@ -41,6 +41,7 @@ bool can_begin(char *error, int size)
         char text[NETPLAY_END_TEXT_MAX + 1] = "";
         if (!s.callbacks.can_start(text, (int)sizeof text)) {
             text[NETPLAY_END_TEXT_MAX] = 0;
+            netplay_cut_end_text(text);
             copy_error(error, size, text);
             return false;
         }

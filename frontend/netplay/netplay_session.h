@@ -55,9 +55,9 @@ struct NetplayCaller {
     uint32_t receive_fill;
 };
 
-// Online guessing of the code is slowed per address: after each failed proof (or a stream
-// that ends before its proof) from an address, the host turns that address away for a
-// doubling time; other addresses are not held up.
+// Online guessing of the code is slowed per address: after each failed proof from an
+// address (in the handshake also a stream that ends or falls silent before its proof), the
+// host turns that address away for a doubling time; other addresses are not held up.
 struct NetplayBackoff {
     uint32_t address;  // host order
     uint32_t ms;       // 0: a free slot
@@ -176,6 +176,8 @@ void netplay_backoff_forget(uint32_t address);
 // the code on its own stream; the first that proves it becomes the session's stream.
 void netplay_callers_accept(uint32_t now);
 void netplay_callers_poll(uint32_t now);
+// The same callers while a running session reconnects, proving the code again.
+void netplay_reconnect_callers(uint32_t now);
 void netplay_callers_close(void);
 int netplay_caller_count(void);
 
@@ -185,9 +187,13 @@ bool netplay_flush(void);
 bool netplay_queue_raw(int type, const void *payload, uint32_t length);  // no flush
 void netplay_parse_messages(void);
 void netplay_receive(void);
-// The other side's End text, safe to show: at most 200 characters, no control or
-// direction-override characters.
+// The other side's End text, safe to show: at most 200 bytes, cut between UTF-8
+// characters, no control or direction-override characters.
 void netplay_clean_end_text(const uint8_t *text, uint32_t length, char *out, int size);
+// length, or less so that a UTF-8 character cut at the end is left out whole.
+uint32_t netplay_whole_characters(const uint8_t *text, uint32_t length);
+// A text cut to at most 200 bytes between UTF-8 characters, in place.
+void netplay_cut_end_text(char *text);
 
 // Handshake
 bool netplay_make_nonce(uint8_t out[16]);
@@ -215,5 +221,7 @@ void netplay_connection_lost(void);
 void netplay_reconnect_step(uint32_t now);
 void netplay_adopt_reconnect_peer(NetSocket s);
 void netplay_reconnect_message(int type, const uint8_t *payload, uint32_t length);
+// Bytes on the new stream that frame no message: the stream goes as for an unexpected one.
+void netplay_reconnect_bad_data(void);
 void netplay_send_resume(void);
 void netplay_resume(const uint8_t *payload);

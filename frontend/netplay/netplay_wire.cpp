@@ -43,12 +43,26 @@ bool netplay_flush(void)
     return true;
 }
 
+uint32_t netplay_whole_characters(const uint8_t *text, uint32_t length)
+{
+    uint32_t lead = length, back = 0;
+    while (lead > 0 && back < 4 && (text[lead - 1] & 0xC0) == 0x80) {
+        lead--;
+        back++;
+    }
+    if (lead == 0)
+        return length;
+    uint8_t c = text[lead - 1];
+    uint32_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length - (lead - 1) < need ? lead - 1 : length;
+}
+
 void netplay_clean_end_text(const uint8_t *text, uint32_t length, char *out, int size)
 {
     if (size <= 0)
         return;
     if (length > NETPLAY_END_TEXT_MAX)
-        length = NETPLAY_END_TEXT_MAX;
+        length = netplay_whole_characters(text, NETPLAY_END_TEXT_MAX);
     int o = 0;
     for (uint32_t i = 0; i < length && o < size - 1; i++) {
         uint8_t c = text[i];
@@ -68,6 +82,14 @@ void netplay_clean_end_text(const uint8_t *text, uint32_t length, char *out, int
     out[o] = 0;
 }
 
+void netplay_cut_end_text(char *text)
+{
+    size_t n = std::strlen(text);
+    if (n > NETPLAY_END_TEXT_MAX)
+        n = NETPLAY_END_TEXT_MAX;
+    text[netplay_whole_characters((const uint8_t *)text, (uint32_t)n)] = 0;
+}
+
 static void dispatch(int type, const uint8_t *payload, uint32_t length)
 {
     NetplaySession &s = np();
@@ -79,6 +101,17 @@ static void dispatch(int type, const uint8_t *payload, uint32_t length)
         netplay_running_message(type, payload, length);
 }
 
+// Bad framing on a reconnection's new stream only loses that stream: whoever connected
+// may not end the session with it.
+static void bad_data(void)
+{
+    NetplaySession &s = np();
+    if (s.state == NETPLAY_RUNNING && s.reconnecting)
+        netplay_reconnect_bad_data();
+    else
+        netplay_fail("Bad data from the other player.", true);
+}
+
 void netplay_parse_messages(void)
 {
     NetplaySession &s = np();
@@ -88,7 +121,7 @@ void netplay_parse_messages(void)
             return;
         uint32_t length = get_le16(s.receive);
         if (length == 0 || length > NETPLAY_PAYLOAD_MAX + 1) {
-            netplay_fail("Bad data from the other player.", true);
+            bad_data();
             return;
         }
         if (s.receive_fill < length + 2)
@@ -113,7 +146,7 @@ void netplay_receive(void)
             s.receive_fill += (uint32_t)n;
             netplay_parse_messages();
             if (s.state != NETPLAY_IDLE && s.receive_fill > NETPLAY_RECEIVE_BUFFER - 1) {
-                netplay_fail("Bad data from the other player.", true);
+                bad_data();
                 return;
             }
             continue;

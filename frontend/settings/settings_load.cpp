@@ -81,16 +81,29 @@ void read_table(const SettingsReader &r)
 
 char load_problem[700];
 
-// A file that holds no section or is cut short is copied whole to "<file>.bak" before
-// defaults or a new save replace what could not be read; so is one in UTF-16 without its
-// byte-order mark, which is read as such but could have been meant otherwise.
+// A file that opens and holds no byte at all.
+bool file_holds_nothing(const char *path)
+{
+    FILE *f = file_open(path, "rb");
+    if (!f)
+        return false;
+    uint8_t first;
+    bool nothing = file_seek(f, 0, SEEK_END) == 0 && file_tell(f) == 0 && file_read(&first, 1, 1, f) == 0;
+    file_close(f);
+    return nothing;
+}
+
+// A file that is empty, holds no section or is cut short is copied whole to "<file>.bak"
+// before defaults or a new save replace what could not be read; so is one in UTF-16
+// without its byte-order mark, which is read as such but could have been meant otherwise.
 void settings_keep_damaged(const char *path, const IniFile &ini)
 {
     size_t size = 0;
     uint8_t *bytes = file_read_all(path, &size);
-    if (!bytes)
+    bool empty = !bytes && file_holds_nothing(path);
+    if (!bytes && !empty)
         return;
-    bool whole = ini_lists_whole(&ini) && !ini.sections.empty();
+    bool whole = !empty && ini_lists_whole(&ini) && !ini.sections.empty();
     if (whole && !ini.unmarked_utf16) {
         std::free(bytes);
         return;
@@ -99,7 +112,16 @@ void settings_keep_damaged(const char *path, const IniFile &ini)
     std::snprintf(backup, sizeof backup, "%s.bak", path);
     int kept = file_write_atomic(backup, bytes, size);
     std::free(bytes);
-    if (whole && kept)
+    if (empty && kept)
+        std::snprintf(load_problem, sizeof load_problem,
+                      "The settings file was empty; a copy of it is kept as %s. Every setting is back to its "
+                      "default.",
+                      backup);
+    else if (empty)
+        std::snprintf(load_problem, sizeof load_problem,
+                      "The settings file was empty, and no copy of it could be kept. Every setting is back to its "
+                      "default.");
+    else if (whole && kept)
         std::snprintf(load_problem, sizeof load_problem,
                       "The settings file is in UTF-16 without the mark that tells its encoding. It was read as "
                       "such, and a copy of it is kept as %s.",

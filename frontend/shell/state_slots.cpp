@@ -159,6 +159,22 @@ void refusal_notice(int slot, int kind)
              : notify("Slot %d was saved by a different version", slot);
 }
 
+// A main-core state is its blocks and, for a Pico game, the speech chip's block after
+// them, nothing more: the reason when the file holds more, before anything is loaded.
+// The core library's stream is its own to judge.
+const char *longer_than_its_blocks(const uint8_t *state, int size, bool past_bound)
+{
+    if (state_machine.is_32x())
+        return nullptr;
+    if (past_bound)
+        return "The file is longer than any save state can be.";
+    int n = state_machine.core_state_length ? state_machine.core_state_length(state, size) : 0;
+    int extra = n > 0 ? size - n : 0;
+    if (extra == 0 || (state_machine.is_pico() && extra == STATE_PICO_BLOCK_BYTES))
+        return nullptr;
+    return "The state holds more bytes than its blocks take.";
+}
+
 #ifndef _WIN32
 void native_copy(const char *path, char *out, size_t size)
 {
@@ -174,7 +190,7 @@ void native_copy(const char *path, char *out, size_t size)
 StateMachine state_machine = {no,      no,      no,      no,      no,      no_crc,  no_save,
                               no_load, no_save, no_load, no,      no_save_capacity,
                               no_load, no,      nothing, no_path, no_path, nothing, no_tick, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr};
+                              nullptr, nullptr, nullptr, nullptr, nullptr};
 
 const char *(*state_slot_shortcut_text)(int first_id, int slot) = nullptr;
 
@@ -396,6 +412,8 @@ int state_load_file(const char *path, int slot)
         return 0;
     }
     size_t got = file_read(buffer, 1, (size_t)bound, f);
+    uint8_t beyond;
+    bool past_bound = got == (size_t)bound && file_read(&beyond, 1, 1, f) == 1;
     file_close(f);
     if (got == 0) {
         std::free(buffer);
@@ -403,6 +421,12 @@ int state_load_file(const char *path, int slot)
             notify("That state file could not be read");
         else
             notify("Slot %d could not be read", slot);
+        return 0;
+    }
+    if (const char *why = longer_than_its_blocks(buffer, (int)got, past_bound)) {
+        std::free(buffer);
+        refusal_notice(slot, CORE_STATE_DAMAGED);
+        notify("%s", notify_host.translate ? notify_host.translate(why) : why);
         return 0;
     }
     if (!state_crc_check(path, slot)) {

@@ -46,6 +46,7 @@ struct StateMachine {
     int (*core_state_error_kind)(void);     // CORE_STATE_DAMAGED...; null: not known
     void (*cheat_search_invalidate)(void);  // null: no Cheat Search
     int (*lib32x_refusal_kind)(const uint8_t *state, int size);  // CORE_STATE_ kind; null: not known
+    int (*core_state_length)(const uint8_t *buffer, int size);   // bytes its blocks take, 0 refused; null: not known
 };
 extern StateMachine state_machine;
 

@@ -11,13 +11,16 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -91,11 +94,70 @@ int wait_for(pid_t pid, int seconds)
     return -1;
 }
 
+// Silent callers from 127.0.0.2 on: each holds one connection to the host's port and
+// calls again as soon as it is closed or refused, sending nothing.
+struct Squatters {
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};  // connections made
+    std::thread thread;
+    void start(int port, int count)
+    {
+        thread = std::thread([this, port, count] { run(port, count); });
+    }
+    static int call(int port, int i)
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        timeval limit = {1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000002u + (uint32_t)i);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons((uint16_t)port);
+        if (bind(fd, (sockaddr *)&from, sizeof from) != 0 || connect(fd, (sockaddr *)&to, sizeof to) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void run(int port, int count)
+    {
+        std::vector<int> fds((size_t)count, -1);
+        while (!stop) {
+            for (int i = 0; i < count; i++) {
+                int &fd = fds[(size_t)i];
+                if (fd < 0) {
+                    fd = call(port, i);
+                    calls += fd >= 0;
+                    continue;
+                }
+                char c;
+                ssize_t n = recv(fd, &c, 1, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    close(fd);
+                    fd = -1;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int fd : fds)
+            if (fd >= 0)
+                close(fd);
+    }
+    ~Squatters()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
 // Forwards between the guest and the host; drops the stream once after drop_after bytes
-// came from the host.
+// came from the host, then calls after_drop before it takes the guest's next call.
 struct Relay {
     int listener = -1, port = 0, host_port = 0;
     size_t drop_after = 0;
+    std::function<void()> after_drop;
     std::atomic<bool> stop{false};
     std::atomic<int> drops{0};
     std::thread thread;
@@ -147,12 +209,15 @@ struct Relay {
                 from_host += n > 0 ? (size_t)n : 0;
             }
             if (broken || (drop_after && from_host > drop_after && drops == 0)) {
-                if (!broken)
-                    drops++;
                 close(a);
                 close(b);
                 a = b = -1;
                 from_host = 0;
+                if (!broken) {
+                    drops++;
+                    if (after_drop)
+                        after_drop();
+                }
             }
         }
         if (a >= 0) {
@@ -247,6 +312,37 @@ TEST_F(Runners, ThroughARelayThatDropsTheStreamBothComeBackAndStayEqual)
         EXPECT_NE(err.find("The connection was lost. Trying to get it back..."), std::string::npos) << err;
         EXPECT_NE(err.find("The connection is back. Carrying on."), std::string::npos) << err;
         EXPECT_EQ(err.find("marmalade"), std::string::npos);
+    }
+}
+
+// Three callers from other addresses sit silent at the host's port from the moment the
+// stream drops, calling again whenever they are closed: the guest still comes back, and
+// both runners show what a session never cut shows.
+TEST_F(Runners, SilentCallersAtTheHostsPortKeepNoGuestFromComingBack)
+{
+    const int frames = 360;
+    int port = free_port();
+    ASSERT_TRUE(run(frames, port, port));
+    std::string uncut = read_file(host_out);
+    port = free_port();
+    Squatters squatters;
+    Relay relay;
+    relay.after_drop = [&] {
+        squatters.start(port, 3);
+        // They reach the host, listening again, before the guest's next call is taken.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (squatters.calls < 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    relay.start(port, 1500);
+    ASSERT_TRUE(run(frames, port, relay.port));
+    EXPECT_EQ(relay.drops, 1);
+    EXPECT_GE(squatters.calls, 3);
+    EXPECT_EQ(read_file(host_out), uncut);
+    EXPECT_EQ(read_file(guest_out), uncut);
+    for (const std::string &err : {read_file(host_err), read_file(guest_err)}) {
+        EXPECT_NE(err.find("The connection was lost. Trying to get it back..."), std::string::npos) << err;
+        EXPECT_NE(err.find("The connection is back. Carrying on."), std::string::npos) << err;
     }
 }
 

@@ -121,6 +121,15 @@ constexpr const char *SEVEN_ZIP = "The file is a .7z archive, which has to be un
 constexpr const char *CUT_TO_BUFFER =
     "The game file is larger than the 96 MB the cartridge space holds: only its first 96 MB were loaded";
 
+// gzip members of 1 MiB of zeros one after another, unpacking to mebibytes MiB.
+inline Bytes gzip_of_zeros(int mebibytes)
+{
+    Bytes member = gzip(Bytes(1 << 20, 0));
+    Bytes out;
+    for (int i = 0; i < mebibytes; i++) out.insert(out.end(), member.begin(), member.end());
+    return out;
+}
+
 // Every refusal that a file's bytes alone bring about (the missing file and the file over
 // the size limit are the tests' own).
 inline std::vector<Refusal> refusals(void)
@@ -147,6 +156,8 @@ inline std::vector<Refusal> refusals(void)
         {"cut.md.gz", cut_gz, DAMAGED},
         {"check.md.gz", bad_gz, DAMAGED},
         {"game.7z", seven, SEVEN_ZIP},
+        {"empty.zip", zip({}), "The archive holds no game file."},
+        {"huge.md.gz", gzip_of_zeros(257), TOO_LARGE},
     };
 }
 
@@ -202,6 +213,7 @@ inline Bytes chd_damaged_map(void)
 constexpr const char *TOO_SHORT = "The game file is too short to hold a game.";
 constexpr const char *NO_BIOS = "The Mega CD BIOS for this disc's region is missing.";
 constexpr const char *NESTED = "The game in the archive is itself an archive, which has to be unpacked first.";
+constexpr const char *NOT_A_DISC = "The image is not a Mega CD disc: it does not begin with a Mega CD data track.";
 
 // Discs and archives refused with their true reason, and sheets in other encodings, line
 // ends and letter cases that are read (and then wait only for the BIOS). Names start
@@ -246,8 +258,12 @@ inline std::vector<SetRefusal> set_refusals(const std::string &prefix)
           {prefix + "no_tracks.iso", iso_track()}},
          "The sheet lists no tracks: no TRACK line with its INDEX 01 follows the FILE line."},
         {{{prefix + "huge.iso", iso_track(), 445501l * 2048}}, "The disc is longer than 99 minutes, more than a CD holds."},
-        {{{prefix + "not_a_disc.iso", text(std::string(4096, 'x'))}},
-         "The image is not a Mega CD disc: it does not begin with a Mega CD data track."},
+        {{{prefix + "not_a_disc.iso", text(std::string(4096, 'x'))}}, NOT_A_DISC},
+        {{{prefix + "one_byte.iso", one}}, NOT_A_DISC},
+        {{{prefix + "one_byte.cue", text(sheet_for("one_byte.bin", "\r\n"))}, {prefix + "one_byte.bin", one}},
+         NOT_A_DISC},
+        {{{prefix + "folder.cue", text("FILE \".\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n")}},
+         "The sheet asks for the file '.', which is not beside it."},
         {{{prefix + "damaged.chd", chd_damaged_map()}}, "The CHD image is damaged: its map of hunks does not check out."},
         {{{prefix + "readme_only.zip", zip({{"readme.txt", text("read me")}, {"notes.nfo", text("n")}})}},
          "The archive holds no game file."},

@@ -216,6 +216,29 @@ TEST_F(StateLayout, LongerStreamsReadOnlyTheirOwnBlocks) {
     EXPECT_EQ(core_state_load(s.data(), (uint32_t)s.size()), (int32_t)size);
 }
 
+// The length of a stream's blocks is told without loading it, with the refusal's
+// reason for a stream the load would refuse: the shell finds a longer file by it.
+TEST_F(StateLayout, TheLengthOfItsBlocksIsToldWithoutALoad) {
+    for (bool md : {true, false}) {
+        SCOPED_TRACE(md ? "Mega Drive" : "Master System");
+        if (md)
+            load_md();
+        else
+            load_sms();
+        const std::vector<uint8_t> good = state_machine_save();
+        state_machine_run(1);
+        const std::vector<uint8_t> running = state_machine_save();
+        std::vector<uint8_t> longer = good;
+        longer.push_back(0x5A);
+        EXPECT_EQ(core_state_length(good.data(), (uint32_t)good.size()), (int32_t)good.size());
+        EXPECT_EQ(core_state_length(longer.data(), (uint32_t)longer.size()), (int32_t)good.size());
+        EXPECT_STREQ(core_state_error(), "");
+        EXPECT_EQ(core_state_length(good.data(), (uint32_t)good.size() - 1), 0);
+        EXPECT_STREQ(core_state_error(), "The state ends before its last block.");
+        EXPECT_TRUE(state_machine_save() == running) << "telling the length changed the machine";
+    }
+}
+
 TEST_F(StateLayout, RandomBytesAfterTheSignatureNeverReadPastTheBuffer) {
     std::mt19937 rng(1234);
     for (bool md : {true, false}) {

@@ -220,6 +220,29 @@ TEST_F(OggTrack, StartPositionsAndTheStarter)
     Lumo_mcd = kept_mcd;
 }
 
+// The drive's stop ends an Ogg track with its decoder, not only its stream: nothing more
+// is mixed from it, and its file stays open for the next start.
+TEST_F(OggTrack, StoppingTheTrackClosesItsDecoder)
+{
+    McdState* kept_mcd = Lumo_mcd;
+    std::vector<uint8_t> block(sizeof(McdState), 0);
+    Lumo_mcd = reinterpret_cast<McdState*>(block.data());
+    Lumo_mcd->cdda.stream = stream;
+    Lumo_mcd->cdda.type = CT_OGG;
+    cdda_start_play(0, 0, 30);
+    ASSERT_TRUE(ogg_playing());
+    mix(500, 500);
+    cdda_stop_play();
+    EXPECT_FALSE(ogg_playing());
+    EXPECT_EQ(Lumo_mcd->cdda.stream, nullptr);
+    for (int32_t v : mix(1000, 500))
+        ASSERT_EQ(v, 0);
+    Lumo_mcd->cdda.stream = stream;
+    cdda_start_play(0, 2, 30);
+    EXPECT_LE(worst(mix(1000, 500), 2 * 588), 4);
+    Lumo_mcd = kept_mcd;
+}
+
 TEST_F(OggTrack, OutputAt48kHz)
 {
     rate(48000);  // a step of 60,211

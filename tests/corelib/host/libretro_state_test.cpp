@@ -222,6 +222,12 @@ const RefusedStream refused_streams[] = {
              libretro_state_test::before_end(r, {61, std::vector<uint8_t>(STATE_CONTEXT_MAX + 1, 0)});
          });
      }},
+    {"a byte after the end record", "data after the end record", [](std::vector<uint8_t>& s) { s.push_back(1); }},
+    {"a byte after zeros after the end record", "data after the end record",
+     [](std::vector<uint8_t>& s) {
+         s.resize(s.size() + 300, 0);
+         s.push_back(0x80);
+     }},
     {"random bytes after the header", "",
      [](std::vector<uint8_t>& s) {
          uint32_t x = 12345;
@@ -282,6 +288,18 @@ TEST_F(LibretroStateTest, AnOlderStreamMayEndWithoutItsEndRecord)
     std::vector<libretro_state_test::Record> r = libretro_state_test::records_of(s);
     r.pop_back();
     ASSERT_TRUE(load(libretro_state_test::stream_of("LumoSMCD", r)));
+    EXPECT_EQ(LumoMem.ram[5], 0x4242u);
+}
+
+// The program saves into a buffer of the size it was told and zeroed first; a stream the
+// library wrote shorter than that loads with the zeros behind it.
+TEST_F(LibretroStateTest, ZerosAfterTheEndRecordAreTheHostsBuffer)
+{
+    LumoMem.ram[5] = 0x4242;
+    std::vector<uint8_t> s = save();
+    LumoMem.ram[5] = 0;
+    s.resize(s.size() + 4096, 0);
+    ASSERT_TRUE(load(s));
     EXPECT_EQ(LumoMem.ram[5], 0x4242u);
 }
 

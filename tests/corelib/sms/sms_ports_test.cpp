@@ -163,6 +163,33 @@ TEST_F(SmsPorts, HCounterOverTheLine)
     EXPECT_EQ(jumps, 1);
 }
 
+// A TH edge latches the dot the beam is on, also while the Z80 runs a stretch its previous
+// run handed on (an EI that found a request which the next instruction withdrew), which
+// begins behind the start of the line the frame has moved on to: the same moment with a
+// NOP in place of the EI latches the same value, in the middle of the line.
+TEST_F(SmsTest, HCounterLatchedBehindTheLinesStartIsTheDotThenReached)
+{
+    const struct {
+        const char* name;
+        uint8_t at_handover;
+    } cases[] = {{"nop", 0x00}, {"ei", 0xFB}};
+    uint8_t latched[2] = {0, 0};
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(cases[i].name);
+        load_program(SMS_HCOUNT_LATE_RUN);
+        put(0x100, {cases[i].at_handover});
+        insert(HW_SMS);
+        LumoFrameMS();
+        ASSERT_EQ(LumoMem.zram[0x1F], 1) << "the program did not finish";
+        EXPECT_EQ(LumoMem.zram[0x1E], 0) << "no interrupt is taken";
+        latched[i] = LumoMem.zram[0x10];
+        EXPECT_EQ(latched[i], Lumo.ms.hcount_latch);
+    }
+    EXPECT_EQ(latched[1], latched[0]);
+    EXPECT_GE(latched[0], 0x40);
+    EXPECT_LE(latched[0], 0x93);
+}
+
 TEST_F(SmsPorts, UnlistedPortsReadFF)
 {
     for (uint16_t p : {0x00, 0x06, 0x3E, 0xF0, 0xF2, 0xFF})

@@ -625,6 +625,10 @@ TEST(Lib32xStateRefusal, TheStreamsShapeTellsTheCause)
     const std::vector<uint8_t> cpu = {1, 4, 0, 0, 0, 'a', 'b', 'c', 'd'}, end = {0, 0, 0, 0, 0};
     std::vector<uint8_t> whole = cpu;
     whole.insert(whole.end(), end.begin(), end.end());
+    auto with = [](std::vector<uint8_t> a, const std::vector<uint8_t> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     const struct {
         const char *name;
         std::vector<uint8_t> bytes;
@@ -638,6 +642,8 @@ TEST(Lib32xStateRefusal, TheStreamsShapeTellsTheCause)
         {"no end record", stream("LumoSEXT", 401, cpu), CORE_STATE_CUT_SHORT},
         {"a record longer than any", stream("LumoSEXT", 401, {1, 0, 0, 0x10, 0}), CORE_STATE_DAMAGED},
         {"whole, of this version", stream("LumoSEXT", 401, whole), CORE_STATE_OTHER_GAME},
+        {"whole, with the zeros of its buffer", stream("LumoSEXT", 401, with(whole, {0, 0, 0})), CORE_STATE_OTHER_GAME},
+        {"whole, with a byte after its end", stream("LumoSEXT", 401, with(whole, {0, 7})), CORE_STATE_DAMAGED},
         {"an older Mega CD stream without its end", stream("LumoSMCD", 401, cpu), CORE_STATE_OTHER_GAME},
     };
     for (const auto &c : cases)

@@ -1,6 +1,7 @@
 #include "netplay_fixture.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "netplay/sha256.h"
@@ -139,6 +141,9 @@ bool Raw::connect_to(int port, const char *from)
         if (bind(fd, (sockaddr *)&b, sizeof b) != 0)
             return false;
     }
+    // A listener whose queue is full never answers: the connect gives up after 2 s.
+    timeval limit = {2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -147,6 +152,22 @@ bool Raw::connect_to(int port, const char *from)
         return false;
     nonblocking(fd);
     return true;
+}
+
+bool Raw::call(int port, const char *from)
+{
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in b{};
+    b.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &b.sin_addr);
+    if (fd < 0 || bind(fd, (sockaddr *)&b, sizeof b) != 0)
+        return false;
+    nonblocking(fd);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)port);
+    return connect(fd, (sockaddr *)&a, sizeof a) == 0 || errno == EINPROGRESS;
 }
 
 void Raw::send_bytes(const std::vector<uint8_t> &bytes)

@@ -47,6 +47,8 @@ struct Raw {
     int fd = -1;
     std::vector<uint8_t> in;
     bool connect_to(int port, const char *from = nullptr);
+    // Starts a connection from address from to port without waiting for it.
+    bool call(int port, const char *from);
     void send_bytes(const std::vector<uint8_t> &bytes);
     void send_msg(int type, const std::vector<uint8_t> &payload);
     // The next whole message, waiting up to wall_ms (pumping the given sides meanwhile).

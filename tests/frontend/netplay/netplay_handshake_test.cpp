@@ -457,6 +457,30 @@ TEST_F(Handshake, AGuestGetsInPastASilentCallerAndOneThatReconnectsInALoop)
     EXPECT_EQ(netplay_backoff_ms(loopback), 0u);
 }
 
+// Silent callers from more addresses than the host has seats: the seat of the one waiting
+// longest is given up for each new caller, so the guest meets the host while no silent
+// caller has yet run out of its time.
+TEST_F(Handshake, AGuestGetsInWhenSilentCallersHoldEverySeat)
+{
+    int port = free_port();
+    use(host);
+    ASSERT_TRUE(netplay_host(port, "lime", 2, nullptr, 0));
+    std::vector<Raw> silent(24);
+    for (size_t i = 0; i < silent.size(); i++) {
+        ASSERT_TRUE(silent[i].call(port, ("127.0.0." + std::to_string(2 + i)).c_str()));
+        net_sleep(1);
+        poll_once(&host, nullptr);
+    }
+    EXPECT_EQ(netplay_caller_count(), NETPLAY_CALLERS);
+    join(guest, port, "lime");
+    EXPECT_EQ(state_of(guest), NETPLAY_RUNNING);
+    EXPECT_EQ(state_of(host), NETPLAY_RUNNING);
+    for (Raw &caller : silent)
+        EXPECT_TRUE(caller.closed_by_peer(&host, 200));
+    use(host);
+    EXPECT_EQ(netplay_backoff_ms(0x7F000002), 0u) << "a seat given up is no guess";
+}
+
 TEST_F(RawGuest, ARefusalOfTheHostsOwnGoesToTheGuest)
 {
     start("");
@@ -471,6 +495,24 @@ TEST_F(RawGuest, ARefusalOfTheHostsOwnGoesToTheGuest)
     EXPECT_EQ(type, NETPLAY_MSG_END);
     EXPECT_EQ(std::string(payload.begin(), payload.end()), "Load a game first.");
     EXPECT_EQ(last_said(host), "Load a game first.");
+}
+
+// A refusal longer than an End carries is cut between UTF-8 characters, for the guest and
+// in the host's own words alike.
+TEST_F(RawGuest, ALongRefusalIsCutBetweenCharacters)
+{
+    start("");
+    raw.send_msg(NETPLAY_MSG_HELLO, hello());
+    std::vector<uint8_t> reply;
+    ASSERT_TRUE(host_reply(&reply));
+    host.refuse = std::string(199, 'r') + "\xc3\xa9 and more";
+    raw.send_msg(NETPLAY_MSG_GUEST_PROOF, guest_proof("", reply.data()));
+    int type = 0;
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(raw.read_msg(&type, &payload, &host));
+    EXPECT_EQ(type, NETPLAY_MSG_END);
+    EXPECT_EQ(std::string(payload.begin(), payload.end()), std::string(199, 'r'));
+    EXPECT_EQ(last_said(host), std::string(199, 'r'));
 }
 
 // A scripted host talking to the real guest.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/byte_order.h"
+#include "netplay/sha256.h"
 #include "netplay_fixture.h"
 #include "test_cases.h"
 
@@ -104,6 +105,28 @@ struct Reconnect : TwoSides {
         }
         return true;
     }
+    // Proves code on a raw stream to the reconnecting host, as the guest would; true once
+    // the host answers with its Resume.
+    bool prove(Raw &raw, const char *code)
+    {
+        uint8_t nonce[16];
+        std::memset(nonce, 0x5A, sizeof nonce);
+        std::vector<uint8_t> hello(17, 1);
+        std::memcpy(hello.data() + 1, nonce, 16);
+        raw.send_msg(NETPLAY_MSG_HELLO, hello);
+        int type = 0;
+        std::vector<uint8_t> reply;
+        if (!raw.read_msg(&type, &reply, &host) || type != NETPLAY_MSG_HOST_REPLY || reply.size() != 48)
+            return false;
+        uint8_t m[33], proof[32];
+        m[0] = 'G';
+        std::memcpy(m + 1, reply.data(), 16);
+        std::memcpy(m + 17, nonce, 16);
+        hmac_sha256(code, std::strlen(code), m, sizeof m, proof);
+        raw.send_msg(NETPLAY_MSG_GUEST_PROOF, std::vector<uint8_t>(proof, proof + 32));
+        std::vector<uint8_t> resume;
+        return raw.read_msg(&type, &resume, &host) && type == NETPLAY_MSG_RESUME;
+    }
     // Runs both sides up to frame count.
     bool play_to(size_t count)
     {
@@ -168,11 +191,12 @@ TEST_F(Reconnect, WithoutACodeOnlyTheGuestsAddressMayTakeTheSeat)
     Raw stranger;
     ASSERT_TRUE(stranger.connect_to(np().port, "127.0.0.2"));
     EXPECT_TRUE(stranger.closed_by_peer(&host));
-    EXPECT_EQ(np().peer, NET_INVALID);
+    EXPECT_EQ(netplay_caller_count(), 0);
     Raw same;
     ASSERT_TRUE(same.connect_to(np().port));
-    poll_until(&host, nullptr, [&] { return np().peer != NET_INVALID; });
+    ASSERT_TRUE(prove(same, ""));
     EXPECT_NE(np().peer, NET_INVALID);
+    EXPECT_EQ(np().reconnect_step, 2);
 }
 
 TEST_F(Reconnect, WithACodeTheProofDecidesWhoTakesTheSeat)
@@ -180,11 +204,101 @@ TEST_F(Reconnect, WithACodeTheProofDecidesWhoTakesTheSeat)
     meet_through_relay("melon", "127.0.0.1", "127.0.0.1");
     use(host);
     netplay_connection_lost();
-    Raw other_pc;
+    Raw guesser, other_pc;
+    ASSERT_TRUE(guesser.connect_to(np().port, "127.0.0.3"));
+    ASSERT_FALSE(prove(guesser, "lemon"));
+    EXPECT_TRUE(guesser.closed_by_peer(&host));
+    EXPECT_EQ(netplay_backoff_ms(0x7F000003), 1000u) << "a wrong proof is a guess";
     ASSERT_TRUE(other_pc.connect_to(np().port, "127.0.0.2"));
-    poll_until(&host, nullptr, [&] { return np().peer != NET_INVALID; });
+    ASSERT_TRUE(prove(other_pc, "melon"));
     EXPECT_NE(np().peer, NET_INVALID);
+    EXPECT_EQ(np().reconnect_step, 2);
 }
+
+// A caller that has not proven the code within 5 seconds is closed, but its address is not
+// slowed: silence guesses nothing, and the guest may call from the same address.
+TEST_F(Reconnect, TheHostDropsASilentCallerAfterFiveSecondsWithoutSlowingItsAddress)
+{
+    meet_through_relay("pear", "127.0.0.1", "127.0.0.1");
+    use(host);
+    netplay_connection_lost();
+    Raw silent;
+    ASSERT_TRUE(silent.connect_to(np().port, "127.0.0.2"));
+    ASSERT_TRUE(poll_until(&host, nullptr, [&] { return netplay_caller_count() == 1; }));
+    fake_now += NETPLAY_PROOF_MS;
+    poll_once(&host, nullptr);
+    EXPECT_EQ(netplay_caller_count(), 1);
+    fake_now += 1;
+    poll_once(&host, nullptr);
+    EXPECT_EQ(netplay_caller_count(), 0);
+    EXPECT_TRUE(silent.closed_by_peer(&host));
+    EXPECT_EQ(netplay_backoff_ms(0x7F000002), 0u);
+    EXPECT_EQ(netplay_state(), NETPLAY_RUNNING);
+    EXPECT_EQ(np().reconnecting, 1);
+}
+
+// Silent callers from other addresses reach the host's port before the guest gets back:
+// the host proves callers side by side, gives a seat up when all eight are held, and
+// closes every unproven caller once the guest has proven the code. The guest is back
+// within 3 s of the program's clock and the game goes on as if the stream was never cut.
+struct SilentCallers : Reconnect, ::testing::WithParamInterface<int> {};
+
+TEST_P(SilentCallers, TheGuestIsBackPastThemWithinThreeSecondsAndPlaysOnAsIfNeverCut)
+{
+    const size_t cut_at = 70, frames = 200;
+    int port = 0;
+    ASSERT_TRUE(connect_pair(host, guest, "plum", 2, &port));
+    ASSERT_TRUE(play_to(frames));
+    std::vector<uint32_t> uncut[2] = {words[0], words[1]};
+    for (Side *side : {&host, &guest}) {
+        use(*side);
+        netplay_stop(nullptr);
+        init_side(*side);
+        side->said.clear();
+    }
+    words[0].clear();
+    words[1].clear();
+
+    meet_through_relay("plum", "127.0.0.1", "127.0.0.1");
+    ASSERT_TRUE(play_to(cut_at));
+    relay.drop();
+    use(host);
+    ASSERT_TRUE(poll_until(&host, nullptr, [&] { return np().reconnecting && np().listener != NET_INVALID; }));
+    uint32_t lost_at = fake_now;
+    int host_port = np().port;
+    std::vector<Raw> silent((size_t)GetParam());
+    for (int i = 0; i < GetParam(); i++) {
+        ASSERT_TRUE(silent[(size_t)i].call(host_port, ("127.0.0." + std::to_string(2 + i)).c_str()));
+        net_sleep(1);
+        poll_once(&host, nullptr);
+    }
+    bool ended = pump_until(
+        [&] {
+            fake_now += 10;
+            return (said_text(host, back) && said_text(guest, back)) || fake_now - lost_at > 3000;
+        },
+        30000);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(said_text(guest, back) && said_text(host, back))
+        << "not back after " << fake_now - lost_at << " ms of the clock";
+    EXPECT_LE(fake_now - lost_at, 3000u);
+    use(host);
+    EXPECT_EQ(netplay_caller_count(), 0);
+    for (Raw &caller : silent)
+        EXPECT_TRUE(caller.closed_by_peer(&host, 200));
+    for (int i = 0; i < GetParam(); i++)
+        EXPECT_EQ(netplay_backoff_ms(0x7F000002u + (uint32_t)i), 0u);
+
+    ASSERT_TRUE(play_to(frames));
+    EXPECT_EQ(words[0], uncut[0]);
+    EXPECT_EQ(words[1], uncut[1]);
+    EXPECT_TRUE(both(NETPLAY_RUNNING));
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, SilentCallers, ::testing::Values(3, 24),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::to_string(info.param) + "_silent";
+                         });
 
 TEST_F(Reconnect, AHostThatCannotListenAgainEndsTheSession)
 {
@@ -290,14 +404,59 @@ const ResendCase resend_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Frames, Resend, ::testing::ValuesIn(resend_cases), case_name<ResendCase>);
 
-TEST_F(Wired, EndOnTheNewStreamEndsTheSession)
+struct NewStreamCase {
+    const char *name;
+    int role;
+    int step;                    // the reconnection step the stream has reached
+    std::vector<uint8_t> bytes;  // what comes on it
+    const char *ends;            // the session ends with this text; null: it runs on
+    uint32_t backoff;            // the host's slowing of the stream's address after it
+};
+VANTREL_PRINT_CASE_BY_NAME(NewStreamCase)
+struct NewStream : Wired, ::testing::WithParamInterface<NewStreamCase> {};
+
+// The guest's stream to the host, and the host's stream once it is proven, end the
+// session with End or Disconnect; a caller of the host that has not proven the code only
+// leaves, and bad framing only loses the new stream.
+TEST_P(NewStream, EndsTheSessionOnlyFromAProvenOrTheHostsSide)
 {
-    start(NETPLAY_ROLE_HOST);
-    feed(side, frame_msg(NETPLAY_MSG_END, {'x'}));
-    EXPECT_EQ(netplay_state(), NETPLAY_IDLE);
-    EXPECT_EQ(last_said(side), "The other player ended the session.");
-    EXPECT_EQ(side.said.back().is_error, 0);
+    const NewStreamCase &c = GetParam();
+    start(c.role);
+    np().reconnect_step = c.step;
+    feed(side, c.bytes);
+    if (c.ends) {
+        EXPECT_EQ(netplay_state(), NETPLAY_IDLE);
+        EXPECT_EQ(last_said(side), c.ends);
+        EXPECT_EQ(side.said.back().is_error, 0);
+        return;
+    }
+    EXPECT_EQ(netplay_state(), NETPLAY_RUNNING);
+    EXPECT_EQ(np().reconnecting, 1);
+    EXPECT_EQ(np().peer, NET_INVALID);
+    EXPECT_EQ(np().reconnect_step, 0);
+    EXPECT_TRUE(side.said.empty()) << last_said(side);
+    EXPECT_EQ(netplay_backoff_ms(0), c.backoff) << "the stream's address (none for a socket pair)";
+    if (c.role == NETPLAY_ROLE_GUEST) {
+        EXPECT_EQ(np().next_attempt, fake_now + 1000);
+    }
 }
+
+const NewStreamCase new_stream_cases[] = {
+    {"End to the guest", NETPLAY_ROLE_GUEST, 0, frame_msg(NETPLAY_MSG_END, {'x'}),
+     "The other player ended the session.", 0},
+    {"Disconnect to the guest", NETPLAY_ROLE_GUEST, 1, frame_msg(NETPLAY_MSG_DISCONNECT, {}),
+     "The other player disconnected.", 0},
+    {"End on the host's proven stream", NETPLAY_ROLE_HOST, 2, frame_msg(NETPLAY_MSG_END, {'x'}),
+     "The other player ended the session.", 0},
+    {"End from a caller before its Hello", NETPLAY_ROLE_HOST, 0, frame_msg(NETPLAY_MSG_END, {'x'}), nullptr, 0},
+    {"Disconnect from a caller before its proof", NETPLAY_ROLE_HOST, 1, frame_msg(NETPLAY_MSG_DISCONNECT, {}),
+     nullptr, 0},
+    {"bad framing from an unproven caller is a guess", NETPLAY_ROLE_HOST, 0, {0, 0, 1}, nullptr, 1000},
+    {"a frame too long from a caller past its Hello", NETPLAY_ROLE_HOST, 1, {0x01, 0x02, 1}, nullptr, 1000},
+    {"bad framing on the host's proven stream", NETPLAY_ROLE_HOST, 2, {0, 0}, nullptr, 0},
+    {"bad framing on the guest's new stream", NETPLAY_ROLE_GUEST, 1, {0xFF, 0xFF, 1}, nullptr, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Messages, NewStream, ::testing::ValuesIn(new_stream_cases), case_name<NewStreamCase>);
 
 TEST_F(Wired, AnUnexpectedMessageDropsOnlyTheNewStream)
 {
@@ -318,21 +477,6 @@ TEST_F(Wired, AWrongProofOnTheNewStreamIsRefusedAndSlowsTheNext)
     feed(side, frame_msg(NETPLAY_MSG_GUEST_PROOF, std::vector<uint8_t>(32, 0)));
     EXPECT_EQ(np().peer, NET_INVALID);
     EXPECT_EQ(netplay_backoff_ms(0), 1000u) << "the stream's address (none for a socket pair)";
-    EXPECT_EQ(netplay_state(), NETPLAY_RUNNING);
-}
-
-// A new stream to the host that has not proven the code in 5 seconds is dropped as a
-// guess, so that a silent caller cannot hold the port while the guest tries again.
-TEST_F(Wired, TheHostDropsASilentNewStreamAfterFiveSeconds)
-{
-    start(NETPLAY_ROLE_HOST);
-    fake_now += NETPLAY_PROOF_MS;
-    netplay_reconnect_step(fake_now);
-    EXPECT_NE(np().peer, NET_INVALID);
-    fake_now += 1;
-    netplay_reconnect_step(fake_now);
-    EXPECT_EQ(np().peer, NET_INVALID);
-    EXPECT_EQ(netplay_backoff_ms(0), 1000u);
     EXPECT_EQ(netplay_state(), NETPLAY_RUNNING);
 }
 

@@ -136,5 +136,8 @@ const EndTextCase end_text_cases[] = {
     {"other UTF-8 stays", "caf\xc3\xa9 \xe2\x80\x94" " ok", "caf\xc3\xa9 \xe2\x80\x94" " ok"},
     {"printf codes are text", "%s%n%x", "%s%n%x"},
     {"cut to 200", std::string(300, 'a'), std::string(200, 'a')},
+    {"cut before a character that 200 would split", std::string(199, 'a') + "\xc3\xa9zz", std::string(199, 'a')},
+    {"cut before a three-byte character", std::string(198, 'a') + "\xe2\x80\x94z", std::string(198, 'a')},
+    {"a character ending at 200 stays", std::string(198, 'a') + "\xc3\xa9zz", std::string(198, 'a') + "\xc3\xa9"},
 };
 INSTANTIATE_TEST_SUITE_P(Peer, EndText, ::testing::ValuesIn(end_text_cases), case_name<EndTextCase>);

@@ -652,27 +652,35 @@ TEST_F(SettingsFileTest, OtherEncodingsAndLineEndsKeepEveryValue)
     }
 }
 
-// A file cut short or unreadable as text is copied whole before anything replaces it.
+// A file cut short, unreadable as text or empty is copied whole before anything replaces
+// it, and the user is told.
 TEST_F(SettingsFileTest, AFileThatCannotBeReadWholeIsKeptAsABackup)
 {
+    const std::string backup = std::string(settings_ini_path()) + ".bak";
+    const std::string cut = "The settings file could not be read whole; a copy of it is kept as " + backup +
+                            ". Settings it did not hold are back to their defaults.";
     const struct {
         const char *name;
         std::string bytes;
+        std::string said;
     } cases[] = {
-        {"cut in a list", "[video]\r\nscale=3\r\n[favorites]\r\ncount=3\r\ngame0=C:\\a.md\r\ngame1=C:\\b"},
-        {"no section at all", std::string("\x00\x01garbage\x02", 10)},
+        {"cut in a list", "[video]\r\nscale=3\r\n[favorites]\r\ncount=3\r\ngame0=C:\\a.md\r\ngame1=C:\\b", cut},
+        {"no section at all", std::string("\x00\x01garbage\x02", 10), cut},
         // What the program wrote, ending before the game folders and the favourites.
-        {"cut before its lists", ";---------------------------------\r\n; Vantrel Configuration File\r\n"
-                                 ";---------------------------------\r\n\r\n[video]\r\nscale=3\r\n[general]\r\nlog=1\r\n"},
+        {"cut before its lists",
+         ";---------------------------------\r\n; Vantrel Configuration File\r\n"
+         ";---------------------------------\r\n\r\n[video]\r\nscale=3\r\n[general]\r\nlog=1\r\n",
+         cut},
+        {"empty", "",
+         "The settings file was empty; a copy of it is kept as " + backup + ". Every setting is back to its default."},
     };
     for (const auto &c : cases) {
         write_file(ini, c.bytes);
         std::remove((ini + ".bak").c_str());
         settings_load();
+        EXPECT_TRUE(file_exists(ini + ".bak")) << c.name;
         EXPECT_EQ(read_file(ini + ".bak"), c.bytes) << c.name;
-        EXPECT_NE(std::string(settings_load_problem()).find("could not be read whole; a copy of it is kept as "),
-                  std::string::npos)
-            << c.name;
+        EXPECT_EQ(std::string(settings_load_problem()), c.said) << c.name;
         settings_load_problem_forget();
         EXPECT_STREQ(settings_load_problem(), "");
         while (favorites_count())

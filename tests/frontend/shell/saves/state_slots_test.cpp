@@ -71,6 +71,11 @@ int fake_pcm_load(const uint8_t *state, int size)
     core->speech.assign(state + size - 140, state + size);
     return 1;
 }
+int fake_length(const uint8_t *in, int size)
+{
+    int n = 16 + (int)core->machine.size();
+    return size >= n && std::memcmp(in, SIGNATURE, 16) == 0 ? n : 0;
+}
 int fake_bound32(void) { return 0x200000; }
 int fake_save32(uint8_t *out, int capacity) { return capacity >= 16 + 3000 ? fake_save(out) : 0; }
 int fake_load32(const uint8_t *in, int size)
@@ -622,6 +627,58 @@ TEST_F(Slots, PicoSpeechBlockFollowsTheCoreState)
     EXPECT_EQ(8, fake.speech[0]);
     fake.pico = 0;
     EXPECT_EQ(16 + 3000, state_to_buffer(buffer.data()));
+}
+
+// A main-core state is its blocks and, for a Pico game, the speech chip's block after
+// them: a file that holds more is refused with its reason before anything of the running
+// game changes, while every shape the program writes loads.
+TEST_F(Slots, AStateLongerThanItsBlocksIsRefusedWithItsReason)
+{
+    state_machine.core_state_length = fake_length;
+    ASSERT_EQ(1, state_slot_save(4));
+    const std::vector<uint8_t> state = read_bytes(slot_file(4));
+    ASSERT_EQ(16u + 3000u, state.size());
+    auto with = [&](std::vector<uint8_t> more) {
+        std::vector<uint8_t> v = state;
+        v.insert(v.end(), more.begin(), more.end());
+        return v;
+    };
+    std::vector<uint8_t> speech(140, 7), speech_and_one = speech;
+    speech_and_one.push_back(0);
+    const char longer[] = "The state holds more bytes than its blocks take.";
+    const struct {
+        const char *name;
+        int pico;
+        std::vector<uint8_t> bytes;
+        const char *reason;  // null: it loads
+    } cases[] = {
+        {"as written", 0, state, nullptr},
+        {"one byte appended", 0, with({0}), longer},
+        {"a Pico game's with its speech block", 1, with(speech), nullptr},
+        {"a Pico game's without it", 1, state, nullptr},
+        {"a Pico game's with a byte more", 1, with(speech_and_one), longer},
+        {"a speech block behind another game's state", 0, with(speech), longer},
+        {"longer than any state", 0, with(std::vector<uint8_t>(STATE_BUFFER_BYTES, 0)),
+         "The file is longer than any save state can be."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.pico = c.pico;
+        write_bytes(slot_file(4), c.bytes);
+        std::fill(fake.machine.begin(), fake.machine.end(), 0x55);
+        game.notices.clear();
+        int loads = fake.loads;
+        if (c.reason) {
+            EXPECT_EQ(0, state_slot_load(4));
+            EXPECT_EQ((std::vector<std::string>{"Slot 4 is damaged", c.reason}), game.notices);
+            EXPECT_EQ(loads, fake.loads) << "the core never saw it";
+            EXPECT_EQ(std::vector<uint8_t>(3000, 0x55), fake.machine);
+        } else {
+            EXPECT_EQ(1, state_slot_load(4));
+            EXPECT_EQ(std::vector<std::string>{"Loaded slot 4"}, game.notices);
+            EXPECT_EQ(std::vector<uint8_t>(3000, 1), fake.machine);
+        }
+    }
 }
 
 TEST_F(Slots, SlotLabelsAndBackupsFollowTheFiles)
