@@ -1313,8 +1313,9 @@ void bus_quiet_steps(Opn2Chip *chip, uint32_t n)
 {
     if (!n)
         return;
-    chip->write_a = (uint8_t)((uint32_t)chip->write_a << n);
-    chip->write_d = (uint8_t)((uint32_t)chip->write_d << n);
+    // Past eight steps every strobe bit has shifted out.
+    chip->write_a = n < 8 ? (uint8_t)((uint32_t)chip->write_a << n) : 0;
+    chip->write_d = n < 8 ? (uint8_t)((uint32_t)chip->write_d << n) : 0;
     chip->write_a_en = 0;
     chip->write_d_en = 0;
     const uint32_t count = chip->write_busy_cnt;
