@@ -53,6 +53,13 @@ void setup_md_family_map(void)
 {
     z80_core_init(nullptr, z80_irq_ack_default);
     cpu68k_main_init(vdp_irq_ack_68k);
+    // A new game finds the 68000's registers cleared, as the Z80's init leaves its own,
+    // not as the last game left them.
+    Cpu68kState& main_cpu = cpu68k_main_state;
+    std::fill(main_cpu.d, main_cpu.d + 8, 0u);
+    std::fill(main_cpu.a, main_cpu.a + 8, 0u);
+    main_cpu.usp = main_cpu.isp = 0;
+    main_cpu.flag_x = main_cpu.flag_n = main_cpu.flag_not_z = main_cpu.flag_v = main_cpu.flag_c = 0;
     cpu68k_main_state.address_error_check = core_config.address_error;
 
     // Every bank starts as an unused area over work RAM; the cartridge or the Mega CD

@@ -1,5 +1,5 @@
-// Mega Drive test programs: interrupts, the Z80 bus and its bank window, the pad, lock-ups,
-// and pictures that the core library's tests hold to the same.
+// Mega Drive test programs: interrupts, the Z80 bus and its bank window, the pad, the
+// 68000 at power-on, lock-ups, and pictures that the core library's tests hold to the same.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -210,6 +210,27 @@ TEST(MegaDrivePad, ThPulsesThroughTheIoChip)
                 EXPECT_EQ(headless_md_ram_byte(0xFF0020 + (uint32_t)i), c.expect[i]) << "read " << i;
             }
         }
+    }
+}
+
+// A game loaded after another finds the 68000 as at the first start of the program:
+// registers and flags cleared (the program leaves them all set for the next game).
+TEST(MegaDrivePowerOn, RegistersClearedWhateverRanBefore)
+{
+    const char* names[] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
+                           "A0", "A1", "A2", "A3", "A4", "A5", "A6", "USP"};
+    for (int load = 1; load <= 2; load++) {
+        SCOPED_TRACE(testing::Message() << "load " << load);
+        if (!start("md_power_on.bin"))
+            return;
+        run(2);
+        for (uint32_t r = 0; r < 16; r++) {
+            const uint32_t at = 0xFF0000 + 4 * r;
+            EXPECT_EQ((uint32_t)headless_md_ram_word(at) << 16 | headless_md_ram_word(at + 2), 0u) << names[r];
+        }
+        // The cleared record holds Z set.
+        EXPECT_EQ(headless_md_ram_word(0xFF0040), 0x2704) << "status register";
+        EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
     }
 }
 

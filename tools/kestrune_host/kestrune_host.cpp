@@ -800,6 +800,13 @@ int run_library(const Arguments& a, const LibraryCalls& calls, const uint8_t* ga
         calls.run();
         if (host.setup->out)
             std::fprintf(host.setup->out, "%08x\n", (unsigned)headless_crc_of_picture(host.shown));
+        if (host.setup->frame_done) {
+            void* ram = calls.get_memory_data ? calls.get_memory_data(RETRO_MEMORY_SYSTEM_RAM) : nullptr;
+            const size_t size = ram && calls.get_memory_size ? calls.get_memory_size(RETRO_MEMORY_SYSTEM_RAM) : 0;
+            if (!host.setup->frame_done(host.setup->frame_context, (uint32_t)f, host.shown,
+                                        static_cast<const uint8_t*>(ram), size))
+                break;
+        }
         if (a.save_path && f + 1 == a.save_frame)
             status = write_state(calls, a.save_path);
         if (status < 0 && a.swap_path && f + 1 == a.swap_frame)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "headless_files.h"
+
 enum : int {
     KESTRUNE_HOST_MAX_REFUSED = 32,
     // Exit status of kestrune_host_run.
@@ -27,6 +29,11 @@ struct KestruneHostSetup {
     uint32_t language;               // answer to GET_LANGUAGE (0, English)
     int refused_count;
     uint32_t refused[KESTRUNE_HOST_MAX_REFUSED];   // environment commands answered false
+    // When set, called after each frame (0 the first) with its picture and the work RAM as
+    // the library holds it (NULL and 0 when it shows none); 0 ends the run after that frame.
+    int (*frame_done)(void* context, uint32_t frame, const HeadlessPicture& picture, const uint8_t* ram,
+                      size_t ram_size);
+    void* frame_context;
 };
 
 void kestrune_host_setup_defaults(KestruneHostSetup* setup);

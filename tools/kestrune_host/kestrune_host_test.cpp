@@ -276,6 +276,47 @@ TEST_F(KestruneHost, FramesPictureAndSound)
     }
 }
 
+// A caller in the same process sees each frame's picture as it is made, and ends the run
+// early by answering 0.
+struct SeenFrames {
+    std::vector<std::string> crcs;
+    uint32_t stop_after;
+    bool ram_shown;
+};
+
+int note_frame(void* context, uint32_t frame, const HeadlessPicture& picture, const uint8_t* ram, size_t ram_size)
+{
+    SeenFrames* seen = static_cast<SeenFrames*>(context);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", (unsigned)headless_crc_of_picture(picture));
+    seen->crcs.push_back(text);
+    seen->ram_shown = seen->ram_shown || ram || ram_size;
+    return frame < seen->stop_after;
+}
+
+TEST_F(KestruneHost, EachFrameReachesTheCaller)
+{
+    write_text(dir + "/pad.txt", "1 A+Start\n");
+    for (uint32_t stop : {2u, 9u}) {
+        SCOPED_TRACE(stop);
+        SeenFrames seen{{}, stop, false};
+        KestruneHostSetup setup;
+        kestrune_host_setup_defaults(&setup);
+        setup.out = nullptr;
+        setup.err = nullptr;
+        setup.frame_done = note_frame;
+        setup.frame_context = &seen;
+        const std::string game = dir + "/game.bin", pad = dir + "/pad.txt";
+        const char* argv[] = {"kestrune_host", KESTRUNE_FAKE_CORE, game.c_str(), "5", "--input", pad.c_str()};
+        EXPECT_EQ(kestrune_host_run(6, argv, &setup), KESTRUNE_HOST_DONE);
+        const size_t frames = stop < 5 ? stop + 1 : 5;
+        ASSERT_EQ(seen.crcs.size(), frames);
+        for (unsigned f = 0; f < frames; f++)
+            EXPECT_EQ(seen.crcs[f], crc_text(fake_picture(f ? 0x000A : 0, f))) << "frame " << f;
+        EXPECT_FALSE(seen.ram_shown);   // the fake core shows no work RAM
+    }
+}
+
 // A state saved after frame 4 and loaded into a new run continues the same frames.
 TEST_F(KestruneHost, StatesContinueTheRun)
 {
