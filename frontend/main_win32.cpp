@@ -31,6 +31,7 @@
 #include "devices/controls_profiles.h"
 #include "commands/hotkey_menus.h"
 #include "devices/input_win32.h"
+#include "devices/key_names.h"
 #include "base/file_layer.h"
 #include "startup/game_options.h"
 #include "base/log.h"
@@ -260,11 +261,8 @@ static void connect_video_window(void)
 // The name Windows gives a key's scan code, for the shortcut texts.
 static int key_name_hook(int virtual_key, char *out, int size)
 {
-    UINT scan = MapVirtualKeyA((UINT)virtual_key, MAPVK_VK_TO_VSC);
-    if (!scan) return 0;
-    LONG code = (LONG)(scan << 16);
-    if ((virtual_key >= 33 && virtual_key <= 46) || virtual_key == 91 || virtual_key == 92) code |= 1 << 24;
-    return GetKeyNameTextA(code, out, size) > 0;
+    LONG code = key_name_code(virtual_key, MapVirtualKeyA((UINT)virtual_key, MAPVK_VK_TO_VSC));
+    return code && GetKeyNameTextA(code, out, size) > 0;
 }
 
 // OK in a hotkey window: the edits become settings, saved, with new accelerators.

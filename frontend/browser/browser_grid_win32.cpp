@@ -208,7 +208,11 @@ void browser_rebuild_grid_images(void)
     int down = size + browser_grid_label_height() + (card ? list_px(16, 16) : 0);
     SendMessageA(c.list, LVM_SETICONSPACING, 0, MAKELPARAM(across & 0xFFFF, down & 0xFFFF));
     if (grid() && game_list.grid_sectioned) browser_regroup_soon();
+    // Arranging moves the items without measuring the scroll range again (Wine's list view
+    // keeps the one of the view before); drawing switched on again measures it.
+    SendMessageA(c.list, WM_SETREDRAW, FALSE, 0);
     SendMessageA(c.list, LVM_ARRANGE, LVA_DEFAULT, 0);
+    SendMessageA(c.list, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(c.list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     browser_schedule_overlay_redraw();
 }

@@ -14,6 +14,7 @@
 #include "shell/runloop.h"
 #include "shell/state_slots.h"
 #include "video/recorder.h"
+#include "video/vgm_log.h"
 
 // The browser's facts (selection, search bar, favourites, columns) and the shader chain's
 // are the window side's (menus_win32.cpp).
@@ -29,6 +30,7 @@ void menu_context_fill(MenuContext *c)
     c->netplay = netplay_active();
     c->netplay_session = netplay_state() != 0;
     c->recording = recorder_active_type();
+    c->vgm = vgm_log_active();
     c->paused = game_paused;
     c->speed_percent = game_speed_percent();
     c->forced_rate = command_host.game_forced_rate ? command_host.game_forced_rate() : 0;

@@ -155,10 +155,11 @@ static void apply_tree(HMENU menu, const MenuContext *c)
     }
 }
 
-void menu_apply_state(HMENU root, const MenuContext *c)
+void menu_apply_state(HMENU root, const MenuContext *c, void (*generated)(HMENU root))
 {
     if (!root) return;
     apply_tree(root, c);
+    if (generated) generated(root);
     int n = GetMenuItemCount(root);
     for (int i = 0; i < n; i++) {
         HMENU sub = GetSubMenu(root, i);

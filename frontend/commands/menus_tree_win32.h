@@ -19,8 +19,10 @@ HMENU menu_holder_of(HMENU root, int id, int *position);
 // holds it; empty when absent. Return 1 when found.
 int menu_item_plain_text_in(HMENU root, int id, char *out, int size);
 int menu_parent_text_in(HMENU root, int id, char *out, int size);
-// Sets every governed mark and grey state under root from c.
-void menu_apply_state(HMENU root, const MenuContext *c);
+// Sets every governed mark and grey state under root from c. generated, when given, sets
+// the items made at run time (the slot items) before the submenus are greyed by their
+// items, so that a submenu follows them in the same pass.
+void menu_apply_state(HMENU root, const MenuContext *c, void (*generated)(HMENU root) = nullptr);
 // Fills the Recent Files submenu: count items of ids[i] and texts[i], then a
 // separator and Clear Recent Files; a greyed "(Nothing Yet)" when count is 0.
 void menu_fill_recent(HMENU submenu, const int *ids, const char *const *texts, int count);

@@ -44,15 +44,20 @@ static void fill_window_context(MenuContext *c)
     for (int i = 0; i < BROWSER_COLUMNS; i++) c->column_hidden[i] = browser_column_hidden(i);
 }
 
+// The three slot submenus' labels and which slots can be chosen.
+static void slot_items(HMENU root)
+{
+    for (int first : {CMD_SELECT_SLOT_0, CMD_LOAD_SLOT_0, CMD_SAVE_SLOT_0})
+        if (void *slots = menu_find_slot_submenu(root, first)) state_slot_menu_update(slots, first);
+}
+
 void menu_refresh_state(void)
 {
     if (!main_menu) return;
     MenuContext c;
     menu_context_fill(&c);
     fill_window_context(&c);
-    menu_apply_state(main_menu, &c);
-    for (int first : {CMD_SELECT_SLOT_0, CMD_LOAD_SLOT_0, CMD_SAVE_SLOT_0})
-        if (void *slots = menu_find_slot_submenu(main_menu, first)) state_slot_menu_update(slots, first);
+    menu_apply_state(main_menu, &c, slot_items);
     if (!browser_is_shown()) {
         char slot[32];
         std::snprintf(slot, sizeof slot, "Slot %d", app_settings.state_slot);

@@ -9,6 +9,7 @@
 
 #include "input_devices.h"
 #include "input_win32.h"
+#include "key_names.h"
 
 static HWND input_window = nullptr;
 static void (*input_log_line)(const char *) = nullptr;
@@ -427,13 +428,9 @@ void key_display_name(int vk, char *out, size_t size)
         std::snprintf(out, size, "(Unassigned)");
         return;
     }
-    UINT scan = MapVirtualKeyA((UINT)(vk & 0xFF), MAPVK_VK_TO_VSC);
-    LONG param = (LONG)(scan << 16);
-    int v = vk & 0xFF;
-    if ((v >= 33 && v <= 40) || v == VK_INSERT || v == VK_DELETE || v == VK_DIVIDE || v == VK_NUMLOCK)
-        param |= 1 << 24;  // extended keys
+    LONG code = key_name_code(vk, MapVirtualKeyA((UINT)(vk & 0xFF), MAPVK_VK_TO_VSC));
     char name[64];
-    if (scan && GetKeyNameTextA(param, name, sizeof name) > 0) std::snprintf(out, size, "%s", name);
+    if (code && GetKeyNameTextA(code, name, sizeof name) > 0) std::snprintf(out, size, "%s", name);
     else std::snprintf(out, size, "Key %d", vk);
 }
 

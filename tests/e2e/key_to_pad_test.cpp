@@ -269,16 +269,17 @@ protected:
     const char *settings(void) override { return "[general]\r\nlog=1\r\nconfirm_exit=0\r\n"; }
 };
 
-// The key's name as the program writes it: the keyboard's own name for the key, or
-// "Key N" (its virtual-key code) where the keyboard has none (Wine's numeric pad).
-std::string key_name(UINT vk, bool extended)
+// The name the keyboard gives a scan code, or "Key N" (the virtual-key code) when none.
+std::string scan_name(UINT scan, bool extended, UINT vk)
 {
     char name[64] = "";
-    UINT scan = MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
     LONG param = (LONG)(scan << 16) | (extended ? 1 << 24 : 0);
     if (scan && GetKeyNameTextA(param, name, sizeof name) > 0) return name;
     return "Key " + std::to_string(vk);
 }
+
+// The key's name as the program writes it: the keyboard's own name for its scan code.
+std::string key_name(UINT vk, bool extended) { return scan_name(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC), extended, vk); }
 
 // The chosen item of another process's combo box. Its items are wide text: an ANSI
 // CB_GETLBTEXT sent from outside comes back unconverted under Wine.
@@ -298,14 +299,25 @@ TEST_F(ControlsWithoutAPad, TheRowsShowTheBoundKeys)
     PostMessageA(hwnd, WM_COMMAND, 500, 0);
     HWND box = wait_for_window(pi.dwProcessId, "Controls", 10000);
     ASSERT_NE(box, nullptr) << "no Controls window";
-    char up[64] = "", start[64] = "", y[64] = "";
+    char up[64] = "", start[64] = "";
     GetDlgItemTextA(box, 1071, up, sizeof up);
     GetDlgItemTextA(box, 1081, start, sizeof start);
-    GetDlgItemTextA(box, 1079, y, sizeof y);
     EXPECT_EQ(chosen_item(GetDlgItem(box, 1017)), "Keyboard Only");
     EXPECT_EQ(std::string(up), key_name(VK_UP, true) + " / " + key_name('W', false));
     EXPECT_EQ(std::string(start), key_name(VK_RETURN, false));
-    EXPECT_EQ(std::string(y), key_name(VK_NUMPAD5, false));
+    // A, B, C, X, Y, Z sit on the keypad's 1-6, named by the keypad's own scan codes
+    // (Windows may map the keypad's digits to none).
+    const struct {
+        int row;
+        UINT vk, scan;
+    } pad_keys[] = {{1075, VK_NUMPAD1, 0x4F}, {1076, VK_NUMPAD2, 0x50}, {1077, VK_NUMPAD3, 0x51},
+                    {1078, VK_NUMPAD4, 0x4B}, {1079, VK_NUMPAD5, 0x4C}, {1080, VK_NUMPAD6, 0x4D}};
+    for (const auto &k : pad_keys) {
+        char shown[64] = "";
+        GetDlgItemTextA(box, k.row, shown, sizeof shown);
+        EXPECT_EQ(std::string(shown), scan_name(k.scan, false, k.vk)) << k.row;
+        EXPECT_NE(std::string(shown), "Key " + std::to_string(k.vk)) << k.row;
+    }
     SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     Sleep(300);
     save_screenshot(test_own_folder() + "controls_without_a_pad.bmp");

@@ -4,7 +4,8 @@
 // strip's jumps and drag, the top button, typing in the search bar, the clear cross, Close
 // and the temporary bar, the filter lists, Reset and Show Filter Bar, the letter keys,
 // games started from the search edit and from the list with Enter, the game and column
-// menus, and the logo over the User Guide. Screenshots are kept beside the test program.
+// menus, the logo over the User Guide, and the grid's first showing scrolled by the wheel,
+// the letter strip and End. Screenshots are kept beside the test program.
 #include "win32_folder.h"
 #include "win32_screenshot.h"
 #include <windows.h>
@@ -105,6 +106,22 @@ struct Browser {
         r.put(0, &item, sizeof item);
         SendMessageA(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)r.memory);
         return r.text(512);
+    }
+    RECT item_rect(int row)
+    {
+        Remote r(pid);
+        RECT rect = {LVIR_BOUNDS, 0, 0, 0};
+        r.put(0, &rect, sizeof rect);
+        if (!SendMessageA(list, LVM_GETITEMRECT, (WPARAM)row, (LPARAM)r.memory)) return RECT{};
+        ReadProcessMemory(r.process, r.memory, &rect, sizeof rect, nullptr);
+        return rect;
+    }
+    // Whether the row lies wholly inside the list's window.
+    bool row_shown(int row)
+    {
+        RECT item = item_rect(row), client;
+        GetClientRect(list, &client);
+        return item.bottom > item.top && item.top >= 0 && item.bottom <= client.bottom;
     }
     std::string status_text(int part)
     {
@@ -544,6 +561,51 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     keep_screenshot(guide, "browser_user_guide_logo.bmp");
     PostMessageA(guide, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(wait_for([&] { return !IsWindow(guide); }, 5000));
+
+    // The grid's first showing over more games than the window holds, with nothing to
+    // filter again on the switch (Recently Played off): a vertical scroll bar and no
+    // horizontal one, and the wheel, the letter strip and End reach the last game.
+    if (b.visible(cross)) click(centre_of(cross));  // the search for SPIN
+    b.settle();
+    b.command(2514);  // Show Recently Played off
+    ASSERT_EQ(b.rows(), GAMES);
+    b.command(251);  // Grid View
+    b.settle(600);
+    keep_screenshot(b.main, "browser_grid.bmp");
+    const int last = GAMES - 1;
+    LONG style = GetWindowLongA(b.list, GWL_STYLE);
+    EXPECT_TRUE(style & WS_VSCROLL);
+    EXPECT_FALSE(style & WS_HSCROLL);
+    ASSERT_TRUE(b.row_shown(0));
+    EXPECT_FALSE(b.row_shown(last)) << "the last game lies below the window";
+    SetForegroundWindow(b.main);
+    mouse_to(centre_of(b.list));
+    b.settle(50);
+    INPUT wheel = mouse_input(MOUSEEVENTF_WHEEL);
+    wheel.mi.mouseData = (DWORD)-WHEEL_DELTA;
+    send({wheel});
+    b.settle();
+    EXPECT_LT(b.item_rect(0).top, 0) << "the wheel scrolled the grid";
+    click(cell(b, 26));
+    b.settle(100);
+    EXPECT_EQ(b.row_text(b.selected()), "Zany Played");
+    EXPECT_TRUE(b.row_shown(last)) << "the letter strip's Z";
+    RECT area;
+    GetClientRect(b.list, &area);
+    click(screen_point(b.list, area.right - 8, area.bottom / 2));  // the keys to the grid, past its last column
+    b.settle();
+    ASSERT_EQ(b.focus(), b.list);
+    key(VK_HOME);
+    b.settle();
+    EXPECT_TRUE(b.row_shown(0));
+    key(VK_END);
+    b.settle();
+    EXPECT_EQ(b.selected(), last);
+    EXPECT_TRUE(b.row_shown(last)) << "End";
+    keep_screenshot(b.main, "browser_grid_end.bmp");
+    b.command(250);  // List View
 }
+
+
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "base/app_settings.h"
 #include "commands/command_actions.h"
 #include "commands/commands.h"
+#include "base/command_ids.h"
 #include "core/cartridge/md_cart.h"
 #include "core/config.h"
 #include "core/core_state.h"
@@ -48,6 +49,8 @@
 #include "settings/settings_file.h"
 #include "shell_road.h"
 #include "shell/state_slots.h"
+#include "video/vgm_log.h"
+#include "video/vgm_log_command.h"
 #include "test_cases.h"
 #include "core/bus.h"
 #include "mcd_test_disc.h"
@@ -1036,6 +1039,43 @@ TEST_F(CommandSession, FactoryResetDeletesTheSettingsAndRestartsOnlyWhenAsked)
     EXPECT_EQ(record.status.back(), "The program could not be restarted");
     settings_wait_writer();
     EXPECT_TRUE(std::filesystem::exists(ini));
+}
+
+// A VGM log of the running game: the menus offer Stop Recording and no second log, and
+// Stop Recording ends and writes the log while the game goes on.
+TEST_F(CommandSession, StopRecordingWritesTheVgmLogWhileTheGameRuns)
+{
+    ASSERT_TRUE(open_logo());
+    vgm_log_ops_bind();
+    ASSERT_EQ(vgm_log_command(CMD_RECORD_VGM, nullptr), 1);
+    ASSERT_TRUE(vgm_log_active());
+    refresh();
+    EXPECT_EQ(record.marks.vgm, 1);
+    EXPECT_EQ(menu_item_greyed(CMD_STOP_RECORDING, &record.marks), 0);
+    for (int id : {CMD_RECORD_VGM, CMD_RECORD_AUDIO, CMD_RECORD_VIDEO, CMD_RECORD_GIF})
+        EXPECT_EQ(menu_item_greyed(id, &record.marks), 1) << id;
+    frames(60);
+
+    take_status();
+    ASSERT_EQ(vgm_log_command(CMD_STOP_RECORDING, nullptr), 1);
+    EXPECT_FALSE(vgm_log_active());
+    EXPECT_TRUE(game_running);
+    EXPECT_EQ(record.status.back(), "Recording saved");
+    refresh();
+    EXPECT_EQ(record.marks.vgm, 0);
+    EXPECT_EQ(menu_item_greyed(CMD_STOP_RECORDING, &record.marks), 1);
+    EXPECT_EQ(menu_item_greyed(CMD_RECORD_VGM, &record.marks), 0);
+
+    std::vector<std::string> logs;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(path("Recordings")))
+        if (e.path().extension() == ".vgm") logs.push_back(e.path().string());
+    ASSERT_EQ(logs.size(), 1u);
+    std::vector<uint8_t> f = read_bytes(logs[0]);
+    ASSERT_GT(f.size(), (size_t)VGM_HEADER_MAIN);
+    EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "Vgm ");
+    EXPECT_EQ(f.back(), 0x66);
+    const uint32_t samples = f[0x18] | f[0x19] << 8 | f[0x1A] << 16 | (uint32_t)f[0x1B] << 24;
+    EXPECT_EQ(samples, 60u * (pal_mode ? 882u : 735u));
 }
 
 // ---- Input movies -------------------------------------------------------------------------

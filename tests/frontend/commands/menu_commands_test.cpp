@@ -1,13 +1,15 @@
 // Menu commands sent to the running program over a demo ROM: Pause, a state saved to
 // slot 3 and loaded back, Mute: All Sound, Region: Europe, and the option messages: a
 // command that notified nothing gets its automatic one, one that notified does not.
-// Enable Log switched off and on again writes its line and the environment lines.
+// Enable Log switched off and on again writes its line and the environment lines. A VGM
+// log stops at Alt+F11 while the game runs.
 #include <windows.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "program_support.h"
+#include "win32_program.h"
 
 namespace {
 
@@ -38,6 +40,31 @@ TEST(MenuCommands, TheRunningGameFollowsTheMenu)
     SendMessageA(run.main, WM_COMMAND, 3530, 0);     // Enable Log: off
     SendMessageA(run.main, WM_COMMAND, 3530, 0);     // and on again
     SendMessageA(run.main, WM_COMMAND, 200, 0);      // Resume
+
+    // A VGM log of the running game stopped with its shortcut, Alt+F11: the file is
+    // written while the game goes on.
+    SendMessageA(run.main, WM_COMMAND, 2694, 0);     // Record VGM File
+    Sleep(300);
+    SetForegroundWindow(run.main);
+    Sleep(100);
+    test_send_key(VK_MENU, false);
+    test_send_key(VK_F11, false);
+    test_send_key(VK_F11, true);
+    test_send_key(VK_MENU, true);
+    const std::string vgm_folder = run.dir + "\\Recordings\\VGM\\MegaDrive\\";
+    DWORD vgm_size = 0;
+    EXPECT_TRUE(wait_for(
+        [&] {
+            WIN32_FIND_DATAA found;
+            HANDLE h = FindFirstFileA((vgm_folder + "*.vgm").c_str(), &found);
+            if (h == INVALID_HANDLE_VALUE) return false;
+            FindClose(h);
+            vgm_size = found.nFileSizeLow;
+            return vgm_size > 64;
+        },
+        5000))
+        << "the log written at Alt+F11, " << vgm_size << " bytes";
+    EXPECT_TRUE(run.game_titled()) << "the game still runs";
     ASSERT_TRUE(run.close());
 
     std::string log = run.log_text();
@@ -53,6 +80,8 @@ TEST(MenuCommands, TheRunningGameFollowsTheMenu)
     // Commands that notified themselves get no automatic message.
     EXPECT_EQ(log.find("Pause: On"), std::string::npos);
     EXPECT_EQ(log.find("All Sound: O"), std::string::npos);
+    EXPECT_NE(log.find("  Recording the sound chips (VGM)\n"), std::string::npos);
+    EXPECT_NE(log.find("Recording file: " + vgm_folder), std::string::npos) << "Stop Recording";
     EXPECT_EQ(count_of(log, "  Logging switched on\n"), 1u);
     size_t on = log.find("  Logging switched on\n");
     ASSERT_NE(on, std::string::npos);

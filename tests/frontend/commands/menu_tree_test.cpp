@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/app_settings.h"
+#include "base/command_ids.h"
 #include "commands/commands.h"
 #include "commands/menus.h"
 #include "commands/menus_tree_win32.h"
@@ -583,6 +584,63 @@ TEST_F(MenuTree, GameOnlySubmenusGreyWithoutAGame)
     menu_apply_state(menu, &c);
     EXPECT_FALSE(state(200) & MF_GRAYED);
     EXPECT_FALSE(GetMenuState(emulation, (UINT)speed_pos, MF_BYPOSITION) & MF_GRAYED);
+}
+
+// The slot items as a refresh sets them: a Load item while its slot holds a state, a
+// Save item while a game runs.
+struct SlotFiles {
+    int game;
+    unsigned held;  // bit n: slot n holds a state
+};
+SlotFiles slot_files;
+
+void slot_items(HMENU root)
+{
+    for (int slot = 0; slot < 10; slot++) {
+        int held = slot_files.game && (slot_files.held >> slot & 1);
+        EnableMenuItem(root, (UINT)(CMD_LOAD_SLOT_0 + slot), MF_BYCOMMAND | (held ? MF_ENABLED : MF_GRAYED));
+        EnableMenuItem(root, (UINT)(CMD_SAVE_SLOT_0 + slot), MF_BYCOMMAND | (slot_files.game ? MF_ENABLED : MF_GRAYED));
+    }
+}
+
+// Whether the entry that opens the submenu holding item id is greyed.
+int submenu_entry_greyed(HMENU root, int id)
+{
+    HMENU holder = menu_holder_of(root, id, nullptr);
+    HMENU parent = holder ? menu_holder_of(root, id == CMD_LOAD_SLOT_0 ? CMD_LOAD_STATE : CMD_SAVE_STATE, nullptr) : nullptr;
+    if (!parent) return -1;
+    for (int i = 0; i < GetMenuItemCount(parent); i++)
+        if (GetSubMenu(parent, i) == holder) return (GetMenuState(parent, (UINT)i, MF_BYPOSITION) & MF_GRAYED) != 0;
+    return -1;
+}
+
+// Each refresh follows what the slots hold at that refresh, whatever the one before saw:
+// the steps run in order on one menu.
+TEST_F(MenuTree, SlotSubmenusFollowTheSlotsInTheSameRefresh)
+{
+    struct Step {
+        const char *what;
+        SlotFiles files;
+        int load_greyed, save_greyed;
+    } steps[] = {
+        {"no game", {0, 0}, 1, 1},
+        {"a game without states", {1, 0}, 1, 0},
+        {"slot 3 just saved", {1, 1u << 3}, 0, 0},
+        {"slot 7 saved too", {1, 1u << 3 | 1u << 7}, 0, 0},
+        {"the game closed", {0, 1u << 3 | 1u << 7}, 1, 1},
+        {"a game opened with a state in slot 3", {1, 1u << 3}, 0, 0},
+        {"its state deleted", {1, 0}, 1, 0},
+    };
+    for (const Step &s : steps) {
+        slot_files = s.files;
+        MenuContext c{};
+        c.game = s.files.game;
+        c.speed_percent = 100;
+        c.sound_preset = -1;
+        menu_apply_state(menu, &c, slot_items);
+        EXPECT_EQ(submenu_entry_greyed(menu, CMD_LOAD_SLOT_0), s.load_greyed) << s.what;
+        EXPECT_EQ(submenu_entry_greyed(menu, CMD_SAVE_SLOT_0), s.save_greyed) << s.what;
+    }
 }
 
 TEST_F(MenuTree, RenderFiltersGroupAndCheckTheCurrentOne)
