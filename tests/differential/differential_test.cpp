@@ -108,6 +108,8 @@ const AllowedDifference allowed_differences[] = {
     {"sms/ninjagirl__NinjaGirl-2026-7-20.sms", 410, KIND_ANY, "the pad read a frame apart: the player moves otherwise"},
     {"sms/smssample__output.sms", 10, KIND_ANY,
      "it runs off its code past its 16 KB, which the cartridge repeats and the library reads as 0: a restart"},
+    {"own/md_direct_colour.bin", 10, KIND_ANY,
+     "direct colour: the library puts each CRAM word 4 to 8 words earlier on the line, every one 2 pixels wide"},
     {"own/md_sprites_sh.bin", 10, KIND_LATE, START_PHASE " (sprites move every other frame)"},
     {"own/sms_demo.sms", 10, KIND_ANY, "reads an unset value: it counts in $C000, $A8 (as the BIOS leaves it) or 0"},
 };
