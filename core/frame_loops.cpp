@@ -138,6 +138,7 @@ static void run_frame_md_family(int skip, bool mcd) {
     FrameViewport& vp = frame_bitmap.viewport;
     line_start_cycle = 0;
     clear_fifo_slots();
+    cram_dots_pending = 0;  // a write between frames belongs to no line
     if (vp.changed & 2) frame_update_viewport();
 
     // First blanking line.
@@ -205,6 +206,7 @@ static void run_frame_md_family(int skip, bool mcd) {
             vdp.h_int_counter--;
         }
         run_md_line(mcd, line_start_cycle + MCLOCKS_PER_LINE);
+        if (cram_dots_pending) render_cram_dots(line, !skip);
         line_start_cycle += MCLOCKS_PER_LINE;
     }
 

@@ -10,6 +10,11 @@
 enum : uint32_t {
     VDP_SAVE_SIZE = 66886,
     VDP_LINE_CLOCKS = 3420,
+    // Line clock at which the first pixel of the picture is shown (H counter 0x00); a
+    // pixel lasts 10 master clocks in H32 and 8 in H40, the video chip's access slots two
+    // pixels.
+    VDP_H32_FIRST_PIXEL = 760,
+    VDP_H40_FIRST_PIXEL = 780,
 };
 
 typedef void (*VdpIrqOut)(int level);
@@ -218,6 +223,9 @@ void vdp_dma_fill(uint32_t n);
 void vdp_dma_copy(uint32_t n);
 void vdp_dma_start(uint32_t cycles, int from_68k);
 void vdp_fifo_wait(void);
+// The master clock of the video-memory write being made: its slot in a running DMA, else
+// the 68000's counter.
+uint32_t vdp_write_cycle(void);
 void vdp_start_fill(uint32_t cycles, int from_68k);
 extern const uint16_t vdp_slots_h32[28];
 extern const uint16_t vdp_slots_h40[30];
@@ -282,6 +290,13 @@ void update_pattern_cache_m4(int count);
 void render_line(int line);
 void render_blank_line(int line, int x, int width);
 void render_output_line(int line);
+// A CRAM write at master clock cycles on a line of the picture while the display is
+// off, given before CRAM changes (entry and 9-bit colour): the beam shows the colour.
+void render_note_cram_dot(uint32_t cycles, uint32_t entry, uint32_t colour);
+// The frame loop at the end of a line with CRAM dots pending: draws the line again with
+// them (unless draw is false) and forgets them.
+void render_cram_dots(int line, bool draw);
+extern uint32_t cram_dots_pending;
 void window_clip_setup(void);
 
 // Line renderers, chosen on mode changes.

@@ -20,6 +20,18 @@ const uint16_t vdp_slots_h40[30] = {352,  820,  948,  1076, 1332, 1460, 1588, 18
 // Units per line by blanking and width.
 static const uint32_t dma_rates[2][2] = {{16, 18}, {166, 204}};
 
+// The transfer being carried out: its start, its rate and the units written so far, so
+// that a write can tell the time of its slot. Units are spread evenly over the line.
+static struct {
+    uint32_t start, rate, unit;
+    bool running;
+} dma_clock;
+
+uint32_t vdp_write_cycle(void) {
+    if (!dma_clock.running) return cpu68k_main_state.cycles;
+    return dma_clock.start + dma_clock.unit++ * VDP_LINE_CLOCKS / dma_clock.rate;
+}
+
 static uint32_t dma_length(void) {
     uint32_t n = vdp_dma_length();
     return n ? n : 0x10000;
@@ -178,7 +190,9 @@ void vdp_dma_update(uint32_t cycles) {
 
     if (units == 0) return;
     vdp.dma_remaining -= (uint32_t)units;
+    dma_clock = {cycles, rate, 0, true};
     dma_transfer((uint32_t)units);
+    dma_clock.running = false;
     if (vdp.dma_remaining == 0) {
         uint32_t source = (vdp_dma_source() + vdp_dma_length()) & 0xFFFF;
         vdp.regs[21] = (uint8_t)source;

@@ -17,6 +17,7 @@ uint8_t pattern_cache[0x80000];
 uint8_t sprite_dot_overflow;
 VdpColumnRange column_split[2];
 uint8_t sprite_list_count[2];
+uint32_t cram_dots_pending;
 
 const uint16_t sg_palette[16] = {0x0000, 0x0000, 0x2648, 0x5ECF, 0x52BD, 0x7BBE, 0xD289, 0x475E,
                                  0xF2AA, 0xFBCF, 0xD60A, 0xE670, 0x2567, 0xC2F7, 0xCE59, 0xFFFF};
@@ -178,6 +179,7 @@ void render_reset(void) {
     sprite_dot_overflow = 0;
     sprite_list_count[0] = sprite_list_count[1] = 0;
     vdp.collision_position = 0;
+    cram_dots_pending = 0;
 }
 
 void render_update_color_m5(int entry, uint32_t colour) {
@@ -373,19 +375,20 @@ void render_blank_line(int line, int x, int width) {
 }
 
 // Eight pixels a pass: fewer loop steps per load and store.
-static void convert_line(uint16_t* dst, const uint8_t* src, int32_t n) {
+[[gnu::always_inline]] static inline void convert_line(uint16_t* dst, const uint8_t* src, int32_t n,
+                                                      const uint16_t* palette) {
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        dst[i] = pixel_palette[src[i]];
-        dst[i + 1] = pixel_palette[src[i + 1]];
-        dst[i + 2] = pixel_palette[src[i + 2]];
-        dst[i + 3] = pixel_palette[src[i + 3]];
-        dst[i + 4] = pixel_palette[src[i + 4]];
-        dst[i + 5] = pixel_palette[src[i + 5]];
-        dst[i + 6] = pixel_palette[src[i + 6]];
-        dst[i + 7] = pixel_palette[src[i + 7]];
+        dst[i] = palette[src[i]];
+        dst[i + 1] = palette[src[i + 1]];
+        dst[i + 2] = palette[src[i + 2]];
+        dst[i + 3] = palette[src[i + 3]];
+        dst[i + 4] = palette[src[i + 4]];
+        dst[i + 5] = palette[src[i + 5]];
+        dst[i + 6] = palette[src[i + 6]];
+        dst[i + 7] = palette[src[i + 7]];
     }
-    for (; i < n; i++) dst[i] = pixel_palette[src[i]];
+    for (; i < n; i++) dst[i] = palette[src[i]];
 }
 
 static bool repeats_last_output(int line, int32_t start, int32_t n, const uint8_t* src) {
@@ -395,11 +398,15 @@ static bool repeats_last_output(int line, int32_t start, int32_t n, const uint8_
            palette_writes == last.palette_writes && memcmp(src, last.bytes, (size_t)n) == 0;
 }
 
-void render_output_line(int line) {
+// Converts a line buffer (pixel x at 32 + x) through a palette into the line's bitmap
+// row. Only lines in pixel_palette's colours may copy the row before.
+[[gnu::always_inline]] static inline void output_line(int line, const uint8_t* buffer, const uint16_t* palette) {
     if (picture_unseen()) {
         last_output.line = -2;
         return;
     }
+    bool own_palette = palette != pixel_palette;
+    if (own_palette) last_output.line = -2;
     const FrameViewport& vp = frame_bitmap.viewport;
     int32_t lines = vdp.frame_lines ? vdp.frame_lines : 262;
     int32_t row = (line + vp.y) % lines;
@@ -410,37 +417,40 @@ void render_output_line(int line) {
     int32_t start = 32 - vp.x, n = vp.w + 2 * vp.x;
     if (!clamp_span(&start, &n)) return;
     if (n > frame_bitmap.pitch / 2) n = frame_bitmap.pitch / 2;
-    const uint8_t* src = line_buffer[0] + start;
+    const uint8_t* src = buffer + start;
 
     if (core_config.ntsc_filter || core_config.lcd_ghosting) last_output.line = -2;
     if (core_config.ntsc_filter) {
         if (vdp_h40())
-            md_ntsc_filter_line(md_ntsc_table, pixel_palette, src, n, row);
+            md_ntsc_filter_line(md_ntsc_table, palette, src, n, row);
         else
-            sms_ntsc_filter_line(sms_ntsc_table, pixel_palette, src, n, row);
+            sms_ntsc_filter_line(sms_ntsc_table, palette, src, n, row);
         return;
     }
 
     uint16_t* dst = (uint16_t*)((uint8_t*)frame_bitmap.data + (size_t)row * (size_t)frame_bitmap.pitch);
     uint32_t f = core_config.lcd_ghosting;
     if (!f) {
-        if (repeats_last_output(line, start, n, src)) {
+        if (!own_palette && repeats_last_output(line, start, n, src)) {
             memcpy(dst, last_output.row, (size_t)n * 2);
-        } else {
-            convert_line(dst, src, n);
-            memcpy(last_output.bytes, src, (size_t)n);
-            last_output.start = start;
-            last_output.count = n;
-            last_output.data = frame_bitmap.data;
-            last_output.pitch = frame_bitmap.pitch;
-            last_output.palette_writes = palette_writes;
+            last_output.line = line;
+            last_output.row = dst;
+            return;
         }
+        convert_line(dst, src, n, palette);
+        if (own_palette) return;
+        memcpy(last_output.bytes, src, (size_t)n);
+        last_output.start = start;
+        last_output.count = n;
+        last_output.data = frame_bitmap.data;
+        last_output.pitch = frame_bitmap.pitch;
+        last_output.palette_writes = palette_writes;
         last_output.line = line;
         last_output.row = dst;
         return;
     }
     for (int32_t i = 0; i < n; i++) {
-        uint32_t nw = pixel_palette[src[i]], old = dst[i], out = 0;
+        uint32_t nw = palette[src[i]], old = dst[i], out = 0;
         static const uint32_t shifts[3] = {11, 5, 0};
         static const uint32_t masks[3] = {31, 63, 31};
         for (int k = 0; k < 3; k++) {
@@ -450,4 +460,95 @@ void render_output_line(int line) {
         }
         dst[i] = (uint16_t)out;
     }
+}
+
+void render_output_line(int line) { output_line(line, line_buffer[0], pixel_palette); }
+
+// CRAM dots ---------------------------------------------------------------------------
+
+// With the display off the video chip shows the backdrop on every pixel, and a CRAM write
+// shows the colour it writes on the two pixels of its access slot, where the beam is
+// when it is made. A DMA to CRAM paints a line so, one word a slot, at the blanking rate.
+// The writes of a line are kept as they come and the line is drawn again at its end.
+enum : uint32_t { CRAM_DOTS_MAX = 256 };  // more than a line's access slots
+
+struct CramDot {
+    int32_t x;        // the slot's first pixel in the bitmap row (0: the left border's first)
+    uint16_t colour;  // 9-bit colours as shown: the one written, the backdrop after it
+    uint16_t after;
+};
+
+static struct {
+    int32_t line;
+    uint16_t before;  // the backdrop at the line's first write
+    CramDot dots[CRAM_DOTS_MAX];
+} cram_dots;
+
+static uint32_t shown_colour(uint32_t colour) {
+    return (vdp.regs[0] & VDP_R0_FULL_COLOUR) ? (colour & 0x1FF) : (colour & 0x49);
+}
+
+// v / d rounded down, for a positive d.
+static inline int32_t floor_div(int32_t v, int32_t d) { return v >= 0 ? v / d : -((d - 1 - v) / d); }
+
+void render_note_cram_dot(uint32_t cycles, uint32_t entry, uint32_t colour) {
+    if (cram_dots_pending == 0 || cram_dots.line != vdp.current_line) {
+        cram_dots_pending = 0;
+        cram_dots.line = vdp.current_line;
+        cram_dots.before = (uint16_t)shown_colour(vdp.cram[vdp.border]);
+    }
+    if (cram_dots_pending >= CRAM_DOTS_MAX) return;
+    const int32_t line_clocks = VDP_LINE_CLOCKS;
+    int32_t o = (int32_t)(cycles - line_start_cycle);
+    if (o < -line_clocks) o = -line_clocks;
+    if (o > 2 * line_clocks) o = 2 * line_clocks;
+    // The access slot, counted from the picture's first pixel.
+    int32_t slot = vdp_h40() ? floor_div(o - VDP_H40_FIRST_PIXEL, 16) : floor_div(o - VDP_H32_FIRST_PIXEL, 20);
+    CramDot& d = cram_dots.dots[cram_dots_pending++];
+    d.x = 2 * slot + frame_bitmap.viewport.x;
+    d.colour = (uint16_t)shown_colour(colour);
+    d.after = entry == vdp.border ? d.colour : (uint16_t)shown_colour(vdp.cram[vdp.border]);
+}
+
+void render_cram_dots(int line, bool draw) {
+    uint32_t count = cram_dots_pending;
+    cram_dots_pending = 0;
+    // A display switched on during the line leaves the line as the register write drew it.
+    if (!draw || !count || cram_dots.line != line || vdp_display_enabled()) return;
+    int32_t origin = 32 - frame_bitmap.viewport.x;
+    int32_t n = frame_bitmap.viewport.w + 2 * frame_bitmap.viewport.x;
+    if (origin < 0 || n <= 0 || origin + n > 512) return;  // no Mode 5 picture is laid out so
+
+    static uint8_t buffer[512];
+    uint16_t palette[256];
+    int16_t index_of[512];
+    memset(index_of, 0xFF, sizeof index_of);
+    uint32_t used = 0;
+    // A colour's palette index. The line's colours are the backdrop before it and those
+    // written, fewer than 256 in the time a line has.
+    auto index = [&](uint32_t colour) -> uint8_t {
+        if (index_of[colour] < 0) {
+            if (used == 256) return 255;
+            palette[used] = render_tables.color_m5[1][colour];
+            index_of[colour] = (int16_t)used++;
+        }
+        return (uint8_t)index_of[colour];
+    };
+    auto within = [](int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; };
+
+    uint8_t* row = buffer + origin;
+    int32_t pos = 0;
+    uint8_t backdrop = index(cram_dots.before);
+    for (uint32_t k = 0; k < count; k++) {
+        const CramDot& d = cram_dots.dots[k];
+        int32_t a = within(d.x, pos, n), e = within(d.x + 2, a, n);
+        uint8_t written = index(d.colour);
+        if (a > pos) memset(row + pos, backdrop, (size_t)(a - pos));
+        if (a < e) row[a] = written;
+        if (a + 1 < e) row[a + 1] = written;
+        pos = e;
+        backdrop = d.after == d.colour ? written : index(d.after);
+    }
+    if (n > pos) memset(row + pos, backdrop, (size_t)(n - pos));
+    output_line(line, buffer, palette);
 }

@@ -324,6 +324,24 @@ uint32_t vdp_read_status_z80(uint32_t cycles) {
 
 // Data ports ----------------------------------------------------------------------
 
+// Out of the VRAM writes' way: CRAM is written seldom.
+[[gnu::noinline]] static void write_cram_m5(uint32_t a, uint32_t word) {
+    uint16_t colour = (uint16_t)(((word >> 3) & 0x1C0) | ((word >> 2) & 0x38) | ((word >> 1) & 7));
+    uint32_t e = (a >> 1) & 0x3F;
+    // With the display off a line of the picture shows the backdrop, and each write its
+    // colour where the beam is; the line is drawn again at its end.
+    bool dot = !vdp_display_enabled() && !(vdp.status & VDP_STATUS_VBLANK) && vdp_line_active();
+    if (dot) render_note_cram_dot(vdp_write_cycle(), e, colour);
+    if (vdp.cram[e] != colour) {
+        vdp.cram[e] = colour;
+        if (a & 0x1E) render_update_color_m5((int)e, colour);
+        if (e == vdp.border) render_update_color_m5(0, colour);
+        if (!dot && vdp_line_active() && early_68k() && (vdp_display_enabled() || e == vdp.border))
+            render_output_line(vdp.current_line);
+    }
+    debug_hook(CPU_DEBUG_CRAM_WRITE, a, colour);
+}
+
 void vdp_write_data_m5(uint32_t word) {
     word &= 0xFFFF;
     vdp.fifo[vdp.fifo_next & 3] = (uint16_t)word;
@@ -342,19 +360,9 @@ void vdp_write_data_m5(uint32_t word) {
         debug_hook(CPU_DEBUG_VRAM_WRITE, a, word);
         break;
     }
-    case 3: {
-        uint16_t colour = (uint16_t)(((word >> 3) & 0x1C0) | ((word >> 2) & 0x38) | ((word >> 1) & 7));
-        uint32_t e = (a >> 1) & 0x3F;
-        if (vdp.cram[e] != colour) {
-            vdp.cram[e] = colour;
-            if (a & 0x1E) render_update_color_m5((int)e, colour);
-            if (e == vdp.border) render_update_color_m5(0, colour);
-            if (vdp_line_active() && early_68k() && (vdp_display_enabled() || e == vdp.border))
-                render_output_line(vdp.current_line);
-        }
-        debug_hook(CPU_DEBUG_CRAM_WRITE, a, colour);
+    case 3:
+        write_cram_m5(a, word);
         break;
-    }
     case 5:
         vdp.vsram[(a & 0x7E) >> 1] = (uint16_t)word;
         if ((vdp.regs[11] & VDP_R11_COLUMN_VSCROLL) && vdp_line_active() && vdp_display_enabled() && early_68k())

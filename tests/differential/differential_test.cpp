@@ -39,10 +39,11 @@ namespace {
 enum DifferenceKind {
     KIND_LATE,   // one core shows the other's picture one frame later
     KIND_ANY,    // any difference
+    KIND_AT,     // any difference, at that compared frame alone
 };
 
-// The reviewed differences: a program, the first compared frame covered, what is allowed
-// and why.
+// The reviewed differences: a program, the first compared frame covered (the only one for
+// KIND_AT), what is allowed and why.
 struct AllowedDifference {
     const char* program;
     int from_frame;
@@ -52,12 +53,17 @@ struct AllowedDifference {
 
 #define START_PHASE "start phase: the machine core's CPU first runs 229 lines into its first frame"
 #define PAD_LATCH "the library reads the pad at its frame's end, a frame after the machine core"
+#define CRAM_DOTS "a palette written with the display off on lines of the picture: the machine core shows its CRAM dots"
 
 const AllowedDifference allowed_differences[] = {
     {"md/echo__echo-timer-version-a.bin", 10, KIND_LATE, START_PHASE},
+    {"md/echo__echo-timer-version-a.bin", 10, KIND_AT, CRAM_DOTS},
     {"md/echo__echo-timer-version-b.bin", 10, KIND_LATE, START_PHASE},
+    {"md/echo__echo-timer-version-b.bin", 10, KIND_AT, CRAM_DOTS},
     {"md/echo__echo-timer-version-c.bin", 10, KIND_LATE, START_PHASE},
+    {"md/echo__echo-timer-version-c.bin", 10, KIND_AT, CRAM_DOTS},
     {"md/echo__echo-timer-version-d.bin", 10, KIND_LATE, START_PHASE},
+    {"md/echo__echo-timer-version-d.bin", 10, KIND_AT, CRAM_DOTS},
     {"md/gema__rom_emu_md.bin", 20, KIND_LATE, START_PHASE},
     {"md/gema__rom_emu_md.bin", 520, KIND_ANY, "sprites keep the Z80 sound driver's beat, timed apart"},
     {"md/gema__rom_md.bin", 20, KIND_LATE, START_PHASE},
@@ -68,6 +74,7 @@ const AllowedDifference allowed_differences[] = {
     {"md/sgdk__benchmark.bin", 690, KIND_ANY, "the benchmark times itself: its scores differ"},
     {"md/sgdk__console.bin", 40, KIND_LATE, START_PHASE},
     {"md/sgdk__console.bin", 570, KIND_LATE, PAD_LATCH},
+    {"md/sgdk__console.bin", 770, KIND_AT, CRAM_DOTS " (the error screen after Start)"},
     {"md/sgdk__cube-3D.bin", 60, KIND_LATE, START_PHASE},
     {"md/sgdk__cube-3D.bin", 320, KIND_ANY, "the cube's frame rate counter differs (19.9 and 20.0)"},
     {"md/sgdk__flash-save.bin", 30, KIND_ANY, "the library has no flash chip: the program says so"},
@@ -101,6 +108,8 @@ const AllowedDifference allowed_differences[] = {
     {"sms/ninjagirl__NinjaGirl-2026-7-20.sms", 410, KIND_ANY, "the pad read a frame apart: the player moves otherwise"},
     {"sms/smssample__output.sms", 10, KIND_ANY,
      "it runs off its code past its 16 KB, which the cartridge repeats and the library reads as 0: a restart"},
+    {"own/md_direct_colour.bin", 10, KIND_ANY,
+     "direct colour: the library puts each CRAM word 4 to 8 words earlier on the line, every one 2 pixels wide"},
     {"own/md_sprites_sh.bin", 10, KIND_LATE, START_PHASE " (sprites move every other frame)"},
     {"own/sms_demo.sms", 10, KIND_ANY, "reads an unset value: it counts in $C000, $A8 (as the BIOS leaves it) or 0"},
 };
@@ -277,9 +286,9 @@ const AllowedDifference* entry_for(const std::string& label, int frame, Verdict 
 {
     const AllowedDifference* found = nullptr;
     for (const AllowedDifference& a : allowed_differences) {
-        if (!a.program || label != a.program || frame < a.from_frame)
+        if (!a.program || label != a.program || frame < a.from_frame || (a.kind == KIND_AT && frame != a.from_frame))
             continue;
-        if ((a.kind == KIND_ANY || v == MACHINE_LATE || v == LIBRARY_LATE) &&
+        if ((a.kind != KIND_LATE || v == MACHINE_LATE || v == LIBRARY_LATE) &&
             (!found || a.from_frame > found->from_frame))
             found = &a;
     }

@@ -1,5 +1,6 @@
 // Mega Drive test programs: interrupts, the Z80 bus and its bank window, the pad, the
-// 68000 at power-on, lock-ups, and pictures that the core library's tests hold to the same.
+// 68000 at power-on, lock-ups, and pictures that the core library's tests hold to the same,
+// the direct-colour one among them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +91,80 @@ TEST(MegaDriveInterrupts, H32LineAndBothLevelsUnmaskedAtOnceAlikeOnNtscAndPal)
         EXPECT_EQ(headless_md_ram_word(0xFF0012) >> 8, 0xE8);
         EXPECT_EQ(headless_md_ram_word(0xFF0014), 4);
         EXPECT_EQ(headless_md_ram_word(0xFF0016) >> 8, 0xE8);
+        EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
+    }
+}
+
+// A Mode 5 colour (9 bits, blue high) from its RGB565 value at normal intensity; -1 when
+// the value is none.
+int mode5_colour(uint16_t rgb)
+{
+    uint32_t r = (uint32_t)rgb >> 13, g = ((uint32_t)rgb >> 8) & 7, b = ((uint32_t)rgb >> 2) & 7;
+    uint32_t back = (((r << 2) | (r >> 2)) << 11) | (((g << 3) | (g >> 1)) << 5) | ((b << 2) | (b >> 2));
+    return back == rgb ? (int)(b << 6 | g << 3 | r) : -1;
+}
+
+struct ColourRun {
+    int32_t x, width;
+    int colour;
+};
+
+std::vector<ColourRun> colour_runs(const HeadlessPicture& p, int32_t row)
+{
+    const uint16_t* px = (const uint16_t*)((const uint8_t*)p.pixels + (size_t)row * (size_t)p.pitch);
+    std::vector<ColourRun> runs;
+    for (int32_t x = 0; x < p.width; x++) {
+        if (x > 0 && px[x] == px[x - 1])
+            runs.back().width++;
+        else
+            runs.push_back(ColourRun{x, 1, mode5_colour(px[x])});
+    }
+    return runs;
+}
+
+// The display off, a DMA from work RAM into the backdrop colour on every line of the
+// picture: each word shows on the pixels of its access slot, where the beam is when it is
+// written, from the left border on. Line j's 145 words are the colours 145 j + k (mod 512).
+TEST(MegaDrivePicture, DirectColourDmaShowsEachWordWhereTheBeamIs)
+{
+    const int words = 145;
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        int32_t width, top;
+    };
+    const Case cases[] = {
+        {"borders", {"overscan=3"}, 348, 8},
+        {"no borders", {}, 320, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!start("md_direct_colour.bin", c.settings))
+            continue;
+        run(10);
+        ASSERT_GE(headless_md_ram_word(0xFFFF80), 4) << "the program's frames";
+        HeadlessPicture p = headless_picture();
+        ASSERT_EQ(p.width, c.width);
+        uint32_t crc = headless_picture_crc();
+        for (int line = 0; line < 224; line++) {
+            SCOPED_TRACE(line);
+            std::vector<ColourRun> runs = colour_runs(p, c.top + line);
+            int first = (runs[0].colour - words * line) & 511;
+            // The left edge shows one of the line's first words, not the last of the line
+            // before: the words before it went by in the blanking.
+            EXPECT_LT(first, 24);
+            // Then each word once, in order, to the last, which stays to the line's end.
+            ASSERT_EQ((int)runs.size(), words - first);
+            for (size_t i = 0; i < runs.size(); i++) {
+                ASSERT_EQ(runs[i].colour, (words * line + first + (int)i) & 511) << "run " << i;
+                // A slot is two pixels; a slot without an access shows the backdrop, which
+                // still holds the word before.
+                if (i + 1 < runs.size())
+                    ASSERT_TRUE(runs[i].width == 2 || runs[i].width == 4) << "run " << i << " at " << runs[i].x;
+            }
+        }
+        run(1);
+        EXPECT_EQ(headless_picture_crc(), crc) << "the next frame's picture";
         EXPECT_EQ(headless_md_ram_word(0xFFFFFC), 0) << "no exception";
     }
 }

@@ -393,4 +393,101 @@ TEST(VdpLineOutput, BlankLineSpanIsClamped) {
     EXPECT_EQ(line_buffer[0][0], 0x07);
 }
 
+// With the display off, a CRAM write on a line of the picture shows its colour on the two
+// pixels of its access slot where the beam is (H counter 0x00, the first pixel, at line
+// clock 780 in H40 and 760 in H32; 8 and 10 clocks a pixel), and the backdrop after it.
+TEST(VdpCramDots, CpuWriteShowsWhereTheBeamIs) {
+    struct Case {
+        const char* name;
+        bool h40;
+        int32_t border;
+        uint32_t entry;   // CRAM entry written; the backdrop is entry 0
+        uint32_t clock;   // line clock of the write
+        uint8_t reg1;     // display bit and Mode 5
+        bool vblank;
+        int32_t dot;      // first pixel of the dot in the row, -1 none
+        bool rest_new;    // the pixels after the dot show the new colour
+    };
+    const Case cases[] = {
+        {"h40 picture", true, 0, 0, 780 + 16 * 10 + 5, 0x04, false, 20, true},
+        {"h40 borders", true, 14, 0, 780 + 16 * 10 + 5, 0x04, false, 34, true},
+        {"h32 borders", false, 14, 0, 760 + 20 * 10 + 7, 0x04, false, 34, true},
+        {"another entry", true, 14, 5, 780 + 16 * 10 + 5, 0x04, false, 34, false},
+        {"left border", true, 14, 0, 700, 0x04, false, 4, true},
+        {"right border", true, 14, 5, 3400, 0x04, false, 340, false},
+        {"blanking before the line", true, 14, 0, 200, 0x04, false, -1, true},
+        {"display on", true, 14, 0, 945, 0x44, false, -1, false},
+        {"vertical blanking", true, 14, 0, 945, 0x04, true, -1, false},
+    };
+    const uint16_t old_word = 0x0002, new_word = 0x0E00, other_word = 0x00E0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vdp_test_md_mode5(0, c.h40);
+        frame_bitmap.viewport.x = c.border;
+        vdp.status |= 8;  // no dots while the colours are set up
+        command(3, 0);
+        vdp.write_data_68k(old_word);
+        command(3, 2 * 5);
+        vdp.write_data_68k(other_word);
+        vdp.status &= ~8;
+        vdp_write_control_68k(0x8100 | c.reg1);
+        if (c.vblank) vdp.status |= 8;
+        vdp.current_line = 10;
+        line_start_cycle = 10 * 3420;
+        render_line(10);
+        const uint16_t before = pixel_palette[0x40];
+        cpu68k_main_state.cycles = line_start_cycle + c.clock;
+        command(3, 2 * c.entry);
+        vdp.write_data_68k(new_word);
+        const uint16_t written = render_tables.color_m5[1][0x1C0];
+        if (cram_dots_pending) render_cram_dots(10, true);
+        EXPECT_EQ(cram_dots_pending, 0u);
+        const int32_t n = frame_bitmap.viewport.w + 2 * c.border;
+        for (int32_t x = 0; x < n; x++) {
+            uint16_t want = before;
+            if (c.dot >= 0 && x >= c.dot && x < c.dot + 2) want = written;
+            else if (c.rest_new && (c.dot < 0 || x >= c.dot)) want = written;
+            ASSERT_EQ(row_of(10)[x], want) << "pixel " << x;
+        }
+    }
+}
+
+// A DMA into the backdrop with the display off moves a word every 3420 / 198 clocks in
+// H40: word k shows from the slot of its time, the words before the left border went by
+// in the blanking, and the last stays to the line's end.
+TEST(VdpCramDots, DmaPaintsItsWordsAtTheBlankingRate) {
+    vdp_test_md_mode5(0, true);
+    frame_bitmap.viewport.x = 14;
+    vdp_write_control_68k(0x8114);  // display off, DMA
+    vdp.current_line = 100;
+    line_start_cycle = 100 * 3420;
+    render_line(100);
+    for (uint32_t k = 0; k < 150; k++) {
+        uint16_t w = (uint16_t)(((k & 7) << 1) | (((k >> 3) & 7) << 5) | (((k >> 6) & 7) << 9));
+        memcpy(work_ram + 2 * k, &w, 2);
+    }
+    cpu68k_main_state.cycles = line_start_cycle + 400;
+    vdp_write_control_68k(0x8F00);
+    vdp_write_control_68k(0x9300 | 150);
+    vdp_write_control_68k(0x9400);
+    vdp_write_control_68k(0x9500);
+    vdp_write_control_68k(0x9680);
+    vdp_write_control_68k(0x977F);
+    command(0x23, 0);
+    EXPECT_EQ(vdp.dma_remaining, 0u);
+    render_cram_dots(100, true);
+    // Word 16 at 400 + 16 * 3420 / 198 = 676, the slot of pixel -14; word 149 at 2973,
+    // the slot of pixel 274.
+    std::vector<std::pair<uint16_t, int>> runs;
+    for (int x = 0; x < 348; x++) {
+        if (x > 0 && row_of(100)[x] == row_of(100)[x - 1])
+            runs.back().second++;
+        else
+            runs.push_back({row_of(100)[x], 1});
+    }
+    ASSERT_EQ(runs.size(), 150u - 16);
+    for (size_t i = 0; i < runs.size(); i++) ASSERT_EQ(runs[i].first, render_tables.color_m5[1][16 + i]) << "run " << i;
+    EXPECT_EQ(348 - runs.back().second, 288);
+}
+
 }  // namespace vdp_palette_test

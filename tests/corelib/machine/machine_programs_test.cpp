@@ -2,7 +2,7 @@
 // bus handed over and back, the bank window into work RAM with its cost to both CPUs, the
 // Z80 area refused while the Z80 owns the bus, and a real wait loop patched after frame 360
 // and restored at the next reset. A picture program drawn by each renderer. The main
-// core's interrupt-acknowledge program and its picture programs.
+// core's interrupt-acknowledge program and its picture programs, the direct-colour one among them.
 #include <zlib.h>
 
 #include <fstream>
@@ -303,6 +303,55 @@ TEST_F(ProgramCartridge, LineInterruptAcknowledgedWithTheFramePending)
                                  << word(0xFF000A);
     EXPECT_EQ(word(0xFF0004), 1);
     EXPECT_EQ(word(0xFF0006), 1);
+}
+
+// The main core's direct-colour program (tests/programs/md_direct_colour.s) as a
+// cartridge: the display off, a DMA from work RAM into the backdrop colour on every line,
+// line j's 145 words the colours 145 j + k (mod 512). Each word shows where the beam is
+// when it is written: in order, each once, the last to the line's end (the library's
+// picture has no borders: the first pixel is the picture's).
+class DirectColour : public PictureCartridge {
+protected:
+    static uint16_t out[320 * 240];
+    void SetUp() override
+    {
+        PictureCartridge::SetUp();
+        load(MD_DIRECT_COLOUR);
+        LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
+        LumoDrawSetOutBufMD(out, 640);
+    }
+};
+uint16_t DirectColour::out[320 * 240];
+
+TEST_F(DirectColour, DmaShowsEachWordWhereTheBeamIs)
+{
+    // A 9-bit colour from the top three bits of each RGB565 component.
+    const auto colour_of = [](uint16_t rgb) { return (rgb >> 2 & 7) << 6 | (rgb >> 8 & 7) << 3 | rgb >> 13; };
+    for (int i = 0; i < 10; i++)
+        LumoFrame();
+    const uint32_t crc = (uint32_t)crc32(0, (const Bytef*)(out + 8 * 320), 224 * 320 * 2);
+    const int words = 145;
+    for (int line = 0; line < 224; line++) {
+        SCOPED_TRACE(line);
+        const uint16_t* px = out + (8 + line) * 320;
+        std::vector<std::pair<int, int>> runs;  // colour, width
+        for (int x = 0; x < 320; x++) {
+            if (x > 0 && px[x] == px[x - 1])
+                runs.back().second++;
+            else
+                runs.push_back({colour_of(px[x]), 1});
+        }
+        const int first = (runs[0].first - words * line) & 511;
+        EXPECT_LT(first, 24);
+        ASSERT_EQ((int)runs.size(), words - first);
+        for (size_t i = 0; i < runs.size(); i++) {
+            ASSERT_EQ(runs[i].first, (words * line + first + (int)i) & 511) << "run " << i;
+            if (i + 1 < runs.size())
+                ASSERT_TRUE(runs[i].second == 2 || runs[i].second == 4) << "run " << i;
+        }
+    }
+    LumoFrame();
+    EXPECT_EQ((uint32_t)crc32(0, (const Bytef*)(out + 8 * 320), 224 * 320 * 2), crc) << "the next frame's picture";
 }
 
 }  // namespace
