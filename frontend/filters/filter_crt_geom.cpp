@@ -263,9 +263,10 @@ static uint16_t crt_geom_shade_pixel(const CrtGeomJob *job, const CrtGeomMapEntr
 
 #if CRT_GEOM_SSE2
 // Groups of four output pixels. Their map entries give, four lanes at a time, the first
-// tap's column, the Lanczos and beam phases and the two scanline rows; then each pixel
-// works on its three channels in the lanes of one register, with the same operations in
-// the same order as the pixel above, so the picture is the same to the last bit.
+// tap's column, the Lanczos and beam phases and the two scanline rows; each pixel sums its
+// taps with its three channels in the lanes of one register; the beams, the mask and the
+// output then take the four pixels in the lanes again. Every value goes through the same
+// operations in the same order as in the pixel above, so the picture is the same to the bit.
 static void crt_geom_render_row_sse2(const CrtGeomJob *job, const CrtGeomMapEntry *e, uint16_t *d)
 {
     const int32_t W = job->width, H = job->height, ow = job->out_width;
@@ -278,7 +279,13 @@ static void crt_geom_render_row_sse2(const CrtGeomJob *job, const CrtGeomMapEntr
     const __m128 f1024 = _mm_set1_ps(1024.0f), f2048 = _mm_set1_ps(2048.0f), f4096 = _mm_set1_ps(4096.0f);
     const __m128i last_row = _mm_set1_epi32(H - 1), interlace_shift = _mm_cvtsi32_si128(job->interlace - 1);
     const __m128i field_i = _mm_set1_epi32(job->field), interlace_i = _mm_set1_epi32(job->interlace);
-    const __m128 mask[2] = {_mm_setr_ps(1.0f, 0.7f, 1.0f, 0.0f), _mm_setr_ps(0.7f, 1.0f, 0.7f, 0.0f)};
+    // The dot mask of red, green and blue across four pixels from an even column.
+    const __m128 lane_mask[3] = {_mm_setr_ps(1.0f, 0.7f, 1.0f, 0.7f), _mm_setr_ps(0.7f, 1.0f, 0.7f, 1.0f),
+                                 _mm_setr_ps(1.0f, 0.7f, 1.0f, 0.7f)};
+    // All ones in the lanes of the set bits of the index.
+    __m128 lane_on[16];
+    for (int32_t b = 0; b < 16; b++)
+        lane_on[b] = _mm_castsi128_ps(_mm_setr_epi32(b & 1 ? -1 : 0, b & 2 ? -1 : 0, b & 4 ? -1 : 0, b & 8 ? -1 : 0));
     const ptrdiff_t row_floats = (ptrdiff_t)W * 3;
     int32_t x = 0;
     for (; x + 4 <= ow; x += 4, e += 4) {
@@ -317,47 +324,79 @@ static void crt_geom_render_row_sse2(const CrtGeomJob *job, const CrtGeomMapEntr
             r = _mm_or_si128(_mm_and_si128(over, last_row), _mm_andnot_si128(over, r));
             _mm_store_si128((__m128i *)(k ? rows1 : rows0), r);
         }
+        // The tap sums of each pixel, its three channels in the lanes of one register.
+        // Pixels outside the screen and those whose taps need clamping keep zero sums and
+        // a zero corner, so that their lanes below stay harmless; the latter are shaded
+        // on their own.
+        __m128 sum[2][4];
+        int32_t lit = 0, own = 0;
         for (int32_t i = 0; i < 4; i++) {
-            if (!(corners[i] > 0)) {
-                d[x + i] = 0;
+            sum[0][i] = sum[1][i] = zero;
+            if (!(corners[i] > 0))
                 continue;
-            }
             const int32_t first = cols[i] - 1;
             if (first < 0 || first + 3 >= W) {
-                d[x + i] = crt_geom_shade_pixel(job, e + i, x + i);
+                own |= 1 << i;
                 continue;
             }
+            lit |= 1 << i;
             const __m128 wv = _mm_loadu_ps(crt_geom_lanczos[lanczos_rows[i]]);
             const __m128 w0 = _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(0, 0, 0, 0));
             const __m128 w1 = _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(1, 1, 1, 1));
             const __m128 w2 = _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 2, 2));
             const __m128 w3 = _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 3, 3));
-            __m128 sum[2];
             for (int32_t k = 0; k < 2; k++) {
-                // Four neighbouring pixels are twelve floats: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
+                // Four neighbouring pixels are twelve floats: r0 g0 b0 | r1 g1 b1 | r2 g2 b2 | r3 g3 b3.
+                // The first three come straight from memory (their fourth lane is the next
+                // pixel's red, never used); the last is read ending at b3 and moved down.
                 const float *p = job->linear + (k ? rows1 : rows0)[i] * row_floats + first * 3;
-                const __m128 q0 = _mm_loadu_ps(p), q1 = _mm_loadu_ps(p + 4), q2 = _mm_loadu_ps(p + 8);
-                const __m128 r1 =
-                    _mm_shuffle_ps(_mm_shuffle_ps(q0, q1, _MM_SHUFFLE(0, 0, 3, 3)), q1, _MM_SHUFFLE(1, 1, 2, 0));
-                const __m128 r2 = _mm_shuffle_ps(q1, q2, _MM_SHUFFLE(0, 0, 3, 2));
-                const __m128 r3 = _mm_shuffle_ps(q2, q2, _MM_SHUFFLE(3, 3, 2, 1));
-                sum[k] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, q0), _mm_mul_ps(w1, r1)), _mm_mul_ps(w2, r2)),
-                                    _mm_mul_ps(w3, r3));
-                sum[k] = _mm_min_ps(_mm_max_ps(sum[k], zero), one);
+                const __m128 q0 = _mm_loadu_ps(p), q1 = _mm_loadu_ps(p + 3), q2 = _mm_loadu_ps(p + 6);
+                const __m128 q3 = _mm_loadu_ps(p + 8);
+                const __m128 r3 = _mm_shuffle_ps(q3, q3, _MM_SHUFFLE(3, 3, 2, 1));
+                const __m128 t = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, q0), _mm_mul_ps(w1, q1)), _mm_mul_ps(w2, q2)),
+                    _mm_mul_ps(w3, r3));
+                sum[k][i] = _mm_min_ps(_mm_max_ps(t, zero), one);
             }
-            alignas(16) int32_t level[2][4];
-            _mm_store_si128((__m128i *)level[0], _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(f255, sum[0]), half)));
-            _mm_store_si128((__m128i *)level[1], _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(f255, sum[1]), half)));
-            const float *beam_cur = crt_geom_beam_current + phases[i] * 256;
-            const float *beam_next = crt_geom_beam_next + phases[i] * 256;
-            const __m128 bc = _mm_setr_ps(beam_cur[level[0][0]], beam_cur[level[0][1]], beam_cur[level[0][2]], 0);
-            const __m128 bn = _mm_setr_ps(beam_next[level[1][0]], beam_next[level[1][1]], beam_next[level[1][2]], 0);
-            __m128 value = _mm_add_ps(_mm_mul_ps(sum[0], bc), _mm_mul_ps(sum[1], bn));
-            value = _mm_mul_ps(_mm_mul_ps(value, _mm_set1_ps(corners[i])), mask[(x + i) & 1]);
-            alignas(16) int32_t n[4];
-            _mm_store_si128((__m128i *)n, _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(_mm_mul_ps(value, f2048), half), f4096)));
-            d[x + i] = (uint16_t)(crt_geom_out5[n[0]] << 11 | crt_geom_out6[n[1]] << 5 | crt_geom_out5[n[2]]);
         }
+        for (int32_t i = 0; i < 4; i++)
+            if (own & (1 << i))
+                d[x + i] = crt_geom_shade_pixel(job, e + i, x + i);
+        if (!lit) {
+            for (int32_t i = 0; i < 4; i++)
+                if (!(own & (1 << i)))
+                    d[x + i] = 0;
+            continue;
+        }
+        // From here on a lane is a pixel: red, green and blue of the four, each row's sums
+        // turned around so.
+        _MM_TRANSPOSE4_PS(sum[0][0], sum[0][1], sum[0][2], sum[0][3]);
+        _MM_TRANSPOSE4_PS(sum[1][0], sum[1][1], sum[1][2], sum[1][3]);
+        const __m128i phase_row = _mm_slli_epi32(phase, 8);
+        alignas(16) int32_t at[2][3][4];
+        for (int32_t k = 0; k < 2; k++)
+            for (int32_t c = 0; c < 3; c++)
+                _mm_store_si128((__m128i *)at[k][c],
+                                _mm_add_epi32(phase_row, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(f255, sum[k][c]), half))));
+        const __m128 lit_corner = _mm_and_ps(corner, lane_on[lit]);
+        alignas(16) int32_t n[3][4];
+        const float *beam_cur = crt_geom_beam_current, *beam_next = crt_geom_beam_next;
+        for (int32_t c = 0; c < 3; c++) {
+            const __m128 bc = _mm_setr_ps(beam_cur[at[0][c][0]], beam_cur[at[0][c][1]], beam_cur[at[0][c][2]],
+                                          beam_cur[at[0][c][3]]);
+            const __m128 bn = _mm_setr_ps(beam_next[at[1][c][0]], beam_next[at[1][c][1]], beam_next[at[1][c][2]],
+                                          beam_next[at[1][c][3]]);
+            __m128 value = _mm_add_ps(_mm_mul_ps(sum[0][c], bc), _mm_mul_ps(sum[1][c], bn));
+            value = _mm_mul_ps(_mm_mul_ps(value, lit_corner), lane_mask[c]);
+            _mm_store_si128((__m128i *)n[c],
+                            _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(_mm_mul_ps(value, f2048), half), f4096)));
+        }
+        for (int32_t i = 0; i < 4; i++)
+            if (!(own & (1 << i)))
+                d[x + i] = (lit & (1 << i))
+                               ? (uint16_t)(crt_geom_out5[n[0][i]] << 11 | crt_geom_out6[n[1][i]] << 5 |
+                                            crt_geom_out5[n[2][i]])
+                               : 0;
     }
     for (; x < ow; x++, e++)
         d[x] = e->corner <= 0 ? 0 : crt_geom_shade_pixel(job, e, x);
