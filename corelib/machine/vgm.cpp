@@ -47,7 +47,7 @@ uint32_t chip_time(void) { return Lumo.z80_target - (uint32_t)(CZ80.icount - CZ8
 int32_t stream_sum(const VgmState* v)
 {
     int32_t sum = 0;
-    for (uint32_t i = 0; i < v->stream_count; i++)
+    for (uint32_t i = 0; i < v->stream_started_end; i++)
         if (v->streams[i].flags & VGM_STREAM_RUNNING)
             sum += ((int32_t)v->data[v->streams[i].pos] - 0x80) << 6;
     return sum;
@@ -66,7 +66,7 @@ void step_streams(VgmState* v, uint32_t l, uint32_t n)
 {
     for (;;) {
         bool due = false;
-        for (uint32_t i = 0; i < v->stream_count; i++) {
+        for (uint32_t i = 0; i < v->stream_started_end; i++) {
             VgmStream& s = v->streams[i];
             if ((s.flags & VGM_STREAM_RUNNING) && (s.flags & VGM_STREAM_DUE)) {
                 s.flags &= (uint8_t)~VGM_STREAM_DUE;
@@ -81,7 +81,7 @@ void step_streams(VgmState* v, uint32_t l, uint32_t n)
         do {
             moved = false;
             bool running = false;
-            for (uint32_t i = 0; i < v->stream_count; i++) {
+            for (uint32_t i = 0; i < v->stream_started_end; i++) {
                 VgmStream& s = v->streams[i];
                 if (!(s.flags & VGM_STREAM_RUNNING))
                     continue;
@@ -108,10 +108,21 @@ void step_streams(VgmState* v, uint32_t l, uint32_t n)
     }
 }
 
+// A stream set running; the loops over the streams stop after the highest one ever started
+// (a log may name many streams and start few).
+void stream_run(VgmState* v, VgmStream* s)
+{
+    s->flags |= VGM_STREAM_RUNNING;
+    v->streams_active = 1;
+    const uint32_t end = (uint32_t)(s - v->streams) + 1;
+    if (end > v->stream_started_end)
+        v->stream_started_end = end;
+}
+
 void stop_streams(VgmState* v, size_t offset, uint32_t id)
 {
     if (id == 0xFF) {
-        for (uint32_t i = 0; i < v->stream_count; i++)
+        for (uint32_t i = 0; i < v->stream_started_end; i++)
             v->streams[i].flags &= (uint8_t)~VGM_STREAM_RUNNING;
         v->streams_active = 0;
         return;
@@ -121,7 +132,7 @@ void stop_streams(VgmState* v, size_t offset, uint32_t id)
         return;
     s->flags &= (uint8_t)~VGM_STREAM_RUNNING;
     bool running = false;
-    for (uint32_t i = 0; i < v->stream_count; i++) {
+    for (uint32_t i = 0; i < v->stream_started_end; i++) {
         if (v->streams[i].flags & VGM_STREAM_RUNNING) {
             v->streams[i].flags |= VGM_STREAM_DUE;
             running = true;
@@ -208,10 +219,8 @@ void stream_start(VgmState* v, size_t at, const uint8_t* d)
     // 0xFFFFFFFF: the block's start.
     if (offset == 0xFFFFFFFF)
         offset = 0;
-    if (try_start_stream(v, s, at, 0, offset, length, mode & 0x0F, mode & 0xF0)) {
-        s->flags |= VGM_STREAM_RUNNING;
-        v->streams_active = 1;
-    }
+    if (try_start_stream(v, s, at, 0, offset, length, mode & 0x0F, mode & 0xF0))
+        stream_run(v, s);
 }
 
 // One command at pos; waits add to *t.
@@ -291,10 +300,8 @@ void command(VgmState* v, uint32_t* t, uint32_t frame, int32_t sum)
     case 0x94: stop_streams(v, at, d[1]); length = 2; break;
     case 0x95: {
         VgmStream* s = stream_get(v, at, d[1]);
-        if (s && try_start_stream(v, s, at, get16(d + 2), 0, 0, 0, d[4])) {
-            s->flags |= VGM_STREAM_RUNNING;
-            v->streams_active = 1;
-        }
+        if (s && try_start_stream(v, s, at, get16(d + 2), 0, 0, 0, d[4]))
+            stream_run(v, s);
         length = 5;
         break;
     }
@@ -569,7 +576,7 @@ void vgm_frame(void)
     uint32_t t = v->samples_done;
     set_time(t < frame ? t : frame);
     bool any = false;
-    for (uint32_t i = 0; i < v->stream_count; i++)
+    for (uint32_t i = 0; i < v->stream_started_end; i++)
         any |= (v->streams[i].flags & VGM_STREAM_RUNNING) != 0;
     if (any)
         v->streams_active = 1;

@@ -37,6 +37,7 @@ struct VgmState {
     uint32_t samples_done;  // samples since the frame's start (a wait carries past its end)
     uint32_t block_count;
     uint32_t stream_count;
+    uint32_t stream_started_end;  // one past the highest stream ever started: none above it has run
     int32_t dac_direct;
     VgmDataBlock blocks[VGM_MAX_BLOCKS];
     VgmStream* streams;

@@ -3,6 +3,13 @@
 // 0.03 with smoothness 1000, three vertical beam samples at 0 and +-1/9 of a row.
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define CRT_GEOM_SSE2 1
+#else
+#define CRT_GEOM_SSE2 0
+#endif
+
 #include "crt_geom.h"
 #include "filter_common.h"
 #include "filter_threads.h"
@@ -10,8 +17,10 @@
 float crt_geom_gamma_in[256];
 float crt_geom_gamma_out[4097];
 float crt_geom_lanczos[1024][4];
-// The 8-bit channel of each gamma-out entry: 255 above 1.0, else rounded.
+// The 8-bit channel of each gamma-out entry (255 above 1.0, else rounded), and its top 5
+// and top 6 bits.
 static uint8_t crt_geom_out8[4097];
+static uint8_t crt_geom_out5[4097], crt_geom_out6[4097];
 float *crt_geom_beam_current;
 float *crt_geom_beam_next;
 CrtGeomMapEntry *crt_geom_map;
@@ -110,6 +119,8 @@ static void crt_geom_fill_static_tables(void)
     for (int32_t i = 0; i <= 4096; i++) {
         const float o = crt_geom_gamma_out[i] = (float)pow(i / 2048.0, 1 / 2.2);
         crt_geom_out8[i] = o > 1 ? 255 : (uint8_t)(o * 255 + 0.5f);
+        crt_geom_out5[i] = crt_geom_out8[i] >> 3;
+        crt_geom_out6[i] = crt_geom_out8[i] >> 2;
     }
     for (int32_t i = 0; i < 1024; i++) {
         const double p = (i + 0.5) / 1024;
@@ -215,45 +226,195 @@ static inline uint32_t crt_output(float value)
     return crt_geom_out8[n > 4096 ? 4096 : n];
 }
 
+static const float crt_mask[2][3] = {{1.0f, 0.7f, 1.0f}, {0.7f, 1.0f, 0.7f}};
+
+// One output pixel, channel by channel: the pixels where a tap needs its column clamped,
+// and every pixel where vector registers are not available.
+static uint16_t crt_geom_shade_pixel(const CrtGeomJob *job, const CrtGeomMapEntry *e, int32_t x)
+{
+    const int32_t W = job->width, H = job->height;
+    const float factor = (float)job->interlace, field = (float)job->field;
+    const float a = W * e->u - 0.5f;
+    const int32_t ix = crt_floor_index(a);
+    const float fx = a - (float)ix;
+    const float m = (H * e->v - 0.5f + field) / factor;
+    const int32_t iy = crt_floor_index(m);
+    const int32_t sy = job->interlace * iy - job->field;
+    const int32_t row0 = crt_clamp(sy, 0, H - 1), row1 = crt_clamp(sy + job->interlace, 0, H - 1);
+    const float *w = crt_geom_lanczos[crt_clamp((int32_t)(fx * 1024), 0, 1023)];
+    int32_t cols[4];
+    for (int32_t k = 0; k < 4; k++)
+        cols[k] = crt_clamp(ix - 1 + k, 0, W - 1);
+    const float *p0 = job->linear + (ptrdiff_t)row0 * W * 3, *p1 = job->linear + (ptrdiff_t)row1 * W * 3;
+    const int32_t pr = crt_clamp((int32_t)((m - (float)iy) * 256), 0, 255);
+    const float *beam_cur = crt_geom_beam_current + pr * 256, *beam_next = crt_geom_beam_next + pr * 256;
+    const float *mk = crt_mask[x & 1];
+    uint32_t out[3];
+    for (int32_t ch = 0; ch < 3; ch++) {
+        float col = w[0] * p0[cols[0] * 3 + ch] + w[1] * p0[cols[1] * 3 + ch] + w[2] * p0[cols[2] * 3 + ch] +
+                    w[3] * p0[cols[3] * 3 + ch];
+        float col2 = w[0] * p1[cols[0] * 3 + ch] + w[1] * p1[cols[1] * 3 + ch] + w[2] * p1[cols[2] * 3 + ch] +
+                     w[3] * p1[cols[3] * 3 + ch];
+        const int32_t kc = crt_level(&col), kn = crt_level(&col2);
+        out[ch] = crt_output((col * beam_cur[kc] + col2 * beam_next[kn]) * e->corner * mk[ch]);
+    }
+    return (uint16_t)((out[0] >> 3) << 11 | (out[1] >> 2) << 5 | (out[2] >> 3));
+}
+
+#if CRT_GEOM_SSE2
+// Groups of four output pixels. Their map entries give, four lanes at a time, the first
+// tap's column, the Lanczos and beam phases and the two scanline rows; each pixel sums its
+// taps with its three channels in the lanes of one register; the beams, the mask and the
+// output then take the four pixels in the lanes again. Every value goes through the same
+// operations in the same order as in the pixel above, so the picture is the same to the bit.
+static void crt_geom_render_row_sse2(const CrtGeomJob *job, const CrtGeomMapEntry *e, uint16_t *d)
+{
+    const int32_t W = job->width, H = job->height, ow = job->out_width;
+    const __m128 width = _mm_set1_ps((float)W), height = _mm_set1_ps((float)H);
+    const __m128 half = _mm_set1_ps(0.5f), field = _mm_set1_ps((float)job->field);
+    // The interlace factor is 1 or 2: its reciprocal is exact, so the product equals the quotient.
+    const __m128 inverse_factor = _mm_set1_ps(1.0f / (float)job->interlace);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 f255 = _mm_set1_ps(255.0f), f256 = _mm_set1_ps(256.0f), f1023 = _mm_set1_ps(1023.0f);
+    const __m128 f1024 = _mm_set1_ps(1024.0f), f2048 = _mm_set1_ps(2048.0f), f4096 = _mm_set1_ps(4096.0f);
+    const __m128i last_row = _mm_set1_epi32(H - 1), interlace_shift = _mm_cvtsi32_si128(job->interlace - 1);
+    const __m128i field_i = _mm_set1_epi32(job->field), interlace_i = _mm_set1_epi32(job->interlace);
+    // The dot mask of red, green and blue across four pixels from an even column.
+    const __m128 lane_mask[3] = {_mm_setr_ps(1.0f, 0.7f, 1.0f, 0.7f), _mm_setr_ps(0.7f, 1.0f, 0.7f, 1.0f),
+                                 _mm_setr_ps(1.0f, 0.7f, 1.0f, 0.7f)};
+    // All ones in the lanes of the set bits of the index.
+    __m128 lane_on[16];
+    for (int32_t b = 0; b < 16; b++)
+        lane_on[b] = _mm_castsi128_ps(_mm_setr_epi32(b & 1 ? -1 : 0, b & 2 ? -1 : 0, b & 4 ? -1 : 0, b & 8 ? -1 : 0));
+    const ptrdiff_t row_floats = (ptrdiff_t)W * 3;
+    int32_t x = 0;
+    for (; x + 4 <= ow; x += 4, e += 4) {
+        // u0 v0 c0 u1 | v1 c1 u2 v2 | c2 u3 v3 c3
+        const float *f = &e->u;
+        const __m128 m0 = _mm_loadu_ps(f), m1 = _mm_loadu_ps(f + 4), m2 = _mm_loadu_ps(f + 8);
+        const __m128 u = _mm_shuffle_ps(m0, _mm_shuffle_ps(m1, m2, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+        const __m128 v = _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(0, 0, 1, 1)),
+                                        _mm_shuffle_ps(m1, m2, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 corner = _mm_shuffle_ps(_mm_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 1, 2, 2)),
+                                             _mm_shuffle_ps(m2, m2, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        alignas(16) float corners[4];
+        _mm_store_ps(corners, corner);
+        if (!(_mm_movemask_ps(_mm_cmpgt_ps(corner, zero)))) {
+            d[x] = d[x + 1] = d[x + 2] = d[x + 3] = 0;
+            continue;
+        }
+        const __m128 a = _mm_sub_ps(_mm_mul_ps(width, u), half);
+        const __m128i ix = _mm_add_epi32(_mm_cvttps_epi32(a), _mm_castps_si128(_mm_cmplt_ps(a, zero)));
+        const __m128 fx = _mm_sub_ps(a, _mm_cvtepi32_ps(ix));
+        const __m128i lanczos = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(fx, f1024), zero), f1023));
+        const __m128 m = _mm_mul_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(height, v), half), field), inverse_factor);
+        const __m128i iy = _mm_add_epi32(_mm_cvttps_epi32(m), _mm_castps_si128(_mm_cmplt_ps(m, zero)));
+        const __m128 phase_f = _mm_mul_ps(_mm_sub_ps(m, _mm_cvtepi32_ps(iy)), f256);
+        const __m128i phase = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(phase_f, zero), f255));
+        const __m128i sy = _mm_sub_epi32(_mm_sll_epi32(iy, interlace_shift), field_i);
+        const __m128i sy1 = _mm_add_epi32(sy, interlace_i);
+        alignas(16) int32_t cols[4], lanczos_rows[4], phases[4], rows0[4], rows1[4];
+        _mm_store_si128((__m128i *)cols, ix);
+        _mm_store_si128((__m128i *)lanczos_rows, lanczos);
+        _mm_store_si128((__m128i *)phases, phase);
+        for (int32_t k = 0; k < 2; k++) {
+            __m128i r = k ? sy1 : sy;
+            r = _mm_andnot_si128(_mm_cmplt_epi32(r, _mm_setzero_si128()), r);
+            const __m128i over = _mm_cmpgt_epi32(r, last_row);
+            r = _mm_or_si128(_mm_and_si128(over, last_row), _mm_andnot_si128(over, r));
+            _mm_store_si128((__m128i *)(k ? rows1 : rows0), r);
+        }
+        // The tap sums of each pixel, its three channels in the lanes of one register.
+        // Pixels outside the screen and those whose taps need clamping keep zero sums and
+        // a zero corner, so that their lanes below stay harmless; the latter are shaded
+        // on their own.
+        __m128 sum[2][4];
+        int32_t lit = 0, own = 0;
+        for (int32_t i = 0; i < 4; i++) {
+            sum[0][i] = sum[1][i] = zero;
+            if (!(corners[i] > 0))
+                continue;
+            const int32_t first = cols[i] - 1;
+            if (first < 0 || first + 3 >= W) {
+                own |= 1 << i;
+                continue;
+            }
+            lit |= 1 << i;
+            const __m128 wv = _mm_loadu_ps(crt_geom_lanczos[lanczos_rows[i]]);
+            const __m128 w0 = _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(0, 0, 0, 0));
+            const __m128 w1 = _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 w2 = _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(2, 2, 2, 2));
+            const __m128 w3 = _mm_shuffle_ps(wv, wv, _MM_SHUFFLE(3, 3, 3, 3));
+            for (int32_t k = 0; k < 2; k++) {
+                // Four neighbouring pixels are twelve floats: r0 g0 b0 | r1 g1 b1 | r2 g2 b2 | r3 g3 b3.
+                // The first three come straight from memory (their fourth lane is the next
+                // pixel's red, never used); the last is read ending at b3 and moved down.
+                const float *p = job->linear + (k ? rows1 : rows0)[i] * row_floats + first * 3;
+                const __m128 q0 = _mm_loadu_ps(p), q1 = _mm_loadu_ps(p + 3), q2 = _mm_loadu_ps(p + 6);
+                const __m128 q3 = _mm_loadu_ps(p + 8);
+                const __m128 r3 = _mm_shuffle_ps(q3, q3, _MM_SHUFFLE(3, 3, 2, 1));
+                const __m128 t = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, q0), _mm_mul_ps(w1, q1)), _mm_mul_ps(w2, q2)),
+                    _mm_mul_ps(w3, r3));
+                sum[k][i] = _mm_min_ps(_mm_max_ps(t, zero), one);
+            }
+        }
+        for (int32_t i = 0; i < 4; i++)
+            if (own & (1 << i))
+                d[x + i] = crt_geom_shade_pixel(job, e + i, x + i);
+        if (!lit) {
+            for (int32_t i = 0; i < 4; i++)
+                if (!(own & (1 << i)))
+                    d[x + i] = 0;
+            continue;
+        }
+        // From here on a lane is a pixel: red, green and blue of the four, each row's sums
+        // turned around so.
+        _MM_TRANSPOSE4_PS(sum[0][0], sum[0][1], sum[0][2], sum[0][3]);
+        _MM_TRANSPOSE4_PS(sum[1][0], sum[1][1], sum[1][2], sum[1][3]);
+        const __m128i phase_row = _mm_slli_epi32(phase, 8);
+        alignas(16) int32_t at[2][3][4];
+        for (int32_t k = 0; k < 2; k++)
+            for (int32_t c = 0; c < 3; c++)
+                _mm_store_si128((__m128i *)at[k][c],
+                                _mm_add_epi32(phase_row, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(f255, sum[k][c]), half))));
+        const __m128 lit_corner = _mm_and_ps(corner, lane_on[lit]);
+        alignas(16) int32_t n[3][4];
+        const float *beam_cur = crt_geom_beam_current, *beam_next = crt_geom_beam_next;
+        for (int32_t c = 0; c < 3; c++) {
+            const __m128 bc = _mm_setr_ps(beam_cur[at[0][c][0]], beam_cur[at[0][c][1]], beam_cur[at[0][c][2]],
+                                          beam_cur[at[0][c][3]]);
+            const __m128 bn = _mm_setr_ps(beam_next[at[1][c][0]], beam_next[at[1][c][1]], beam_next[at[1][c][2]],
+                                          beam_next[at[1][c][3]]);
+            __m128 value = _mm_add_ps(_mm_mul_ps(sum[0][c], bc), _mm_mul_ps(sum[1][c], bn));
+            value = _mm_mul_ps(_mm_mul_ps(value, lit_corner), lane_mask[c]);
+            _mm_store_si128((__m128i *)n[c],
+                            _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(_mm_mul_ps(value, f2048), half), f4096)));
+        }
+        for (int32_t i = 0; i < 4; i++)
+            if (!(own & (1 << i)))
+                d[x + i] = (lit & (1 << i))
+                               ? (uint16_t)(crt_geom_out5[n[0][i]] << 11 | crt_geom_out6[n[1][i]] << 5 |
+                                            crt_geom_out5[n[2][i]])
+                               : 0;
+    }
+    for (; x < ow; x++, e++)
+        d[x] = e->corner <= 0 ? 0 : crt_geom_shade_pixel(job, e, x);
+}
+#endif
+
 void crt_geom_render_rows(const CrtGeomJob *job, int32_t first_row, int32_t end_row)
 {
-    static const float mask[2][3] = {{1.0f, 0.7f, 1.0f}, {0.7f, 1.0f, 0.7f}};
-    const int32_t W = job->width, H = job->height, ow = job->out_width;
-    const float factor = (float)job->interlace, field = (float)job->field;
+    const int32_t ow = job->out_width;
     for (int32_t y = first_row; y < end_row; y++) {
         const CrtGeomMapEntry *e = crt_geom_map + (ptrdiff_t)y * ow;
         uint16_t *d = filter_row(job->dst, job->dst_pitch, y);
-        for (int32_t x = 0; x < ow; x++, e++) {
-            if (e->corner <= 0) {
-                d[x] = 0;
-                continue;
-            }
-            const float a = W * e->u - 0.5f;
-            const int32_t ix = crt_floor_index(a);
-            const float fx = a - (float)ix;
-            const float m = (H * e->v - 0.5f + field) / factor;
-            const int32_t iy = crt_floor_index(m);
-            const int32_t sy = job->interlace * iy - job->field;
-            const int32_t row0 = crt_clamp(sy, 0, H - 1), row1 = crt_clamp(sy + job->interlace, 0, H - 1);
-            const float *w = crt_geom_lanczos[crt_clamp((int32_t)(fx * 1024), 0, 1023)];
-            int32_t cols[4];
-            for (int32_t k = 0; k < 4; k++)
-                cols[k] = crt_clamp(ix - 1 + k, 0, W - 1);
-            const float *p0 = job->linear + (ptrdiff_t)row0 * W * 3, *p1 = job->linear + (ptrdiff_t)row1 * W * 3;
-            const int32_t pr = crt_clamp((int32_t)((m - (float)iy) * 256), 0, 255);
-            const float *beam_cur = crt_geom_beam_current + pr * 256, *beam_next = crt_geom_beam_next + pr * 256;
-            const float *mk = mask[x & 1];
-            uint32_t out[3];
-            for (int32_t ch = 0; ch < 3; ch++) {
-                float col = w[0] * p0[cols[0] * 3 + ch] + w[1] * p0[cols[1] * 3 + ch] + w[2] * p0[cols[2] * 3 + ch] +
-                            w[3] * p0[cols[3] * 3 + ch];
-                float col2 = w[0] * p1[cols[0] * 3 + ch] + w[1] * p1[cols[1] * 3 + ch] +
-                             w[2] * p1[cols[2] * 3 + ch] + w[3] * p1[cols[3] * 3 + ch];
-                const int32_t kc = crt_level(&col), kn = crt_level(&col2);
-                out[ch] = crt_output((col * beam_cur[kc] + col2 * beam_next[kn]) * e->corner * mk[ch]);
-            }
-            d[x] = (uint16_t)((out[0] >> 3) << 11 | (out[1] >> 2) << 5 | (out[2] >> 3));
-        }
+#if CRT_GEOM_SSE2
+        crt_geom_render_row_sse2(job, e, d);
+#else
+        for (int32_t x = 0; x < ow; x++, e++)
+            d[x] = e->corner <= 0 ? 0 : crt_geom_shade_pixel(job, e, x);
+#endif
     }
 }
 

@@ -129,12 +129,6 @@ __attribute__((no_sanitize("coverage"))) void put_image(const uint8_t* data, siz
 
 }  // namespace
 
-// libFuzzer copies every mutated input into a new allocation: with AddressSanitizer's
-// default 256 MB quarantine each copy lands on pages never touched before (a page fault
-// each), and its first 4 KB are filled. A 16 MB quarantine still holds the frees of the
-// last thousand inputs, far more than one input's run can reach back to.
-extern "C" const char* __asan_default_options(void) { return "quarantine_size_mb=16:max_malloc_fill_size=0"; }
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     start();

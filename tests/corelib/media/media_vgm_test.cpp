@@ -292,6 +292,26 @@ TEST_F(VgmPlayer, StreamsSumIntoTheDacAndStop)
     EXPECT_EQ(g_vgm->streams_active, 0);
 }
 
+TEST_F(VgmPlayer, AStreamNamedButNeverStartedStaysOutOfTheSum)
+{
+    std::vector<uint8_t> a(3000, 0x90), b(3000, 0xA0);
+    std::vector<uint8_t> c = cat({block(0, a), block(0, b),
+                                  {0x90, 0, 2, 0, 0x2A, 0x92, 0, 0x44, 0xAC, 0, 0},      // stream 0: 44,100 Hz
+                                  {0x90, 3, 2, 0, 0x2A, 0x92, 3, 0x44, 0xAC, 0, 0},      // stream 3
+                                  {0x90, 200, 2, 0, 0x2A, 0x92, 200, 0x44, 0xAC, 0, 0},  // named only
+                                  {0x93, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0},      // block 0 from its start
+                                  {0x95, 3, 1, 0, 0},                                    // all of block 1
+                                  {0x62, 0x66}});
+    ASSERT_EQ(load(vgm_bytes(c)), 5);
+    frames(1);
+    EXPECT_EQ(ym2612.dacout, (0x10 << 6) + (0x20 << 6));
+    EXPECT_EQ(g_vgm->stream_count, 201u);
+    EXPECT_EQ(g_vgm->stream_started_end, 4u);  // the loops stop after stream 3
+    EXPECT_EQ(g_vgm->streams[0].pos, g_vgm->blocks[0].start + 735);
+    EXPECT_EQ(g_vgm->streams[3].pos, g_vgm->blocks[1].start + 735);
+    EXPECT_EQ(g_vgm->streams[200].flags & VGM_STREAM_RUNNING, 0);
+}
+
 TEST_F(VgmPlayer, ABadLengthIsLoggedOnceAndPlaysToTheBlocksEnd)
 {
     std::vector<uint8_t> c = cat({block(0, std::vector<uint8_t>(100, 0x80)),

@@ -2,7 +2,9 @@
 // curved screen, clamped taps, the bands and their threads, the interlace field and the
 // memory rules. The last bits of the maths library differ between platforms, so these are
 // properties that hold in every build.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "crt_geom.h"
 #include "filter_test_support.h"
@@ -270,6 +272,112 @@ TEST_F(filters_crt_geom, RefusedAllocationLeavesTheDestination)
         EXPECT_EQ(crt_geom_size.width, k <= 3 ? 0 : 6) << k;
         EXPECT_EQ(filter_work_buffer.capacity, 0u) << k;
     }
+}
+
+// The shading as first written, one channel at a time in plain floats: the reference the
+// vector shading is held to.
+static void reference_rows(const CrtGeomJob *job, int32_t first_row, int32_t end_row)
+{
+    static const float mask[2][3] = {{1.0f, 0.7f, 1.0f}, {0.7f, 1.0f, 0.7f}};
+    auto floor_index = [](float a) { return (int32_t)a - (a < 0 ? 1 : 0); };
+    auto clamp = [](int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; };
+    const int32_t W = job->width, H = job->height, ow = job->out_width;
+    const float factor = (float)job->interlace, field = (float)job->field;
+    for (int32_t y = first_row; y < end_row; y++) {
+        const CrtGeomMapEntry *e = crt_geom_map + (ptrdiff_t)y * ow;
+        uint16_t *d = (uint16_t *)((uint8_t *)job->dst + (ptrdiff_t)y * job->dst_pitch);
+        for (int32_t x = 0; x < ow; x++, e++) {
+            if (e->corner <= 0) {
+                d[x] = 0;
+                continue;
+            }
+            const float a = W * e->u - 0.5f;
+            const int32_t ix = floor_index(a);
+            const float fx = a - (float)ix;
+            const float m = (H * e->v - 0.5f + field) / factor;
+            const int32_t iy = floor_index(m);
+            const int32_t sy = job->interlace * iy - job->field;
+            const float *p0 = job->linear + (ptrdiff_t)clamp(sy, 0, H - 1) * W * 3;
+            const float *p1 = job->linear + (ptrdiff_t)clamp(sy + job->interlace, 0, H - 1) * W * 3;
+            const float *w = crt_geom_lanczos[clamp((int32_t)(fx * 1024), 0, 1023)];
+            const int32_t pr = clamp((int32_t)((m - (float)iy) * 256), 0, 255);
+            uint32_t out[3];
+            for (int32_t ch = 0; ch < 3; ch++) {
+                float col = 0, col2 = 0;
+                for (int32_t k = 0; k < 4; k++) {
+                    const int32_t c = clamp(ix - 1 + k, 0, W - 1);
+                    col = k ? col + w[k] * p0[c * 3 + ch] : w[k] * p0[c * 3 + ch];
+                    col2 = k ? col2 + w[k] * p1[c * 3 + ch] : w[k] * p1[c * 3 + ch];
+                }
+                col = col < 0 ? 0 : col > 1 ? 1 : col;
+                col2 = col2 < 0 ? 0 : col2 > 1 ? 1 : col2;
+                const int32_t kc = (int32_t)(255 * col + 0.5f), kn = (int32_t)(255 * col2 + 0.5f);
+                const float value = (col * crt_geom_beam_current[pr * 256 + kc] +
+                                     col2 * crt_geom_beam_next[pr * 256 + kn]) *
+                                    e->corner * mask[x & 1][ch];
+                int32_t n = (int32_t)(value * 2048 + 0.5f);
+                const float o = crt_geom_gamma_out[n > 4096 ? 4096 : n];
+                out[ch] = o > 1 ? 255 : (uint32_t)(o * 255 + 0.5f);
+            }
+            d[x] = (uint16_t)((out[0] >> 3) << 11 | (out[1] >> 2) << 5 | (out[2] >> 3));
+        }
+    }
+}
+
+// The linear source as the filter makes it.
+static std::vector<float> linear_of(const Pic &p)
+{
+    std::vector<float> l(p.px.size() * 3);
+    for (size_t i = 0; i < p.px.size(); i++) {
+        const uint32_t r5 = p.px[i] >> 11, g6 = (p.px[i] >> 5) & 63, b5 = p.px[i] & 31;
+        l[3 * i] = crt_geom_gamma_in[r5 * 8 + r5 / 4];
+        l[3 * i + 1] = crt_geom_gamma_in[g6 * 4 + g6 / 16];
+        l[3 * i + 2] = crt_geom_gamma_in[b5 * 8 + b5 / 4];
+    }
+    return l;
+}
+
+TEST_F(filters_crt_geom, PictureWithinOneLevelOfTheReferenceShading)
+{
+    Pic spread(96, 64);  // an odd multiplier visits every level of every channel
+    for (size_t i = 0; i < spread.px.size(); i++)
+        spread.px[i] = (uint16_t)(i * 40503u);
+    spread.px[0] = W;
+    spread.px[1] = K;
+    const struct {
+        const char *what;
+        Pic src;
+        int32_t frames;
+    } cases[] = {
+        {"tiles", pic_random(160, 112, {K, W, RED, GREEN, 0x319F, 0xFD20}, 11), 1},
+        {"every level", spread, 1},
+        {"white", Pic(40, 30, W), 1},
+        {"odd size", pic_random(37, 23, {RED, GREEN, BLUE, W, K, 0x8410, 0x4208}, 12), 1},
+        {"interlaced, both fields", pic_random(24, 400, {RED, W, K, 0x07FF}, 13), 2},
+    };
+    for (const auto &c : cases)
+        for (int32_t frame = 0; frame < c.frames; frame++) {
+            // Frames of 400 rows or more alternate their field: the counter before the call picks it.
+            const int32_t field = c.src.h >= 400 ? (int32_t)(crt_geom_frame_counter & 1) : 0;
+            Pic out(3 * c.src.w, 3 * c.src.h);
+            ASSERT_EQ(render_filter_apply(row_index("CRT Geom 3x"), c.src.px.data(), 2 * c.src.w, c.src.w, c.src.h,
+                                          out.px.data(), 2 * out.w),
+                      3);
+            const std::vector<float> linear = linear_of(c.src);
+            std::vector<uint16_t> ref(out.px.size(), 0xA55A);
+            const CrtGeomJob job = {linear.data(), c.src.w, c.src.h, c.src.h >= 400 ? 2 : 1, field,
+                                    out.w, out.h, ref.data(), 2 * out.w};
+            reference_rows(&job, 0, out.h);
+            int32_t worst = 0, differ = 0;
+            for (size_t i = 0; i < ref.size(); i++) {
+                const int32_t a = out.px[i], b = ref[i];
+                const int32_t dr = abs((a >> 11) - (b >> 11)), dg = abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                              db = abs((a & 31) - (b & 31));
+                worst = std::max(worst, std::max(dr, std::max(dg, db)));
+                differ += a != b;
+            }
+            EXPECT_LE(worst, 1) << c.what << " frame " << frame << ": " << differ << " pixels differ";
+        }
 }
 
 // The picture of one fixed source, kept per build: the maths libraries of the builds may
