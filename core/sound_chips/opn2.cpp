@@ -312,9 +312,14 @@ uint32_t write_positions(const Opn2Chip *chip)
 
 // Tables derived from the ROMs and the routing, so that the cycle looks values up
 // instead of working them out.
+// An operator's attenuation: the log-sine of its phase and its envelope output (10 bits)
+// shifted up by 2.
+enum { OPN2_ATTENUATIONS = 2137 + (0x3FF << 2) + 1 };
+
 struct Opn2Tables {
     uint16_t logsin[512];   // by phase bits 0-8: the quarter wave mirrored
     uint16_t exp[256];      // by the attenuation's fraction: the power of two, scaled
+    uint16_t power[OPN2_ATTENUATIONS];  // by attenuation: the power of two, shifted down
     int32_t detune[32][8];  // by key code and DT: the step added to the base increment
     uint8_t mod_inputs[4][8];  // by operator and algorithm: bit n set for routing input n
     uint8_t to_channel[4];     // by operator: bit n set when algorithm n sums it into the channel
@@ -327,6 +332,8 @@ constexpr Opn2Tables make_tables()
         t.logsin[p] = opn2_logsin_rom[(p & 0x100) ? (p & 0xFF) ^ 0xFF : p & 0xFF];
     for (uint32_t i = 0; i < 256; i++)
         t.exp[i] = (uint16_t)((opn2_exp_rom[i ^ 0xFF] | 0x400) << 2);
+    for (uint32_t a = 0; a < OPN2_ATTENUATIONS; a++)
+        t.power[a] = (uint16_t)(t.exp[a & 0xFF] >> (a >> 8));
     for (uint32_t kcode = 0; kcode < 32; kcode++) {
         for (uint32_t d = 0; d < 8; d++) {
             uint32_t dl = d & 3;
@@ -363,7 +370,7 @@ constexpr uint32_t largest_power(const Opn2Tables &t)
     return m;
 }
 static_assert(largest_power(tables) < 0x2000, "an operator output fits 14 bits with its sign");
-static_assert(opn2_logsin_rom[0] + (0x3FF << 2) <= 0x1FFF, "an operator's attenuation needs no limit");
+static_assert(opn2_logsin_rom[0] + (0x3FF << 2) < OPN2_ATTENUATIONS, "an operator's attenuation needs no limit");
 
 static_assert(offsetof(Opn2Chip, write_d) == offsetof(Opn2Chip, write_a) + 1 &&
                   offsetof(Opn2Chip, write_a_en) == offsetof(Opn2Chip, write_a) + 2 &&
@@ -996,8 +1003,7 @@ template <bool P>
 {
     uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
     // The sum stays below the chip's 13-bit limit: eg_out has 10 bits.
-    uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)(chip->eg_out[s] & 0x3FF) << 2);
-    int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
+    int32_t o = tables.power[tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2)];
     if (phase & 0x200)
         o = -o;
     // Without the test bit the output already fits 14 bits with its sign.
@@ -1521,16 +1527,6 @@ constexpr RateSteps rate_steps = make_rate_steps();
 
 // By slot, for a stretch of whole samples in which no register changes: what the phase
 // increment and the envelope take from the registers.
-struct Opn2Step {
-    uint32_t inc;    // phase increment of slot c
-    uint8_t ksv, lfo_am;  // key scaling and AM level of slot c
-    // The envelope of slot c: the rate stage's selection by state (attack, decay,
-    // sustain, release) and what its output adds to the level (TL and AM).
-    uint32_t rates;
-    uint32_t level_add;
-    uint8_t rate_at[4];  // by state, the rate with its key scaling (rate_index)
-};
-
 struct Opn2Plan {
     bool valid;
     // What the plan was made from: the chip, its operator and channel registers and
@@ -1541,7 +1537,17 @@ struct Opn2Plan {
     uint32_t lfo;
     // A latched register write (write_key) known to change none of these registers.
     uint32_t settled_write;
-    Opn2Step at[24];
+    // By slot c: its phase increment, key scaling and AM level; what the envelope's
+    // output adds to its level (TL and AM); the rate stage's selection by state (attack,
+    // decay, sustain, release, a byte each) and those rates with the key scaling
+    // (rate_index).
+    uint32_t inc[24];
+    uint16_t level_add[24];
+    uint8_t ksv[24], lfo_am[24];
+    uint32_t rates[24];
+    uint8_t rate_at[24][4];
+    // The frequency slot 0 takes, selected at the last position of a sample.
+    SlotFrequency first;
 };
 
 // The plan of the last stretch, kept for the next while the registers stay.
@@ -1553,14 +1559,13 @@ void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
 {
     const bool pitch = (plan.lfo & 0xFF) != chip->lfo_pm || !plan.valid;
     for (uint32_t c = 0; c < 24; c++) {
-        Opn2Step &st = plan.at[c];
         if (pitch) {
             SlotFrequency f = slot_frequency(chip, c, c % 6);
-            st.inc = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
-            st.ksv = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+            plan.inc[c] = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
+            plan.ksv[c] = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
         }
-        st.lfo_am = envelope_lfo_am_of(chip, c, c % 6);
-        st.level_add = st.lfo_am + ((uint32_t)chip->tl[c] << 3);
+        plan.lfo_am[c] = envelope_lfo_am_of(chip, c, c % 6);
+        plan.level_add[c] = (uint16_t)(plan.lfo_am[c] + ((uint32_t)chip->tl[c] << 3));
     }
     plan.lfo = lfo_latched(chip);
 }
@@ -1574,11 +1579,11 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
     plan.valid = false;
     plan_increments(plan, chip);
     for (uint32_t c = 0; c < 24; c++) {
-        Opn2Step &st = plan.at[c];
-        st.rates = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
+        plan.rates[c] = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
         for (uint32_t n = 0; n < 4; n++)
-            st.rate_at[n] = rate_index((st.rates >> (n * 8)) & 0xFF, st.ksv);
+            plan.rate_at[c][n] = rate_index((plan.rates[c] >> (n * 8)) & 0xFF, plan.ksv[c]);
     }
+    plan.first = slot_frequency(chip, 0, 0);
     plan.valid = true;
 }
 
@@ -1633,6 +1638,16 @@ template <bool CLEAR = true>
     return out;
 }
 
+// The operator of slot s with modulation mod, its phase as it was before its step.
+[[gnu::always_inline]] inline int32_t slot_output(Opn2Chip *__restrict chip, uint32_t s, uint32_t mod)
+{
+    const uint32_t phase = (mod + (chip->pg_phase[s] >> 10)) & 0x3FF;
+    const int32_t o = tables.power[tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2)];
+    const int32_t out = phase & 0x200 ? -o : o;
+    chip->fm_out[s] = (int16_t)out;
+    return out;
+}
+
 // An envelope output from which an operator gives zero whatever its phase: the
 // attenuation then shifts the largest power of two out.
 constexpr uint32_t kSilentEnvelope = 0x340;
@@ -1663,96 +1678,85 @@ static_assert(largest_power(tables) >> ((kSilentEnvelope << 2) >> 8) == 0, "an o
 
 // The channel sum and modulation step k of a channel in algorithm ALG (k = 0-3 at
 // positions ch, ch + 6, ch + 12, ch + 18), taking prev, the output of S4, S1, S3 or S2.
-// fb_shift and fb_keep are S1's feedback scaling: 10 - FB, and 0 for FB 0.
+// fb_shift and fb_keep are S1's feedback scaling: 10 - FB, and 0 for FB 0. Returns the
+// modulation it stores.
 template <uint32_t ALG, uint32_t K>
-[[gnu::always_inline]] inline void channel_step(Opn2Chip *__restrict chip, uint32_t ch, int32_t prev, int32_t &acc,
-                                                int32_t &op1a, int32_t &op1b, int32_t &op2, uint32_t fb_shift,
-                                                int32_t fb_keep)
+[[gnu::always_inline]] inline int32_t channel_step(Opn2Chip *__restrict chip, uint32_t ch, int32_t prev, int32_t &acc,
+                                                   int32_t &op1a, int32_t &op1b, int32_t &op2, uint32_t fb_shift,
+                                                   int32_t fb_keep)
 {
     // The operator summed (S4, S1, S3, S2) and the one modulated (S3, S2, S4, S1), in
     // slot order.
     constexpr uint32_t summed = (K + 3) % 4, modulated = (K + 1) % 4;
     constexpr bool route = (tables.to_channel[summed] >> ALG) & 1;
     constexpr uint32_t in = tables.mod_inputs[modulated][ALG];
-    // The sum restarts with S1, and its last value is the channel's output.
+    // The sum restarts with S1, and its last value is the channel's output. An operator
+    // alone stays within the limits, and a sum that takes nothing stays as it was
+    // limited (the sum of a loaded record is limited at S4, which every algorithm sums).
     int32_t sum = (K == 1 ? 0 : acc) + (route ? prev >> 5 : 0);
     if (K == 1)
         chip->ch_out[ch] = (int16_t)acc;
-    acc = sum > 255 ? 255 : sum < -256 ? -256 : sum;
+    acc = route && K != 1 ? (sum > 255 ? 255 : sum < -256 ? -256 : sum) : sum;
     int32_t mod2 = ((in & 1) ? op1a : 0) | ((in & 8) ? prev : 0);
     int32_t mod1 = ((in & 2) ? op1b : 0) | ((in & 4) ? op2 : 0) | ((in & 16) ? prev : 0);
     const uint32_t target = K == 0 ? 6 : K == 1 ? 12 : K == 2 ? 18 : 0;
-    if (modulated == 0)
-        chip->fm_mod[ch + target] = (uint16_t)(((mod1 + mod2) >> fb_shift) & fb_keep);
-    else
-        chip->fm_mod[ch + target] = (uint16_t)((mod1 + mod2) >> 1);
+    const int32_t mod = modulated == 0 ? ((mod1 + mod2) >> fb_shift) & fb_keep : (mod1 + mod2) >> 1;
+    chip->fm_mod[ch + target] = (uint16_t)mod;
     if (K == 1) {
         op1b = op1a;
         op1a = prev;
     } else if (K == 3) {
         op2 = prev;
     }
+    return mod;
 }
 
 // A whole sample of channel CH whose operators all give zero and whose modulation inputs
-// hold nothing: only the phases move, and the sum of the last sample becomes the
-// channel's output.
+// hold nothing: the sum of the last sample becomes the channel's output. Its phases
+// move with the others'.
 template <uint32_t CH>
-[[gnu::noinline]] void channel_silent(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc0)
+[[gnu::noinline]] void channel_silent(Opn2Chip *__restrict chip)
 {
-    const uint32_t ch = CH;
-    if (ch == 1)
-        slot_phase<false>(chip, 19, 0);
-    else if (ch != 0)
-        slot_phase(chip, ch + 18, chip->pg_inc[ch + 18]);
-    slot_phase(chip, ch, ch ? plan.at[ch].inc : inc0);
-    slot_phase(chip, ch + 6, plan.at[ch + 6].inc);
-    slot_phase(chip, ch + 12, plan.at[ch + 12].inc);
-    if (ch == 0)
-        slot_phase(chip, 18, plan.at[18].inc);
     for (uint32_t k = 0; k < 24; k += 6) {
-        chip->fm_out[ch + k] = 0;
-        chip->fm_mod[ch + k] = 0;
+        chip->fm_out[CH + k] = 0;
+        chip->fm_mod[CH + k] = 0;
     }
-    const int32_t acc = chip->ch_acc[ch];
-    chip->ch_out[ch] = (int16_t)(acc > 255 ? 255 : acc < -256 ? -256 : acc);
-    chip->ch_acc[ch] = 0;
+    const int32_t acc = chip->ch_acc[CH];
+    chip->ch_out[CH] = (int16_t)(acc > 255 ? 255 : acc < -256 ? -256 : acc);
+    chip->ch_acc[CH] = 0;
 }
 
-// One channel's operators over a whole sample in their own order. Within a channel the
-// operators run at positions ch + 5 (S1), ch + 11 (S3), ch + 17 (S2) and ch + 23 (S4);
-// S4's runs first for channels 1-5 (position ch - 1, from the last sample's schedule) and
-// last for channel 0. Channel sums and modulation steps follow each operator.
+// One channel's operators over a whole sample in their own order, each from its phase
+// before its step. Within a channel the operators run at positions ch + 5 (S1), ch + 11
+// (S3), ch + 17 (S2) and ch + 23 (S4); S4's runs first for channels 1-5 (position
+// ch - 1, from the last sample's schedule) and last for channel 0. Channel sums and
+// modulation steps follow each operator.
 template <uint32_t ALG, uint32_t CH>
-[[gnu::noinline]] void channel_operators(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc0)
+[[gnu::noinline]] void channel_operators(Opn2Chip *__restrict chip)
 {
-    const uint32_t ch = CH;
-    const uint32_t fb = chip->fb[ch];
+    const uint32_t fb = chip->fb[CH];
     const uint32_t fb_shift = 10 - fb;
     const int32_t fb_keep = fb ? -1 : 0;
-    int32_t acc = chip->ch_acc[ch];
-    int32_t op1a = chip->fm_op1[ch][0], op1b = chip->fm_op1[ch][1], op2 = chip->fm_op2[ch];
-    // Slots 19-23 took their increments in the last sample.
-    int32_t s4 = ch == 0   ? chip->fm_out[18]
-                 : ch == 1 ? slot_operator<false>(chip, 19, 0)
-                           : slot_operator(chip, ch + 18, chip->pg_inc[ch + 18]);
-    channel_step<ALG, 0>(chip, ch, s4, acc, op1a, op1b, op2, fb_shift, fb_keep);
-    int32_t s1 = slot_operator(chip, ch, ch ? plan.at[ch].inc : inc0);
-    channel_step<ALG, 1>(chip, ch, s1, acc, op1a, op1b, op2, fb_shift, fb_keep);
-    int32_t s3 = slot_operator(chip, ch + 6, plan.at[ch + 6].inc);
-    channel_step<ALG, 2>(chip, ch, s3, acc, op1a, op1b, op2, fb_shift, fb_keep);
-    int32_t s2 = slot_operator(chip, ch + 12, plan.at[ch + 12].inc);
-    channel_step<ALG, 3>(chip, ch, s2, acc, op1a, op1b, op2, fb_shift, fb_keep);
-    if (ch == 0)
-        slot_operator(chip, 18, plan.at[18].inc);
-    chip->ch_acc[ch] = (int16_t)acc;
-    chip->fm_op1[ch][0] = (int16_t)op1a;
-    chip->fm_op1[ch][1] = (int16_t)op1b;
-    chip->fm_op2[ch] = (int16_t)op2;
+    int32_t acc = chip->ch_acc[CH];
+    int32_t op1a = chip->fm_op1[CH][0], op1b = chip->fm_op1[CH][1], op2 = chip->fm_op2[CH];
+    const int32_t s4 = CH == 0 ? chip->fm_out[18] : slot_output(chip, CH + 18, chip->fm_mod[CH + 18]);
+    const int32_t mod3 = channel_step<ALG, 0>(chip, CH, s4, acc, op1a, op1b, op2, fb_shift, fb_keep);
+    const int32_t s1 = slot_output(chip, CH, chip->fm_mod[CH]);
+    const int32_t mod2 = channel_step<ALG, 1>(chip, CH, s1, acc, op1a, op1b, op2, fb_shift, fb_keep);
+    const int32_t s3 = slot_output(chip, CH + 6, (uint32_t)mod3);
+    const int32_t mod4 = channel_step<ALG, 2>(chip, CH, s3, acc, op1a, op1b, op2, fb_shift, fb_keep);
+    const int32_t s2 = slot_output(chip, CH + 12, (uint32_t)mod2);
+    channel_step<ALG, 3>(chip, CH, s2, acc, op1a, op1b, op2, fb_shift, fb_keep);
+    if (CH == 0)
+        slot_output(chip, 18, (uint32_t)mod4);
+    chip->ch_acc[CH] = (int16_t)acc;
+    chip->fm_op1[CH][0] = (int16_t)op1a;
+    chip->fm_op1[CH][1] = (int16_t)op1b;
+    chip->fm_op2[CH] = (int16_t)op2;
 }
 
 // The operators of a channel by its algorithm.
-using ChannelOperators = void (*)(Opn2Chip *, const Opn2Plan &, uint32_t);
+using ChannelOperators = void (*)(Opn2Chip *);
 
 template <uint32_t CH>
 struct OperatorsOfChannel {
@@ -1806,13 +1810,13 @@ template <int T>
         off_lr = 0;
     }
     // The discrete chip's DAC sounds a channel one position in four; the ASIC's in
-    // three.
-    const int16_t on[2] = {(int16_t)on_l, (int16_t)on_r}, off[2] = {(int16_t)off_lr, (int16_t)off_lr};
-    const int16_t *middle = (T & OPN2_TYPE_YM2612) != 0 ? off : on;
-    memcpy(four[0], off, 4);
-    memcpy(four[1], middle, 4);
-    memcpy(four[2], middle, 4);
-    memcpy(four[3], on, 4);
+    // three. A pair is one word, left in the low half.
+    const uint32_t on = (uint16_t)on_l | (uint32_t)(uint16_t)on_r << 16;
+    const uint32_t off = (uint16_t)off_lr * 0x10001u;
+    const uint32_t middle = (T & OPN2_TYPE_YM2612) != 0 ? off : on;
+    const uint64_t first = off | (uint64_t)middle << 32, second = middle | (uint64_t)on << 32;
+    memcpy(four[0], &first, 8);
+    memcpy(four[2], &second, 8);
 }
 
 // The level lock n sounds with the channel sum v: the DAC's in the second.
@@ -1838,8 +1842,13 @@ template <int T>
 [[gnu::always_inline]] inline void output_sample(Opn2Chip *__restrict chip, const int16_t *locked,
                                                  int16_t (*__restrict out)[2])
 {
-    for (uint32_t n = 0; n < 6; n++)
-        lock_output<T>(chip, n, locked[n], out + 4 * n);
+    for (uint32_t n = 0; n < 6; n++) {
+        const uint32_t ch = lock_channel[n];
+        lock_pairs<T>(lock_level(chip, n, locked[n]), chip->pan_l[ch], chip->pan_r[ch], out + 4 * n);
+    }
+    chip->ch_lock = locked[5];
+    chip->ch_lock_l = chip->pan_l[lock_channel[5]];
+    chip->ch_lock_r = chip->pan_r[lock_channel[5]];
     chip->ch_read = chip->ch_lock;
     chip->mol = out[23][0];
     chip->mor = out[23][1];
@@ -1853,8 +1862,7 @@ void silent_increments(Opn2Chip *chip)
         plan_samples(plan, chip);
     else if ((plan.lfo & 0xFF) != chip->lfo_pm)
         plan_increments(plan, chip);
-    for (uint32_t c = 0; c < 24; c++)
-        chip->pg_inc[c] = plan.at[c].inc;
+    memcpy(chip->pg_inc, plan.inc, sizeof chip->pg_inc);
 }
 
 // n whole samples of a silent, plain chip from position 0 whose strobes have all been
@@ -1969,6 +1977,39 @@ bool silent_from_start(const Opn2Chip *chip)
            write_settled(chip, write_positions(chip));
 }
 
+// The phases over a whole sample, each stepped after its operator by the increment in
+// force then: slots 0-18 by this sample's (inc, the plan's but for slot 0's), slots 19-23
+// by the last sample's. reset holds the phase resets the steps see: slots 19-21 those of
+// the last sample. Slots 19-23 then take their increments for the next sample; slot 19's
+// is cleared by a reset at position 23.
+void sample_phases(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc0, const uint8_t *reset)
+{
+    uint64_t words[3];
+    memcpy(words, reset, sizeof words);
+    if ((words[0] | words[1] | words[2]) == 0) {
+        memcpy(chip->pg_inc, plan.inc, 19 * sizeof chip->pg_inc[0]);
+        chip->pg_inc[0] = inc0;
+        for (uint32_t s = 0; s < 24; s++)
+            chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+    } else {
+        for (uint32_t s = 0; s < 24; s++) {
+            const uint32_t inc = s == 0 ? inc0 : s < 19 ? plan.inc[s] : chip->pg_inc[s];
+            if (!reset[s]) {
+                chip->pg_inc[s] = inc;
+                chip->pg_phase[s] = (chip->pg_phase[s] + inc) & 0xFFFFF;
+            } else if (s == 19) {
+                chip->pg_phase[s] = chip->pg_inc[s];
+            } else {
+                chip->pg_inc[s] = 0;
+                chip->pg_phase[s] = 0;
+            }
+        }
+    }
+    memcpy(&chip->pg_inc[19], &plan.inc[19], 5 * sizeof chip->pg_inc[0]);
+    if (chip->pg_reset[19])
+        chip->pg_inc[19] = 0;
+}
+
 // One whole sample from position 0 of a plain chip without SSG-EG in which no register
 // changes: a quiet bus, a settled register write and key-on, and CSM off. The work of
 // the positions with work of their own, the timers, the LFO and the frequency selection
@@ -1977,10 +2018,10 @@ bool silent_from_start(const Opn2Chip *chip)
 // A slot's envelope passes through the rate stage at its own position s, the output and
 // step at s + 1 and the level update at s + 2, and reads nothing of the other slots or
 // of the operators; so the envelope runs first, slot by slot, with slots 22 and 23 of
-// the last sample finishing first. The operators then run position by position; the
-// envelope outputs and phase resets they read from the last sample (slots 19-22 and
-// 19-21, at positions 0-3) are kept aside until they are past. The accesses in sa, if
-// any, are taken in at their positions.
+// the last sample finishing first. The operators then run channel by channel, each from
+// its phase before the sample; the envelope outputs they read from the last sample
+// (slots 19-22, at positions 0-3) are kept aside until they are past. The phases step
+// last. The accesses in sa, if any, are taken in at their positions.
 template <int T>
 [[gnu::noinline]] void whole_sample(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run,
                                     int16_t (*__restrict out)[2], const SampleAccesses *sa = nullptr)
@@ -1989,10 +2030,8 @@ template <int T>
     chip->eg_cycle++;
     lfo_latch(chip);
     eg_shift_check<true>(chip);
-    if (lfo_latched(chip) != plan.lfo) {
+    if (lfo_latched(chip) != plan.lfo)
         plan_increments(plan, chip);
-        run.stable = 0;
-    }
     // A byte to the DAC register is seen by the bus at its position and taken at the end
     // of it; only the output of positions 4-7 reads it.
     const int16_t dac_before = chip->dacdata;
@@ -2002,40 +2041,55 @@ template <int T>
         bus_sample(chip);
 
     uint16_t eg_out_last[4];
-    uint8_t reset_last[3];
+    uint8_t reset[24];
     memcpy(eg_out_last, &chip->eg_out[19], sizeof eg_out_last);
-    memcpy(reset_last, &chip->pg_reset[19], sizeof reset_last);
+    memcpy(&reset[19], &chip->pg_reset[19], 3);
+
+    // Slot 0 took its frequency at the last position of the last sample: the plan's,
+    // unless the registers changed since.
+    const bool first_planned = chip->pg_fnum == plan.first.fnum && chip->pg_block == plan.first.block &&
+                               chip->pg_kcode == plan.first.kcode;
+    uint8_t rate_at0[4];
+    uint32_t inc0 = plan.inc[0];
+    memcpy(rate_at0, plan.rate_at[0], 4);
+    if (!first_planned) {
+        inc0 = phase_increment_of(chip, 0, 0);
+        const uint32_t ksv0 = envelope_ksv_of(chip, 0);
+        for (uint32_t n = 0; n < 4; n++)
+            rate_at0[n] = rate_index((plan.rates[0] >> (n * 8)) & 0xFF, ksv0);
+    }
 
     // Envelope. Position 0 steps slot 23 with the envelope counter of the last sample
     // and updates slot 22; position 1 updates slot 23.
+    uint32_t eg_out23;
     {
         uint32_t ratemax;
         uint32_t inc = rate_step(chip->eg_rate, chip->eg_ksv, chip->eg_quotient == 2, chip->eg_shift_lock,
                                  chip->eg_timer_low_lock, &ratemax);
         uint32_t level = chip->eg_level[23] + chip->eg_lfo_am + ((uint32_t)chip->eg_tl[0] << 3);
-        chip->eg_out[23] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
+        eg_out23 = level > 0x3FF ? 0x3FF : level;
         envelope_state<true>(chip, 22, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
         envelope_state<true>(chip, 23, inc, ratemax, chip->eg_sl[0], chip->eg_tl[0]);
     }
     envelope_timer_sample(chip);
+    // The envelope outputs: each slot's level before its update, slot 22's after it.
+    for (uint32_t s = 0; s < 24; s++) {
+        const uint32_t level = (uint32_t)chip->eg_level[s] + plan.level_add[s];
+        chip->eg_out[s] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
+    }
+    chip->eg_out[23] = (uint16_t)eg_out23;
     {
         const bool counting = chip->eg_quotient == 2;
         const uint32_t shift_lock = chip->eg_shift_lock, low_lock = chip->eg_timer_low_lock;
-        // Slot 0's frequency was selected in the last sample.
-        const uint32_t ksv0 = envelope_ksv_of(chip, 0);
         // The key-on stage: each slot's latch takes its key and its CSM key-on clears
         // (slots 22 and 23 of the last sample are past their level updates).
         memcpy(chip->eg_kon_latch, chip->mode_kon, sizeof chip->eg_kon_latch);
         memset(chip->eg_kon_csm, 0, sizeof chip->eg_kon_csm);
-        Opn2Step first = plan.at[0];
-        first.ksv = (uint8_t)ksv0;
-        for (uint32_t n = 0; n < 4; n++)
-            first.rate_at[n] = rate_index((first.rates >> (n * 8)) & 0xFF, ksv0);
         const uint8_t *steps = counting ? rate_steps.at[shift_lock & 15][low_lock & 3] : rate_steps.none;
-        uint8_t incs[23] = {};
-        // A slot that stayed as it was in the last whole sample stays so again, its output
-        // unchanged, unless its rate steps now: only the others are worked through. Slot
-        // 22 is, always.
+        uint8_t incs[23];
+        incs[20] = incs[21] = 0;
+        // A slot that stayed as it was in the last whole sample stays so again unless its
+        // rate steps now: only the others are worked through. Slot 22 is, always.
         uint32_t stable = run.stable;
         if (counting) {
             // The test word reads the steps of slots 20 and 21.
@@ -2046,16 +2100,13 @@ template <int T>
                     stable &= ~(1u << s);
             }
         }
-        uint32_t todo = ~stable & 0x3FFFFFu;
-        for (; todo; todo &= todo - 1) {
+        for (uint32_t todo = ~stable & 0x3FFFFFu; todo; todo &= todo - 1) {
             const uint32_t s = (uint32_t)__builtin_ctz(todo);
-            const Opn2Step &st = s ? plan.at[s] : first;
-            uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
-            uint32_t level = chip->eg_level[s];
-            uint32_t rate = st.rate_at[kon && !old ? (uint32_t)EG_ATTACK : chip->eg_state[s]];
-            uint32_t out = level + st.level_add;
-            chip->eg_out[s] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
-            uint32_t inc = steps[rate];
+            const uint8_t *rate_at = s ? plan.rate_at[s] : rate_at0;
+            const uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
+            const uint32_t level = chip->eg_level[s];
+            const uint32_t rate = rate_at[kon && !old ? (uint32_t)EG_ATTACK : chip->eg_state[s]];
+            const uint32_t inc = steps[rate];
             incs[s] = (uint8_t)inc;
             if (slot_update(chip, s, inc, rate_is_max(rate), chip->sl[s], chip->tl[s])) {
                 stable |= 1u << s;
@@ -2066,11 +2117,8 @@ template <int T>
         run.stable = stable;
         uint32_t ratemax;
         {
-            const Opn2Step &st = plan.at[22];
             uint32_t state = !chip->eg_kon[22] && chip->eg_kon_latch[22] ? (uint32_t)EG_ATTACK : chip->eg_state[22];
-            uint32_t rate = st.rate_at[state];
-            uint32_t out = chip->eg_level[22] + st.level_add;
-            chip->eg_out[22] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
+            uint32_t rate = plan.rate_at[22][state];
             incs[22] = steps[rate];
             ratemax = rate_is_max(rate);
         }
@@ -2080,9 +2128,9 @@ template <int T>
         chip->eg_tl[1] = chip->tl[22];
         chip->eg_sl[1] = chip->sl[22];
         uint32_t state23 = !chip->eg_kon[23] && chip->eg_kon_latch[23] ? (uint32_t)EG_ATTACK : chip->eg_state[23];
-        chip->eg_rate = (uint8_t)(plan.at[23].rates >> (state23 * 8));
-        chip->eg_ksv = plan.at[23].ksv;
-        chip->eg_lfo_am = plan.at[23].lfo_am;
+        chip->eg_rate = (uint8_t)(plan.rates[23] >> (state23 * 8));
+        chip->eg_ksv = plan.ksv[23];
+        chip->eg_lfo_am = plan.lfo_am[23];
         chip->eg_tl[0] = chip->tl[23];
         chip->eg_sl[0] = chip->sl[23];
         // The test word's step bits of positions 22 and 23.
@@ -2090,28 +2138,19 @@ template <int T>
         chip->eg_read_inc = incs[21] > 0;
     }
 
-    // Operators: the values of the last sample that positions 0-3 read.
+    // Operators: the envelope outputs of the last sample that positions 0-3 read.
     uint16_t eg_out_now[4];
-    uint8_t reset_now[3];
     memcpy(eg_out_now, &chip->eg_out[19], sizeof eg_out_now);
-    memcpy(reset_now, &chip->pg_reset[19], sizeof reset_now);
     memcpy(&chip->eg_out[19], eg_out_last, sizeof eg_out_last);
-    memcpy(&chip->pg_reset[19], reset_last, sizeof reset_last);
     // The output multiplexer locks channels 1, 5 and 3 before their sums of this sample.
     const int16_t out_last[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
-    // Slot 0's frequency was selected in the last sample.
-    const uint32_t inc0 = phase_increment_of(chip, 0, 0);
     for (uint32_t ch = 0; ch < 6; ch++)
         (channel_is_silent(chip, ch) ? channel_silent_of[ch] : channel_operators_by_algorithm[ch][chip->connect[ch]])(
-            chip, plan, inc0);
+            chip);
     memcpy(&chip->eg_out[19], eg_out_now, sizeof eg_out_now);
-    memcpy(&chip->pg_reset[19], reset_now, sizeof reset_now);
-    // Slots 19-23 take their increments for the next sample; slot 19's is cleared by a
-    // reset at position 23.
-    for (uint32_t s = 19; s < 24; s++)
-        chip->pg_inc[s] = plan.at[s].inc;
-    if (chip->pg_reset[19])
-        chip->pg_inc[19] = 0;
+    memcpy(reset, chip->pg_reset, 19);
+    memcpy(&reset[22], &chip->pg_reset[22], 2);
+    sample_phases(chip, plan, inc0, reset);
 
     const int16_t locked[6] = {out_last[0], out_last[1], out_last[2], chip->ch_out[0], chip->ch_out[4], chip->ch_out[2]};
     output_sample<T>(chip, locked, out);
@@ -2204,10 +2243,9 @@ template <int T>
             ksv = envelope_ksv_of(chip, c);
             lfo_am = envelope_lfo_am_of(chip, c, ch);
         } else {
-            const Opn2Step &st = plan.at[c];
-            chip->pg_inc[c] = st.inc;
-            ksv = st.ksv;
-            lfo_am = st.lfo_am;
+            chip->pg_inc[c] = plan.inc[c];
+            ksv = plan.ksv[c];
+            lfo_am = plan.lfo_am[c];
         }
         envelope_read_step(chip);
         envelope_state_or_stay(chip, at.s22);
@@ -2277,7 +2315,7 @@ template <uint32_t ALG, uint32_t CH>
     int32_t acc = chip->ch_acc[ch];
     int32_t op1a = chip->fm_op1[ch][0], op1b = chip->fm_op1[ch][1], op2 = chip->fm_op2[ch];
     const uint32_t at_start = (int32_t)ch - 1 + channel_event_offset[kb] == (int32_t)c ? kb : 9;
-    auto increment = [&](uint32_t s) { chip->pg_inc[s] = s == c ? inc_c : plan.at[s].inc; };
+    auto increment = [&](uint32_t s) { chip->pg_inc[s] = s == c ? inc_c : plan.inc[s]; };
     auto operate = [&](uint32_t k, uint32_t s) {
         if (k == at_start)
             slot_operator<false>(chip, s, 0);
@@ -2438,13 +2476,12 @@ template <int T>
         chip->eg_sl[1] = (uint8_t)sl_m1;
     }
     for (uint32_t s = c; s < e; s++) {
-        const Opn2Step &st = plan.at[s];
         const bool own = s == c;
-        const uint32_t ksv = own ? ksv_c : st.ksv;
-        const uint32_t lfo_am = own ? lfo_am_c : st.lfo_am;
+        const uint32_t ksv = own ? ksv_c : plan.ksv[s];
+        const uint32_t lfo_am = own ? lfo_am_c : plan.lfo_am[s];
         const uint32_t state =
             !chip->eg_kon[s] && chip->eg_kon_latch[s] ? (uint32_t)EG_ATTACK : chip->eg_state[s];
-        const uint32_t rate = (st.rates >> (state * 8)) & 0xFF;
+        const uint32_t rate = (plan.rates[s] >> (state * 8)) & 0xFF;
         if (s + 1 == e) {
             // Still in the rate stage's latches.
             chip->eg_rate = (uint8_t)rate;
@@ -2454,7 +2491,7 @@ template <int T>
             chip->eg_sl[0] = chip->sl[s];
             break;
         }
-        const uint32_t index = own ? rate_index(rate, ksv) : st.rate_at[state];
+        const uint32_t index = own ? rate_index(rate, ksv) : plan.rate_at[s][state];
         const uint32_t level = chip->eg_level[s] + lfo_am + ((uint32_t)chip->tl[s] << 3);
         chip->eg_out[s] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
         const uint32_t inc = steps[index];
