@@ -796,11 +796,6 @@ struct RunCache {
     uint32_t lfo;  // lfo_pm and lfo_am the held values were worked out with
     uint32_t inc[24];
     uint8_t ksv[24], lfo_am[24];
-    // Slots 0-21 that stayed as they were in the last of a row of whole samples, their
-    // envelope outputs worked out with the plan's values, and the rate (rate_index) that
-    // would move them.
-    uint32_t stable;
-    uint8_t stable_rate[24];
 };
 
 uint32_t lfo_latched(const Opn2Chip *chip)
@@ -1525,6 +1520,111 @@ constexpr RateSteps make_rate_steps()
 
 constexpr RateSteps rate_steps = make_rate_steps();
 
+// By the envelope counter's latched shift: the rates (rate_index) below 48 that step
+// while the counter steps, padded with 65, which names none. From 48 up every rate steps.
+struct SteppingRates {
+    uint8_t at[16][8];
+};
+
+constexpr SteppingRates make_stepping_rates()
+{
+    SteppingRates t{};
+    for (uint32_t shift = 0; shift < 16; shift++) {
+        uint32_t n = 0;
+        for (uint32_t index = 2; index < 48; index++)
+            if (rate_steps.at[shift][0][index])
+                t.at[shift][n++] = (uint8_t)index;
+        for (; n < 8; n++)
+            t.at[shift][n] = 65;
+    }
+    return t;
+}
+
+constexpr SteppingRates stepping_rates = make_stepping_rates();
+
+constexpr bool rates_step_as_listed()
+{
+    for (uint32_t shift = 0; shift < 16; shift++)
+        for (uint32_t low = 0; low < 4; low++)
+            for (uint32_t index = 2; index < 64; index++) {
+                bool listed = index >= 48;
+                for (uint8_t r : stepping_rates.at[shift])
+                    listed |= r == index;
+                if (listed != (rate_steps.at[shift][low][index] != 0))
+                    return false;
+            }
+    return true;
+}
+static_assert(rates_step_as_listed(), "the listed rates are those that step");
+
+// Slots 0-21 that stayed as they were in the last whole sample, and stay so in the next
+// unless their rate steps: their rates (rate_index), the slots by rate, and those whose
+// rate steps whenever the envelope counter does (48 and up). Kept with the envelope
+// fields they were found from, so that a later row of whole samples takes them on when
+// the chip is as it was left.
+struct EnvelopeKept {
+    bool valid;
+    const Opn2Chip *chip;
+    uint32_t stable, fast;
+    uint32_t at_rate[66];
+    uint8_t rate_of[24];
+    uint16_t level[24];
+    uint8_t state[24], kon[24], key[24], reset[24];
+};
+
+EnvelopeKept envelope_kept;
+
+void stable_clear(EnvelopeKept &k)
+{
+    k.stable = k.fast = 0;
+    memset(k.at_rate, 0, sizeof k.at_rate);
+    k.valid = true;
+}
+
+[[gnu::always_inline]] inline void stable_add(EnvelopeKept &k, uint32_t s, uint32_t rate)
+{
+    const uint32_t bit = 1u << s;
+    k.stable |= bit;
+    k.rate_of[s] = (uint8_t)rate;
+    if (rate - 48 < 16)
+        k.fast |= bit;
+    else
+        k.at_rate[rate] |= bit;
+}
+
+[[gnu::always_inline]] inline void stable_remove(EnvelopeKept &k, uint32_t s)
+{
+    const uint32_t bit = 1u << s;
+    k.stable &= ~bit;
+    k.fast &= ~bit;
+    k.at_rate[k.rate_of[s]] &= ~bit;
+}
+
+// Takes on the kept slots when the chip is as the last row left it, else none.
+void envelope_take(const Opn2Chip *chip)
+{
+    EnvelopeKept &k = envelope_kept;
+    if (!(k.valid && k.chip == chip && memcmp(k.level, chip->eg_level, sizeof k.level) == 0 &&
+          memcmp(k.state, chip->eg_state, sizeof k.state) == 0 && memcmp(k.kon, chip->eg_kon, sizeof k.kon) == 0 &&
+          memcmp(k.key, chip->mode_kon, sizeof k.key) == 0 && memcmp(k.reset, chip->pg_reset, sizeof k.reset) == 0)) {
+        k.chip = chip;
+        stable_clear(k);
+    }
+}
+
+// Keeps the slots with the fields of the chip a row of whole samples leaves.
+void envelope_leave(const Opn2Chip *chip)
+{
+    EnvelopeKept &k = envelope_kept;
+    if (!k.valid || !k.stable)
+        return;
+    memcpy(k.level, chip->eg_level, sizeof k.level);
+    memcpy(k.state, chip->eg_state, sizeof k.state);
+    memcpy(k.kon, chip->eg_kon, sizeof k.kon);
+    memcpy(k.key, chip->mode_kon, sizeof k.key);
+    memcpy(k.reset, chip->pg_reset, sizeof k.reset);
+}
+
 // By slot, for a stretch of whole samples in which no register changes: what the phase
 // increment and the envelope take from the registers.
 struct Opn2Plan {
@@ -1585,6 +1685,8 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
     }
     plan.first = slot_frequency(chip, 0, 0);
     plan.valid = true;
+    // The rates of the stable slots may have moved.
+    envelope_kept.valid = false;
 }
 
 // What decides whether the latched register write changes anything, with the registers.
@@ -1655,17 +1757,17 @@ static_assert(largest_power(tables) >> ((kSilentEnvelope << 2) >> 8) == 0, "an o
 
 // The level update of slot s (at position s + 2) of a chip without SSG-EG whose slot has
 // no CSM key-on, from its step, top rate, sustain level and TL as the rate stage latched
-// them. Without a step, a slot holding its key in sustain, release or above its sustain
-// level in decay, and a released one at the bottom or in its release above it, stay as
-// they are. Returns whether the slot stayed.
+// them. Without a step, a slot holding its key in its attack above the top, in sustain,
+// release or above its sustain level in decay, and a released one at the bottom or in
+// its release above it, stay as they are. Returns whether the slot stayed.
 [[gnu::always_inline]] inline bool slot_update(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc, uint32_t ratemax,
                                                uint32_t sl, uint32_t tl)
 {
     uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
     uint32_t level = chip->eg_level[s], state = chip->eg_state[s];
     bool off = (level & 0x3F0) == 0x3F0;
-    bool held = kon && old && !inc && !off &&
-                (state == EG_SUSTAIN || state == EG_RELEASE || (state == EG_DECAY && (level >> 4) != (sl << 1)));
+    bool held = kon && old && !inc &&
+                (state == EG_ATTACK ? level != 0 : !off && (state != EG_DECAY || (level >> 4) != (sl << 1)));
     bool released = !kon && state == EG_RELEASE && (off ? level == 0x3FF : !inc);
     if (held || released) {
         chip->pg_reset[s] = 0;
@@ -1977,6 +2079,17 @@ bool silent_from_start(const Opn2Chip *chip)
            write_settled(chip, write_positions(chip));
 }
 
+// What a whole sample worked out on the way that its record does not keep: slot 23's
+// envelope step and top rate at position 0, and slot 0's phase increment and rates, from
+// the frequency it took in the last sample.
+struct SampleTrace {
+    uint8_t step23;
+    uint8_t ratemax23;
+    uint32_t inc0;
+    uint8_t ksv0;
+    uint8_t rate_at0[4];
+};
+
 // The phases over a whole sample, each stepped after its operator by the increment in
 // force then: slots 0-18 by this sample's (inc, the plan's but for slot 0's), slots 19-23
 // by the last sample's. reset holds the phase resets the steps see: slots 19-21 those of
@@ -2024,7 +2137,8 @@ void sample_phases(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc
 // last. The accesses in sa, if any, are taken in at their positions.
 template <int T>
 [[gnu::noinline]] void whole_sample(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run,
-                                    int16_t (*__restrict out)[2], const SampleAccesses *sa = nullptr)
+                                    int16_t (*__restrict out)[2], const SampleAccesses *sa = nullptr,
+                                    SampleTrace *trace = nullptr)
 {
     // Position 0 latches the LFO and looks at the envelope timer's next bit.
     chip->eg_cycle++;
@@ -2051,12 +2165,18 @@ template <int T>
                                chip->pg_kcode == plan.first.kcode;
     uint8_t rate_at0[4];
     uint32_t inc0 = plan.inc[0];
+    uint32_t ksv0 = plan.ksv[0];
     memcpy(rate_at0, plan.rate_at[0], 4);
     if (!first_planned) {
         inc0 = phase_increment_of(chip, 0, 0);
-        const uint32_t ksv0 = envelope_ksv_of(chip, 0);
+        ksv0 = envelope_ksv_of(chip, 0);
         for (uint32_t n = 0; n < 4; n++)
             rate_at0[n] = rate_index((plan.rates[0] >> (n * 8)) & 0xFF, ksv0);
+    }
+    if (trace) {
+        trace->inc0 = inc0;
+        trace->ksv0 = (uint8_t)ksv0;
+        memcpy(trace->rate_at0, rate_at0, 4);
     }
 
     // Envelope. Position 0 steps slot 23 with the envelope counter of the last sample
@@ -2068,14 +2188,18 @@ template <int T>
                                  chip->eg_timer_low_lock, &ratemax);
         uint32_t level = chip->eg_level[23] + chip->eg_lfo_am + ((uint32_t)chip->eg_tl[0] << 3);
         eg_out23 = level > 0x3FF ? 0x3FF : level;
+        if (trace) {
+            trace->step23 = (uint8_t)inc;
+            trace->ratemax23 = (uint8_t)ratemax;
+        }
         envelope_state<true>(chip, 22, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
         envelope_state<true>(chip, 23, inc, ratemax, chip->eg_sl[0], chip->eg_tl[0]);
     }
     envelope_timer_sample(chip);
     // The envelope outputs: each slot's level before its update, slot 22's after it.
     for (uint32_t s = 0; s < 24; s++) {
-        const uint32_t level = (uint32_t)chip->eg_level[s] + plan.level_add[s];
-        chip->eg_out[s] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
+        const int16_t level = (int16_t)(chip->eg_level[s] + plan.level_add[s]);
+        chip->eg_out[s] = (uint16_t)(level < 0x3FF ? level : 0x3FF);
     }
     chip->eg_out[23] = (uint16_t)eg_out23;
     {
@@ -2086,21 +2210,24 @@ template <int T>
         memcpy(chip->eg_kon_latch, chip->mode_kon, sizeof chip->eg_kon_latch);
         memset(chip->eg_kon_csm, 0, sizeof chip->eg_kon_csm);
         const uint8_t *steps = counting ? rate_steps.at[shift_lock & 15][low_lock & 3] : rate_steps.none;
-        uint8_t incs[23];
-        incs[20] = incs[21] = 0;
         // A slot that stayed as it was in the last whole sample stays so again unless its
-        // rate steps now: only the others are worked through. Slot 22 is, always.
-        uint32_t stable = run.stable;
+        // rate steps now (its step is then 0): only the others are worked through. Slot 22
+        // is, always.
+        uint8_t incs[24] = {};
+        EnvelopeKept &kept = envelope_kept;
+        if (!kept.valid)
+            stable_clear(kept);
+        if (!first_planned && (kept.stable & 1))
+            stable_remove(kept, 0);
         if (counting) {
-            // The test word reads the steps of slots 20 and 21.
-            stable &= ~(3u << 20);
-            for (uint32_t k = stable; k; k &= k - 1) {
-                const uint32_t s = (uint32_t)__builtin_ctz(k);
-                if (steps[run.stable_rate[s]])
-                    stable &= ~(1u << s);
-            }
+            const uint8_t *rates = stepping_rates.at[shift_lock & 15];
+            uint32_t moving = kept.fast;
+            for (uint32_t n = 0; n < 8; n++)
+                moving |= kept.at_rate[rates[n]];
+            for (; moving; moving &= moving - 1)
+                stable_remove(kept, (uint32_t)__builtin_ctz(moving));
         }
-        for (uint32_t todo = ~stable & 0x3FFFFFu; todo; todo &= todo - 1) {
+        for (uint32_t todo = ~kept.stable & 0x3FFFFFu; todo; todo &= todo - 1) {
             const uint32_t s = (uint32_t)__builtin_ctz(todo);
             const uint8_t *rate_at = s ? plan.rate_at[s] : rate_at0;
             const uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
@@ -2108,13 +2235,15 @@ template <int T>
             const uint32_t rate = rate_at[kon && !old ? (uint32_t)EG_ATTACK : chip->eg_state[s]];
             const uint32_t inc = steps[rate];
             incs[s] = (uint8_t)inc;
-            if (slot_update(chip, s, inc, rate_is_max(rate), chip->sl[s], chip->tl[s])) {
-                stable |= 1u << s;
-                // A released slot at the bottom stays there whatever its rate.
-                run.stable_rate[s] = (level & 0x3F0) == 0x3F0 ? (uint8_t)64 : (uint8_t)rate;
-            }
+            // A released slot at the bottom stays there whatever its rate.
+            if (slot_update(chip, s, inc, rate_is_max(rate), chip->sl[s], chip->tl[s]))
+                stable_add(kept, s, !kon && (level & 0x3F0) == 0x3F0 ? 64 : rate);
         }
-        run.stable = stable;
+        // The test word reads the steps of slots 20 and 21, which a slot at the bottom
+        // may take while it stays.
+        for (uint32_t s = 20; s < 22; s++)
+            if ((kept.stable >> s) & 1)
+                incs[s] = steps[plan.rate_at[s][chip->eg_state[s]]];
         uint32_t ratemax;
         {
             uint32_t state = !chip->eg_kon[22] && chip->eg_kon_latch[22] ? (uint32_t)EG_ATTACK : chip->eg_state[22];
@@ -2217,7 +2346,7 @@ template <int T>
     const uint32_t start = c;
     run.timers = timers_pending<true>(chip);
     run.out_kept = false;
-    run.stable = 0;
+    envelope_kept.valid = false;
     for (uint32_t ch = c % 6; c < e; c++, ch = ch + 1 == 6 ? 0 : ch + 1, out++) {
         const CycleSlots &at = cycle_slots.at[c];
         chip->lfo_inc = 0;
@@ -2531,8 +2660,248 @@ template <int T>
     frequency_select(chip, e - 1, (e - 1) % 6);
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
-    run.stable = 0;
+    envelope_kept.valid = false;
     run.out_kept = false;
+}
+
+// By cut position e and slot order j (0-47, a slot's position counted twice round):
+// whether position j mod 24 comes before e, as masks of each width.
+struct CutMasks {
+    uint8_t m8[24][48];
+    uint16_t m16[24][48];
+    uint32_t m32[24][48];
+};
+
+constexpr CutMasks make_cut_masks()
+{
+    CutMasks t{};
+    for (uint32_t e = 0; e < 24; e++)
+        for (uint32_t j = 0; j < 48; j++) {
+            const bool before = j % 24 < e;
+            t.m8[e][j] = before ? 0xFF : 0;
+            t.m16[e][j] = before ? 0xFFFF : 0;
+            t.m32[e][j] = before ? 0xFFFFFFFFu : 0;
+        }
+    return t;
+}
+
+constexpr CutMasks cut_masks = make_cut_masks();
+
+// The slots whose stage, at position (s + k) mod 24, comes before the cut take the
+// sample's value, the others keep theirs.
+template <typename V>
+[[gnu::always_inline]] inline void take_staged(V *__restrict mid, const V *__restrict after, const V *mask)
+{
+    for (uint32_t s = 0; s < 24; s++)
+        mid[s] = (V)((mid[s] & ~mask[s]) | (after[s] & mask[s]));
+}
+
+[[gnu::always_inline]] inline void take_staged8(uint8_t *mid, const uint8_t *after, uint32_t k, uint32_t e)
+{
+    take_staged(mid, after, &cut_masks.m8[e][k]);
+}
+
+[[gnu::always_inline]] inline void take_staged16(uint16_t *mid, const uint16_t *after, uint32_t k, uint32_t e)
+{
+    take_staged(mid, after, &cut_masks.m16[e][k]);
+}
+
+[[gnu::always_inline]] inline void take_staged32(uint32_t *mid, const uint32_t *after, uint32_t k, uint32_t e)
+{
+    take_staged(mid, after, &cut_masks.m32[e][k]);
+}
+
+// Positions 0 to e - 1 of a whole sample's work of its own positions, bus, timers, LFO,
+// envelope counter and test word shift registers, from its record at position 0.
+void sample_control(Opn2Chip *__restrict chip, uint32_t e)
+{
+    RunCache run;
+    run.timers = timers_pending<true>(chip);
+    for (uint32_t p = 0; p < e; p++) {
+        chip->lfo_inc = 0;
+        chip->pg_read >>= 1;
+        chip->eg_read[1] >>= 1;
+        chip->eg_cycle++;
+        if ((kEventPositions >> p) & 1)
+            position_events(chip, p);
+        eg_shift_check<true>(chip);
+        bus_and_timers<true>(chip, p, run);
+        // Without the test bit the LFO's divider moves only at position 23; at 0 it may
+        // wrap.
+        if (p == 0)
+            lfo_step(chip);
+    }
+    chip->status_time -= chip->status_time < e ? chip->status_time : e;
+}
+
+// A whole sample that the end of a run cuts: worked out whole, its record at the cut put
+// together from the records before and after it, and kept with its output, so that a
+// next run that finds the chip as the cut left it takes the rest at once.
+struct SplitSample {
+    bool valid;
+    const Opn2Chip *chip;
+    uint32_t at;  // the position the cut left the chip at
+    Opn2Chip before, after, cut;
+    int16_t out[24][2];
+    SampleTrace trace;
+};
+
+SplitSample split_kept;
+
+// The record of the sample k keeps at position e (1-23), into chip, which holds the
+// record before it. Each stage's slot takes the sample's value once the stage has
+// passed it.
+void cut_record(Opn2Chip *__restrict chip, const SplitSample &k, const Opn2Plan &plan, uint32_t e)
+{
+    const Opn2Chip &pre = k.before, &post = k.after;
+    const SampleTrace &tr = k.trace;
+    sample_control(chip, e);
+    chip->cycles = e;
+    chip->channel = e % 6;
+    chip->mol = k.out[e - 1][0];
+    chip->mor = k.out[e - 1][1];
+    chip->data = post.data;
+    frequency_select(chip, e - 1, (e - 1) % 6);
+    // The test word reads slot 0's envelope output at position 2.
+    if (e > 2)
+        chip->eg_read[1] = (uint32_t)post.eg_out[0] >> (e - 3);
+
+    // The rate stage latched slot e - 1 at its position, and stepped slot e - 2. A slot
+    // up to 21 selects its rate before its level update; slot 22 after its update at 0.
+    // Slots from 0 step by the envelope counter as position 1 left it.
+    const uint8_t *steps = post.eg_quotient == 2
+                               ? rate_steps.at[post.eg_shift_lock & 15][post.eg_timer_low_lock & 3]
+                               : rate_steps.none;
+    auto state_of = [&](uint32_t s) {
+        const Opn2Chip &at = s == 22 ? post : pre;
+        return !at.eg_kon[s] && post.eg_kon_latch[s] ? (uint32_t)EG_ATTACK : at.eg_state[s];
+    };
+    auto index_of = [&](uint32_t s) { return (uint32_t)(s ? plan.rate_at[s] : tr.rate_at0)[state_of(s)]; };
+    auto step_of = [&](uint32_t s) { return (uint32_t)steps[index_of(s)]; };
+    {
+        const uint32_t s = e - 1;
+        chip->eg_rate = (uint8_t)((plan.rates[s] >> (state_of(s) * 8)) & 0xFF);
+        chip->eg_ksv = s ? plan.ksv[s] : tr.ksv0;
+        chip->eg_lfo_am = plan.lfo_am[s];
+        chip->eg_tl[0] = chip->tl[s];
+        chip->eg_sl[0] = chip->sl[s];
+        if (e == 1) {
+            chip->eg_tl[1] = pre.eg_tl[0];
+            chip->eg_sl[1] = pre.eg_sl[0];
+            chip->eg_inc = tr.step23;
+            chip->eg_ratemax = tr.ratemax23;
+        } else {
+            chip->eg_tl[1] = chip->tl[e - 2];
+            chip->eg_sl[1] = chip->sl[e - 2];
+            const uint32_t index = index_of(e - 2);
+            chip->eg_inc = steps[index];
+            chip->eg_ratemax = (uint8_t)rate_is_max(index);
+        }
+        // The test word's step bits: those of the slots three and four before the cut,
+        // counted from slot 21 of the last sample.
+        auto stepped = [&](uint32_t n) {
+            return n == 0 ? pre.eg_read_inc : n == 1 ? pre.eg_inc > 0 : n == 2 ? tr.step23 > 0 : step_of(n - 3) > 0;
+        };
+        chip->eg_read_inc = (uint8_t)stepped(e);
+        chip->eg_read[0] = stepped(e - 1);
+    }
+
+    // The phase increments: slot s takes its own at position s and loses it on a reset
+    // at s + 4 (slots 20-23 at s - 20, before); slots 19-23 take the next sample's.
+    for (uint32_t s = 0; s < 24; s++) {
+        uint32_t inc = pre.pg_inc[s];
+        if (s < 19) {
+            if (e > s + 4)
+                inc = post.pg_inc[s];
+            else if (e > s)
+                inc = s ? plan.inc[s] : tr.inc0;
+        } else if (s == 19) {
+            if (e > 19)
+                inc = plan.inc[19];
+        } else if (e > s) {
+            inc = plan.inc[s];
+        } else if (e > s - 20 && (s < 22 ? pre.pg_reset[s] : post.pg_reset[s])) {
+            inc = 0;
+        }
+        chip->pg_inc[s] = inc;
+    }
+    take_staged32(chip->pg_phase, post.pg_phase, 5, e);
+    take_staged16((uint16_t *)chip->fm_out, (const uint16_t *)post.fm_out, 5, e);
+    take_staged16(chip->fm_mod, post.fm_mod, 18, e);
+    take_staged16(chip->eg_level, post.eg_level, 2, e);
+    take_staged8(chip->eg_state, post.eg_state, 2, e);
+    take_staged8(chip->eg_kon, post.eg_kon, 2, e);
+    take_staged8(chip->pg_reset, post.pg_reset, 2, e);
+    take_staged16(chip->eg_out, post.eg_out, 1, e);
+    take_staged8(chip->eg_kon_latch, post.eg_kon_latch, 0, e);
+    take_staged8(chip->eg_kon_csm, post.eg_kon_csm, 0, e);
+
+    // Each channel's sum steps at ch, ch + 6 (where it restarts with S1, its output and S1's
+    // outputs taken), ch + 12 and ch + 18 (where S2's output is taken).
+    for (uint32_t ch = 0; ch < 6; ch++) {
+        const uint32_t alg = chip->connect[ch];
+        auto routed = [&](uint32_t op, int32_t out) { return (tables.to_channel[op] >> alg) & 1 ? out >> 5 : 0; };
+        auto limit = [](int32_t v) { return v > 255 ? 255 : v < -256 ? -256 : v; };
+        const uint32_t steps = (e + 23 - ch) / 6 - 3;
+        int32_t acc = pre.ch_acc[ch];
+        if (steps >= 1)
+            acc = limit(acc + routed(3, ch ? post.fm_out[ch + 18] : pre.fm_out[18]));
+        if (steps >= 2) {
+            acc = routed(0, post.fm_out[ch]);
+            chip->ch_out[ch] = post.ch_out[ch];
+            chip->fm_op1[ch][0] = post.fm_op1[ch][0];
+            chip->fm_op1[ch][1] = post.fm_op1[ch][1];
+        }
+        if (steps >= 3 && ((tables.to_channel[1] >> alg) & 1))
+            acc = limit(acc + routed(1, post.fm_out[ch + 6]));
+        if (steps >= 4) {
+            acc = post.ch_acc[ch];
+            chip->fm_op2[ch] = post.fm_op2[ch];
+        }
+        chip->ch_acc[ch] = (int16_t)acc;
+    }
+
+    // The output multiplexer's lock of position e - 1, and the one before it.
+    const int16_t locked[6] = {pre.ch_out[1], pre.ch_out[5], pre.ch_out[3], post.ch_out[0], post.ch_out[4], post.ch_out[2]};
+    const uint32_t n = (e - 1) >> 2;
+    chip->ch_read = ((e - 1) & 3) == 0 ? (n ? locked[n - 1] : pre.ch_lock) : locked[n];
+    chip->ch_lock = locked[n];
+    chip->ch_lock_l = chip->pan_l[lock_channel[n]];
+    chip->ch_lock_r = chip->pan_r[lock_channel[n]];
+}
+
+// Cuts the sample from position 0 at e (1-23): the chip holds its record at e, out the
+// outputs of its first e positions.
+template <int T>
+void split_sample(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run, int16_t (*__restrict out)[2], uint32_t e)
+{
+    SplitSample &k = split_kept;
+    k.before = *chip;
+    k.after = *chip;
+    whole_sample<T>(&k.after, plan, run, k.out, nullptr, &k.trace);
+    // The envelope's stable slots are kept for the sample's end.
+    envelope_leave(&k.after);
+    cut_record(chip, k, plan, e);
+    k.cut = *chip;
+    k.at = e;
+    k.chip = chip;
+    k.valid = true;
+    memcpy(out, k.out, e * sizeof *out);
+}
+
+// Whether a run from position c goes on from the sample a cut left: the chip is as the
+// cut left it, its status aside, which a read may have set since.
+bool split_resumes(const Opn2Chip *chip, uint32_t c)
+{
+    const SplitSample &k = split_kept;
+    return k.valid && k.chip == chip && k.at == c && memcmp(chip, &k.cut, offsetof(Opn2Chip, status)) == 0;
+}
+
+// The status the chip holds, held on over n more positions.
+void hold_status(Opn2Chip *chip, uint8_t status, uint32_t held, uint32_t n)
+{
+    chip->status = status;
+    chip->status_time = held - (held < n ? held : n);
 }
 
 // The accesses of a run still to come.
@@ -2595,8 +2964,8 @@ bool sample_accesses(const Opn2Chip *chip, AccessCursor &cur, uint32_t i, Sample
 // touched SSG-EG, or a whole sample took in a byte its bus has still to shift out: the
 // path is then chosen again.
 template <int T>
-[[gnu::always_inline]] inline bool run_stretch(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
-                                               AccessCursor &cur, uint32_t &c, RunCache &run)
+[[gnu::always_inline]] inline bool stretch_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
+                                                  AccessCursor &cur, uint32_t &c, RunCache &run)
 {
     Opn2Plan &plan = plan_kept;
     if (!plan_fits(plan, chip))
@@ -2608,7 +2977,9 @@ template <int T>
         run.write_at = 0;
         plan.settled_write = write_key(chip);
     }
-    run.stable = 0;
+    // A run from inside a sample goes on from a cut one or leaves the stable slots.
+    if (c == 0)
+        envelope_take(chip);
     // CSM mode changes only with a strobe, the key-on latches only in a span.
     const bool csm = chip->mode_csm;
     bool keys_settled = key_on_settled(chip);
@@ -2628,6 +2999,41 @@ template <int T>
                 if (!strobes_taken(chip))
                     return false;
                 continue;
+            }
+        }
+        // A run that ends inside a sample no access reaches cuts it.
+        if (c == 0 && i < cur.count && limit == cur.count && !run.write_at && !csm && keys_settled) {
+            split_sample<T>(chip, plan, run, out + i, cur.count - i);
+            c = cur.count - i;
+            i = cur.count;
+            return true;
+        }
+        if (c != 0 && split_resumes(chip, c)) {
+            SplitSample &k = split_kept;
+            const uint8_t status = chip->status;
+            const uint32_t held = chip->status_time;
+            if (limit - i >= 24 - c) {
+                memcpy(out + i, k.out + c, (24 - c) * sizeof *out);
+                *chip = k.after;
+                hold_status(chip, status, held, 24 - c);
+                i += 24 - c;
+                c = 0;
+                k.valid = false;
+                envelope_take(chip);
+                continue;
+            }
+            if (limit == cur.count) {
+                // The run ends inside the sample again.
+                const uint32_t e = c + (cur.count - i);
+                memcpy(out + i, k.out + c, (e - c) * sizeof *out);
+                *chip = k.before;
+                cut_record(chip, k, plan, e);
+                hold_status(chip, status, held, e - c);
+                k.cut = *chip;
+                k.at = e;
+                c = e;
+                i = cur.count;
+                return true;
             }
         }
         if (i >= limit)
@@ -2660,6 +3066,18 @@ template <int T>
         }
         keys_settled = key_on_settled(chip);
     }
+}
+
+// stretch_cycles, the envelope's stable slots taken on from the last row of whole samples
+// and kept for the next.
+template <int T>
+[[gnu::always_inline]] inline bool run_stretch(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
+                                               AccessCursor &cur, uint32_t &c, RunCache &run)
+{
+    const bool again = stretch_cycles<T>(chip, out, i, cur, c, run);
+    if (c == 0)
+        envelope_leave(chip);
+    return again;
 }
 
 // Cycles of one path until the next access, the run's end, or the path must be chosen
