@@ -1778,6 +1778,17 @@ static_assert(largest_power(tables) >> ((kSilentEnvelope << 2) >> 8) == 0, "an o
     return false;
 }
 
+// envelope_state of slot s of a chip without SSG-EG from a rate stage's latches, passing
+// over a slot that stays as it is (slot_update) unless it has a CSM key-on.
+[[gnu::always_inline]] inline void slot_update_latched(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc,
+                                                       uint32_t ratemax, uint32_t sl, uint32_t tl)
+{
+    if (chip->eg_kon_csm[s])
+        envelope_state<true>(chip, s, inc, ratemax, sl, tl);
+    else
+        slot_update(chip, s, inc, ratemax, sl, tl);
+}
+
 // The channel sum and modulation step k of a channel in algorithm ALG (k = 0-3 at
 // positions ch, ch + 6, ch + 12, ch + 18), taking prev, the output of S4, S1, S3 or S2.
 // fb_shift and fb_keep are S1's feedback scaling: 10 - FB, and 0 for FB 0. Returns the
@@ -1912,13 +1923,21 @@ template <int T>
         off_lr = 0;
     }
     // The discrete chip's DAC sounds a channel one position in four; the ASIC's in
-    // three. A pair is one word, left in the low half.
-    const uint32_t on = (uint16_t)on_l | (uint32_t)(uint16_t)on_r << 16;
-    const uint32_t off = (uint16_t)off_lr * 0x10001u;
-    const uint32_t middle = (T & OPN2_TYPE_YM2612) != 0 ? off : on;
-    const uint64_t first = off | (uint64_t)middle << 32, second = middle | (uint64_t)on << 32;
-    memcpy(four[0], &first, 8);
-    memcpy(four[2], &second, 8);
+    // three.
+    if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
+        const uint32_t off = (uint16_t)off_lr * 0x10001u;
+        memcpy(four[0], &off, 4);
+        memcpy(four[1], &off, 4);
+        memcpy(four[2], &off, 4);
+        four[3][0] = (int16_t)on_l;
+        four[3][1] = (int16_t)on_r;
+    } else {
+        const uint32_t on = (uint16_t)on_l | (uint32_t)(uint16_t)on_r << 16;
+        four[0][0] = four[0][1] = (int16_t)off_lr;
+        memcpy(four[1], &on, 4);
+        memcpy(four[2], &on, 4);
+        memcpy(four[3], &on, 4);
+    }
 }
 
 // The level lock n sounds with the channel sum v: the DAC's in the second.
@@ -2192,8 +2211,8 @@ template <int T>
             trace->step23 = (uint8_t)inc;
             trace->ratemax23 = (uint8_t)ratemax;
         }
-        envelope_state<true>(chip, 22, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
-        envelope_state<true>(chip, 23, inc, ratemax, chip->eg_sl[0], chip->eg_tl[0]);
+        slot_update_latched(chip, 22, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
+        slot_update_latched(chip, 23, inc, ratemax, chip->eg_sl[0], chip->eg_tl[0]);
     }
     envelope_timer_sample(chip);
     // The envelope outputs: each slot's level before its update, slot 22's after it.
@@ -2273,6 +2292,7 @@ template <int T>
     memcpy(&chip->eg_out[19], eg_out_last, sizeof eg_out_last);
     // The output multiplexer locks channels 1, 5 and 3 before their sums of this sample.
     const int16_t out_last[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
+#pragma GCC unroll 6
     for (uint32_t ch = 0; ch < 6; ch++)
         (channel_is_silent(chip, ch) ? channel_silent_of[ch] : channel_operators_by_algorithm[ch][chip->connect[ch]])(
             chip);
@@ -2312,17 +2332,6 @@ template <int T>
     // The data latch follows the bus while a register write is latched.
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
-}
-
-// envelope_state of slot s of a chip without SSG-EG from a rate stage's latches, passing
-// over a slot that stays as it is (slot_update) unless it has a CSM key-on.
-[[gnu::always_inline]] inline void slot_update_latched(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc,
-                                                       uint32_t ratemax, uint32_t sl, uint32_t tl)
-{
-    if (chip->eg_kon_csm[s])
-        envelope_state<true>(chip, s, inc, ratemax, sl, tl);
-    else
-        slot_update(chip, s, inc, ratemax, sl, tl);
 }
 
 [[gnu::always_inline]] inline void envelope_state_or_stay(Opn2Chip *__restrict chip, uint32_t s)
