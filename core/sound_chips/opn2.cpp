@@ -1625,6 +1625,17 @@ void envelope_leave(const Opn2Chip *chip)
     memcpy(k.reset, chip->pg_reset, sizeof k.reset);
 }
 
+// The output multiplexer locks channels 1, 5, 3, 0, 4 and 2 at positions 0, 4, 8, 12,
+// 16 and 20; the DAC takes positions 4-7.
+const uint8_t lock_channel[6] = {1, 5, 3, 0, 4, 2};
+
+// The index in lock_words' table of a chip type of lock n's pan and level 0.
+inline uint32_t lock_row(const Opn2Chip *chip, uint32_t n)
+{
+    const uint32_t ch = lock_channel[n];
+    return ((chip->pan_l[ch] != 0) * 2u + (chip->pan_r[ch] != 0)) * 512u + 256u;
+}
+
 // By slot, for a stretch of whole samples in which no register changes: what the phase
 // increment and the envelope take from the registers.
 struct Opn2Plan {
@@ -1646,44 +1657,144 @@ struct Opn2Plan {
     uint8_t ksv[24], lfo_am[24];
     uint32_t rates[24];
     uint8_t rate_at[24][4];
+    // The phase increments by the LFO's pitch step, for the steps met (bits of pm_known).
+    uint32_t inc_at_pm[32][24];
+    uint32_t pm_known;
     // The frequency slot 0 takes, selected at the last position of a sample.
     SlotFrequency first;
+    // By lock of the output multiplexer: its lock_row.
+    uint16_t lock_rows[6];
 };
 
 // The plan of the last stretch, kept for the next while the registers stay.
 Opn2Plan plan_kept;
 
+bool plan_fits(const Opn2Plan &plan, const Opn2Chip *chip)
+{
+    return plan.valid && plan.chip == chip && plan.mode_ch3 == chip->mode_ch3 &&
+           memcmp(plan.regs, chip->ks, sizeof plan.regs) == 0;
+}
+
 // The values that follow the LFO's latched step; the phase increments only when its
 // pitch step moved.
 void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
 {
-    const bool pitch = (plan.lfo & 0xFF) != chip->lfo_pm || !plan.valid;
-    for (uint32_t c = 0; c < 24; c++) {
-        if (pitch) {
-            SlotFrequency f = slot_frequency(chip, c, c % 6);
-            plan.inc[c] = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
-            plan.ksv[c] = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+    if ((plan.lfo & 0xFF) != chip->lfo_pm || !plan.valid) {
+        // The increments of a pitch step met before with these registers are kept.
+        const uint32_t pm = chip->lfo_pm & 0x1F;
+        const bool fits = pm == chip->lfo_pm && plan_fits(plan, chip);
+        if (fits && ((plan.pm_known >> pm) & 1)) {
+            memcpy(plan.inc, plan.inc_at_pm[pm], sizeof plan.inc);
+        } else {
+            for (uint32_t c = 0; c < 24; c++) {
+                SlotFrequency f = slot_frequency(chip, c, c % 6);
+                plan.inc[c] = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
+                plan.ksv[c] = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+            }
+            if (fits) {
+                memcpy(plan.inc_at_pm[pm], plan.inc, sizeof plan.inc);
+                plan.pm_known |= 1u << pm;
+            }
         }
+    }
+    for (uint32_t c = 0; c < 24; c++) {
         plan.lfo_am[c] = envelope_lfo_am_of(chip, c, c % 6);
         plan.level_add[c] = (uint16_t)(plan.lfo_am[c] + ((uint32_t)chip->tl[c] << 3));
     }
     plan.lfo = lfo_latched(chip);
 }
 
+// By byte of the registers the plan is made from: the slots whose plan it moves, with
+// PLAN_PITCH when it moves their phase increments.
+enum { PLAN_PITCH = 1u << 24, PLAN_REGS = offsetof(Opn2Chip, status) - offsetof(Opn2Chip, ks) };
+
+struct PlanReach {
+    uint32_t of[PLAN_REGS];
+};
+
+constexpr PlanReach make_plan_reach()
+{
+    PlanReach t{};
+    const uint32_t base = offsetof(Opn2Chip, ks);
+    auto slots = [&](uint32_t field, bool pitch) {
+        for (uint32_t s = 0; s < 24; s++)
+            t.of[field - base + s] = 1u << s | (pitch ? (uint32_t)PLAN_PITCH : 0);
+    };
+    auto channels = [&](uint32_t field, uint32_t size, uint32_t reach) {
+        for (uint32_t ch = 0; ch < 6; ch++)
+            for (uint32_t b = 0; b < size; b++)
+                t.of[field - base + ch * size + b] = (reach & 0xFFFFFFu) << ch | (reach & PLAN_PITCH);
+    };
+    slots(offsetof(Opn2Chip, ks), true);  // the key scaling goes with the frequency
+    slots(offsetof(Opn2Chip, ar), false);
+    slots(offsetof(Opn2Chip, sr), false);
+    slots(offsetof(Opn2Chip, dt), true);
+    slots(offsetof(Opn2Chip, multi), true);
+    slots(offsetof(Opn2Chip, sl), false);
+    slots(offsetof(Opn2Chip, rr), false);
+    slots(offsetof(Opn2Chip, dr), false);
+    slots(offsetof(Opn2Chip, am), false);
+    slots(offsetof(Opn2Chip, tl), false);
+    slots(offsetof(Opn2Chip, ssg_eg), false);
+    const uint32_t channel = 0x041041u | PLAN_PITCH;
+    channels(offsetof(Opn2Chip, fnum), 2, channel);
+    channels(offsetof(Opn2Chip, block), 1, channel);
+    channels(offsetof(Opn2Chip, kcode), 1, channel);
+    channels(offsetof(Opn2Chip, pms), 1, channel);
+    channels(offsetof(Opn2Chip, ams), 1, 0x041041u);
+    // Channel 3's own frequencies reach slots 2, 8 and 14 in its special mode.
+    const uint32_t special = 1u << 2 | 1u << 8 | 1u << 14 | PLAN_PITCH;
+    for (uint32_t o = offsetof(Opn2Chip, fnum_3ch); o < offsetof(Opn2Chip, reg_a4); o++)
+        t.of[o - base] = special;
+    return t;
+}
+
+constexpr PlanReach plan_reach = make_plan_reach();
+
+// The plan of slot c.
+void plan_slot(Opn2Plan &plan, const Opn2Chip *chip, uint32_t c)
+{
+    const SlotFrequency f = slot_frequency(chip, c, c % 6);
+    plan.inc[c] = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
+    plan.ksv[c] = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+    plan.lfo_am[c] = envelope_lfo_am_of(chip, c, c % 6);
+    plan.level_add[c] = (uint16_t)(plan.lfo_am[c] + ((uint32_t)chip->tl[c] << 3));
+    plan.rates[c] = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
+    for (uint32_t n = 0; n < 4; n++)
+        plan.rate_at[c][n] = rate_index((plan.rates[c] >> (n * 8)) & 0xFF, plan.ksv[c]);
+}
+
 void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
 {
-    plan.chip = chip;
     plan.settled_write = 0;
-    memcpy(plan.regs, chip->ks, sizeof plan.regs);
-    plan.mode_ch3 = chip->mode_ch3;
-    plan.valid = false;
-    plan_increments(plan, chip);
-    for (uint32_t c = 0; c < 24; c++) {
-        plan.rates[c] = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
-        for (uint32_t n = 0; n < 4; n++)
-            plan.rate_at[c][n] = rate_index((plan.rates[c] >> (n * 8)) & 0xFF, plan.ksv[c]);
+    if (plan.valid && plan.chip == chip && plan.mode_ch3 == chip->mode_ch3 && plan.lfo == lfo_latched(chip)) {
+        // Only the slots the changed registers reach are planned again.
+        uint32_t moved = 0;
+        for (uint32_t o = 0; o < PLAN_REGS; o += 8) {
+            uint64_t was = 0, now = 0;
+            const uint32_t n = PLAN_REGS - o < 8 ? PLAN_REGS - o : 8;
+            memcpy(&was, plan.regs + o, n);
+            memcpy(&now, chip->ks + o, n);
+            for (uint64_t d = was ^ now; d; d &= d - 1)
+                moved |= plan_reach.of[o + (uint32_t)__builtin_ctzll(d) / 8];
+        }
+        memcpy(plan.regs, chip->ks, sizeof plan.regs);
+        if (moved & PLAN_PITCH)
+            plan.pm_known = 0;
+        for (uint32_t todo = moved & 0xFFFFFFu; todo; todo &= todo - 1)
+            plan_slot(plan, chip, (uint32_t)__builtin_ctz(todo));
+    } else {
+        plan.chip = chip;
+        memcpy(plan.regs, chip->ks, sizeof plan.regs);
+        plan.mode_ch3 = chip->mode_ch3;
+        plan.pm_known = 0;
+        for (uint32_t c = 0; c < 24; c++)
+            plan_slot(plan, chip, c);
+        plan.lfo = lfo_latched(chip);
     }
     plan.first = slot_frequency(chip, 0, 0);
+    for (uint32_t n = 0; n < 6; n++)
+        plan.lock_rows[n] = (uint16_t)lock_row(chip, n);
     plan.valid = true;
     // The rates of the stable slots may have moved.
     envelope_kept.valid = false;
@@ -1696,11 +1807,6 @@ uint32_t write_key(const Opn2Chip *chip)
            (uint32_t)chip->data << 8 | (chip->write_data & 0xFFu);
 }
 
-bool plan_fits(const Opn2Plan &plan, const Opn2Chip *chip)
-{
-    return plan.valid && plan.chip == chip && plan.mode_ch3 == chip->mode_ch3 &&
-           memcmp(plan.regs, chip->ks, sizeof plan.regs) == 0;
-}
 
 // Whether the latched key-on register, applied again at its position, changes nothing.
 bool key_on_settled(const Opn2Chip *chip)
@@ -1899,9 +2005,6 @@ inline bool channel_is_silent(const Opn2Chip *chip, uint32_t ch)
            eg[ch + 18] >= kSilentEnvelope;
 }
 
-// The output multiplexer locks channels 1, 5, 3, 0, 4 and 2 at positions 0, 4, 8, 12,
-// 16 and 20; the DAC takes positions 4-7.
-const uint8_t lock_channel[6] = {1, 5, 3, 0, 4, 2};
 
 // The outputs of the four positions of a lock: the channel's level o, panned by l and r.
 template <int T>
@@ -1958,14 +2061,54 @@ template <int T>
     lock_pairs<T>(lock_level(chip, n, locked), chip->ch_lock_l, chip->ch_lock_r, four);
 }
 
-// The output multiplexer over a whole sample, the channel sums of its locks as given.
+// By chip type (YM2612 first), pan (left, right) and level (-256 to 255, from index 0):
+// the outputs of a lock's four positions. The discrete chip's DAC sounds a channel one
+// position in four, the ASIC's in three.
+struct LockWords {
+    int16_t at[2][4][512][4][2];
+};
+
+constexpr LockWords make_lock_words()
+{
+    LockWords t{};
+    for (uint32_t type = 0; type < 2; type++)
+        for (uint32_t pan = 0; pan < 4; pan++)
+            for (int32_t v = -256; v < 256; v++) {
+                int16_t(&four)[4][2] = t.at[type][pan][v + 256];
+                if (type == 0) {
+                    const int32_t o = v >= 0 ? v + 1 : v, sign = v >= 0 ? 1 : -1;
+                    for (uint32_t k = 0; k < 3; k++)
+                        four[k][0] = four[k][1] = (int16_t)(sign * 3);
+                    four[3][0] = (int16_t)(((pan & 2) ? o : sign) * 3);
+                    four[3][1] = (int16_t)(((pan & 1) ? o : sign) * 3);
+                } else {
+                    for (uint32_t k = 1; k < 4; k++) {
+                        four[k][0] = (int16_t)((pan & 2) ? v : 0);
+                        four[k][1] = (int16_t)((pan & 1) ? v : 0);
+                    }
+                }
+            }
+    return t;
+}
+
+constexpr LockWords lock_words = make_lock_words();
+
+// The output multiplexer over a whole sample, the channel sums of its locks as given and
+// rows[n] lock n's lock_row.
 template <int T>
 [[gnu::always_inline]] inline void output_sample(Opn2Chip *__restrict chip, const int16_t *locked,
-                                                 int16_t (*__restrict out)[2])
+                                                 const uint16_t *rows, int16_t (*__restrict out)[2])
 {
+    const int16_t(*rows_of_type)[4][2] = lock_words.at[(T & OPN2_TYPE_YM2612) != 0 ? 0 : 1][0];
+#pragma GCC unroll 6
     for (uint32_t n = 0; n < 6; n++) {
-        const uint32_t ch = lock_channel[n];
-        lock_pairs<T>(lock_level(chip, n, locked[n]), chip->pan_l[ch], chip->pan_r[ch], out + 4 * n);
+        const int32_t v = lock_level(chip, n, locked[n]);
+        if ((uint32_t)(v + 256) < 512) {
+            memcpy(out + 4 * n, rows_of_type[rows[n] + v], sizeof rows_of_type[0]);
+        } else {
+            const uint32_t ch = lock_channel[n];
+            lock_pairs<T>(v, chip->pan_l[ch], chip->pan_r[ch], out + 4 * n);
+        }
     }
     chip->ch_lock = locked[5];
     chip->ch_lock_l = chip->pan_l[lock_channel[5]];
@@ -2008,7 +2151,10 @@ template <int T>
     }
     // Every channel sum is zero.
     static const int16_t silent_sums[6] = {};
-    output_sample<T>(chip, silent_sums, pattern);
+    uint16_t rows[6];
+    for (uint32_t k = 0; k < 6; k++)
+        rows[k] = (uint16_t)lock_row(chip, k);
+    output_sample<T>(chip, silent_sums, rows, pattern);
     if (sa && sa->dac >= 4 && chip->dacen) {
         // The DAC's positions up to the write's sound the byte before it.
         int16_t four[4][2];
@@ -2302,7 +2448,7 @@ template <int T>
     sample_phases(chip, plan, inc0, reset);
 
     const int16_t locked[6] = {out_last[0], out_last[1], out_last[2], chip->ch_out[0], chip->ch_out[4], chip->ch_out[2]};
-    output_sample<T>(chip, locked, out);
+    output_sample<T>(chip, locked, plan.lock_rows, out);
     if (sa && sa->dac >= 4 && chip->dacen) {
         // The DAC's positions up to the write's sound the byte before it.
         int16_t four[4][2];
@@ -3069,6 +3215,9 @@ template <int T>
         if (changed & CHANGED_ANY_WRITE) {
             if (!plan_fits(plan, chip))
                 plan_samples(plan, chip);
+            // Once the registers hold the write, the positions still to take it change nothing.
+            if (run.write_at && write_settled(chip, run.write_at))
+                run.write_at = 0;
             // Every position has taken the latch holding the bus's byte.
             if (!run.write_at)
                 plan.settled_write = write_key(chip);
