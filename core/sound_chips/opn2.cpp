@@ -1769,15 +1769,19 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
     plan.settled_write = 0;
     if (plan.valid && plan.chip == chip && plan.mode_ch3 == chip->mode_ch3 && plan.lfo == lfo_latched(chip)) {
         // Only the slots the changed registers reach are planned again.
+        const uint8_t *regs = (const uint8_t *)chip + offsetof(Opn2Chip, ks);
         uint32_t moved = 0;
-        for (uint32_t o = 0; o < PLAN_REGS; o += 8) {
-            uint64_t was = 0, now = 0;
-            const uint32_t n = PLAN_REGS - o < 8 ? PLAN_REGS - o : 8;
-            memcpy(&was, plan.regs + o, n);
-            memcpy(&now, chip->ks + o, n);
+        uint32_t o = 0;
+        for (; o + 8 <= PLAN_REGS; o += 8) {
+            uint64_t was, now;
+            memcpy(&was, plan.regs + o, 8);
+            memcpy(&now, regs + o, 8);
             for (uint64_t d = was ^ now; d; d &= d - 1)
                 moved |= plan_reach.of[o + (uint32_t)__builtin_ctzll(d) / 8];
         }
+        for (; o < PLAN_REGS; o++)
+            if (plan.regs[o] != regs[o])
+                moved |= plan_reach.of[o];
         memcpy(plan.regs, chip->ks, sizeof plan.regs);
         if (moved & PLAN_PITCH)
             plan.pm_known = 0;
@@ -2866,13 +2870,42 @@ template <typename V>
     take_staged(mid, after, &cut_masks.m32[e][k]);
 }
 
+// Whether the bus has no strobe or busy time and the timers no work outside positions 1
+// and 2, with an envelope cycle count eg_cycles can go on from.
+bool control_quiet(const Opn2Chip *chip, const RunCache &run)
+{
+    uint32_t strobes;
+    uint16_t busy;
+    memcpy(&strobes, &chip->write_a, 4);
+    memcpy(&busy, &chip->write_busy, 2);
+    return (strobes | busy) == 0 && !run.timers && chip->eg_cycle < 16 && chip->eg_cycle_stop <= 1;
+}
+
+// n positions of the envelope counter's cycle count without a step of the counter, each
+// checking the timer's bit it reaches (without test bits).
+[[gnu::always_inline]] inline void eg_cycles(Opn2Chip *__restrict chip, uint32_t n)
+{
+    if (chip->eg_cycle_stop) {
+        const uint32_t from = chip->eg_cycle + 1u;
+        const uint32_t bits = ((uint32_t)chip->eg_timer >> from) & ((1u << n) - 1);
+        if (bits) {
+            chip->eg_shift = (uint8_t)(from + (uint32_t)__builtin_ctz(bits));
+            chip->eg_cycle_stop = 0;
+        }
+    }
+    chip->eg_cycle = (uint8_t)(chip->eg_cycle + n);
+}
+
 // Positions 0 to e - 1 of a whole sample's work of its own positions, bus, timers, LFO,
 // envelope counter and test word shift registers, from its record at position 0.
 void sample_control(Opn2Chip *__restrict chip, uint32_t e)
 {
     RunCache run;
     run.timers = timers_pending<true>(chip);
-    for (uint32_t p = 0; p < e; p++) {
+    uint32_t p = 0;
+    for (; p < e; p++) {
+        if (p == 3 && control_quiet(chip, run))
+            break;
         chip->lfo_inc = 0;
         chip->pg_read >>= 1;
         chip->eg_read[1] >>= 1;
@@ -2885,6 +2918,19 @@ void sample_control(Opn2Chip *__restrict chip, uint32_t e)
         // wrap.
         if (p == 0)
             lfo_step(chip);
+    }
+    if (p < e) {
+        // Past position 2 a quiet bus and idle timers leave only the envelope counter's
+        // cycle count and the test word's shifts, up to the step at 13.
+        chip->busy = 0;
+        chip->pg_read >>= e - p;
+        chip->eg_read[1] >>= e - p;
+        eg_cycles(chip, (e < 13 ? e : 13) - p);
+        if (e > 13) {
+            eg_timer_step(chip);
+            eg_shift_check<true>(chip);
+            eg_cycles(chip, e - 14);
+        }
     }
     chip->status_time -= chip->status_time < e ? chip->status_time : e;
 }
@@ -2963,14 +3009,18 @@ void cut_record(Opn2Chip *__restrict chip, const SplitSample &k, const Opn2Plan 
 
     // The phase increments: slot s takes its own at position s and loses it on a reset
     // at s + 4 (slots 20-23 at s - 20, before); slots 19-23 take the next sample's.
-    for (uint32_t s = 0; s < 24; s++) {
+    {
+        const uint32_t *taken = cut_masks.m32[e], *past = cut_masks.m32[e] + 4;
+        uint32_t planned[19];
+        memcpy(planned, plan.inc, sizeof planned);
+        planned[0] = tr.inc0;
+        for (uint32_t s = 0; s < 19; s++)
+            chip->pg_inc[s] = (pre.pg_inc[s] & ~taken[s]) |
+                              (((planned[s] & ~past[s]) | (post.pg_inc[s] & past[s])) & taken[s]);
+    }
+    for (uint32_t s = 19; s < 24; s++) {
         uint32_t inc = pre.pg_inc[s];
-        if (s < 19) {
-            if (e > s + 4)
-                inc = post.pg_inc[s];
-            else if (e > s)
-                inc = s ? plan.inc[s] : tr.inc0;
-        } else if (s == 19) {
+        if (s == 19) {
             if (e > 19)
                 inc = plan.inc[19];
         } else if (e > s) {
