@@ -1400,6 +1400,50 @@ void silent_phases(Opn2Chip *__restrict chip, uint32_t lo, uint32_t hi)
         chip->eg_timer = (uint16_t)(timer == 0xFFF ? 1 : timer + 1);
 }
 
+// n samples of envelope_counter_sample at once, for a quotient up to 2 and a timer up
+// to 0xFFF: three samples step the timer once, which counts 1 to 0xFFF round.
+void envelope_counter_samples(Opn2Chip *__restrict chip, uint32_t n)
+{
+    for (; n && chip->eg_quotient != 0; n--)
+        envelope_counter_sample(chip);
+    if (const uint32_t rounds = n / 3) {
+        const uint32_t t = chip->eg_timer;
+        const uint32_t timer = (t == 0 ? rounds - 1 : t - 1 + rounds) % 0xFFF + 1;
+        chip->eg_timer = (uint16_t)timer;
+        chip->eg_shift_lock = (uint8_t)(__builtin_ctz(timer) + 1);
+        chip->eg_timer_low_lock = (uint8_t)(timer & 3);
+    }
+    for (n %= 3; n; n--)
+        envelope_counter_sample(chip);
+}
+
+// How many of the next n samples (up to n) a silent chip's LFO and envelope counter only
+// count in: the LFO's latched step stands for its counter, which does not move (but for
+// a disabled LFO, which stays at 0), and the counters are in range.
+uint32_t counting_samples(const Opn2Chip *chip, uint32_t n)
+{
+    const uint32_t cnt = chip->lfo_cnt, mask = lfo_cycles[chip->lfo_freq], q = chip->lfo_quotient;
+    if (chip->lfo_pm != (uint8_t)(cnt >> 2) ||
+        chip->lfo_am != (uint8_t)(((cnt & 0x40) ? (cnt & 0x3F) : (cnt ^ 0x3F)) << 1) || (cnt & chip->lfo_en) != cnt ||
+        q > mask || chip->eg_quotient > 2 || chip->eg_timer > 0xFFF)
+        return 0;
+    if (!chip->lfo_en)
+        return n;
+    // The divider reaches its limit mask - q samples on; that sample moves the counter.
+    return n < mask - q ? n : mask - q;
+}
+
+// n samples of the LFO's divider steps at positions 23 and 0 as counting_samples allows
+// them: a disabled LFO's divider counts 1 to its limit round.
+void lfo_samples(Opn2Chip *__restrict chip, uint32_t n)
+{
+    const uint32_t mask = lfo_cycles[chip->lfo_freq], q = chip->lfo_quotient;
+    if (n <= mask - q)
+        chip->lfo_quotient = (uint8_t)(q + n);
+    else
+        chip->lfo_quotient = (uint8_t)((n - (mask - q) - 1) % mask + 1);
+}
+
 // The scan of the envelope counter at the end of a whole sample.
 void envelope_counter_settle(Opn2Chip *chip)
 {
@@ -1767,7 +1811,7 @@ void plan_slot(Opn2Plan &plan, const Opn2Chip *chip, uint32_t c)
 void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
 {
     plan.settled_write = 0;
-    if (plan.valid && plan.chip == chip && plan.mode_ch3 == chip->mode_ch3 && plan.lfo == lfo_latched(chip)) {
+    if (plan.valid && plan.chip == chip && plan.mode_ch3 == chip->mode_ch3) {
         // Only the slots the changed registers reach are planned again.
         const uint8_t *regs = (const uint8_t *)chip + offsetof(Opn2Chip, ks);
         uint32_t moved = 0;
@@ -1787,6 +1831,9 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
             plan.pm_known = 0;
         for (uint32_t todo = moved & 0xFFFFFFu; todo; todo &= todo - 1)
             plan_slot(plan, chip, (uint32_t)__builtin_ctz(todo));
+        // The others follow the LFO's latched step if it moved.
+        if (plan.lfo != lfo_latched(chip))
+            plan_increments(plan, chip);
     } else {
         plan.chip = chip;
         memcpy(plan.regs, chip->ks, sizeof plan.regs);
@@ -2179,6 +2226,17 @@ template <int T>
     // rest by this sample's, which change only with the LFO's pitch step.
     uint32_t lo = 0, hi = 0;
     for (uint32_t k = 0; k < n; k++) {
+        // Samples inside the run in which only the counters count go at once.
+        if (timers_idle && k >= 2 && k + 1 < n) {
+            if (const uint32_t j = counting_samples(chip, n - 1 - k)) {
+                envelope_counter_samples(chip, j);
+                lfo_samples(chip, j);
+                hi += j;
+                lo += j;
+                k += j - 1;
+                continue;
+            }
+        }
         if (k == 0 || k + 1 == n) {
             if (k > 1)
                 envelope_counter_settle(chip);
