@@ -1277,11 +1277,12 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     return memcmp((const uint8_t *)&copy + REGS, (const uint8_t *)chip + REGS, REGS_SIZE) == 0;
 }
 
-// The accesses a whole sample takes in: a byte to the DAC register, and the last
-// status read (the position, -1 for none, is the cycle the access comes before).
+// The accesses a whole sample takes in: one write, a byte to the DAC register or an
+// address, and the last status read (the position, -1 for none, is the cycle the access
+// comes before).
 struct SampleAccesses {
-    int32_t dac;
-    uint8_t dac_port, dac_data;
+    int32_t write;
+    uint8_t write_port, write_data;
     int32_t read;
     uint8_t status;
 };
@@ -1333,14 +1334,14 @@ void bus_quiet_steps(Opn2Chip *chip, uint32_t n)
     }
 }
 
-// The bus over a whole sample whose strobes have all been taken, with a data byte to
-// port written before position dac (none for -1) and taken at its end. A loaded record
-// may hold any byte in the busy flag: the steps make it 0 or 1.
-void bus_sample(Opn2Chip *chip, int32_t dac = -1, uint32_t port = 0, uint8_t data = 0)
+// The bus over a whole sample whose strobes have all been taken, with a byte to port
+// written before position at (none for -1) and taken at its end. A loaded record may
+// hold any byte in the busy flag: the steps make it 0 or 1.
+void bus_sample(Opn2Chip *chip, int32_t at = -1, uint32_t port = 0, uint8_t data = 0)
 {
     if (chip->write_busy > 1) {
         for (int32_t c = 0; c < 24; c++) {
-            if (c == dac)
+            if (c == at)
                 opn2_write(chip, port, data);
             bus_step(chip);
             if (chip->write_a_en || chip->write_d_en)
@@ -1348,15 +1349,15 @@ void bus_sample(Opn2Chip *chip, int32_t dac = -1, uint32_t port = 0, uint8_t dat
         }
         return;
     }
-    if (dac < 0) {
+    if (at < 0) {
         bus_quiet_steps(chip, 24);
         return;
     }
-    bus_quiet_steps(chip, (uint32_t)dac);
+    bus_quiet_steps(chip, (uint32_t)at);
     opn2_write(chip, port, data);
     bus_step(chip);
     take_strobes(chip);
-    bus_quiet_steps(chip, 23 - (uint32_t)dac);
+    bus_quiet_steps(chip, 23 - (uint32_t)at);
 }
 
 // Positions 1 and 13 of a whole sample of a plain chip: the envelope timer steps twice,
@@ -2191,8 +2192,8 @@ template <int T>
                                       const SampleAccesses *sa = nullptr)
 {
     const int16_t dac_before = chip->dacdata;
-    if (sa && sa->dac >= 0) {
-        bus_sample(chip, sa->dac, sa->dac_port, sa->dac_data);
+    if (sa && sa->write >= 0) {
+        bus_sample(chip, sa->write, sa->write_port, sa->write_data);
         // The data latch follows the bus while a register write is latched.
         if (chip->write_fm_data)
             chip->data = (uint8_t)(chip->write_data & 0xFF);
@@ -2206,12 +2207,12 @@ template <int T>
     for (uint32_t k = 0; k < 6; k++)
         rows[k] = (uint16_t)lock_row(chip, k);
     output_sample<T>(chip, silent_sums, rows, pattern);
-    if (sa && sa->dac >= 4 && chip->dacen) {
+    if (sa && sa->write >= 4 && chip->dacen) {
         // The DAC's positions up to the write's sound the byte before it.
         int16_t four[4][2];
         lock_pairs<T>((int32_t)(int16_t)(uint16_t)(dac_before << 7) >> 7, chip->pan_l[lock_channel[1]],
                       chip->pan_r[lock_channel[1]], four);
-        const int32_t last = sa->dac < 7 ? sa->dac : 7;
+        const int32_t last = sa->write < 7 ? sa->write : 7;
         memcpy(pattern[4], four, (size_t)(last - 3) * sizeof four[0]);
     }
     // Timers neither loaded nor with anything in the pipe stay so: only timer B's sample
@@ -2373,11 +2374,11 @@ template <int T>
     eg_shift_check<true>(chip);
     if (lfo_latched(chip) != plan.lfo)
         plan_increments(plan, chip);
-    // A byte to the DAC register is seen by the bus at its position and taken at the end
-    // of it; only the output of positions 4-7 reads it.
+    // A byte to the DAC register or an address is seen by the bus at its position and
+    // taken at the end of it; only the output of positions 4-7 reads the DAC's.
     const int16_t dac_before = chip->dacdata;
-    if (sa && sa->dac >= 0)
-        bus_sample(chip, sa->dac, sa->dac_port, sa->dac_data);
+    if (sa && sa->write >= 0)
+        bus_sample(chip, sa->write, sa->write_port, sa->write_data);
     else
         bus_sample(chip);
 
@@ -2511,12 +2512,12 @@ template <int T>
 
     const int16_t locked[6] = {out_last[0], out_last[1], out_last[2], chip->ch_out[0], chip->ch_out[4], chip->ch_out[2]};
     output_sample<T>(chip, locked, plan.lock_rows, out);
-    if (sa && sa->dac >= 4 && chip->dacen) {
+    if (sa && sa->write >= 4 && chip->dacen) {
         // The DAC's positions up to the write's sound the byte before it.
         int16_t four[4][2];
         lock_pairs<T>((int32_t)(int16_t)(uint16_t)(dac_before << 7) >> 7, chip->pan_l[lock_channel[1]],
                       chip->pan_r[lock_channel[1]], four);
-        const int32_t last = sa->dac < 7 ? sa->dac : 7;
+        const int32_t last = sa->write < 7 ? sa->write : 7;
         memcpy(out[4], four, (size_t)(last - 3) * sizeof four[0]);
     }
 
@@ -3190,12 +3191,20 @@ bool dac_byte_joins(const Opn2Chip *chip, uint32_t port)
             (!names_operator_register(addr) && !names_channel_register(addr)));
 }
 
+// Whether an address written to port joins a whole sample of a chip whose strobes have
+// all been taken: the bus latches it and stops the register write latched before, which
+// lands nowhere then.
+bool address_joins(const Opn2Chip *chip, uint32_t port)
+{
+    return (port & 1) == 0 && ((chip->write_a | chip->write_d) & 3) == 0;
+}
+
 // Whether the accesses of the sample from cycle i (those before i + 24) can all join it
-// as a whole sample: status reads, and at most one byte to the DAC register. Then they
-// are taken from the cursor into sa.
+// as a whole sample: status reads, and at most one write, a byte to the DAC register or
+// an address. Then they are taken from the cursor into sa.
 bool sample_accesses(const Opn2Chip *chip, AccessCursor &cur, uint32_t i, SampleAccesses *sa)
 {
-    sa->dac = -1;
+    sa->write = -1;
     sa->read = -1;
     const Opn2Access *a = cur.next;
     for (; a != cur.end && a->at < i + 24; a++) {
@@ -3211,11 +3220,11 @@ bool sample_accesses(const Opn2Chip *chip, AccessCursor &cur, uint32_t i, Sample
             }
             continue;
         }
-        if (sa->dac >= 0 || !dac_byte_joins(chip, a->port))
+        if (sa->write >= 0 || !(dac_byte_joins(chip, a->port) || address_joins(chip, a->port)))
             return false;
-        sa->dac = q;
-        sa->dac_port = a->port;
-        sa->dac_data = a->data;
+        sa->write = q;
+        sa->write_port = a->port;
+        sa->write_data = a->data;
     }
     cur.next = a;
     return true;
