@@ -433,7 +433,8 @@ constexpr CycleSlotTable cycle_slots = make_cycle_slots();
         chip->eg_shift_lock = chip->eg_cycle_stop ? 0 : (uint8_t)(chip->eg_shift + 1);
         chip->eg_timer_low_lock = (uint8_t)(chip->eg_timer & 3);
     }
-    chip->eg_quotient = (uint16_t)((chip->eg_quotient + 1) % 3);
+    const uint32_t q = chip->eg_quotient + 1u;
+    chip->eg_quotient = (uint16_t)(q < 3 ? q : q % 3);
     chip->eg_timer_inc |= (uint8_t)(chip->eg_quotient >> 1);
     eg_timer_step(chip);
 }
@@ -781,6 +782,7 @@ template <bool P>
 struct RunCache {
     uint32_t write_at;  // positions reached by the latched register write
     uint32_t timers;    // timers_pending
+    bool timers_idle;   // timers_idle, through a stretch of whole samples
     bool sounding;      // a silent chip's register write enabled SSG-EG
     uint32_t lfo_at;    // positions whose LFO stage may move it
     bool leave;         // a register write ended the no-SSG-EG state
@@ -1511,14 +1513,27 @@ namespace {
 
 // The timers over one whole sample from position 0. Idle timers (nothing loaded and
 // nothing in the pipe) only move timer B's sample divider and clear the CSM key-on.
+// Timers neither loaded nor with anything in the pipe, which only a strobe changes: a
+// sample then moves only timer B's sample divider.
+bool timers_idle(const Opn2Chip *chip)
+{
+    return !(timers_pending<true>(chip) | chip->timer_a_load | chip->timer_a_load_lock | chip->timer_b_load |
+             chip->timer_b_load_lock);
+}
+
+[[gnu::always_inline]] inline void timers_idle_sample(Opn2Chip *chip)
+{
+    chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + 1) & 0x0F);
+    chip->mode_kon_csm = 0;
+}
+
 void timers_sample(Opn2Chip *chip)
 {
-    uint32_t pending = timers_pending<true>(chip);
-    if (!(pending | chip->timer_a_load | chip->timer_a_load_lock | chip->timer_b_load | chip->timer_b_load_lock)) {
-        chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + 1) & 0x0F);
-        chip->mode_kon_csm = 0;
+    if (timers_idle(chip)) {
+        timers_idle_sample(chip);
         return;
     }
+    uint32_t pending = timers_pending<true>(chip);
     for (uint32_t c = 0; c < 24; c++) {
         if (c - 1 < 2 || pending) {
             timers_step(chip, c);
@@ -1709,6 +1724,9 @@ struct Opn2Plan {
     SlotFrequency first;
     // By lock of the output multiplexer: its lock_row.
     uint16_t lock_rows[6];
+    // By channel: the operators of its algorithm, once a whole sample has looked them up.
+    void (*operators[6])(Opn2Chip *);
+    bool operators_known;
 };
 
 // The plan of the last stretch, kept for the next while the registers stay.
@@ -1847,6 +1865,7 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
     plan.first = slot_frequency(chip, 0, 0);
     for (uint32_t n = 0; n < 6; n++)
         plan.lock_rows[n] = (uint16_t)lock_row(chip, n);
+    plan.operators_known = false;
     plan.valid = true;
     // The rates of the stable slots may have moved.
     envelope_kept.valid = false;
@@ -2215,11 +2234,9 @@ template <int T>
         const int32_t last = sa->write < 7 ? sa->write : 7;
         memcpy(pattern[4], four, (size_t)(last - 3) * sizeof four[0]);
     }
-    // Timers neither loaded nor with anything in the pipe stay so: only timer B's sample
-    // divider moves.
-    const bool timers_idle = !(timers_pending<true>(chip) | chip->timer_a_load | chip->timer_a_load_lock |
-                               chip->timer_b_load | chip->timer_b_load_lock);
-    if (timers_idle)
+    // Idle timers stay so: only timer B's sample divider moves.
+    const bool idle = timers_idle(chip);
+    if (idle)
         chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + n) & 0x0F);
     uint32_t last_pm = 0x100;
     // The phases move by the increments in force, counted in samples and added when the
@@ -2228,7 +2245,7 @@ template <int T>
     uint32_t lo = 0, hi = 0;
     for (uint32_t k = 0; k < n; k++) {
         // Samples inside the run in which only the counters count go at once.
-        if (timers_idle && k >= 2 && k + 1 < n) {
+        if (idle && k >= 2 && k + 1 < n) {
             if (const uint32_t j = counting_samples(chip, n - 1 - k)) {
                 envelope_counter_samples(chip, j);
                 lfo_samples(chip, j);
@@ -2253,8 +2270,8 @@ template <int T>
             envelope_counter_sample(chip);
         }
 
-        uint32_t pending = timers_idle ? 0 : timers_pending<true>(chip);
-        for (uint32_t c = 0; c < 24 && !timers_idle; c++) {
+        uint32_t pending = idle ? 0 : timers_pending<true>(chip);
+        for (uint32_t c = 0; c < 24 && !idle; c++) {
             if (c - 1 < 2 || pending) {
                 timers_step(chip, c);
                 pending = timers_pending<true>(chip);
@@ -2501,10 +2518,14 @@ template <int T>
     memcpy(&chip->eg_out[19], eg_out_last, sizeof eg_out_last);
     // The output multiplexer locks channels 1, 5 and 3 before their sums of this sample.
     const int16_t out_last[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
+    if (!plan.operators_known) {
+        for (uint32_t ch = 0; ch < 6; ch++)
+            plan.operators[ch] = channel_operators_by_algorithm[ch][chip->connect[ch]];
+        plan.operators_known = true;
+    }
 #pragma GCC unroll 6
     for (uint32_t ch = 0; ch < 6; ch++)
-        (channel_is_silent(chip, ch) ? channel_silent_of[ch] : channel_operators_by_algorithm[ch][chip->connect[ch]])(
-            chip);
+        (channel_is_silent(chip, ch) ? channel_silent_of[ch] : plan.operators[ch])(chip);
     memcpy(&chip->eg_out[19], eg_out_now, sizeof eg_out_now);
     memcpy(reset, chip->pg_reset, 19);
     memcpy(&reset[22], &chip->pg_reset[22], 2);
@@ -2527,7 +2548,10 @@ template <int T>
     lfo_step(chip);
     chip->lfo_inc = 1;
     lfo_step(chip);
-    timers_sample(chip);
+    if (run.timers_idle)
+        timers_idle_sample(chip);
+    else
+        timers_sample(chip);
     // The test word's shift registers run empty within a sample.
     chip->pg_read = 0;
     chip->eg_read[1] = 0;
@@ -3252,6 +3276,7 @@ template <int T>
     // A run from inside a sample goes on from a cut one or leaves the stable slots.
     if (c == 0)
         envelope_take(chip);
+    run.timers_idle = timers_idle(chip);
     // CSM mode changes only with a strobe, the key-on latches only in a span.
     const bool csm = chip->mode_csm;
     bool keys_settled = key_on_settled(chip);
