@@ -1617,16 +1617,34 @@ constexpr bool rates_step_as_listed()
 }
 static_assert(rates_step_as_listed(), "the listed rates are those that step");
 
+// By rate (rate_index, 0-65): the envelope counter's latched shifts (0-15) at which it
+// may step, one bit each.
+struct RateShifts {
+    uint16_t of[66];
+};
+
+constexpr RateShifts make_rate_shifts()
+{
+    RateShifts t{};
+    for (uint32_t shift = 0; shift < 16; shift++)
+        for (uint8_t rate : stepping_rates.at[shift])
+            if (rate < 48)
+                t.of[rate] = (uint16_t)(t.of[rate] | 1u << shift);
+    return t;
+}
+
+constexpr RateShifts rate_shifts = make_rate_shifts();
+
 // Slots 0-21 that stayed as they were in the last whole sample, and stay so in the next
-// unless their rate steps: their rates (rate_index), the slots by rate, and those whose
-// rate steps whenever the envelope counter does (48 and up). Kept with the envelope
-// fields they were found from, so that a later row of whole samples takes them on when
-// the chip is as it was left.
+// unless their rate steps: their rates (rate_index), the slots whose rate may step by
+// the counter's latched shift, and those whose rate steps whenever the envelope counter
+// does (48 and up). Kept with the envelope fields they were found from, so that a later
+// row of whole samples takes them on when the chip is as it was left.
 struct EnvelopeKept {
     bool valid;
     const Opn2Chip *chip;
     uint32_t stable, fast;
-    uint32_t at_rate[66];
+    uint32_t at_shift[16];
     uint8_t rate_of[24];
     uint16_t level[24];
     uint8_t state[24], kon[24], key[24], reset[24];
@@ -1637,7 +1655,7 @@ EnvelopeKept envelope_kept;
 void stable_clear(EnvelopeKept &k)
 {
     k.stable = k.fast = 0;
-    memset(k.at_rate, 0, sizeof k.at_rate);
+    memset(k.at_shift, 0, sizeof k.at_shift);
     k.valid = true;
 }
 
@@ -1648,8 +1666,8 @@ void stable_clear(EnvelopeKept &k)
     k.rate_of[s] = (uint8_t)rate;
     if (rate - 48 < 16)
         k.fast |= bit;
-    else
-        k.at_rate[rate] |= bit;
+    for (uint32_t shifts = rate_shifts.of[rate]; shifts; shifts &= shifts - 1)
+        k.at_shift[__builtin_ctz(shifts)] |= bit;
 }
 
 [[gnu::always_inline]] inline void stable_remove(EnvelopeKept &k, uint32_t s)
@@ -1657,7 +1675,8 @@ void stable_clear(EnvelopeKept &k)
     const uint32_t bit = 1u << s;
     k.stable &= ~bit;
     k.fast &= ~bit;
-    k.at_rate[k.rate_of[s]] &= ~bit;
+    for (uint32_t shifts = rate_shifts.of[k.rate_of[s]]; shifts; shifts &= shifts - 1)
+        k.at_shift[__builtin_ctz(shifts)] &= ~bit;
 }
 
 // Takes on the kept slots when the chip is as the last row left it, else none.
@@ -2132,11 +2151,11 @@ template <int T>
     lock_pairs<T>(lock_level(chip, n, locked), chip->ch_lock_l, chip->ch_lock_r, four);
 }
 
-// By chip type (YM2612 first), pan (left, right) and level (-256 to 255, from index 0):
-// the outputs of a lock's four positions. The discrete chip's DAC sounds a channel one
+// By chip type (YM2612 first), then by pan (left, right) times 512 plus the level
+// (-256 to 255) plus 256: the outputs of a lock's four positions. The discrete chip's DAC sounds a channel one
 // position in four, the ASIC's in three.
 struct LockWords {
-    int16_t at[2][4][512][4][2];
+    int16_t at[2][4 * 512][4][2];
 };
 
 constexpr LockWords make_lock_words()
@@ -2145,7 +2164,7 @@ constexpr LockWords make_lock_words()
     for (uint32_t type = 0; type < 2; type++)
         for (uint32_t pan = 0; pan < 4; pan++)
             for (int32_t v = -256; v < 256; v++) {
-                int16_t(&four)[4][2] = t.at[type][pan][v + 256];
+                int16_t(&four)[4][2] = t.at[type][pan * 512 + (uint32_t)(v + 256)];
                 if (type == 0) {
                     const int32_t o = v >= 0 ? v + 1 : v, sign = v >= 0 ? 1 : -1;
                     for (uint32_t k = 0; k < 3; k++)
@@ -2170,7 +2189,7 @@ template <int T>
 [[gnu::always_inline]] inline void output_sample(Opn2Chip *__restrict chip, const int16_t *locked,
                                                  const uint16_t *rows, int16_t (*__restrict out)[2])
 {
-    const int16_t(*rows_of_type)[4][2] = lock_words.at[(T & OPN2_TYPE_YM2612) != 0 ? 0 : 1][0];
+    const int16_t(*rows_of_type)[4][2] = lock_words.at[(T & OPN2_TYPE_YM2612) != 0 ? 0 : 1];
 #pragma GCC unroll 6
     for (uint32_t n = 0; n < 6; n++) {
         const int32_t v = lock_level(chip, n, locked[n]);
@@ -2187,6 +2206,19 @@ template <int T>
     chip->ch_read = chip->ch_lock;
     chip->mol = out[23][0];
     chip->mor = out[23][1];
+}
+
+// The DAC's positions of a sample up to a write at position at (4 or later) sound the
+// byte before it.
+template <int T>
+[[gnu::always_inline]] inline void dac_before_write(const Opn2Chip *chip, int16_t before, int32_t at,
+                                                    int16_t (*__restrict out)[2])
+{
+    const int32_t v = (int32_t)(int16_t)(uint16_t)(before << 7) >> 7;
+    const int16_t(*four)[2] = lock_words.at[(T & OPN2_TYPE_YM2612) != 0 ? 0 : 1][lock_row(chip, 1) + v];
+    const int32_t last = at < 7 ? at : 7;
+    for (int32_t p = 4; p <= last; p++)
+        memcpy(out[p], four[p - 4], sizeof four[0]);
 }
 
 // The phase increments of a silent chip's next sample, from the plan of its registers.
@@ -2226,14 +2258,8 @@ template <int T>
     for (uint32_t k = 0; k < 6; k++)
         rows[k] = (uint16_t)lock_row(chip, k);
     output_sample<T>(chip, silent_sums, rows, pattern);
-    if (sa && sa->write >= 4 && chip->dacen) {
-        // The DAC's positions up to the write's sound the byte before it.
-        int16_t four[4][2];
-        lock_pairs<T>((int32_t)(int16_t)(uint16_t)(dac_before << 7) >> 7, chip->pan_l[lock_channel[1]],
-                      chip->pan_r[lock_channel[1]], four);
-        const int32_t last = sa->write < 7 ? sa->write : 7;
-        memcpy(pattern[4], four, (size_t)(last - 3) * sizeof four[0]);
-    }
+    if (sa && sa->write >= 4 && chip->dacen)
+        dac_before_write<T>(chip, dac_before, sa->write, pattern);
     // Idle timers stay so: only timer B's sample divider moves.
     const bool idle = timers_idle(chip);
     if (idle)
@@ -2465,11 +2491,7 @@ template <int T>
         if (!first_planned && (kept.stable & 1))
             stable_remove(kept, 0);
         if (counting) {
-            const uint8_t *rates = stepping_rates.at[shift_lock & 15];
-            uint32_t moving = kept.fast;
-            for (uint32_t n = 0; n < 8; n++)
-                moving |= kept.at_rate[rates[n]];
-            for (; moving; moving &= moving - 1)
+            for (uint32_t moving = kept.fast | kept.at_shift[shift_lock & 15]; moving; moving &= moving - 1)
                 stable_remove(kept, (uint32_t)__builtin_ctz(moving));
         }
         for (uint32_t todo = ~kept.stable & 0x3FFFFFu; todo; todo &= todo - 1) {
@@ -2533,14 +2555,8 @@ template <int T>
 
     const int16_t locked[6] = {out_last[0], out_last[1], out_last[2], chip->ch_out[0], chip->ch_out[4], chip->ch_out[2]};
     output_sample<T>(chip, locked, plan.lock_rows, out);
-    if (sa && sa->write >= 4 && chip->dacen) {
-        // The DAC's positions up to the write's sound the byte before it.
-        int16_t four[4][2];
-        lock_pairs<T>((int32_t)(int16_t)(uint16_t)(dac_before << 7) >> 7, chip->pan_l[lock_channel[1]],
-                      chip->pan_r[lock_channel[1]], four);
-        const int32_t last = sa->write < 7 ? sa->write : 7;
-        memcpy(out[4], four, (size_t)(last - 3) * sizeof four[0]);
-    }
+    if (sa && sa->write >= 4 && chip->dacen)
+        dac_before_write<T>(chip, dac_before, sa->write, out);
 
     frequency_select(chip, 23, 5);
     // The LFO's divider moves only at position 23; at 0 it may wrap.
