@@ -1936,12 +1936,33 @@ template <bool CLEAR = true>
     return out;
 }
 
+// The whole wave for whole samples: the log-sine by all ten phase bits, the second half
+// of the wave indexing the negated second half of the power of two, so that the sign
+// takes no step of its own.
+struct Opn2Wave {
+    uint16_t logsin[1024];
+    int16_t power[2 * OPN2_ATTENUATIONS];
+};
+
+constexpr Opn2Wave make_wave()
+{
+    Opn2Wave w{};
+    for (uint32_t p = 0; p < 1024; p++)
+        w.logsin[p] = (uint16_t)(tables.logsin[p & 0x1FF] + (p & 0x200 ? OPN2_ATTENUATIONS : 0));
+    for (uint32_t a = 0; a < OPN2_ATTENUATIONS; a++) {
+        w.power[a] = (int16_t)tables.power[a];
+        w.power[a + OPN2_ATTENUATIONS] = (int16_t)-tables.power[a];
+    }
+    return w;
+}
+
+constexpr Opn2Wave wave = make_wave();
+
 // The operator of slot s with modulation mod, its phase as it was before its step.
 [[gnu::always_inline]] inline int32_t slot_output(Opn2Chip *__restrict chip, uint32_t s, uint32_t mod)
 {
     const uint32_t phase = (mod + (chip->pg_phase[s] >> 10)) & 0x3FF;
-    const int32_t o = tables.power[tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2)];
-    const int32_t out = phase & 0x200 ? -o : o;
+    const int32_t out = wave.power[wave.logsin[phase] + ((uint32_t)chip->eg_out[s] << 2)];
     chip->fm_out[s] = (int16_t)out;
     return out;
 }
