@@ -1379,8 +1379,13 @@ void bus_sample(Opn2Chip *chip, int32_t at = -1, uint32_t port = 0, uint8_t data
 // increments in force, the others lo.
 void silent_phases(Opn2Chip *__restrict chip, uint32_t lo, uint32_t hi)
 {
-    for (uint32_t s = 0; s < 24; s++)
-        chip->pg_phase[s] = (chip->pg_phase[s] + (s < 19 ? lo : hi) * chip->pg_inc[s]) & 0xFFFFF;
+    // The phases keep to 20 bits, so a count of 0 leaves them as they are.
+    if (lo)
+        for (uint32_t s = 0; s < 19; s++)
+            chip->pg_phase[s] = (chip->pg_phase[s] + lo * chip->pg_inc[s]) & 0xFFFFF;
+    if (hi)
+        for (uint32_t s = 19; s < 24; s++)
+            chip->pg_phase[s] = (chip->pg_phase[s] + hi * chip->pg_inc[s]) & 0xFFFFF;
 }
 
 // A whole sample of a plain chip's envelope counter after a whole sample (its carry
