@@ -312,9 +312,14 @@ uint32_t write_positions(const Opn2Chip *chip)
 
 // Tables derived from the ROMs and the routing, so that the cycle looks values up
 // instead of working them out.
+// An operator's attenuation: the log-sine of its phase and its envelope output (10 bits)
+// shifted up by 2.
+enum { OPN2_ATTENUATIONS = 2137 + (0x3FF << 2) + 1 };
+
 struct Opn2Tables {
     uint16_t logsin[512];   // by phase bits 0-8: the quarter wave mirrored
     uint16_t exp[256];      // by the attenuation's fraction: the power of two, scaled
+    uint16_t power[OPN2_ATTENUATIONS];  // by attenuation: the power of two, shifted down
     int32_t detune[32][8];  // by key code and DT: the step added to the base increment
     uint8_t mod_inputs[4][8];  // by operator and algorithm: bit n set for routing input n
     uint8_t to_channel[4];     // by operator: bit n set when algorithm n sums it into the channel
@@ -327,6 +332,8 @@ constexpr Opn2Tables make_tables()
         t.logsin[p] = opn2_logsin_rom[(p & 0x100) ? (p & 0xFF) ^ 0xFF : p & 0xFF];
     for (uint32_t i = 0; i < 256; i++)
         t.exp[i] = (uint16_t)((opn2_exp_rom[i ^ 0xFF] | 0x400) << 2);
+    for (uint32_t a = 0; a < OPN2_ATTENUATIONS; a++)
+        t.power[a] = (uint16_t)(t.exp[a & 0xFF] >> (a >> 8));
     for (uint32_t kcode = 0; kcode < 32; kcode++) {
         for (uint32_t d = 0; d < 8; d++) {
             uint32_t dl = d & 3;
@@ -363,7 +370,7 @@ constexpr uint32_t largest_power(const Opn2Tables &t)
     return m;
 }
 static_assert(largest_power(tables) < 0x2000, "an operator output fits 14 bits with its sign");
-static_assert(opn2_logsin_rom[0] + (0x3FF << 2) <= 0x1FFF, "an operator's attenuation needs no limit");
+static_assert(opn2_logsin_rom[0] + (0x3FF << 2) < OPN2_ATTENUATIONS, "an operator's attenuation needs no limit");
 
 static_assert(offsetof(Opn2Chip, write_d) == offsetof(Opn2Chip, write_a) + 1 &&
                   offsetof(Opn2Chip, write_a_en) == offsetof(Opn2Chip, write_a) + 2 &&
@@ -426,7 +433,8 @@ constexpr CycleSlotTable cycle_slots = make_cycle_slots();
         chip->eg_shift_lock = chip->eg_cycle_stop ? 0 : (uint8_t)(chip->eg_shift + 1);
         chip->eg_timer_low_lock = (uint8_t)(chip->eg_timer & 3);
     }
-    chip->eg_quotient = (uint16_t)((chip->eg_quotient + 1) % 3);
+    const uint32_t q = chip->eg_quotient + 1u;
+    chip->eg_quotient = (uint16_t)(q < 3 ? q : q % 3);
     chip->eg_timer_inc |= (uint8_t)(chip->eg_quotient >> 1);
     eg_timer_step(chip);
 }
@@ -774,6 +782,7 @@ template <bool P>
 struct RunCache {
     uint32_t write_at;  // positions reached by the latched register write
     uint32_t timers;    // timers_pending
+    bool timers_idle;   // timers_idle, through a stretch of whole samples
     bool sounding;      // a silent chip's register write enabled SSG-EG
     uint32_t lfo_at;    // positions whose LFO stage may move it
     bool leave;         // a register write ended the no-SSG-EG state
@@ -789,11 +798,6 @@ struct RunCache {
     uint32_t lfo;  // lfo_pm and lfo_am the held values were worked out with
     uint32_t inc[24];
     uint8_t ksv[24], lfo_am[24];
-    // Slots 0-21 that stayed as they were in the last of a row of whole samples, their
-    // envelope outputs worked out with the plan's values, and the rate (rate_index) that
-    // would move them.
-    uint32_t stable;
-    uint8_t stable_rate[24];
 };
 
 uint32_t lfo_latched(const Opn2Chip *chip)
@@ -996,8 +1000,7 @@ template <bool P>
 {
     uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
     // The sum stays below the chip's 13-bit limit: eg_out has 10 bits.
-    uint32_t level = tables.logsin[phase & 0x1FF] + ((uint32_t)(chip->eg_out[s] & 0x3FF) << 2);
-    int32_t o = (int32_t)((uint32_t)tables.exp[level & 0xFF] >> (level >> 8));
+    int32_t o = tables.power[tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2)];
     if (phase & 0x200)
         o = -o;
     // Without the test bit the output already fits 14 bits with its sign.
@@ -1276,11 +1279,12 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     return memcmp((const uint8_t *)&copy + REGS, (const uint8_t *)chip + REGS, REGS_SIZE) == 0;
 }
 
-// The accesses a whole sample takes in: a byte to the DAC register, and the last
-// status read (the position, -1 for none, is the cycle the access comes before).
+// The accesses a whole sample takes in: one write, a byte to the DAC register or an
+// address, and the last status read (the position, -1 for none, is the cycle the access
+// comes before).
 struct SampleAccesses {
-    int32_t dac;
-    uint8_t dac_port, dac_data;
+    int32_t write;
+    uint8_t write_port, write_data;
     int32_t read;
     uint8_t status;
 };
@@ -1332,14 +1336,14 @@ void bus_quiet_steps(Opn2Chip *chip, uint32_t n)
     }
 }
 
-// The bus over a whole sample whose strobes have all been taken, with a data byte to
-// port written before position dac (none for -1) and taken at its end. A loaded record
-// may hold any byte in the busy flag: the steps make it 0 or 1.
-void bus_sample(Opn2Chip *chip, int32_t dac = -1, uint32_t port = 0, uint8_t data = 0)
+// The bus over a whole sample whose strobes have all been taken, with a byte to port
+// written before position at (none for -1) and taken at its end. A loaded record may
+// hold any byte in the busy flag: the steps make it 0 or 1.
+void bus_sample(Opn2Chip *chip, int32_t at = -1, uint32_t port = 0, uint8_t data = 0)
 {
     if (chip->write_busy > 1) {
         for (int32_t c = 0; c < 24; c++) {
-            if (c == dac)
+            if (c == at)
                 opn2_write(chip, port, data);
             bus_step(chip);
             if (chip->write_a_en || chip->write_d_en)
@@ -1347,15 +1351,15 @@ void bus_sample(Opn2Chip *chip, int32_t dac = -1, uint32_t port = 0, uint8_t dat
         }
         return;
     }
-    if (dac < 0) {
+    if (at < 0) {
         bus_quiet_steps(chip, 24);
         return;
     }
-    bus_quiet_steps(chip, (uint32_t)dac);
+    bus_quiet_steps(chip, (uint32_t)at);
     opn2_write(chip, port, data);
     bus_step(chip);
     take_strobes(chip);
-    bus_quiet_steps(chip, 23 - (uint32_t)dac);
+    bus_quiet_steps(chip, 23 - (uint32_t)at);
 }
 
 // Positions 1 and 13 of a whole sample of a plain chip: the envelope timer steps twice,
@@ -1375,8 +1379,13 @@ void bus_sample(Opn2Chip *chip, int32_t dac = -1, uint32_t port = 0, uint8_t dat
 // increments in force, the others lo.
 void silent_phases(Opn2Chip *__restrict chip, uint32_t lo, uint32_t hi)
 {
-    for (uint32_t s = 0; s < 24; s++)
-        chip->pg_phase[s] = (chip->pg_phase[s] + (s < 19 ? lo : hi) * chip->pg_inc[s]) & 0xFFFFF;
+    // The phases keep to 20 bits, so a count of 0 leaves them as they are.
+    if (lo)
+        for (uint32_t s = 0; s < 19; s++)
+            chip->pg_phase[s] = (chip->pg_phase[s] + lo * chip->pg_inc[s]) & 0xFFFFF;
+    if (hi)
+        for (uint32_t s = 19; s < 24; s++)
+            chip->pg_phase[s] = (chip->pg_phase[s] + hi * chip->pg_inc[s]) & 0xFFFFF;
 }
 
 // A whole sample of a plain chip's envelope counter after a whole sample (its carry
@@ -1397,6 +1406,50 @@ void silent_phases(Opn2Chip *__restrict chip, uint32_t lo, uint32_t hi)
     chip->eg_quotient = (uint16_t)q;
     if (q == 2)
         chip->eg_timer = (uint16_t)(timer == 0xFFF ? 1 : timer + 1);
+}
+
+// n samples of envelope_counter_sample at once, for a quotient up to 2 and a timer up
+// to 0xFFF: three samples step the timer once, which counts 1 to 0xFFF round.
+void envelope_counter_samples(Opn2Chip *__restrict chip, uint32_t n)
+{
+    for (; n && chip->eg_quotient != 0; n--)
+        envelope_counter_sample(chip);
+    if (const uint32_t rounds = n / 3) {
+        const uint32_t t = chip->eg_timer;
+        const uint32_t timer = (t == 0 ? rounds - 1 : t - 1 + rounds) % 0xFFF + 1;
+        chip->eg_timer = (uint16_t)timer;
+        chip->eg_shift_lock = (uint8_t)(__builtin_ctz(timer) + 1);
+        chip->eg_timer_low_lock = (uint8_t)(timer & 3);
+    }
+    for (n %= 3; n; n--)
+        envelope_counter_sample(chip);
+}
+
+// How many of the next n samples (up to n) a silent chip's LFO and envelope counter only
+// count in: the LFO's latched step stands for its counter, which does not move (but for
+// a disabled LFO, which stays at 0), and the counters are in range.
+uint32_t counting_samples(const Opn2Chip *chip, uint32_t n)
+{
+    const uint32_t cnt = chip->lfo_cnt, mask = lfo_cycles[chip->lfo_freq], q = chip->lfo_quotient;
+    if (chip->lfo_pm != (uint8_t)(cnt >> 2) ||
+        chip->lfo_am != (uint8_t)(((cnt & 0x40) ? (cnt & 0x3F) : (cnt ^ 0x3F)) << 1) || (cnt & chip->lfo_en) != cnt ||
+        q > mask || chip->eg_quotient > 2 || chip->eg_timer > 0xFFF)
+        return 0;
+    if (!chip->lfo_en)
+        return n;
+    // The divider reaches its limit mask - q samples on; that sample moves the counter.
+    return n < mask - q ? n : mask - q;
+}
+
+// n samples of the LFO's divider steps at positions 23 and 0 as counting_samples allows
+// them: a disabled LFO's divider counts 1 to its limit round.
+void lfo_samples(Opn2Chip *__restrict chip, uint32_t n)
+{
+    const uint32_t mask = lfo_cycles[chip->lfo_freq], q = chip->lfo_quotient;
+    if (n <= mask - q)
+        chip->lfo_quotient = (uint8_t)(q + n);
+    else
+        chip->lfo_quotient = (uint8_t)((n - (mask - q) - 1) % mask + 1);
 }
 
 // The scan of the envelope counter at the end of a whole sample.
@@ -1465,14 +1518,27 @@ namespace {
 
 // The timers over one whole sample from position 0. Idle timers (nothing loaded and
 // nothing in the pipe) only move timer B's sample divider and clear the CSM key-on.
+// Timers neither loaded nor with anything in the pipe, which only a strobe changes: a
+// sample then moves only timer B's sample divider.
+bool timers_idle(const Opn2Chip *chip)
+{
+    return !(timers_pending<true>(chip) | chip->timer_a_load | chip->timer_a_load_lock | chip->timer_b_load |
+             chip->timer_b_load_lock);
+}
+
+[[gnu::always_inline]] inline void timers_idle_sample(Opn2Chip *chip)
+{
+    chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + 1) & 0x0F);
+    chip->mode_kon_csm = 0;
+}
+
 void timers_sample(Opn2Chip *chip)
 {
-    uint32_t pending = timers_pending<true>(chip);
-    if (!(pending | chip->timer_a_load | chip->timer_a_load_lock | chip->timer_b_load | chip->timer_b_load_lock)) {
-        chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + 1) & 0x0F);
-        chip->mode_kon_csm = 0;
+    if (timers_idle(chip)) {
+        timers_idle_sample(chip);
         return;
     }
+    uint32_t pending = timers_pending<true>(chip);
     for (uint32_t c = 0; c < 24; c++) {
         if (c - 1 < 2 || pending) {
             timers_step(chip, c);
@@ -1519,18 +1585,143 @@ constexpr RateSteps make_rate_steps()
 
 constexpr RateSteps rate_steps = make_rate_steps();
 
-// By slot, for a stretch of whole samples in which no register changes: what the phase
-// increment and the envelope take from the registers.
-struct Opn2Step {
-    uint32_t inc;    // phase increment of slot c
-    uint8_t ksv, lfo_am;  // key scaling and AM level of slot c
-    // The envelope of slot c: the rate stage's selection by state (attack, decay,
-    // sustain, release) and what its output adds to the level (TL and AM).
-    uint32_t rates;
-    uint32_t level_add;
-    uint8_t rate_at[4];  // by state, the rate with its key scaling (rate_index)
+// By the envelope counter's latched shift: the rates (rate_index) below 48 that step
+// while the counter steps, padded with 65, which names none. From 48 up every rate steps.
+struct SteppingRates {
+    uint8_t at[16][8];
 };
 
+constexpr SteppingRates make_stepping_rates()
+{
+    SteppingRates t{};
+    for (uint32_t shift = 0; shift < 16; shift++) {
+        uint32_t n = 0;
+        for (uint32_t index = 2; index < 48; index++)
+            if (rate_steps.at[shift][0][index])
+                t.at[shift][n++] = (uint8_t)index;
+        for (; n < 8; n++)
+            t.at[shift][n] = 65;
+    }
+    return t;
+}
+
+constexpr SteppingRates stepping_rates = make_stepping_rates();
+
+constexpr bool rates_step_as_listed()
+{
+    for (uint32_t shift = 0; shift < 16; shift++)
+        for (uint32_t low = 0; low < 4; low++)
+            for (uint32_t index = 2; index < 64; index++) {
+                bool listed = index >= 48;
+                for (uint8_t r : stepping_rates.at[shift])
+                    listed |= r == index;
+                if (listed != (rate_steps.at[shift][low][index] != 0))
+                    return false;
+            }
+    return true;
+}
+static_assert(rates_step_as_listed(), "the listed rates are those that step");
+
+// By rate (rate_index, 0-65): the envelope counter's latched shifts (0-15) at which it
+// may step, one bit each.
+struct RateShifts {
+    uint16_t of[66];
+};
+
+constexpr RateShifts make_rate_shifts()
+{
+    RateShifts t{};
+    for (uint32_t shift = 0; shift < 16; shift++)
+        for (uint8_t rate : stepping_rates.at[shift])
+            if (rate < 48)
+                t.of[rate] = (uint16_t)(t.of[rate] | 1u << shift);
+    return t;
+}
+
+constexpr RateShifts rate_shifts = make_rate_shifts();
+
+// Slots 0-21 that stayed as they were in the last whole sample, and stay so in the next
+// unless their rate steps: their rates (rate_index), the slots whose rate may step by
+// the counter's latched shift, and those whose rate steps whenever the envelope counter
+// does (48 and up). Kept with the envelope fields they were found from, so that a later
+// row of whole samples takes them on when the chip is as it was left.
+struct EnvelopeKept {
+    bool valid;
+    const Opn2Chip *chip;
+    uint32_t stable, fast;
+    uint32_t at_shift[16];
+    uint8_t rate_of[24];
+    uint16_t level[24];
+    uint8_t state[24], kon[24], key[24], reset[24];
+};
+
+EnvelopeKept envelope_kept;
+
+void stable_clear(EnvelopeKept &k)
+{
+    k.stable = k.fast = 0;
+    memset(k.at_shift, 0, sizeof k.at_shift);
+    k.valid = true;
+}
+
+[[gnu::always_inline]] inline void stable_add(EnvelopeKept &k, uint32_t s, uint32_t rate)
+{
+    const uint32_t bit = 1u << s;
+    k.stable |= bit;
+    k.rate_of[s] = (uint8_t)rate;
+    if (rate - 48 < 16)
+        k.fast |= bit;
+    for (uint32_t shifts = rate_shifts.of[rate]; shifts; shifts &= shifts - 1)
+        k.at_shift[__builtin_ctz(shifts)] |= bit;
+}
+
+[[gnu::always_inline]] inline void stable_remove(EnvelopeKept &k, uint32_t s)
+{
+    const uint32_t bit = 1u << s;
+    k.stable &= ~bit;
+    k.fast &= ~bit;
+    for (uint32_t shifts = rate_shifts.of[k.rate_of[s]]; shifts; shifts &= shifts - 1)
+        k.at_shift[__builtin_ctz(shifts)] &= ~bit;
+}
+
+// Takes on the kept slots when the chip is as the last row left it, else none.
+void envelope_take(const Opn2Chip *chip)
+{
+    EnvelopeKept &k = envelope_kept;
+    if (!(k.valid && k.chip == chip && memcmp(k.level, chip->eg_level, sizeof k.level) == 0 &&
+          memcmp(k.state, chip->eg_state, sizeof k.state) == 0 && memcmp(k.kon, chip->eg_kon, sizeof k.kon) == 0 &&
+          memcmp(k.key, chip->mode_kon, sizeof k.key) == 0 && memcmp(k.reset, chip->pg_reset, sizeof k.reset) == 0)) {
+        k.chip = chip;
+        stable_clear(k);
+    }
+}
+
+// Keeps the slots with the fields of the chip a row of whole samples leaves.
+void envelope_leave(const Opn2Chip *chip)
+{
+    EnvelopeKept &k = envelope_kept;
+    if (!k.valid || !k.stable)
+        return;
+    memcpy(k.level, chip->eg_level, sizeof k.level);
+    memcpy(k.state, chip->eg_state, sizeof k.state);
+    memcpy(k.kon, chip->eg_kon, sizeof k.kon);
+    memcpy(k.key, chip->mode_kon, sizeof k.key);
+    memcpy(k.reset, chip->pg_reset, sizeof k.reset);
+}
+
+// The output multiplexer locks channels 1, 5, 3, 0, 4 and 2 at positions 0, 4, 8, 12,
+// 16 and 20; the DAC takes positions 4-7.
+const uint8_t lock_channel[6] = {1, 5, 3, 0, 4, 2};
+
+// The index in lock_words' table of a chip type of lock n's pan and level 0.
+inline uint32_t lock_row(const Opn2Chip *chip, uint32_t n)
+{
+    const uint32_t ch = lock_channel[n];
+    return ((chip->pan_l[ch] != 0) * 2u + (chip->pan_r[ch] != 0)) * 512u + 256u;
+}
+
+// By slot, for a stretch of whole samples in which no register changes: what the phase
+// increment and the envelope take from the registers.
 struct Opn2Plan {
     bool valid;
     // What the plan was made from: the chip, its operator and channel registers and
@@ -1541,45 +1732,167 @@ struct Opn2Plan {
     uint32_t lfo;
     // A latched register write (write_key) known to change none of these registers.
     uint32_t settled_write;
-    Opn2Step at[24];
+    // By slot c: its phase increment, key scaling and AM level; what the envelope's
+    // output adds to its level (TL and AM); the rate stage's selection by state (attack,
+    // decay, sustain, release, a byte each) and those rates with the key scaling
+    // (rate_index).
+    uint32_t inc[24];
+    uint16_t level_add[24];
+    uint8_t ksv[24], lfo_am[24];
+    uint32_t rates[24];
+    uint8_t rate_at[24][4];
+    // The phase increments by the LFO's pitch step, for the steps met (bits of pm_known).
+    uint32_t inc_at_pm[32][24];
+    uint32_t pm_known;
+    // The frequency slot 0 takes, selected at the last position of a sample.
+    SlotFrequency first;
+    // By lock of the output multiplexer: its lock_row.
+    uint16_t lock_rows[6];
+    // By channel: the operators of its algorithm, once a whole sample has looked them up.
+    void (*operators[6])(Opn2Chip *);
+    bool operators_known;
 };
 
 // The plan of the last stretch, kept for the next while the registers stay.
 Opn2Plan plan_kept;
 
+bool plan_fits(const Opn2Plan &plan, const Opn2Chip *chip)
+{
+    return plan.valid && plan.chip == chip && plan.mode_ch3 == chip->mode_ch3 &&
+           memcmp(plan.regs, chip->ks, sizeof plan.regs) == 0;
+}
+
 // The values that follow the LFO's latched step; the phase increments only when its
 // pitch step moved.
 void plan_increments(Opn2Plan &plan, const Opn2Chip *chip)
 {
-    const bool pitch = (plan.lfo & 0xFF) != chip->lfo_pm || !plan.valid;
-    for (uint32_t c = 0; c < 24; c++) {
-        Opn2Step &st = plan.at[c];
-        if (pitch) {
-            SlotFrequency f = slot_frequency(chip, c, c % 6);
-            st.inc = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
-            st.ksv = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+    if ((plan.lfo & 0xFF) != chip->lfo_pm || !plan.valid) {
+        // The increments of a pitch step met before with these registers are kept.
+        const uint32_t pm = chip->lfo_pm & 0x1F;
+        const bool fits = pm == chip->lfo_pm && plan_fits(plan, chip);
+        if (fits && ((plan.pm_known >> pm) & 1)) {
+            memcpy(plan.inc, plan.inc_at_pm[pm], sizeof plan.inc);
+        } else {
+            for (uint32_t c = 0; c < 24; c++) {
+                SlotFrequency f = slot_frequency(chip, c, c % 6);
+                plan.inc[c] = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
+                plan.ksv[c] = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+            }
+            if (fits) {
+                memcpy(plan.inc_at_pm[pm], plan.inc, sizeof plan.inc);
+                plan.pm_known |= 1u << pm;
+            }
         }
-        st.lfo_am = envelope_lfo_am_of(chip, c, c % 6);
-        st.level_add = st.lfo_am + ((uint32_t)chip->tl[c] << 3);
+    }
+    for (uint32_t c = 0; c < 24; c++) {
+        plan.lfo_am[c] = envelope_lfo_am_of(chip, c, c % 6);
+        plan.level_add[c] = (uint16_t)(plan.lfo_am[c] + ((uint32_t)chip->tl[c] << 3));
     }
     plan.lfo = lfo_latched(chip);
 }
 
+// By byte of the registers the plan is made from: the slots whose plan it moves, with
+// PLAN_PITCH when it moves their phase increments.
+enum { PLAN_PITCH = 1u << 24, PLAN_REGS = offsetof(Opn2Chip, status) - offsetof(Opn2Chip, ks) };
+
+struct PlanReach {
+    uint32_t of[PLAN_REGS];
+};
+
+constexpr PlanReach make_plan_reach()
+{
+    PlanReach t{};
+    const uint32_t base = offsetof(Opn2Chip, ks);
+    auto slots = [&](uint32_t field, bool pitch) {
+        for (uint32_t s = 0; s < 24; s++)
+            t.of[field - base + s] = 1u << s | (pitch ? (uint32_t)PLAN_PITCH : 0);
+    };
+    auto channels = [&](uint32_t field, uint32_t size, uint32_t reach) {
+        for (uint32_t ch = 0; ch < 6; ch++)
+            for (uint32_t b = 0; b < size; b++)
+                t.of[field - base + ch * size + b] = (reach & 0xFFFFFFu) << ch | (reach & PLAN_PITCH);
+    };
+    slots(offsetof(Opn2Chip, ks), true);  // the key scaling goes with the frequency
+    slots(offsetof(Opn2Chip, ar), false);
+    slots(offsetof(Opn2Chip, sr), false);
+    slots(offsetof(Opn2Chip, dt), true);
+    slots(offsetof(Opn2Chip, multi), true);
+    slots(offsetof(Opn2Chip, sl), false);
+    slots(offsetof(Opn2Chip, rr), false);
+    slots(offsetof(Opn2Chip, dr), false);
+    slots(offsetof(Opn2Chip, am), false);
+    slots(offsetof(Opn2Chip, tl), false);
+    slots(offsetof(Opn2Chip, ssg_eg), false);
+    const uint32_t channel = 0x041041u | PLAN_PITCH;
+    channels(offsetof(Opn2Chip, fnum), 2, channel);
+    channels(offsetof(Opn2Chip, block), 1, channel);
+    channels(offsetof(Opn2Chip, kcode), 1, channel);
+    channels(offsetof(Opn2Chip, pms), 1, channel);
+    channels(offsetof(Opn2Chip, ams), 1, 0x041041u);
+    // Channel 3's own frequencies reach slots 2, 8 and 14 in its special mode.
+    const uint32_t special = 1u << 2 | 1u << 8 | 1u << 14 | PLAN_PITCH;
+    for (uint32_t o = offsetof(Opn2Chip, fnum_3ch); o < offsetof(Opn2Chip, reg_a4); o++)
+        t.of[o - base] = special;
+    return t;
+}
+
+constexpr PlanReach plan_reach = make_plan_reach();
+
+// The plan of slot c.
+void plan_slot(Opn2Plan &plan, const Opn2Chip *chip, uint32_t c)
+{
+    const SlotFrequency f = slot_frequency(chip, c, c % 6);
+    plan.inc[c] = phase_increment_from(chip, c, c % 6, f.fnum, f.block, f.kcode);
+    plan.ksv[c] = (uint8_t)(f.kcode >> (chip->ks[c] ^ 3));
+    plan.lfo_am[c] = envelope_lfo_am_of(chip, c, c % 6);
+    plan.level_add[c] = (uint16_t)(plan.lfo_am[c] + ((uint32_t)chip->tl[c] << 3));
+    plan.rates[c] = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
+    for (uint32_t n = 0; n < 4; n++)
+        plan.rate_at[c][n] = rate_index((plan.rates[c] >> (n * 8)) & 0xFF, plan.ksv[c]);
+}
+
 void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
 {
-    plan.chip = chip;
     plan.settled_write = 0;
-    memcpy(plan.regs, chip->ks, sizeof plan.regs);
-    plan.mode_ch3 = chip->mode_ch3;
-    plan.valid = false;
-    plan_increments(plan, chip);
-    for (uint32_t c = 0; c < 24; c++) {
-        Opn2Step &st = plan.at[c];
-        st.rates = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
-        for (uint32_t n = 0; n < 4; n++)
-            st.rate_at[n] = rate_index((st.rates >> (n * 8)) & 0xFF, st.ksv);
+    if (plan.valid && plan.chip == chip && plan.mode_ch3 == chip->mode_ch3) {
+        // Only the slots the changed registers reach are planned again.
+        const uint8_t *regs = (const uint8_t *)chip + offsetof(Opn2Chip, ks);
+        uint32_t moved = 0;
+        uint32_t o = 0;
+        for (; o + 8 <= PLAN_REGS; o += 8) {
+            uint64_t was, now;
+            memcpy(&was, plan.regs + o, 8);
+            memcpy(&now, regs + o, 8);
+            for (uint64_t d = was ^ now; d; d &= d - 1)
+                moved |= plan_reach.of[o + (uint32_t)__builtin_ctzll(d) / 8];
+        }
+        for (; o < PLAN_REGS; o++)
+            if (plan.regs[o] != regs[o])
+                moved |= plan_reach.of[o];
+        memcpy(plan.regs, chip->ks, sizeof plan.regs);
+        if (moved & PLAN_PITCH)
+            plan.pm_known = 0;
+        for (uint32_t todo = moved & 0xFFFFFFu; todo; todo &= todo - 1)
+            plan_slot(plan, chip, (uint32_t)__builtin_ctz(todo));
+        // The others follow the LFO's latched step if it moved.
+        if (plan.lfo != lfo_latched(chip))
+            plan_increments(plan, chip);
+    } else {
+        plan.chip = chip;
+        memcpy(plan.regs, chip->ks, sizeof plan.regs);
+        plan.mode_ch3 = chip->mode_ch3;
+        plan.pm_known = 0;
+        for (uint32_t c = 0; c < 24; c++)
+            plan_slot(plan, chip, c);
+        plan.lfo = lfo_latched(chip);
     }
+    plan.first = slot_frequency(chip, 0, 0);
+    for (uint32_t n = 0; n < 6; n++)
+        plan.lock_rows[n] = (uint16_t)lock_row(chip, n);
+    plan.operators_known = false;
     plan.valid = true;
+    // The rates of the stable slots may have moved.
+    envelope_kept.valid = false;
 }
 
 // What decides whether the latched register write changes anything, with the registers.
@@ -1589,11 +1902,6 @@ uint32_t write_key(const Opn2Chip *chip)
            (uint32_t)chip->data << 8 | (chip->write_data & 0xFFu);
 }
 
-bool plan_fits(const Opn2Plan &plan, const Opn2Chip *chip)
-{
-    return plan.valid && plan.chip == chip && plan.mode_ch3 == chip->mode_ch3 &&
-           memcmp(plan.regs, chip->ks, sizeof plan.regs) == 0;
-}
 
 // Whether the latched key-on register, applied again at its position, changes nothing.
 bool key_on_settled(const Opn2Chip *chip)
@@ -1633,6 +1941,37 @@ template <bool CLEAR = true>
     return out;
 }
 
+// The whole wave for whole samples: the log-sine by all ten phase bits, the second half
+// of the wave indexing the negated second half of the power of two, so that the sign
+// takes no step of its own.
+struct Opn2Wave {
+    uint16_t logsin[1024];
+    int16_t power[2 * OPN2_ATTENUATIONS];
+};
+
+constexpr Opn2Wave make_wave()
+{
+    Opn2Wave w{};
+    for (uint32_t p = 0; p < 1024; p++)
+        w.logsin[p] = (uint16_t)(tables.logsin[p & 0x1FF] + (p & 0x200 ? OPN2_ATTENUATIONS : 0));
+    for (uint32_t a = 0; a < OPN2_ATTENUATIONS; a++) {
+        w.power[a] = (int16_t)tables.power[a];
+        w.power[a + OPN2_ATTENUATIONS] = (int16_t)-tables.power[a];
+    }
+    return w;
+}
+
+constexpr Opn2Wave wave = make_wave();
+
+// The operator of slot s with modulation mod, its phase as it was before its step.
+[[gnu::always_inline]] inline int32_t slot_output(Opn2Chip *__restrict chip, uint32_t s, uint32_t mod)
+{
+    const uint32_t phase = (mod + (chip->pg_phase[s] >> 10)) & 0x3FF;
+    const int32_t out = wave.power[wave.logsin[phase] + ((uint32_t)chip->eg_out[s] << 2)];
+    chip->fm_out[s] = (int16_t)out;
+    return out;
+}
+
 // An envelope output from which an operator gives zero whatever its phase: the
 // attenuation then shifts the largest power of two out.
 constexpr uint32_t kSilentEnvelope = 0x340;
@@ -1640,17 +1979,17 @@ static_assert(largest_power(tables) >> ((kSilentEnvelope << 2) >> 8) == 0, "an o
 
 // The level update of slot s (at position s + 2) of a chip without SSG-EG whose slot has
 // no CSM key-on, from its step, top rate, sustain level and TL as the rate stage latched
-// them. Without a step, a slot holding its key in sustain, release or above its sustain
-// level in decay, and a released one at the bottom or in its release above it, stay as
-// they are. Returns whether the slot stayed.
+// them. Without a step, a slot holding its key in its attack above the top, in sustain,
+// release or above its sustain level in decay, and a released one at the bottom or in
+// its release above it, stay as they are. Returns whether the slot stayed.
 [[gnu::always_inline]] inline bool slot_update(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc, uint32_t ratemax,
                                                uint32_t sl, uint32_t tl)
 {
     uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
     uint32_t level = chip->eg_level[s], state = chip->eg_state[s];
     bool off = (level & 0x3F0) == 0x3F0;
-    bool held = kon && old && !inc && !off &&
-                (state == EG_SUSTAIN || state == EG_RELEASE || (state == EG_DECAY && (level >> 4) != (sl << 1)));
+    bool held = kon && old && !inc &&
+                (state == EG_ATTACK ? level != 0 : !off && (state != EG_DECAY || (level >> 4) != (sl << 1)));
     bool released = !kon && state == EG_RELEASE && (off ? level == 0x3FF : !inc);
     if (held || released) {
         chip->pg_reset[s] = 0;
@@ -1661,98 +2000,98 @@ static_assert(largest_power(tables) >> ((kSilentEnvelope << 2) >> 8) == 0, "an o
     return false;
 }
 
+// envelope_state of slot s of a chip without SSG-EG from a rate stage's latches, passing
+// over a slot that stays as it is (slot_update) unless it has a CSM key-on.
+[[gnu::always_inline]] inline void slot_update_latched(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc,
+                                                       uint32_t ratemax, uint32_t sl, uint32_t tl)
+{
+    if (chip->eg_kon_csm[s])
+        envelope_state<true>(chip, s, inc, ratemax, sl, tl);
+    else
+        slot_update(chip, s, inc, ratemax, sl, tl);
+}
+
 // The channel sum and modulation step k of a channel in algorithm ALG (k = 0-3 at
 // positions ch, ch + 6, ch + 12, ch + 18), taking prev, the output of S4, S1, S3 or S2.
-// fb_shift and fb_keep are S1's feedback scaling: 10 - FB, and 0 for FB 0.
+// fb_shift and fb_keep are S1's feedback scaling: 10 - FB, and 0 for FB 0. Returns the
+// modulation it stores.
 template <uint32_t ALG, uint32_t K>
-[[gnu::always_inline]] inline void channel_step(Opn2Chip *__restrict chip, uint32_t ch, int32_t prev, int32_t &acc,
-                                                int32_t &op1a, int32_t &op1b, int32_t &op2, uint32_t fb_shift,
-                                                int32_t fb_keep)
+[[gnu::always_inline]] inline int32_t channel_step(Opn2Chip *__restrict chip, uint32_t ch, int32_t prev, int32_t &acc,
+                                                   int32_t &op1a, int32_t &op1b, int32_t &op2, uint32_t fb_shift,
+                                                   int32_t fb_keep)
 {
     // The operator summed (S4, S1, S3, S2) and the one modulated (S3, S2, S4, S1), in
     // slot order.
     constexpr uint32_t summed = (K + 3) % 4, modulated = (K + 1) % 4;
     constexpr bool route = (tables.to_channel[summed] >> ALG) & 1;
     constexpr uint32_t in = tables.mod_inputs[modulated][ALG];
-    // The sum restarts with S1, and its last value is the channel's output.
+    // The sum restarts with S1, and its last value is the channel's output. An operator
+    // alone stays within the limits, and a sum that takes nothing stays as it was
+    // limited (the sum of a loaded record is limited at S4, which every algorithm sums).
     int32_t sum = (K == 1 ? 0 : acc) + (route ? prev >> 5 : 0);
     if (K == 1)
         chip->ch_out[ch] = (int16_t)acc;
-    acc = sum > 255 ? 255 : sum < -256 ? -256 : sum;
+    acc = route && K != 1 ? (sum > 255 ? 255 : sum < -256 ? -256 : sum) : sum;
     int32_t mod2 = ((in & 1) ? op1a : 0) | ((in & 8) ? prev : 0);
     int32_t mod1 = ((in & 2) ? op1b : 0) | ((in & 4) ? op2 : 0) | ((in & 16) ? prev : 0);
     const uint32_t target = K == 0 ? 6 : K == 1 ? 12 : K == 2 ? 18 : 0;
-    if (modulated == 0)
-        chip->fm_mod[ch + target] = (uint16_t)(((mod1 + mod2) >> fb_shift) & fb_keep);
-    else
-        chip->fm_mod[ch + target] = (uint16_t)((mod1 + mod2) >> 1);
+    const int32_t mod = modulated == 0 ? ((mod1 + mod2) >> fb_shift) & fb_keep : (mod1 + mod2) >> 1;
+    chip->fm_mod[ch + target] = (uint16_t)mod;
     if (K == 1) {
         op1b = op1a;
         op1a = prev;
     } else if (K == 3) {
         op2 = prev;
     }
+    return mod;
 }
 
 // A whole sample of channel CH whose operators all give zero and whose modulation inputs
-// hold nothing: only the phases move, and the sum of the last sample becomes the
-// channel's output.
+// hold nothing: the sum of the last sample becomes the channel's output. Its phases
+// move with the others'.
 template <uint32_t CH>
-[[gnu::noinline]] void channel_silent(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc0)
+[[gnu::noinline]] void channel_silent(Opn2Chip *__restrict chip)
 {
-    const uint32_t ch = CH;
-    if (ch == 1)
-        slot_phase<false>(chip, 19, 0);
-    else if (ch != 0)
-        slot_phase(chip, ch + 18, chip->pg_inc[ch + 18]);
-    slot_phase(chip, ch, ch ? plan.at[ch].inc : inc0);
-    slot_phase(chip, ch + 6, plan.at[ch + 6].inc);
-    slot_phase(chip, ch + 12, plan.at[ch + 12].inc);
-    if (ch == 0)
-        slot_phase(chip, 18, plan.at[18].inc);
     for (uint32_t k = 0; k < 24; k += 6) {
-        chip->fm_out[ch + k] = 0;
-        chip->fm_mod[ch + k] = 0;
+        chip->fm_out[CH + k] = 0;
+        chip->fm_mod[CH + k] = 0;
     }
-    const int32_t acc = chip->ch_acc[ch];
-    chip->ch_out[ch] = (int16_t)(acc > 255 ? 255 : acc < -256 ? -256 : acc);
-    chip->ch_acc[ch] = 0;
+    const int32_t acc = chip->ch_acc[CH];
+    chip->ch_out[CH] = (int16_t)(acc > 255 ? 255 : acc < -256 ? -256 : acc);
+    chip->ch_acc[CH] = 0;
 }
 
-// One channel's operators over a whole sample in their own order. Within a channel the
-// operators run at positions ch + 5 (S1), ch + 11 (S3), ch + 17 (S2) and ch + 23 (S4);
-// S4's runs first for channels 1-5 (position ch - 1, from the last sample's schedule) and
-// last for channel 0. Channel sums and modulation steps follow each operator.
+// One channel's operators over a whole sample in their own order, each from its phase
+// before its step. Within a channel the operators run at positions ch + 5 (S1), ch + 11
+// (S3), ch + 17 (S2) and ch + 23 (S4); S4's runs first for channels 1-5 (position
+// ch - 1, from the last sample's schedule) and last for channel 0. Channel sums and
+// modulation steps follow each operator.
 template <uint32_t ALG, uint32_t CH>
-[[gnu::noinline]] void channel_operators(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc0)
+[[gnu::noinline]] void channel_operators(Opn2Chip *__restrict chip)
 {
-    const uint32_t ch = CH;
-    const uint32_t fb = chip->fb[ch];
+    const uint32_t fb = chip->fb[CH];
     const uint32_t fb_shift = 10 - fb;
     const int32_t fb_keep = fb ? -1 : 0;
-    int32_t acc = chip->ch_acc[ch];
-    int32_t op1a = chip->fm_op1[ch][0], op1b = chip->fm_op1[ch][1], op2 = chip->fm_op2[ch];
-    // Slots 19-23 took their increments in the last sample.
-    int32_t s4 = ch == 0   ? chip->fm_out[18]
-                 : ch == 1 ? slot_operator<false>(chip, 19, 0)
-                           : slot_operator(chip, ch + 18, chip->pg_inc[ch + 18]);
-    channel_step<ALG, 0>(chip, ch, s4, acc, op1a, op1b, op2, fb_shift, fb_keep);
-    int32_t s1 = slot_operator(chip, ch, ch ? plan.at[ch].inc : inc0);
-    channel_step<ALG, 1>(chip, ch, s1, acc, op1a, op1b, op2, fb_shift, fb_keep);
-    int32_t s3 = slot_operator(chip, ch + 6, plan.at[ch + 6].inc);
-    channel_step<ALG, 2>(chip, ch, s3, acc, op1a, op1b, op2, fb_shift, fb_keep);
-    int32_t s2 = slot_operator(chip, ch + 12, plan.at[ch + 12].inc);
-    channel_step<ALG, 3>(chip, ch, s2, acc, op1a, op1b, op2, fb_shift, fb_keep);
-    if (ch == 0)
-        slot_operator(chip, 18, plan.at[18].inc);
-    chip->ch_acc[ch] = (int16_t)acc;
-    chip->fm_op1[ch][0] = (int16_t)op1a;
-    chip->fm_op1[ch][1] = (int16_t)op1b;
-    chip->fm_op2[ch] = (int16_t)op2;
+    int32_t acc = chip->ch_acc[CH];
+    int32_t op1a = chip->fm_op1[CH][0], op1b = chip->fm_op1[CH][1], op2 = chip->fm_op2[CH];
+    const int32_t s4 = CH == 0 ? chip->fm_out[18] : slot_output(chip, CH + 18, chip->fm_mod[CH + 18]);
+    const int32_t mod3 = channel_step<ALG, 0>(chip, CH, s4, acc, op1a, op1b, op2, fb_shift, fb_keep);
+    const int32_t s1 = slot_output(chip, CH, chip->fm_mod[CH]);
+    const int32_t mod2 = channel_step<ALG, 1>(chip, CH, s1, acc, op1a, op1b, op2, fb_shift, fb_keep);
+    const int32_t s3 = slot_output(chip, CH + 6, (uint32_t)mod3);
+    const int32_t mod4 = channel_step<ALG, 2>(chip, CH, s3, acc, op1a, op1b, op2, fb_shift, fb_keep);
+    const int32_t s2 = slot_output(chip, CH + 12, (uint32_t)mod2);
+    channel_step<ALG, 3>(chip, CH, s2, acc, op1a, op1b, op2, fb_shift, fb_keep);
+    if (CH == 0)
+        slot_output(chip, 18, (uint32_t)mod4);
+    chip->ch_acc[CH] = (int16_t)acc;
+    chip->fm_op1[CH][0] = (int16_t)op1a;
+    chip->fm_op1[CH][1] = (int16_t)op1b;
+    chip->fm_op2[CH] = (int16_t)op2;
 }
 
 // The operators of a channel by its algorithm.
-using ChannelOperators = void (*)(Opn2Chip *, const Opn2Plan &, uint32_t);
+using ChannelOperators = void (*)(Opn2Chip *);
 
 template <uint32_t CH>
 struct OperatorsOfChannel {
@@ -1782,9 +2121,6 @@ inline bool channel_is_silent(const Opn2Chip *chip, uint32_t ch)
            eg[ch + 18] >= kSilentEnvelope;
 }
 
-// The output multiplexer locks channels 1, 5, 3, 0, 4 and 2 at positions 0, 4, 8, 12,
-// 16 and 20; the DAC takes positions 4-7.
-const uint8_t lock_channel[6] = {1, 5, 3, 0, 4, 2};
 
 // The outputs of the four positions of a lock: the channel's level o, panned by l and r.
 template <int T>
@@ -1807,12 +2143,20 @@ template <int T>
     }
     // The discrete chip's DAC sounds a channel one position in four; the ASIC's in
     // three.
-    const int16_t on[2] = {(int16_t)on_l, (int16_t)on_r}, off[2] = {(int16_t)off_lr, (int16_t)off_lr};
-    const int16_t *middle = (T & OPN2_TYPE_YM2612) != 0 ? off : on;
-    memcpy(four[0], off, 4);
-    memcpy(four[1], middle, 4);
-    memcpy(four[2], middle, 4);
-    memcpy(four[3], on, 4);
+    if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
+        const uint32_t off = (uint16_t)off_lr * 0x10001u;
+        memcpy(four[0], &off, 4);
+        memcpy(four[1], &off, 4);
+        memcpy(four[2], &off, 4);
+        four[3][0] = (int16_t)on_l;
+        four[3][1] = (int16_t)on_r;
+    } else {
+        const uint32_t on = (uint16_t)on_l | (uint32_t)(uint16_t)on_r << 16;
+        four[0][0] = four[0][1] = (int16_t)off_lr;
+        memcpy(four[1], &on, 4);
+        memcpy(four[2], &on, 4);
+        memcpy(four[3], &on, 4);
+    }
 }
 
 // The level lock n sounds with the channel sum v: the DAC's in the second.
@@ -1833,16 +2177,74 @@ template <int T>
     lock_pairs<T>(lock_level(chip, n, locked), chip->ch_lock_l, chip->ch_lock_r, four);
 }
 
-// The output multiplexer over a whole sample, the channel sums of its locks as given.
+// By chip type (YM2612 first), then by pan (left, right) times 512 plus the level
+// (-256 to 255) plus 256: the outputs of a lock's four positions. The discrete chip's DAC sounds a channel one
+// position in four, the ASIC's in three.
+struct LockWords {
+    int16_t at[2][4 * 512][4][2];
+};
+
+constexpr LockWords make_lock_words()
+{
+    LockWords t{};
+    for (uint32_t type = 0; type < 2; type++)
+        for (uint32_t pan = 0; pan < 4; pan++)
+            for (int32_t v = -256; v < 256; v++) {
+                int16_t(&four)[4][2] = t.at[type][pan * 512 + (uint32_t)(v + 256)];
+                if (type == 0) {
+                    const int32_t o = v >= 0 ? v + 1 : v, sign = v >= 0 ? 1 : -1;
+                    for (uint32_t k = 0; k < 3; k++)
+                        four[k][0] = four[k][1] = (int16_t)(sign * 3);
+                    four[3][0] = (int16_t)(((pan & 2) ? o : sign) * 3);
+                    four[3][1] = (int16_t)(((pan & 1) ? o : sign) * 3);
+                } else {
+                    for (uint32_t k = 1; k < 4; k++) {
+                        four[k][0] = (int16_t)((pan & 2) ? v : 0);
+                        four[k][1] = (int16_t)((pan & 1) ? v : 0);
+                    }
+                }
+            }
+    return t;
+}
+
+constexpr LockWords lock_words = make_lock_words();
+
+// The output multiplexer over a whole sample, the channel sums of its locks as given and
+// rows[n] lock n's lock_row.
 template <int T>
 [[gnu::always_inline]] inline void output_sample(Opn2Chip *__restrict chip, const int16_t *locked,
-                                                 int16_t (*__restrict out)[2])
+                                                 const uint16_t *rows, int16_t (*__restrict out)[2])
 {
-    for (uint32_t n = 0; n < 6; n++)
-        lock_output<T>(chip, n, locked[n], out + 4 * n);
+    const int16_t(*rows_of_type)[4][2] = lock_words.at[(T & OPN2_TYPE_YM2612) != 0 ? 0 : 1];
+#pragma GCC unroll 6
+    for (uint32_t n = 0; n < 6; n++) {
+        const int32_t v = lock_level(chip, n, locked[n]);
+        if ((uint32_t)(v + 256) < 512) {
+            memcpy(out + 4 * n, rows_of_type[rows[n] + v], sizeof rows_of_type[0]);
+        } else {
+            const uint32_t ch = lock_channel[n];
+            lock_pairs<T>(v, chip->pan_l[ch], chip->pan_r[ch], out + 4 * n);
+        }
+    }
+    chip->ch_lock = locked[5];
+    chip->ch_lock_l = chip->pan_l[lock_channel[5]];
+    chip->ch_lock_r = chip->pan_r[lock_channel[5]];
     chip->ch_read = chip->ch_lock;
     chip->mol = out[23][0];
     chip->mor = out[23][1];
+}
+
+// The DAC's positions of a sample up to a write at position at (4 or later) sound the
+// byte before it.
+template <int T>
+[[gnu::always_inline]] inline void dac_before_write(const Opn2Chip *chip, int16_t before, int32_t at,
+                                                    int16_t (*__restrict out)[2])
+{
+    const int32_t v = (int32_t)(int16_t)(uint16_t)(before << 7) >> 7;
+    const int16_t(*four)[2] = lock_words.at[(T & OPN2_TYPE_YM2612) != 0 ? 0 : 1][lock_row(chip, 1) + v];
+    const int32_t last = at < 7 ? at : 7;
+    for (int32_t p = 4; p <= last; p++)
+        memcpy(out[p], four[p - 4], sizeof four[0]);
 }
 
 // The phase increments of a silent chip's next sample, from the plan of its registers.
@@ -1853,8 +2255,7 @@ void silent_increments(Opn2Chip *chip)
         plan_samples(plan, chip);
     else if ((plan.lfo & 0xFF) != chip->lfo_pm)
         plan_increments(plan, chip);
-    for (uint32_t c = 0; c < 24; c++)
-        chip->pg_inc[c] = plan.at[c].inc;
+    memcpy(chip->pg_inc, plan.inc, sizeof chip->pg_inc);
 }
 
 // n whole samples of a silent, plain chip from position 0 whose strobes have all been
@@ -1868,8 +2269,8 @@ template <int T>
                                       const SampleAccesses *sa = nullptr)
 {
     const int16_t dac_before = chip->dacdata;
-    if (sa && sa->dac >= 0) {
-        bus_sample(chip, sa->dac, sa->dac_port, sa->dac_data);
+    if (sa && sa->write >= 0) {
+        bus_sample(chip, sa->write, sa->write_port, sa->write_data);
         // The data latch follows the bus while a register write is latched.
         if (chip->write_fm_data)
             chip->data = (uint8_t)(chip->write_data & 0xFF);
@@ -1879,20 +2280,15 @@ template <int T>
     }
     // Every channel sum is zero.
     static const int16_t silent_sums[6] = {};
-    output_sample<T>(chip, silent_sums, pattern);
-    if (sa && sa->dac >= 4 && chip->dacen) {
-        // The DAC's positions up to the write's sound the byte before it.
-        int16_t four[4][2];
-        lock_pairs<T>((int32_t)(int16_t)(uint16_t)(dac_before << 7) >> 7, chip->pan_l[lock_channel[1]],
-                      chip->pan_r[lock_channel[1]], four);
-        const int32_t last = sa->dac < 7 ? sa->dac : 7;
-        memcpy(pattern[4], four, (size_t)(last - 3) * sizeof four[0]);
-    }
-    // Timers neither loaded nor with anything in the pipe stay so: only timer B's sample
-    // divider moves.
-    const bool timers_idle = !(timers_pending<true>(chip) | chip->timer_a_load | chip->timer_a_load_lock |
-                               chip->timer_b_load | chip->timer_b_load_lock);
-    if (timers_idle)
+    uint16_t rows[6];
+    for (uint32_t k = 0; k < 6; k++)
+        rows[k] = (uint16_t)lock_row(chip, k);
+    output_sample<T>(chip, silent_sums, rows, pattern);
+    if (sa && sa->write >= 4 && chip->dacen)
+        dac_before_write<T>(chip, dac_before, sa->write, pattern);
+    // Idle timers stay so: only timer B's sample divider moves.
+    const bool idle = timers_idle(chip);
+    if (idle)
         chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + n) & 0x0F);
     uint32_t last_pm = 0x100;
     // The phases move by the increments in force, counted in samples and added when the
@@ -1900,6 +2296,17 @@ template <int T>
     // rest by this sample's, which change only with the LFO's pitch step.
     uint32_t lo = 0, hi = 0;
     for (uint32_t k = 0; k < n; k++) {
+        // Samples inside the run in which only the counters count go at once.
+        if (idle && k >= 2 && k + 1 < n) {
+            if (const uint32_t j = counting_samples(chip, n - 1 - k)) {
+                envelope_counter_samples(chip, j);
+                lfo_samples(chip, j);
+                hi += j;
+                lo += j;
+                k += j - 1;
+                continue;
+            }
+        }
         if (k == 0 || k + 1 == n) {
             if (k > 1)
                 envelope_counter_settle(chip);
@@ -1915,8 +2322,8 @@ template <int T>
             envelope_counter_sample(chip);
         }
 
-        uint32_t pending = timers_idle ? 0 : timers_pending<true>(chip);
-        for (uint32_t c = 0; c < 24 && !timers_idle; c++) {
+        uint32_t pending = idle ? 0 : timers_pending<true>(chip);
+        for (uint32_t c = 0; c < 24 && !idle; c++) {
             if (c - 1 < 2 || pending) {
                 timers_step(chip, c);
                 pending = timers_pending<true>(chip);
@@ -1969,6 +2376,50 @@ bool silent_from_start(const Opn2Chip *chip)
            write_settled(chip, write_positions(chip));
 }
 
+// What a whole sample worked out on the way that its record does not keep: slot 23's
+// envelope step and top rate at position 0, and slot 0's phase increment and rates, from
+// the frequency it took in the last sample.
+struct SampleTrace {
+    uint8_t step23;
+    uint8_t ratemax23;
+    uint32_t inc0;
+    uint8_t ksv0;
+    uint8_t rate_at0[4];
+};
+
+// The phases over a whole sample, each stepped after its operator by the increment in
+// force then: slots 0-18 by this sample's (inc, the plan's but for slot 0's), slots 19-23
+// by the last sample's. reset holds the phase resets the steps see: slots 19-21 those of
+// the last sample. Slots 19-23 then take their increments for the next sample; slot 19's
+// is cleared by a reset at position 23.
+void sample_phases(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc0, const uint8_t *reset)
+{
+    uint64_t words[3];
+    memcpy(words, reset, sizeof words);
+    if ((words[0] | words[1] | words[2]) == 0) {
+        memcpy(chip->pg_inc, plan.inc, 19 * sizeof chip->pg_inc[0]);
+        chip->pg_inc[0] = inc0;
+        for (uint32_t s = 0; s < 24; s++)
+            chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+    } else {
+        for (uint32_t s = 0; s < 24; s++) {
+            const uint32_t inc = s == 0 ? inc0 : s < 19 ? plan.inc[s] : chip->pg_inc[s];
+            if (!reset[s]) {
+                chip->pg_inc[s] = inc;
+                chip->pg_phase[s] = (chip->pg_phase[s] + inc) & 0xFFFFF;
+            } else if (s == 19) {
+                chip->pg_phase[s] = chip->pg_inc[s];
+            } else {
+                chip->pg_inc[s] = 0;
+                chip->pg_phase[s] = 0;
+            }
+        }
+    }
+    memcpy(&chip->pg_inc[19], &plan.inc[19], 5 * sizeof chip->pg_inc[0]);
+    if (chip->pg_reset[19])
+        chip->pg_inc[19] = 0;
+}
+
 // One whole sample from position 0 of a plain chip without SSG-EG in which no register
 // changes: a quiet bus, a settled register write and key-on, and CSM off. The work of
 // the positions with work of their own, the timers, the LFO and the frequency selection
@@ -1977,100 +2428,119 @@ bool silent_from_start(const Opn2Chip *chip)
 // A slot's envelope passes through the rate stage at its own position s, the output and
 // step at s + 1 and the level update at s + 2, and reads nothing of the other slots or
 // of the operators; so the envelope runs first, slot by slot, with slots 22 and 23 of
-// the last sample finishing first. The operators then run position by position; the
-// envelope outputs and phase resets they read from the last sample (slots 19-22 and
-// 19-21, at positions 0-3) are kept aside until they are past. The accesses in sa, if
-// any, are taken in at their positions.
+// the last sample finishing first. The operators then run channel by channel, each from
+// its phase before the sample; the envelope outputs they read from the last sample
+// (slots 19-22, at positions 0-3) are kept aside until they are past. The phases step
+// last. The accesses in sa, if any, are taken in at their positions.
 template <int T>
 [[gnu::noinline]] void whole_sample(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run,
-                                    int16_t (*__restrict out)[2], const SampleAccesses *sa = nullptr)
+                                    int16_t (*__restrict out)[2], const SampleAccesses *sa = nullptr,
+                                    SampleTrace *trace = nullptr)
 {
     // Position 0 latches the LFO and looks at the envelope timer's next bit.
     chip->eg_cycle++;
     lfo_latch(chip);
     eg_shift_check<true>(chip);
-    if (lfo_latched(chip) != plan.lfo) {
+    if (lfo_latched(chip) != plan.lfo)
         plan_increments(plan, chip);
-        run.stable = 0;
-    }
-    // A byte to the DAC register is seen by the bus at its position and taken at the end
-    // of it; only the output of positions 4-7 reads it.
+    // A byte to the DAC register or an address is seen by the bus at its position and
+    // taken at the end of it; only the output of positions 4-7 reads the DAC's.
     const int16_t dac_before = chip->dacdata;
-    if (sa && sa->dac >= 0)
-        bus_sample(chip, sa->dac, sa->dac_port, sa->dac_data);
+    if (sa && sa->write >= 0)
+        bus_sample(chip, sa->write, sa->write_port, sa->write_data);
     else
         bus_sample(chip);
 
     uint16_t eg_out_last[4];
-    uint8_t reset_last[3];
+    uint8_t reset[24];
     memcpy(eg_out_last, &chip->eg_out[19], sizeof eg_out_last);
-    memcpy(reset_last, &chip->pg_reset[19], sizeof reset_last);
+    memcpy(&reset[19], &chip->pg_reset[19], 3);
+
+    // Slot 0 took its frequency at the last position of the last sample: the plan's,
+    // unless the registers changed since.
+    const bool first_planned = chip->pg_fnum == plan.first.fnum && chip->pg_block == plan.first.block &&
+                               chip->pg_kcode == plan.first.kcode;
+    uint8_t rate_at0[4];
+    uint32_t inc0 = plan.inc[0];
+    uint32_t ksv0 = plan.ksv[0];
+    memcpy(rate_at0, plan.rate_at[0], 4);
+    if (!first_planned) {
+        inc0 = phase_increment_of(chip, 0, 0);
+        ksv0 = envelope_ksv_of(chip, 0);
+        for (uint32_t n = 0; n < 4; n++)
+            rate_at0[n] = rate_index((plan.rates[0] >> (n * 8)) & 0xFF, ksv0);
+    }
+    if (trace) {
+        trace->inc0 = inc0;
+        trace->ksv0 = (uint8_t)ksv0;
+        memcpy(trace->rate_at0, rate_at0, 4);
+    }
 
     // Envelope. Position 0 steps slot 23 with the envelope counter of the last sample
     // and updates slot 22; position 1 updates slot 23.
+    uint32_t eg_out23;
     {
         uint32_t ratemax;
         uint32_t inc = rate_step(chip->eg_rate, chip->eg_ksv, chip->eg_quotient == 2, chip->eg_shift_lock,
                                  chip->eg_timer_low_lock, &ratemax);
         uint32_t level = chip->eg_level[23] + chip->eg_lfo_am + ((uint32_t)chip->eg_tl[0] << 3);
-        chip->eg_out[23] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
-        envelope_state<true>(chip, 22, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
-        envelope_state<true>(chip, 23, inc, ratemax, chip->eg_sl[0], chip->eg_tl[0]);
+        eg_out23 = level > 0x3FF ? 0x3FF : level;
+        if (trace) {
+            trace->step23 = (uint8_t)inc;
+            trace->ratemax23 = (uint8_t)ratemax;
+        }
+        slot_update_latched(chip, 22, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
+        slot_update_latched(chip, 23, inc, ratemax, chip->eg_sl[0], chip->eg_tl[0]);
     }
     envelope_timer_sample(chip);
+    // The envelope outputs: each slot's level before its update, slot 22's after it.
+    for (uint32_t s = 0; s < 24; s++) {
+        const int16_t level = (int16_t)(chip->eg_level[s] + plan.level_add[s]);
+        chip->eg_out[s] = (uint16_t)(level < 0x3FF ? level : 0x3FF);
+    }
+    chip->eg_out[23] = (uint16_t)eg_out23;
     {
         const bool counting = chip->eg_quotient == 2;
         const uint32_t shift_lock = chip->eg_shift_lock, low_lock = chip->eg_timer_low_lock;
-        // Slot 0's frequency was selected in the last sample.
-        const uint32_t ksv0 = envelope_ksv_of(chip, 0);
         // The key-on stage: each slot's latch takes its key and its CSM key-on clears
         // (slots 22 and 23 of the last sample are past their level updates).
         memcpy(chip->eg_kon_latch, chip->mode_kon, sizeof chip->eg_kon_latch);
         memset(chip->eg_kon_csm, 0, sizeof chip->eg_kon_csm);
-        Opn2Step first = plan.at[0];
-        first.ksv = (uint8_t)ksv0;
-        for (uint32_t n = 0; n < 4; n++)
-            first.rate_at[n] = rate_index((first.rates >> (n * 8)) & 0xFF, ksv0);
         const uint8_t *steps = counting ? rate_steps.at[shift_lock & 15][low_lock & 3] : rate_steps.none;
-        uint8_t incs[23] = {};
-        // A slot that stayed as it was in the last whole sample stays so again, its output
-        // unchanged, unless its rate steps now: only the others are worked through. Slot
-        // 22 is, always.
-        uint32_t stable = run.stable;
+        // A slot that stayed as it was in the last whole sample stays so again unless its
+        // rate steps now (its step is then 0): only the others are worked through. Slot 22
+        // is, always.
+        uint8_t incs[24] = {};
+        EnvelopeKept &kept = envelope_kept;
+        if (!kept.valid)
+            stable_clear(kept);
+        if (!first_planned && (kept.stable & 1))
+            stable_remove(kept, 0);
         if (counting) {
-            // The test word reads the steps of slots 20 and 21.
-            stable &= ~(3u << 20);
-            for (uint32_t k = stable; k; k &= k - 1) {
-                const uint32_t s = (uint32_t)__builtin_ctz(k);
-                if (steps[run.stable_rate[s]])
-                    stable &= ~(1u << s);
-            }
+            for (uint32_t moving = kept.fast | kept.at_shift[shift_lock & 15]; moving; moving &= moving - 1)
+                stable_remove(kept, (uint32_t)__builtin_ctz(moving));
         }
-        uint32_t todo = ~stable & 0x3FFFFFu;
-        for (; todo; todo &= todo - 1) {
+        for (uint32_t todo = ~kept.stable & 0x3FFFFFu; todo; todo &= todo - 1) {
             const uint32_t s = (uint32_t)__builtin_ctz(todo);
-            const Opn2Step &st = s ? plan.at[s] : first;
-            uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
-            uint32_t level = chip->eg_level[s];
-            uint32_t rate = st.rate_at[kon && !old ? (uint32_t)EG_ATTACK : chip->eg_state[s]];
-            uint32_t out = level + st.level_add;
-            chip->eg_out[s] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
-            uint32_t inc = steps[rate];
+            const uint8_t *rate_at = s ? plan.rate_at[s] : rate_at0;
+            const uint32_t kon = chip->eg_kon_latch[s], old = chip->eg_kon[s];
+            const uint32_t level = chip->eg_level[s];
+            const uint32_t rate = rate_at[kon && !old ? (uint32_t)EG_ATTACK : chip->eg_state[s]];
+            const uint32_t inc = steps[rate];
             incs[s] = (uint8_t)inc;
-            if (slot_update(chip, s, inc, rate_is_max(rate), chip->sl[s], chip->tl[s])) {
-                stable |= 1u << s;
-                // A released slot at the bottom stays there whatever its rate.
-                run.stable_rate[s] = (level & 0x3F0) == 0x3F0 ? (uint8_t)64 : (uint8_t)rate;
-            }
+            // A released slot at the bottom stays there whatever its rate.
+            if (slot_update(chip, s, inc, rate_is_max(rate), chip->sl[s], chip->tl[s]))
+                stable_add(kept, s, !kon && (level & 0x3F0) == 0x3F0 ? 64 : rate);
         }
-        run.stable = stable;
+        // The test word reads the steps of slots 20 and 21, which a slot at the bottom
+        // may take while it stays.
+        for (uint32_t s = 20; s < 22; s++)
+            if ((kept.stable >> s) & 1)
+                incs[s] = steps[plan.rate_at[s][chip->eg_state[s]]];
         uint32_t ratemax;
         {
-            const Opn2Step &st = plan.at[22];
             uint32_t state = !chip->eg_kon[22] && chip->eg_kon_latch[22] ? (uint32_t)EG_ATTACK : chip->eg_state[22];
-            uint32_t rate = st.rate_at[state];
-            uint32_t out = chip->eg_level[22] + st.level_add;
-            chip->eg_out[22] = (uint16_t)(out > 0x3FF ? 0x3FF : out);
+            uint32_t rate = plan.rate_at[22][state];
             incs[22] = steps[rate];
             ratemax = rate_is_max(rate);
         }
@@ -2080,9 +2550,9 @@ template <int T>
         chip->eg_tl[1] = chip->tl[22];
         chip->eg_sl[1] = chip->sl[22];
         uint32_t state23 = !chip->eg_kon[23] && chip->eg_kon_latch[23] ? (uint32_t)EG_ATTACK : chip->eg_state[23];
-        chip->eg_rate = (uint8_t)(plan.at[23].rates >> (state23 * 8));
-        chip->eg_ksv = plan.at[23].ksv;
-        chip->eg_lfo_am = plan.at[23].lfo_am;
+        chip->eg_rate = (uint8_t)(plan.rates[23] >> (state23 * 8));
+        chip->eg_ksv = plan.ksv[23];
+        chip->eg_lfo_am = plan.lfo_am[23];
         chip->eg_tl[0] = chip->tl[23];
         chip->eg_sl[0] = chip->sl[23];
         // The test word's step bits of positions 22 and 23.
@@ -2090,39 +2560,29 @@ template <int T>
         chip->eg_read_inc = incs[21] > 0;
     }
 
-    // Operators: the values of the last sample that positions 0-3 read.
+    // Operators: the envelope outputs of the last sample that positions 0-3 read.
     uint16_t eg_out_now[4];
-    uint8_t reset_now[3];
     memcpy(eg_out_now, &chip->eg_out[19], sizeof eg_out_now);
-    memcpy(reset_now, &chip->pg_reset[19], sizeof reset_now);
     memcpy(&chip->eg_out[19], eg_out_last, sizeof eg_out_last);
-    memcpy(&chip->pg_reset[19], reset_last, sizeof reset_last);
     // The output multiplexer locks channels 1, 5 and 3 before their sums of this sample.
     const int16_t out_last[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
-    // Slot 0's frequency was selected in the last sample.
-    const uint32_t inc0 = phase_increment_of(chip, 0, 0);
+    if (!plan.operators_known) {
+        for (uint32_t ch = 0; ch < 6; ch++)
+            plan.operators[ch] = channel_operators_by_algorithm[ch][chip->connect[ch]];
+        plan.operators_known = true;
+    }
+#pragma GCC unroll 6
     for (uint32_t ch = 0; ch < 6; ch++)
-        (channel_is_silent(chip, ch) ? channel_silent_of[ch] : channel_operators_by_algorithm[ch][chip->connect[ch]])(
-            chip, plan, inc0);
+        (channel_is_silent(chip, ch) ? channel_silent_of[ch] : plan.operators[ch])(chip);
     memcpy(&chip->eg_out[19], eg_out_now, sizeof eg_out_now);
-    memcpy(&chip->pg_reset[19], reset_now, sizeof reset_now);
-    // Slots 19-23 take their increments for the next sample; slot 19's is cleared by a
-    // reset at position 23.
-    for (uint32_t s = 19; s < 24; s++)
-        chip->pg_inc[s] = plan.at[s].inc;
-    if (chip->pg_reset[19])
-        chip->pg_inc[19] = 0;
+    memcpy(reset, chip->pg_reset, 19);
+    memcpy(&reset[22], &chip->pg_reset[22], 2);
+    sample_phases(chip, plan, inc0, reset);
 
     const int16_t locked[6] = {out_last[0], out_last[1], out_last[2], chip->ch_out[0], chip->ch_out[4], chip->ch_out[2]};
-    output_sample<T>(chip, locked, out);
-    if (sa && sa->dac >= 4 && chip->dacen) {
-        // The DAC's positions up to the write's sound the byte before it.
-        int16_t four[4][2];
-        lock_pairs<T>((int32_t)(int16_t)(uint16_t)(dac_before << 7) >> 7, chip->pan_l[lock_channel[1]],
-                      chip->pan_r[lock_channel[1]], four);
-        const int32_t last = sa->dac < 7 ? sa->dac : 7;
-        memcpy(out[4], four, (size_t)(last - 3) * sizeof four[0]);
-    }
+    output_sample<T>(chip, locked, plan.lock_rows, out);
+    if (sa && sa->write >= 4 && chip->dacen)
+        dac_before_write<T>(chip, dac_before, sa->write, out);
 
     frequency_select(chip, 23, 5);
     // The LFO's divider moves only at position 23; at 0 it may wrap.
@@ -2130,7 +2590,10 @@ template <int T>
     lfo_step(chip);
     chip->lfo_inc = 1;
     lfo_step(chip);
-    timers_sample(chip);
+    if (run.timers_idle)
+        timers_idle_sample(chip);
+    else
+        timers_sample(chip);
     // The test word's shift registers run empty within a sample.
     chip->pg_read = 0;
     chip->eg_read[1] = 0;
@@ -2144,17 +2607,6 @@ template <int T>
     // The data latch follows the bus while a register write is latched.
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
-}
-
-// envelope_state of slot s of a chip without SSG-EG from a rate stage's latches, passing
-// over a slot that stays as it is (slot_update) unless it has a CSM key-on.
-[[gnu::always_inline]] inline void slot_update_latched(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc,
-                                                       uint32_t ratemax, uint32_t sl, uint32_t tl)
-{
-    if (chip->eg_kon_csm[s])
-        envelope_state<true>(chip, s, inc, ratemax, sl, tl);
-    else
-        slot_update(chip, s, inc, ratemax, sl, tl);
 }
 
 [[gnu::always_inline]] inline void envelope_state_or_stay(Opn2Chip *__restrict chip, uint32_t s)
@@ -2178,7 +2630,7 @@ template <int T>
     const uint32_t start = c;
     run.timers = timers_pending<true>(chip);
     run.out_kept = false;
-    run.stable = 0;
+    envelope_kept.valid = false;
     for (uint32_t ch = c % 6; c < e; c++, ch = ch + 1 == 6 ? 0 : ch + 1, out++) {
         const CycleSlots &at = cycle_slots.at[c];
         chip->lfo_inc = 0;
@@ -2204,10 +2656,9 @@ template <int T>
             ksv = envelope_ksv_of(chip, c);
             lfo_am = envelope_lfo_am_of(chip, c, ch);
         } else {
-            const Opn2Step &st = plan.at[c];
-            chip->pg_inc[c] = st.inc;
-            ksv = st.ksv;
-            lfo_am = st.lfo_am;
+            chip->pg_inc[c] = plan.inc[c];
+            ksv = plan.ksv[c];
+            lfo_am = plan.lfo_am[c];
         }
         envelope_read_step(chip);
         envelope_state_or_stay(chip, at.s22);
@@ -2277,7 +2728,7 @@ template <uint32_t ALG, uint32_t CH>
     int32_t acc = chip->ch_acc[ch];
     int32_t op1a = chip->fm_op1[ch][0], op1b = chip->fm_op1[ch][1], op2 = chip->fm_op2[ch];
     const uint32_t at_start = (int32_t)ch - 1 + channel_event_offset[kb] == (int32_t)c ? kb : 9;
-    auto increment = [&](uint32_t s) { chip->pg_inc[s] = s == c ? inc_c : plan.at[s].inc; };
+    auto increment = [&](uint32_t s) { chip->pg_inc[s] = s == c ? inc_c : plan.inc[s]; };
     auto operate = [&](uint32_t k, uint32_t s) {
         if (k == at_start)
             slot_operator<false>(chip, s, 0);
@@ -2438,13 +2889,12 @@ template <int T>
         chip->eg_sl[1] = (uint8_t)sl_m1;
     }
     for (uint32_t s = c; s < e; s++) {
-        const Opn2Step &st = plan.at[s];
         const bool own = s == c;
-        const uint32_t ksv = own ? ksv_c : st.ksv;
-        const uint32_t lfo_am = own ? lfo_am_c : st.lfo_am;
+        const uint32_t ksv = own ? ksv_c : plan.ksv[s];
+        const uint32_t lfo_am = own ? lfo_am_c : plan.lfo_am[s];
         const uint32_t state =
             !chip->eg_kon[s] && chip->eg_kon_latch[s] ? (uint32_t)EG_ATTACK : chip->eg_state[s];
-        const uint32_t rate = (st.rates >> (state * 8)) & 0xFF;
+        const uint32_t rate = (plan.rates[s] >> (state * 8)) & 0xFF;
         if (s + 1 == e) {
             // Still in the rate stage's latches.
             chip->eg_rate = (uint8_t)rate;
@@ -2454,7 +2904,7 @@ template <int T>
             chip->eg_sl[0] = chip->sl[s];
             break;
         }
-        const uint32_t index = own ? rate_index(rate, ksv) : st.rate_at[state];
+        const uint32_t index = own ? rate_index(rate, ksv) : plan.rate_at[s][state];
         const uint32_t level = chip->eg_level[s] + lfo_am + ((uint32_t)chip->tl[s] << 3);
         chip->eg_out[s] = (uint16_t)(level > 0x3FF ? 0x3FF : level);
         const uint32_t inc = steps[index];
@@ -2494,8 +2944,294 @@ template <int T>
     frequency_select(chip, e - 1, (e - 1) % 6);
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
-    run.stable = 0;
+    envelope_kept.valid = false;
     run.out_kept = false;
+}
+
+// By cut position e and slot order j (0-47, a slot's position counted twice round):
+// whether position j mod 24 comes before e, as masks of each width.
+struct CutMasks {
+    uint8_t m8[24][48];
+    uint16_t m16[24][48];
+    uint32_t m32[24][48];
+};
+
+constexpr CutMasks make_cut_masks()
+{
+    CutMasks t{};
+    for (uint32_t e = 0; e < 24; e++)
+        for (uint32_t j = 0; j < 48; j++) {
+            const bool before = j % 24 < e;
+            t.m8[e][j] = before ? 0xFF : 0;
+            t.m16[e][j] = before ? 0xFFFF : 0;
+            t.m32[e][j] = before ? 0xFFFFFFFFu : 0;
+        }
+    return t;
+}
+
+constexpr CutMasks cut_masks = make_cut_masks();
+
+// The slots whose stage, at position (s + k) mod 24, comes before the cut take the
+// sample's value, the others keep theirs.
+template <typename V>
+[[gnu::always_inline]] inline void take_staged(V *__restrict mid, const V *__restrict after, const V *mask)
+{
+    for (uint32_t s = 0; s < 24; s++)
+        mid[s] = (V)((mid[s] & ~mask[s]) | (after[s] & mask[s]));
+}
+
+[[gnu::always_inline]] inline void take_staged8(uint8_t *mid, const uint8_t *after, uint32_t k, uint32_t e)
+{
+    take_staged(mid, after, &cut_masks.m8[e][k]);
+}
+
+[[gnu::always_inline]] inline void take_staged16(uint16_t *mid, const uint16_t *after, uint32_t k, uint32_t e)
+{
+    take_staged(mid, after, &cut_masks.m16[e][k]);
+}
+
+[[gnu::always_inline]] inline void take_staged32(uint32_t *mid, const uint32_t *after, uint32_t k, uint32_t e)
+{
+    take_staged(mid, after, &cut_masks.m32[e][k]);
+}
+
+// Whether the bus has no strobe or busy time and the timers no work outside positions 1
+// and 2, with an envelope cycle count eg_cycles can go on from.
+bool control_quiet(const Opn2Chip *chip, const RunCache &run)
+{
+    uint32_t strobes;
+    uint16_t busy;
+    memcpy(&strobes, &chip->write_a, 4);
+    memcpy(&busy, &chip->write_busy, 2);
+    return (strobes | busy) == 0 && !run.timers && chip->eg_cycle < 16 && chip->eg_cycle_stop <= 1;
+}
+
+// n positions of the envelope counter's cycle count without a step of the counter, each
+// checking the timer's bit it reaches (without test bits).
+[[gnu::always_inline]] inline void eg_cycles(Opn2Chip *__restrict chip, uint32_t n)
+{
+    if (chip->eg_cycle_stop) {
+        const uint32_t from = chip->eg_cycle + 1u;
+        const uint32_t bits = ((uint32_t)chip->eg_timer >> from) & ((1u << n) - 1);
+        if (bits) {
+            chip->eg_shift = (uint8_t)(from + (uint32_t)__builtin_ctz(bits));
+            chip->eg_cycle_stop = 0;
+        }
+    }
+    chip->eg_cycle = (uint8_t)(chip->eg_cycle + n);
+}
+
+// Positions 0 to e - 1 of a whole sample's work of its own positions, bus, timers, LFO,
+// envelope counter and test word shift registers, from its record at position 0.
+void sample_control(Opn2Chip *__restrict chip, uint32_t e)
+{
+    RunCache run;
+    run.timers = timers_pending<true>(chip);
+    uint32_t p = 0;
+    for (; p < e; p++) {
+        if (p == 3 && control_quiet(chip, run))
+            break;
+        chip->lfo_inc = 0;
+        chip->pg_read >>= 1;
+        chip->eg_read[1] >>= 1;
+        chip->eg_cycle++;
+        if ((kEventPositions >> p) & 1)
+            position_events(chip, p);
+        eg_shift_check<true>(chip);
+        bus_and_timers<true>(chip, p, run);
+        // Without the test bit the LFO's divider moves only at position 23; at 0 it may
+        // wrap.
+        if (p == 0)
+            lfo_step(chip);
+    }
+    if (p < e) {
+        // Past position 2 a quiet bus and idle timers leave only the envelope counter's
+        // cycle count and the test word's shifts, up to the step at 13.
+        chip->busy = 0;
+        chip->pg_read >>= e - p;
+        chip->eg_read[1] >>= e - p;
+        eg_cycles(chip, (e < 13 ? e : 13) - p);
+        if (e > 13) {
+            eg_timer_step(chip);
+            eg_shift_check<true>(chip);
+            eg_cycles(chip, e - 14);
+        }
+    }
+    chip->status_time -= chip->status_time < e ? chip->status_time : e;
+}
+
+// A whole sample that the end of a run cuts: worked out whole, its record at the cut put
+// together from the records before and after it, and kept with its output, so that a
+// next run that finds the chip as the cut left it takes the rest at once.
+struct SplitSample {
+    bool valid;
+    const Opn2Chip *chip;
+    uint32_t at;  // the position the cut left the chip at
+    Opn2Chip before, after, cut;
+    int16_t out[24][2];
+    SampleTrace trace;
+};
+
+SplitSample split_kept;
+
+// The record of the sample k keeps at position e (1-23), into chip, which holds the
+// record before it. Each stage's slot takes the sample's value once the stage has
+// passed it.
+void cut_record(Opn2Chip *__restrict chip, const SplitSample &k, const Opn2Plan &plan, uint32_t e)
+{
+    const Opn2Chip &pre = k.before, &post = k.after;
+    const SampleTrace &tr = k.trace;
+    sample_control(chip, e);
+    chip->cycles = e;
+    chip->channel = e % 6;
+    chip->mol = k.out[e - 1][0];
+    chip->mor = k.out[e - 1][1];
+    chip->data = post.data;
+    frequency_select(chip, e - 1, (e - 1) % 6);
+    // The test word reads slot 0's envelope output at position 2.
+    if (e > 2)
+        chip->eg_read[1] = (uint32_t)post.eg_out[0] >> (e - 3);
+
+    // The rate stage latched slot e - 1 at its position, and stepped slot e - 2. A slot
+    // up to 21 selects its rate before its level update; slot 22 after its update at 0.
+    // Slots from 0 step by the envelope counter as position 1 left it.
+    const uint8_t *steps = post.eg_quotient == 2
+                               ? rate_steps.at[post.eg_shift_lock & 15][post.eg_timer_low_lock & 3]
+                               : rate_steps.none;
+    auto state_of = [&](uint32_t s) {
+        const Opn2Chip &at = s == 22 ? post : pre;
+        return !at.eg_kon[s] && post.eg_kon_latch[s] ? (uint32_t)EG_ATTACK : at.eg_state[s];
+    };
+    auto index_of = [&](uint32_t s) { return (uint32_t)(s ? plan.rate_at[s] : tr.rate_at0)[state_of(s)]; };
+    auto step_of = [&](uint32_t s) { return (uint32_t)steps[index_of(s)]; };
+    {
+        const uint32_t s = e - 1;
+        chip->eg_rate = (uint8_t)((plan.rates[s] >> (state_of(s) * 8)) & 0xFF);
+        chip->eg_ksv = s ? plan.ksv[s] : tr.ksv0;
+        chip->eg_lfo_am = plan.lfo_am[s];
+        chip->eg_tl[0] = chip->tl[s];
+        chip->eg_sl[0] = chip->sl[s];
+        if (e == 1) {
+            chip->eg_tl[1] = pre.eg_tl[0];
+            chip->eg_sl[1] = pre.eg_sl[0];
+            chip->eg_inc = tr.step23;
+            chip->eg_ratemax = tr.ratemax23;
+        } else {
+            chip->eg_tl[1] = chip->tl[e - 2];
+            chip->eg_sl[1] = chip->sl[e - 2];
+            const uint32_t index = index_of(e - 2);
+            chip->eg_inc = steps[index];
+            chip->eg_ratemax = (uint8_t)rate_is_max(index);
+        }
+        // The test word's step bits: those of the slots three and four before the cut,
+        // counted from slot 21 of the last sample.
+        auto stepped = [&](uint32_t n) {
+            return n == 0 ? pre.eg_read_inc : n == 1 ? pre.eg_inc > 0 : n == 2 ? tr.step23 > 0 : step_of(n - 3) > 0;
+        };
+        chip->eg_read_inc = (uint8_t)stepped(e);
+        chip->eg_read[0] = stepped(e - 1);
+    }
+
+    // The phase increments: slot s takes its own at position s and loses it on a reset
+    // at s + 4 (slots 20-23 at s - 20, before); slots 19-23 take the next sample's.
+    {
+        const uint32_t *taken = cut_masks.m32[e], *past = cut_masks.m32[e] + 4;
+        uint32_t planned[19];
+        memcpy(planned, plan.inc, sizeof planned);
+        planned[0] = tr.inc0;
+        for (uint32_t s = 0; s < 19; s++)
+            chip->pg_inc[s] = (pre.pg_inc[s] & ~taken[s]) |
+                              (((planned[s] & ~past[s]) | (post.pg_inc[s] & past[s])) & taken[s]);
+    }
+    for (uint32_t s = 19; s < 24; s++) {
+        uint32_t inc = pre.pg_inc[s];
+        if (s == 19) {
+            if (e > 19)
+                inc = plan.inc[19];
+        } else if (e > s) {
+            inc = plan.inc[s];
+        } else if (e > s - 20 && (s < 22 ? pre.pg_reset[s] : post.pg_reset[s])) {
+            inc = 0;
+        }
+        chip->pg_inc[s] = inc;
+    }
+    take_staged32(chip->pg_phase, post.pg_phase, 5, e);
+    take_staged16((uint16_t *)chip->fm_out, (const uint16_t *)post.fm_out, 5, e);
+    take_staged16(chip->fm_mod, post.fm_mod, 18, e);
+    take_staged16(chip->eg_level, post.eg_level, 2, e);
+    take_staged8(chip->eg_state, post.eg_state, 2, e);
+    take_staged8(chip->eg_kon, post.eg_kon, 2, e);
+    take_staged8(chip->pg_reset, post.pg_reset, 2, e);
+    take_staged16(chip->eg_out, post.eg_out, 1, e);
+    take_staged8(chip->eg_kon_latch, post.eg_kon_latch, 0, e);
+    take_staged8(chip->eg_kon_csm, post.eg_kon_csm, 0, e);
+
+    // Each channel's sum steps at ch, ch + 6 (where it restarts with S1, its output and S1's
+    // outputs taken), ch + 12 and ch + 18 (where S2's output is taken).
+    for (uint32_t ch = 0; ch < 6; ch++) {
+        const uint32_t alg = chip->connect[ch];
+        auto routed = [&](uint32_t op, int32_t out) { return (tables.to_channel[op] >> alg) & 1 ? out >> 5 : 0; };
+        auto limit = [](int32_t v) { return v > 255 ? 255 : v < -256 ? -256 : v; };
+        const uint32_t steps = (e + 23 - ch) / 6 - 3;
+        int32_t acc = pre.ch_acc[ch];
+        if (steps >= 1)
+            acc = limit(acc + routed(3, ch ? post.fm_out[ch + 18] : pre.fm_out[18]));
+        if (steps >= 2) {
+            acc = routed(0, post.fm_out[ch]);
+            chip->ch_out[ch] = post.ch_out[ch];
+            chip->fm_op1[ch][0] = post.fm_op1[ch][0];
+            chip->fm_op1[ch][1] = post.fm_op1[ch][1];
+        }
+        if (steps >= 3 && ((tables.to_channel[1] >> alg) & 1))
+            acc = limit(acc + routed(1, post.fm_out[ch + 6]));
+        if (steps >= 4) {
+            acc = post.ch_acc[ch];
+            chip->fm_op2[ch] = post.fm_op2[ch];
+        }
+        chip->ch_acc[ch] = (int16_t)acc;
+    }
+
+    // The output multiplexer's lock of position e - 1, and the one before it.
+    const int16_t locked[6] = {pre.ch_out[1], pre.ch_out[5], pre.ch_out[3], post.ch_out[0], post.ch_out[4], post.ch_out[2]};
+    const uint32_t n = (e - 1) >> 2;
+    chip->ch_read = ((e - 1) & 3) == 0 ? (n ? locked[n - 1] : pre.ch_lock) : locked[n];
+    chip->ch_lock = locked[n];
+    chip->ch_lock_l = chip->pan_l[lock_channel[n]];
+    chip->ch_lock_r = chip->pan_r[lock_channel[n]];
+}
+
+// Cuts the sample from position 0 at e (1-23): the chip holds its record at e, out the
+// outputs of its first e positions.
+template <int T>
+void split_sample(Opn2Chip *__restrict chip, Opn2Plan &plan, RunCache &run, int16_t (*__restrict out)[2], uint32_t e)
+{
+    SplitSample &k = split_kept;
+    k.before = *chip;
+    k.after = *chip;
+    whole_sample<T>(&k.after, plan, run, k.out, nullptr, &k.trace);
+    // The envelope's stable slots are kept for the sample's end.
+    envelope_leave(&k.after);
+    cut_record(chip, k, plan, e);
+    k.cut = *chip;
+    k.at = e;
+    k.chip = chip;
+    k.valid = true;
+    memcpy(out, k.out, e * sizeof *out);
+}
+
+// Whether a run from position c goes on from the sample a cut left: the chip is as the
+// cut left it, its status aside, which a read may have set since.
+bool split_resumes(const Opn2Chip *chip, uint32_t c)
+{
+    const SplitSample &k = split_kept;
+    return k.valid && k.chip == chip && k.at == c && memcmp(chip, &k.cut, offsetof(Opn2Chip, status)) == 0;
+}
+
+// The status the chip holds, held on over n more positions.
+void hold_status(Opn2Chip *chip, uint8_t status, uint32_t held, uint32_t n)
+{
+    chip->status = status;
+    chip->status_time = held - (held < n ? held : n);
 }
 
 // The accesses of a run still to come.
@@ -2521,12 +3257,20 @@ bool dac_byte_joins(const Opn2Chip *chip, uint32_t port)
             (!names_operator_register(addr) && !names_channel_register(addr)));
 }
 
+// Whether an address written to port joins a whole sample of a chip whose strobes have
+// all been taken: the bus latches it and stops the register write latched before, which
+// lands nowhere then.
+bool address_joins(const Opn2Chip *chip, uint32_t port)
+{
+    return (port & 1) == 0 && ((chip->write_a | chip->write_d) & 3) == 0;
+}
+
 // Whether the accesses of the sample from cycle i (those before i + 24) can all join it
-// as a whole sample: status reads, and at most one byte to the DAC register. Then they
-// are taken from the cursor into sa.
+// as a whole sample: status reads, and at most one write, a byte to the DAC register or
+// an address. Then they are taken from the cursor into sa.
 bool sample_accesses(const Opn2Chip *chip, AccessCursor &cur, uint32_t i, SampleAccesses *sa)
 {
-    sa->dac = -1;
+    sa->write = -1;
     sa->read = -1;
     const Opn2Access *a = cur.next;
     for (; a != cur.end && a->at < i + 24; a++) {
@@ -2542,11 +3286,11 @@ bool sample_accesses(const Opn2Chip *chip, AccessCursor &cur, uint32_t i, Sample
             }
             continue;
         }
-        if (sa->dac >= 0 || !dac_byte_joins(chip, a->port))
+        if (sa->write >= 0 || !(dac_byte_joins(chip, a->port) || address_joins(chip, a->port)))
             return false;
-        sa->dac = q;
-        sa->dac_port = a->port;
-        sa->dac_data = a->data;
+        sa->write = q;
+        sa->write_port = a->port;
+        sa->write_data = a->data;
     }
     cur.next = a;
     return true;
@@ -2558,8 +3302,8 @@ bool sample_accesses(const Opn2Chip *chip, AccessCursor &cur, uint32_t i, Sample
 // touched SSG-EG, or a whole sample took in a byte its bus has still to shift out: the
 // path is then chosen again.
 template <int T>
-[[gnu::always_inline]] inline bool run_stretch(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
-                                               AccessCursor &cur, uint32_t &c, RunCache &run)
+[[gnu::always_inline]] inline bool stretch_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
+                                                  AccessCursor &cur, uint32_t &c, RunCache &run)
 {
     Opn2Plan &plan = plan_kept;
     if (!plan_fits(plan, chip))
@@ -2571,7 +3315,10 @@ template <int T>
         run.write_at = 0;
         plan.settled_write = write_key(chip);
     }
-    run.stable = 0;
+    // A run from inside a sample goes on from a cut one or leaves the stable slots.
+    if (c == 0)
+        envelope_take(chip);
+    run.timers_idle = timers_idle(chip);
     // CSM mode changes only with a strobe, the key-on latches only in a span.
     const bool csm = chip->mode_csm;
     bool keys_settled = key_on_settled(chip);
@@ -2591,6 +3338,41 @@ template <int T>
                 if (!strobes_taken(chip))
                     return false;
                 continue;
+            }
+        }
+        // A run that ends inside a sample no access reaches cuts it.
+        if (c == 0 && i < cur.count && limit == cur.count && !run.write_at && !csm && keys_settled) {
+            split_sample<T>(chip, plan, run, out + i, cur.count - i);
+            c = cur.count - i;
+            i = cur.count;
+            return true;
+        }
+        if (c != 0 && split_resumes(chip, c)) {
+            SplitSample &k = split_kept;
+            const uint8_t status = chip->status;
+            const uint32_t held = chip->status_time;
+            if (limit - i >= 24 - c) {
+                memcpy(out + i, k.out + c, (24 - c) * sizeof *out);
+                *chip = k.after;
+                hold_status(chip, status, held, 24 - c);
+                i += 24 - c;
+                c = 0;
+                k.valid = false;
+                envelope_take(chip);
+                continue;
+            }
+            if (limit == cur.count) {
+                // The run ends inside the sample again.
+                const uint32_t e = c + (cur.count - i);
+                memcpy(out + i, k.out + c, (e - c) * sizeof *out);
+                *chip = k.before;
+                cut_record(chip, k, plan, e);
+                hold_status(chip, status, held, e - c);
+                k.cut = *chip;
+                k.at = e;
+                c = e;
+                i = cur.count;
+                return true;
             }
         }
         if (i >= limit)
@@ -2617,12 +3399,27 @@ template <int T>
         if (changed & CHANGED_ANY_WRITE) {
             if (!plan_fits(plan, chip))
                 plan_samples(plan, chip);
+            // Once the registers hold the write, the positions still to take it change nothing.
+            if (run.write_at && write_settled(chip, run.write_at))
+                run.write_at = 0;
             // Every position has taken the latch holding the bus's byte.
             if (!run.write_at)
                 plan.settled_write = write_key(chip);
         }
         keys_settled = key_on_settled(chip);
     }
+}
+
+// stretch_cycles, the envelope's stable slots taken on from the last row of whole samples
+// and kept for the next.
+template <int T>
+[[gnu::always_inline]] inline bool run_stretch(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_t &i,
+                                               AccessCursor &cur, uint32_t &c, RunCache &run)
+{
+    const bool again = stretch_cycles<T>(chip, out, i, cur, c, run);
+    if (c == 0)
+        envelope_leave(chip);
+    return again;
 }
 
 // Cycles of one path until the next access, the run's end, or the path must be chosen

@@ -127,6 +127,10 @@ void ym2612_fm_reset(uint32_t time)
     g.busy_until = 0;
 }
 
+// Four 32-bit lanes.
+typedef int32_t Lanes __attribute__((vector_size(16)));
+typedef uint32_t UnsignedLanes __attribute__((vector_size(16)));
+
 // The cycle-exact OPN2: one step is one chip cycle; the output of a sample is the sum
 // of its 24 cycles, held for the next 24 steps. Feeds n cycle outputs through the ring,
 // one entry each, and returns where the entries end.
@@ -136,13 +140,20 @@ int32_t *opn2_ring_feed(const int16_t (*cycles)[2], int n, int32_t *out)
     for (int i = 0; i < n;) {
         if (a.index == 0 && n - i >= 24) {
             // A whole sample: its cycles fill the ring, the last sum is held for 23
-            // entries and the new one follows.
-            memcpy(a.ring, &cycles[i], sizeof a.ring);
-            int32_t sl = 0, sr = 0;
-            for (int j = 0; j < 24; j++) {
-                sl += cycles[i + j][0];
-                sr += cycles[i + j][1];
+            // entries and the new one follows. Four cycles at a time, each side's
+            // outputs sign-extended in the lanes of their words.
+            Lanes left = {}, right = {};
+            for (int j = 0; j < 24; j += 4) {
+                Lanes words;
+                memcpy(&words, &cycles[i + j], sizeof words);
+                memcpy(&a.ring[j], &words, sizeof words);
+                left += (Lanes)((UnsignedLanes)words << 16) >> 16;
+                right += words >> 16;
             }
+            Lanes sums =
+                __builtin_shuffle(left, right, Lanes{0, 1, 4, 5}) + __builtin_shuffle(left, right, Lanes{2, 3, 6, 7});
+            sums += __builtin_shuffle(sums, Lanes{1, 0, 3, 2});
+            const int32_t sl = sums[0], sr = sums[2];
             i += 24;
             uint64_t held, next;
             {
@@ -150,9 +161,11 @@ int32_t *opn2_ring_feed(const int16_t (*cycles)[2], int n, int32_t *out)
                 memcpy(&held, pair, 8);
                 memcpy(&next, pair + 2, 8);
             }
+            uint64_t entries[24];
             for (int j = 0; j < 23; j++)
-                memcpy(out + 2 * j, &held, 8);
-            memcpy(out + 46, &next, 8);
+                entries[j] = held;
+            entries[23] = next;
+            memcpy(out, entries, sizeof entries);
             out += 48;
             a.sum_left = sl;
             a.sum_right = sr;

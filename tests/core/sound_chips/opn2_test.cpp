@@ -699,6 +699,179 @@ TEST_F(Opn2, SilentChannelsInLongRunsAsCycleByCycle)
     }
 }
 
+// Runs that end inside a sample against the same cycles one at a time, at every
+// position of a sample: then the rest of the sample, a second run that ends inside it
+// again, a status read or a byte to the DAC between the two halves, and whole samples
+// after. From sounding records with work at every stage: LFO, envelopes in attack, decay
+// and release, the DAC, timers about to overflow, a busy bus, the envelope counter about
+// to step or carry, and channel sums at the ends of the output's range and past them.
+TEST_F(Opn2, CutSamplesAsCycleByCycle)
+{
+    struct Case {
+        const char *name;
+        int type;
+        std::vector<std::pair<int, int>> writes;  // after two notes
+        void (*edit)(Opn2Chip &c);
+    };
+    const Case cases[] = {
+        {"LFO pitch and amplitude, pans", OPN2_TYPE_YM2612,
+         {{0x22, 0x0E}, {0xB4, 0x77}, {0x1B6, 0x80}, {0x6C, 0x80}, {0x60, 0x80}},
+         nullptr},
+        {"LFO on the ASIC, one side panned off", OPN2_TYPE_YM3438, {{0x22, 0x0B}, {0xB4, 0x47}, {0x1B6, 0xB5}}, nullptr},
+        {"attack and release under way", OPN2_TYPE_YM2612,
+         {{0x5C, 0x0C}, {0x50, 0x08}, {0x84, 0x03}, {0x28, 0x00}, {0x28, 0xF6}},
+         nullptr},
+        {"DAC over the notes", OPN2_TYPE_YM3438, {{0x2B, 0x80}, {0x2A, 0x9B}, {0xB6, 0xC0}}, nullptr},
+        {"timers about to overflow", OPN2_TYPE_YM2612, {{0x24, 0xFF}, {0x25, 0x03}, {0x26, 0xFF}, {0x27, 0x3F}},
+         nullptr},
+        {"busy after a DAC byte", OPN2_TYPE_YM2612, {{0x2B, 0x80}, {0x2A, 0x40}},
+         [](Opn2Chip &c) {
+             c.write_busy = 1;
+             c.write_busy_cnt = 9;
+         }},
+        {"envelope counter about to carry", OPN2_TYPE_YM3438, {},
+         [](Opn2Chip &c) {
+             c.eg_timer = 0xFFF;
+             c.eg_quotient = 1;
+         }},
+        {"envelope counter stepping", OPN2_TYPE_YM2612, {}, [](Opn2Chip &c) { c.eg_quotient = 2; }},
+        {"keys of channels 0 and 5 just taken, phases reset", OPN2_TYPE_YM3438, {},
+         [](Opn2Chip &c) {
+             for (int s : {0, 5, 6, 11, 12, 17, 18, 23})
+                 c.eg_kon[s] = 0;
+         }},
+        {"channel sums at the ends of the range", OPN2_TYPE_YM2612, {},
+         [](Opn2Chip &c) {
+             c.ch_out[1] = -256;
+             c.ch_out[5] = 255;
+             c.ch_out[3] = 1000;
+         }},
+        {"channel sums past the range on the ASIC", OPN2_TYPE_YM3438, {{0xB5, 0x40}},
+         [](Opn2Chip &c) {
+             c.ch_out[1] = -3000;
+             c.ch_out[5] = 255;
+             c.ch_out[3] = -256;
+         }},
+    };
+    for (const Case &c : cases) {
+        for (uint32_t e = 1; e < 24; e++) {
+            for (int then = 0; then < 4; then++) {
+                SCOPED_TRACE(std::string(c.name) + ", cut at " + std::to_string(e) + ", then " + std::to_string(then));
+                start(c.type);
+                sine_note(700, 4, 3);
+                // Channel 5 in algorithm 4 with feedback, its carriers apart.
+                reg(0x1B2, 0x3C);
+                for (int off : {0x2, 0x6, 0xA, 0xE}) {
+                    reg(0x130 + off, 0x11 + off);
+                    reg(0x140 + off, off == 0x2 ? 0x18 : 0x04);
+                    reg(0x150 + off, 0x14);
+                    reg(0x160 + off, 0x06);
+                    reg(0x180 + off, 0x27);
+                }
+                reg(0x1A6, 0x1C);
+                reg(0x1A2, 0x37);
+                reg(0x28, 0xF6);
+                for (const auto &w : c.writes)
+                    reg(w.first, w.second);
+                clock(240 + (int)e * 7);
+                run_to_cycle(0);
+                expect_long_run_as_cycle_by_cycle(24 * 3);
+                if (c.edit)
+                    c.edit(chip);
+                expect_long_run_as_cycle_by_cycle(e);
+                uint32_t at = e;
+                if (then == 1 && e < 23) {
+                    const uint32_t more = 1 + (e * 5) % (23 - e);
+                    expect_long_run_as_cycle_by_cycle(more);
+                    at += more;
+                } else if (then == 2) {
+                    opn2_read(&chip, e & 3);
+                } else if (then == 3) {
+                    opn2_write(&chip, 0, 0x2A);
+                    expect_long_run_as_cycle_by_cycle(3);
+                    opn2_write(&chip, 1, (uint8_t)(0x11 * e));
+                    at = (at + 3) % 24;
+                }
+                expect_long_run_as_cycle_by_cycle(24 - at);
+                expect_long_run_as_cycle_by_cycle(24 * 4 + e);
+            }
+        }
+    }
+}
+
+// Register changes between rows of whole samples, each reaching some slots' plan only,
+// against the same cycles one at a time: every kind of operator and channel register,
+// channel 3's own frequencies, and a frequency changed and changed back under the LFO,
+// whose pitch steps the rows meet again.
+TEST_F(Opn2, RegisterChangesBetweenRowsAsCycleByCycle)
+{
+    struct Case {
+        const char *name;
+        int type;
+        std::vector<std::pair<int, int>> changes;  // one between each two rows
+    };
+    const Case cases[] = {
+        {"operator registers", OPN2_TYPE_YM2612,
+         {{0x3C, 0x75}, {0x4C, 0x10}, {0x5C, 0x9C}, {0x6C, 0x88}, {0x7C, 0x05}, {0x8C, 0x3A}, {0x54, 0xDF}, {0x34, 0x0F}}},
+        {"channel registers", OPN2_TYPE_YM3438,
+         {{0xA4, 0x2B}, {0xA0, 0x13}, {0xB0, 0x3A}, {0xB4, 0x80}, {0xB4, 0x77}, {0x1A6, 0x0C}, {0x1A2, 0xEE}, {0xB4, 0xC0}}},
+        {"channel 3's own frequencies", OPN2_TYPE_YM2612,
+         {{0xAD, 0x22}, {0xA9, 0x40}, {0x27, 0x40}, {0xAE, 0x1A}, {0xAA, 0x99}, {0xAC, 0x13}, {0xA8, 0x05}, {0x27, 0x00}}},
+        {"a frequency and back under the LFO", OPN2_TYPE_YM2612,
+         {{0x22, 0x0F}, {0xA0, 0x91}, {0xA0, 0x30}, {0xA0, 0x91}, {0xB4, 0xC5}, {0xA0, 0x30}, {0xA6, 0x1A}, {0xA2, 0x44}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.type);
+        sine_note(700, 4, 3);
+        reg(0xB4, 0xF7);
+        reg(0xA0, 0x30);
+        run_to_cycle(0);
+        expect_long_run_as_cycle_by_cycle(24 * 150);
+        for (const auto &w : c.changes) {
+            SCOPED_TRACE(std::to_string(w.first) + " = " + std::to_string(w.second));
+            reg(w.first, w.second);
+            run_to_cycle(0);
+            // Rows past a round of the fastest LFO, so that its pitch steps come again.
+            for (int k = 0; k < 4; k++)
+                expect_long_run_as_cycle_by_cycle(24 * 200);
+            expect_long_run_as_cycle_by_cycle(24 * 60 + 11);
+        }
+    }
+}
+
+// A silent chip's rows of whole samples, in which only the LFO and the envelope counter
+// count, against the same cycles one at a time: with the LFO on at each of its rates and
+// off, from points all round its divider, with the envelope counter about to carry, and
+// with the timers running.
+TEST_F(Opn2, SilentRowsCountAsCycleByCycle)
+{
+    for (int type : {OPN2_TYPE_YM2612, OPN2_TYPE_YM3438}) {
+        for (int lfo = 0; lfo < 9; lfo++) {
+            for (int from = 0; from < 120; from += 17) {
+                for (bool timers : {false, true}) {
+                    SCOPED_TRACE("type " + std::to_string(type) + ", LFO " + std::to_string(lfo) + ", from " +
+                                 std::to_string(from) + (timers ? ", timers" : ""));
+                    start(type);
+                    reg(0x22, lfo < 8 ? 0x08 | lfo : 0x05);
+                    if (timers) {
+                        reg(0x24, 0xFE);
+                        reg(0x27, 0x15);
+                    }
+                    clock(24 * from);
+                    run_to_cycle(0);
+                    if (from > 100) {
+                        chip.eg_timer = 0xFFD;
+                        chip.eg_quotient = (uint16_t)(from % 3);
+                    }
+                    expect_long_run_as_cycle_by_cycle(24 * 211);
+                    expect_long_run_as_cycle_by_cycle(24 * 37 + 5);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Opn2, DamagedContextsStayInRange)
 {
     std::mt19937 rng(11);
