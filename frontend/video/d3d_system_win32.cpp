@@ -75,6 +75,18 @@ IDXGIAdapter1 *d3d_adapter_by_name(IDXGIFactory1 *factory, const char *name)
     return nullptr;
 }
 
+int d3d_adapter_is_chosen(IDXGIFactory1 *factory, const char *name, LUID luid)
+{
+    if (!factory) return 0;
+    IDXGIAdapter1 *a = d3d_adapter_by_name(factory, name);
+    if (!a && FAILED(factory->EnumAdapters1(0, &a))) a = nullptr;
+    DXGI_ADAPTER_DESC1 d;
+    int same = a && SUCCEEDED(a->GetDesc1(&d)) && d.AdapterLuid.LowPart == luid.LowPart &&
+               d.AdapterLuid.HighPart == luid.HighPart;
+    if (a) a->Release();
+    return same;
+}
+
 int d3d_list_adapters(char (*names)[96], int count)
 {
     if (!names || count < 1) return 0;

@@ -940,6 +940,30 @@ int renderer_switch(int kind)
     return start_renderer(kind);
 }
 
+int renderer_reset_swap_chain(void)
+{
+    int kind = app_settings.renderer;
+    const VideoBackendOps *ops = video_backend(kind);
+    if ((kind == 2 || kind == 3) && ops && ops->is_ready && ops->is_ready() && ops->remake_swap_chain) {
+        if (ops->set_tearing_wish) ops->set_tearing_wish(video_vrr_requested());
+        if (ops->remake_swap_chain()) return 1;
+    }
+    return renderer_switch(kind);
+}
+
+int renderer_take_adapter(void)
+{
+    int kind = app_settings.renderer;
+    const VideoBackendOps *ops = kind >= 1 && kind <= 3 ? video_backend(kind) : nullptr;
+    if (!(ops && ops->is_ready && ops->is_ready() && ops->on_adapter && ops->on_adapter(app_settings.adapter)))
+        return renderer_switch(kind);
+    for (int k = 1; k <= 3; k++) {
+        const VideoBackendOps *o = video_backend(k);
+        if (o && o->set_adapter) o->set_adapter(app_settings.adapter);
+    }
+    return renderer_reset_swap_chain();
+}
+
 int renderer_shader_device(void **device)
 {
     int kind = app_settings.renderer;
