@@ -638,14 +638,9 @@ static HCURSOR crosshair_make(void)
     return made;
 }
 
-typedef HRESULT(WINAPI *TaskDialogIndirectFn)(const TASKDIALOGCONFIG *, int *, int *, BOOL *);
-
 // 1 when the task dialog ran (answer and tick filled), 0 when it is not available.
 static int close_task_dialog(HWND hwnd, int offer_resume, int *button, BOOL *ticked)
 {
-    HMODULE cc = GetModuleHandleA("comctl32.dll");
-    TaskDialogIndirectFn td = cc ? (TaskDialogIndirectFn)(void *)GetProcAddress(cc, "TaskDialogIndirect") : nullptr;
-    if (!td) return 0;
     static const TASKDIALOG_BUTTON buttons[] = {{101, L"Stop Emulation"}, {102, L"Exit"}};
     TASKDIALOGCONFIG c = {};
     c.cbSize = sizeof c;
@@ -664,7 +659,9 @@ static int close_task_dialog(HWND hwnd, int offer_resume, int *button, BOOL *tic
     }
     *button = IDCANCEL;
     *ticked = TRUE;
-    if (FAILED(td(&c, button, nullptr, ticked))) *button = IDCANCEL;
+    int ran = run_task_dialog(&c, button, ticked);
+    if (ran < 0) return 0;
+    if (!ran) *button = IDCANCEL;
     return 1;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <chrono>
 
 #include "app_settings.h"
@@ -24,26 +23,6 @@ unsigned long status_message_until;
 namespace {
 
 unsigned long last_save_failure_tick;
-
-const char *const small_words[] = {"a", "an", "the", "to", "of", "in", "on", "at",
-                                   "by", "for", "from", "and", "or", "as"};
-
-bool is_small_word(const char *word, size_t length)
-{
-    for (const char *w : small_words)
-        if (std::strlen(w) == length && std::strncmp(w, word, length) == 0)
-            return true;
-    return false;
-}
-
-bool ends_word(char c)
-{
-    return c == 0 || c == ' ' || c == ')' || c == ',' || c == ':';
-}
-
-}  // namespace
-
-namespace {
 
 void no_osd(const char *, int) {}
 void no_text(const char *) {}
@@ -80,39 +59,6 @@ constexpr NotifyHost absent_notify_host(void)
 
 NotifyHost notify_host = absent_notify_host();
 
-void notify_title_case(const char *text, char *out, int size)
-{
-    if (size <= 0)
-        return;
-    char work[256];
-    std::snprintf(work, sizeof(work), "%s", text ? text : "");
-    size_t n = std::strlen(work);
-    if (n && work[0] >= 'a' && work[0] <= 'z')
-        work[0] = (char)(work[0] - 32);
-    for (size_t i = 1; i < n; i++) {
-        char c = work[i];
-        char before = work[i - 1];
-        if (c < 'a' || c > 'z' || (before != ' ' && before != '('))
-            continue;
-        size_t end = i;
-        while (!ends_word(work[end]))
-            end++;
-        if (!is_small_word(work + i, end - i))
-            work[i] = (char)(c - 32);
-        i = end - 1;
-    }
-    if (n > 56) {
-        char shortened[64];
-        std::memcpy(shortened, work, 24);
-        std::memcpy(shortened + 24, "...", 3);
-        std::memcpy(shortened + 27, work + n - 28, 28);
-        shortened[55] = 0;
-        std::snprintf(out, (size_t)size, "%s", shortened);
-        return;
-    }
-    std::snprintf(out, (size_t)size, "%s", work);
-}
-
 void status_bar_message(const char *format, ...)
 {
     char text[256];
@@ -137,11 +83,9 @@ void notify(const char *format, ...)
     va_end(args);
     log_printf("%s", text);
     if (app_settings.osd && notify_host.game_running && notify_host.game_running()) {
-        char shown[64];
-        notify_title_case(text, shown, sizeof(shown));
         int seconds = app_settings.message_seconds > 6 ? 3 : app_settings.message_seconds + 1;
         if (notify_host.osd_show_message)
-            notify_host.osd_show_message(shown, seconds);
+            notify_host.osd_show_message(text, seconds);
     }
     status_bar_message("%s", text);
 }

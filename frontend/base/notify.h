@@ -15,9 +15,6 @@ void save_failed_notice(int when);
 extern char status_persistent_text[128];
 extern unsigned long status_message_until;
 
-// The on-screen copy of a message: title case, shortened past 56 characters.
-void notify_title_case(const char *text, char *out, int size);
-
 // Receivers of the messages, set by the modules that own them at start-up; the defaults
 // do nothing (no on-screen display, no status bar, English texts, no game).
 struct NotifyHost {

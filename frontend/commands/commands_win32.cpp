@@ -537,10 +537,11 @@ static int renderer_apply(void)
     return renderer_is_ready();
 }
 
-// The swap chain is made again with the new tearing wish.
+// The swap chain is made again with the new tearing wish; the device stays.
 static void vrr_apply(void)
 {
-    renderer_restart();
+    renderer_reset_swap_chain();
+    if (!game_is_running()) renderer_show_surface(0);
     video_redraw_now();
 }
 
@@ -548,7 +549,8 @@ static void adapter_apply(void)
 {
     video_leave_true_exclusive();
     if (app_settings.renderer == 0) return;
-    renderer_restart();
+    renderer_take_adapter();
+    if (!game_is_running()) renderer_show_surface(0);
     video_clear_frame();
     video_invalidate();
 }

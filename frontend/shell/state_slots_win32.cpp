@@ -81,19 +81,12 @@ static int resume_point_path(char *out, int size)
     return out[0] && platform_ops.path_kind(out) == 1;
 }
 
-typedef HRESULT(WINAPI *TaskDialogIndirectFn)(const TASKDIALOGCONFIG *, int *, int *, BOOL *);
-
 // The resume question: a task dialog with "Do not ask again", else a Yes/No box. A
 // failed dialog counts as Start Fresh.
 static int ask_resume(int *never)
 {
     *never = 0;
     pacing_deadline = 0;
-    HMODULE cc = GetModuleHandleA("comctl32.dll");
-    TaskDialogIndirectFn td = cc ? (TaskDialogIndirectFn)(void *)GetProcAddress(cc, "TaskDialogIndirect") : nullptr;
-    if (!td)
-        return show_message_box(main_window, "Resume where you left off?", "Vantrel", MB_YESNO | MB_ICONINFORMATION) ==
-               IDYES;
     static const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"Resume"}, {IDNO, L"Start Fresh"}};
     TASKDIALOGCONFIG c = {};
     c.cbSize = sizeof c;
@@ -107,7 +100,11 @@ static int ask_resume(int *never)
     c.pszVerificationText = L"Do not ask again";
     int button = IDNO;
     BOOL ticked = FALSE;
-    if (FAILED(td(&c, &button, nullptr, &ticked))) return 0;
+    int ran = run_task_dialog(&c, &button, &ticked);
+    if (ran < 0)
+        return show_message_box(main_window, "Resume where you left off?", "Vantrel", MB_YESNO | MB_ICONINFORMATION) ==
+               IDYES;
+    if (!ran) return 0;
     *never = ticked != FALSE;
     return button == IDYES;
 }

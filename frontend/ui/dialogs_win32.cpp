@@ -22,14 +22,17 @@ namespace {
 constexpr int CURSOR_SHOW_LIMIT = 64;
 constexpr int TITLE_CHARS = 127;
 
-// The dialog being opened by run_modal_dialog and the message box being shown.
-HHOOK modal_hook;
-HWND modal_owner;
-int modal_tool_frame;
+// The window being opened by run_modal_dialog, show_message_box or run_task_dialog: the
+// first dialog made after the hook went in, placed when it is about to show.
+struct Placement {
+    HHOOK hook;
+    HWND dialog;
+    HWND over;       // what it is centred over, null for the main window's monitor
+    int tool_frame;  // tool dialogs get init_dialog_frame
+};
+Placement placement;
 int tool_frame_request;
 ComboAnimationNesting combo_nesting;
-HHOOK box_hook;
-HWND box_owner;
 HICON small_icon, large_icon;
 
 const GUID open_kind_guids[5] = {
@@ -72,34 +75,55 @@ int center_over(HWND window, HWND owner)
     return 1;
 }
 
-LRESULT CALLBACK modal_dialog_hook(int code, WPARAM wp, LPARAM lp)
+// Fitted into the work area and centred over the window it belongs to.
+void place_dialog(HWND dialog, HWND over)
 {
-    if (code == HCBT_ACTIVATE && modal_hook && is_dialog_class((HWND)wp)) {
-        HWND dialog = (HWND)wp;
-        fit_window_to_work_area(dialog);
-        HWND owner = modal_owner;
-        if (!(owner && owner != main_window_of_host() && usable_owner(owner) && center_over(dialog, owner)))
-            center_on_owner_monitor(dialog);
-        if (modal_tool_frame) init_dialog_frame(dialog);
-        UnhookWindowsHookEx(modal_hook);
-        modal_hook = nullptr;
-    }
-    return CallNextHookEx(nullptr, code, wp, lp);
+    fit_window_to_work_area(dialog);
+    if (!(usable_owner(over) && center_over(dialog, over))) center_on_owner_monitor(dialog);
 }
 
-LRESULT CALLBACK message_box_hook(int code, WPARAM wp, LPARAM lp)
+// Placed on the return of its WM_SHOWWINDOW, after the translation layer refitted it and
+// before it is visible: every dialog shows once, whether or not it is ever activated.
+LRESULT CALLBACK placement_hook(int code, WPARAM wp, LPARAM lp)
 {
-    if (code == HCBT_ACTIVATE && box_hook && is_dialog_class((HWND)wp)) {
-        HWND box = (HWND)wp;
-        HWND main = main_window_of_host();
-        HWND over = box_owner ? GetAncestor(box_owner, GA_ROOT) : nullptr;
-        if (!over || over == main || !usable_owner(over)) over = main;
-        if (!over) center_on_owner_monitor(box);
-        else if (!(usable_owner(over) && center_over(box, over))) center_on_owner_monitor(box);
-        UnhookWindowsHookEx(box_hook);
-        box_hook = nullptr;
+    LRESULT next = CallNextHookEx(nullptr, code, wp, lp);
+    const CWPRETSTRUCT *m = (const CWPRETSTRUCT *)lp;
+    if (code != HC_ACTION || !placement.hook || !m) return next;
+    if (!placement.dialog && m->message == WM_NCCREATE && is_dialog_class(m->hwnd)) placement.dialog = m->hwnd;
+    if (m->hwnd == placement.dialog && m->message == WM_SHOWWINDOW && m->wParam) {
+        place_dialog(m->hwnd, placement.over);
+        if (placement.tool_frame) init_dialog_frame(m->hwnd);
+        UnhookWindowsHookEx(placement.hook);
+        placement.hook = nullptr;
     }
-    return CallNextHookEx(nullptr, code, wp, lp);
+    return next;
+}
+
+// What a message box for owner is centred over: the top-level window of the popup it
+// belongs to, else the main window.
+HWND box_centre_window(HWND owner)
+{
+    HWND main = main_window_of_host();
+    HWND popup = dialog_owner_popup(owner);
+    HWND over = popup ? GetAncestor(popup, GA_ROOT) : nullptr;
+    return over && usable_owner(over) ? over : main;
+}
+
+// Places the next dialog over `over`; the state before is kept for nested calls.
+Placement placement_begin(HWND over, int tool_frame)
+{
+    Placement saved = placement;
+    placement = Placement{};
+    placement.over = over;
+    placement.tool_frame = tool_frame;
+    placement.hook = SetWindowsHookExA(WH_CALLWNDPROCRET, placement_hook, nullptr, GetCurrentThreadId());
+    return saved;
+}
+
+void placement_end(const Placement &saved)
+{
+    if (placement.hook) UnhookWindowsHookEx(placement.hook);
+    placement = saved;
 }
 
 void load_icons(void)
@@ -378,14 +402,9 @@ void restore_combo_animation(void)
 
 INT_PTR run_modal_dialog(int template_id, HWND parent, DLGPROC procedure, LPARAM param)
 {
-    // A dialog opened before the one above it was placed keeps that one's hook state.
-    HHOOK saved_hook = modal_hook;
-    HWND saved_owner = modal_owner;
-    int saved_frame = modal_tool_frame;
-    modal_owner = dialog_owner_popup(parent);
-    modal_tool_frame = tool_frame_request;
+    int tool_frame = tool_frame_request;
     tool_frame_request = 0;
-    modal_hook = SetWindowsHookExA(WH_CBT, modal_dialog_hook, nullptr, GetCurrentThreadId());
+    Placement saved = placement_begin(dialog_owner_popup(parent), tool_frame);
     int pumped = dialog_host.game_running && dialog_host.game_running() && dialog_host.modal_pump_enable;
     if (pumped) dialog_host.modal_pump_enable(1);
     BOOL on = FALSE;
@@ -396,10 +415,7 @@ INT_PTR run_modal_dialog(int template_id, HWND parent, DLGPROC procedure, LPARAM
     if (combo_animation_leave(&combo_nesting))
         SystemParametersInfoA(SPI_SETCOMBOBOXANIMATION, 0, (PVOID)(INT_PTR)TRUE, 0);
     if (pumped) dialog_host.modal_pump_enable(0);
-    if (modal_hook) UnhookWindowsHookEx(modal_hook);
-    modal_hook = saved_hook;
-    modal_owner = saved_owner;
-    modal_tool_frame = saved_frame;
+    placement_end(saved);
     return result;
 }
 
@@ -427,10 +443,6 @@ int show_message_box(HWND owner, const char *text, const char *caption, UINT fla
     log_printf("Message box \"%s\": %s", caption ? caption : "", line);
     // A box owned by a window that is gone (the main window at exit) would not show.
     if (owner && !IsWindow(owner)) owner = nullptr;
-    HHOOK saved_hook = box_hook;
-    HWND saved_owner = box_owner;
-    box_owner = dialog_owner_popup(owner);
-    box_hook = SetWindowsHookExA(WH_CBT, message_box_hook, nullptr, GetCurrentThreadId());
     HWND main = main_window_of_host();
     HWND parent = owner;
     if (owner && owner == main) {
@@ -441,15 +453,30 @@ int show_message_box(HWND owner, const char *text, const char *caption, UINT fla
             parent = popup;
         }
     }
+    Placement saved = placement_begin(box_centre_window(owner), 0);
     static wchar_t wide_text[4096], wide_caption[256];
     wide_of(text ? tr(text) : "", wide_text, 4096);
     wide_of(caption ? tr(caption) : "", wide_caption, 256);
     int answer = MessageBoxW(parent, wide_text, caption ? wide_caption : nullptr, flags | MB_SETFOREGROUND);
-    box_owner = saved_owner;
-    if (box_hook) UnhookWindowsHookEx(box_hook);
-    box_hook = saved_hook;
+    placement_end(saved);
     log_printf("Message box answered: %d", answer);
     return answer;
+}
+
+int run_task_dialog(TASKDIALOGCONFIG *config, int *button, BOOL *ticked)
+{
+    typedef HRESULT(WINAPI * TaskDialogIndirectFn)(const TASKDIALOGCONFIG *, int *, int *, BOOL *);
+    HMODULE cc = GetModuleHandleA("comctl32.dll");
+    TaskDialogIndirectFn run = cc ? (TaskDialogIndirectFn)(void *)GetProcAddress(cc, "TaskDialogIndirect") : nullptr;
+    if (!run || !config) return -1;
+    if (config->hwndParent && !IsWindow(config->hwndParent)) config->hwndParent = nullptr;
+    config->dwFlags |= TDF_POSITION_RELATIVE_TO_WINDOW;
+    int shows = cursor_show_for_ui();
+    Placement saved = placement_begin(box_centre_window(config->hwndParent), 0);
+    HRESULT hr = run(config, button, nullptr, ticked);
+    placement_end(saved);
+    cursor_hide_after_ui(shows);
+    return SUCCEEDED(hr) ? 1 : 0;
 }
 
 void dialog_create_tooltips(HWND dialog, const DialogTooltip *rows, int count)

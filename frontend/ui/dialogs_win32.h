@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include "dialogs.h"
 
@@ -21,6 +22,9 @@ INT_PTR run_tool_dialog(int template_id, HWND parent, DLGPROC procedure);
 INT_PTR run_modal_dialog(int template_id, HWND parent, DLGPROC procedure, LPARAM param);
 // English text and caption, translated here.
 int show_message_box(HWND owner, const char *text, const char *caption, UINT flags);
+// A task dialog centred over its parent like every other dialog: -1 when the system has
+// none (no comctl32 6), 0 when it failed, 1 with the button and the tick it gave back.
+int run_task_dialog(TASKDIALOGCONFIG *config, int *button, BOOL *ticked);
 
 // The cursor forced visible: the number of show calls to undo.
 int cursor_show_for_ui(void);

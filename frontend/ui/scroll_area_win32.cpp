@@ -36,7 +36,8 @@ struct Extent {
 BOOL CALLBACK extent_child(HWND child, LPARAM lp)
 {
     Extent *e = (Extent *)lp;
-    if (GetParent(child) != e->parent || !IsWindowVisible(child)) return TRUE;
+    // The child's own style: the window may be measured before it shows.
+    if (GetParent(child) != e->parent || !(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) return TRUE;
     RECT r;
     if (!GetWindowRect(child, &r)) return TRUE;
     MapWindowPoints(nullptr, e->parent, (POINT *)&r, 2);

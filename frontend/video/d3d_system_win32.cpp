@@ -75,6 +75,18 @@ IDXGIAdapter1 *d3d_adapter_by_name(IDXGIFactory1 *factory, const char *name)
     return nullptr;
 }
 
+int d3d_adapter_is_chosen(IDXGIFactory1 *factory, const char *name, LUID luid)
+{
+    if (!factory) return 0;
+    IDXGIAdapter1 *a = d3d_adapter_by_name(factory, name);
+    if (!a && FAILED(factory->EnumAdapters1(0, &a))) a = nullptr;
+    DXGI_ADAPTER_DESC1 d;
+    int same = a && SUCCEEDED(a->GetDesc1(&d)) && d.AdapterLuid.LowPart == luid.LowPart &&
+               d.AdapterLuid.HighPart == luid.HighPart;
+    if (a) a->Release();
+    return same;
+}
+
 int d3d_list_adapters(char (*names)[96], int count)
 {
     if (!names || count < 1) return 0;
@@ -117,6 +129,16 @@ namespace {
 LRESULT CALLBACK surface_proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
     if (m == WM_ERASEBKGND) return 1;
+    if (m == WM_PAINT) {
+        // What another window covered is drawn again by the main window's painting, which
+        // presents the picture: a paused game presents nothing by itself. The surface is
+        // left out of that painting, or each would keep the other painting.
+        PAINTSTRUCT ps;
+        if (BeginPaint(w, &ps)) EndPaint(w, &ps);
+        HWND main = d3d_surface_is_popup(w) ? GetWindow(w, GW_OWNER) : GetParent(w);
+        if (main) RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+        return 0;
+    }
     if (d3d_surface_is_popup(w)) {
         if (m == WM_NCHITTEST) return HTTRANSPARENT;
         if (m == WM_MOUSEACTIVATE) return MA_NOACTIVATE;

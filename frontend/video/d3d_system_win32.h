@@ -21,6 +21,10 @@ void d3d_test_refuse_compiler(int refuse);
 // null for an empty name or no match. The caller releases it.
 IDXGIAdapter1 *d3d_adapter_by_name(IDXGIFactory1 *factory, const char *name);
 
+// Whether a device on the adapter with luid is on the one the adapter setting name picks:
+// the adapter of that name, else the first (the one a device made without an adapter takes).
+int d3d_adapter_is_chosen(IDXGIFactory1 *factory, const char *name, LUID luid);
+
 // Up to count adapter names of 96 bytes each; how many were written.
 int d3d_list_adapters(char (*names)[96], int count);
 

@@ -32,6 +32,7 @@ struct VideoBackendOps {
     int (*shader_device)(void **device, void **context, void **frame_view);
     int (*remake_swap_chain)(void);  // 1 when the swap chain was made again
     void *(*surface_window)(void);   // HWND the back end presents into, null when none
+    int (*on_adapter)(const char *name);  // 1 when the device runs on the adapter name picks
 };
 
 // Index by the renderer setting: 1 Direct3D 9, 2 Direct3D 11, 3 Direct3D 12 (0 unused).

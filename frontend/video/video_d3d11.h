@@ -23,6 +23,11 @@ int d3d11_in_true_exclusive(void);
 int d3d11_shader_device(void **device, void **context, void **frame_view);
 long d3d11_enter_true_exclusive(void *window, int w, int h, unsigned num, unsigned den);
 void d3d11_leave_true_exclusive(void);
+// The swap chain alone made again for the tearing wish; 0 when not ready or in true
+// exclusive fullscreen, or when it failed (then nothing is ready).
+int d3d11_remake_swap_chain(void);
+// 1 when the device runs on the adapter the adapter setting name picks.
+int d3d11_on_adapter(const char *name);
 
 // Registers the back end as renderer 2 of video_backends.
 void d3d11_bind(void);

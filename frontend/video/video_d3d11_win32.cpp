@@ -217,9 +217,9 @@ template <class F> F *device_factory()
     return f;
 }
 
-void try_tearing_chain(IDXGIAdapter1 *a)
+// A flip chain with tearing allowed on the child, w x h, when the system offers it.
+void make_tearing_chain(int w, int h)
 {
-    if (FAILED(make_device(a))) return;
     IDXGIFactory2 *f2 = device_factory<IDXGIFactory2>();
     IDXGIFactory5 *f5 = nullptr;
     if (f2) f2->QueryInterface(__uuidof(IDXGIFactory5), (void **)&f5);
@@ -227,7 +227,8 @@ void try_tearing_chain(IDXGIAdapter1 *a)
     if (f5 && FAILED(f5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allowed, sizeof allowed))) allowed = FALSE;
     if (allowed) {
         DXGI_SWAP_CHAIN_DESC1 d{};
-        d.Width = d.Height = 1;
+        d.Width = (UINT)(w > 0 ? w : 1);
+        d.Height = (UINT)(h > 0 ? h : 1);
         d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
         d.SampleDesc.Count = 1;
         d.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
@@ -245,9 +246,14 @@ void try_tearing_chain(IDXGIAdapter1 *a)
     }
     release(f5);
     release(f2);
-    if (st.chain) {
-        st.tearing = 1;
-    } else {
+    st.tearing = st.chain != nullptr;
+}
+
+void try_tearing_chain(IDXGIAdapter1 *a)
+{
+    if (FAILED(make_device(a))) return;
+    make_tearing_chain(1, 1);
+    if (!st.chain) {
         release(st.context);
         release(st.device);
     }
@@ -325,6 +331,32 @@ void place_child(int w, int h)
 {
     st.toolbar_offset = toolbar_height();
     d3d_surface_place(st.child, 0, st.toolbar_offset, w, h);
+}
+
+// A windowed swap chain on the child at its client size, with tearing when wished and
+// offered, and its target; the device and everything made on it stay.
+int make_windowed_chain()
+{
+    st.context->OMSetRenderTargets(0, nullptr, nullptr);
+    release(st.target);
+    release(st.chain);
+    st.tearing = 0;
+    RECT rc{0, 0, 1, 1};
+    if (st.child) GetClientRect(st.child, &rc);
+    int w = rc.right - rc.left > 0 ? rc.right - rc.left : 1, h = rc.bottom - rc.top > 0 ? rc.bottom - rc.top : 1;
+    if (st.tearing_wish) make_tearing_chain(w, h);
+    if (!st.chain) {
+        IDXGIFactory *f = device_factory<IDXGIFactory>();
+        DXGI_SWAP_CHAIN_DESC d = discard_desc(st.child, w, h);
+        if (f && SUCCEEDED(f->CreateSwapChain(st.device, &d, &st.chain)))
+            f->MakeWindowAssociation(st.child, DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER);
+        else
+            st.chain = nullptr;
+        release(f);
+    }
+    st.bb_w = w;
+    st.bb_h = h;
+    return st.chain && make_target();
 }
 
 }  // namespace
@@ -588,19 +620,31 @@ void d3d11_leave_true_exclusive(void)
     if (st.chain) st.chain->SetFullscreenState(FALSE, nullptr);
     st.exclusive = 0;
     if (!st.ready || !st.device) return;
-    st.context->OMSetRenderTargets(0, nullptr, nullptr);
-    release(st.target);
-    release(st.chain);
-    RECT rc{0, 0, 1, 1};
-    if (st.child) GetClientRect(st.child, &rc);
-    IDXGIFactory *f = device_factory<IDXGIFactory>();
-    DXGI_SWAP_CHAIN_DESC d = discard_desc(st.child, rc.right - rc.left, rc.bottom - rc.top);
-    HRESULT hr = f ? f->CreateSwapChain(st.device, &d, &st.chain) : E_FAIL;
-    if (f && SUCCEEDED(hr)) f->MakeWindowAssociation(st.child, DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER);
+    if (!make_windowed_chain()) release_all();
+}
+
+int d3d11_remake_swap_chain(void)
+{
+    if (!st.ready || !st.device || !st.child || st.exclusive) return 0;
+    if (make_windowed_chain()) return 1;
+    release_all();
+    return 0;
+}
+
+int d3d11_on_adapter(const char *name)
+{
+    if (!st.ready || !st.device) return 0;
+    IDXGIDevice *dd = nullptr;
+    IDXGIAdapter *ad = nullptr;
+    DXGI_ADAPTER_DESC d{};
+    int known = SUCCEEDED(st.device->QueryInterface(__uuidof(IDXGIDevice), (void **)&dd)) && dd &&
+                SUCCEEDED(dd->GetAdapter(&ad)) && ad && SUCCEEDED(ad->GetDesc(&d));
+    release(ad);
+    release(dd);
+    IDXGIFactory1 *f = known ? device_factory<IDXGIFactory1>() : nullptr;
+    int same = f && d3d_adapter_is_chosen(f, name, d.AdapterLuid);
     release(f);
-    st.bb_w = (int)d.BufferDesc.Width;
-    st.bb_h = (int)d.BufferDesc.Height;
-    if (FAILED(hr) || !st.chain || !make_target()) release_all();
+    return same;
 }
 
 int d3d11_read_back(uint32_t *out, int w, int h)
@@ -647,8 +691,8 @@ const VideoBackendOps d3d11_ops = {
     d3d11_is_ready,        d3d11_tearing_active,    d3d11_set_sync_interval,    d3d11_show_surface,
     d3d11_draw_frame,      d3d11_present,           d3d11_set_overlay_blend,    overlay_entry,
     d3d11_in_true_exclusive, d3d11_true_exclusive_size, d3d11_scaling_shader_ready, preset_running,
-    d3d11_enter_true_exclusive, d3d11_leave_true_exclusive, d3d11_shader_device, nullptr,
-    surface_window,
+    d3d11_enter_true_exclusive, d3d11_leave_true_exclusive, d3d11_shader_device, d3d11_remake_swap_chain,
+    surface_window,         d3d11_on_adapter,
 };
 }  // namespace
 

@@ -25,6 +25,8 @@ int d3d12_shader_device(void **device, void **context, void **frame_view);
 long d3d12_enter_true_exclusive(void *window, int w, int h, unsigned num, unsigned den);
 void d3d12_leave_true_exclusive(void);
 int d3d12_remake_swap_chain(void);
+// 1 when the device runs on the adapter the adapter setting name picks.
+int d3d12_on_adapter(const char *name);
 
 // Registers the back end as renderer 3 of video_backends.
 void d3d12_bind(void);

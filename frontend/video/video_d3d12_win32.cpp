@@ -952,6 +952,12 @@ int d3d12_remake_swap_chain(void)
     return make_windowed_chain();
 }
 
+int d3d12_on_adapter(const char *name)
+{
+    if (!st.ready || !st.device || !st.factory) return 0;
+    return d3d_adapter_is_chosen(st.factory, name, st.device->GetAdapterLuid());
+}
+
 namespace {
 // Copies a texture of the open frame (left in state `state`) into out, row_bytes per row;
 // the frame is executed, waited for and opened again on the same slot.
@@ -1051,7 +1057,7 @@ const VideoBackendOps d3d12_ops = {
     d3d12_draw_frame,      d3d12_present,           d3d12_set_overlay_blend,    overlay_entry,
     d3d12_in_true_exclusive, d3d12_true_exclusive_size, d3d12_scaling_shader_ready, preset_running,
     d3d12_enter_true_exclusive, d3d12_leave_true_exclusive, d3d12_shader_device, d3d12_remake_swap_chain,
-    surface_window,
+    surface_window,         d3d12_on_adapter,
 };
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include "video_geometry.h"
 
 constexpr int OSD_MESSAGE_LINES = 7;
-constexpr int OSD_MESSAGE_TEXT = 128;
+constexpr int OSD_MESSAGE_TEXT = 256;  // a whole notice
 constexpr int OSD_REWIND_BAR_MS = 400;
 constexpr int OSD_FADE_MS = 700;
 

@@ -57,6 +57,15 @@ int renderer_is_ready(void);
 int renderer_vrr_active(void);
 void renderer_show_surface(int show);
 int renderer_switch(int kind);
+// The renderer of the setting presents through a swap chain made again for the tearing
+// wish and the fullscreen mode; Direct3D 11 and 12 keep their device and what was made on
+// it, the others (and a swap chain that cannot be made) switch again.
+int renderer_reset_swap_chain(void);
+// The adapter setting taken: a device already on the adapter it picks only gets a new
+// swap chain, else the renderer switches again.
+int renderer_take_adapter(void);
+// For tests: the running renderer counts as shown on the screen, so it draws at once.
+void video_test_pass_renderer_check(void);
 // After the main window moved: a surface of its own goes along.
 void video_window_moved(void);
 // Direct3D 11 or 12: the device the shader library works on; 0 when there is none.

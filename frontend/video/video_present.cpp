@@ -135,7 +135,7 @@ int video_postprocess_wanted(const PostprocessSettings &s, int gdi_scanlines)
            s.gamma_pct != 100 || s.hue_degrees != 0 || s.brighten || s.flicker_blend || s.dither_smooth;
 }
 
-void surface_probe_start(SurfaceProbe *p) { *p = SurfaceProbe{SURFACE_PROBE_WAITING, 0, 0, 0}; }
+void surface_probe_start(SurfaceProbe *p) { *p = SurfaceProbe{SURFACE_PROBE_WAITING, 0, 0, 0, {}}; }
 
 SurfaceProbeStep surface_probe_step(SurfaceProbe *p, int usable, int matching, uint32_t now_ms)
 {
@@ -144,34 +144,60 @@ SurfaceProbeStep surface_probe_step(SurfaceProbe *p, int usable, int matching, u
     if (p->state == SURFACE_PROBE_IDLE) return SURFACE_PROBE_DRAW_PICTURE;
     if (usable < least_points) {
         p->state = SURFACE_PROBE_WAITING;
+        p->presents = 0;
         return SURFACE_PROBE_DRAW_PICTURE;
     }
     if (p->state == SURFACE_PROBE_WAITING) {
-        *p = SurfaceProbe{SURFACE_PROBE_SHOWING, 0, 1, now_ms};
-        return SURFACE_PROBE_DRAW_COLOUR;
+        // The back end's first presents may hold the program for seconds: they wait until
+        // the classic renderer's picture is on the screen, or a second's frames went by.
+        if (matching < usable && ++p->presents < SURFACE_PROBE_WAIT_FRAMES) return SURFACE_PROBE_DRAW_PICTURE;
+        p->state = SURFACE_PROBE_WARMING;
+        p->presents = 1;
+        return SURFACE_PROBE_DRAW_HIDDEN;
+    }
+    if (p->state == SURFACE_PROBE_WARMING) {
+        if (p->presents < SURFACE_PROBE_WARM_PRESENTS) {
+            p->presents++;
+            return SURFACE_PROBE_DRAW_HIDDEN;
+        }
+        p->state = SURFACE_PROBE_SHOWING;
+        p->phase = 0;
+        p->presents = 1;
+        p->phase_ms = now_ms;
+        return SURFACE_PROBE_DRAW_MARKS;
     }
     if (matching >= usable) {
         if (p->phase == 1) {
             p->state = SURFACE_PROBE_IDLE;
             return SURFACE_PROBE_SHOWS;
         }
-        *p = SurfaceProbe{SURFACE_PROBE_SHOWING, 1, 1, now_ms};
-        return SURFACE_PROBE_DRAW_COLOUR;
+        p->phase = 1;
+        p->presents = 1;
+        p->phase_ms = now_ms;
+        return SURFACE_PROBE_DRAW_MARKS;
     }
     if (p->presents >= least_presents && now_ms - p->phase_ms >= least_ms) {
         p->state = SURFACE_PROBE_IDLE;
         return SURFACE_PROBE_SHOWS_NOTHING;
     }
     p->presents++;
-    return SURFACE_PROBE_DRAW_COLOUR;
+    return SURFACE_PROBE_DRAW_MARKS;
 }
 
-uint32_t surface_probe_colour(uint32_t border_rgb, int phase)
+void surface_probe_point(const VideoRect &view, int i, int *x, int *y)
+{
+    static const int fx[SURFACE_PROBE_POINTS] = {2, 1, 3, 1, 3}, fy[SURFACE_PROBE_POINTS] = {2, 1, 1, 3, 3};
+    if (i < 0 || i >= SURFACE_PROBE_POINTS) i = 0;
+    *x = view.left + (view.right - view.left) * fx[i] / 4;
+    *y = view.top + (view.bottom - view.top) * fy[i] / 4;
+}
+
+uint32_t surface_probe_colour(uint32_t base_rgb, int phase)
 {
     const int step = phase ? 96 : 48;
     uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {
-        int c = (int)((border_rgb >> shift) & 0xFF);
+        int c = (int)((base_rgb >> shift) & 0xFF);
         c += c < 128 ? step : -step;
         out |= (uint32_t)c << shift;
     }

@@ -41,29 +41,43 @@ struct PostprocessSettings {
 // gdi_scanlines: the scanlines fall to the processor (GDI chosen, or its back end not ready).
 int video_postprocess_wanted(const PostprocessSettings &s, int gdi_scanlines);
 
-// Whether what a Direct3D back end presents reaches the screen. Once a renderer starts, the
-// first presents of a running game fill the view with two probe colours in turn, and the
-// screen is read at a few points before each next present: a renderer that presents into a
-// window the system never shows (Wine with a child window) is found within half a second.
-enum SurfaceProbeState { SURFACE_PROBE_IDLE, SURFACE_PROBE_WAITING, SURFACE_PROBE_SHOWING };
+// Whether what a Direct3D back end presents reaches the screen. Until a renderer that
+// started has shown it, the classic renderer draws every frame, and the screen is read at
+// a few points before each present. Once the classic renderer's picture is seen there,
+// the back end presents a few frames on its hidden surface, so that its slow first
+// presents pass with that picture in view; then its surface is shown around the points
+// with the same picture and a small mark at each point. The marks take two colours in
+// turn, each taken from what the classic renderer showed at its point, so that neither is
+// on the screen by chance. A renderer that presents into a window the system never shows
+// (Wine with a child window) is found within half a second of its surface showing.
+constexpr int SURFACE_PROBE_POINTS = 5;
+constexpr int SURFACE_PROBE_MARK = 3;  // the side of a mark in pixels, centred on its point
+constexpr int SURFACE_PROBE_WAIT_FRAMES = 60;   // for the classic renderer's picture to be seen
+constexpr int SURFACE_PROBE_WARM_PRESENTS = 2;  // on the hidden surface
+enum SurfaceProbeState { SURFACE_PROBE_IDLE, SURFACE_PROBE_WAITING, SURFACE_PROBE_WARMING, SURFACE_PROBE_SHOWING };
 enum SurfaceProbeStep {
-    SURFACE_PROBE_DRAW_PICTURE,  // present the picture as usual
-    SURFACE_PROBE_DRAW_COLOUR,   // present surface_probe_colour of the probe's phase
-    SURFACE_PROBE_SHOWS,         // both colours were seen: the picture shows
+    SURFACE_PROBE_DRAW_PICTURE,  // the classic renderer's picture only, the surface hidden
+    SURFACE_PROBE_DRAW_HIDDEN,   // the back end presents its marked picture on the hidden surface
+    SURFACE_PROBE_DRAW_MARKS,    // the surface shown, its picture marked in the phase's colours
+    SURFACE_PROBE_SHOWS,         // both colours were seen: the back end draws from now on
     SURFACE_PROBE_SHOWS_NOTHING, // a colour never came to the screen
 };
 struct SurfaceProbe {
     int state;
     int phase;           // 0 or 1: the colour on the screen
-    int presents;        // presents of that colour
+    int presents;        // presents of that colour, on the hidden surface, or frames waited
     uint32_t phase_ms;   // when it was first presented
+    uint32_t base[SURFACE_PROBE_POINTS];  // what the classic renderer showed at each point
 };
 void surface_probe_start(SurfaceProbe *p);
 // One present: of the points read, usable is how many the program's own window covers and
-// matching how many of those show the phase's colour. Fewer than 3 usable points postpone
-// the probe; a colour that shows nowhere after 6 presents and 500 ms fails it.
+// matching how many of those show what is awaited there: the classic renderer's picture
+// while waiting, else the phase's colour. Fewer than 3 usable points postpone the probe;
+// a colour that shows nowhere after 6 presents and 500 ms fails it.
 SurfaceProbeStep surface_probe_step(SurfaceProbe *p, int usable, int matching, uint32_t now_ms);
-// The probe colours (0xRRGGBB): each channel of the border colour moved 48, then 96, towards
-// the middle, so neither is a colour that GDI paints around the picture.
-uint32_t surface_probe_colour(uint32_t border_rgb, int phase);
+// Point i of the view: its middle, then the middles of its quarters.
+void surface_probe_point(const VideoRect &view, int i, int *x, int *y);
+// A mark colour (0xRRGGBB): each channel of what the screen showed moved 48, then 96,
+// towards the middle.
+uint32_t surface_probe_colour(uint32_t base_rgb, int phase);
 int surface_probe_seen(uint32_t screen_rgb, uint32_t want_rgb);  // within 16 in every channel

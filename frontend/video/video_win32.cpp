@@ -75,10 +75,12 @@ int layer_message_count;
 VideoRect layer_message_rect[OSD_MESSAGE_LINES];
 int layer_message_alpha[OSD_MESSAGE_LINES];
 
-// Whether what the Direct3D back end presents reaches the screen; probe_border holds
-// 0x1000000 | the probe colour while a probe frame clears the surface in it.
+// Whether what the Direct3D back end presents reaches the screen; the classic renderer
+// draws until it is known.
 SurfaceProbe probe;
-uint32_t probe_border;
+int probe_announced;  // the line that the classic renderer draws meanwhile is in the log
+enum { SURFACE_HIDDEN, SURFACE_AT_POINTS, SURFACE_WHOLE };
+int surface_shape = SURFACE_WHOLE, surface_shape_w, surface_shape_h;  // a new surface is whole
 constexpr UINT_PTR PROBE_TIMER_ID = 20053;
 const char *const renderer_names[4] = {"GDI", "Direct3D 9", "Direct3D 11", "Direct3D 12"};
 
@@ -153,39 +155,44 @@ int start_renderer(int kind)
     if ((kind == 2 || kind == 3) && ops->set_tearing_wish) ops->set_tearing_wish(video_vrr_requested());
     int made = ops->create(main_hwnd());
     load_settings_preset(kind);
-    if (made) surface_probe_start(&probe);
+    if (made) {
+        surface_probe_start(&probe);
+        probe_announced = 0;
+        surface_shape = SURFACE_WHOLE;
+    }
     return made;
 }
 
 HWND surface_of(const VideoBackendOps *ops) { return ops && ops->surface_window ? (HWND)ops->surface_window() : nullptr; }
 
-// The probe's points of the view: its middle and the middles of its quarters, in screen
-// coordinates. A point counts where the main window or the surface is what lies on top.
-// *readable is 0 when the screen cannot be read there.
-void probe_read(HWND wnd, HWND surface, const VideoRect &view, uint32_t want, int read_pixels, int *usable,
-                int *matching, int *readable)
+// The probe's points of the view in screen coordinates and what the screen shows there.
+// A point is usable where the main window or the surface is what lies on top. *readable
+// is 0 when the screen cannot be read.
+void probe_read(HWND wnd, HWND surface, const VideoRect &view, int usable_at[SURFACE_PROBE_POINTS],
+                uint32_t rgb_at[SURFACE_PROBE_POINTS], int *readable)
 {
-    *usable = *matching = 0;
     *readable = 1;
+    for (int i = 0; i < SURFACE_PROBE_POINTS; i++) usable_at[i] = rgb_at[i] = 0;
     int w = view.right - view.left, h = view.bottom - view.top;
-    if (!wnd || !surface || !IsWindowVisible(wnd) || IsIconic(wnd) || !IsWindowVisible(surface) || w < 16 || h < 16)
+    if (!wnd || !surface || !IsWindowVisible(wnd) || IsIconic(wnd) || w < 16 || h < 16) return;
+    HDC screen = GetDC(nullptr);
+    if (!screen) {
+        *readable = 0;
         return;
-    static const int fx[5] = {2, 1, 3, 1, 3}, fy[5] = {2, 1, 1, 3, 3};
-    HDC screen = read_pixels ? GetDC(nullptr) : nullptr;
-    if (read_pixels && !screen) *readable = 0;
-    for (int i = 0; i < 5 && *readable; i++) {
-        POINT p = {view.left + w * fx[i] / 4, view.top + h * fy[i] / 4};
+    }
+    for (int i = 0; i < SURFACE_PROBE_POINTS && *readable; i++) {
+        int x, y;
+        surface_probe_point(view, i, &x, &y);
+        POINT p = {x, y};
         ClientToScreen(wnd, &p);
         HWND under = WindowFromPoint(p);
         if (under != wnd && under != surface) continue;
-        (*usable)++;
-        if (!screen) continue;
         COLORREF c = GetPixel(screen, p.x, p.y);
         if (c == CLR_INVALID) *readable = 0;
-        uint32_t rgb = ((uint32_t)GetRValue(c) << 16) | ((uint32_t)GetGValue(c) << 8) | GetBValue(c);
-        if (surface_probe_seen(rgb, want)) (*matching)++;
+        usable_at[i] = 1;
+        rgb_at[i] = ((uint32_t)GetRValue(c) << 16) | ((uint32_t)GetGValue(c) << 8) | GetBValue(c);
     }
-    if (screen) ReleaseDC(nullptr, screen);
+    ReleaseDC(nullptr, screen);
 }
 
 // Runs outside any drawing: the renderer whose presents never showed gets a surface of
@@ -217,52 +224,24 @@ void CALLBACK probe_failed(HWND wnd, UINT, UINT_PTR id, DWORD)
     RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
-// While the probe runs: reads what the last present left on the screen and, when the probe
-// asks for it, presents its colour over the whole view instead of the picture (true).
-bool probe_frame(const VideoBackendOps *ops, const VideoRect &view)
+// The probe's marks over a picture the back end drew: a small square of the phase's
+// colour at each point.
+void draw_probe_marks(const VideoBackendOps *ops, const VideoRect &view)
 {
-    HWND wnd = main_hwnd(), surface = surface_of(ops);
-    if (!surface || (ops->in_true_exclusive && ops->in_true_exclusive())) {
-        probe.state = SURFACE_PROBE_IDLE;
-        return false;
+    if (!ops->draw_overlay) return;
+    VideoRect local{0, 0, view.right - view.left, view.bottom - view.top};
+    uint32_t px[SURFACE_PROBE_MARK * SURFACE_PROBE_MARK];
+    if (ops->set_overlay_blend) ops->set_overlay_blend(1);
+    for (int i = 0; i < SURFACE_PROBE_POINTS; i++) {
+        uint32_t colour = 0xFF000000u | surface_probe_colour(probe.base[i], probe.phase);
+        for (uint32_t &p : px) p = colour;
+        int x, y;
+        surface_probe_point(local, i, &x, &y);
+        int l = x - SURFACE_PROBE_MARK / 2, t = y - SURFACE_PROBE_MARK / 2;
+        ops->draw_overlay(px, SURFACE_PROBE_MARK * 4, SURFACE_PROBE_MARK, SURFACE_PROBE_MARK, l, t,
+                          l + SURFACE_PROBE_MARK, t + SURFACE_PROBE_MARK);
     }
-    int usable, matching, readable;
-    probe_read(wnd, surface, view, surface_probe_colour(video_border_rgb(), probe.phase),
-               probe.state == SURFACE_PROBE_SHOWING, &usable, &matching, &readable);
-    if (!readable) {
-        probe.state = SURFACE_PROBE_IDLE;  // nothing can tell: the renderer is trusted
-        return false;
-    }
-    char line[120];
-    switch (surface_probe_step(&probe, usable, matching, GetTickCount())) {
-    case SURFACE_PROBE_DRAW_PICTURE:
-        return false;
-    case SURFACE_PROBE_SHOWS:
-        snprintf(line, sizeof line, "Renderer check: %s shows its picture%s", renderer_names[app_settings.renderer],
-                 d3d_surface_is_popup(surface) ? " (on a window of its own)" : "");
-        log_line(line);
-        return false;
-    case SURFACE_PROBE_SHOWS_NOTHING:
-        if (wnd) SetTimer(wnd, PROBE_TIMER_ID, 1, probe_failed);
-        return false;
-    case SURFACE_PROBE_DRAW_COLOUR:
-        break;
-    }
-    // A picture of one pixel in the probe colour stretched over the view: the upload, the
-    // sampling and the present all have to work for it to show. A shader preset would
-    // change the colour, so under one only the cleared surface shows it.
-    uint32_t colour = surface_probe_colour(video_border_rgb(), probe.phase);
-    uint16_t px = (uint16_t)(((colour >> 8) & 0xF800) | ((colour >> 5) & 0x07E0) | ((colour >> 3) & 0x001F));
-    int vw = view.right - view.left, vh = view.bottom - view.top, qw = vw, qh = vh;
-    if (ops->preset_running && ops->preset_running()) {
-        probe_border = 0x1000000 | colour;
-        qw = qh = 1;
-    }
-    int drawn = ops->draw_frame(&px, 2, 1, 1, 0, 0, qw, qh, vw, vh, 0);
-    probe_border = 0;
-    if (!drawn) return false;
-    if (ops->present) ops->present();
-    return true;
+    if (ops->set_overlay_blend) ops->set_overlay_blend(0);
 }
 
 // A 32-bit top-down DIB with its own DC, for blending one OSD item over the picture.
@@ -532,7 +511,170 @@ double perf_seconds(LONGLONG count)
 }
 
 void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, const VideoRect &dest,
-                   int source_h);
+                   int source_h, int scanlines);
+
+// The classic renderer: halftone for every filter but Nearest, then the on-screen display.
+void gdi_draw_picture(HDC dc, const VideoRect &view, const VideoRect &dest, const VideoSource &src)
+{
+    int dest_w = dest.right - dest.left, dest_h = dest.bottom - dest.top;
+    if (app_settings.scaling_filter != 0) {
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+    } else {
+        SetStretchBltMode(dc, COLORONCOLOR);
+    }
+    if (src.dc) {
+        StretchBlt(dc, dest.left, dest.top, dest_w, dest_h, (HDC)src.dc, 0, 0, src.w, src.h, SRCCOPY);
+    } else {
+        struct {
+            BITMAPINFOHEADER h;
+            DWORD masks[3];
+        } bi{};
+        bi.h.biSize = sizeof(BITMAPINFOHEADER);
+        bi.h.biWidth = src.pitch / 2;
+        bi.h.biHeight = -src.h;
+        bi.h.biPlanes = 1;
+        bi.h.biBitCount = 16;
+        bi.h.biCompression = BI_BITFIELDS;
+        bi.masks[0] = 0xF800;
+        bi.masks[1] = 0x07E0;
+        bi.masks[2] = 0x001F;
+        StretchDIBits(dc, dest.left, dest.top, dest_w, dest_h, 0, 0, src.w, src.h, src.pixels, (BITMAPINFO *)&bi,
+                      DIB_RGB_COLORS, SRCCOPY);
+    }
+    osd_paint(dc, &view);
+}
+
+// The picture drawn by the back end with its overlays, not yet presented; false when it
+// could not draw.
+bool backend_draw(HDC dc, const VideoBackendOps *ops, const VideoRect &view, const VideoRect &dest,
+                  const VideoSource &src, int scanlines)
+{
+    if (!ops->draw_frame ||
+        !ops->draw_frame(src.pixels, src.pitch, src.w, src.h, dest.left - view.left, dest.top - view.top,
+                         dest.right - view.left, dest.bottom - view.top, view.right - view.left,
+                         view.bottom - view.top, app_settings.scaling_filter))
+        return false;
+    draw_overlays(dc, ops, view, dest, src.h, scanlines);
+    return true;
+}
+
+// Whether the probe still runs for the back end: it stops for a back end that has no
+// surface to read or that owns the screen.
+bool probe_applies(const VideoBackendOps *ops)
+{
+    if (probe.state == SURFACE_PROBE_IDLE) return false;
+    HWND surface = surface_of(ops);
+    if (!ops || !ops->draw_frame || !surface || (ops->in_true_exclusive && ops->in_true_exclusive())) {
+        probe.state = SURFACE_PROBE_IDLE;
+        if (surface && surface_shape == SURFACE_AT_POINTS) SetWindowRgn(surface, nullptr, TRUE);
+        surface_shape = SURFACE_WHOLE;
+        return false;
+    }
+    return true;
+}
+
+// The surface hidden, shown only around the probe's points, or shown whole. Shown at the
+// points alone, the classic renderer's picture stays in view around them while it is not
+// yet known whether the surface shows anything.
+void probe_show_surface(const VideoBackendOps *ops, HWND surface, const VideoRect &view, int how)
+{
+    int w = view.right - view.left, h = view.bottom - view.top;
+    bool moved = how == SURFACE_AT_POINTS && (w != surface_shape_w || h != surface_shape_h);
+    if (surface && (how == SURFACE_AT_POINTS || surface_shape == SURFACE_AT_POINTS) && (how != surface_shape || moved)) {
+        HRGN region = nullptr;
+        if (how == SURFACE_AT_POINTS) {
+            VideoRect local{0, 0, view.right - view.left, view.bottom - view.top};
+            const int r = SURFACE_PROBE_MARK / 2 + 1;  // the mark and a pixel around it
+            region = CreateRectRgn(0, 0, 0, 0);
+            for (int i = 0; region && i < SURFACE_PROBE_POINTS; i++) {
+                int x, y;
+                surface_probe_point(local, i, &x, &y);
+                HRGN square = CreateRectRgn(x - r, y - r, x + r + 1, y + r + 1);
+                if (square) CombineRgn(region, region, square, RGN_OR);
+                if (square) DeleteObject(square);
+            }
+        }
+        if (!SetWindowRgn(surface, region, TRUE) && region) DeleteObject(region);
+    }
+    surface_shape = how;
+    surface_shape_w = w;
+    surface_shape_h = h;
+    if (ops->show_surface) ops->show_surface(how != SURFACE_HIDDEN);
+}
+
+// One presented frame while the probe runs, after the classic renderer drew it: reads
+// what the last present left on the screen, then shows the back end's picture with the
+// probe's marks, hands the picture over to it, or hides its surface again.
+void probe_frame(HDC dc, const VideoBackendOps *ops, const VideoRect &view, const VideoRect &dest,
+                 const VideoSource &src)
+{
+    HWND wnd = main_hwnd(), surface = surface_of(ops);
+    const char *name = renderer_names[app_settings.renderer];
+    char line[200];
+    int usable_at[SURFACE_PROBE_POINTS], readable;
+    uint32_t rgb_at[SURFACE_PROBE_POINTS];
+    probe_read(wnd, surface, view, usable_at, rgb_at, &readable);
+    int usable = 0, matching = 0;
+    for (int i = 0; i < SURFACE_PROBE_POINTS; i++) {
+        if (!usable_at[i]) continue;
+        usable++;
+        uint32_t want;
+        if (probe.state == SURFACE_PROBE_SHOWING) {
+            want = surface_probe_colour(probe.base[i], probe.phase);
+        } else {
+            // What the classic renderer drew there.
+            int x, y;
+            surface_probe_point(view, i, &x, &y);
+            COLORREF c = GetPixel(dc, x, y);
+            if (c == CLR_INVALID) continue;
+            want = ((uint32_t)GetRValue(c) << 16) | ((uint32_t)GetGValue(c) << 8) | GetBValue(c);
+        }
+        if (surface_probe_seen(rgb_at[i], want)) matching++;
+    }
+    int hidden = probe.state == SURFACE_PROBE_WAITING || probe.state == SURFACE_PROBE_WARMING;
+    // A screen that cannot be read cannot tell: the back end is trusted.
+    SurfaceProbeStep step = readable ? surface_probe_step(&probe, usable, matching, GetTickCount()) : SURFACE_PROBE_SHOWS;
+    switch (step) {
+    case SURFACE_PROBE_DRAW_PICTURE:
+        probe_show_surface(ops, surface, view, SURFACE_HIDDEN);
+        return;
+    case SURFACE_PROBE_SHOWS_NOTHING:
+        probe_show_surface(ops, surface, view, SURFACE_HIDDEN);
+        vo.bars_painted = 0;
+        if (wnd) {
+            InvalidateRect(wnd, nullptr, FALSE);
+            SetTimer(wnd, PROBE_TIMER_ID, 1, probe_failed);
+        }
+        return;
+    case SURFACE_PROBE_SHOWS:
+        probe.state = SURFACE_PROBE_IDLE;
+        if (readable) {
+            snprintf(line, sizeof line, "Renderer check: %s shows its picture%s", name,
+                     d3d_surface_is_popup(surface) ? " (on a window of its own)" : "");
+            log_line(line);
+        }
+        probe_show_surface(ops, surface, view, SURFACE_WHOLE);
+        if (backend_draw(dc, ops, view, dest, src, 0) && ops->present) ops->present();
+        return;
+    case SURFACE_PROBE_DRAW_HIDDEN:
+        if (!probe_announced) {
+            probe_announced = 1;
+            snprintf(line, sizeof line, "Renderer check: the classic renderer draws until %s shows its picture", name);
+            log_line(line);
+        }
+        break;
+    case SURFACE_PROBE_DRAW_MARKS:
+        break;
+    }
+    // What the screen showed with the surface hidden gives the marks their colours.
+    if (hidden)
+        for (int i = 0; i < SURFACE_PROBE_POINTS; i++) probe.base[i] = rgb_at[i];
+    probe_show_surface(ops, surface, view, step == SURFACE_PROBE_DRAW_MARKS ? SURFACE_AT_POINTS : SURFACE_HIDDEN);
+    if (!backend_draw(dc, ops, view, dest, src, 0)) return;
+    draw_probe_marks(ops, view);
+    if (ops->present) ops->present();
+}
 
 }  // namespace
 
@@ -682,13 +824,16 @@ void video_draw(void *device_context)
     const VideoBackendOps *ops = app_settings.renderer >= 1 && app_settings.renderer <= 3
                                      ? video_backend(app_settings.renderer) : nullptr;
     int ready = ops && ops->is_ready ? ops->is_ready() : 0;
+    // A back end that has not yet shown that its presents reach the screen leaves the
+    // picture to the classic renderer.
+    int backend = ready && !probe_applies(ops);
     int modern = app_settings.renderer == 2 || app_settings.renderer == 3;
-    int preset = modern && ready && ops->preset_running ? ops->preset_running() : 0;
+    int preset = modern && backend && ops->preset_running ? ops->preset_running() : 0;
     PostprocessSettings pp = {app_settings.scanline_pct, app_settings.lcd_color, app_settings.brightness_pct,
                               app_settings.contrast_pct, app_settings.saturation_pct, app_settings.gamma_pct,
                               app_settings.hue_degrees, app_settings.brighten, app_settings.flicker_blend,
                               app_settings.dither_smooth};
-    int processor_scanlines = app_settings.renderer == 0 || !ready;
+    int processor_scanlines = app_settings.renderer == 0 || !backend;
     if (video_postprocess_wanted(pp, processor_scanlines))
         video_postprocess_frame(&src, processor_scanlines, flicker_history_update);
     if (app_settings.rotation) video_rotate_frame(&src);
@@ -696,7 +841,7 @@ void video_draw(void *device_context)
     RECT d{dest.left, dest.top, dest.right, dest.bottom};
     // GDI blends a bezel over the bars too: they are painted afresh under it every frame, so
     // its translucent parts do not build up.
-    int bezel_over_bars = bezel_wanted() && (app_settings.renderer == 0 || !ready);
+    int bezel_over_bars = bezel_wanted() && (app_settings.renderer == 0 || !backend);
     if (!vo.bars_painted || !EqualRect(&d, &vo.last_picture_rect) || bezel_over_bars) {
         paint_bars(dc, view, dest);
         vo.bars_painted = 1;
@@ -709,10 +854,10 @@ void video_draw(void *device_context)
 
     int dest_w = dest.right - dest.left, dest_h = dest.bottom - dest.top;
     if (app_settings.scaling_filter == 1 &&
-        !(modern && ready && (preset || (ops->scaling_shader_ready && ops->scaling_shader_ready(1)))))
+        !(modern && backend && (preset || (ops->scaling_shader_ready && ops->scaling_shader_ready(1)))))
         video_sharp_nearest_prescale(&src, dest_w, dest_h);
-    if (app_settings.scaling_filter == 3 && !modern &&
-        !(app_settings.renderer == 1 && ready && ops->scaling_shader_ready && ops->scaling_shader_ready(3)))
+    if (app_settings.scaling_filter == 3 && !(modern && backend) &&
+        !(app_settings.renderer == 1 && backend && ops->scaling_shader_ready && ops->scaling_shader_ready(3)))
         video_sharp_bilinear_resample(&src, dest_w, dest_h);
 
     if (ops && ops->is_ready) {
@@ -734,54 +879,28 @@ void video_draw(void *device_context)
             }
             r = ops->is_ready();
         }
-        if (r && ops->draw_frame && probe.state != SURFACE_PROBE_IDLE && probe_frame(ops, view)) return;
-        if (r && ops->draw_frame &&
-            ops->draw_frame(src.pixels, src.pitch, src.w, src.h, dest.left - view.left, dest.top - view.top,
-                            dest.right - view.left, dest.bottom - view.top, view.right - view.left,
-                            view.bottom - view.top, app_settings.scaling_filter)) {
-            draw_overlays(dc, ops, view, dest, src.h);
+        if (r && probe_applies(ops)) {
+            gdi_draw_picture(dc, view, dest, src);
+            if (flicker_history_update) probe_frame(dc, ops, view, dest, src);
+            return;
+        }
+        if (r && backend_draw(dc, ops, view, dest, src, 1)) {
             if (ops->present) ops->present();
             return;
         }
     }
-
-    // GDI: halftone for every filter but Nearest.
-    if (app_settings.scaling_filter != 0) {
-        SetStretchBltMode(dc, HALFTONE);
-        SetBrushOrgEx(dc, 0, 0, nullptr);
-    } else {
-        SetStretchBltMode(dc, COLORONCOLOR);
-    }
-    if (src.dc) {
-        StretchBlt(dc, dest.left, dest.top, dest_w, dest_h, (HDC)src.dc, 0, 0, src.w, src.h, SRCCOPY);
-    } else {
-        struct {
-            BITMAPINFOHEADER h;
-            DWORD masks[3];
-        } bi{};
-        bi.h.biSize = sizeof(BITMAPINFOHEADER);
-        bi.h.biWidth = src.pitch / 2;
-        bi.h.biHeight = -src.h;
-        bi.h.biPlanes = 1;
-        bi.h.biBitCount = 16;
-        bi.h.biCompression = BI_BITFIELDS;
-        bi.masks[0] = 0xF800;
-        bi.masks[1] = 0x07E0;
-        bi.masks[2] = 0x001F;
-        StretchDIBits(dc, dest.left, dest.top, dest_w, dest_h, 0, 0, src.w, src.h, src.pixels, (BITMAPINFO *)&bi,
-                      DIB_RGB_COLORS, SRCCOPY);
-    }
-    osd_paint(dc, &view);
+    gdi_draw_picture(dc, view, dest, src);
 }
 
 namespace {
 
 // Scanlines, then the on-screen display layer, over a picture a back end drew.
-void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, const VideoRect &dest, int source_h)
+void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, const VideoRect &dest, int source_h,
+                   int scanlines)
 {
     int vw = view.right - view.left, vh = view.bottom - view.top;
     if (vw <= 0 || vh <= 0 || !ops->draw_overlay) return;
-    if (app_settings.scanline_pct > 0 && overlay_size(&scanline_overlay, dc, vw, vh)) {
+    if (scanlines && app_settings.scanline_pct > 0 && overlay_size(&scanline_overlay, dc, vw, vh)) {
         int key[6] = {source_h, app_settings.scanline_pct, vw, vh, dest.top - view.top, dest.bottom - dest.top};
         if (memcmp(key, scanline_key, sizeof key) != 0) {
             scanline_overlay_fill(scanline_overlay.px, vw, vh, dest.top - view.top, dest.bottom - view.top,
@@ -839,6 +958,8 @@ void video_set_vsync_allowed(int allowed) { vsync_allowed = allowed; }
 
 int video_vrr_requested(void) { return app_settings.vrr && fullscreen_mode() != 2; }
 
+void video_test_pass_renderer_check(void) { probe.state = SURFACE_PROBE_IDLE; }
+
 void video_present_frame(void)
 {
     HWND wnd = main_hwnd();
@@ -854,7 +975,7 @@ void video_present_frame(void)
     if (!dc) return;
     flicker_history_update = 1;
     vo.frame_shown = 1;
-    if (ready && ops->show_surface) ops->show_surface(1);
+    if (ready && ops->show_surface && probe.state == SURFACE_PROBE_IDLE) ops->show_surface(1);
     const VideoBackendOps *sync_ops = video_backend(kind == 3 ? 3 : 2);
     if (sync_ops && sync_ops->set_sync_interval) sync_ops->set_sync_interval(sync);
 
@@ -940,6 +1061,30 @@ int renderer_switch(int kind)
     return start_renderer(kind);
 }
 
+int renderer_reset_swap_chain(void)
+{
+    int kind = app_settings.renderer;
+    const VideoBackendOps *ops = video_backend(kind);
+    if ((kind == 2 || kind == 3) && ops && ops->is_ready && ops->is_ready() && ops->remake_swap_chain) {
+        if (ops->set_tearing_wish) ops->set_tearing_wish(video_vrr_requested());
+        if (ops->remake_swap_chain()) return 1;
+    }
+    return renderer_switch(kind);
+}
+
+int renderer_take_adapter(void)
+{
+    int kind = app_settings.renderer;
+    const VideoBackendOps *ops = kind >= 1 && kind <= 3 ? video_backend(kind) : nullptr;
+    if (!(ops && ops->is_ready && ops->is_ready() && ops->on_adapter && ops->on_adapter(app_settings.adapter)))
+        return renderer_switch(kind);
+    for (int k = 1; k <= 3; k++) {
+        const VideoBackendOps *o = video_backend(k);
+        if (o && o->set_adapter) o->set_adapter(app_settings.adapter);
+    }
+    return renderer_reset_swap_chain();
+}
+
 int renderer_shader_device(void **device)
 {
     int kind = app_settings.renderer;
@@ -992,7 +1137,6 @@ int bezel_load(int width, int height)
 
 uint32_t video_border_rgb(void)
 {
-    if (probe_border) return probe_border & 0xFFFFFF;
     return osd_bar_rgb(app_settings.gun_border, video_hook_light_gun(), app_settings.border_color);
 }
 

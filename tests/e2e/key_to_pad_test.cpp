@@ -2,7 +2,8 @@
 // reach the pad the running game reads, and only while the program is the active window;
 // F2 pauses the game until the hotkeys are disabled in the Hotkeys window. The game
 // shows pad 1 as its backdrop colour (Start red, A green, Right blue over a dark grey),
-// read back from the screen. With no pad plugged in the Controls window names the keys.
+// read back from the screen; from its first picture on, the picture area shows it while the
+// default renderer is checked. With no pad plugged in the Controls window names the keys.
 #include "win32_folder.h"
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -145,6 +146,50 @@ protected:
         remove_tree(dir);
     }
 
+    // Started fresh with the default renderer and the game on the command line: the classic
+    // renderer draws the game while the renderer is checked, so from the game's first
+    // picture on the picture area shows nothing else (no white), before the check decides
+    // and after it hands over.
+    void expect_game_shown_through_the_renderer_check()
+    {
+        const std::string log = dir + "\\Logs\\vantrel.log";
+        const Expect none = {false, false, false};
+        bool seen = false, seen_undecided = false, decided = false;
+        int after = 0, wrong = 0, looks = 0, first_seen = -1, decided_at = -1;
+        Rgb c = {}, first_wrong = {};
+        for (int t = 0; t < 90000 && after < 20; t += 50) {
+            c = picture_colour(hwnd);
+            looks++;
+            std::string text = test_read_file(log);  // read after the picture: what was decided by then
+            decided = text.find("Renderer check: Direct3D 9 shows its picture") != std::string::npos ||
+                      text.find("Direct3D 9: nothing it presents shows on the screen") != std::string::npos;
+            if (matches(c, none)) {
+                if (!seen) {
+                    first_seen = looks;
+                    seen_undecided = !decided;
+                    save_window_picture(hwnd, test_own_folder() + "renderer_check_classic_picture.bmp");
+                }
+                seen = true;
+            } else if (seen && !wrong++) {
+                first_wrong = c;
+                save_window_picture(hwnd, test_own_folder() + "renderer_check_wrong_picture.bmp");
+            }
+            if (decided && decided_at < 0) decided_at = looks;
+            if (decided && seen) after++;
+            Sleep(50);
+        }
+        std::printf("the game's picture showed at look %d at the screen, the check had decided by look %d\n",
+                    first_seen, decided_at);
+        save_window_picture(hwnd, test_own_folder() + "renderer_check_handed_over.bmp");
+        std::string text = test_read_file(log);
+        ASSERT_TRUE(seen) << "the game's picture never showed: " << ::text(c);
+        EXPECT_TRUE(decided) << "the renderer check never decided";
+        EXPECT_TRUE(seen_undecided) << "the game showed only once the renderer check had decided";
+        EXPECT_NE(text.find("Renderer check: the classic renderer draws until Direct3D 9 shows its picture"),
+                  std::string::npos);
+        EXPECT_EQ(wrong, 0) << "after the game's picture the picture area showed " << ::text(first_wrong);
+    }
+
     // Waits until the backdrop shows the expected buttons; gives the last colour seen.
     bool wait_for(Expect e, Rgb *seen, int timeout_ms)
     {
@@ -159,6 +204,7 @@ protected:
 
 TEST_F(KeyToPad, HeldKeysShowInTheGamesPadAndReleaseClearsThem)
 {
+    expect_game_shown_through_the_renderer_check();
     Rgb c;
     const Expect none = {false, false, false};
     ASSERT_TRUE(wait_for(none, &c, 10000)) << "the game's picture never showed the idle grey: " << text(c);

@@ -125,34 +125,6 @@ TEST_F(LogTest, LinesFromManyThreadsStayWhole)
     EXPECT_EQ(lines, 400);
 }
 
-TEST(NotifyText, TitleCaseAndShortening)
-{
-    const struct { const char *in, *out; } cases[] = {
-        {"saved to the file (slot 3)", "Saved to the File (Slot 3)"},
-        {"state of a game", "State of a Game"},
-        {"the end", "The End"},
-        {"a: b, c", "A: B, C"},
-        {"sound (on) and (off)", "Sound (on) and (Off)"},
-        {"theme and then", "Theme and Then"},   // small words must match whole
-        {"x-ray vision", "X-ray Vision"},
-        {"123 go", "123 Go"},
-        {"", ""},
-    };
-    for (const auto &c : cases) {
-        char out[64];
-        notify_title_case(c.in, out, sizeof(out));
-        EXPECT_STREQ(out, c.out) << c.in;
-    }
-    std::string seventy = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567";
-    ASSERT_EQ(seventy.size(), 70u);
-    char out[64];
-    notify_title_case(seventy.c_str(), out, sizeof(out));
-    EXPECT_EQ(std::string(out), "Abcdefghijklmnopqrstuvwx..." + seventy.substr(42));
-    std::string exactly = std::string(56, 'z');
-    notify_title_case(exactly.c_str(), out, sizeof(out));
-    EXPECT_EQ(std::string(out), "Z" + std::string(55, 'z'));
-}
-
 using NotifyTest = ShellTest;
 
 TEST_F(NotifyTest, GoesToLogOnScreenAndStatusBar)
@@ -165,7 +137,7 @@ TEST_F(NotifyTest, GoesToLogOnScreenAndStatusBar)
     notify("%s", long_text.c_str());
     EXPECT_EQ(notify_count, before + 1);
     ASSERT_EQ(hooks.osd_texts.size(), 1u);
-    EXPECT_EQ(hooks.osd_texts[0].size(), 55u);
+    EXPECT_EQ(hooks.osd_texts[0], long_text);
     ASSERT_EQ(hooks.status_texts.size(), 1u);
     EXPECT_EQ(hooks.status_texts[0], long_text);
     EXPECT_NE(read_file(log).find("  " + long_text + "\n"), std::string::npos);
@@ -176,6 +148,30 @@ TEST_F(NotifyTest, GoesToLogOnScreenAndStatusBar)
     notify("paused");
     EXPECT_EQ(hooks.osd_texts.size(), 1u);
     EXPECT_EQ(hooks.status_texts.back(), "paused");
+}
+
+// The on-screen copy is the notice itself: no letters changed, nothing cut.
+TEST_F(NotifyTest, OnScreenTextIsTheNoticeAsWritten)
+{
+    app_settings.osd = 1;
+    hooks.game_running = 1;
+    const std::string seventy = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567";
+    const std::string longest(255, 'w');
+    const char *cases[] = {
+        "Direct3D 12 shows no picture here: the classic renderer draws",
+        "saved to the file (slot 3)",
+        "state of a game",
+        "sound (on) and (off)",
+        "x-ray vision",
+        seventy.c_str(),
+        longest.c_str(),
+    };
+    for (const char *text : cases) {
+        notify("%s", text);
+        ASSERT_FALSE(hooks.osd_texts.empty());
+        EXPECT_EQ(hooks.osd_texts.back(), text);
+        EXPECT_EQ(hooks.status_texts.back(), text);
+    }
 }
 
 TEST_F(NotifyTest, MessageSecondsSetTheOnScreenTime)

@@ -221,6 +221,98 @@ TEST_F(DialogRunner, AMessageBoxForTheMainWindowIsCentredOverItsOpenDialog)
     EXPECT_EQ(lines[1], "Message box answered: 1");
 }
 
+// A window of a kind the main window opens, as it shows.
+struct Placed {
+    HWND window;
+    POINT centre;
+};
+Placed placed;
+
+BOOL CALLBACK find_thread_dialog(HWND w, LPARAM out)
+{
+    char cls[16] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (!std::strcmp(cls, "#32770") && IsWindowVisible(w)) {
+        *(HWND *)out = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Records the dialog of this thread that shows and closes it as its kind asks.
+UINT close_message;
+WPARAM close_wparam;
+void CALLBACK take_placed(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND w = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), find_thread_dialog, (LPARAM)&w);
+    if (!w) return;
+    KillTimer(nullptr, id);
+    placed.window = w;
+    placed.centre = centre_of(w);
+    PostMessageA(w, close_message, close_wparam, 0);
+}
+
+INT_PTR CALLBACK plain_proc(HWND d, UINT msg, WPARAM wp, LPARAM)
+{
+    if (msg != WM_COMMAND) return FALSE;
+    EndDialog(d, LOWORD(wp));
+    return TRUE;
+}
+
+TEST_F(DialogRunner, DialogsBoxesAndTaskDialogsOfTheMainWindowAreCentredOverItWhereverItIs)
+{
+    struct Kind {
+        const char *what;
+        UINT close;
+        WPARAM close_wparam;
+        int (*open)(void);  // 0 when the kind is not there to test
+    } kinds[] = {
+        {"a modal dialog", WM_COMMAND, IDCANCEL,
+         [] { return (int)(run_modal_dialog(940, fake_main, plain_proc, 0) != -1); }},
+        {"a tool dialog", WM_COMMAND, IDCANCEL, [] { return (int)(run_tool_dialog(930, fake_main, plain_proc) != -1); }},
+        {"a message box", WM_COMMAND, IDOK, []() -> int { return show_message_box(fake_main, "Exit?", "Vantrel", MB_OK) != 0; }},
+        {"a task dialog", TDM_CLICK_BUTTON, IDOK,
+         []() -> int {
+             TASKDIALOGCONFIG c = {};
+             c.cbSize = sizeof c;
+             c.hwndParent = fake_main;
+             c.pszWindowTitle = L"Vantrel";
+             c.pszMainInstruction = L"Exit?";
+             c.dwCommonButtons = TDCBF_OK_BUTTON;
+             int button = 0;
+             BOOL ticked = FALSE;
+             return run_task_dialog(&c, &button, &ticked) == 1 && button == IDOK;
+         }},
+    };
+    // Away from the middle of the screen, at two places, so that neither the monitor's
+    // middle nor the main window's first place passes.
+    const RECT places[] = {{40, 60, 740, 560}, {420, 300, 1020, 700}};
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    for (const RECT &at : places) {
+        if (at.right > work.right || at.bottom > work.bottom) GTEST_SKIP() << "the screen is too small";
+        SetWindowPos(fake_main, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        POINT want = centre_of(fake_main);
+        for (const Kind &k : kinds) {
+            SCOPED_TRACE(std::string(k.what) + " at " + std::to_string(at.left) + "," + std::to_string(at.top));
+            placed = {};
+            close_message = k.close;
+            close_wparam = k.close_wparam;
+            UINT_PTR timer = SetTimer(nullptr, 0, 30, take_placed);
+            int opened = k.open();
+            KillTimer(nullptr, timer);
+            if (!opened && !placed.window && !std::strcmp(k.what, "a task dialog")) continue;  // no comctl32 6
+            ASSERT_TRUE(opened);
+            ASSERT_NE(placed.window, nullptr);
+            EXPECT_NEAR(placed.centre.x, want.x, 1);
+            EXPECT_NEAR(placed.centre.y, want.y, 1);
+        }
+    }
+    SetWindowPos(fake_main, nullptr, 40, 60, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 struct HugeSeen {
     RECT window, work;
     int vertical, horizontal;

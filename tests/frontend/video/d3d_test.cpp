@@ -520,6 +520,7 @@ TEST_F(Direct3D, D3d11LostDeviceDropsToGdiAndComesBack)
     vdp.regs[12] = 0x81;
     ASSERT_EQ(video_init(), 1);
     ASSERT_EQ(d3d11_is_ready(), 1);
+    video_test_pass_renderer_check();
     frame_bitmap.viewport.w = 320;
     frame_bitmap.viewport.h = 224;
     HDC dc = GetDC(window);
@@ -592,6 +593,7 @@ TEST_P(BezelDrawn, InFullscreenOverThePictureAndTheBars)
     vdp.regs[12] = 0x81;
     ASSERT_EQ(video_init(), 1);
     ASSERT_EQ(renderer_is_ready(), 1) << log_text();
+    video_test_pass_renderer_check();
     frame_bitmap.viewport = FrameViewport{0, 0, 320, 224, 0, 0, 0};
     for (int y = 0; y < 224; y++)
         for (int x = 0; x < 320; x++) frame_bitmap.data[y * 720 + x] = x < 160 ? 0xF800 : 0x07E0;
@@ -756,6 +758,7 @@ TEST_F(Direct3D, D3d12LostDeviceDropsToGdiAndComesBack)
     vdp.regs[12] = 0x81;
     ASSERT_EQ(video_init(), 1);
     ASSERT_EQ(d3d12_is_ready(), 1);
+    video_test_pass_renderer_check();
     frame_bitmap.viewport.w = 320;
     frame_bitmap.viewport.h = 224;
     HDC dc = GetDC(window);

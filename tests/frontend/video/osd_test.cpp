@@ -56,11 +56,15 @@ TEST_F(Messages, LongTextIsCutAndExpiryWrapsWithTheTick)
 {
     std::string big(300, 'x');
     osd_messages_push(&s, big.c_str(), 1000, 0xFFFFFF00u, 3);
-    EXPECT_EQ(strlen(s.messages[0].text), 127u);
+    EXPECT_EQ(strlen(s.messages[0].text), 255u);
     // The tick wraps past zero while the message shows.
     EXPECT_EQ(osd_messages_live(s, 0x10, 3), 1);
     EXPECT_EQ(osd_messages_live(s, 0x400, 3), 0);
     EXPECT_EQ(osd_messages_push(&s, big.c_str(), 1000, 0x20, 3), 0);
+    // A notice (255 characters at most) is kept whole.
+    std::string notice(255, 'n');
+    EXPECT_EQ(osd_messages_push(&s, notice.c_str(), 1000, 0x500, 3), 1);
+    EXPECT_EQ(line(0), notice);
 }
 
 TEST(OsdFade, AlphaByTimeLeft)

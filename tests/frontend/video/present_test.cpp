@@ -167,7 +167,8 @@ TEST(Postprocess, RunsOnlyWhenASettingAsksForIt)
     }
 }
 
-// The probe of a new renderer: what the screen shows between presents decides.
+// The probe of a new renderer: what the screen shows between presents decides. Each case
+// starts once the classic renderer's picture was seen and the two hidden presents passed.
 TEST(SurfaceProbe, ShowsAfterBothColoursFailsWhenOneNeverComes)
 {
     struct Step {
@@ -181,35 +182,38 @@ TEST(SurfaceProbe, ShowsAfterBothColoursFailsWhenOneNeverComes)
         std::vector<Step> steps;
     } cases[] = {
         {"both colours seen at once",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 5, 16, SURFACE_PROBE_DRAW_COLOUR, 1},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 5, 16, SURFACE_PROBE_DRAW_MARKS, 1},
           {5, 5, 33, SURFACE_PROBE_SHOWS, 1}}},
         {"the compositor two presents late",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 0, 16, SURFACE_PROBE_DRAW_COLOUR, 0},
-          {5, 5, 33, SURFACE_PROBE_DRAW_COLOUR, 1}, {4, 0, 50, SURFACE_PROBE_DRAW_COLOUR, 1},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 0, 16, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 5, 33, SURFACE_PROBE_DRAW_MARKS, 1}, {4, 0, 50, SURFACE_PROBE_DRAW_MARKS, 1},
           {4, 4, 66, SURFACE_PROBE_SHOWS, 1}}},
-        {"covered: the picture goes on and the probe starts over",
-         {{2, 0, 0, SURFACE_PROBE_DRAW_PICTURE, 0}, {5, 0, 16, SURFACE_PROBE_DRAW_COLOUR, 0},
-          {2, 2, 33, SURFACE_PROBE_DRAW_PICTURE, 0}, {5, 0, 50, SURFACE_PROBE_DRAW_COLOUR, 0}}},
+        {"covered: the classic picture goes on and is awaited again",
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {2, 0, 16, SURFACE_PROBE_DRAW_PICTURE, 0},
+          {5, 0, 33, SURFACE_PROBE_DRAW_PICTURE, 0}, {5, 5, 50, SURFACE_PROBE_DRAW_HIDDEN, 0},
+          {5, 0, 66, SURFACE_PROBE_DRAW_HIDDEN, 0}, {5, 0, 83, SURFACE_PROBE_DRAW_MARKS, 0}}},
         {"a point short of the colour is no picture",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 4, 100, SURFACE_PROBE_DRAW_COLOUR, 0},
-          {5, 4, 200, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 4, 300, SURFACE_PROBE_DRAW_COLOUR, 0},
-          {5, 4, 400, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 4, 500, SURFACE_PROBE_DRAW_COLOUR, 0},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 4, 100, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 4, 200, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 4, 300, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 4, 400, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 4, 500, SURFACE_PROBE_DRAW_MARKS, 0},
           {5, 4, 600, SURFACE_PROBE_SHOWS_NOTHING, 0}}},
         {"six presents are not enough before half a second",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 0, 10, SURFACE_PROBE_DRAW_COLOUR, 0},
-          {5, 0, 20, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 0, 30, SURFACE_PROBE_DRAW_COLOUR, 0},
-          {5, 0, 40, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 0, 50, SURFACE_PROBE_DRAW_COLOUR, 0},
-          {5, 0, 60, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 0, 499, SURFACE_PROBE_DRAW_COLOUR, 0},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 0, 10, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 20, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 0, 30, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 40, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 0, 50, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 60, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 0, 499, SURFACE_PROBE_DRAW_MARKS, 0},
           {5, 0, 500, SURFACE_PROBE_SHOWS_NOTHING, 0}}},
         {"the second colour never comes (a stale first one)",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_COLOUR, 0}, {5, 5, 100, SURFACE_PROBE_DRAW_COLOUR, 1},
-          {5, 0, 200, SURFACE_PROBE_DRAW_COLOUR, 1}, {5, 0, 300, SURFACE_PROBE_DRAW_COLOUR, 1},
-          {5, 0, 400, SURFACE_PROBE_DRAW_COLOUR, 1}, {5, 0, 500, SURFACE_PROBE_DRAW_COLOUR, 1},
-          {5, 0, 600, SURFACE_PROBE_DRAW_COLOUR, 1}, {5, 0, 700, SURFACE_PROBE_SHOWS_NOTHING, 1}}},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 5, 100, SURFACE_PROBE_DRAW_MARKS, 1},
+          {5, 0, 200, SURFACE_PROBE_DRAW_MARKS, 1}, {5, 0, 300, SURFACE_PROBE_DRAW_MARKS, 1},
+          {5, 0, 400, SURFACE_PROBE_DRAW_MARKS, 1}, {5, 0, 500, SURFACE_PROBE_DRAW_MARKS, 1},
+          {5, 0, 600, SURFACE_PROBE_DRAW_MARKS, 1}, {5, 0, 700, SURFACE_PROBE_SHOWS_NOTHING, 1}}},
     };
     for (const Case &c : cases) {
         SurfaceProbe p;
         surface_probe_start(&p);
+        ASSERT_EQ(surface_probe_step(&p, 5, 5, 0), SURFACE_PROBE_DRAW_HIDDEN) << c.what;
+        ASSERT_EQ(surface_probe_step(&p, 5, 0, 0), SURFACE_PROBE_DRAW_HIDDEN) << c.what;
         int n = 0;
         for (const Step &st : c.steps) {
             EXPECT_EQ(surface_probe_step(&p, st.usable, st.matching, st.ms), st.want) << c.what << ", step " << n;
@@ -221,6 +225,40 @@ TEST(SurfaceProbe, ShowsAfterBothColoursFailsWhenOneNeverComes)
     }
     SurfaceProbe idle{};
     EXPECT_EQ(surface_probe_step(&idle, 5, 5, 0), SURFACE_PROBE_DRAW_PICTURE);
+}
+
+// Before its surface shows, the back end waits for the classic renderer's picture on the
+// screen (its first presents may hold the program for seconds), at most a second's frames
+// of a picture that does show; then it presents twice on its hidden surface.
+TEST(SurfaceProbe, TheBackEndWaitsForTheClassicPictureThenPresentsHidden)
+{
+    struct Case {
+        const char *what;
+        int covered_at;     // the frame at which too few points were usable, or -1
+        int seen_at;        // the frame at which every point showed the classic picture, or -1
+        int hidden_at;      // the first hidden present
+    } cases[] = {
+        {"the picture seen at once", -1, 0, 0},
+        {"the picture seen late", -1, 25, 25},
+        {"never seen: a second's frames", -1, -1, SURFACE_PROBE_WAIT_FRAMES - 1},
+        {"covered: the count starts over", 30, -1, 30 + SURFACE_PROBE_WAIT_FRAMES},
+    };
+    for (const Case &c : cases) {
+        SurfaceProbe p;
+        surface_probe_start(&p);
+        int frame = 0;
+        for (; frame < c.hidden_at; frame++) {
+            int usable = frame == c.covered_at ? 2 : 5, matching = frame == c.seen_at ? 5 : 4;
+            ASSERT_EQ(surface_probe_step(&p, usable, matching, 16u * frame), SURFACE_PROBE_DRAW_PICTURE)
+                << c.what << ", frame " << frame;
+        }
+        EXPECT_EQ(surface_probe_step(&p, 5, frame == c.seen_at ? 5 : 4, 16u * frame), SURFACE_PROBE_DRAW_HIDDEN)
+            << c.what;
+        for (int i = 1; i < SURFACE_PROBE_WARM_PRESENTS; i++)
+            EXPECT_EQ(surface_probe_step(&p, 5, 0, 0), SURFACE_PROBE_DRAW_HIDDEN) << c.what;
+        EXPECT_EQ(surface_probe_step(&p, 5, 0, 0), SURFACE_PROBE_DRAW_MARKS) << c.what;
+        EXPECT_EQ(p.phase, 0) << c.what;
+    }
 }
 
 TEST(SurfaceProbe, ColoursStayAwayFromTheBorderAndAreSeenWithinSixteen)

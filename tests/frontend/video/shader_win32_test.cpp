@@ -27,6 +27,7 @@
 #include "video_d3d11.h"
 #include "video_d3d12.h"
 #include "video_output.h"
+#include "d3d_system_win32.h"
 
 extern int fake_settings_saves;
 void settings_save(void);
@@ -464,6 +465,70 @@ TEST_F(Shaders, PresetsDrawInTheViewportOnBothDevicesAndFollowARendererSwitch)
     ASSERT_EQ(draw(d3d11_draw_frame), 1);
     EXPECT_LE(channel_distance(pixel(read(d3d11_read_back), L, T), tint_rgb(0.8f)), 1);
     d3d11_present();
+}
+
+// Variable refresh, the fullscreen mode and the adapter the device is on already give the
+// running renderer a new swap chain only: the device, the preset made on it and its
+// parameter live on, and the next frame is drawn through them.
+TEST_F(Shaders, ASwapChainMadeAgainKeepsTheDeviceAndThePresetOnIt)
+{
+    full_library();
+    // Once loaded by a test before, they stay.
+    for (const char *name : {"dxil.dll", "dxcompiler.dll"})
+        if (GetFileAttributesA(in_plugins(name).c_str()) == INVALID_FILE_ATTRIBUTES) put("full", in_plugins(name));
+    std::snprintf(app_settings.shader_preset_path, 512, "%s", tint_preset().c_str());
+    char names[8][96];
+    int adapters = d3d_list_adapters(names, 8);
+    struct Step {
+        const char *what;
+        int vrr, true_exclusive;
+        const char *adapter;  // null: the swap chain alone, else the adapter setting taken
+    };
+    const Step steps[] = {
+        {"variable refresh on", 1, 0, nullptr},
+        {"true exclusive fullscreen chosen", 1, 1, nullptr},
+        {"variable refresh off", 0, 0, nullptr},
+        {"the adapter it is on, by name", 0, 0, adapters > 0 ? names[0] : ""},
+        {"Auto", 0, 0, ""},
+    };
+    for (int kind : {2, 3}) {
+        SCOPED_TRACE(kind == 2 ? "Direct3D 11" : "Direct3D 12");
+        app_settings.renderer = kind;
+        app_settings.vrr = 0;
+        app_settings.adapter[0] = 0;
+        app_settings.fullscreen_exclusive = app_settings.fullscreen_true_exclusive = 0;
+        ASSERT_EQ(renderer_switch(kind), 1);
+        ASSERT_EQ(shader_chain_active(), 1) << shader_last_error();
+        ASSERT_EQ(shader_param_set(0, 0.8f), 1);
+        auto frame = kind == 2 ? d3d11_draw_frame : d3d12_draw_frame;
+        auto back = kind == 2 ? d3d11_read_back : d3d12_read_back;
+        auto present = kind == 2 ? d3d11_present : d3d12_present;
+        for (const Step &st : steps) {
+            SCOPED_TRACE(st.what);
+            app_settings.vrr = st.vrr;
+            app_settings.fullscreen_exclusive = app_settings.fullscreen_true_exclusive = st.true_exclusive;
+            if (st.adapter) std::snprintf(app_settings.adapter, sizeof app_settings.adapter, "%s", st.adapter);
+            void *before = nullptr, *after = nullptr;
+            ASSERT_EQ(renderer_shader_device(&before), 1);
+            ((IUnknown *)before)->AddRef();  // held, so that a new device cannot take its address
+            standin_log_clear();
+            EXPECT_EQ(st.adapter ? renderer_take_adapter() : renderer_reset_swap_chain(), 1);
+            EXPECT_EQ(renderer_shader_device(&after), 1);
+            EXPECT_EQ(after, before) << "the device was made again";
+            ((IUnknown *)before)->Release();
+            EXPECT_EQ(count_of(standin_log(), "preset_create"), 0) << standin_log();
+            EXPECT_EQ(shader_chain_active(), 1);
+            EXPECT_EQ(shader_param_get(0)->value, 0.8f);
+            ASSERT_EQ(draw(frame), 1);
+            std::vector<uint32_t> px = read(back);
+            present();
+            EXPECT_LE(channel_distance(pixel(px, L, T), tint_rgb(0.8f)), 1) << std::hex << pixel(px, L, T);
+            EXPECT_EQ(pixel(px, L - 1, T), video_border_rgb());
+        }
+    }
+    app_settings.fullscreen_exclusive = app_settings.fullscreen_true_exclusive = 0;
+    app_settings.vrr = 0;
+    app_settings.adapter[0] = 0;
 }
 
 TEST_F(Shaders, VariantsRefuseWhatTheyLack)
