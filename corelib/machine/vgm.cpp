@@ -25,88 +25,11 @@ namespace {
 const uint32_t READ_STEP = 0x80000;
 const uint32_t FIRST_READ = 0x10000;  // the buffer doubles from here up to READ_STEP
 const uint32_t PAD_BYTES = 16;
-const uint32_t Z80_PER_3840_NTSC = 311689;
-const uint32_t Z80_PER_3840_PAL = 308846;
-
-uint32_t s68k_frame_start;
 
 // The per-command messages: the 64-bit builds write them.
 #define vgm_log(...) log_access(__VA_ARGS__)
 
 uint32_t rd24(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16; }
-
-void set_time(uint32_t n)
-{
-    Lumo.z80_target = ((Lumo.m.pal ? Z80_PER_3840_PAL : Z80_PER_3840_NTSC) * n) / 3840;
-    SekCycleCntS68k = s68k_frame_start + ((n * 72563) >> 8);
-}
-
-// The chip time of the present, as for any chip access.
-uint32_t chip_time(void) { return Lumo.z80_target - (uint32_t)(CZ80.icount - CZ80.extra_cycles); }
-
-int32_t stream_sum(const VgmState* v)
-{
-    int32_t sum = 0;
-    for (uint32_t i = 0; i < v->stream_started_end; i++)
-        if (v->streams[i].flags & VGM_STREAM_RUNNING)
-            sum += ((int32_t)v->data[v->streams[i].pos] - 0x80) << 6;
-    return sum;
-}
-
-void dac_out(VgmState* v, int32_t sum)
-{
-    ym2612.address = 0x2A;
-    ym2612.addr_a1 = 0;
-    LsndDoDAC(chip_time());
-    ym2612.dacout = v->dac_direct + sum;
-}
-
-// Streams stepped from sample l to n.
-void step_streams(VgmState* v, uint32_t l, uint32_t n)
-{
-    for (;;) {
-        bool due = false;
-        for (uint32_t i = 0; i < v->stream_started_end; i++) {
-            VgmStream& s = v->streams[i];
-            if ((s.flags & VGM_STREAM_RUNNING) && (s.flags & VGM_STREAM_DUE)) {
-                s.flags &= (uint8_t)~VGM_STREAM_DUE;
-                due = true;
-            }
-        }
-        if (due) {
-            set_time(l);
-            dac_out(v, stream_sum(v));
-        }
-        bool moved;
-        do {
-            moved = false;
-            bool running = false;
-            for (uint32_t i = 0; i < v->stream_started_end; i++) {
-                VgmStream& s = v->streams[i];
-                if (!(s.flags & VGM_STREAM_RUNNING))
-                    continue;
-                s.frac += s.step;
-                if (s.frac >> 24) {
-                    s.pos += s.frac >> 24;
-                    s.frac &= 0xFFFFFF;
-                    if (s.pos >= s.end) {
-                        s.flags &= (uint8_t)~VGM_STREAM_RUNNING;
-                    } else {
-                        s.flags |= VGM_STREAM_DUE;
-                        moved = true;
-                    }
-                }
-                running |= (s.flags & VGM_STREAM_RUNNING) != 0;
-            }
-            l++;
-            if (l >= n) {
-                v->streams_active = running;
-                set_time(n);
-                return;
-            }
-        } while (!moved);
-    }
-}
 
 // A stream set running; the loops over the streams stop after the highest one ever started
 // (a log may name many streams and start few).
@@ -198,7 +121,7 @@ void dac_from_block0(VgmState* v, size_t at, int32_t sum)
         vgm_log("vgm: %06zx: dac %x/%x\n", at, b.cur, b.end);
     }
     v->dac_direct = value;
-    dac_out(v, sum);
+    vgm_dac_out(v, sum);
 }
 
 void stream_start(VgmState* v, size_t at, const uint8_t* d)
@@ -223,8 +146,10 @@ void stream_start(VgmState* v, size_t at, const uint8_t* d)
         stream_run(v, s);
 }
 
+}  // namespace
+
 // One command at pos; waits add to *t.
-void command(VgmState* v, uint32_t* t, uint32_t frame, int32_t sum)
+void vgm_command(VgmState* v, uint32_t* t, uint32_t frame, int32_t sum)
 {
     size_t at = (size_t)v->pos;
     const uint8_t* d = v->data + at;
@@ -233,18 +158,18 @@ void command(VgmState* v, uint32_t* t, uint32_t frame, int32_t sum)
     uint32_t version = get32(v->data + 8);
     switch (c) {
     case 0x4F: ono_sn.panning = d[1]; length = 2; break;
-    case 0x50: LsndDoPSG(chip_time()); SN76496Write(d[1]); length = 2; break;
+    case 0x50: LsndDoPSG(vgm_chip_time()); SN76496Write(d[1]); length = 2; break;
     case 0x51: Lumo.snd.fm_unit_on = 1; length = 3; break;
     case 0x52:
         ym2612.address = d[1];
         ym2612.addr_a1 = 0;
         ym2612.regs[d[1]] = d[2];
         if (d[1] == 0x2A) {
-            LsndDoDAC(chip_time());
+            LsndDoDAC(vgm_chip_time());
             v->dac_direct = ((int32_t)d[2] - 0x80) << 6;
             ym2612.dacout = v->dac_direct + sum;
         } else {
-            LsndDoFM(chip_time());
+            LsndDoFM(vgm_chip_time());
             YM2612Write_(1, d[2]);
         }
         length = 3;
@@ -253,7 +178,7 @@ void command(VgmState* v, uint32_t* t, uint32_t frame, int32_t sum)
         ym2612.address = d[1];
         ym2612.addr_a1 = 1;
         ym2612.regs[0x100 + d[1]] = d[2];
-        LsndDoFM(chip_time());
+        LsndDoFM(vgm_chip_time());
         YM2612Write_(1, d[2]);
         length = 3;
         break;
@@ -345,9 +270,11 @@ void command(VgmState* v, uint32_t* t, uint32_t frame, int32_t sum)
     if (wait) {
         *t += wait;
         v->samples_done = *t;
-        set_time(*t < frame ? *t : frame);
+        vgm_set_time(*t < frame ? *t : frame);
     }
 }
+
+namespace {
 
 // Where the commands start: 0x40, or the data offset field's place; -1 past the file.
 int64_t data_start(const VgmState* v)
@@ -562,53 +489,4 @@ void vgm_finish(void)
 {
     free_state(g_vgm);
     g_vgm = nullptr;
-}
-
-void vgm_frame(void)
-{
-    VgmState* v = g_vgm;
-    if (!v)
-        return;
-    const uint32_t frame = Lumo.m.pal ? 882 : 735;
-    s68k_frame_start = SekCycleCntS68k;
-    LsndStartFrame();
-
-    uint32_t t = v->samples_done;
-    set_time(t < frame ? t : frame);
-    bool any = false;
-    for (uint32_t i = 0; i < v->stream_started_end; i++)
-        any |= (v->streams[i].flags & VGM_STREAM_RUNNING) != 0;
-    if (any)
-        v->streams_active = 1;
-    int32_t sum = stream_sum(v);
-    uint32_t l = 0;
-    uint32_t t_at_loop = 0xFFFFFFFF;
-    while (l < frame && v->pos < v->data_len) {
-        if (t < frame) {
-            uint64_t at = v->pos;
-            command(v, &t, frame, sum);
-            // A loop that comes round without waiting would never end the frame.
-            if (v->data[at] == 0x66 && v->pos <= at) {
-                if (t == t_at_loop) {
-                    vgm_log("vgm: %06zx: loop without a wait\n", (size_t)at);
-                    v->pos = v->data_len;
-                }
-                t_at_loop = t;
-            }
-        }
-        uint32_t n = t < frame ? t : frame;
-        if (v->streams_active && l < n)
-            step_streams(v, l, n);
-        if (v->streams_active)
-            sum = stream_sum(v);
-        l = n;
-    }
-    set_time(t < frame ? t : frame);
-    v->samples_done = t - frame;
-
-    LsndDoSMSFM(Lumo.z80_target);
-    int samples = LsndRender(Lumo.snd.len_use);
-    if (LumoIn.sound_out && LumoIn.write_sound)
-        LumoIn.write_sound(samples * ((LumoIn.option_word & OPT_STEREO) ? 4 : 2));
-    LsndClear();
 }

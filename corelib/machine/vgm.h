@@ -53,6 +53,13 @@ void vgm_frame(void);
 void vgm_reset(void);   // rewinds the open file to its data
 void vgm_finish(void);  // frees the file's buffers and record
 
+// The player's two halves: vgm.cpp decodes the commands, vgm_clock.cpp runs the frame's
+// sample clock and the DAC streams.
+void vgm_command(VgmState* v, uint32_t* t, uint32_t frame, int32_t sum);  // one command; waits add to *t
+void vgm_set_time(uint32_t n);  // the chips' time at VGM sample n of the frame
+uint32_t vgm_chip_time(void);
+void vgm_dac_out(VgmState* v, int32_t sum);  // the DAC's level with the streams' sum
+
 // The stream of id (created when new), or NULL (logged) for 0xFF or without memory.
 VgmStream* stream_get(VgmState* v, size_t offset, uint32_t id);
 // 1 when the stream started on the block, else 0 (logged once per stream).

@@ -10,9 +10,13 @@
 void fuzz_paprium_setup(const uint8_t* rom, size_t size) {
     const uint32_t bytes = 0x100000;
     uint8_t* buffer = cart_rom_buffer();
-    std::memset(buffer, 0, bytes);
+    // The controller only reads the ROM: past the first call only the bytes the last input
+    // wrote are cleared, not the whole megabyte for every input.
+    static size_t written = bytes;
+    std::memset(buffer, 0, written);
     if (size > bytes)
         size = bytes;
+    written = (size + 1) & ~size_t(1);
     // The cartridge's byte order: byte a at a XOR 1.
     for (size_t i = 0; i < size; ++i)
         buffer[i ^ 1] = rom[i];
