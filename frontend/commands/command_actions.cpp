@@ -822,7 +822,7 @@ int command_action(int id)
         core_config.console = console_codes[id - CMD_CONSOLE_AUTO];
         refresh_and_save();
         status_bar_message("Console setting applies the next time a game is opened");
-    } else if (id == CMD_STORYWARE_PREVIOUS || id == CMD_STORYWARE_NEXT) {
+    } else if (id == CMD_STORYWARE_NEXT_PAGE || id == CMD_STORYWARE_PREVIOUS_PAGE) {
         pico_page_command(id);
     } else if (id == CMD_TURBO) {
         turbo_command();

@@ -141,9 +141,8 @@ int hotkey_poll_gamepad(void)
         storyware_pad_buttons(device, &previous, &next, nullptr, nullptr);
         int p = held(device, previous, PRESS_DEAD_ZONE), n = held(device, next, PRESS_DEAD_ZONE);
         int answer = 0;
-        // The book's commands: 2804 turns to the next page, 2805 back to the previous one.
-        if (p && !page_previous_down) answer = 2805;
-        else if (n && !page_next_down) answer = 2804;
+        if (p && !page_previous_down) answer = CMD_STORYWARE_PREVIOUS_PAGE;
+        else if (n && !page_next_down) answer = CMD_STORYWARE_NEXT_PAGE;
         page_previous_down = p;
         page_next_down = n;
         if (answer) return answer;
