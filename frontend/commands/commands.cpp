@@ -113,7 +113,9 @@ static int sample_rate_current(void)
 {
     int rate = command_host.game_forced_rate ? command_host.game_forced_rate() : 0;
     if (!rate) rate = app_settings.sample_rate;
-    return rate == 22050 ? 420 : rate == 44100 ? 421 : 422;
+    return rate == 22050   ? CMD_SAMPLE_RATE_22050
+           : rate == 44100 ? CMD_SAMPLE_RATE_44100
+                           : CMD_SAMPLE_RATE_48000;
 }
 
 int menu_radio_is_current(int id)
