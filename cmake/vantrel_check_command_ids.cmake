@@ -1,13 +1,23 @@
-# cmake -DROOTS=dir|dir... -DIDS=command_ids.h -P vantrel_check_command_ids.cmake
+# cmake -DROOTS=dir|dir... -DPROGRAM_ROOTS=dir|dir... -DIDS=command_ids.h -P vantrel_check_command_ids.cmake
 #
-# Fails when a source under ROOTS compares a command with a bare number or switches on one
-# with a bare `case`: every command is named in IDS. A comparison of `id`, `cmd`, `command`,
-# `command_id` or `list_id` (or a record's `command` field) with a number of three or more
-# digits is a fault, as is `in(id, first, last)` with a number; a `case` with a number that
-# IDS defines is a fault inside a switch on one of those names.
+# Fails when a source under ROOTS or PROGRAM_ROOTS compares a command with a bare number or
+# switches on one with a bare `case`: every command is named in IDS. A comparison of `id`,
+# `cmd`, `command`, `command_id` or `list_id` (or a record's `command` field) with a number
+# of three or more digits is a fault, as is `in(id, first, last)` with a number; a `case`
+# with a number that IDS defines is a fault inside a switch on one of those names.
+#
+# Under PROGRAM_ROOTS (the program itself) a number that IDS defines is also a fault where
+# it can only be a command: a table row that follows its label with it ({"Reset", 201} or
+# CHECK("Mute", 400, ...)), an arm of a ternary that yields commands (returned, beside a
+# named command, or against a named arm), an argument of a menu call (AppendMenu,
+# CheckMenuRadioItem, ... with 363 or 3800 + i), a comparison of GetMenuItemID or
+# `first_id`, a number added to or taken from a command (id - 299), and the command of a
+# WM_COMMAND message. Tests pin the stored numbers in their tables on purpose, so they keep
+# only the comparison rules.
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "|" ";" roots "${ROOTS}")
+string(REPLACE "|" ";" program_roots "${PROGRAM_ROOTS}")
 file(STRINGS "${IDS}" defines REGEX "^#define CMD_[A-Z0-9_]+ +[0-9]+$")
 set(values "")
 foreach(line ${defines})
@@ -21,9 +31,72 @@ endif()
 
 set(named "(id|cmd|command|command_id|list_id|[a-z_]+(->|\\.)command)")
 set(op "(==|!=|<=|>=|<|>)")
+set(number3 "[0-9][0-9][0-9]+")
+set(id_call "(^|[^A-Za-z0-9_])[A-Za-z_]*[Mm]enu[A-Za-z_]*\\(([^:]*)")
+set(menu_item "(GetMenuItemID *\\([^()]*(\\([^()]*\\))?[^()]*\\)|(^|[^A-Za-z0-9_>.])first_id) *${op} *${number3}")
+
+# The first of `found` whose last number IDS defines, or nothing.
+function(first_command out found)
+  set(hit "")
+  foreach(item IN LISTS found)
+    string(REGEX MATCH "${number3}[^0-9]*$" value "${item}")
+    string(REGEX MATCH "^${number3}" value "${value}")
+    if(value IN_LIST values)
+      set(hit "${item}")
+      break()
+    endif()
+  endforeach()
+  set(${out} "${hit}" PARENT_SCOPE)
+endfunction()
+
+# Rows, ternaries, menu calls, menu items and posted commands of the program's own sources.
+function(program_fault out code)
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])(\\{|[A-Z_]+\\() *\"[^\"]*\", *${number3}" found "${code}")
+  first_command(bad "${found}")
+  string(REGEX REPLACE "^[^{A-Z]+" "" bad "${bad}")
+  if(NOT bad)
+    string(REGEX MATCHALL "\\? *${number3} *: *${number3}" pairs "${code}")
+    foreach(pair IN LISTS pairs)
+      string(REGEX MATCHALL "${number3}" arms "${pair}")
+      list(GET arms 0 yes)
+      list(GET arms 1 no)
+      if(yes IN_LIST values AND no IN_LIST values AND code MATCHES "(^|[^A-Za-z0-9_])(return|${named})[^A-Za-z0-9_]")
+        set(bad "${pair}")
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(NOT bad)
+    string(REGEX MATCHALL "(\\? *CMD_[A-Z0-9_]+ *: *${number3}|\\? *${number3} *: *CMD_)" found "${code}")
+    first_command(bad "${found}")
+  endif()
+  if(NOT bad AND code MATCHES "${id_call}")
+    # An array's size (out[300] reads out(300) here) follows a name, an argument does not.
+    string(REGEX MATCHALL "([^A-Za-z0-9_]\\(|, *)${number3} *[-+,)]" found "${CMAKE_MATCH_2}")
+    first_command(bad "${found}")
+  endif()
+  if(NOT bad AND code MATCHES "${menu_item}")
+    string(REGEX MATCH "${menu_item}" found "${code}")
+    first_command(bad "${found}")
+  endif()
+  if(NOT bad AND code MATCHES "(^|[^A-Za-z0-9_>.])(${named} *[-+] *${number3})")
+    set(bad "${CMAKE_MATCH_2}")
+  endif()
+  if(NOT bad)
+    string(REGEX MATCHALL "WM_COMMAND, *(MAKEWPARAM *\\( *)?${number3}" found "${code}")
+    first_command(bad "${found}")
+  endif()
+  string(STRIP "${bad}" bad)
+  set(${out} "${bad}" PARENT_SCOPE)
+endfunction()
+
 set(faults "")
-foreach(top ${roots})
+foreach(top ${roots} ${program_roots})
   get_filename_component(root "${top}" ABSOLUTE)
+  set(program OFF)
+  if(top IN_LIST program_roots)
+    set(program ON)
+  endif()
   file(GLOB_RECURSE files "${root}/*.h" "${root}/*.cpp")
   list(SORT files)
   foreach(file ${files})
@@ -57,6 +130,9 @@ foreach(top ${roots})
           endif()
         endforeach()
       endif()
+      if(NOT bad AND program AND code MATCHES "${number3}")
+        program_fault(bad "${code}")
+      endif()
       if(bad)
         list(APPEND faults "${shown}:${number}: bare command id in \"${bad}\"")
       endif()
@@ -68,4 +144,4 @@ if(faults)
   list(JOIN faults "\n" text)
   message(FATAL_ERROR "Name these commands from frontend/base/command_ids.h:\n${text}")
 endif()
-message(STATUS "Every command compared or switched on is named")
+message(STATUS "Every command compared, switched on or listed is named")

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/app_settings.h"
+#include "base/command_ids.h"
 #include "base/whole_files.h"
 #include "startup/boot_rom_setup.h"
 #include "browser/browser_system.h"
@@ -188,7 +189,7 @@ static void pause_hook(void)
     game_paused = 1;
     menu_refresh_state();
 }
-static void load_slot_hook(void) { SendMessageA(main_window, WM_COMMAND, 102, 0); }
+static void load_slot_hook(void) { SendMessageA(main_window, WM_COMMAND, CMD_LOAD_STATE, 0); }
 static void post_close_hook(void) { PostMessageA(main_window, WM_CLOSE, 0, 0); }
 static void show_browser_hook(void)
 {

@@ -1,5 +1,7 @@
 #include "main_window_logic.h"
 
+#include "base/command_ids.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -69,8 +71,14 @@ void status_bar_part_edges(int client_width, int slot_width, int fps_width, int 
 }
 
 static const struct { const char *text; int command; } pause_items[PAUSE_MENU_ITEMS] = {
-    {"Resume", 0},           {"Save State", 700}, {"Load State", 701}, {"Save Screenshot", 104},
-    {"Sound On / Off", 400}, {"Fullscreen", 310}, {"Reset", 201},      {"Quit", 203},
+    {"Resume", 0},
+    {"Save State", CMD_SAVE_CURRENT_SLOT},
+    {"Load State", CMD_LOAD_CURRENT_SLOT},
+    {"Save Screenshot", CMD_SCREENSHOT},
+    {"Sound On / Off", CMD_MUTE_ALL},
+    {"Fullscreen", CMD_FULLSCREEN},
+    {"Reset", CMD_RESET},
+    {"Quit", CMD_STOP},
 };
 
 const char *pause_menu_item_text(int index)

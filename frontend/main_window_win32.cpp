@@ -698,23 +698,23 @@ static void refresh_drive_items(HMENU file)
     SetCursor(old);
     int count = GetMenuItemCount(file), at = -1;
     for (int i = 0; i < count && at < 0; i++) {
-        if (GetMenuItemID(file, i) == 2816) at = i;
+        if (GetMenuItemID(file, i) == CMD_OPEN_DRIVE_DISC) at = i;
         HMENU sub = GetSubMenu(file, i);
         if (sub && GetMenuItemCount(sub) > 0) {
             UINT first = GetMenuItemID(sub, 0);
-            if (first >= 4110 && first <= 4117) at = i;
+            if (first >= CMD_DRIVE_FIRST && first <= CMD_DRIVE_LAST) at = i;
         }
     }
     if (at < 0) return;
     theme_menu_delete_item(file, at);
     if (n <= 1) {
-        insert_menu_tr(file, at, MF_BYPOSITION | MF_STRING, 2816, "Open &Disc from Drive");
+        insert_menu_tr(file, at, MF_BYPOSITION | MF_STRING, CMD_OPEN_DRIVE_DISC, "Open &Disc from Drive");
     } else {
         HMENU sub = CreatePopupMenu();
         for (int i = 0; i < n; i++) {
             char text[160];
             drive_disc_menu_text(drive_disc_list[i], text, sizeof text);
-            append_menu_tr(sub, MF_STRING, 4110 + i, text);
+            append_menu_tr(sub, MF_STRING, CMD_DRIVE_FIRST + i, text);
         }
         insert_menu_tr(file, at, MF_BYPOSITION | MF_POPUP, (UINT_PTR)sub, "Open &Disc from Drive");
     }
@@ -875,8 +875,9 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         int kind = menu_slot_submenu_kind(popup);
         if (kind) {
             state_slot_menu_update(popup, kind);
-            if (kind == 120 && app_settings.state_slot >= 0 && app_settings.state_slot <= 9)
-                CheckMenuRadioItem(popup, 120, 129, 120 + app_settings.state_slot, MF_BYCOMMAND);
+            if (kind == CMD_SELECT_SLOT_0 && app_settings.state_slot >= 0 && app_settings.state_slot <= 9)
+                CheckMenuRadioItem(popup, CMD_SELECT_SLOT_0, CMD_SELECT_SLOT_9,
+                                   CMD_SELECT_SLOT_0 + app_settings.state_slot, MF_BYCOMMAND);
         }
         tr_translate_menu(popup);  // after the items made at run time
         if (kind) return 0;

@@ -263,8 +263,8 @@
 #define CMD_BORDER_COLOR             2790
 #define CMD_DEBUGGER                 2802
 #define CMD_FIX_CHECKSUM             2803
-#define CMD_STORYWARE_PREVIOUS       2804
-#define CMD_STORYWARE_NEXT           2805
+#define CMD_STORYWARE_NEXT_PAGE      2804
+#define CMD_STORYWARE_PREVIOUS_PAGE  2805
 #define CMD_FULLSCREEN_MODE          2810
 #define CMD_OPEN_DRIVE_DISC          2816
 #define CMD_CONFINE_MOUSE            2820

@@ -194,8 +194,8 @@ int tr_language_menu_items(LanguageMenuItem items[LANGUAGE_MENU_ITEMS], const ch
     n++;
     items[n] = {CMD_LANGUAGE_ENGLISH, "English"};
     n++;
-    *checked = 4001;
-    if (same_nocase(current, "System")) *checked = 4000;
+    *checked = CMD_LANGUAGE_ENGLISH;
+    if (same_nocase(current, "System")) *checked = CMD_LANGUAGE_SYSTEM;
     char names[30][48];
     int files = tr_list_language_files(names, 30);
     for (int i = 0; i < files; i++, n++) {

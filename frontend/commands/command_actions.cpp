@@ -822,7 +822,7 @@ int command_action(int id)
         core_config.console = console_codes[id - CMD_CONSOLE_AUTO];
         refresh_and_save();
         status_bar_message("Console setting applies the next time a game is opened");
-    } else if (id == CMD_STORYWARE_PREVIOUS || id == CMD_STORYWARE_NEXT) {
+    } else if (id == CMD_STORYWARE_NEXT_PAGE || id == CMD_STORYWARE_PREVIOUS_PAGE) {
         pico_page_command(id);
     } else if (id == CMD_TURBO) {
         turbo_command();
@@ -877,7 +877,7 @@ int command_action(int id)
         sample_rate_command(id);
     } else if (in(id, CMD_PORT_A_FIRST, CMD_PORT_A_LAST) || in(id, CMD_PORT_B_FIRST, CMD_PORT_B_LAST)) {
         int port = id >= CMD_PORT_B_FIRST;
-        port_device_set(port, (port ? port_b_kinds : port_a_kinds)[id - (port ? 550 : 510)]);
+        port_device_set(port, (port ? port_b_kinds : port_a_kinds)[id - (port ? CMD_PORT_B_FIRST : CMD_PORT_A_FIRST)]);
         if (running()) io_wire_ports();
         refresh_and_save();
     } else if (id == CMD_ENABLE_LOG) {
@@ -919,7 +919,7 @@ int command_action(int id)
     } else if (in(id, CMD_RESOLUTION_FIRST, CMD_RESOLUTION_LAST)) {
         fullscreen_resolution_command(id - CMD_RESOLUTION_FIRST);
     } else if (in(id, CMD_MONITOR_FIRST, CMD_MONITOR_LAST)) {
-        monitor_device_name(id - 3011, s.fullscreen_monitor);
+        monitor_device_name(id - (CMD_MONITOR_FIRST + 1), s.fullscreen_monitor);
         save();
     } else if (in(id, CMD_ADAPTER_FIRST, CMD_ADAPTER_LAST)) {
         adapter_command(id - CMD_ADAPTER_FIRST);

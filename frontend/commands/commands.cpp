@@ -113,7 +113,9 @@ static int sample_rate_current(void)
 {
     int rate = command_host.game_forced_rate ? command_host.game_forced_rate() : 0;
     if (!rate) rate = app_settings.sample_rate;
-    return rate == 22050 ? 420 : rate == 44100 ? 421 : 422;
+    return rate == 22050   ? CMD_SAMPLE_RATE_22050
+           : rate == 44100 ? CMD_SAMPLE_RATE_44100
+                           : CMD_SAMPLE_RATE_48000;
 }
 
 int menu_radio_is_current(int id)
@@ -204,7 +206,7 @@ static const IdRange refused_in_netplay[] = {
     {CMD_CHANGE_DISC, CMD_CHANGE_DISC},
     {CMD_SPEED_FASTER, CMD_SPEED_NORMAL},
     {CMD_PAUSE_MENU, CMD_PAUSE_MENU},
-    {CMD_STORYWARE_PREVIOUS, CMD_STORYWARE_NEXT},
+    {CMD_STORYWARE_NEXT_PAGE, CMD_STORYWARE_PREVIOUS_PAGE},
     {CMD_CONSOLE_MODEL_DEFAULT, CMD_CONSOLE_MODEL_2},
     {CMD_LOAD_BACKUP_NEWEST, CMD_LOAD_BACKUP_THIRD},
     {CMD_HQ_FM, CMD_HQ_FM},

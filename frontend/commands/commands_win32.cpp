@@ -423,7 +423,7 @@ static void program_command(int id)
     } else if (id == CMD_RESET || id == CMD_HARD_RESET) {
         if (game_is_running()) game_reset(id == CMD_HARD_RESET);
     } else if (id >= CMD_WINDOW_SIZE_1X && id <= CMD_WINDOW_SIZE_10X) {
-        window_size_command(id - 299);
+        window_size_command(id - CMD_WINDOW_SIZE_1X + 1);
         refresh_and_save();
     } else if (id == CMD_DEBUGGER) {
         if (game_is_running()) debugger_ops.open_window();

@@ -82,22 +82,25 @@ static int console_item(void)
 {
     static const int codes[] = {1, 2, 3, 0x10, 0x20, 0x21, 0x40, 0x80};
     for (int i = 0; i < 8; i++)
-        if (core_config.console == codes[i]) return 221 + i;
-    return 220;
+        if (core_config.console == codes[i]) return CMD_CONSOLE_SG1000 + i;
+    return CMD_CONSOLE_AUTO;
 }
 
 static int lcd_ghosting_item(void)
 {
     int v = core_config.lcd_ghosting;
-    return v == 0 ? 445 : v <= 128 ? 446 : v <= 160 ? 447 : 448;
+    return v == 0     ? CMD_LCD_GHOSTING_OFF
+           : v <= 128 ? CMD_LCD_GHOSTING_LIGHT
+           : v <= 160 ? CMD_LCD_GHOSTING_MEDIUM
+                      : CMD_LCD_GHOSTING_HEAVY;
 }
 
 static int console_model_item(const MenuContext *c)
 {
     if (c->sound_preset >= 0 && c->sound_preset <= 2 && sound_model_preset_matches(c->sound_preset))
-        return 2860 + c->sound_preset;
+        return CMD_CONSOLE_MODEL_DEFAULT + c->sound_preset;
     for (int p = 0; p < 3; p++)
-        if (sound_model_preset_matches(p)) return 2860 + p;
+        if (sound_model_preset_matches(p)) return CMD_CONSOLE_MODEL_DEFAULT + p;
     return 0;
 }
 

@@ -174,9 +174,9 @@ void menu_fill_recent(HMENU submenu, const int *ids, const char *const *texts, i
     for (int i = 0; i < count; i++) append_menu_tr(submenu, MF_STRING, (UINT_PTR)ids[i], texts[i]);
     if (count > 0) {
         AppendMenuA(submenu, MF_SEPARATOR, 0, nullptr);
-        append_menu_tr(submenu, MF_STRING, 106, "&Clear Recent Files");
+        append_menu_tr(submenu, MF_STRING, CMD_CLEAR_RECENT, "&Clear Recent Files");
     } else {
-        append_menu_tr(submenu, MF_STRING | MF_GRAYED, 110, "(Nothing Yet)");
+        append_menu_tr(submenu, MF_STRING | MF_GRAYED, CMD_RECENT_FIRST, "(Nothing Yet)");
     }
 }
 
@@ -215,7 +215,7 @@ void menu_fill_render_filters(HMENU submenu, int count, const char *const *names
 {
     if (!submenu) return;
     menu_clear(submenu);
-    append_menu_tr(submenu, MF_STRING, 363, "None");
+    append_menu_tr(submenu, MF_STRING, CMD_RENDER_FILTER_NONE, "None");
     if (count > RENDER_FILTER_IDS) count = RENDER_FILTER_IDS;
     if (count > 0) {
         AppendMenuA(submenu, MF_SEPARATOR, 0, nullptr);
@@ -226,12 +226,13 @@ void menu_fill_render_filters(HMENU submenu, int count, const char *const *names
         for (int g = 0; g < ng; g++) {
             popups[g] = CreatePopupMenu();
             for (int i = 0; i < count; i++)
-                if (group_of[i] == g) append_menu_tr(popups[g], MF_STRING, (UINT_PTR)(3800 + i), names[i] ? names[i] : "");
+                if (group_of[i] == g)
+                    append_menu_tr(popups[g], MF_STRING, (UINT_PTR)(CMD_RENDER_FILTER_FIRST + i), names[i] ? names[i] : "");
         }
         for (int e = 0; e < n; e++) {
             if (order[e] >= 0) {
                 const char *name = names[order[e]] ? names[order[e]] : "";
-                append_menu_tr(submenu, MF_STRING, (UINT_PTR)(3800 + order[e]), name);
+                append_menu_tr(submenu, MF_STRING, (UINT_PTR)(CMD_RENDER_FILTER_FIRST + order[e]), name);
             } else {
                 int g = -1 - order[e];
                 append_menu_tr(submenu, MF_POPUP, (UINT_PTR)popups[g], group_names[g]);

@@ -79,7 +79,7 @@ static HMENU recent_files_submenu(void)
         HMENU sub = GetSubMenu(file, i);
         if (!sub) continue;
         int first = GetMenuItemCount(sub) > 0 ? (int)GetMenuItemID(sub, 0) : -1;
-        if (first < 4110 || first > 4117) return sub;
+        if (first < CMD_DRIVE_FIRST || first > CMD_DRIVE_LAST) return sub;
     }
     return nullptr;
 }
@@ -97,7 +97,7 @@ void menu_build_recent_files(void)
         char name[512];
         menu_recent_display_name(path, name, sizeof name);
         menu_recent_item_text(n + 1, name, nullptr, texts[n], sizeof texts[n]);
-        ids[n] = 110 + k;
+        ids[n] = CMD_RECENT_FIRST + k;
         ptrs[n] = texts[n];
         n++;
     }

@@ -83,8 +83,8 @@ const HotkeyAction actions[HOTKEY_COUNT] = {
     {"Record VGM File", CMD_RECORD_VGM, S | F(10)},
     {"Stop Recording", CMD_STOP_RECORDING, A | F(11)},
     {"Save a Screenshot", CMD_SCREENSHOT, F(12)},
-    {"Sega Pico Storyware: Previous Page", CMD_STORYWARE_NEXT, 33},
-    {"Sega Pico Storyware: Next Page", CMD_STORYWARE_PREVIOUS, 34},
+    {"Sega Pico Storyware: Previous Page", CMD_STORYWARE_PREVIOUS_PAGE, 33},
+    {"Sega Pico Storyware: Next Page", CMD_STORYWARE_NEXT_PAGE, 34},
 };
 
 constexpr int ROW_FRAME_ADVANCE = 5;

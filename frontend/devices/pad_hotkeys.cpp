@@ -18,21 +18,21 @@ struct PadHotkeyAction {
 const PadHotkeyAction pad_actions[PAD_HOTKEY_COUNT] = {
     {"Fast Forward (Hold)", 0, 0x100},
     {"Rewind (Hold)", 0, 0x10000},
-    {"Save State (Current Slot)", 700, 0x40000},
-    {"Load State (Current Slot)", 701, 0x80000},
-    {"Previous Slot", 703, 0x100000},
-    {"Next Slot", 702, 0x200000},
-    {"Toggle Turbo", 2564, 0x80},
-    {"Pause and Resume", 200, 0},
-    {"Reset", 201, 0},
-    {"Save a Screenshot", 104, 0},
-    {"Fullscreen", 310, 0},
-    {"Show / Hide the Frame Rate", 360, 0},
-    {"Mute", 400, 0},
-    {"Record Video + Audio", 181, 0},
-    {"Game Speed: Faster", 2611, 0},
-    {"Game Speed: Slower", 2612, 0},
-    {"Pause Menu", 2665, 0},
+    {"Save State (Current Slot)", CMD_SAVE_CURRENT_SLOT, 0x40000},
+    {"Load State (Current Slot)", CMD_LOAD_CURRENT_SLOT, 0x80000},
+    {"Previous Slot", CMD_PREVIOUS_SLOT, 0x100000},
+    {"Next Slot", CMD_NEXT_SLOT, 0x200000},
+    {"Toggle Turbo", CMD_TURBO, 0x80},
+    {"Pause and Resume", CMD_PAUSE, 0},
+    {"Reset", CMD_RESET, 0},
+    {"Save a Screenshot", CMD_SCREENSHOT, 0},
+    {"Fullscreen", CMD_FULLSCREEN, 0},
+    {"Show / Hide the Frame Rate", CMD_SHOW_FPS, 0},
+    {"Mute", CMD_MUTE_ALL, 0},
+    {"Record Video + Audio", CMD_RECORD_VIDEO, 0},
+    {"Game Speed: Faster", CMD_SPEED_FASTER, 0},
+    {"Game Speed: Slower", CMD_SPEED_SLOWER, 0},
+    {"Pause Menu", CMD_PAUSE_MENU, 0},
 };
 
 constexpr int PRESS_DEAD_ZONE = 20000;
@@ -141,9 +141,8 @@ int hotkey_poll_gamepad(void)
         storyware_pad_buttons(device, &previous, &next, nullptr, nullptr);
         int p = held(device, previous, PRESS_DEAD_ZONE), n = held(device, next, PRESS_DEAD_ZONE);
         int answer = 0;
-        // The book's commands: 2804 turns to the next page, 2805 back to the previous one.
-        if (p && !page_previous_down) answer = 2805;
-        else if (n && !page_next_down) answer = 2804;
+        if (p && !page_previous_down) answer = CMD_STORYWARE_PREVIOUS_PAGE;
+        else if (n && !page_next_down) answer = CMD_STORYWARE_NEXT_PAGE;
         page_previous_down = p;
         page_next_down = n;
         if (answer) return answer;

@@ -11,6 +11,7 @@
 
 #include "state_slots.h"
 #include "battery_save.h"
+#include "base/command_ids.h"
 #include "base/whole_files.h"
 #include "ui/program_windows_win32.h"
 #include "ops/platform_ops.h"
@@ -62,13 +63,13 @@ void state_slot_menu_update(void *menu_handle, int first_id)
             set_menu_item_info_tr(menu, id, FALSE, &set);
         }
         bool enabled = true;
-        if (first_id == 2540) {
+        if (first_id == CMD_LOAD_SLOT_0) {
             char path[1024];
             char ext[16];
             wsprintfA(ext, ".vn%d", slot);
             save_path("States", ext, 1, path, sizeof path);
             enabled = state_machine.game_running() && platform_file_exists(path);
-        } else if (first_id == 2550) {
+        } else if (first_id == CMD_SAVE_SLOT_0) {
             enabled = state_machine.game_running() != 0;
         }
         EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));

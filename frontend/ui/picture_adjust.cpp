@@ -2,14 +2,16 @@
 
 #include <cstdio>
 
+#include "base/command_ids.h"
+
 PictureAdjustHost picture_adjust_host;
 
 const PictureAdjustRow picture_adjust_rows[PICTURE_ADJUST_ROWS] = {
-    {1809, 1810, 2850},  // Brightness
-    {1800, 1801, 2750},  // Contrast
-    {1802, 1803, 2760},  // Saturation
-    {1804, 1805, 2770},  // Gamma
-    {1806, 1807, 2780},  // Hue
+    {1809, 1810, CMD_PICTURE_BRIGHTNESS},
+    {1800, 1801, CMD_PICTURE_CONTRAST},
+    {1802, 1803, CMD_PICTURE_SATURATION},
+    {1804, 1805, CMD_PICTURE_GAMMA},
+    {1806, 1807, CMD_PICTURE_HUE},
 };
 
 namespace {

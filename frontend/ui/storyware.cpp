@@ -121,11 +121,11 @@ void storyware_help_text(const char *game, int page, const char *folder, char *o
 
 int storyware_page_command(int command, int page, const char **notice)
 {
-    if (command == CMD_STORYWARE_PREVIOUS) {
+    if (command == CMD_STORYWARE_NEXT_PAGE) {
         *notice = "Pico page %d";
         return page < STORYWARE_LAST_PAGE ? page + 1 : STORYWARE_LAST_PAGE;
     }
-    if (command == CMD_STORYWARE_NEXT) {
+    if (command == CMD_STORYWARE_PREVIOUS_PAGE) {
         if (page <= 1) {
             *notice = "Storyware closed";
             return 0;

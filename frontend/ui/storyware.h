@@ -63,6 +63,6 @@ void storyware_title(const char *game, int page, char *out, size_t size);
 // The text shown without a picture.
 void storyware_help_text(const char *game, int page, const char *folder, char *out, size_t size);
 
-// The page after command 2804 (next) or 2805 (previous) and its notice ("Pico page %d" or
-// "Storyware closed"); -1 for another command.
+// The page after CMD_STORYWARE_NEXT_PAGE or CMD_STORYWARE_PREVIOUS_PAGE and its notice
+// ("Pico page %d" or "Storyware closed"); -1 for another command.
 int storyware_page_command(int command, int page, const char **notice);

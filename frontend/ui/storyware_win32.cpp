@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/command_ids.h"
 #include "theme.h"
 #include "theme_win32.h"
 #include "translation_win32.h"
@@ -266,8 +267,10 @@ LRESULT CALLBACK storyware_window_proc(HWND window, UINT msg, WPARAM wparam, LPA
     case WM_ERASEBKGND:
         return 1;
     case WM_KEYDOWN:
-        if (wparam == VK_PRIOR && main_window()) PostMessageA(main_window(), WM_COMMAND, STORYWARE_PREVIOUS_PAGE, 0);
-        else if (wparam == VK_NEXT && main_window()) PostMessageA(main_window(), WM_COMMAND, STORYWARE_NEXT_PAGE, 0);
+        if (wparam == VK_PRIOR && main_window())
+            PostMessageA(main_window(), WM_COMMAND, CMD_STORYWARE_PREVIOUS_PAGE, 0);
+        else if (wparam == VK_NEXT && main_window())
+            PostMessageA(main_window(), WM_COMMAND, CMD_STORYWARE_NEXT_PAGE, 0);
         else if (wparam == VK_ESCAPE) PostMessageA(window, WM_CLOSE, 0, 0);
         return 0;
     case WM_CLOSE:

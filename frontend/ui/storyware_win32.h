@@ -13,8 +13,6 @@ struct StorywareWindowHost {
 };
 extern StorywareWindowHost storyware_window_host;
 
-enum { STORYWARE_NEXT_PAGE = 2804, STORYWARE_PREVIOUS_PAGE = 2805 };
-
 void storyware_open(int page);
 void storyware_on_game_open(void);
 void storyware_close(void);

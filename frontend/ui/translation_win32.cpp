@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/host.h"
+#include "base/command_ids.h"
 #include "frontend/base/text_nocase.h"
 #include "refit.h"
 
@@ -368,7 +369,7 @@ HMENU find_language_submenu(HMENU menu)
 {
     int n = GetMenuItemCount(menu);
     for (int i = 0; i < n; i++) {
-        if (GetMenuItemID(menu, i) == 4000) return menu;
+        if (GetMenuItemID(menu, i) == CMD_LANGUAGE_SYSTEM) return menu;
         HMENU sub = GetSubMenu(menu, i);
         if (sub) {
             HMENU found = find_language_submenu(sub);
@@ -759,13 +760,13 @@ void fill_language_menu(HMENU menu, const char *current)
     if (!sub) return;
     while (GetMenuItemCount(sub) > 0) DeleteMenu(sub, 0, MF_BYPOSITION);
     LanguageMenuItem items[LANGUAGE_MENU_ITEMS];
-    int checked = 4001;
+    int checked = CMD_LANGUAGE_ENGLISH;
     int n = tr_language_menu_items(items, current, &checked);
     for (int i = 0; i < n; i++) {
         if (!items[i].id) AppendMenuA(sub, MF_SEPARATOR, 0, nullptr);
         else append_menu_tr(sub, MF_STRING, (UINT_PTR)items[i].id, items[i].text);
     }
-    CheckMenuRadioItem(sub, 4000, 4031, (UINT)checked, MF_BYCOMMAND);
+    CheckMenuRadioItem(sub, CMD_LANGUAGE_SYSTEM, CMD_LANGUAGE_LAST, (UINT)checked, MF_BYCOMMAND);
 }
 
 void tr_translate_menu(HMENU menu)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/base/command_ids.h"
 #include "frontend/ui/storyware_win32.h"
 
 namespace storyware_win32_test {
@@ -120,7 +121,7 @@ TEST_F(StorywareWindow, OpensOnlyWithAPictureAndTurnsPages)
     SendMessageA(w, WM_KEYDOWN, VK_NEXT, 0);
     SendMessageA(w, WM_KEYDOWN, VK_PRIOR, 0);
     pump();
-    EXPECT_EQ(commands, (std::vector<WPARAM>{STORYWARE_NEXT_PAGE, STORYWARE_PREVIOUS_PAGE}));
+    EXPECT_EQ(commands, (std::vector<WPARAM>{CMD_STORYWARE_NEXT_PAGE, CMD_STORYWARE_PREVIOUS_PAGE}));
 
     // A page without a picture keeps the window and its size.
     storyware_open(1);
