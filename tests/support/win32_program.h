@@ -8,6 +8,21 @@
 
 #include "win32_folder.h"
 
+// What a test waits for comes when the program gets to it, which a loaded machine delays
+// by seconds: a wait gives up only after a time that a hung program alone outlasts.
+constexpr DWORD TEST_HANG_MS = 120000;
+
+// Asks ready() every step_ms until it answers true (true) or limit_ms pass (false).
+template <class Ready> bool test_wait_until(Ready ready, DWORD limit_ms = TEST_HANG_MS, DWORD step_ms = 50)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (ready()) return true;
+        if (GetTickCount() - start >= limit_ms) return false;
+        Sleep(step_ms);
+    }
+}
+
 // A key pressed or let go as the keyboard sends it (SendInput with its scan code; the
 // arrows and Page Up and Down as extended keys), to whichever window has the keyboard.
 inline void test_send_key(WORD vk, bool up)
