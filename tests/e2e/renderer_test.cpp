@@ -87,9 +87,9 @@ BOOL CALLBACK find_bars(HWND child, LPARAM param)
     return TRUE;
 }
 
-bool wait_for_log(const std::string &path, const char *what, int timeout_ms)
+bool wait_for_log(const std::string &path, const char *what, DWORD timeout_ms = TEST_HANG_MS)
 {
-    for (int t = 0; t < timeout_ms; t += 100) {
+    for (DWORD t = 0; t < timeout_ms; t += 100) {
         if (test_read_file(path).find(what) != std::string::npos) return true;
         Sleep(100);
     }
@@ -206,7 +206,7 @@ protected:
         STARTUPINFOA si = {};
         si.cb = sizeof si;
         ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-        hwnd = e2e_wait_main_window(pi.dwProcessId, 30000);
+        hwnd = e2e_wait_main_window(pi.dwProcessId, TEST_HANG_MS);
         ASSERT_NE(hwnd, nullptr) << "no main window appeared";
     }
 
@@ -344,26 +344,26 @@ protected:
 TEST_F(Renderers, EachShowsThePictureAndTheBarsOrGivesWayToTheClassicOne)
 {
     const std::string log = dir + "\\Logs\\vantrel.log", ini = dir + "\\vantrel.ini";
-    ASSERT_TRUE(wait_for_log(log, "Game loaded:", 30000));
+    ASSERT_TRUE(wait_for_log(log, "Game loaded:"));
     // A settings file without a renderer takes Direct3D 9 (from the older hardware key).
     ASSERT_NE(test_read_file(log).find(", renderer 1)"), std::string::npos);
-    EXPECT_TRUE(wait_for_log(log, "Renderer check: Direct3D 9 shows its picture", 30000));
+    EXPECT_TRUE(wait_for_log(log, "Renderer check: Direct3D 9 shows its picture"));
     expect_window_drawn("Direct3D 9");
 
     PostMessageA(hwnd, WM_COMMAND, 315, 0);
-    EXPECT_TRUE(wait_for_log(log, "Renderer check: Direct3D 11 shows its picture", 30000));
+    EXPECT_TRUE(wait_for_log(log, "Renderer check: Direct3D 11 shows its picture"));
     expect_window_drawn("Direct3D 11");
     expect_variable_refresh_keeps_the_renderer();
     expect_paused_picture_drawn_after_covering();
 
     PostMessageA(hwnd, WM_COMMAND, 313, 0);
-    EXPECT_TRUE(wait_for_log(log, "Command 313:", 10000));
+    EXPECT_TRUE(wait_for_log(log, "Command 313:"));
     expect_window_drawn("GDI");
 
     // Direct3D 12 shows its picture, or it says it cannot and GDI draws, marked in the menu.
     PostMessageA(hwnd, WM_COMMAND, 316, 0);
     bool shown = false, refused = false;
-    for (int t = 0; t < 40000 && !shown && !refused; t += 100) {
+    for (DWORD t = 0; t < TEST_HANG_MS && !shown && !refused; t += 100) {
         std::string text = test_read_file(log);
         shown = text.find("Renderer check: Direct3D 12 shows its picture") != std::string::npos;
         refused = text.find("  Direct3D 12 shows no picture here: the classic renderer draws") != std::string::npos ||

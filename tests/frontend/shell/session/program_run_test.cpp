@@ -36,14 +36,12 @@ static std::string private_copy(const char *folder)
     return dir;
 }
 
-// The program's main window within 30 seconds; without one the program is ended, so
+// The program's main window; without one before a hang's time the program is ended, so
 // that no copy outlives the test.
 static HWND wait_main_window(const PROCESS_INFORMATION &pi)
 {
-    for (int i = 0; i < 600; i++) {
-        if (HWND hwnd = test_program_main_window(pi.dwProcessId)) return hwnd;
-        Sleep(50);
-    }
+    HWND hwnd = nullptr;
+    if (test_wait_until([&] { return (hwnd = test_program_main_window(pi.dwProcessId)) != nullptr; })) return hwnd;
     TerminateProcess(pi.hProcess, 99);
     WaitForSingleObject(pi.hProcess, 5000);
     CloseHandle(pi.hThread);
@@ -51,11 +49,11 @@ static HWND wait_main_window(const PROCESS_INFORMATION &pi)
     return nullptr;
 }
 
-// The exit code of a closed copy within 15 seconds (0xDEAD when it had to be ended).
+// The exit code of a closed copy (0xDEAD when it had to be ended after a hang's time).
 static DWORD process_end(PROCESS_INFORMATION &pi)
 {
     DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
     else TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -85,11 +83,11 @@ static unsigned long frames_logged(const std::string &log)
     return total;
 }
 
-// Lets the game run until its log counts at least `frames` frames, or 30 seconds pass:
-// a loaded machine runs it slower than real time.
+// Lets the game run until its log counts at least `frames` frames (it counts them in its
+// first 12 seconds, which a game that runs at all fills), or a hang's time passes.
 static void run_for_frames(const std::string &log_path, unsigned long frames)
 {
-    for (int i = 0; i < 300 && frames_logged(read_file(log_path)) < frames; i++) Sleep(100);
+    test_wait_until([&] { return frames_logged(read_file(log_path)) >= frames; }, TEST_HANG_MS, 100);
 }
 
 static unsigned long frames_played(const std::string &log, size_t from)
@@ -201,7 +199,7 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
         }
         run_for_frames(dir + "Logs\\vantrel.log", 60);
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+        if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         std::string log = read_file(dir + "Logs\\vantrel.log");
@@ -229,11 +227,11 @@ static std::vector<std::string> crc_lines(const std::string &path)
     return lines;
 }
 
-// Waits until the CRC file has n lines, or 30 seconds pass.
+// Waits until the CRC file has n lines, or a hang's time passes.
 static size_t run_for_crc_lines(const std::string &path, size_t n)
 {
     size_t have = 0;
-    for (int i = 0; i < 300 && (have = crc_lines(path).size()) < n; i++) Sleep(100);
+    test_wait_until([&] { return (have = crc_lines(path).size()) >= n; }, TEST_HANG_MS, 100);
     return have;
 }
 
@@ -265,8 +263,7 @@ static std::string run_once(const std::string &dir, const std::string &args, boo
     SetEnvironmentVariableA("VANTREL_TEST_FRAME_CRCS", nullptr);
     if (!started) return "";
     if (close_box) {
-        HWND box = nullptr;
-        for (int i = 0; i < 6 && !box; i++) box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
+        HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
         EXPECT_NE(box, nullptr) << "no box";
         if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
@@ -285,7 +282,7 @@ static std::string run_once(const std::string &dir, const std::string &args, boo
         run_for_crc_lines(crcs->file, crcs->before + crcs->after);
     }
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return read_file(log_path);
@@ -442,7 +439,7 @@ TEST(ProgramRun, AResumePointThatCannotBeWrittenAtExitIsTold)
     ASSERT_NE(hwnd, nullptr);
     run_for_frames(log_path, 30);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel", 200);
+    HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
     EXPECT_NE(box, nullptr) << "no box at the close";
     std::string log = read_file(log_path);
     if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -544,7 +541,7 @@ static std::string run_wide(const std::string &dir, const std::string &game, boo
     run_for_frames(log_path, 60);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     if (box_at_close) {
-        HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel", 200);
+        HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
         EXPECT_NE(box, nullptr) << "no box after the main window closed";
         *box_log = read_file(log_path);
         if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -710,10 +707,10 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
         }
         char text[128] = "";
         const char stop[] = "CPU Debugger: Master SH-2: breakpoint at $";
-        for (int i = 0; i < 100 && std::strncmp(text, stop, sizeof stop - 1) != 0; i++) {
-            Sleep(50);
+        test_wait_until([&] {
             GetWindowTextA(cpu, text, sizeof text);
-        }
+            return std::strncmp(text, stop, sizeof stop - 1) == 0;
+        });
         EXPECT_EQ(0, std::strncmp(text, stop, sizeof stop - 1)) << text;
         EXPECT_EQ(1, (int)SendMessageA(choice, CB_GETCURSEL, 0, 0));
         EXPECT_FALSE(IsWindowEnabled(hwnd));
@@ -721,7 +718,7 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
         Sleep(400);
         save_screenshot(own_folder() + "cpu_debugger_32x.bmp");
         PostMessageA(debugger, WM_CLOSE, 0, 0);
-        for (int i = 0; i < 100 && IsWindow(debugger); i++) Sleep(50);
+        test_wait_until([&] { return !IsWindow(debugger); });
         EXPECT_FALSE(IsWindow(debugger));
     }
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
@@ -780,7 +777,7 @@ static PROCESS_INFORMATION start_copy(const std::string &exe, const std::string 
 static void close_copy(HWND hwnd, PROCESS_INFORMATION &pi)
 {
     if (hwnd) PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
 }
