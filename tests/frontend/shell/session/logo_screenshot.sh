@@ -8,16 +8,15 @@ rom="$2"
 wine=/usr/lib/wine/wine64
 shot=$(mktemp --suffix=.ppm)
 win_rom="Z:$(echo "$rom" | sed 's|/|\\|g')"
-# A copy in a folder of its own, apart from the other program tests.
+# A copy in a fresh folder of its own, apart from the other program tests: no resume point
+# or crash report of an earlier run, whose question would cover the picture.
 dir="$(dirname "$exe")/session_shot"
-mkdir -p "$dir"
+rm -rf "$dir" && mkdir -p "$dir" || exit 1
 cp "$exe" "$dir/"
 exe="$dir/$(basename "$exe")"
 cd "$dir"
 # The GDI renderer: under Xvfb, Wine's Direct3D presentation does not reach the X screen.
 printf '[video]\r\nrenderer=0\r\n' >vantrel.ini
-# No resume point from an earlier run: its question would cover the picture.
-rm -f States/MegaDrive/sega-logo/sega-logo.vn10
 "$wine" "$(basename "$exe")" -x "$win_rom" >/dev/null 2>&1 &
 program=$!
 
