@@ -27,12 +27,15 @@ static std::string own_folder(void)
 }
 
 // A copy of the program in a folder of its own: its settings, log and states are
-// apart from the other program tests that run at the same time.
+// apart from the other program tests that run at the same time. A crash report that an
+// earlier run left there would put its question before the game.
 static std::string private_copy(const char *folder)
 {
     std::string dir = own_folder() + folder + "\\";
     CreateDirectoryA(dir.c_str(), nullptr);
     CopyFileA((own_folder() + VANTREL_EXE).c_str(), (dir + VANTREL_EXE).c_str(), FALSE);
+    for (const char *name : {"vantrel-crash.txt", "vantrel-crash.new", "vantrel-crash.dmp"})
+        DeleteFileA((dir + "Logs\\" + name).c_str());
     return dir;
 }
 
