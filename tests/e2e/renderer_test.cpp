@@ -275,14 +275,14 @@ protected:
         const char *notice = "Variable refresh is not available here (it needs Windows 10 and a driver that supports it)";
         size_t checks = count_of(test_read_file(log), "Renderer check:");
         PostMessageA(hwnd, WM_COMMAND, 396, 0);
-        ASSERT_TRUE(wait_for_log(log, "Setting changed: [video] vrr: 0 -> 1", 10000));
+        ASSERT_TRUE(wait_for_log(log, "Setting changed: [video] vrr: 0 -> 1"));
         if (test_read_file(log).find(notice) != std::string::npos)
             expect_notice_whole(notice, "renderer_variable_refresh_notice.bmp");
         else
             std::printf("variable refresh is active here: no notice to measure\n");
         expect_window_drawn("Direct3D 11 with variable refresh");
         PostMessageA(hwnd, WM_COMMAND, 396, 0);  // and off again
-        EXPECT_TRUE(wait_for_log(log, "Setting changed: [video] vrr: 1 -> 0", 10000));
+        EXPECT_TRUE(wait_for_log(log, "Setting changed: [video] vrr: 1 -> 0"));
         expect_window_drawn("Direct3D 11 without variable refresh");
         std::string text = test_read_file(log);
         EXPECT_EQ(count_of(text, "Renderer check:"), checks) << "the renderer was started again";
