@@ -49,9 +49,9 @@ run_ctest() {
   rm -f "$out"
 }
 
-# The native builds share a compiler cache of this tree: the sanitizer build compiles the
-# test code as the plain build does and takes it from the cache (only the code under test is
-# compiled again, instrumented), and a second run compiles only what changed.
+# The builds share a compiler cache of this tree: the sanitizer build compiles the test code
+# as the plain build does and takes it from the cache (only the code under test is compiled
+# again, instrumented), and a second run of any build compiles only what changed.
 launcher=()
 if command -v ccache >/dev/null; then
   export CCACHE_DIR="$PWD/build/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 CCACHE_MAXSIZE=4G
@@ -136,7 +136,9 @@ all_failed=$((all_failed + fuzz_failed))
 # The Wine tests that need a desktop to themselves take one of as many desktops as run at
 # once (at most 4), beside the build's shared one.
 desktops=$(( jobs < 4 ? jobs : 4 ))
-stage_begin "windows configure"; cmake --preset windows "-DVANTREL_WINE_DESKTOPS=$desktops" >/dev/null || exit 1; stage_end
+stage_begin "windows configure"
+cmake --preset windows "${launcher[@]}" "-DVANTREL_WINE_DESKTOPS=$desktops" >/dev/null || exit 1
+stage_end
 . scripts/wine-env.sh
 stage_begin "windows wine set-up"; wine_env_begin build/windows "$desktops"; stage_end
 stage_begin "windows build"; cmake --build --preset windows -j "$jobs" || { wine_env_end; exit 1; }; stage_end
@@ -147,7 +149,7 @@ stage_begin "windows build"; cmake --build --preset windows -j "$jobs" || { wine
 # processors idle while they wait for their windows, at the lowest priority so that the
 # tests keep their pace.
 w32_log=build/windows32-build.log
-( nice -n 19 cmake --preset windows32 >/dev/null && nice -n 19 cmake --build --preset windows32 -j "$jobs" ) \
+( nice -n 19 cmake --preset windows32 "${launcher[@]}" >/dev/null && nice -n 19 cmake --build --preset windows32 -j "$jobs" ) \
   >"$w32_log" 2>&1 &
 w32_build=$!
 # A Wine process now and then fails to start under load with no output; a test that

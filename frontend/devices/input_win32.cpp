@@ -408,15 +408,15 @@ void input_stop(void)
     joysticks_release();
     if (direct_input) direct_input->Release();
     direct_input = nullptr;
-    int keep_library = 0;
     if (xinput_thread) {
         InterlockedExchange(&xinput_stop_flag, 1);
-        // A poller stuck in a driver keeps the library it is calling into.
-        if (WaitForSingleObject(xinput_thread, 1000) != WAIT_OBJECT_0) keep_library = 1;
+        WaitForSingleObject(xinput_thread, 1000);
         CloseHandle(xinput_thread);
         xinput_thread = nullptr;
     }
-    if (xinput_module && !keep_library) FreeLibrary(xinput_module);
+    // XInput stays loaded until the process ends: a thread of its own may still run in it
+    // once the poller has stopped (a stuck poller, or the library's own worker), and
+    // unloading it under that thread faults at the exit.
     xinput_module = nullptr;
     xinput_get_state = nullptr;
 }

@@ -76,4 +76,5 @@ void audio_output_ops_bind(void)
     o.reopen = reopen;
     o.reconfigure = audio_output_reconfigure;
     o.effects_apply = audio_effects_apply;
+    o.rate = audio_sample_rate;
 }

@@ -13,6 +13,7 @@ struct AudioOutputOps {
     int (*reopen)(void);           // 1 when the device opened again
     void (*reconfigure)(void);     // opened, closed or reopened for the game's rate
     void (*effects_apply)(void);   // the settings' effects handed to the output
+    int (*rate)(void);             // the open device's rate; 0 with none
 };
 extern AudioOutputOps audio_output_ops;
 void audio_output_ops_reset(void);

@@ -17,6 +17,7 @@ constexpr AudioOutputOps absent(void)
     o.reopen = absent_zero;
     o.reconfigure = absent_nothing;
     o.effects_apply = absent_nothing;
+    o.rate = absent_zero;
     return o;
 }
 

@@ -27,6 +27,7 @@ struct CoreFrameOps {
     void (*sound_mark_end)(void);
     void (*sound_restore)(void);
     double (*frame_rate)(void);                           // frames a second of the running game
+    int (*sample_rate)(void);                             // the rate its sound is made at; 0 unknown
 };
 extern CoreFrameOps core_frame_ops;
 void core_frame_ops_reset(void);

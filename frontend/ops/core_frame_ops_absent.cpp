@@ -40,6 +40,7 @@ constexpr CoreFrameOps absent(void)
     o.sound_mark_end = absent_nothing;
     o.sound_restore = absent_nothing;
     o.frame_rate = sixty;
+    o.sample_rate = absent_zero;
     return o;
 }
 

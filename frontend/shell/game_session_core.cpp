@@ -20,6 +20,7 @@
 #include "ops/cheat_ops.h"
 #include "ops/core_binding_ops.h"
 #include "ops/core_frame_ops.h"
+#include "ops/lib32x_ops.h"
 #include "ops/platform_ops.h"
 #include "runloop.h"
 #include "video/sound_shadow.h"
@@ -207,6 +208,13 @@ static void set_cd_volume_muted(int muted)
     }
 }
 
+// A 32X game's sound comes at its library's rate, every other game's at the core's.
+static int game_sound_rate(void)
+{
+    if (lib32x_ops.active()) return lib32x_ops.sample_rate();
+    return core_audio_state.sample_rate;
+}
+
 static void bind_frame(void)
 {
     CoreFrameOps &o = core_frame_ops;
@@ -232,6 +240,7 @@ static void bind_frame(void)
     o.sound_mark_end = runahead_sound_mark_end;
     o.sound_restore = runahead_sound_restore;
     o.frame_rate = runloop_frame_rate;
+    o.sample_rate = game_sound_rate;
 }
 
 static int addon_audio_at(int rate) { return addon_audio_init(rate, 0); }

@@ -41,6 +41,34 @@ static int rewind_stepping;
 
 static double read_clock(void *) { return platform_ops.now(); }
 
+// The pace last logged: a line whenever what sets it, or the rate it gives, changes.
+struct PacingLogged {
+    int source, blocks, device_rate, game_rate;
+    double period, frame_rate;
+};
+static PacingLogged pacing_logged;
+
+static void log_pacing(const PacingDecision &d, const PacingInput &in)
+{
+    PacingLogged now = {d.paced_by, 0, 0, 0, 0, 0};
+    if (d.paced_by == PACING_BY_SOUND) {
+        now.blocks = in.buffered_frames;
+        now.device_rate = audio_output_ops.rate();
+        now.game_rate = core_frame_ops.sample_rate();
+        now.frame_rate = in.frame_rate;
+    } else {
+        now.period = d.period;
+    }
+    const PacingLogged &was = pacing_logged;
+    if (now.source == was.source && now.blocks == was.blocks && now.device_rate == was.device_rate &&
+        now.game_rate == was.game_rate && now.period == was.period && now.frame_rate == was.frame_rate)
+        return;
+    pacing_logged = now;
+    char line[200];
+    if (pacing_report_text(&d, in.frame_rate, now.blocks, now.device_rate, now.game_rate, line, sizeof line))
+        notice_ops.log_line(line);
+}
+
 int game_speed_percent(void) { return game_speed; }
 
 int runloop_has_run_frames(void) { return frames_total > 0; }
@@ -65,6 +93,7 @@ void runloop_session_start(void)
     second_start = platform_ops.tick_ms();
     timing_log_until = platform_ops.tick_ms() + 12000;
     backup_tick = platform_ops.tick_ms();  // a new game waits a whole interval
+    pacing_logged = PacingLogged{};
     runloop_reset_deadline();
 }
 
@@ -304,6 +333,7 @@ void runloop_tick(void)
     PacingDecision d = pacing_step(&runloop_pacing, &in);
     pacing_deadline = runloop_pacing.pacing_deadline;
     runloop_intro_skip_frames = runloop_pacing.intro_skip_frames;
+    if (d.paced_by) log_pacing(d, in);
 
     if (d.unpause) {
         game_paused = 0;

@@ -1,5 +1,7 @@
 #include "runloop_pacing.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr double WAIT_EARLY = 0.001;     // a frame not yet due
@@ -60,6 +62,24 @@ PacingDecision run_paced_frame(PacingState *s, const PacingInput *in, PacingDeci
 }
 
 }  // namespace
+
+int pacing_report_text(const PacingDecision *d, double frame_rate, int buffered_frames, int device_rate,
+                       int game_rate, char *out, int size)
+{
+    if (d->paced_by == PACING_BY_CLOCK && d->period > 0) {
+        std::snprintf(out, (size_t)size, "Pacing: by the clock, a frame every %.3f ms: %.3f frames a second",
+                      d->period * 1000.0, 1.0 / d->period);
+        return 1;
+    }
+    if (d->paced_by != PACING_BY_SOUND) return 0;
+    double fps = frame_rate > 0 ? frame_rate : 60.0;
+    if (device_rate > 0 && game_rate > 0) fps = fps * device_rate / game_rate;
+    std::snprintf(out, (size_t)size,
+                  "Pacing: by the sound queue of %d blocks, the device at %d Hz for sound made at %d Hz: %.3f frames "
+                  "a second",
+                  buffered_frames, device_rate, game_rate, fps);
+    return 1;
+}
 
 int pacing_fast_forward_frames(int index)
 {
@@ -167,6 +187,7 @@ PacingDecision pacing_step(PacingState *s, const PacingInput *in)
 
     // The sound output sets the pace: a frame whenever the queue is short.
     if (sound_live && speed == 100 && !alt) {
+        d.paced_by = PACING_BY_SOUND;
         if (in->queued_blocks < in->buffered_frames) return run_paced_frame(s, in, d);
         d.action = PACING_SOUND_FULL;
         d.wait_seconds = wait_unless_nested(in, WAIT_EARLY);
@@ -175,6 +196,8 @@ PacingDecision pacing_step(PacingState *s, const PacingInput *in)
 
     // The performance counter sets the pace.
     double period = pacing_frame_period(in->frame_rate, in->game_speed_percent, in->netplay);
+    d.paced_by = PACING_BY_CLOCK;
+    d.period = period;
     double now = in->clock(in->clock_ctx);
     double to_go = pacing_deadline_step(&s->pacing_deadline, now, period, &s->lateness);
     if (to_go > 0) {

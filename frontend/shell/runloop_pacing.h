@@ -55,6 +55,9 @@ enum PacingAction {
 
 enum PacingNotice { PACING_NOTICE_NONE = 0, PACING_NOTICE_FAST_FORWARD, PACING_NOTICE_NORMAL_SPEED };
 
+// What sets the pace of a paced frame (or of the wait for it).
+enum PacingSource { PACING_BY_NONE = 0, PACING_BY_SOUND, PACING_BY_CLOCK };
+
 struct PacingDecision {
     int action;                // PacingAction
     int frames;                // frames to run (PACING_RUN)
@@ -68,7 +71,16 @@ struct PacingDecision {
     int clear_taskbar;         // the taskbar progress goes to none
     double wait_seconds;       // wait this long for input (0: no wait)
     int wait_netplay_socket;   // the wait includes the netplay socket event
+    int paced_by;              // PacingSource of the frame due
+    double period;             // seconds per frame when the clock paces
 };
+
+// The pace a decision sets, as the log gives it: the source and the frames a second
+// it runs at. The sound queue runs frame_rate x device_rate / game_rate frames a
+// second (the device plays device_rate, each frame brings game_rate / frame_rate
+// samples). 0 when the decision paces nothing.
+int pacing_report_text(const PacingDecision *d, double frame_rate, int buffered_frames, int device_rate,
+                       int game_rate, char *out, int size);
 
 // Frames per fast-forward pass for a ratio index (other values: 4).
 int pacing_fast_forward_frames(int index);

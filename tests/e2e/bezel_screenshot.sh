@@ -31,12 +31,13 @@ cd "$work"
 program=$!
 area=$("$wine" "$helper" area "$win_work" 2>/dev/null | tr -d '\r')
 
-# Captures of the fullscreen view until it passes the check of that mode; at most 30
-# tries. The window becomes fullscreen only after it is shown: until its view lies at the
-# screen's corner it is asked for again and nothing is checked.
+# Captures of the fullscreen view until it passes the check of that mode. The window
+# becomes fullscreen only after it is shown: until its view lies at the screen's corner it
+# is asked for again and nothing is checked.
 shows() {
-  local mode="$1" try
-  for try in $(seq 1 30); do
+  local mode="$1" until=$((SECONDS + e2e_hang_seconds))
+  : >"$work/check.txt"
+  while [ "$SECONDS" -lt "$until" ]; do
     sleep 0.3
     case "$area" in
       "0 0 "*) ;;
@@ -58,7 +59,8 @@ elif ! shows none; then
   echo "the file that is no picture: the view is not the plain picture"
 else
   # Two failed openings, then the file is mended.
-  for i in $(seq 1 150); do
+  until=$((SECONDS + e2e_hang_seconds))
+  while [ "$SECONDS" -lt "$until" ]; do
     [ "$(wc -l <"$work/opens.txt")" -ge 2 ] && break
     sleep 0.1
   done
@@ -71,7 +73,8 @@ else
     "$wine" "$helper" command "$win_work" 2674 >/dev/null 2>&1  # Remove Bezel
     if shows none; then
       cat "$work/check.txt"
-      for i in $(seq 1 50); do
+      until=$((SECONDS + e2e_hang_seconds))
+      while [ "$SECONDS" -lt "$until" ]; do
         grep -q $'^bezel=\r$' "$work/vantrel.ini" && { rc=0; break; }
         sleep 0.1
       done

@@ -1,5 +1,9 @@
 # Sourced by the screenshot checks: the program's file name for a renderer, and its end.
 
+# What a check waits for comes when the program gets to it, which a loaded machine delays:
+# a wait gives up only after a time that a hung program alone outlasts.
+e2e_hang_seconds=120
+
 # The name the program runs under in the work folder. Wine's OpenGL path shows nothing of
 # a Direct3D 11 swap chain on a child window on Xvfb, so renderer 2 runs as its own program
 # name with Wine's Vulkan path for Direct3D.
@@ -19,9 +23,10 @@ e2e_program_name() {
 # a failure; the work folder is removed after a success.
 # Usage: e2e_program_end HELPER WIN_WORK PID WORK RENDERER RC
 e2e_program_end() {
-  local helper="$1" win_work="$2" program="$3" work="$4" renderer="$5" rc="$6" i
+  local helper="$1" win_work="$2" program="$3" work="$4" renderer="$5" rc="$6"
   /usr/lib/wine/wine64 "$helper" close "$win_work" >/dev/null 2>&1
-  for i in $(seq 1 100); do
+  local until=$((SECONDS + e2e_hang_seconds))
+  while [ "$SECONDS" -lt "$until" ]; do
     kill -0 "$program" 2>/dev/null || break
     sleep 0.1
   done

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "e2e_window.h"
+#include "win32_program.h"
 
 int main(int argc, char **argv)
 {
@@ -15,7 +16,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: e2e_window area|close FOLDER, e2e_window command FOLDER ID\n");
         return 2;
     }
-    HWND hwnd = e2e_wait_main_window(0, 15000, argv[2]);
+    HWND hwnd = e2e_wait_main_window(0, TEST_HANG_MS, argv[2]);
     if (!hwnd) {
         std::fprintf(stderr, "no Vantrel window\n");
         return 1;

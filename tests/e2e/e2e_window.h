@@ -37,9 +37,9 @@ inline HWND e2e_find_main_window(DWORD pid, const std::string &folder = "")
     return nullptr;
 }
 
-inline HWND e2e_wait_main_window(DWORD pid, int timeout_ms, const std::string &folder = "")
+inline HWND e2e_wait_main_window(DWORD pid, DWORD timeout_ms, const std::string &folder = "")
 {
-    for (int t = 0; t < timeout_ms; t += 50) {
+    for (DWORD t = 0; t < timeout_ms; t += 50) {
         HWND hwnd = e2e_find_main_window(pid, folder);
         if (hwnd) return hwnd;
         Sleep(50);

@@ -74,28 +74,15 @@ size_t count_of(const std::string &text, const char *what)
     return n;
 }
 
-bool wait_for_log(const std::string &path, const char *what, int timeout_ms)
+bool wait_for_log(const std::string &path, const char *what)
 {
-    for (int t = 0; t < timeout_ms; t += 50) {
-        if (test_read_file(path).find(what) != std::string::npos) return true;
-        Sleep(50);
-    }
-    return false;
+    return test_wait_until([&] { return test_read_file(path).find(what) != std::string::npos; });
 }
 
 // A visible dialog of the process with that caption.
-HWND wait_for_window(DWORD pid, const char *caption, int timeout_ms)
+HWND wait_for_window(DWORD pid, const char *caption)
 {
-    for (int t = 0; t < timeout_ms; t += 50) {
-        HWND w = nullptr;
-        while ((w = FindWindowExA(nullptr, w, "#32770", caption)) != nullptr) {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner == pid && IsWindowVisible(w)) return w;
-        }
-        Sleep(50);
-    }
-    return nullptr;
+    return test_program_visible_window(pid, "#32770", caption, TEST_HANG_MS / 50);
 }
 
 class KeyToPad : public ::testing::Test {
@@ -105,11 +92,12 @@ protected:
     HWND hwnd = nullptr;
 
     // The settings file the program starts with: player 1 on the keyboard alone, with its
-    // keys named.
+    // keys named; the GDI renderer (Wine draws Direct3D with the processor, which a loaded
+    // machine starves to a frame or two a second).
     virtual const char *settings(void)
     {
         return "[general]\r\nlog=1\r\nconfirm_exit=0\r\n"
-               "[player1]\r\ndevice=-1\r\nkey_start=13\r\nkey_a=97\r\nkey_right=39\r\n";
+               "[player1]\r\ndevice=-1\r\nkey_start=13\r\nkey_a=97\r\nkey_right=39\r\n[video]\r\nrenderer=0\r\n";
     }
 
     void SetUp() override
@@ -130,7 +118,7 @@ protected:
         STARTUPINFOA si = {};
         si.cb = sizeof si;
         ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-        hwnd = e2e_wait_main_window(pi.dwProcessId, 15000);
+        hwnd = e2e_wait_main_window(pi.dwProcessId, TEST_HANG_MS);
         ASSERT_NE(hwnd, nullptr) << "no main window appeared";
     }
 
@@ -138,7 +126,7 @@ protected:
     {
         if (pi.hProcess) {
             if (hwnd) PostMessageA(hwnd, WM_CLOSE, 0, 0);
-            if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+            if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
         }
@@ -191,14 +179,9 @@ protected:
     }
 
     // Waits until the backdrop shows the expected buttons; gives the last colour seen.
-    bool wait_for(Expect e, Rgb *seen, int timeout_ms)
+    bool wait_for(Expect e, Rgb *seen)
     {
-        for (int t = 0; t < timeout_ms; t += 50) {
-            *seen = picture_colour(hwnd);
-            if (matches(*seen, e)) return true;
-            Sleep(50);
-        }
-        return false;
+        return test_wait_until([&] { return matches(*seen = picture_colour(hwnd), e); });
     }
 };
 
@@ -207,7 +190,7 @@ TEST_F(KeyToPad, HeldKeysShowInTheGamesPadAndReleaseClearsThem)
     expect_game_shown_through_the_renderer_check();
     Rgb c;
     const Expect none = {false, false, false};
-    ASSERT_TRUE(wait_for(none, &c, 10000)) << "the game's picture never showed the idle grey: " << text(c);
+    ASSERT_TRUE(wait_for(none, &c)) << "the game's picture never showed the idle grey: " << text(c);
     SetForegroundWindow(hwnd);
     Sleep(200);
 
@@ -223,31 +206,31 @@ TEST_F(KeyToPad, HeldKeysShowInTheGamesPadAndReleaseClearsThem)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         test_send_key(k.vk, false);
-        EXPECT_TRUE(wait_for(k.held, &c, 3000)) << "held: " << text(c);
+        EXPECT_TRUE(wait_for(k.held, &c)) << "held: " << text(c);
         test_send_key(k.vk, true);
-        EXPECT_TRUE(wait_for(none, &c, 3000)) << "released: " << text(c);
+        EXPECT_TRUE(wait_for(none, &c)) << "released: " << text(c);
     }
 
     // Two keys at once give both buttons.
     test_send_key(VK_RETURN, false);
     test_send_key(VK_NUMPAD1, false);
-    EXPECT_TRUE(wait_for({true, true, false}, &c, 3000)) << "Start and A held: " << text(c);
+    EXPECT_TRUE(wait_for({true, true, false}, &c)) << "Start and A held: " << text(c);
     test_send_key(VK_NUMPAD1, true);
     test_send_key(VK_RETURN, true);
-    EXPECT_TRUE(wait_for(none, &c, 3000)) << "both released: " << text(c);
+    EXPECT_TRUE(wait_for(none, &c)) << "both released: " << text(c);
 
     // The same run: F2 pauses through the accelerators; once Disable Hotkeys is ticked
     // in the Hotkeys window and saved with OK, F2 no longer acts.
     std::string log = dir + "\\Logs\\vantrel.log";
     test_send_key(VK_F2, false);
     test_send_key(VK_F2, true);
-    EXPECT_TRUE(wait_for_log(log, "  Paused", 3000)) << "F2 did not pause";
+    EXPECT_TRUE(wait_for_log(log, "  Paused")) << "F2 did not pause";
     PostMessageA(hwnd, WM_COMMAND, 2523, 0);
-    HWND box = wait_for_window(pi.dwProcessId, "Hotkeys", 5000);
+    HWND box = wait_for_window(pi.dwProcessId, "Hotkeys");
     ASSERT_NE(box, nullptr) << "no Hotkeys window";
     SendMessageA(GetDlgItem(box, 1505), BM_CLICK, 0, 0);
     SendMessageA(box, WM_COMMAND, IDOK, 0);
-    for (int t = 0; t < 3000 && IsWindow(box); t += 50) Sleep(50);
+    test_wait_until([&] { return !IsWindow(box); });
     EXPECT_FALSE(IsWindow(box));
     SetForegroundWindow(hwnd);
     Sleep(200);
@@ -284,7 +267,7 @@ TEST_F(KeyToPad, KeysReachThePadOnlyWhileTheProgramIsActive)
 {
     Rgb c;
     const Expect none = {false, false, false}, start = {true, false, false};
-    ASSERT_TRUE(wait_for(none, &c, 10000)) << "the game's picture never showed the idle grey: " << text(c);
+    ASSERT_TRUE(wait_for(none, &c)) << "the game's picture never showed the idle grey: " << text(c);
 
     HWND other = make_other_window();
     ASSERT_NE(other, nullptr);
@@ -300,10 +283,11 @@ TEST_F(KeyToPad, KeysReachThePadOnlyWhileTheProgramIsActive)
 
     SetForegroundWindow(hwnd);
     pump_for(300);
+    EXPECT_TRUE(test_wait_until([&] { return GetForegroundWindow() == hwnd; }));
     test_send_key(VK_RETURN, false);
-    EXPECT_TRUE(wait_for(start, &c, 3000)) << "Start after the program is active again: " << text(c);
+    EXPECT_TRUE(wait_for(start, &c)) << "Start after the program is active again: " << text(c);
     test_send_key(VK_RETURN, true);
-    EXPECT_TRUE(wait_for(none, &c, 3000)) << "released: " << text(c);
+    EXPECT_TRUE(wait_for(none, &c)) << "released: " << text(c);
     DestroyWindow(other);
 }
 
@@ -312,7 +296,7 @@ TEST_F(KeyToPad, KeysReachThePadOnlyWhileTheProgramIsActive)
 // that act, not the pad's buttons.
 class ControlsWithoutAPad : public KeyToPad {
 protected:
-    const char *settings(void) override { return "[general]\r\nlog=1\r\nconfirm_exit=0\r\n"; }
+    const char *settings(void) override { return "[general]\r\nlog=1\r\nconfirm_exit=0\r\n[video]\r\nrenderer=0\r\n"; }
 };
 
 // The name the keyboard gives a scan code, or "Key N" (the virtual-key code) when none.
@@ -343,7 +327,7 @@ std::string chosen_item(HWND combo)
 TEST_F(ControlsWithoutAPad, TheRowsShowTheBoundKeys)
 {
     PostMessageA(hwnd, WM_COMMAND, 500, 0);
-    HWND box = wait_for_window(pi.dwProcessId, "Controls", 10000);
+    HWND box = wait_for_window(pi.dwProcessId, "Controls");
     ASSERT_NE(box, nullptr) << "no Controls window";
     char up[64] = "", start[64] = "";
     GetDlgItemTextA(box, 1071, up, sizeof up);
@@ -368,7 +352,7 @@ TEST_F(ControlsWithoutAPad, TheRowsShowTheBoundKeys)
     Sleep(300);
     save_screenshot(test_own_folder() + "controls_without_a_pad.bmp");
     PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-    for (int t = 0; t < 3000 && IsWindow(box); t += 50) Sleep(50);
+    test_wait_until([&] { return !IsWindow(box); });
     EXPECT_FALSE(IsWindow(box));
 }
 

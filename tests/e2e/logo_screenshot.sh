@@ -31,7 +31,8 @@ if [ -z "$area" ]; then
 else
   echo "picture area: $area"
   # A picture shows only after a few presented frames.
-  for try in $(seq 1 20); do
+  until=$((SECONDS + e2e_hang_seconds))
+  while [ "$SECONDS" -lt "$until" ]; do
     sleep 0.5
     xwd -root -silent | convert xwd:- "$work/capture.ppm" || continue
     if python3 "$here/logo_check.py" "$work/capture.ppm" "$work/reference.ppm" $area >"$work/check.txt"; then

@@ -18,18 +18,16 @@
 #include <vector>
 
 #include "e2e_window.h"
+#include "win32_program.h"
 
 namespace {
 
 const char code[] = "velvet-harbour-7731";
 
-template <class F> bool wait_for(F done, int ms)
+// Waits for an event; the bound is one only a hang exceeds.
+template <class F> bool wait_for(F done, DWORD ms = TEST_HANG_MS)
 {
-    for (int t = 0; t < ms; t += 50) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
+    return test_wait_until(done, ms);
 }
 
 std::string item_text(HWND dialog, int id)
@@ -65,14 +63,13 @@ struct Copy {
         si.cb = sizeof si;
         if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
             return false;
-        main = e2e_wait_main_window(pi.dwProcessId, 30000);
+        main = e2e_wait_main_window(pi.dwProcessId, TEST_HANG_MS);
         return main && wait_for(
                            [&] {
                                char t[256] = "";
                                GetWindowTextA(main, t, sizeof t);
                                return t[0] && std::string(t) != "Vantrel";
-                           },
-                           20000);
+                           });
     }
     HWND open_netplay(void)
     {
@@ -87,8 +84,7 @@ struct Copy {
                     if (owner == pi.dwProcessId) break;
                 }
                 return dialog && !item_text(dialog, 1211).empty() && IsWindowVisible(dialog);
-            },
-            10000);
+            });
         return dialog;
     }
     std::string log(void) { return test_read_file(dir + "\\Logs\\vantrel.log"); }
@@ -232,7 +228,7 @@ void play(bool through_relay)
     SetDlgItemTextA(h, 1200, port);
     SetDlgItemTextA(h, 1202, code);
     PostMessageA(h, WM_COMMAND, 1203, 0);
-    ASSERT_TRUE(wait_for([&] { return !IsWindow(h); }, 10000));
+    ASSERT_TRUE(wait_for([&] { return !IsWindow(h); }));
 
     Relay relay;
     char guest_port[16];
@@ -247,9 +243,9 @@ void play(bool through_relay)
     SetDlgItemTextA(g, 1208, guest_port);
     SetDlgItemTextA(g, 1209, code);
     PostMessageA(g, WM_COMMAND, 1210, 0);
-    ASSERT_TRUE(wait_for([&] { return !IsWindow(g); }, 20000)) << item_text(g, 1211);
+    ASSERT_TRUE(wait_for([&] { return !IsWindow(g); })) << item_text(g, 1211);
 
-    ASSERT_TRUE(wait_for([&] { return !start_lines(host.log()).empty() && !start_lines(guest.log()).empty(); }, 20000))
+    ASSERT_TRUE(wait_for([&] { return !start_lines(host.log()).empty() && !start_lines(guest.log()).empty(); }))
         << host.log();
     // The guest's window below the host's, so the host's picture stays in view.
     SetWindowPos(guest.main, nullptr, 0, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -257,9 +253,9 @@ void play(bool through_relay)
     Sleep(300);
     int idle = picture_blue(host.main), held = 0;
     send_key(VK_UP, false);
-    EXPECT_TRUE(wait_for([&] { return (held = picture_blue(host.main)) > idle + 20; }, 5000)) << idle << " " << held;
+    EXPECT_TRUE(wait_for([&] { return (held = picture_blue(host.main)) > idle + 20; })) << idle << " " << held;
     send_key(VK_UP, true);
-    EXPECT_TRUE(wait_for([&] { return picture_blue(host.main) <= idle + 5; }, 5000));
+    EXPECT_TRUE(wait_for([&] { return picture_blue(host.main) <= idle + 5; }));
 
     if (through_relay) relay.drop();
     for (Copy *c : {&host, &guest}) {
@@ -269,8 +265,7 @@ void play(bool through_relay)
                 std::string l = c->log();
                 size_t lost = l.find("The connection was lost. Trying to get it back...");
                 return lost != std::string::npos && l.find("The connection is back. Carrying on.", lost) != std::string::npos;
-            },
-            25000))
+            }))
             << c->log();
     }
     Sleep(4000);
@@ -282,7 +277,7 @@ void play(bool through_relay)
     EXPECT_EQ(guest_log.find(code), std::string::npos);
 
     EXPECT_TRUE(guest.close());
-    EXPECT_TRUE(wait_for([&] { return host.log().find("The other player disconnected.") != std::string::npos; }, 15000))
+    EXPECT_TRUE(wait_for([&] { return host.log().find("The other player disconnected.") != std::string::npos; }))
         << host.log();
 }
 

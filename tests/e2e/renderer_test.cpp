@@ -87,9 +87,9 @@ BOOL CALLBACK find_bars(HWND child, LPARAM param)
     return TRUE;
 }
 
-bool wait_for_log(const std::string &path, const char *what, int timeout_ms)
+bool wait_for_log(const std::string &path, const char *what, DWORD timeout_ms = TEST_HANG_MS)
 {
-    for (int t = 0; t < timeout_ms; t += 100) {
+    for (DWORD t = 0; t < timeout_ms; t += 100) {
         if (test_read_file(path).find(what) != std::string::npos) return true;
         Sleep(100);
     }
@@ -206,7 +206,7 @@ protected:
         STARTUPINFOA si = {};
         si.cb = sizeof si;
         ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-        hwnd = e2e_wait_main_window(pi.dwProcessId, 30000);
+        hwnd = e2e_wait_main_window(pi.dwProcessId, TEST_HANG_MS);
         ASSERT_NE(hwnd, nullptr) << "no main window appeared";
     }
 
@@ -275,14 +275,14 @@ protected:
         const char *notice = "Variable refresh is not available here (it needs Windows 10 and a driver that supports it)";
         size_t checks = count_of(test_read_file(log), "Renderer check:");
         PostMessageA(hwnd, WM_COMMAND, 396, 0);
-        ASSERT_TRUE(wait_for_log(log, "Setting changed: [video] vrr: 0 -> 1", 10000));
+        ASSERT_TRUE(wait_for_log(log, "Setting changed: [video] vrr: 0 -> 1"));
         if (test_read_file(log).find(notice) != std::string::npos)
             expect_notice_whole(notice, "renderer_variable_refresh_notice.bmp");
         else
             std::printf("variable refresh is active here: no notice to measure\n");
         expect_window_drawn("Direct3D 11 with variable refresh");
         PostMessageA(hwnd, WM_COMMAND, 396, 0);  // and off again
-        EXPECT_TRUE(wait_for_log(log, "Setting changed: [video] vrr: 1 -> 0", 10000));
+        EXPECT_TRUE(wait_for_log(log, "Setting changed: [video] vrr: 1 -> 0"));
         expect_window_drawn("Direct3D 11 without variable refresh");
         std::string text = test_read_file(log);
         EXPECT_EQ(count_of(text, "Renderer check:"), checks) << "the renderer was started again";
@@ -344,26 +344,26 @@ protected:
 TEST_F(Renderers, EachShowsThePictureAndTheBarsOrGivesWayToTheClassicOne)
 {
     const std::string log = dir + "\\Logs\\vantrel.log", ini = dir + "\\vantrel.ini";
-    ASSERT_TRUE(wait_for_log(log, "Game loaded:", 30000));
+    ASSERT_TRUE(wait_for_log(log, "Game loaded:"));
     // A settings file without a renderer takes Direct3D 9 (from the older hardware key).
     ASSERT_NE(test_read_file(log).find(", renderer 1)"), std::string::npos);
-    EXPECT_TRUE(wait_for_log(log, "Renderer check: Direct3D 9 shows its picture", 30000));
+    EXPECT_TRUE(wait_for_log(log, "Renderer check: Direct3D 9 shows its picture"));
     expect_window_drawn("Direct3D 9");
 
     PostMessageA(hwnd, WM_COMMAND, 315, 0);
-    EXPECT_TRUE(wait_for_log(log, "Renderer check: Direct3D 11 shows its picture", 30000));
+    EXPECT_TRUE(wait_for_log(log, "Renderer check: Direct3D 11 shows its picture"));
     expect_window_drawn("Direct3D 11");
     expect_variable_refresh_keeps_the_renderer();
     expect_paused_picture_drawn_after_covering();
 
     PostMessageA(hwnd, WM_COMMAND, 313, 0);
-    EXPECT_TRUE(wait_for_log(log, "Command 313:", 10000));
+    EXPECT_TRUE(wait_for_log(log, "Command 313:"));
     expect_window_drawn("GDI");
 
     // Direct3D 12 shows its picture, or it says it cannot and GDI draws, marked in the menu.
     PostMessageA(hwnd, WM_COMMAND, 316, 0);
     bool shown = false, refused = false;
-    for (int t = 0; t < 40000 && !shown && !refused; t += 100) {
+    for (DWORD t = 0; t < TEST_HANG_MS && !shown && !refused; t += 100) {
         std::string text = test_read_file(log);
         shown = text.find("Renderer check: Direct3D 12 shows its picture") != std::string::npos;
         refused = text.find("  Direct3D 12 shows no picture here: the classic renderer draws") != std::string::npos ||

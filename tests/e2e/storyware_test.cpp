@@ -72,13 +72,10 @@ std::string title(HWND w)
     return t;
 }
 
-template <class F> bool wait_for(F done, int ms)
+// Waits for an event; the bound is one only a hang exceeds.
+template <class F> bool wait_for(F done, DWORD ms = TEST_HANG_MS)
 {
-    for (int t = 0; t < ms; t += 50) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
+    return test_wait_until(done, ms);
 }
 
 struct BookRun {
@@ -114,8 +111,8 @@ struct BookRun {
         si.cb = sizeof si;
         if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
             return false;
-        main = e2e_wait_main_window(pi.dwProcessId, 30000);
-        return main && wait_for([&] { return !title(main).empty() && title(main) != "Vantrel"; }, 20000);
+        main = e2e_wait_main_window(pi.dwProcessId, TEST_HANG_MS);
+        return main && wait_for([&] { return !title(main).empty() && title(main) != "Vantrel"; });
     }
     ~BookRun()
     {
@@ -142,8 +139,8 @@ TEST(Storyware, TheBookWindowTurnsPagesMovesThePenAndFollowsTheMainWindow)
     BookRun run;
     ASSERT_TRUE(run.start("book", true));
     HWND book = nullptr;
-    ASSERT_TRUE(wait_for([&] { return (book = find_book(run.pi.dwProcessId)) != nullptr; }, 5000));
-    EXPECT_TRUE(wait_for([&] { return title(book) == "Storyware - book - closed"; }, 5000)) << title(book);
+    ASSERT_TRUE(wait_for([&] { return (book = find_book(run.pi.dwProcessId)) != nullptr; }));
+    EXPECT_TRUE(wait_for([&] { return title(book) == "Storyware - book - closed"; })) << title(book);
 
     // The pen: over the top left of the page the grey, over the bottom right red and green.
     SetWindowPos(book, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -153,19 +150,19 @@ TEST(Storyware, TheBookWindowTurnsPagesMovesThePenAndFollowsTheMainWindow)
     ClientToScreen(book, &o);
     SetCursorPos(o.x + c.right / 8, o.y + c.bottom / 8);
     uint32_t seen = 0;
-    EXPECT_TRUE(wait_for([&] { return seen = picture_colour(run.main), !red(seen) && !green(seen); }, 5000))
+    EXPECT_TRUE(wait_for([&] { return seen = picture_colour(run.main), !red(seen) && !green(seen); }))
         << std::hex << seen;
     SetCursorPos(o.x + c.right * 7 / 8, o.y + c.bottom * 7 / 8);
-    EXPECT_TRUE(wait_for([&] { return seen = picture_colour(run.main), red(seen) && green(seen); }, 5000))
+    EXPECT_TRUE(wait_for([&] { return seen = picture_colour(run.main), red(seen) && green(seen); }))
         << std::hex << seen;
 
     PostMessageA(book, WM_KEYDOWN, VK_NEXT, 0);
-    EXPECT_TRUE(wait_for([&] { return title(book) == "Storyware - book - Page 1"; }, 5000)) << title(book);
+    EXPECT_TRUE(wait_for([&] { return title(book) == "Storyware - book - Page 1"; })) << title(book);
 
     ShowWindow(run.main, SW_MINIMIZE);
-    EXPECT_TRUE(wait_for([&] { return IsIconic(book) != 0; }, 5000));
+    EXPECT_TRUE(wait_for([&] { return IsIconic(book) != 0; }));
     ShowWindow(run.main, SW_RESTORE);
-    EXPECT_TRUE(wait_for([&] { return !IsIconic(book) && !IsIconic(run.main); }, 5000));
+    EXPECT_TRUE(wait_for([&] { return !IsIconic(book) && !IsIconic(run.main); }));
 }
 
 // The keys reach the book from the main window (a Pico game takes Page Up and Page Down
@@ -177,10 +174,10 @@ TEST(Storyware, PageKeysInTheMainWindowAndThePadsShouldersTurnThePages)
     BookRun run;
     ASSERT_TRUE(run.start("book", true, "VantrelPad.exe"));
     HWND book = nullptr;
-    ASSERT_TRUE(wait_for([&] { return (book = find_book(run.pi.dwProcessId)) != nullptr; }, 5000));
-    EXPECT_TRUE(wait_for([&] { return title(book) == "Storyware - book - closed"; }, 5000)) << title(book);
+    ASSERT_TRUE(wait_for([&] { return (book = find_book(run.pi.dwProcessId)) != nullptr; }));
+    EXPECT_TRUE(wait_for([&] { return title(book) == "Storyware - book - closed"; })) << title(book);
     SetForegroundWindow(run.main);
-    ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == run.main; }, 3000));
+    ASSERT_TRUE(wait_for([&] { return GetForegroundWindow() == run.main; }));
 
     struct Turn {
         const char *what;
@@ -201,7 +198,7 @@ TEST(Storyware, PageKeysInTheMainWindowAndThePadsShouldersTurnThePages)
         } else {
             pad.hold(t.buttons);
         }
-        EXPECT_TRUE(wait_for([&] { return title(book) == t.title; }, 5000)) << title(book);
+        EXPECT_TRUE(wait_for([&] { return title(book) == t.title; })) << title(book);
         pad.hold(0);
         Sleep(150);
     }

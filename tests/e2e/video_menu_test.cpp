@@ -36,13 +36,9 @@ void open_video_menu(void)
 bool alive(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
 
 // The [video] render_filter line of the settings file, once the writer has it.
-bool wait_for_setting(const std::string &ini, const std::string &line, int timeout_ms)
+bool wait_for_setting(const std::string &ini, const std::string &line)
 {
-    for (int t = 0; t < timeout_ms; t += 50) {
-        if (test_read_file(ini).find(line) != std::string::npos) return true;
-        Sleep(50);
-    }
-    return false;
+    return test_wait_until([&] { return test_read_file(ini).find(line) != std::string::npos; });
 }
 
 // Pixels of the picture area brighter than black, out of every 16th.
@@ -70,7 +66,7 @@ protected:
     {
         ASSERT_TRUE(test_program_start_game(&run, "vantrel-e2e-menu", VANTREL_EXE, LOGO_ROM, general));
         ASSERT_NE(run.main, nullptr) << "no main window appeared";
-        for (int t = 0; t < 10000 && !IsWindowVisible(run.main); t += 50) Sleep(50);
+        test_wait_until([&] { return IsWindowVisible(run.main) != 0; });
         SetForegroundWindow(run.main);
         Sleep(1500);
     }
@@ -107,7 +103,7 @@ TEST_F(VideoMenu, EveryRenderFilterFamilyActsInTheOpenMenuAndTheProgramLivesOn)
         tap(VK_RIGHT);
         tap(VK_RETURN);
         // The menu loop goes on meanwhile, with the submenu the command changed.
-        EXPECT_TRUE(wait_for_setting(ini, std::string("render_filter=") + filter + "\r\n", 10000))
+        EXPECT_TRUE(wait_for_setting(ini, std::string("render_filter=") + filter + "\r\n"))
             << "the filter was not chosen";
         ASSERT_TRUE(alive(run.pi.hProcess)) << "the program died after choosing " << filter;
         for (int i = 0; i < 4; i++) tap(VK_ESCAPE);
@@ -115,7 +111,8 @@ TEST_F(VideoMenu, EveryRenderFilterFamilyActsInTheOpenMenuAndTheProgramLivesOn)
     }
     Sleep(5000);
     ASSERT_TRUE(alive(run.pi.hProcess)) << "the program died after the last filter";
-    int total = 0, lit = lit_share(run.main, &total);
+    int total = 0, lit = 0;
+    test_wait_until([&] { return (lit = lit_share(run.main, &total)) * 50 > total; });
     save_window_picture(run.main, test_own_folder() + "video_menu_last_filter.bmp");
     EXPECT_GT(lit * 50, total) << "the picture under the last filter is blank: " << lit << " of " << total;
 }
@@ -168,16 +165,17 @@ int slowest_logged_fps(const std::string &log)
     return slowest;
 }
 
-TEST_F(VideoMenu, SettingsPaintsAndClosesBehindAFilterSlowerThanRealTime)
+// Timing-sensitive by nature: it holds the window to two seconds of the clock.
+TEST_F(VideoMenu, TimingSensitiveSettingsPaintsAndClosesBehindAFilterSlowerThanRealTime)
 {
     start("confirm_exit=0\r\nlog=1\r\n[video]\r\nrenderer=0\r\nrender_filter=CRT Geom 3x\r\n");
     const std::string log = run.dir + "\\Logs\\vantrel.log";
-    for (int t = 0; t < 8000 && slowest_logged_fps(test_read_file(log)) == 1000; t += 100) Sleep(100);
+    test_wait_until([&] { return slowest_logged_fps(test_read_file(log)) != 1000; }, TEST_HANG_MS, 100);
     int fps = slowest_logged_fps(test_read_file(log));
     if (fps >= 55) GTEST_SKIP() << "CRT Geom 3x keeps up with real time here (" << fps << " fps)";
 
     PostMessageA(run.main, WM_COMMAND, 279, 0);
-    HWND settings = test_program_visible_window(run.pi.dwProcessId, "#32770", "Settings", 300);
+    HWND settings = test_program_visible_window(run.pi.dwProcessId, "#32770", "Settings");
     ASSERT_NE(settings, nullptr) << "no Settings window";
     DWORD shown = GetTickCount();
     bool drawn = false;
@@ -230,32 +228,43 @@ TEST_F(VideoMenu, DarkThemeDrawsTheMenuBarItsMenusAndSettingsButtonsDark)
     ClientToScreen(run.main, &top);
     // The bar: the rows right above the client area.
     RECT bar = {top.x, top.y - GetSystemMetrics(SM_CYMENU) + 2, top.x + client.right, top.y - 2};
+    test_wait_until([&] { return dark_share_percent(bar) > 80; });  // drawn
     EXPECT_GT(dark_share_percent(bar), 80) << "the menu bar is light";
 
     open_video_menu();
-    HWND popup = test_program_visible_window(run.pi.dwProcessId, "#32768", nullptr, 40);
+    HWND popup = test_program_visible_window(run.pi.dwProcessId, "#32768", nullptr);
     ASSERT_NE(popup, nullptr) << "the Video menu did not open";
-    Sleep(200);
-    save_screenshot(test_own_folder() + "video_menu_dark_theme.bmp");
     RECT menu;
     GetWindowRect(popup, &menu);
     InflateRect(&menu, -3, -3);
+    test_wait_until([&] { return dark_share_percent(menu) > 70; });  // drawn
+    save_screenshot(test_own_folder() + "video_menu_dark_theme.bmp");
     EXPECT_GT(dark_share_percent(menu), 70) << "the Video menu is light";
     for (int i = 0; i < 3; i++) tap(VK_ESCAPE);
 
     // The push buttons of Settings' General tab, a point of the face left of each label.
     PostMessageA(run.main, WM_COMMAND, 279, 0);
-    HWND settings = test_program_visible_window(run.pi.dwProcessId, "#32770", "Settings", 100);
+    HWND settings = test_program_visible_window(run.pi.dwProcessId, "#32770", "Settings");
     ASSERT_NE(settings, nullptr) << "no Settings window";
-    Sleep(1000);
-    save_window_picture(settings, test_own_folder() + "video_menu_dark_settings.bmp");
-    for (const char *label : {"Clear Cover Cache", "Data Folders...", "Game Folders...", "Restore Defaults"}) {
+    const char *const labels[] = {"Clear Cover Cache", "Data Folders...", "Game Folders...", "Restore Defaults"};
+    auto face_dark = [&](const char *label) {
         HWND button = win32_controls::control_named(settings, label);
-        ASSERT_NE(button, nullptr) << label;
+        if (!button) return -1;
         RECT r;
         GetWindowRect(button, &r);
         RECT face = {r.left + 3, r.top + 4, r.left + 9, r.bottom - 4};
-        EXPECT_GT(dark_share_percent(face), 80) << label << " is light";
+        return dark_share_percent(face);
+    };
+    test_wait_until([&] {  // drawn
+        for (const char *label : labels)
+            if (face_dark(label) <= 80) return false;
+        return true;
+    });
+    save_window_picture(settings, test_own_folder() + "video_menu_dark_settings.bmp");
+    for (const char *label : labels) {
+        int dark = face_dark(label);
+        ASSERT_GE(dark, 0) << label;
+        EXPECT_GT(dark, 80) << label << " is light";
     }
     PostMessageA(settings, WM_COMMAND, IDCANCEL, 0);
 }

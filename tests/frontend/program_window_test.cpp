@@ -1,6 +1,7 @@
 // Starts the program, finds its main window and closes it; start-up in an empty
 // folder, the single-instance hand-over and the WM_COPYDATA refusals.
 #include "win32_folder.h"
+#include "win32_program.h"
 #include "win32_screenshot.h"
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -26,10 +27,7 @@ static HWND find_main_window(DWORD pid)
 static HWND wait_for_window(DWORD pid)
 {
     HWND hwnd = nullptr;
-    for (int i = 0; i < 200 && !hwnd; i++) {
-        Sleep(50);
-        hwnd = find_main_window(pid);
-    }
+    test_wait_until([&] { return (hwnd = find_main_window(pid)) != nullptr; });
     return hwnd;
 }
 
@@ -37,10 +35,7 @@ static HWND wait_for_window(DWORD pid)
 static HWND wait_for_status_bar(HWND hwnd)
 {
     HWND bar = nullptr;
-    for (int i = 0; i < 200 && !bar; i++) {
-        bar = FindWindowExA(hwnd, nullptr, "msctls_statusbar32", nullptr);
-        if (!bar) Sleep(50);
-    }
+    test_wait_until([&] { return (bar = FindWindowExA(hwnd, nullptr, "msctls_statusbar32", nullptr)) != nullptr; });
     return bar;
 }
 
@@ -57,7 +52,7 @@ static DWORD close_and_wait(HWND hwnd, PROCESS_INFORMATION &pi)
 {
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
     else TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -109,18 +104,14 @@ TEST(ProgramWindow, OpensTitledWindowAndExitsOnClose)
     std::string cmd = "\"" + exe + "\"";
     ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
 
-    HWND hwnd = nullptr;
-    for (int i = 0; i < 200 && !hwnd; i++) {
-        Sleep(50);
-        hwnd = find_main_window(pi.dwProcessId);
-    }
+    HWND hwnd = wait_for_window(pi.dwProcessId);
     ASSERT_NE(hwnd, nullptr) << "no main window appeared";
     char title[64] = {};
     GetWindowTextA(hwnd, title, sizeof title);
     EXPECT_STREQ(title, "Vantrel");
 
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, TEST_HANG_MS), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(code, 0u);
@@ -142,11 +133,10 @@ TEST_F(FreshFolder, StartInAnEmptyFolderMakesTheDataFolders)
     ASSERT_NE(bar, nullptr);
     // The status text is set once start-up has applied the command line.
     char status[256] = {};
-    for (int i = 0; i < 100; i++) {
-        SendMessageTimeoutA(bar, WM_GETTEXT, sizeof status, (LPARAM)status, SMTO_ABORTIFHUNG, 2000, nullptr);
-        if (status[0]) break;
-        Sleep(50);
-    }
+    test_wait_until([&] {
+        SendMessageTimeoutA(bar, WM_GETTEXT, sizeof status, (LPARAM)status, SMTO_NORMAL, TEST_HANG_MS, nullptr);
+        return status[0] != 0;
+    });
     EXPECT_STREQ(status, "Open a game to start, or drop one on this window");
     EXPECT_TRUE(IsWindowVisible(hwnd));
 
@@ -181,7 +171,7 @@ TEST_F(FreshFolder, SecondStartHandsItsGameToTheFirstAndExits)
 
     PROCESS_INFORMATION second = {};
     ASSERT_TRUE(start(exe, "\"" + game + "\"", &second));
-    ASSERT_EQ(WaitForSingleObject(second.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(second.hProcess, TEST_HANG_MS), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeProcess(second.hProcess, &code);
     EXPECT_EQ(code, 0u);
@@ -237,13 +227,14 @@ TEST_F(FreshFolder, HandOverFromAnotherProgramOrMalformedIsRefused)
     for (auto &r : rows) {
         COPYDATASTRUCT cds = {r.tag, r.size, (void *)r.data->data()};
         DWORD_PTR result = 77;
-        ASSERT_TRUE(SendMessageTimeoutA(hwnd, WM_COPYDATA, (WPARAM)sender, (LPARAM)&cds, SMTO_ABORTIFHUNG, 5000, &result));
+        ASSERT_TRUE(SendMessageTimeoutA(hwnd, WM_COPYDATA, (WPARAM)sender, (LPARAM)&cds, SMTO_NORMAL, TEST_HANG_MS,
+                                        &result));
         EXPECT_EQ(result, (DWORD_PTR)FALSE) << r.what;
     }
     // A forged sender naming the receiver's own window is refused too.
     COPYDATASTRUCT cds = {tag, (DWORD)ok.size(), (void *)ok.data()};
     DWORD_PTR result = 77;
-    SendMessageTimeoutA(hwnd, WM_COPYDATA, (WPARAM)hwnd, (LPARAM)&cds, SMTO_ABORTIFHUNG, 5000, &result);
+    SendMessageTimeoutA(hwnd, WM_COPYDATA, (WPARAM)hwnd, (LPARAM)&cds, SMTO_NORMAL, TEST_HANG_MS, &result);
     EXPECT_EQ(result, (DWORD_PTR)FALSE);
     DestroyWindow(sender);
     EXPECT_EQ(close_and_wait(hwnd, pi), 0u);
@@ -281,7 +272,7 @@ TEST_F(FreshFolder, RestartedOrGamelessStartsWithSingleInstance)
     // Without a game the second start only brings the first to the front and ends.
     PROCESS_INFORMATION bare = {};
     ASSERT_TRUE(start(exe, "", &bare));
-    ASSERT_EQ(WaitForSingleObject(bare.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(bare.hProcess, TEST_HANG_MS), WAIT_OBJECT_0);
     DWORD code = 1;
     GetExitCodeProcess(bare.hProcess, &code);
     EXPECT_EQ(code, 0u);
@@ -306,7 +297,7 @@ TEST_F(FreshFolder, MinimisedWindowPositionIsIgnoredAndTheWindowCentred)
     HWND hwnd = wait_for_window(pi.dwProcessId);
     ASSERT_NE(hwnd, nullptr);
     // The window exists before it is placed and shown: wait until it is visible.
-    for (int i = 0; i < 100 && !IsWindowVisible(hwnd); i++) Sleep(50);
+    test_wait_until([&] { return IsWindowVisible(hwnd) != FALSE; });
     Sleep(200);
     RECT wr, wa;
     GetWindowRect(hwnd, &wr);
@@ -382,14 +373,10 @@ TEST_F(FreshFolder, StartRemovesOnlyOldUnpackFolders)
 // settings file at once and the status bar follows the look. With System chosen, the
 // apps' dark setting and a setting-change broadcast turn it dark and light again.
 // A theme change repaints every window of the program, which under Wine on a loaded
-// machine takes seconds: up to 10 s.
+// machine takes seconds.
 static bool wait_for_setting(const std::string &ini, const std::string &line)
 {
-    for (int i = 0; i < 330; i++) {
-        if (test_read_file(ini).find(line) != std::string::npos) return true;
-        Sleep(30);
-    }
-    return false;
+    return test_wait_until([&] { return test_read_file(ini).find(line) != std::string::npos; }, TEST_HANG_MS, 30);
 }
 
 static COLORREF status_pixel(HWND bar)
@@ -429,7 +416,7 @@ TEST_F(FreshFolder, ThemeCommandsReachTheSettingsAndRepaintTheStatusBar)
     ASSERT_NE(bar, nullptr);
     // The commands go to a program that has finished starting: its window answers.
     DWORD_PTR answer = 0;
-    EXPECT_TRUE(SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
+    EXPECT_TRUE(SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, TEST_HANG_MS, &answer));
     std::string ini = dir + "\\vantrel.ini";
     struct Row {
         int id;
@@ -445,20 +432,22 @@ TEST_F(FreshFolder, ThemeCommandsReachTheSettingsAndRepaintTheStatusBar)
         PostMessageA(hwnd, WM_COMMAND, (WPARAM)r.id, 0);
         EXPECT_TRUE(wait_for_setting(ini, r.line));
         Sleep(300);
-        COLORREF c = status_pixel(bar);
-        if (r.status != 0xFFFFFFFF) EXPECT_EQ(c, r.status) << std::hex << c;
-        else EXPECT_NE(c, (COLORREF)0x202020);
+        if (r.status != 0xFFFFFFFF) {
+            COLORREF c = test_becomes([&] { return status_pixel(bar); }, r.status);
+            EXPECT_EQ(c, r.status) << std::hex << c;
+        } else {
+            EXPECT_TRUE(test_wait_until([&] { return status_pixel(bar) != (COLORREF)0x202020; }));
+        }
         save_screenshot(test_own_folder() + r.shot);
     }
     // System: the apps' setting decides; the value is put back (absent) afterwards.
     set_apps_light(0);
-    SendMessageTimeoutA(hwnd, WM_SETTINGCHANGE, 0, (LPARAM) "ImmersiveColorSet", SMTO_ABORTIFHUNG, 2000, nullptr);
-    Sleep(300);
-    COLORREF dark = status_pixel(bar);
+    SendMessageTimeoutA(hwnd, WM_SETTINGCHANGE, 0, (LPARAM) "ImmersiveColorSet", SMTO_NORMAL, TEST_HANG_MS, nullptr);
+    COLORREF dark = test_becomes([&] { return status_pixel(bar); }, (COLORREF)0x202020);
     set_apps_light(1);
-    SendMessageTimeoutA(hwnd, WM_SETTINGCHANGE, 0, (LPARAM) "ImmersiveColorSet", SMTO_ABORTIFHUNG, 2000, nullptr);
-    Sleep(300);
-    COLORREF light = status_pixel(bar);
+    SendMessageTimeoutA(hwnd, WM_SETTINGCHANGE, 0, (LPARAM) "ImmersiveColorSet", SMTO_NORMAL, TEST_HANG_MS, nullptr);
+    COLORREF light = dark;
+    test_wait_until([&] { return (light = status_pixel(bar)) != (COLORREF)0x202020; });
     set_apps_light(-1);
     EXPECT_EQ(dark, (COLORREF)0x202020) << std::hex << dark;
     EXPECT_NE(light, (COLORREF)0x202020) << std::hex << light;

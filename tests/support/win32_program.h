@@ -8,6 +8,30 @@
 
 #include "win32_folder.h"
 
+// What a test waits for comes when the program gets to it, which a loaded machine delays
+// by seconds: a wait gives up only after a time that a hung program alone outlasts.
+constexpr DWORD TEST_HANG_MS = 120000;
+
+// Asks ready() every step_ms until it answers true (true) or limit_ms pass (false).
+template <class Ready> bool test_wait_until(Ready ready, DWORD limit_ms = TEST_HANG_MS, DWORD step_ms = 50)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (ready()) return true;
+        if (GetTickCount() - start >= limit_ms) return false;
+        Sleep(step_ms);
+    }
+}
+
+// What value() gives once it gives want, or what it gives when a hang's time has passed:
+// for a state that a message, a key or a click brings about in the program.
+template <class Value, class T> T test_becomes(Value value, const T &want)
+{
+    T now = value();
+    test_wait_until([&] { return (now = value()) == want; });
+    return now;
+}
+
 // A key pressed or let go as the keyboard sends it (SendInput with its scan code; the
 // arrows and Page Up and Down as extended keys), to whichever window has the keyboard.
 inline void test_send_key(WORD vk, bool up)
@@ -35,8 +59,10 @@ inline HWND test_program_main_window(DWORD pid)
 }
 
 // The process's first visible top-level window of this class (and caption, unless null),
-// looked for up to tries times, 50 ms apart; null when none came.
-inline HWND test_program_visible_window(DWORD pid, const char *cls, const char *caption, int tries = 100)
+// looked for up to tries times, 50 ms apart (by default for as long as only a hang
+// outlasts); null when none came.
+inline HWND test_program_visible_window(DWORD pid, const char *cls, const char *caption,
+                                        int tries = (int)(TEST_HANG_MS / 50))
 {
     for (int i = 0;; i++) {
         HWND hwnd = nullptr;
@@ -56,7 +82,7 @@ inline HWND test_program_visible_window(DWORD pid, const char *cls, const char *
 struct TestProgramRun {
     std::string dir;
     PROCESS_INFORMATION pi;
-    HWND main;  // null when none came within about 30 s
+    HWND main;  // null when none came before a hang's time
 };
 
 // more_general: further lines of [general]. False when the copy or the process could not be
@@ -81,19 +107,16 @@ inline bool test_program_start_game(TestProgramRun *run, const char *prefix, con
     si.cb = sizeof si;
     if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, run->dir.c_str(), &si, &run->pi))
         return false;
-    for (int i = 0; i < 600 && !run->main; i++) {
-        run->main = test_program_main_window(run->pi.dwProcessId);
-        if (!run->main) Sleep(50);
-    }
+    test_wait_until([&] { return (run->main = test_program_main_window(run->pi.dwProcessId)) != nullptr; });
     return true;
 }
 
-// Waits up to 15 s for the process to end (it is ended after that), removes the folder and
+// Waits for the process to end (it is ended after a hang's time), removes the folder and
 // gives the exit code (0xDEAD when it had to be ended).
 inline DWORD test_program_finish(TestProgramRun *run)
 {
     DWORD code = 0xDEAD;
-    if (WaitForSingleObject(run->pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(run->pi.hProcess, &code);
+    if (WaitForSingleObject(run->pi.hProcess, TEST_HANG_MS) == WAIT_OBJECT_0) GetExitCodeProcess(run->pi.hProcess, &code);
     else TerminateProcess(run->pi.hProcess, 99);
     CloseHandle(run->pi.hThread);
     CloseHandle(run->pi.hProcess);

@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Lumo32x, HeaderCopy, ::testing::ValuesIn(copy_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A corrupt length copies only the last 64 K long words: the same SDRAM, at once.
-TEST_F(Boot, AllOnesLengthStartsAtOnceWithTheSameSdram)
+// Timing-sensitive by nature: "at once" is two seconds of the clock.
+TEST_F(Boot, TimingSensitiveAllOnesLengthStartsAtOnceWithTheSameSdram)
 {
     make_32x_image(0x10000, 0x800, 0, 0xFFFFFFFF);
     for (uint32_t i = 0; i < 0x200; i++)

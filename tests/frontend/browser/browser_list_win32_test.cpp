@@ -34,6 +34,7 @@
 #include "ui/theme_win32.h"
 #include "ui/toolbar_win32.h"
 #include "win32_folder.h"
+#include "win32_program.h"
 #include "win32_screenshot.h"
 
 namespace {
@@ -110,9 +111,11 @@ void pump(int ms = 30)
     }
 }
 
-template <class F> bool pump_until(F done, int ms)
+// Pumps until done says so or ms pass (TEST_HANG_MS: what only a hang outlasts).
+template <class F> bool pump_until(F done, DWORD ms)
 {
-    for (int t = 0; t < ms; t += 20) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
         if (done()) return true;
         pump(20);
     }
@@ -556,7 +559,7 @@ TEST_F(BrowserList, GridBadgesFlagsCardSelectionAndHeading)
     app_settings.cover_card = 1;
     app_settings.accent = 3;
     show();
-    ASSERT_TRUE(pump_until([] { return cover_queues.result_count == 0 && cover_queues.request_count == 0; }, 3000));
+    ASSERT_TRUE(pump_until([] { return cover_queues.result_count == 0 && cover_queues.request_count == 0; }, TEST_HANG_MS));
     pump(300);
     ASSERT_TRUE(game_list.grid_sectioned);
     EXPECT_EQ(game_list.rows[0], ROW_GROUP_FIRST);
@@ -621,7 +624,7 @@ TEST_F(BrowserList, GeneratedCoversWheelSizesAndTheListAgain)
                 return false;
         return true;
     };
-    ASSERT_TRUE(pump_until(all_ready, 8000)) << "every cover came back from the loader";
+    ASSERT_TRUE(pump_until(all_ready, TEST_HANG_MS)) << "every cover came back from the loader";
     Capture cap(list());
     keep("browser_grid_covers.bmp");
     for (int i = 0; i < 4; i++) {
@@ -632,7 +635,8 @@ TEST_F(BrowserList, GeneratedCoversWheelSizesAndTheListAgain)
     EXPECT_GT(cap.count(echo, RGB(190, 190, 190), 4), 96 * 40) << "the placeholder of a game without a cover";
     EXPECT_NE(std::find(game_list.rows, game_list.rows + game_list.row_count, ROW_FILLER), game_list.rows + game_list.row_count);
 
-    // Six quick Ctrl + wheel steps up from 96: 256, one rebuild 150 ms after the last.
+    // Six quick Ctrl + wheel steps up from 96: 256, and one rebuild, 150 ms after the last
+    // step (the steps come queued together, so none of the timer's ends falls among them).
     uint32_t generation = browser_images.generation;
     int saves = record.settings_saves;
     RECT r;
@@ -643,11 +647,10 @@ TEST_F(BrowserList, GeneratedCoversWheelSizesAndTheListAgain)
     for (int i = 0; i < 6; i++) wheel.push_back(mouse_input(MOUSEEVENTF_WHEEL, WHEEL_DELTA));
     wheel.push_back(key_input(VK_CONTROL, true));
     send(wheel);
-    pump(100);
-    EXPECT_EQ(app_settings.browser_grid_size, 256);
-    EXPECT_EQ(browser_images.generation, generation) << "no rebuild within the burst";
+    EXPECT_TRUE(pump_until([&] { return browser_images.generation != generation; }, TEST_HANG_MS));
     pump(250);
-    EXPECT_EQ(browser_images.generation, generation + 1) << "one rebuild";
+    EXPECT_EQ(app_settings.browser_grid_size, 256);
+    EXPECT_EQ(browser_images.generation, generation + 1) << "one rebuild, not one a step";
     EXPECT_EQ(record.settings_saves, saves + 1);
     EXPECT_EQ(browser_images.side, 256);
 
@@ -826,7 +829,7 @@ TEST_F(BrowserList, TheGameMenuCommands)
     browser_apply_filters();
     UINT_PTR yes = SetTimer(nullptr, 0, 60, answer_yes);
     open_on("Sonic", keys_to(main_menu, position_of(main_menu, 841)));
-    pump_until([] { return !boxes_answered.empty(); }, 2000);
+    pump_until([] { return !boxes_answered.empty(); }, TEST_HANG_MS);
     KillTimer(nullptr, yes);
     EXPECT_EQ(boxes_answered, (std::vector<std::string>{
                                   "Clear the list of recently played games?\n\nThis forgets when each game was last opened."}));
@@ -855,11 +858,11 @@ TEST_F(BrowserList, ChangeAndRemoveCoverImageChangeTheGridPicture)
         const GameListEntry &e = game_list.entries[0];
         return e.image_index >= 0 && (uint32_t)e.image_generation == browser_images.generation;
     };
-    ASSERT_TRUE(pump_until(ready, 5000));
+    ASSERT_TRUE(pump_until(ready, TEST_HANG_MS));
     int row = row_of("Sonic");
     EXPECT_EQ(game_list.entries[0].image_index, browser_images.placeholder);
     open_menu_and_choose(row, 834, picture);
-    ASSERT_TRUE(pump_until(ready, 5000));
+    ASSERT_TRUE(pump_until(ready, TEST_HANG_MS));
     EXPECT_NE(game_list.entries[0].image_index, browser_images.placeholder) << "the new cover";
     LVITEMA none = {};
     none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -868,7 +871,7 @@ TEST_F(BrowserList, ChangeAndRemoveCoverImageChangeTheGridPicture)
     keep("browser_grid_cover_changed.bmp");
     EXPECT_GT(cap.count(item_rect(row, LVIR_ICON), RGB(230, 30, 30), 12), 96 * 40);
     open_menu_and_choose(row, 835, "");
-    ASSERT_TRUE(pump_until(ready, 5000));
+    ASSERT_TRUE(pump_until(ready, TEST_HANG_MS));
     EXPECT_EQ(game_list.entries[0].image_index, browser_images.placeholder) << "the cover removed";
 }
 

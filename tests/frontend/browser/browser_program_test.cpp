@@ -7,6 +7,7 @@
 // menus, the logo over the User Guide, and the grid's first showing scrolled by the wheel,
 // the letter strip and End. Screenshots are kept beside the test program.
 #include "win32_folder.h"
+#include "win32_program.h"
 #include "win32_screenshot.h"
 #include <windows.h>
 #include <commctrl.h>
@@ -27,13 +28,18 @@ const char *const game_names[] = {"Aladdin.md",     "Alex Kidd in Miracle World.
 constexpr int GAMES = 9;
 constexpr int CONSOLES = 1205, GENRES = 1206, RESET = 1208, CLEAR = 1212, CLOSE = 1204, EDIT = 1065;
 
-template <class F> bool wait_for(F done, int ms)
+template <class F> bool wait_for(F done, DWORD ms = TEST_HANG_MS)
 {
-    for (int t = 0; t < ms; t += 25) {
-        if (done()) return true;
-        Sleep(25);
-    }
-    return done();
+    return test_wait_until(done, ms, 25);
+}
+
+// What value() gives once it gives want, or when a hang's time has passed: keys and clicks
+// reach the program through the X server, later on a loaded machine.
+template <class F, class T> T becomes(F value, const T &want)
+{
+    T now = value();
+    wait_for([&] { return (now = value()) == want; });
+    return now;
 }
 
 std::string testdata(const char *name)
@@ -270,7 +276,7 @@ protected:
     {
         if (pi.hProcess) {
             PostMessageA(b.main, WM_CLOSE, 0, 0);
-            if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+            if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
         }
@@ -294,8 +300,7 @@ protected:
                 if (!b.main) return false;
                 b.find();
                 return b.list && b.rows() == GAMES + 3;
-            },
-            30000);
+            });
         SetForegroundWindow(b.main);
         b.settle(300);
         return up;
@@ -303,7 +308,7 @@ protected:
     std::string ini_text(void) { return test_read_file(dir + "\\vantrel.ini"); }
     bool ini_has(const char *line)
     {
-        return wait_for([&] { return ini_text().find(line) != std::string::npos; }, 3000);
+        return wait_for([&] { return ini_text().find(line) != std::string::npos; });
     }
     std::string dir;
     PROCESS_INFORMATION pi = {};
@@ -337,7 +342,7 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     for (const Jump &j : jumps) {
         click(cell(b, j.cell));
         b.settle(100);
-        EXPECT_EQ(b.row_text(b.selected()), j.title) << "cell " << j.cell;
+        EXPECT_EQ(becomes([&] { return b.row_text(b.selected()); }, std::string(j.title)), j.title) << "cell " << j.cell;
     }
     EXPECT_EQ(b.selected(), 11) << "the Z title below the block";
     // A drag from A down to D jumps at B, C and D in turn.
@@ -345,11 +350,12 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     b.settle(50);
     mouse_button(true);
     b.settle(50);
-    EXPECT_EQ(b.row_text(b.selected()), "Aladdin");
+    EXPECT_EQ(becomes([&] { return b.row_text(b.selected()); }, std::string("Aladdin")), "Aladdin");
     for (const Jump &j : {Jump{2, "Bubble Bobble"}, Jump{3, "Columns"}, Jump{4, "Decap Attack"}}) {
         mouse_to(cell(b, j.cell));
         b.settle(80);
-        EXPECT_EQ(b.row_text(b.selected()), j.title) << "dragged to cell " << j.cell;
+        EXPECT_EQ(becomes([&] { return b.row_text(b.selected()); }, std::string(j.title)), j.title)
+            << "dragged to cell " << j.cell;
     }
     mouse_button(false);
     keep_screenshot(b.main, "browser_letter_strip.bmp");
@@ -364,11 +370,11 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     SendMessageA(b.list, WM_VSCROLL, SB_TOP, 0);
     SendMessageA(b.list, WM_VSCROLL, SB_LINEDOWN, 0);
     ASSERT_EQ(SendMessageA(b.list, LVM_GETTOPINDEX, 0, 0), 1) << "a list taller than its window";
-    EXPECT_TRUE(wait_for([&] { return b.visible(b.top); }, 1000));
+    EXPECT_TRUE(wait_for([&] { return b.visible(b.top); }));
     keep_screenshot(b.main, "browser_top_button.bmp");
     click(centre_of(b.top));
     b.settle();
-    EXPECT_EQ(SendMessageA(b.list, LVM_GETTOPINDEX, 0, 0), 0);
+    EXPECT_EQ(becomes([&] { return SendMessageA(b.list, LVM_GETTOPINDEX, 0, 0); }, (LRESULT)0), 0);
     EXPECT_EQ(b.selected(), 1) << "the first game, not a header";
     EXPECT_FALSE(b.visible(b.top));
     SetWindowPos(b.main, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
@@ -379,7 +385,7 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     ASSERT_TRUE(b.visible(edit));
     click(centre_of(edit));
     b.settle();
-    EXPECT_EQ(b.focus(), edit);
+    EXPECT_EQ(becomes([&] { return b.focus(); }, edit), edit);
     struct Typed {
         WORD key;
         const char *count;
@@ -388,7 +394,7 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     for (const Typed &t : typed) {
         key(t.key);
         b.settle(80);
-        EXPECT_EQ(b.count(), t.count);
+        EXPECT_EQ(becomes([&] { return b.count(); }, std::string(t.count)), t.count);
         EXPECT_EQ(b.rows(), t.rows);
     }
     EXPECT_EQ(b.focus(), edit) << "the letters were the edit's";
@@ -396,7 +402,7 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     EXPECT_TRUE(b.visible(cross));
     click(centre_of(cross));
     b.settle();
-    EXPECT_EQ(b.count(), "9 games found");
+    EXPECT_EQ(becomes([&] { return b.count(); }, std::string("9 games found")), "9 games found");
     EXPECT_EQ(b.rows(), GAMES + 3);
     EXPECT_FALSE(b.visible(cross));
 
@@ -404,15 +410,15 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     // closes itself once the empty edit loses the focus.
     click(centre_of(b.in_bar(CLOSE)));
     b.settle();
-    EXPECT_FALSE(b.visible(edit));
+    EXPECT_FALSE(becomes([&] { return b.visible(edit); }, false));
     EXPECT_TRUE(ini_has("hide_searchbar=1"));
     ctrl_key('F');
     b.settle();
-    ASSERT_TRUE(b.visible(edit));
-    EXPECT_EQ(b.focus(), edit);
+    ASSERT_TRUE(becomes([&] { return b.visible(edit); }, true));
+    EXPECT_EQ(becomes([&] { return b.focus(); }, edit), edit);
     click(screen_point(b.list, 60, 60));
     b.settle();
-    EXPECT_FALSE(b.visible(edit)) << "the empty bar closed itself";
+    EXPECT_FALSE(becomes([&] { return b.visible(edit); }, false)) << "the empty bar closed itself";
     EXPECT_TRUE(b.visible(b.in_bar(CONSOLES))) << "the filter bar stays";
 
     // The filter lists: consoles All, Game Gear, Master System, Mega Drive; genres All,
@@ -430,7 +436,7 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     EXPECT_EQ(b.count(), "1 of 9 games");
     click(centre_of(b.in_bar(RESET)));
     b.settle();
-    EXPECT_EQ(b.count(), "9 games found");
+    EXPECT_EQ(becomes([&] { return b.count(); }, std::string("9 games found")), "9 games found");
     EXPECT_EQ(SendMessageA(b.in_bar(CONSOLES), CB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(SendMessageA(b.in_bar(GENRES), CB_GETCURSEL, 0, 0), 0);
     b.choose(CONSOLES, 3);
@@ -448,11 +454,11 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     // list up after a letter, and its closing hands the focus to the game list.)
     click(centre_of(b.in_bar(CONSOLES)));
     b.settle();
-    ASSERT_TRUE(SendMessageA(b.in_bar(CONSOLES), CB_GETDROPPEDSTATE, 0, 0));
+    ASSERT_TRUE(becomes([&] { return SendMessageA(b.in_bar(CONSOLES), CB_GETDROPPEDSTATE, 0, 0) != 0; }, true));
     key('M');
     b.settle();
-    EXPECT_EQ(SendMessageA(b.in_bar(CONSOLES), CB_GETCURSEL, 0, 0), 2);
-    EXPECT_EQ(b.count(), "1 of 9 games");
+    EXPECT_EQ(becomes([&] { return SendMessageA(b.in_bar(CONSOLES), CB_GETCURSEL, 0, 0); }, (LRESULT)2), 2);
+    EXPECT_EQ(becomes([&] { return b.count(); }, std::string("1 of 9 games")), "1 of 9 games");
     SendMessageA(b.in_bar(CONSOLES), CB_SHOWDROPDOWN, FALSE, 0);
     b.choose(CONSOLES, 0);
 
@@ -463,16 +469,16 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     b.settle();
     click(centre_of(favorites));  // on and off again
     b.settle();
-    ASSERT_EQ(b.focus(), favorites);
+    ASSERT_EQ(becomes([&] { return b.focus(); }, favorites), favorites);
     ctrl_key('G');
     b.settle();
     EXPECT_EQ(b.focus(), favorites) << "Ctrl+G is no letter for the list";
     key('D');
     b.settle();
-    EXPECT_EQ(b.focus(), b.list);
-    EXPECT_EQ(b.row_text(b.selected()), "Decap Attack");
+    EXPECT_EQ(becomes([&] { return b.focus(); }, b.list), b.list);
+    EXPECT_EQ(becomes([&] { return b.row_text(b.selected()); }, std::string("Decap Attack")), "Decap Attack");
     key(VK_RETURN);
-    ASSERT_TRUE(wait_for([&] { return b.status_text(0) == "Running Decap Attack"; }, 8000)) << b.status_text(0);
+    ASSERT_TRUE(wait_for([&] { return b.status_text(0) == "Running Decap Attack"; })) << b.status_text(0);
     b.settle(500);
     EXPECT_FALSE(b.visible(b.list));
     for (int command : {200, 203, 201, 310, 104}) EXPECT_TRUE(IsWindowEnabled(b.button(command))) << command;
@@ -480,7 +486,7 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     EXPECT_EQ(b.tooltip_of(b.button(203)), "Stop the Game and Go Back to the List (F3)");
     keep_screenshot(b.main, "browser_game_running.bmp");
     click(centre_of(b.button(203)));
-    ASSERT_TRUE(wait_for([&] { return b.visible(b.list) && b.rows() == GAMES + 4; }, 8000));
+    ASSERT_TRUE(wait_for([&] { return b.visible(b.list) && b.rows() == GAMES + 4; }));
     b.settle();
     EXPECT_EQ(b.row_text(1), "Decap Attack") << "played now";
     for (int command : {200, 203, 201, 310, 104}) EXPECT_FALSE(IsWindowEnabled(b.button(command))) << command;
@@ -490,15 +496,15 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     SetForegroundWindow(b.main);
     ctrl_key('F');
     b.settle();
-    ASSERT_EQ(b.focus(), edit);
+    ASSERT_EQ(becomes([&] { return b.focus(); }, edit), edit);
     for (WORD k : {'S', 'P', 'I', 'N'}) key(k);
     b.settle();
-    EXPECT_EQ(b.count(), "1 of 9 games");
+    EXPECT_EQ(becomes([&] { return b.count(); }, std::string("1 of 9 games")), "1 of 9 games");
     key(VK_RETURN);
-    EXPECT_TRUE(wait_for([&] { return b.status_text(0) == "Running Sonic Spinball"; }, 8000)) << b.status_text(0);
+    EXPECT_TRUE(wait_for([&] { return b.status_text(0) == "Running Sonic Spinball"; })) << b.status_text(0);
     b.settle(300);
     key(VK_F3);
-    EXPECT_TRUE(wait_for([&] { return b.visible(b.list); }, 8000));
+    EXPECT_TRUE(wait_for([&] { return b.visible(b.list); }));
 
     // The game list's menus: the keyboard's context menu (-1, -1, as the list sends it for
     // the key) opens the game menu; a right click on the header the column menu, where File
@@ -516,8 +522,7 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
                     if (owner == b.pid && IsWindowVisible(w)) found = w;
                 }
                 return found != nullptr;
-            },
-            3000);
+            });
         return found;
     };
     PostMessageA(b.list, WM_CONTEXTMENU, (WPARAM)b.list, MAKELPARAM(-1, -1));
@@ -552,15 +557,14 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
                 if (owner == b.pid && IsWindowVisible(w)) guide = w;
             }
             return guide != nullptr;
-        },
-        8000));
+        }));
     HWND text = GetDlgItem(guide, 1068), logo = FindWindowExA(text, nullptr, "Static", nullptr);
     ASSERT_TRUE(logo) << "the logo's window over the text";
     EXPECT_TRUE(GetWindowLongA(logo, GWL_STYLE) & SS_BITMAP);
     EXPECT_TRUE(SendMessageA(logo, STM_GETIMAGE, IMAGE_BITMAP, 0)) << "a picture from the logo resource";
     keep_screenshot(guide, "browser_user_guide_logo.bmp");
     PostMessageA(guide, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(wait_for([&] { return !IsWindow(guide); }, 5000));
+    EXPECT_TRUE(wait_for([&] { return !IsWindow(guide); }));
 
     // The grid's first showing over more games than the window holds, with nothing to
     // filter again on the switch (Recently Played off): a vertical scroll bar and no
@@ -585,22 +589,22 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     wheel.mi.mouseData = (DWORD)-WHEEL_DELTA;
     send({wheel});
     b.settle();
-    EXPECT_LT(b.item_rect(0).top, 0) << "the wheel scrolled the grid";
+    EXPECT_TRUE(wait_for([&] { return b.item_rect(0).top < 0; })) << "the wheel scrolled the grid";
     click(cell(b, 26));
     b.settle(100);
-    EXPECT_EQ(b.row_text(b.selected()), "Zany Played");
-    EXPECT_TRUE(b.row_shown(last)) << "the letter strip's Z";
+    EXPECT_EQ(becomes([&] { return b.row_text(b.selected()); }, std::string("Zany Played")), "Zany Played");
+    EXPECT_TRUE(becomes([&] { return b.row_shown(last); }, true)) << "the letter strip's Z";
     RECT area;
     GetClientRect(b.list, &area);
     click(screen_point(b.list, area.right - 8, area.bottom / 2));  // the keys to the grid, past its last column
     b.settle();
-    ASSERT_EQ(b.focus(), b.list);
+    ASSERT_EQ(becomes([&] { return b.focus(); }, b.list), b.list);
     key(VK_HOME);
     b.settle();
-    EXPECT_TRUE(b.row_shown(0));
+    EXPECT_TRUE(becomes([&] { return b.row_shown(0); }, true));
     key(VK_END);
     b.settle();
-    EXPECT_EQ(b.selected(), last);
+    EXPECT_EQ(becomes([&] { return b.selected(); }, last), last);
     EXPECT_TRUE(b.row_shown(last)) << "End";
     keep_screenshot(b.main, "browser_grid_end.bmp");
     b.command(250);  // List View

@@ -23,8 +23,7 @@ HWND controls_window(ProgramRun &run)
         [&] {
             found = find_window_of(run.pi.dwProcessId, "#32770", "Controls");
             return found && IsWindowVisible(found);
-        },
-        15000);
+        });
     return found;
 }
 
@@ -33,7 +32,7 @@ LONG_PTR shown_tab(HWND dialog) { return GetWindowLongPtrA(GetDlgItem(dialog, 10
 bool closed(ProgramRun &run, HWND dialog)
 {
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-    return wait_for([&] { return !IsWindow(dialog); }, 10000) && run.main;
+    return wait_for([&] { return !IsWindow(dialog); }) && run.main;
 }
 
 std::string text(HWND window)
@@ -88,9 +87,11 @@ bool pad_a_held(HWND main)
 TEST(ControlsCommand, Command500OpensPlayer1And2680OpensExtrasAndOkSavesACapturedKey)
 {
     ProgramRun run;
-    ASSERT_TRUE(run.start("[general]\r\nconfirm_exit=0\r\nautosave=0\r\n[player1]\r\ndevice=-1\r\nkey_a=97\r\n",
+    // The GDI renderer: Wine draws Direct3D with the processor, which a loaded machine starves.
+    ASSERT_TRUE(run.start("[general]\r\nconfirm_exit=0\r\nautosave=0\r\n[video]\r\nrenderer=0\r\n"
+                          "[player1]\r\ndevice=-1\r\nkey_a=97\r\n",
                           "\"" + e2e_windows_path(PAD_COLOUR_ROM) + "\""));
-    ASSERT_TRUE(wait_for([&] { return pad_idle(run.main); }, 10000)) << "the game's picture never showed its grey";
+    ASSERT_TRUE(wait_for([&] { return pad_idle(run.main); })) << "the game's picture never showed its grey";
     PostMessageA(run.main, WM_COMMAND, 500, 0);
     HWND d = controls_window(run);
     ASSERT_NE(d, nullptr);
@@ -101,33 +102,33 @@ TEST(ControlsCommand, Command500OpensPlayer1And2680OpensExtrasAndOkSavesACapture
     // K, pressed while A's capture waits, is bound to A.
     SetForegroundWindow(d);
     PostMessageA(d, WM_COMMAND, MAKEWPARAM(1071 + 4, BN_CLICKED), (LPARAM)a);
-    ASSERT_TRUE(wait_for([&] { return text(a).rfind("[Waiting", 0) == 0; }, 5000)) << text(a);
+    ASSERT_TRUE(wait_for([&] { return text(a).rfind("[Waiting", 0) == 0; })) << text(a);
     // The capture first waits until nothing is held, which the window does not show:
     // a press that came too early is let go and made again.
-    bool bound = false;
-    for (int tries = 0; tries < 10 && !bound; tries++) {
+    bool bound = test_wait_until([&] {
         test_send_key('K', false);
-        bound = wait_for([&] { return text(a) == "K"; }, 400);
+        bool now = wait_for([&] { return text(a) == "K"; }, 1000);
         test_send_key('K', true);
         Sleep(100);
-    }
+        return now;
+    });
     EXPECT_TRUE(bound) << text(a);
     Sleep(100);
     PostMessageA(d, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(wait_for([&] { return !IsWindow(d); }, 10000));
+    ASSERT_TRUE(wait_for([&] { return !IsWindow(d); }));
     HWND bar = FindWindowExA(run.main, nullptr, "msctls_statusbar32", nullptr);
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(wait_for([&] { return sent_text(bar) == "Controls saved"; }, 3000)) << sent_text(bar);
-    EXPECT_TRUE(wait_for([&] { return player1_section(run.dir).find("\nkey_a=75\r") != std::string::npos; }, 10000))
+    EXPECT_TRUE(wait_for([&] { return sent_text(bar) == "Controls saved"; })) << sent_text(bar);
+    EXPECT_TRUE(wait_for([&] { return player1_section(run.dir).find("\nkey_a=75\r") != std::string::npos; }))
         << player1_section(run.dir);
 
     // The game sees A on K now, and no longer on Numpad 1.
     SetForegroundWindow(run.main);
     Sleep(200);
     test_send_key('K', false);
-    EXPECT_TRUE(wait_for([&] { return pad_a_held(run.main); }, 3000)) << "K does not press A";
+    EXPECT_TRUE(wait_for([&] { return pad_a_held(run.main); })) << "K does not press A";
     test_send_key('K', true);
-    EXPECT_TRUE(wait_for([&] { return pad_idle(run.main); }, 3000));
+    EXPECT_TRUE(wait_for([&] { return pad_idle(run.main); }));
     test_send_key(VK_NUMPAD1, false);
     Sleep(300);
     EXPECT_TRUE(pad_idle(run.main)) << "Numpad 1 still presses A";

@@ -26,9 +26,9 @@ HWND open_netplay(ProgramRun &run)
 {
     PostMessageA(run.main, WM_COMMAND, 185, 0);
     HWND dialog = nullptr;
-    wait_for([&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Netplay")) != nullptr; }, 10000);
+    wait_for([&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Netplay")) != nullptr; });
     // Found while it is still being filled: its status line is set last.
-    if (dialog) wait_for([&] { return !item_text(dialog, 1211).empty() && IsWindowVisible(dialog); }, 5000);
+    if (dialog) wait_for([&] { return !item_text(dialog, 1211).empty() && IsWindowVisible(dialog); });
     return dialog;
 }
 
@@ -64,7 +64,7 @@ TEST(NetplayProgram, TheWindowOpensOverAGameAndHostsASession)
     SetDlgItemTextA(dialog, 1200, port);
     SendDlgItemMessageA(dialog, 1201, CB_SETCURSEL, 2, 0);
     PostMessageA(dialog, WM_COMMAND, 1203, 0);
-    ASSERT_TRUE(wait_for([&] { return !IsWindow(dialog); }, 10000));
+    ASSERT_TRUE(wait_for([&] { return !IsWindow(dialog); }));
     // While hosting, the command refuses a second window.
     SendMessageA(game.main, WM_COMMAND, 185, 0);
     Sleep(300);

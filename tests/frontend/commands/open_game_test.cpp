@@ -18,7 +18,7 @@ bool choose_file(HWND dialog, const std::string &path)
 {
     HWND edit = nullptr;
     // The dialog's controls appear a moment after its window.
-    wait_for([&] { return (edit = win32_controls::file_name_box(dialog)) != nullptr; }, 5000);
+    wait_for([&] { return (edit = win32_controls::file_name_box(dialog)) != nullptr; });
     if (!edit) return false;
     SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)path.c_str());
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
@@ -30,13 +30,14 @@ TEST(OpenGame, TheDialogOpensADemoRomAndItRuns)
     std::string rom = testdata_path("md/sega-logo.bin");
     ASSERT_NE(GetFileAttributesA(rom.c_str()), INVALID_FILE_ATTRIBUTES) << rom;
     ProgramRun run;
+    run.count_frames = true;
     // The GDI renderer: Wine draws Direct3D with the processor, which a loaded machine starves.
     ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\n[video]\r\nrenderer=0\r\n"));
 
     PostMessageA(run.main, WM_COMMAND, 100, 0);
     HWND dialog = nullptr;
     EXPECT_TRUE(wait_for(
-        [&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Open Game")) != nullptr; }, 10000));
+        [&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Open Game")) != nullptr; }));
     std::string title;
     if (dialog) {
         EXPECT_TRUE(choose_file(dialog, rom));
@@ -46,11 +47,10 @@ TEST(OpenGame, TheDialogOpensADemoRomAndItRuns)
                 GetWindowTextA(run.main, t, sizeof t);
                 title = t;
                 return title.size() > 10 && title.compare(title.size() - 10, 10, " - Vantrel") == 0;
-            },
-            15000))
+            }))
             << "title: " << title;
         EXPECT_EQ(title, "SAMPLE PROGRAM - Vantrel") << "the header's overseas name, trailing spaces cut";
-        Sleep(2000);  // let it run
+        EXPECT_TRUE(run.run_frames(61)) << "frames run: " << run.frames_run();
     }
     EXPECT_TRUE(run.close()) << "the program did not close";
 
@@ -77,17 +77,21 @@ TEST(OpenGame, PauseHoldsTheGame)
 {
     std::string rom = testdata_path("md/sega-logo.bin");
     ProgramRun run;
+    run.count_frames = true;
     ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\n",
                           "\"" + rom + "\""));
     ASSERT_TRUE(run.game_titled());
     SendMessageA(run.main, WM_COMMAND, 200, 0);
-    Sleep(3000);  // a running game would show some 180 frames by now
+    size_t at_pause = run.frames_run();
+    Sleep(3000);  // a running game would show up to some 180 frames by now
+    // A frame under way when the command came may still end.
+    EXPECT_LE(run.frames_run(), at_pause + 1) << "frames ran while paused";
     EXPECT_TRUE(run.close());
     std::string log = run.log_text();
     EXPECT_NE(log.find("  Paused\n"), std::string::npos) << log;
     unsigned long frames = frames_played(log);
     ASSERT_NE(frames, (unsigned long)-1) << log;
-    EXPECT_LT(frames, 45ul);
+    EXPECT_LE(frames, at_pause + 1) << "the session counts frames past the pause";
 }
 
 // The Sega logo demo in a fresh copy of the program, drawn with GDI, never paused for the
@@ -104,9 +108,10 @@ bool start_logo_demo(ProgramRun &run)
 TEST(OpenGame, RewindStepsBackThroughTheHistory)
 {
     ProgramRun run;
+    run.count_frames = true;
     ASSERT_TRUE(start_logo_demo(run));
     ASSERT_TRUE(run.game_titled());
-    Sleep(3000);
+    ASSERT_TRUE(run.run_frames(180)) << "frames run: " << run.frames_run();
     SendMessageA(run.main, WM_COMMAND, 2597, 0);
     Sleep(300);
     SendMessageA(run.main, WM_COMMAND, 2597, 0);
@@ -125,8 +130,7 @@ TEST(OpenGame, AMissingGameIsReportedInABoxOverTheWindow)
     ProgramRun run;
     ASSERT_TRUE(run.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\n", "\"Z:\\no such folder\\gone.md\""));
     HWND box = nullptr;
-    ASSERT_TRUE(wait_for([&] { return (box = find_window_of(run.pi.dwProcessId, "#32770", "Vantrel")) != nullptr; },
-                         10000));
+    ASSERT_TRUE(wait_for([&] { return (box = find_window_of(run.pi.dwProcessId, "#32770", "Vantrel")) != nullptr; }));
     Sleep(300);  // placed once activated
     RECT b, m;
     GetWindowRect(box, &b);
@@ -175,7 +179,7 @@ TEST(ApplyPatch, TheRunningGameIsOpenedAgainPatchedUnderItsOwnName)
 {
     ProgramRun run;
     ASSERT_TRUE(start_logo_demo(run));
-    ASSERT_TRUE(wait_for([&] { return window_title(run.main) == "SAMPLE PROGRAM - Vantrel"; }, 15000))
+    ASSERT_TRUE(wait_for([&] { return window_title(run.main) == "SAMPLE PROGRAM - Vantrel"; }))
         << window_title(run.main);
 
     // The overseas name at $150: "PATCHED PROGRAM " over the first 16 of its 48 bytes.
@@ -188,16 +192,16 @@ TEST(ApplyPatch, TheRunningGameIsOpenedAgainPatchedUnderItsOwnName)
     PostMessageA(run.main, WM_COMMAND, 2664, 0);
     HWND dialog = nullptr;
     ASSERT_TRUE(wait_for(
-        [&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Apply a Patch")) != nullptr; }, 10000));
+        [&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Apply a Patch")) != nullptr; }));
     ASSERT_TRUE(choose_file(dialog, patch));
-    EXPECT_TRUE(wait_for([&] { return window_title(run.main) == "PATCHED PROGRAM - Vantrel"; }, 15000))
+    EXPECT_TRUE(wait_for([&] { return window_title(run.main) == "PATCHED PROGRAM - Vantrel"; }))
         << window_title(run.main);
     EXPECT_FALSE(temp_has_patched_game(run.pi.dwProcessId));
 
     // Save State to slot 0 writes the unpatched game's slot file.
     SendMessageA(run.main, WM_COMMAND, 2550, 0);
     std::string slot = run.dir + "\\States\\MegaDrive\\sega-logo\\sega-logo.vn0";
-    EXPECT_TRUE(wait_for([&] { return GetFileAttributesA(slot.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000)) << slot;
+    EXPECT_TRUE(wait_for([&] { return GetFileAttributesA(slot.c_str()) != INVALID_FILE_ATTRIBUTES; })) << slot;
     DWORD pid = run.pi.dwProcessId;
     EXPECT_TRUE(run.close());
     EXPECT_FALSE(temp_has_patched_game(pid));

@@ -2,6 +2,7 @@
 // settings file, its main window, waiting, and the log it wrote.
 #pragma once
 #include "win32_folder.h"
+#include "win32_program.h"
 #include <windows.h>
 
 #include <cstdio>
@@ -43,13 +44,10 @@ inline HWND find_window_of(DWORD pid, const char *cls, const char *title)
     return nullptr;
 }
 
-template <class F> inline bool wait_for(F done, int ms)
+// Waits for an event; the bound is one only a hang exceeds.
+template <class F> inline bool wait_for(F done, DWORD ms = TEST_HANG_MS)
 {
-    for (int t = 0; t < ms; t += 50) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
+    return test_wait_until(done, ms);
 }
 
 // The value of key in [section] of an ini text, or "" when absent.
@@ -83,6 +81,9 @@ struct ProgramRun {
     std::string dir, exe;
     PROCESS_INFORMATION pi = {};
     HWND main = nullptr;
+    // Set before start: the program adds a line to frames.txt in its folder for each frame
+    // it runs, so a test waits for frames, not for time.
+    bool count_frames = false;
 
     bool start(const std::string &ini, const std::string &args = "")
     {
@@ -101,14 +102,15 @@ struct ProgramRun {
         STARTUPINFOA si = {};
         si.cb = sizeof si;
         std::string cmd = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-        if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
-            return false;
+        SetEnvironmentVariableA("VANTREL_TEST_FRAME_CRCS", count_frames ? (dir + "\\frames.txt").c_str() : nullptr);
+        BOOL made = CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
+        SetEnvironmentVariableA("VANTREL_TEST_FRAME_CRCS", nullptr);
+        if (!made) return false;
         return wait_for(
             [&] {
                 main = find_window_of(pi.dwProcessId, "VantrelWindow", nullptr);
                 return main && IsWindowVisible(main);
-            },
-            30000);  // the first start in a fresh Wine prefix can take long
+            });  // the first start in a fresh Wine prefix can take long
     }
     // Waits until the window is titled after a game (its open finished).
     bool game_titled(void)
@@ -118,20 +120,32 @@ struct ProgramRun {
                 char t[256] = "";
                 GetWindowTextA(main, t, sizeof t);
                 return t[0] && std::string(t) != "Vantrel";
-            },
-            15000);
+            });
     }
     // Closes the program; returns 1 when it ended by itself.
     bool close(void)
     {
         if (!pi.hProcess) return false;
         if (main) PostMessageA(main, WM_CLOSE, 0, 0);
-        bool ended = WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0;
+        bool ended = WaitForSingleObject(pi.hProcess, TEST_HANG_MS) == WAIT_OBJECT_0;
         if (!ended) TerminateProcess(pi.hProcess, 99);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         pi = PROCESS_INFORMATION{};
         return ended;
+    }
+    // The frames run so far (with count_frames).
+    size_t frames_run(void) const
+    {
+        std::string lines = file_text(dir + "\\frames.txt");
+        size_t n = 0;
+        for (char c : lines) n += c == '\n';
+        return n;
+    }
+    // Waits until the program has run n frames in all.
+    bool run_frames(size_t n)
+    {
+        return wait_for([&] { return frames_run() >= n; });
     }
     std::string log_text(void)
     {

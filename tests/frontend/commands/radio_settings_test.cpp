@@ -33,11 +33,10 @@ TEST(RadioSettings, ChoicesMadeByCommandReachTheSettingsFile)
         [&] {
             guide = find_window_of(run.pi.dwProcessId, "#32770", "User Guide");
             return guide && IsWindowVisible(guide);
-        },
-        10000));
+        }));
     EXPECT_EQ(SendDlgItemMessageA(guide, 1091, LB_GETCOUNT, 0, 0), 16);  // the topics of the whole text
     PostMessageA(guide, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(wait_for([&] { return !IsWindow(guide); }, 10000));
+    ASSERT_TRUE(wait_for([&] { return !IsWindow(guide); }));
     ASSERT_TRUE(run.close());
     std::ifstream f(run.dir + "\\vantrel.ini", std::ios::binary);
     std::stringstream all;

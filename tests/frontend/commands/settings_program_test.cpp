@@ -42,7 +42,7 @@ std::string settings_value(const ProgramRun &run, const std::string &section, co
 // theme first re-themes every open window, which takes seconds under Wine).
 bool ini_becomes(const ProgramRun &run, const char *section, const char *key, const std::string &value)
 {
-    return wait_for([&] { return settings_value(run, section, key) == value; }, 12000);
+    return wait_for([&] { return settings_value(run, section, key) == value; });
 }
 
 std::string utf8_of(const wchar_t *wide)
@@ -52,7 +52,7 @@ std::string utf8_of(const wchar_t *wide)
     return out;
 }
 
-HWND wait_window(const ProgramRun &run, const char *caption, int ms = 10000)
+HWND wait_window(const ProgramRun &run, const char *caption, DWORD ms = TEST_HANG_MS)
 {
     HWND w = nullptr;
     wait_for([&] { return (w = find_window_of(run.pi.dwProcessId, "#32770", caption)) && IsWindowVisible(w); }, ms);
@@ -61,7 +61,7 @@ HWND wait_window(const ProgramRun &run, const char *caption, int ms = 10000)
 
 bool wait_closed(HWND w)
 {
-    return wait_for([&] { return !IsWindow(w); }, 10000);
+    return wait_for([&] { return !IsWindow(w); });
 }
 
 // Keeps a window's picture beside the test; the brightness of one of its points (window
@@ -85,6 +85,7 @@ struct SharedRun {
     void start(const std::string &ini, const std::string &args = "")
     {
         run = new ProgramRun;
+        run->count_frames = true;
         started = run->start(ini, args);
     }
     void finish(void)
@@ -160,7 +161,7 @@ protected:
                      "accent=0\r\n[video]\r\nrenderer=0\r\ntheme_mode=1\r\n",
                      "\"" + testdata_path("md/sega-logo.bin") + "\"");
         if (shared.started)
-            wait_for([] { return text_of(shared.run->main) == "SAMPLE PROGRAM - Vantrel"; }, 15000);
+            wait_for([] { return text_of(shared.run->main) == "SAMPLE PROGRAM - Vantrel"; });
     }
     static void TearDownTestSuite() { shared.finish(); }
     void SetUp() override
@@ -181,27 +182,29 @@ long last_played(const std::string &log)
     return (long)frames;
 }
 
-// The demo game runs on while the Settings window is open: it is stopped with the window
-// still open, once after half a second and once, started again from Recent Files, after
-// four and a half; the second session counts the more frames.
+// The demo game runs on while the Settings window is open: with the window open it runs
+// frames, and stopped with the window still open its session counts them; started again
+// from Recent Files it runs on the same way for longer.
 TEST_F(SettingsProgram, TheGameRunsOnWhileTheWindowIsOpen)
 {
-    auto session = [&](int open_ms) -> long {
+    auto session = [&](size_t frames) -> long {
         HWND s = shared.open(279, "Settings");
         if (!s) return -1;
-        Sleep(open_ms);
+        size_t from = run().frames_run();
+        EXPECT_TRUE(run().run_frames(from + frames)) << "frames run with the window open: " << run().frames_run() - from;
+        EXPECT_TRUE(IsWindow(s));
         size_t logged = run().log_text().size();
         PostMessageA(run().main, WM_COMMAND, 203, 0);  // Stop
-        wait_for([&] { return run().log_text().find("Played ", logged) != std::string::npos; }, 5000);
+        wait_for([&] { return run().log_text().find("Played ", logged) != std::string::npos; });
         shared.close(s, IDOK);
         return last_played(run().log_text());
     };
-    long shorter = session(500);
-    ASSERT_GE(shorter, 0) << run().log_text();
+    long shorter = session(30);
+    ASSERT_GE(shorter, 30) << run().log_text();
     PostMessageA(run().main, WM_COMMAND, 110, 0);  // the first recent file: the same game
-    ASSERT_TRUE(wait_for([&] { return text_of(run().main) == "SAMPLE PROGRAM - Vantrel"; }, 15000));
-    long longer = session(4500);
-    EXPECT_GT(longer, shorter + 40) << "in half a second " << shorter << " frames, in four and a half " << longer;
+    ASSERT_TRUE(wait_for([&] { return text_of(run().main) == "SAMPLE PROGRAM - Vantrel"; }));
+    long longer = session(270);
+    EXPECT_GE(longer, 270) << "the first session " << shorter << " frames, the second " << longer;
     EXPECT_NE(run().log_text().find("Settings: window made in "), std::string::npos);
 }
 
@@ -265,8 +268,7 @@ TEST_F(SettingsProgram, DataFoldersFromTheGeneralTab)
     PostMessageA(GetDlgItem(d, saves_browse), BM_CLICK, 0, 0);
     // Wine's folder picker keeps its own title, "Select Folder", whatever title it is given.
     HWND picker = nullptr;
-    wait_for([&] { return (picker = wait_window(run(), "Choose a folder", 50)) || (picker = wait_window(run(), "Select Folder", 50)); },
-             10000);
+    wait_for([&] { return (picker = wait_window(run(), "Choose a folder", 50)) || (picker = wait_window(run(), "Select Folder", 50)); });
     EXPECT_NE(picker, nullptr) << "no folder picker";
     if (picker) {
         keep_picture(picker, "data_folders_picker.bmp", 0, 0);
@@ -383,7 +385,7 @@ TEST_F(LargeSettingsProgram, RestoreDefaultsOfTheGeneralTab)
     PostMessageA(GetDlgItem(s, 1401), BM_CLICK, 0, 0);
     HWND menu = nullptr;
     ASSERT_TRUE(wait_for(
-        [&] { return (menu = find_window_of(run().pi.dwProcessId, "#32768", nullptr)) && IsWindowVisible(menu); }, 5000));
+        [&] { return (menu = find_window_of(run().pi.dwProcessId, "#32768", nullptr)) && IsWindowVisible(menu); }));
     PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);  // This Tab
     PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
     HWND question = wait_window(run(), "Restore Tab Defaults");

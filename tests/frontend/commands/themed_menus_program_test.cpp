@@ -118,22 +118,29 @@ FileMenu open_file_menu(ProgramRun &run, const char *picture, COLORREF highlight
     ClientToScreen(run.main, &client);
     click_at(client.x + 8, client.y - 6);
     HWND popup = nullptr;
-    if (!wait_for([&] { return (popup = find_window_of(run.pi.dwProcessId, "#32768", nullptr)) && IsWindowVisible(popup); },
-                  5000))
+    if (!wait_for([&] { return (popup = find_window_of(run.pi.dwProcessId, "#32768", nullptr)) && IsWindowVisible(popup); }))
         return m;
     key(VK_DOWN);  // the first item selected
-    Sleep(500);
+    const int column = 12;  // the icon column: no text there, and past the rounded corners
     RECT c;
     GetClientRect(popup, &c);
     POINT o = {0, 0};
     ClientToScreen(popup, &o);
-    m.client = capture({o.x, o.y, o.x + c.right, o.y + c.bottom});
+    const RECT area = {o.x, o.y, o.x + c.right, o.y + c.bottom};
+    // Drawn once the highlight shows in the icon column; then given time to settle.
+    wait_for([&] {
+        Capture now = capture(area);
+        for (int y = 0; y < now.h; y++)
+            if (now.at(column, y) == highlight) return true;
+        return false;
+    });
+    Sleep(500);
+    m.client = capture(area);
     RECT whole;
     GetWindowRect(popup, &whole);
     save_picture(capture(whole), own_folder() + picture);
     key(VK_ESCAPE);
     key(VK_ESCAPE);
-    const int column = 12;  // the icon column: no text there, and past the rounded corners
     for (int y = 0; y < m.client.h; y++) {
         COLORREF p = m.client.at(column, y);
         if (p == highlight) {
@@ -248,16 +255,15 @@ TEST(ThemedMenus, TheFullscreenBarComesWithThePointerAtTheTopInDark)
             RECT w;
             GetWindowRect(run.main, &w);
             return EqualRect(&w, &screen) != 0;
-        },
-        5000))
+        }))
         << "not fullscreen";
     SetForegroundWindow(run.main);
     SetCursorPos((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2);
-    EXPECT_TRUE(wait_for([&] { return client_top() == screen.top; }, 5000))
+    EXPECT_TRUE(wait_for([&] { return client_top() == screen.top; }))
         << "the bar did not go: client at " << client_top() << ", window at " << screen.top;
     SetCursorPos((screen.left + screen.right) / 2, screen.top);
     int bar = 0;
-    EXPECT_TRUE(wait_for([&] { return (bar = client_top() - screen.top) > 0; }, 5000)) << "the bar did not come";
+    EXPECT_TRUE(wait_for([&] { return (bar = client_top() - screen.top) > 0; })) << "the bar did not come";
     if (bar > 0) {
         Sleep(300);
         Capture strip = capture({screen.left, screen.top, screen.right, screen.top + bar});
@@ -268,7 +274,7 @@ TEST(ThemedMenus, TheFullscreenBarComesWithThePointerAtTheTopInDark)
         EXPECT_GT(dark * 2, (long)strip.pixels.size()) << "the bar is not drawn dark";
     }
     SetCursorPos((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2);
-    EXPECT_TRUE(wait_for([&] { return client_top() == screen.top; }, 5000)) << "the bar stayed";
+    EXPECT_TRUE(wait_for([&] { return client_top() == screen.top; })) << "the bar stayed";
     EXPECT_TRUE(run.close());
 }
 

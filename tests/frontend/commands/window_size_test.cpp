@@ -80,9 +80,10 @@ TEST(WindowSize, WithAGameThePictureSetsTheWidth)
 {
     std::string rom = testdata_path("md/sega-logo.bin");
     ProgramRun run;
+    run.count_frames = true;
     ASSERT_TRUE(run.start("[general]\r\nconfirm_exit=0\r\nautosave=0\r\nhide_toolbar=0\r\n", "\"" + rom + "\""));
     ASSERT_TRUE(run.game_titled());
-    Sleep(1500);  // the first frames set the picture's size
+    ASSERT_TRUE(run.run_frames(30));  // the first frames set the picture's size
     check_scales(run, true);
     EXPECT_TRUE(run.close());
 }

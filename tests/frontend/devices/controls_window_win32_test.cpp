@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controls_window_win32.h"
+#include "win32_program.h"
 #include "frontend/base/command_ids.h"
 #include "input_hotplug.h"
 #include "input_test_host.h"
@@ -586,19 +587,22 @@ TEST_F(ControlsWindow, TestModeSwallowsKeysReportsThemAndLightsTheirSpots)
                 [](HWND d) { click(d, IDCANCEL); }});
 }
 
-int enumerations;
+// The times of the list's enumerations (GetTickCount).
+std::vector<DWORD> enumerations;
 long count_enumeration(void)
 {
-    enumerations++;
+    enumerations.push_back(GetTickCount());
     return 0;
 }
 
-// A step that repeats until ms have passed since the window's first step.
-DWORD started;
-Step at(DWORD ms, std::function<void(HWND)> then)
+// A timer keeps its period to the system's tick, about 16 ms.
+constexpr DWORD TIMER_EARLY_MS = 20;
+
+// A step that repeats until ms have passed since *from, then does then.
+Step after(const DWORD *from, DWORD ms, std::function<void(HWND)> then)
 {
-    return [ms, then](HWND d) {
-        if (GetTickCount() - started < ms) {
+    return [from, ms, then](HWND d) {
+        if (GetTickCount() - *from < ms) {
             next_step--;
             return;
         }
@@ -606,39 +610,47 @@ Step at(DWORD ms, std::function<void(HWND)> then)
     };
 }
 
+// The window waits 0.8 s after a device change, then fills the list, and twice more 1.5 s
+// apart; while the list is open it waits on. Held to the times of its own enumerations: a
+// timer fires never before its time, however late a loaded machine lets it come.
 TEST_F(ControlsWindow, DeviceChangesRefillTheListLaterButNotWhileItIsOpen)
 {
     InputDeviceHost devices = {};
     devices.enumerate = count_enumeration;
     input_set_device_host(&devices);
-    enumerations = 0;
-    static int base;
+    enumerations.clear();
+    static DWORD changed, closed, last;
+    static size_t base;
     run_window([&] { return controls_open(owner, 0); },
                {[](HWND d) {
-                    started = GetTickCount();
-                    base = enumerations;
+                    base = enumerations.size();
+                    changed = GetTickCount();
                     SendMessageA(d, WM_DEVICECHANGE, 0x0007, 0);  // the list closed
                 },
-                at(500, [](HWND) { EXPECT_EQ(enumerations, base); }),
-                at(1100, [](HWND d) {
-                    EXPECT_EQ(enumerations, base + 1);  // 0.8 s after the change
+                once_ready([](HWND) { return enumerations.size() > base; }, [](HWND d) {
+                    ASSERT_EQ(enumerations.size(), base + 1);
+                    EXPECT_GE(enumerations[base] - changed, 800 - TIMER_EARLY_MS);
                     // Another change with the list open starts the count again.
-                    started = GetTickCount();
-                    base = enumerations;
+                    base = enumerations.size();
                     SendDlgItemMessageA(d, 1017, CB_SHOWDROPDOWN, TRUE, 0);
+                    changed = GetTickCount();
                     SendMessageA(d, WM_DEVICECHANGE, 0x0007, 0);
-                }),
-                at(1200, [](HWND d) {
-                    EXPECT_EQ(enumerations, base);  // 0.8 s passed with the list open
+                }, TEST_HANG_MS),
+                after(&changed, 1200, [](HWND d) {
+                    EXPECT_EQ(enumerations.size(), base);  // 0.8 s and more passed with the list open
                     SendDlgItemMessageA(d, 1017, CB_SHOWDROPDOWN, FALSE, 0);
+                    closed = GetTickCount();
                 }),
-                at(2000, [](HWND) { EXPECT_EQ(enumerations, base + 1); }),      // at 1.6 s
-                at(2800, [](HWND) { EXPECT_EQ(enumerations, base + 1); }),
-                at(3500, [](HWND) { EXPECT_EQ(enumerations, base + 2); }),      // at 3.1 s
-                at(4300, [](HWND) { EXPECT_EQ(enumerations, base + 2); }),
-                at(5100, [](HWND) { EXPECT_EQ(enumerations, base + 3); }),      // at 4.6 s
-                at(6500, [](HWND d) {
-                    EXPECT_EQ(enumerations, base + 3);  // the third time was the last
+                once_ready([](HWND) { return enumerations.size() >= base + 3; }, [](HWND) {
+                    ASSERT_EQ(enumerations.size(), base + 3);
+                    EXPECT_GE(enumerations[base], closed);
+                    EXPECT_GE(enumerations[base] - changed, 800 - TIMER_EARLY_MS);
+                    EXPECT_GE(enumerations[base + 1] - enumerations[base], 1500 - TIMER_EARLY_MS);
+                    EXPECT_GE(enumerations[base + 2] - enumerations[base + 1], 1500 - TIMER_EARLY_MS);
+                }, TEST_HANG_MS),
+                [](HWND) { last = enumerations.back(); },
+                after(&last, 3000, [](HWND d) {
+                    EXPECT_EQ(enumerations.size(), base + 3);  // the third time was the last
                     click(d, IDCANCEL);
                 })});
     input_set_device_host(nullptr);

@@ -62,7 +62,9 @@ protected:
         BOOL started = CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
         SetEnvironmentVariableA("VANTREL_TEST_FAULT", nullptr);
         ASSERT_TRUE(started);
-        bool ended = WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0;
+        // Under Wine the process ends only once Wine's debugger has printed its backtrace,
+        // which takes minutes on a loaded machine.
+        bool ended = WaitForSingleObject(pi.hProcess, 5 * TEST_HANG_MS) == WAIT_OBJECT_0;
         DWORD code = 0;
         GetExitCodeProcess(pi.hProcess, &code);
         if (!ended) TerminateProcess(pi.hProcess, 1);
@@ -201,7 +203,9 @@ TEST_F(FaultingRun, ByDefaultTheReportIsWrittenAndTheNextStartSaysSo)
         PROCESS_INFORMATION pi = {};
         std::string cmd = "\"" + exe + "\"";
         ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
-        HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel", run == 0 ? 200 : 40);
+        // The box comes at the start; the second start is given two seconds to show none.
+        HWND box = run == 0 ? test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel")
+                            : test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel", 40);
         if (run == 0) {
             EXPECT_NE(box, nullptr) << "no box at the start after the crash";
             std::string log = test_read_file(dir + "\\Logs\\vantrel.log");
@@ -214,12 +218,9 @@ TEST_F(FaultingRun, ByDefaultTheReportIsWrittenAndTheNextStartSaysSo)
         }
         if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
         HWND main = nullptr;
-        for (int i = 0; i < 200 && !main; i++) {
-            main = test_program_main_window(pi.dwProcessId);
-            if (!main) Sleep(50);
-        }
+        test_wait_until([&] { return (main = test_program_main_window(pi.dwProcessId)) != nullptr; });
         if (main) PostMessageA(main, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+        if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         EXPECT_FALSE(exists(dir + "\\Logs\\vantrel-crash.new"));

@@ -110,7 +110,8 @@ TEST_F(ToastWindows, ChildCentredAboveTheBottomLettingClicksThrough)
     }
 }
 
-TEST_F(ToastWindows, ANewToastReplacesTheOldOneAndEachGoesAfterSixSeconds)
+// Timing-sensitive by nature: a toast's six seconds are measured on the clock.
+TEST_F(ToastWindows, TimingSensitiveANewToastReplacesTheOldOneAndEachGoesAfterSixSeconds)
 {
     toast_show("first");
     std::vector<HWND> first = toasts();

@@ -13,6 +13,7 @@
 
 #include "e2e_window.h"
 #include "win32_folder.h"
+#include "win32_program.h"
 #include "win32_screenshot.h"
 
 namespace {
@@ -60,9 +61,9 @@ std::vector<MenuLine> language_items(const std::vector<MenuLine> &menu)
     return items;
 }
 
-bool wait_for_file(const std::string &path, int ms)
+bool wait_for_file(const std::string &path, DWORD ms = TEST_HANG_MS)
 {
-    for (int t = 0; t < ms; t += 50) {
+    for (DWORD t = 0; t < ms; t += 50) {
         if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
             Sleep(100);  // let the writer finish
             return true;
@@ -93,7 +94,7 @@ BOOL CALLBACK find_box(HWND w, LPARAM param)
 
 HWND wait_for_box(DWORD pid)
 {
-    for (int t = 0; t < 8000; t += 50) {
+    for (DWORD t = 0; t < TEST_HANG_MS; t += 50) {
         FindBox f = {pid, nullptr};
         EnumWindows(find_box, (LPARAM)&f);
         if (f.box) {
@@ -116,7 +117,7 @@ bool wait_exit(DWORD pid)
 {
     HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
     if (!p) return true;
-    bool gone = WaitForSingleObject(p, 15000) == WAIT_OBJECT_0;
+    bool gone = WaitForSingleObject(p, TEST_HANG_MS) == WAIT_OBJECT_0;
     CloseHandle(p);
     return gone;
 }
@@ -155,7 +156,7 @@ protected:
             return nullptr;
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
-        return e2e_wait_main_window(pi.dwProcessId, 15000);
+        return e2e_wait_main_window(pi.dwProcessId, TEST_HANG_MS);
     }
     void close(HWND main)
     {
@@ -176,7 +177,7 @@ TEST_F(LanguageProgram, ChosenFromTheMenuAfterARestart)
                   "msgid \"Slot %d\"\nmsgstr \"Posizione %s\"\n"));
     HWND main = start();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(wait_for_file(dir + "\\menu.txt", 5000));
+    ASSERT_TRUE(wait_for_file(dir + "\\menu.txt"));
     std::vector<MenuLine> items = language_items(read_menu(dir + "\\menu.txt"));
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].text, "System");
@@ -194,10 +195,10 @@ TEST_F(LanguageProgram, ChosenFromTheMenuAfterARestart)
     PostMessageA(box, WM_COMMAND, IDYES, 0);
     EXPECT_TRUE(wait_exit(first));
 
-    HWND restarted = e2e_wait_main_window(0, 15000, dir);
+    HWND restarted = e2e_wait_main_window(0, TEST_HANG_MS, dir);
     ASSERT_NE(restarted, nullptr);
     EXPECT_NE(window_pid(restarted), first);
-    ASSERT_TRUE(wait_for_file(dir + "\\menu.txt", 5000));
+    ASSERT_TRUE(wait_for_file(dir + "\\menu.txt"));
     std::vector<MenuLine> menu = read_menu(dir + "\\menu.txt");
     std::vector<std::string> bar;
     for (const MenuLine &m : menu)
@@ -238,7 +239,7 @@ TEST_F(LanguageProgram, RightToLeftWindowsAndThirtyFiles)
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(GetWindowLongA(status, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
 
-    ASSERT_TRUE(wait_for_file(dir + "\\menu.txt", 5000));
+    ASSERT_TRUE(wait_for_file(dir + "\\menu.txt"));
     std::vector<MenuLine> items = language_items(read_menu(dir + "\\menu.txt"));
     ASSERT_EQ(items.size(), 33u);
     EXPECT_EQ(items.back().id, 4031);
@@ -280,7 +281,7 @@ TEST_F(LanguageProgram, SettingsWindowOpensAtItsTabsAndWidensForLongLabels)
         width = c.right;
         if (k == 2) save_screenshot(test_own_folder() + "settings_general_long_labels.bmp");
         PostMessageA(settings, WM_COMMAND, IDCANCEL, 0);
-        for (int t = 0; t < 3000 && IsWindow(settings); t += 50) Sleep(50);
+        test_wait_until([&] { return !IsWindow(settings); });
         EXPECT_FALSE(IsWindow(settings));
     }
     // The widest label asks for more than the screen: 92 % of it.

@@ -48,7 +48,8 @@ TEST(GameShortcutFile, StartMenuShortcutReadsBack)
     EXPECT_EQ(lstrcmpiA(working, program), 0) << working;
 }
 
-TEST(TaskbarProgress, RequestsReturnAtOnce)
+// Timing-sensitive by nature: the requests are held to a second of the clock.
+TEST(TaskbarProgress, TimingSensitiveRequestsReturnAtOnce)
 {
     HWND window = CreateWindowExA(0, "STATIC", "taskbar", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);

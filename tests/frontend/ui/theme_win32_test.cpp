@@ -212,7 +212,9 @@ HWND combo_edit(void)
     return info.hwndItem;
 }
 
-TEST(ThemeWin32, DialogOfEveryControlThroughTheLooks)
+// Timing-sensitive by nature: a held scroll arrow's repeats are counted over 450 ms of the
+// clock.
+TEST(ThemeWin32, TimingSensitiveDialogOfEveryControlThroughTheLooks)
 {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&icc);

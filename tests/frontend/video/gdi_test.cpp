@@ -252,7 +252,8 @@ TEST_F(GdiDrawing, ToolbarMovesTheViewAndClearFrameBlanks)
     EXPECT_EQ(md_ntsc_table, nullptr);
 }
 
-TEST_F(GdiDrawing, PresentsAreTimedAndReported)
+// Timing-sensitive by nature: the counter thread's stop is held to a second of the clock.
+TEST_F(GdiDrawing, TimingSensitivePresentsAreTimedAndReported)
 {
     ASSERT_EQ(video_init(), 1);
     game_on = 1;

@@ -641,7 +641,9 @@ protected:
     }
 };
 
-TEST_F(Browser, ListsFiltersAndLoadsOnlyWhereTheArrowStops)
+// Timing-sensitive by nature: the arrow's presses come 40 ms of the clock apart, inside the
+// wait before a load.
+TEST_F(Browser, TimingSensitiveListsFiltersAndLoadsOnlyWhereTheArrowStops)
 {
     std::vector<std::string> rows, filtered, filtered_again, after;
     std::string message, in_use, in_use_after, failure, loads_log;

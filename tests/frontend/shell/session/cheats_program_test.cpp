@@ -32,7 +32,7 @@ void cheats_settle(HWND any)
     DWORD_PTR r = 0;
     for (int i = 0; i < 2; i++) {
         Sleep(250);
-        SendMessageTimeoutA(any, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
+        SendMessageTimeoutA(any, WM_NULL, 0, 0, SMTO_NORMAL, TEST_HANG_MS, &r);
     }
 }
 
@@ -125,10 +125,10 @@ void cheats_header_click(DWORD pid, HWND header, int column)
     SendMessageA(header, WM_LBUTTONUP, 0, at);
 }
 
-// Within about 5 s the window is gone.
+// The window is gone (before a hang's time).
 bool cheats_gone(HWND w)
 {
-    for (int i = 0; i < 100 && IsWindow(w); i++) Sleep(50);
+    test_wait_until([&] { return !IsWindow(w); });
     return !IsWindow(w);
 }
 
@@ -154,7 +154,7 @@ void cheats_file_dialog(DWORD pid, const char *title, const std::string &path)
     HWND dialog = test_program_visible_window(pid, "#32770", title);
     ASSERT_NE(dialog, nullptr) << title;
     HWND edit = nullptr;
-    for (int i = 0; i < 100 && !(edit = win32_controls::file_name_box(dialog)); i++) Sleep(50);
+    test_wait_until([&] { return (edit = win32_controls::file_name_box(dialog)) != nullptr; });
     ASSERT_NE(edit, nullptr) << title;
     SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)path.c_str());
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
@@ -198,10 +198,10 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
         // Cheat Search once the game runs (the command only brings an open one forward),
         // beside the main window.
         HWND search = nullptr;
-        for (int i = 0; i < 30 && !search; i++) {
+        test_wait_until([&] {
             PostMessageA(main, WM_COMMAND, t::kSearchCommand, 0);
-            search = test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Search", 10);
-        }
+            return (search = test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Search", 10)) != nullptr;
+        }, TEST_HANG_MS, 0);
         ASSERT_NE(search, nullptr);
         t::cheats_settle(main);
         RECT m{}, s{};
@@ -410,7 +410,7 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
 
         // Stopping the game closes Cheat Search.
         PostMessageA(main, WM_COMMAND, t::kStopCommand, 0);
-        for (int i = 0; i < 100 && test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Search", 1); i++) Sleep(50);
+        test_wait_until([&] { return !test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Search", 1); });
         EXPECT_EQ(nullptr, test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Search", 1));
         PostMessageA(main, WM_CLOSE, 0, 0);
     }

@@ -46,8 +46,9 @@ std::vector<HWND> debugger_windows(DWORD pid)
     return w.found;
 }
 
-// The process's Debugger window within about tries x 50 ms (null once it is gone, with open false).
-HWND wait_debugger(DWORD pid, bool open, int tries = 100)
+// The process's Debugger window within about tries x 50 ms, by default for as long as only
+// a hang outlasts (null once it is gone, with open false).
+HWND wait_debugger(DWORD pid, bool open, int tries = (int)(TEST_HANG_MS / 50))
 {
     for (int i = 0; i < tries; i++) {
         std::vector<HWND> found = debugger_windows(pid);
@@ -66,14 +67,14 @@ void settle(HWND any)
     DWORD_PTR r = 0;
     for (int i = 0; i < 2; i++) {
         Sleep(250);
-        SendMessageTimeoutA(any, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
+        SendMessageTimeoutA(any, WM_NULL, 0, 0, SMTO_NORMAL, TEST_HANG_MS, &r);
     }
 }
 
 // The process's top-level window of the class once it is shown (or gone, with open false).
 HWND wait_top_window(DWORD pid, const char *cls, bool open)
 {
-    for (int i = 0; i < 100; i++) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < TEST_HANG_MS;) {
         HWND found = nullptr, hwnd = nullptr;
         while (!found && (hwnd = FindWindowExA(nullptr, hwnd, cls, nullptr)) != nullptr) {
             DWORD owner = 0;
@@ -122,7 +123,7 @@ void select_tab(HWND tabs, int from, int to)
     for (int at = from; at != to;) {
         int next = at < to ? at + 1 : at - 1;
         PostMessageA(tabs, WM_KEYDOWN, at < to ? VK_RIGHT : VK_LEFT, 1);
-        for (int i = 0; i < 60 && (int)GetWindowLongPtrA(tabs, GWLP_USERDATA) != next; i++) Sleep(50);
+        test_wait_until([&] { return (int)GetWindowLongPtrA(tabs, GWLP_USERDATA) == next; });
         at = next;
     }
     settle(tabs);
@@ -182,7 +183,7 @@ bool start_program(TestProgramRun *run, const char *rom_name, const char *folder
 }
 
 // A second copy started from the run's folder on a test program hands that game to the
-// first copy and ends: true when it ended within 20 s (it is ended otherwise).
+// first copy and ends: true when it ended (it is ended after a hang's time).
 bool hand_over(const TestProgramRun &run, const char *rom_name)
 {
     std::string exe = run.dir + "\\" + VANTREL_EXE;
@@ -192,7 +193,7 @@ bool hand_over(const TestProgramRun &run, const char *rom_name)
     PROCESS_INFORMATION second = {};
     if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, run.dir.c_str(), &si, &second))
         return false;
-    bool ended = WaitForSingleObject(second.hProcess, 20000) == WAIT_OBJECT_0;
+    bool ended = WaitForSingleObject(second.hProcess, TEST_HANG_MS) == WAIT_OBJECT_0;
     TerminateProcess(second.hProcess, 99);
     CloseHandle(second.hThread);
     CloseHandle(second.hProcess);
@@ -286,10 +287,10 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         // One window, titled "Debugger", on the Memory tab (once the game runs); the command
         // again only brings it forward.
         HWND debugger = nullptr;
-        for (int i = 0; i < 30 && !debugger; i++) {
+        test_wait_until([&] {
             PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
-            debugger = t::wait_debugger(pi.dwProcessId, true, 10);
-        }
+            return (debugger = t::wait_debugger(pi.dwProcessId, true, 10)) != nullptr;
+        }, TEST_HANG_MS, 0);
         ASSERT_NE(debugger, nullptr);
         EXPECT_EQ("Debugger", t::text_of(debugger));
         PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
@@ -465,14 +466,11 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         // A modal tool dialog disables the window until it closes.
         PostMessageA(main, WM_COMMAND, t::kHotkeysCommand, 0);
         HWND dialog = nullptr;
-        for (int i = 0; i < 100 && !dialog; i++) {
-            dialog = test_program_visible_window(pi.dwProcessId, "#32770", nullptr, 1);
-            if (!dialog) Sleep(50);
-        }
+        dialog = test_program_visible_window(pi.dwProcessId, "#32770", nullptr);
         EXPECT_NE(dialog, nullptr);
         EXPECT_FALSE(IsWindowEnabled(debugger));
         if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        for (int i = 0; i < 100 && test_program_visible_window(pi.dwProcessId, "#32770", nullptr, 1); i++) Sleep(50);
+        test_wait_until([&] { return !test_program_visible_window(pi.dwProcessId, "#32770", nullptr, 1); });
         t::settle(main);
         EXPECT_TRUE(IsWindowEnabled(debugger));
 
@@ -497,10 +495,10 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         // tabs right under the View button's bar.
         EXPECT_TRUE(t::hand_over(run, "sms_region.sms"));
         debugger = nullptr;
-        for (int i = 0; i < 30 && !debugger; i++) {
+        test_wait_until([&] {
             PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
-            debugger = t::wait_debugger(pi.dwProcessId, true, 10);
-        }
+            return (debugger = t::wait_debugger(pi.dwProcessId, true, 10)) != nullptr;
+        }, TEST_HANG_MS, 0);
         ASSERT_NE(debugger, nullptr);
         t::settle(debugger);
         EXPECT_EQ(nullptr, FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr));
@@ -523,14 +521,10 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
 
 namespace cpu_debugger_program_test {
 
-// The window's text once it is text, within about 5 s.
+// The window's text once it is text, before a hang's time.
 bool wait_text(HWND w, const char *text)
 {
-    for (int i = 0; i < 100; i++) {
-        if (debugger_program_test::text_of(w) == text) return true;
-        Sleep(50);
-    }
-    return false;
+    return test_wait_until([&] { return debugger_program_test::text_of(w) == text; });
 }
 
 // The runs of rows filled at the code pane's left edge (the stopped pc line in the accent
@@ -597,17 +591,17 @@ TEST(ProgramDebugger, TheCpuDebuggerStopsAndHoldsTheGame)
     // In a function of its own, so that a failed assertion still ends the program below.
     if (main) [&] {
         HWND debugger = nullptr;
-        for (int i = 0; i < 30 && !debugger; i++) {
+        test_wait_until([&] {
             PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
-            debugger = t::wait_debugger(pid, true, 10);
-        }
+            return (debugger = t::wait_debugger(pid, true, 10)) != nullptr;
+        }, TEST_HANG_MS, 0);
         ASSERT_NE(debugger, nullptr);
         HWND cpu = nullptr, viewer = nullptr;
-        for (int i = 0; i < 100 && !(cpu && viewer); i++) {
+        test_wait_until([&] {
             cpu = FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr);
             viewer = FindWindowExA(debugger, nullptr, "VTRLMemoryViewer", nullptr);
-            if (!(cpu && viewer)) Sleep(50);
-        }
+            return cpu && viewer;
+        });
         t::settle(debugger);
         ASSERT_NE(cpu, nullptr);
         ASSERT_NE(viewer, nullptr);

@@ -8,27 +8,22 @@ rom="$2"
 wine=/usr/lib/wine/wine64
 shot=$(mktemp --suffix=.ppm)
 win_rom="Z:$(echo "$rom" | sed 's|/|\\|g')"
-# A copy in a folder of its own, apart from the other program tests.
+# A copy in a fresh folder of its own, apart from the other program tests: no resume point
+# or crash report of an earlier run, whose question would cover the picture.
 dir="$(dirname "$exe")/session_shot"
-mkdir -p "$dir"
+rm -rf "$dir" && mkdir -p "$dir" || exit 1
 cp "$exe" "$dir/"
 exe="$dir/$(basename "$exe")"
 cd "$dir"
 # The GDI renderer: under Xvfb, Wine's Direct3D presentation does not reach the X screen.
 printf '[video]\r\nrenderer=0\r\n' >vantrel.ini
-# No resume point from an earlier run: its question would cover the picture.
-rm -f States/MegaDrive/sega-logo/sega-logo.vn10
 "$wine" "$(basename "$exe")" -x "$win_rom" >/dev/null 2>&1 &
-sleep 7
-# The largest of the program's X windows is the main window (tool tips and the browser's
-# round top button are windows of their own).
-geometry=$(xwininfo -root -tree | grep '("vantrel.exe"' | grep -v 'Default IME' |
-  grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | awk -Fx '{split($2, r, "+"); print $1 * r[1], $0}' | sort -n | tail -1 |
-  cut -d' ' -f2)
-xwd -root -silent | convert xwd:- "$shot"
-"$wine" taskkill /im "$(basename "$exe")" >/dev/null 2>&1
-wait
-python3 - "$shot" "$geometry" <<'PY'
+program=$!
+
+# Whether the capture in $shot shows the logo in the picture area of the window at the
+# geometry given ("WxH+X+Y"); prints what it counted.
+logo_shown() {
+  python3 - "$shot" "$1" <<'PY'
 import sys
 path, geometry = sys.argv[1], sys.argv[2]
 if not geometry:
@@ -59,6 +54,28 @@ for yy in range(y + 40, min(y + h - 30, H)):
 print("blue %d, light %d, colours %d" % (blue, light, len(colours)))
 sys.exit(0 if blue > 2000 and light > 100 and len(colours) >= 8 else 1)
 PY
-rc=$?
-rm -f "$shot"
+}
+
+# Captures until the logo shows, for as long as only a hung program would take: the
+# window comes and draws its first frames when the program gets to them.
+rc=1
+until=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$until" ] && kill -0 "$program" 2>/dev/null; do
+  sleep 0.5
+  # The largest of the program's X windows is the main window (tool tips and the browser's
+  # round top button are windows of their own).
+  geometry=$(xwininfo -root -tree | grep '("vantrel.exe"' | grep -v 'Default IME' |
+    grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | awk -Fx '{split($2, r, "+"); print $1 * r[1], $0}' | sort -n | tail -1 |
+    cut -d' ' -f2)
+  [ -n "$geometry" ] || continue
+  xwd -root -silent | convert xwd:- "$shot" || continue
+  if logo_shown "$geometry" >"$shot.txt"; then
+    rc=0
+    break
+  fi
+done
+if [ -f "$shot.txt" ]; then cat "$shot.txt"; else echo "no Vantrel window found"; fi
+"$wine" taskkill /im "$(basename "$exe")" >/dev/null 2>&1
+wait
+rm -f "$shot" "$shot.txt"
 exit $rc

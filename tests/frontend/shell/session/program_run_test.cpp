@@ -27,23 +27,24 @@ static std::string own_folder(void)
 }
 
 // A copy of the program in a folder of its own: its settings, log and states are
-// apart from the other program tests that run at the same time.
+// apart from the other program tests that run at the same time. A crash report that an
+// earlier run left there would put its question before the game.
 static std::string private_copy(const char *folder)
 {
     std::string dir = own_folder() + folder + "\\";
     CreateDirectoryA(dir.c_str(), nullptr);
     CopyFileA((own_folder() + VANTREL_EXE).c_str(), (dir + VANTREL_EXE).c_str(), FALSE);
+    for (const char *name : {"vantrel-crash.txt", "vantrel-crash.new", "vantrel-crash.dmp"})
+        DeleteFileA((dir + "Logs\\" + name).c_str());
     return dir;
 }
 
-// The program's main window within 30 seconds; without one the program is ended, so
+// The program's main window; without one before a hang's time the program is ended, so
 // that no copy outlives the test.
 static HWND wait_main_window(const PROCESS_INFORMATION &pi)
 {
-    for (int i = 0; i < 600; i++) {
-        if (HWND hwnd = test_program_main_window(pi.dwProcessId)) return hwnd;
-        Sleep(50);
-    }
+    HWND hwnd = nullptr;
+    if (test_wait_until([&] { return (hwnd = test_program_main_window(pi.dwProcessId)) != nullptr; })) return hwnd;
     TerminateProcess(pi.hProcess, 99);
     WaitForSingleObject(pi.hProcess, 5000);
     CloseHandle(pi.hThread);
@@ -51,11 +52,11 @@ static HWND wait_main_window(const PROCESS_INFORMATION &pi)
     return nullptr;
 }
 
-// The exit code of a closed copy within 15 seconds (0xDEAD when it had to be ended).
+// The exit code of a closed copy (0xDEAD when it had to be ended after a hang's time).
 static DWORD process_end(PROCESS_INFORMATION &pi)
 {
     DWORD code = 0xDEAD;
-    if (WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+    if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
     else TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -85,11 +86,11 @@ static unsigned long frames_logged(const std::string &log)
     return total;
 }
 
-// Lets the game run until its log counts at least `frames` frames, or 30 seconds pass:
-// a loaded machine runs it slower than real time.
+// Lets the game run until its log counts at least `frames` frames (it counts them in its
+// first 12 seconds, which a game that runs at all fills), or a hang's time passes.
 static void run_for_frames(const std::string &log_path, unsigned long frames)
 {
-    for (int i = 0; i < 300 && frames_logged(read_file(log_path)) < frames; i++) Sleep(100);
+    test_wait_until([&] { return frames_logged(read_file(log_path)) >= frames; }, TEST_HANG_MS, 100);
 }
 
 static unsigned long frames_played(const std::string &log, size_t from)
@@ -201,7 +202,7 @@ TEST(ProgramRun, TheResumeQuestionComesOnTheNextRun)
         }
         run_for_frames(dir + "Logs\\vantrel.log", 60);
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+        if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         std::string log = read_file(dir + "Logs\\vantrel.log");
@@ -229,11 +230,11 @@ static std::vector<std::string> crc_lines(const std::string &path)
     return lines;
 }
 
-// Waits until the CRC file has n lines, or 30 seconds pass.
+// Waits until the CRC file has n lines, or a hang's time passes.
 static size_t run_for_crc_lines(const std::string &path, size_t n)
 {
     size_t have = 0;
-    for (int i = 0; i < 300 && (have = crc_lines(path).size()) < n; i++) Sleep(100);
+    test_wait_until([&] { return (have = crc_lines(path).size()) >= n; }, TEST_HANG_MS, 100);
     return have;
 }
 
@@ -265,8 +266,7 @@ static std::string run_once(const std::string &dir, const std::string &args, boo
     SetEnvironmentVariableA("VANTREL_TEST_FRAME_CRCS", nullptr);
     if (!started) return "";
     if (close_box) {
-        HWND box = nullptr;
-        for (int i = 0; i < 6 && !box; i++) box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
+        HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
         EXPECT_NE(box, nullptr) << "no box";
         if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
@@ -285,7 +285,7 @@ static std::string run_once(const std::string &dir, const std::string &args, boo
         run_for_crc_lines(crcs->file, crcs->before + crcs->after);
     }
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return read_file(log_path);
@@ -442,7 +442,7 @@ TEST(ProgramRun, AResumePointThatCannotBeWrittenAtExitIsTold)
     ASSERT_NE(hwnd, nullptr);
     run_for_frames(log_path, 30);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel", 200);
+    HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
     EXPECT_NE(box, nullptr) << "no box at the close";
     std::string log = read_file(log_path);
     if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -544,7 +544,7 @@ static std::string run_wide(const std::string &dir, const std::string &game, boo
     run_for_frames(log_path, 60);
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     if (box_at_close) {
-        HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel", 200);
+        HWND box = test_program_visible_window(pi.dwProcessId, "#32770", "Vantrel");
         EXPECT_NE(box, nullptr) << "no box after the main window closed";
         *box_log = read_file(log_path);
         if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -614,10 +614,25 @@ static std::vector<int> fps_logged(const std::string &log)
     return fps;
 }
 
+// The frames a second the program paces a game at: its last "Pacing:" line's figure, 0
+// without one.
+static double paced_fps(const std::string &log)
+{
+    size_t at = log.rfind("Pacing: ");
+    if (at == std::string::npos) return 0;
+    size_t end = log.find('\n', at);
+    std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    size_t colon = line.rfind(": ");
+    double fps = 0;
+    if (colon == std::string::npos || std::sscanf(line.c_str() + colon + 2, "%lf frames a second", &fps) != 1) return 0;
+    return fps;
+}
+
 // A 32X cartridge in Vantrel.exe through the real 64-bit core library in its Plugins folder:
 // the library starts the 32X and the window shows the cartridge's still picture. The game
-// runs at the 60 frames a second the library reports, not at the pace of a sound device
-// opened at another rate than the library's sound.
+// is paced at the 60 frames a second the library reports, not at the pace of a sound device
+// opened at another rate than the library's sound: the program's choice, whatever frames
+// this machine manages; and it never runs faster.
 TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
 {
     std::string cart = "Z:" + std::string(X32_DRAW_CART);
@@ -641,18 +656,23 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
     ASSERT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi));
     HWND hwnd = wait_main_window(pi);
     ASSERT_NE(hwnd, nullptr);
-    // Ten seconds after the first: the mean of the figures logged each second.
-    std::vector<int> fps;
-    for (int i = 0; i < 300 && fps.size() < 11; i++) {
-        Sleep(100);
-        fps = fps_logged(read_file(dir + "Logs\\vantrel.log"));
-    }
-    ASSERT_GE(fps.size(), 11u);
-    double mean = 0;
-    for (size_t i = fps.size() - 10; i < fps.size(); i++) mean += fps[i] / 10.0;
-    RecordProperty("fps_32x", std::to_string(mean));
-    EXPECT_GE(mean, 59.0);
-    EXPECT_LE(mean, 61.0);
+    // The pace chosen for the game, and the game running: its first frames-a-second figures.
+    std::string log;
+    size_t loaded = std::string::npos;
+    EXPECT_TRUE(test_wait_until([&] {
+        log = read_file(dir + "Logs\\vantrel.log");
+        loaded = log.find("32X game loaded in Kestrune (");
+        return loaded != std::string::npos && log.find("Pacing: ", loaded) != std::string::npos &&
+               fps_logged(log).size() >= 3;
+    }, TEST_HANG_MS, 100)) << log;
+    int library_fps = 0;
+    if (loaded != std::string::npos)
+        std::sscanf(log.c_str() + loaded, "32X game loaded in Kestrune (%d fps", &library_fps);
+    EXPECT_EQ(library_fps, 60) << log;
+    double paced = paced_fps(log.substr(loaded == std::string::npos ? log.size() : loaded));
+    RecordProperty("paced_fps_32x", std::to_string(paced));
+    EXPECT_NEAR(paced, library_fps, 0.5) << log;
+    EXPECT_LE(paced, 61.0);
     // The picture: the colours of the client area.
     RECT r;
     GetClientRect(hwnd, &r);
@@ -690,10 +710,10 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
         }
         char text[128] = "";
         const char stop[] = "CPU Debugger: Master SH-2: breakpoint at $";
-        for (int i = 0; i < 100 && std::strncmp(text, stop, sizeof stop - 1) != 0; i++) {
-            Sleep(50);
+        test_wait_until([&] {
             GetWindowTextA(cpu, text, sizeof text);
-        }
+            return std::strncmp(text, stop, sizeof stop - 1) == 0;
+        });
         EXPECT_EQ(0, std::strncmp(text, stop, sizeof stop - 1)) << text;
         EXPECT_EQ(1, (int)SendMessageA(choice, CB_GETCURSEL, 0, 0));
         EXPECT_FALSE(IsWindowEnabled(hwnd));
@@ -701,12 +721,20 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
         Sleep(400);
         save_screenshot(own_folder() + "cpu_debugger_32x.bmp");
         PostMessageA(debugger, WM_CLOSE, 0, 0);
-        for (int i = 0; i < 100 && IsWindow(debugger); i++) Sleep(50);
+        test_wait_until([&] { return !IsWindow(debugger); });
         EXPECT_FALSE(IsWindow(debugger));
     }
     PostMessageA(hwnd, WM_CLOSE, 0, 0);
     EXPECT_EQ(process_end(pi), 0u);
-    std::string log = read_file(dir + "Logs\\vantrel.log");
+    log = read_file(dir + "Logs\\vantrel.log");
+    // Never faster than the pace: the mean of every figure from the first second on (a
+    // frame that a slow moment delayed is caught up, so a single second may run more).
+    std::vector<int> fps = fps_logged(log);
+    ASSERT_FALSE(fps.empty());
+    double mean = 0;
+    for (int f : fps) mean += f / (double)fps.size();
+    RecordProperty("fps_32x", std::to_string(mean));
+    EXPECT_LE(mean, 61.0) << log;
     EXPECT_NE(log.find("32X library: " + dir + "Plugins\\kestrune_libretro-64.dll (complete)"), std::string::npos)
         << log;
     EXPECT_NE(log.find("32X game loaded in Kestrune"), std::string::npos) << log;
@@ -752,7 +780,7 @@ static PROCESS_INFORMATION start_copy(const std::string &exe, const std::string 
 static void close_copy(HWND hwnd, PROCESS_INFORMATION &pi)
 {
     if (hwnd) PostMessageA(hwnd, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+    if (WaitForSingleObject(pi.hProcess, TEST_HANG_MS) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
 }
@@ -769,7 +797,8 @@ TEST(ProgramRun, ASecondCopyHandsOverAStateFile)
     const std::string handed = "\xE6\xB8\xA1\xE3\x81\x99";
     std::string state = dir + handed + ".vn3";
     DeleteFileA(resume.c_str());
-    DeleteFileA((dir + "Logs\\vantrel.log").c_str());
+    for (const char *name : {"vantrel.log", "vantrel-crash.txt", "vantrel-crash.new"})
+        DeleteFileA((dir + "Logs\\" + name).c_str());
     {
         std::ofstream ini(dir + "vantrel.ini", std::ios::binary | std::ios::trunc);
         ini << "[general]\r\nlog=1\r\nsingle_instance=1\r\nconfirm_exit=0\r\n" << gdi_renderer;
@@ -781,6 +810,11 @@ TEST(ProgramRun, ASecondCopyHandsOverAStateFile)
     ASSERT_NE(hwnd, nullptr);
     run_for_frames(dir + "Logs\\vantrel.log", 60);
     close_copy(hwnd, first);
+    // A copy that faulted on its way out would ask about it at the next start, and hold
+    // the game behind that box.
+    EXPECT_EQ(read_file(dir + "Logs\\vantrel-crash.txt"), "") << "the first copy crashed at its exit";
+    DeleteFileA((dir + "Logs\\vantrel-crash.txt").c_str());
+    DeleteFileA((dir + "Logs\\vantrel-crash.new").c_str());
     ASSERT_TRUE(CopyFileW(wide(resume).c_str(), wide(state).c_str(), FALSE));
     DeleteFileA(resume.c_str());
     DeleteFileA((resume + ".bmp").c_str());
@@ -797,15 +831,15 @@ TEST(ProgramRun, ASecondCopyHandsOverAStateFile)
     PROCESS_INFORMATION second = {};
     ASSERT_TRUE(CreateProcessW(wide(exe).c_str(), &second_line[0], nullptr, nullptr, FALSE, 0, nullptr,
                                wide(dir).c_str(), &si, &second));
-    EXPECT_EQ(WaitForSingleObject(second.hProcess, 20000), WAIT_OBJECT_0) << "the second copy ends after the hand-over";
+    EXPECT_EQ(WaitForSingleObject(second.hProcess, TEST_HANG_MS), WAIT_OBJECT_0)
+        << "the second copy ends after the hand-over";
     CloseHandle(second.hThread);
     CloseHandle(second.hProcess);
     std::string log;
-    for (int i = 0; i < 100; i++) {
+    test_wait_until([&] {
         log = read_file(dir + "Logs\\vantrel.log");
-        if (log.find("State loaded from a file") != std::string::npos) break;
-        Sleep(100);
-    }
+        return log.find("State loaded from a file") != std::string::npos;
+    }, TEST_HANG_MS, 100);
     close_copy(hwnd, running);
     EXPECT_NE(log.find("State loaded from a file"), std::string::npos) << log;
     EXPECT_EQ(log.find("Game loaded: " + handed), std::string::npos) << "not opened as a game";

@@ -129,6 +129,54 @@ TEST_F(Tick, CounterPacingCatchesUpShortStallsButNotLongOnes)
     EXPECT_EQ(world.frames, 1);
 }
 
+// The log says what sets the pace and the frames a second it gives, once for each
+// change: a device opened at another rate than the game's sound would run the game
+// faster or slower, which the line shows.
+TEST_F(Tick, ThePaceIsLoggedOnceForEachSourceAndRate)
+{
+    static std::vector<std::string> lines;
+    static int device_rate;
+    lines.clear();
+    device_rate = 44100;
+    notice_ops.log_line = [](const char *t) {
+        if (std::string(t).compare(0, 8, "Pacing: ") == 0) lines.push_back(t);
+    };
+    core_frame_ops.frame_rate = [] { return 60.0; };
+    core_frame_ops.sample_rate = [] { return 44100; };
+    audio_output_ops.rate = [] { return device_rate; };
+    runloop_session_start();
+    struct Case {
+        int sound, device, speed;
+        const char *line;  // logged at the first tick, none after
+    } cases[] = {
+        {1, 44100, 100, "Pacing: by the sound queue of 3 blocks, the device at 44100 Hz for sound made at 44100 Hz: "
+                        "60.000 frames a second"},
+        {1, 48000, 100, "Pacing: by the sound queue of 3 blocks, the device at 48000 Hz for sound made at 44100 Hz: "
+                        "65.306 frames a second"},
+        {0, 48000, 100, "Pacing: by the clock, a frame every 16.667 ms: 60.000 frames a second"},
+        {0, 48000, 50, "Pacing: by the clock, a frame every 33.333 ms: 30.000 frames a second"},
+        {1, 48000, 50, nullptr},  // at another speed the clock paces still
+    };
+    for (const Case &c : cases) {
+        app_settings.enabled = c.sound;
+        device_rate = c.device;
+        game_speed = c.speed;
+        lines.clear();
+        for (int i = 0; i < 5; i++) {
+            runloop_tick();
+            world.clock += 0.05;
+        }
+        ASSERT_EQ(lines.size(), c.line ? 1u : 0u) << c.sound << " " << c.device << " " << c.speed;
+        if (c.line) EXPECT_EQ(lines[0], c.line);
+    }
+    // A new game says it again.
+    lines.clear();
+    runloop_session_start();
+    runloop_tick();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Pacing: by the clock, a frame every 33.333 ms: 30.000 frames a second");
+}
+
 TEST_F(Tick, FastForwardRunsTheRatioAndPresentsOnlyTheLast)
 {
     struct Case {
@@ -333,7 +381,10 @@ protected:
             j->writes++;
             return j->result;
         };
-        notice_ops.log_line = [](const char *t) { j->log.push_back(t); };
+        // The jobs' lines; the line of the pace chosen is not theirs.
+        notice_ops.log_line = [](const char *t) {
+            if (std::string(t).compare(0, 8, "Pacing: ") != 0) j->log.push_back(t);
+        };
         platform_ops.message_box = [](const char *t, int) {
             j->boxes.push_back(t);
             return 0;
