@@ -474,17 +474,11 @@ uint32_t load_opn2_part(const uint8_t *in)
     return io.pos;
 }
 
-// The cycle-exact OPLL's part in stored order: the raw chip, then its adapter's ring,
-// sum, index and enable bit. The link to the instrument ROM is a host address: it is
-// stored as zeros, so that equal chips save equal blocks, and rebuilt on loading.
+// The cycle-exact OPLL's part in stored order: the chip (its link to the instrument ROM
+// rebuilt on loading), then its adapter's ring, sum, index and enable bit.
 void opll_part_fields(StateIO &io)
 {
-    uint8_t *chip = reinterpret_cast<uint8_t *>(&opll_chip);
-    const uint32_t rom = offsetof(OpllChip, patchrom);
-    const uint32_t after_rom = rom + sizeof opll_chip.patchrom;
-    state_bytes(io, chip, rom);
-    state_zeros(io, sizeof opll_chip.patchrom);
-    state_bytes(io, chip + after_rom, OPLL_CHIP_SIZE - after_rom);
+    opll_state_fields(io, opll_chip);
     for (int32_t(&pair)[2] : opll_adapter.ring)
         for (int32_t &value : pair)
             state_le32(io, value);
