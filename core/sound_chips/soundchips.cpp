@@ -437,11 +437,11 @@ uint32_t fm_part_size(void)
     return fm_kind == FM_TABLE_YM2612 ? (uint32_t)YM2612_STATE_SIZE : (uint32_t)YM2413_CONTEXT_SIZE;
 }
 
-// The cycle-exact OPN2's part in stored order: the raw chip, then its adapter's ring,
-// sums and index.
+// The cycle-exact OPN2's part in stored order: the chip, then its adapter's ring, sums
+// and index.
 void opn2_part_fields(StateIO &io)
 {
-    state_bytes(io, &opn2_chip, OPN2_CHIP_SIZE);
+    opn2_state_fields(io, opn2_chip);
     for (int16_t(&pair)[2] : opn2_adapter.ring)
         for (int16_t &side : pair)
             state_le16(io, side);
