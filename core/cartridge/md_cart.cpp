@@ -33,10 +33,6 @@ uint16_t** cart_saved_bank0(void) { return &md_cart.saved_bank0; }
 
 namespace {
 
-// The DSP's instruction RAM, its DRAM and its register record.
-const uint32_t SVP_IRAM_BYTES = 0x800;
-const uint32_t SVP_STATE_BYTES = SVP_IRAM_BYTES + 0x20000 + 0x500;
-
 Cpu68kMapEntry* map(void) { return cpu68k_main_state.memory_map; }
 uint16_t* rom_at(uint32_t offset) { return reinterpret_cast<uint16_t*>(md_cart.rom + (offset % MD_ROM_CAPACITY)); }
 uint16_t* sram_base(void) { return reinterpret_cast<uint16_t*>(backup_ram.data); }
@@ -576,11 +572,8 @@ uint32_t mdcart_hw_state_size(void) {
 static void mdcart_hw_state_fields(StateIO& io, const uint8_t* banks) {
     state_saved_only(io, banks, 0x40);
     state_bytes(io, md_cart.hw.regs, 4);
-    if (SvpRecord* chip = svp()) {
-        state_bytes(io, chip->program, SVP_IRAM_BYTES);
-        state_bytes(io, chip->dram, sizeof chip->dram);
-        state_bytes(io, &chip->ssp, sizeof chip->ssp);
-    }
+    if (SvpRecord* chip = svp())
+        svp_state_fields(io, *chip);
 }
 
 uint32_t mdcart_hw_save_state(uint8_t* buffer) {

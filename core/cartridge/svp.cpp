@@ -6,6 +6,7 @@
 #include "cpu68k.h"
 #include "machine.h"
 #include "md_cart.h"
+#include "state_io.h"
 
 void* svp_record;
 
@@ -494,6 +495,26 @@ void svp_reset(void)
     set_pc(0x400);
     set_hi(SSP_STACK, 0);
     st() = 0;
+}
+
+void svp_state_fields(StateIO& io, SvpRecord& chip)
+{
+    state_bytes(io, chip.program, SVP_IRAM_BYTES);
+    state_bytes(io, chip.dram, sizeof chip.dram);
+    Ssp1601State& s = chip.ssp;
+    for (uint16_t& word : s.ram)
+        state_le16(io, word);
+    for (uint32_t& reg : s.gr)
+        state_le32(io, reg);
+    state_bytes(io, s.r, sizeof s.r);
+    for (uint16_t& entry : s.stack)
+        state_le16(io, entry);
+    for (uint32_t& setup : s.pm_read)
+        state_le32(io, setup);
+    for (uint32_t& setup : s.pm_write)
+        state_le32(io, setup);
+    state_le32(io, s.emu_status);
+    state_zeros(io, sizeof s.reserved);
 }
 
 void svp_dsp_run(int32_t cycles)

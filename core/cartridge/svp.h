@@ -21,7 +21,7 @@ enum : uint32_t {
     SSP_WAIT_MASK = 0xF000,
 };
 
-// Saved raw in the cartridge state block; little-endian.
+// Saved field by field in the cartridge state block, each where this layout puts it.
 struct Ssp1601State {
     uint16_t ram[512];        // RAM0 words 0-255, RAM1 words 256-511
     uint32_t gr[16];          // 16-bit registers in the upper half; A and P use all 32 bits
@@ -58,6 +58,13 @@ void svp_init(void);
 // Copies the ROM's words 0x400-0xFFFF into program memory and resets the DSP.
 void svp_reset(void);
 void svp_dsp_run(int32_t cycles);
+
+// The chip's part of the cartridge block, SVP_STATE_BYTES bytes in stored order: the
+// instruction RAM and the DRAM, host-order words stored low byte first, then the DSP's
+// fields (the reserved tail as zeros).
+enum : uint32_t { SVP_IRAM_BYTES = 0x800, SVP_STATE_BYTES = SVP_IRAM_BYTES + 0x20000 + 0x500 };
+struct StateIO;
+void svp_state_fields(StateIO& io, SvpRecord& chip);
 
 void svp_dram_write16(uint32_t address, uint32_t data);
 uint32_t svp_dram_cell_read1(uint32_t address);

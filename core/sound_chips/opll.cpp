@@ -6,8 +6,10 @@
 #include "opll.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "opn2.h"
+#include "state_io.h"
 
 const uint8_t opll_patch_rom[21][24] = {
     {30, 1, 0, 7, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 13, 7, 0, 8, 0, 1, 0, 7},
@@ -1765,4 +1767,81 @@ void opll_fix_after_load(OpllChip *chip)
     chip->ch_out_tc = clamp16(chip->ch_out_tc, 256);
     chip->output_m = clamp16(chip->output_m, 257);
     chip->output_r = clamp16(chip->output_r, 257);
+}
+
+void opll_state_fields(StateIO &io, OpllChip &c)
+{
+    state_le32(io, c.chip_type);
+    state_le32(io, c.cycles);
+    state_le32(io, c.slot);
+    // Four unused bytes, then the link to the instrument ROM: a host address, stored as
+    // zeros so that equal chips save equal blocks.
+    state_zeros(io, 4 + 8);
+    for (uint8_t *v : {&c.write_data, &c.write_a, &c.write_d, &c.write_a_en, &c.write_d_en, &c.write_fm_address,
+                       &c.write_fm_data, &c.write_mode_address, &c.address, &c.data, &c.eg_counter_state,
+                       &c.eg_counter_state_prev})
+        state_u8(io, *v);
+    state_le32(io, c.eg_timer);
+    for (uint8_t *v : {&c.eg_timer_low_lock, &c.eg_timer_carry, &c.eg_timer_shift, &c.eg_timer_shift_lock,
+                       &c.eg_timer_shift_stop})
+        state_u8(io, *v);
+    state_bytes(io, c.eg_state, sizeof c.eg_state);
+    state_bytes(io, c.eg_level, sizeof c.eg_level);
+    state_u8(io, c.eg_kon);
+    state_zeros(io, sizeof c.unused_82);
+    state_le32(io, c.eg_dokon);
+    for (uint8_t *v : {&c.eg_off, &c.eg_rate, &c.eg_maxrate, &c.eg_zerorate, &c.eg_inc_lo, &c.eg_inc_hi, &c.eg_rate_hi})
+        state_u8(io, *v);
+    state_zeros(io, sizeof c.unused_95);
+    state_le16(io, c.eg_sl);
+    state_le16(io, c.eg_ksltl);
+    state_u8(io, c.eg_out);
+    state_u8(io, c.eg_silent);
+    state_zeros(io, sizeof c.unused_102);
+    state_le16(io, c.pg_out);
+    state_le32(io, c.pg_inc);
+    for (uint32_t &phase : c.pg_phase)
+        state_le32(io, phase);
+    state_le32(io, c.pg_phase_next);
+    for (int16_t &v : c.op_fb1)
+        state_le16(io, v);
+    for (int16_t &v : c.op_fb2)
+        state_le16(io, v);
+    state_le16(io, c.op_fbsum);
+    state_le16(io, c.op_mod);
+    state_u8(io, c.op_neg);
+    state_zeros(io, 1);
+    state_le16(io, c.op_logsin);
+    state_le16(io, c.op_exp_m);
+    state_le16(io, c.op_exp_s);
+    for (int16_t *v : {&c.ch_out, &c.ch_out_hh, &c.ch_out_tm, &c.ch_out_bd, &c.ch_out_sd, &c.ch_out_tc})
+        state_le16(io, *v);
+    state_le16(io, c.lfo_counter);
+    state_u8(io, c.lfo_vib_counter);
+    state_zeros(io, 1);
+    state_le16(io, c.lfo_am_counter);
+    for (uint8_t *v : {&c.lfo_am_step, &c.lfo_am_dir, &c.lfo_am_car, &c.lfo_am_out})
+        state_u8(io, *v);
+    for (uint16_t &f : c.fnum)
+        state_le16(io, f);
+    for (uint8_t(*bytes)[9] : {&c.block, &c.kon, &c.son, &c.vol, &c.inst})
+        state_bytes(io, *bytes, sizeof *bytes);
+    state_u8(io, c.rhythm);
+    state_u8(io, c.testmode);
+    state_bytes(io, c.patch, sizeof c.patch);
+    state_zeros(io, sizeof c.unused_347);
+    for (uint8_t *v : {&c.c_tl, &c.c_dc, &c.c_dm, &c.c_fb, &c.c_am, &c.c_vib, &c.c_et, &c.c_ksr, &c.c_ksr_freq,
+                       &c.c_ksl_freq, &c.c_ksl_block, &c.c_multi, &c.c_ksl, &c.c_ar, &c.c_dr, &c.c_rr, &c.c_sl})
+        state_u8(io, *v);
+    state_le16(io, c.c_fnum);
+    state_le16(io, c.c_block);
+    state_u8(io, c.rm_enable);
+    state_zeros(io, 1);
+    state_le32(io, c.rm_noise);
+    state_le32(io, c.rm_select);
+    for (uint8_t *v : {&c.rm_hh_bit2, &c.rm_hh_bit3, &c.rm_hh_bit7, &c.rm_hh_bit8, &c.rm_tc_bit3, &c.rm_tc_bit5})
+        state_u8(io, *v);
+    state_le16(io, c.output_m);
+    state_le16(io, c.output_r);
+    state_zeros(io, 2);
 }

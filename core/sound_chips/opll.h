@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The whole chip, saved raw (392 bytes, little-endian, natural alignment).
+// The whole chip (392 bytes, natural alignment); its state block keeps this layout.
 struct OpllChip {
     uint32_t chip_type;
     uint32_t cycles;  // current step 0-17
@@ -122,5 +122,9 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count);
 uint32_t opll_run_silent(OpllChip *chip, uint32_t samples);
 // Brings every loaded field that indexes a table or drives a shift back into range.
 void opll_fix_after_load(OpllChip *chip);
+// The chip's part of the sound block, OPLL_CHIP_SIZE bytes: its fields walked in stored
+// order, each where the layout above puts it (gaps and the ROM link as zeros).
+struct StateIO;
+void opll_state_fields(StateIO &io, OpllChip &chip);
 
 #endif

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The whole chip, saved raw (1,252 bytes, little-endian, natural alignment).
+// The whole chip (1,252 bytes, natural alignment); its state block keeps this layout.
 struct Opn2Chip {
     uint32_t cycles;
     uint32_t channel;
@@ -125,5 +125,9 @@ void opn2_run_control(Opn2Chip *chip, uint32_t count);
 uint32_t opn2_run_silent(Opn2Chip *chip, int16_t (*pattern)[2], uint32_t samples);
 // Brings every field that indexes a table or drives a shift back into range.
 void opn2_fix_after_load(Opn2Chip *chip);
+// The chip's part of the sound block, OPN2_CHIP_SIZE bytes: its fields walked in stored
+// order, each where the layout above puts it (gaps as zeros).
+struct StateIO;
+void opn2_state_fields(StateIO &io, Opn2Chip &chip);
 
 #endif

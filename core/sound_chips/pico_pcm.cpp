@@ -373,12 +373,29 @@ uint32_t pico_pcm_state_size(void)
     return active ? PICO_PCM_BLOCK_SIZE : 0;
 }
 
-// The chip's record and FIFO, the FIFO's counters and the control word, then the
-// block's length and tag, which a load checks before the walk.
+// The decoder's fields, each where its record's layout puts it (gaps as zeros), the FIFO,
+// its counters and the control word, then the block's length and tag, which a load
+// checks before the walk.
 static void pico_pcm_state_fields(StateIO &io)
 {
     static const uint8_t kTail[8] = {132, 0, 0, 0, 'P', 'P', 'C', 'M'};
-    state_bytes(io, &p, sizeof p);
+    state_le32(io, p.samplepos);
+    state_le32(io, p.sample);
+    state_le16(io, p.step_index);
+    state_le16(io, p.gain);
+    state_u8(io, p.start_pin);
+    state_u8(io, p.irq_level);
+    state_u8(io, p.port_state);
+    state_zeros(io, 1);
+    state_le16(io, p.silence);
+    state_le16(io, p.rate);
+    state_le16(io, p.nibbles);
+    state_u8(io, p.high_nibble);
+    state_u8(io, p.cache);
+    state_u8(io, p.filter);
+    state_zeros(io, 3);
+    for (int32_t &h : p.history)
+        state_le32(io, h);
     state_bytes(io, fifo, sizeof fifo);
     state_zeros(io, 3);
     state_le32(io, fill_count);

@@ -437,11 +437,11 @@ uint32_t fm_part_size(void)
     return fm_kind == FM_TABLE_YM2612 ? (uint32_t)YM2612_STATE_SIZE : (uint32_t)YM2413_CONTEXT_SIZE;
 }
 
-// The cycle-exact OPN2's part in stored order: the raw chip, then its adapter's ring,
-// sums and index.
+// The cycle-exact OPN2's part in stored order: the chip, then its adapter's ring, sums
+// and index.
 void opn2_part_fields(StateIO &io)
 {
-    state_bytes(io, &opn2_chip, OPN2_CHIP_SIZE);
+    opn2_state_fields(io, opn2_chip);
     for (int16_t(&pair)[2] : opn2_adapter.ring)
         for (int16_t &side : pair)
             state_le16(io, side);
@@ -474,17 +474,11 @@ uint32_t load_opn2_part(const uint8_t *in)
     return io.pos;
 }
 
-// The cycle-exact OPLL's part in stored order: the raw chip, then its adapter's ring,
-// sum, index and enable bit. The link to the instrument ROM is a host address: it is
-// stored as zeros, so that equal chips save equal blocks, and rebuilt on loading.
+// The cycle-exact OPLL's part in stored order: the chip (its link to the instrument ROM
+// rebuilt on loading), then its adapter's ring, sum, index and enable bit.
 void opll_part_fields(StateIO &io)
 {
-    uint8_t *chip = reinterpret_cast<uint8_t *>(&opll_chip);
-    const uint32_t rom = offsetof(OpllChip, patchrom);
-    const uint32_t after_rom = rom + sizeof opll_chip.patchrom;
-    state_bytes(io, chip, rom);
-    state_zeros(io, sizeof opll_chip.patchrom);
-    state_bytes(io, chip + after_rom, OPLL_CHIP_SIZE - after_rom);
+    opll_state_fields(io, opll_chip);
     for (int32_t(&pair)[2] : opll_adapter.ring)
         for (int32_t &value : pair)
             state_le32(io, value);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "state_io.h"
+
 Ym2413Context ym2413;
 
 namespace {
@@ -670,17 +672,100 @@ uint32_t ym2413_state_size(void)
     return YM2413_CONTEXT_SIZE;
 }
 
+namespace {
+
+// A slot, a channel and the context in stored order, each field at the place it has in
+// memory on every build: the gaps between fields are stored as zeros.
+void slot_fields(StateIO &io, Ym2413Slot &s)
+{
+    state_le32(io, s.ar);
+    state_le32(io, s.dr);
+    state_le32(io, s.rr);
+    state_u8(io, s.ksr_shift);
+    state_u8(io, s.ksl);
+    state_u8(io, s.ksr);
+    state_u8(io, s.mul);
+    state_le32(io, s.phase);
+    state_le32(io, s.freq);
+    state_u8(io, s.fb_shift);
+    state_zeros(io, 3);
+    state_le32(io, s.op1_out[0]);
+    state_le32(io, s.op1_out[1]);
+    state_u8(io, s.eg_type);
+    state_u8(io, s.state);
+    state_zeros(io, 2);
+    state_le32(io, s.tl);
+    state_le32(io, s.tll);
+    state_le32(io, s.volume);
+    state_le32(io, s.sl);
+    state_u8(io, s.eg_sh_dp);
+    state_u8(io, s.eg_sel_dp);
+    state_u8(io, s.eg_sh_ar);
+    state_zeros(io, 1);
+    state_le16(io, s.eg_sel_ar);
+    state_u8(io, s.eg_sh_dr);
+    state_u8(io, s.eg_sel_dr);
+    state_u8(io, s.eg_sh_rr);
+    state_u8(io, s.eg_sel_rr);
+    state_u8(io, s.eg_sh_rs);
+    state_u8(io, s.eg_sel_rs);
+    state_le32(io, s.key);
+    state_le32(io, s.am_mask);
+    state_u8(io, s.vib);
+    state_zeros(io, 3);
+    state_le32(io, s.wavetable);
+}
+
+void context_fields(StateIO &io)
+{
+    for (Ym2413Channel &ch : y.ch) {
+        for (Ym2413Slot &s : ch.slot)
+            slot_fields(io, s);
+        state_le32(io, ch.block_fnum);
+        state_le32(io, ch.fc);
+        state_le32(io, ch.ksl_base);
+        state_u8(io, ch.kcode);
+        state_u8(io, ch.sus);
+        state_zeros(io, 2);
+    }
+    state_bytes(io, y.instvol, sizeof y.instvol);
+    state_zeros(io, 3);
+    state_le32(io, y.eg_cnt);
+    state_le32(io, y.eg_timer);
+    state_le32(io, y.eg_timer_add);
+    state_le32(io, y.eg_timer_overflow);
+    state_u8(io, y.rhythm);
+    state_zeros(io, 3);
+    state_le32(io, y.lfo_am_cnt);
+    state_le32(io, y.lfo_am_inc);
+    state_le32(io, y.lfo_vib_cnt);
+    state_le32(io, y.lfo_vib_inc);
+    state_le32(io, y.noise_rng);
+    state_le32(io, y.noise_p);
+    state_le32(io, y.noise_f);
+    state_bytes(io, y.inst_tab, sizeof y.inst_tab);
+    for (uint32_t &f : y.fn_tab)
+        state_le32(io, f);
+    state_u8(io, y.address);
+    state_u8(io, y.status);
+    state_zeros(io, sizeof y.unused);
+}
+
+}  // namespace
+
 uint32_t ym2413_save_state(uint8_t *out)
 {
-    memcpy(out, &y, YM2413_CONTEXT_SIZE);
-    return YM2413_CONTEXT_SIZE;
+    StateIO io = state_writer(out);
+    context_fields(io);
+    return io.pos;
 }
 
 uint32_t ym2413_load_state(const uint8_t *in, uint32_t length)
 {
     if (!in || length < YM2413_CONTEXT_SIZE)
         return 0;
-    memcpy(&y, in, YM2413_CONTEXT_SIZE);
+    StateIO io = state_reader(in);
+    context_fields(io);
     fix_after_load();
     return YM2413_CONTEXT_SIZE;
 }

@@ -72,9 +72,10 @@ void ym2413_reset(void);
 void ym2413_write(uint32_t address, uint8_t data);
 uint32_t ym2413_status(void);
 void ym2413_update(int32_t *out, int count);
-// The save-state block is the context as it lies (YM2413_CONTEXT_SIZE bytes); the loader
-// brings it back into the ranges the update indexes its tables with, and returns 0
-// changing nothing when length is short of the block.
+// The save-state block is the context's fields, each where the layout above puts it
+// (YM2413_CONTEXT_SIZE bytes, gaps as zeros); the loader brings it back into the ranges
+// the update indexes its tables with, and returns 0 changing nothing when length is
+// short of the block.
 uint32_t ym2413_state_size(void);
 uint32_t ym2413_save_state(uint8_t *out);
 uint32_t ym2413_load_state(const uint8_t *in, uint32_t length);

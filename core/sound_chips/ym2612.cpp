@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+
+#include "state_io.h"
 
 static const double kPi = 3.14159265358979323846;
 
@@ -917,16 +920,123 @@ uint32_t ym2612_state_size(void)
     return YM2612_STATE_SIZE;
 }
 
+namespace {
+
+// A slot, a channel and the context in stored order, each field at the place it has in
+// memory on every build: the gaps between fields are stored as zeros.
+void slot_fields(StateIO &io, Ym2612Slot &s)
+{
+    state_le32(io, s.dt);
+    state_zeros(io, 4);
+    state_u8(io, s.ksr_shift);
+    state_zeros(io, 3);
+    state_le32(io, s.ar);
+    state_le32(io, s.d1r);
+    state_le32(io, s.d2r);
+    state_le32(io, s.rr);
+    state_u8(io, s.ksr);
+    state_zeros(io, 3);
+    state_le32(io, s.mul);
+    state_le32(io, s.phase);
+    state_le32(io, s.incr);
+    state_u8(io, s.state);
+    state_zeros(io, 3);
+    state_le32(io, s.tl);
+    state_le32(io, s.volume);
+    state_le32(io, s.sl);
+    state_le32(io, s.vol_out);
+    state_u8(io, s.eg_sh_ar);
+    state_u8(io, s.eg_sel_ar);
+    state_u8(io, s.eg_sh_d1r);
+    state_u8(io, s.eg_sel_d1r);
+    state_u8(io, s.eg_sh_d2r);
+    state_u8(io, s.eg_sel_d2r);
+    state_u8(io, s.eg_sh_rr);
+    state_u8(io, s.eg_sel_rr);
+    state_u8(io, s.ssg);
+    state_u8(io, s.ssgn);
+    state_u8(io, s.key);
+    state_zeros(io, 1);
+    state_le32(io, s.am_mask);
+}
+
+void channel_fields(StateIO &io, Ym2612Channel &ch)
+{
+    for (Ym2612Slot &s : ch.slot)
+        slot_fields(io, s);
+    state_u8(io, ch.algo);
+    state_u8(io, ch.fb);
+    state_zeros(io, 2);
+    state_le32(io, ch.op1_out[0]);
+    state_le32(io, ch.op1_out[1]);
+    state_zeros(io, 4);
+    for (Ym2612Link *link : {&ch.connect1, &ch.connect3, &ch.connect2, &ch.connect4, &ch.mem_connect}) {
+        state_le32(io, link->target);
+        state_zeros(io, 4);
+    }
+    state_le32(io, ch.mem_value);
+    state_le32(io, ch.pms);
+    state_u8(io, ch.ams);
+    state_zeros(io, 3);
+    state_le32(io, ch.fc);
+    state_u8(io, ch.kcode);
+    state_zeros(io, 3);
+    state_le32(io, ch.block_fnum);
+}
+
+}  // namespace
+
+void ym2612_state_fields(StateIO &io, Ym2612Context &c)
+{
+    for (Ym2612Channel &ch : c.ch)
+        channel_fields(io, ch);
+    state_u8(io, c.dac_enable);
+    state_zeros(io, 3);
+    state_le32(io, c.dac_out);
+    state_le16(io, c.address);
+    state_u8(io, c.status);
+    state_zeros(io, 1);
+    state_le32(io, c.mode);
+    state_u8(io, c.fn_h);
+    state_zeros(io, 3);
+    for (int32_t *timer : {&c.ta, &c.tal, &c.tac, &c.tb, &c.tbl, &c.tbc})
+        state_le32(io, *timer);
+    for (int32_t(&row)[32] : c.dt_tab)
+        for (int32_t &v : row)
+            state_le32(io, v);
+    for (uint32_t &fc : c.sl3_fc)
+        state_le32(io, fc);
+    state_u8(io, c.sl3_fn_h);
+    for (uint8_t &kcode : c.sl3_kcode)
+        state_u8(io, kcode);
+    for (uint32_t &block_fnum : c.sl3_block_fnum)
+        state_le32(io, block_fnum);
+    state_u8(io, c.key_csm);
+    state_zeros(io, 3);
+    for (uint32_t &mask : c.pan)
+        state_le32(io, mask);
+    state_le32(io, c.eg_cnt);
+    state_le32(io, c.eg_timer);
+    state_u8(io, c.lfo_cnt);
+    state_zeros(io, 3);
+    state_le32(io, c.lfo_timer);
+    state_le32(io, c.lfo_timer_overflow);
+    state_le32(io, c.lfo_am);
+    state_le32(io, c.lfo_pm);
+    // Each slot's detune row again, in two bytes: a load takes the row from here.
+    for (Ym2612Channel &ch : c.ch) {
+        for (Ym2612Slot &s : ch.slot) {
+            state_u8(io, s.dt);
+            state_zeros(io, 1);
+        }
+    }
+}
+
 uint32_t ym2612_save_state(uint8_t *out)
 {
-    memcpy(out, &ym, sizeof ym);
-    uint8_t *rows = out + sizeof ym;
-    memset(rows, 0, YM2612_STATE_SIZE - sizeof ym);
-    int k = 0;
-    for (const Ym2612Channel &ch : ym.ch)
-        for (const Ym2612Slot &s : ch.slot)
-            rows[2 * k++] = (uint8_t)s.dt;
-    return YM2612_STATE_SIZE;
+    StateIO io = state_writer(out);
+    ym2612_state_fields(io, ym);
+    return io.pos;
 }
 
 namespace {
@@ -952,8 +1062,8 @@ uint32_t ym2612_load_state(const uint8_t *in, uint32_t length)
 {
     if (!in || length < YM2612_STATE_SIZE)
         return 0;
-    memcpy(&ym, in, sizeof ym);
-    const uint8_t *rows = in + sizeof ym;
+    StateIO io = state_reader(in);
+    ym2612_state_fields(io, ym);
     // Every value that indexes a table, sizes a shift or bounds a loop is brought back
     // into range, so a damaged state cannot read outside the tables.
     ym.lfo_pm &= 31;
@@ -977,7 +1087,6 @@ uint32_t ym2612_load_state(const uint8_t *in, uint32_t length)
         ym.sl3_kcode[i] &= 31;
         ym.sl3_block_fnum[i] &= 0x3FFF;
     }
-    int k = 0;
     for (Ym2612Channel &ch : ym.ch) {
         ch.algo &= 7;
         setup_connection(ch);
@@ -988,10 +1097,8 @@ uint32_t ym2612_load_state(const uint8_t *in, uint32_t length)
         ch.op1_out[0] = clamp32(ch.op1_out[0], -8192, 8191);
         ch.op1_out[1] = clamp32(ch.op1_out[1], -8192, 8191);
         ch.mem_value = clamp32(ch.mem_value, -65536, 65535);
-        ch.connect1.pad = ch.connect2.pad = ch.connect3.pad = ch.connect4.pad = ch.mem_connect.pad = 0;
         for (Ym2612Slot &s : ch.slot) {
-            s.dt = rows[2 * k++] & 7;
-            s.dt_pad = 0;
+            s.dt &= 7;
             s.ksr_shift &= 3;
             s.ar = at_most32(s.ar, 94);
             s.d1r = at_most32(s.d1r, 94);

@@ -124,11 +124,15 @@ void ym2612_reset(void);
 void ym2612_write(unsigned address, uint8_t data);
 uint8_t ym2612_status(void);
 void ym2612_update(int32_t *out, int count);  // count stereo pairs of i32
-// The save-state block, YM2612_STATE_SIZE bytes: the context, then each slot's detune
-// in two bytes. The loader brings every table index back into range, and
-// returns 0 changing nothing when length is short of the block.
+// The save-state block, YM2612_STATE_SIZE bytes: the context's fields, each where the
+// layout above puts it (gaps as zeros), then each slot's detune in two bytes. The loader
+// brings every table index back into range, and returns 0 changing nothing when length
+// is short of the block.
 uint32_t ym2612_state_size(void);
 uint32_t ym2612_save_state(uint8_t *out);
 uint32_t ym2612_load_state(const uint8_t *in, uint32_t length);
+// The block's fields walked over a context, for readers of a saved block.
+struct StateIO;
+void ym2612_state_fields(StateIO &io, Ym2612Context &context);
 
 #endif

@@ -1,12 +1,11 @@
 // The YM2612 part of the sound register shadow, rebuilt from the running FM core's state:
 // each core keeps its registers in its own form, which is turned back into register values.
-#include <cstring>
-
 #include "machine.h"
 #include "sound_chips/opn2.h"
 #include "sound_chips/soundchips.h"
 #include "sound_chips/ym2612.h"
 #include "sound_shadow.h"
+#include "state_io.h"
 
 namespace {
 
@@ -41,8 +40,9 @@ void sound_shadow_refresh_cycle_exact(void)
 {
     if (!running_core_state(1))
         return;
-    Opn2Chip c;
-    std::memcpy(&c, scratch + 1, sizeof c);
+    Opn2Chip c{};
+    StateIO io = state_reader(scratch + 1);
+    opn2_state_fields(io, c);
     for (int port = 0; port < 2; port++) {
         for (int j = 0; j < 16; j++) {
             const int ch = j & 3;
@@ -89,8 +89,9 @@ void sound_shadow_refresh_table(void)
 {
     if (!running_core_state(0))
         return;
-    Ym2612Context y;
-    std::memcpy(&y, scratch + 1, sizeof y);
+    Ym2612Context y{};
+    StateIO io = state_reader(scratch + 1);
+    ym2612_state_fields(io, y);
     auto rate = [](uint32_t r) { return r ? (r - 32) / 2 : 0u; };
     for (int ch6 = 0; ch6 < 6; ch6++) {
         const Ym2612Channel &ch = y.ch[ch6];

@@ -827,4 +827,73 @@ TEST(KestrunePico, AStreamedToneKeepsItsPitchInTheFramesSound)
     EXPECT_NEAR(hz, 500.0, 5.0);
 }
 
+// The records of a library state, id and length, up to its end record.
+std::vector<std::pair<int, uint32_t>> state_records(const std::string& state)
+{
+    std::vector<std::pair<int, uint32_t>> records;
+    for (size_t at = 12; at + 5 <= state.size();) {
+        const uint8_t* h = (const uint8_t*)state.data() + at;
+        const uint32_t length = (uint32_t)(h[1] | h[2] << 8 | h[3] << 16 | (uint32_t)h[4] << 24);
+        records.push_back({h[0], length});
+        if (h[0] == 0 && length == 0)
+            break;
+        at += 5 + length;
+    }
+    return records;
+}
+
+// The records docs/save_states.md lists, with their lengths, in the order each machine writes
+// them: a state of every machine the library runs (the 32X and the Mega CD where this build
+// assembles their programs), the same in every build.
+TEST(KestruneStateLayout, EachMachineWritesTheRecordsOfTheWrittenLayout)
+{
+    typedef std::vector<std::pair<int, uint32_t>> Records;
+    const Records md = {{1, 96},    {2, 65536}, {6, 128}, {24, 16}, {61, 80}, {60, 683}, {59, 21}, {10, 112},
+                        {9, 96},    {4, 8192},  {3, 65536}, {5, 128}, {7, 32}, {58, 376}, {8, 64}};
+    const Records sms = {{25, 96}, {10, 112}, {9, 96}, {4, 8192}, {3, 65536}, {5, 128}, {7, 32}, {58, 376}, {8, 64}};
+    const Records pico = {{1, 96},  {2, 65536}, {6, 128}, {24, 16}, {61, 80},  {55, 52}, {56, 152},
+                          {10, 112}, {3, 65536}, {5, 128}, {7, 32}, {58, 376}, {8, 64}};
+    const Records x32 = {{26, 160}, {27, 4096}, {28, 512}, {29, 160}, {30, 4096}, {31, 512}, {32, 192},
+                         {33, 256}, {34, 2048}, {35, 1024}, {36, 262144}, {37, 262144}, {38, 512}, {39, 64}};
+    const Records mcd = {{12, 96}, {13, 524288}, {14, 262144}, {15, 65536}, {16, 8192}, {17, 512}, {18, 136},
+                         {23, 64}, {50, 64},     {51, 28},     {52, 18769}, {53, 25},   {57, 2104}};
+    auto with = [](Records a, const Records& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        a.push_back({0, 0});
+        return a;
+    };
+    const std::string dir = own_folder("state_layout"), system = own_folder("state_layout/system");
+    struct Machine {
+        const char* name;
+        std::string game;
+        Records records;
+    };
+    std::vector<Machine> machines = {
+        {"Mega Drive", std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin", with(md, {})},
+        {"Master System", KESTRUNE_SMS_DEMO, with(sms, {})},
+        {"Pico", KESTRUNE_PICO_TONE, with(pico, {})},
+    };
+#if defined(KESTRUNE_32X_CARTRIDGE)
+    machines.push_back({"32X", KESTRUNE_32X_CARTRIDGE, with(md, x32)});
+#endif
+#if defined(KESTRUNE_MCD_BOOT)
+    write_text(system + "/bios_CD_U.bin", read_text(KESTRUNE_MCD_BOOT));
+    const std::vector<uint8_t> iso = mcd_disc_iso(60);
+    ASSERT_TRUE(mcd_disc_write_file(dir + "/disc.iso", iso.data(), iso.size()));
+    machines.push_back({"Mega CD", dir + "/disc.iso", with(md, mcd)});
+#endif
+    for (const Machine& m : machines) {
+        SCOPED_TRACE(m.name);
+        const std::string state = dir + "/state.bin";
+        std::remove(state.c_str());
+        HostResult r = run_host(dir, {KESTRUNE_LIBRARY, m.game, "10", "--system", system, "--save-state", "10", state});
+        ASSERT_EQ(r.status, 0) << r.err << r.log;
+        const std::string s = read_text(state);
+        ASSERT_GT(s.size(), 12u);
+        EXPECT_EQ(s.substr(0, 8), "LumoSEXT");
+        EXPECT_EQ((uint8_t)s[8] | (uint8_t)s[9] << 8 | (uint8_t)s[10] << 16 | (uint8_t)s[11] << 24, 401);
+        EXPECT_EQ(state_records(s), m.records);
+    }
+}
+
 }  // namespace

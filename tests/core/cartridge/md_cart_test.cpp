@@ -1,8 +1,10 @@
 // Cartridge set-up: mirroring, $A130xx registers, database and header tests,
 // reset and the state block.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <random>
 
 #include "backup_ram.h"
 #include "cart_fakes.h"
@@ -532,6 +534,38 @@ TEST(MdCartSvp, ChipIsFoundAndItsMemoriesTravelInTheStateBlock) {
     make_rom(0x200000);
     mdcart_hw_init();  // the next game has no chip
     EXPECT_EQ(svp_record, nullptr);
+}
+
+// The DSP's record follows the memories, its fields in their places: registers, pointers,
+// stack and memory set-ups of every value save the bytes the record holds in memory
+// (with a fixed CRC), the reserved tail as zeros; a load into a scrambled record
+// restores every field.
+TEST(MdCartSvp, TheDspRecordHoldsEveryFieldInItsPlace) {
+    make_rom(0x200000);
+    fake_rom_put(0x1C8, "SV", 2);
+    mdcart_hw_init();
+    ASSERT_NE(svp_record, nullptr);
+    mdcart_hw_reset(1);
+    Ssp1601State& ssp = svp()->ssp;
+    std::mt19937 rng(1601);
+    for (uint16_t& w : ssp.ram) w = uint16_t(rng());
+    for (uint32_t& r : ssp.gr) r = rng();
+    for (uint8_t& r : ssp.r) r = uint8_t(rng());
+    for (uint16_t& w : ssp.stack) w = uint16_t(rng());
+    for (uint32_t& s : ssp.pm_read) s = rng();
+    for (uint32_t& s : ssp.pm_write) s = rng();
+    ssp.emu_status = SSP_WAIT_30FE08 | SSP_PMC_SET;
+    const uint32_t at = 68 + 0x800 + 0x20000;
+    std::vector<uint8_t> block(at + 0x500);
+    ASSERT_EQ(mdcart_hw_save_state(block.data()), at + 0x500);
+    EXPECT_EQ(crc32(0, &block[at], 0x500), 0xFA8FB96Au);
+    EXPECT_EQ(std::memcmp(&block[at], &ssp, sizeof ssp), 0);
+
+    std::memset(&ssp, 0xA5, sizeof ssp);
+    ASSERT_EQ(mdcart_hw_load_state(block.data(), (uint32_t)block.size()), at + 0x500);
+    std::vector<uint8_t> again(block.size());
+    mdcart_hw_save_state(again.data());
+    EXPECT_EQ(again, block);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The FM core choice per console and setting, and the cycle-exact OPLL behind the glue:
 // its hooks, the 18-step adapter and its block.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -237,4 +238,43 @@ TEST_F(OpllGlue, SilentChipFramesAsRecorded)
         mix(block.data(), (size_t)size);
     }
     EXPECT_EQ(hash, 0xCEB3ED2C8C5704ADull) << std::hex << hash;
+}
+
+// The block is the chip's fields in their places (the link to the instrument ROM as
+// zeros), then the adapter: a chip under register traffic from a fixed seed, rhythm mode
+// on and the user instrument written, saves the bytes it holds in memory, gaps as zeros,
+// with a fixed CRC; a load into a scrambled chip restores every field.
+TEST_F(OpllGlue, TheBlockHoldsEveryFieldInItsPlace)
+{
+    start();
+    std::mt19937 rng(392);
+    uint32_t t = 0;
+    for (int i = 0; i < 250; i++) {
+        int r = (int)(rng() % 0x39);
+        int v = (int)(rng() & 0xFF);
+        if (r == 0x0F)
+            v = 0;  // the test register
+        if (i % 12 == 0) {
+            r = 0x20 + (int)(rng() % 9);
+            v |= 0x10;
+        }
+        t = reg(t, r, v) + 60 * (rng() % 16);
+    }
+    t = reg(t, 0x0E, 0x3F);
+    ASSERT_LT(t, kFrame - 60 * 500);
+    soundchips_run_frame(t + 60 * 500 + 60 * 5);
+    std::vector<uint8_t> block(SOUND_BLOCK_MAX);
+    ASSERT_EQ(soundchips_save_state(block.data()), (uint32_t)SOUND_BLOCK_OPLL_CYCLE);
+    block.resize(SOUND_BLOCK_OPLL_CYCLE);
+    EXPECT_EQ(crc32(0, block.data(), (uInt)block.size()), 0xE8FC84C2u);
+    OpllChip chip = opll_chip;
+    memset(&chip.patchrom, 0, sizeof chip.patchrom);
+    EXPECT_EQ(memcmp(block.data() + 1, &chip, OPLL_CHIP_SIZE), 0);
+
+    memset(&opll_chip, 0xA5, sizeof opll_chip);
+    ASSERT_EQ(soundchips_load_state(block.data(), (uint32_t)block.size()), (uint32_t)SOUND_BLOCK_OPLL_CYCLE);
+    std::vector<uint8_t> again(SOUND_BLOCK_MAX);
+    soundchips_save_state(again.data());
+    again.resize(SOUND_BLOCK_OPLL_CYCLE);
+    EXPECT_EQ(again, block);
 }

@@ -1,7 +1,9 @@
 // The cycle-exact OPN2 behind the glue: its hooks, the 24-cycle adapter and its block.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "glue_fakes.h"
@@ -100,6 +102,49 @@ TEST_F(Opn2Glue, BlockRoundTripReplaysTheSameSteps)
         EXPECT_EQ(memcmp(block.data() + 1, &opn2_chip, OPN2_CHIP_SIZE), 0);  // the raw chip at offset 1
         ASSERT_NO_FATAL_FAILURE(expect_same_steps_after_load(block.data(), size, [] { reg(5000, 0x28, 0x00); }));
         ASSERT_GT(glue_fakes.steps.size(), 10u);  // in each of the two runs
+    }
+}
+
+// The block is the chip's fields in their places, then the adapter: a chip under register
+// traffic from a fixed seed, left part-way through a sample, saves the bytes it holds in
+// memory, gaps as zeros, with a fixed CRC for each die; a load into a scrambled chip
+// restores every field.
+TEST_F(Opn2Glue, TheBlockHoldsEveryFieldInItsPlace)
+{
+    const struct {
+        int type;
+        uint32_t crc;
+    } cases[] = {{OPN2_TYPE_YM2612, 0xC052C112u}, {OPN2_TYPE_YM3438, 0x0EB7B40Fu}};
+    for (const auto &c : cases) {
+        start(c.type);
+        std::mt19937 rng(1252);
+        uint32_t t = 0;
+        for (int i = 0; i < 300; i++) {
+            const int port = (int)(rng() & 0x100);
+            const int r = i % 6 == 0 ? 0x28 : 0x22 + (int)(rng() % 0x96);
+            int v = (int)(rng() & 0xFF);
+            if (r == 0x28)
+                v |= 0xF0;
+            else if (r == 0x21 || r == 0x2C)
+                v = 0;  // the test registers would freeze the chip
+            else if (r == 0x27)
+                v = (v & 0xC0) | 0x3F;
+            t = reg(t, port | r, v) + 42 * (rng() % 16);
+        }
+        ASSERT_LT(t, kFrame - 42 * 1000);
+        soundchips_run_frame(t + 42 * 1000 + 42 * 7);
+        std::vector<uint8_t> block(SOUND_BLOCK_MAX);
+        ASSERT_EQ(soundchips_save_state(block.data()), (uint32_t)SOUND_BLOCK_OPN2_CYCLE);
+        block.resize(SOUND_BLOCK_OPN2_CYCLE);
+        EXPECT_EQ(crc32(0, block.data(), (uInt)block.size()), c.crc) << c.type;
+        EXPECT_EQ(memcmp(block.data() + 1, &opn2_chip, OPN2_CHIP_SIZE), 0);
+
+        memset(&opn2_chip, 0xA5, sizeof opn2_chip);
+        ASSERT_EQ(soundchips_load_state(block.data(), (uint32_t)block.size()), (uint32_t)SOUND_BLOCK_OPN2_CYCLE);
+        std::vector<uint8_t> again(SOUND_BLOCK_MAX);
+        soundchips_save_state(again.data());
+        again.resize(SOUND_BLOCK_OPN2_CYCLE);
+        EXPECT_EQ(again, block);
     }
 }
 

@@ -1,5 +1,6 @@
 // Pico speech chip: ports, FIFO limits, command stream, interrupt on drain, state block.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <vector>
@@ -206,6 +207,33 @@ TEST_F(PicoPcm, StateBlockLayoutAndChecks)
     EXPECT_EQ(pico_pcm_state_size(), 0u);
     EXPECT_EQ(pico_pcm_save_state(bad.data()), 0u);
     EXPECT_EQ(pico_pcm_load_state(b, PICO_PCM_BLOCK_SIZE), 0u);
+}
+
+// The block is the decoder's fields in their places, then the FIFO and its counters: a
+// chip part-way through a filtered block of nibbles, with more waiting, saves the bytes
+// its decoder holds in memory, gaps as zeros, with a fixed CRC; a load into a scrambled
+// decoder restores every field but the filter's history, which a load starts afresh.
+TEST_F(PicoPcm, TheBlockHoldsEveryFieldInItsPlace)
+{
+    wr(0x12, 0x4000 | 0x40 | 2);  // interrupt on, the first filter, gain 24
+    bytes({0x83, 0xFF, 0x7F, 0x19, 0xE3, 0x5A, 0x08, 0xC4, 0x2F, 0x91, 0x77, 0x3B, 0xA6, 0x0D, 0xF2, 0x68});
+    frame(9);
+    bytes({0x4E, 0x81, 0x2C, 0xB7, 0x55, 0x90});
+    frame(5);
+    ASSERT_EQ(pico_pcm.port_state, 2);
+    ASSERT_GT(pico_pcm.nibbles, 0);
+    std::vector<uint8_t> block(PICO_PCM_BLOCK_SIZE);
+    ASSERT_EQ(pico_pcm_save_state(block.data()), (uint32_t)PICO_PCM_BLOCK_SIZE);
+    EXPECT_EQ(crc32(0, block.data(), (uInt)block.size()), 0x110124EAu);
+    EXPECT_EQ(memcmp(block.data(), &pico_pcm, sizeof pico_pcm), 0);
+
+    memset(&pico_pcm, 0xA5, sizeof pico_pcm);
+    ASSERT_EQ(pico_pcm_load_state(block.data(), (uint32_t)block.size()), (uint32_t)PICO_PCM_BLOCK_SIZE);
+    std::vector<uint8_t> again(PICO_PCM_BLOCK_SIZE);
+    pico_pcm_save_state(again.data());
+    std::vector<uint8_t> restored(block);
+    memset(&restored[offsetof(PicoPcmState, history)], 0, sizeof pico_pcm.history);
+    EXPECT_EQ(again, restored);
 }
 
 TEST_F(PicoPcm, FilterAtHalfTheRateIsInactive)

@@ -1,6 +1,7 @@
 // Table-driven YM2413: control port, reset, channel aliasing, rhythm mode, key-off
 // from damp and attack, pitch, raw contexts.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -240,6 +241,35 @@ TEST(Ym2413, DamagedContextsStayInRange)
         reg(0x30 + (int)(rng() % 16), (int)(rng() & 0xFF));
         ym2413_update(out.data(), 2);
     }
+}
+
+// The block is the context's fields in their places: a chip under register traffic from
+// a fixed seed (melodic channels, the user instrument, rhythm mode) saves the bytes it
+// holds in memory, gaps as zeros, with a fixed CRC; a load into a scrambled chip
+// restores every field.
+TEST(Ym2413, TheBlockHoldsEveryFieldInItsPlace)
+{
+    std::mt19937 rng(5984);
+    start();
+    std::vector<int32_t> out(2 * 64);
+    for (int i = 0; i < 600; i++) {
+        reg((int)(rng() % 0x39), (int)(rng() & 0xFF));
+        if (i % 16 == 0)
+            reg(0x20 + (int)(rng() % 9), 0x10 | (int)(rng() & 0x2F));
+        ym2413_update(out.data(), 1 + (int)(rng() % 60));
+    }
+    reg(0x0E, 0x3F);
+    ym2413_update(out.data(), 50);
+    std::vector<uint8_t> block(ym2413_state_size());
+    ASSERT_EQ(ym2413_save_state(block.data()), (uint32_t)YM2413_CONTEXT_SIZE);
+    EXPECT_EQ(crc32(0, block.data(), (uInt)block.size()), 0x786E937Du);
+    EXPECT_EQ(memcmp(block.data(), &ym2413, sizeof ym2413), 0);
+
+    memset(&ym2413, 0xA5, sizeof ym2413);
+    ASSERT_EQ(ym2413_load_state(block.data(), (uint32_t)block.size()), ym2413_state_size());
+    std::vector<uint8_t> again(ym2413_state_size());
+    ym2413_save_state(again.data());
+    EXPECT_EQ(again, block);
 }
 
 TEST(Ym2413, LiveContextSurvivesTheLoadFix)

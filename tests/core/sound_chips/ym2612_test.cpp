@@ -1,5 +1,6 @@
 // Table-driven YM2612: built tables, timers, output stage, key-on behaviour, states.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -220,6 +221,47 @@ TEST(Ym2612State, RoundTripAndEqualBytes)
     ym2612_load_state(a.data(), (uint32_t)a.size());
     ym2612_save_state(b.data());
     EXPECT_EQ(a, b);
+}
+
+// The block is the context's fields in their places, then the detune rows: a chip
+// under register traffic from a fixed seed (every channel keyed, the LFO, channel 3's
+// own frequencies, the timers, the DAC) saves the bytes it held in memory, with the CRC
+// they have always had; a load into a scrambled chip restores every field.
+TEST(Ym2612State, TheBlockHoldsEveryFieldInItsPlace)
+{
+    ym_start(1);
+    std::mt19937 rng(3624);
+    for (int i = 0; i < 400; i++) {
+        const int port = (int)(rng() & 0x100);
+        int r = 0x22 + (int)(rng() % 0x96);
+        if (r < 0x30 && port)
+            r |= 0x30;
+        int v = (int)(rng() & 0xFF);
+        if (r == 0x27)
+            v = (v & 0xC0) | 0x0F;  // timers loaded and flagged
+        ym_reg(port | r, v);
+        if (i % 8 == 0)
+            ym_reg(0x28, 0xF0 | (int)(rng() % 7));
+        render(1 + (int)(rng() % 40));
+    }
+    const int finale[][2] = {{0x22, 0x0D}, {0x24, 0xC1}, {0x25, 0x02}, {0x26, 0x9E}, {0x27, 0x4F}, {0x2A, 0x31}, {0x2B, 0x80}};
+    for (const auto &w : finale)
+        ym_reg(w[0], w[1]);
+    render(777);
+    std::vector<uint8_t> block(YM2612_STATE_SIZE);
+    ASSERT_EQ(ym2612_save_state(block.data()), YM2612_STATE_SIZE);
+    EXPECT_EQ(crc32(0, block.data(), (uInt)block.size()), 0xF8FBA9C9u);
+    EXPECT_EQ(memcmp(block.data(), &ym2612_context, sizeof ym2612_context), 0);
+    for (int k = 0; k < 24; k++) {
+        EXPECT_EQ(block[sizeof ym2612_context + 2 * k], ym2612_context.ch[k / 4].slot[k % 4].dt);
+        EXPECT_EQ(block[sizeof ym2612_context + 2 * k + 1], 0);
+    }
+
+    memset(&ym2612_context, 0xA5, sizeof ym2612_context);
+    ASSERT_EQ(ym2612_load_state(block.data(), (uint32_t)block.size()), YM2612_STATE_SIZE);
+    std::vector<uint8_t> again(YM2612_STATE_SIZE);
+    ym2612_save_state(again.data());
+    EXPECT_EQ(again, block);
 }
 
 TEST(Ym2612State, DamagedStatesAreMaskedIntoRange)

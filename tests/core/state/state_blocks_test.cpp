@@ -6,11 +6,13 @@
 
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
+#include "config.h"
 #include "core_state.h"
 #include "cpu_z80/z80.h"
 #include "io_chip.h"
 #include "machine.h"
 #include "megacd_state.h"
+#include "sound_chips/pico_pcm.h"
 #include "sound_chips/sn76489.h"
 #include "sound_chips/soundchips.h"
 #include "sound_chips/ym2413.h"
@@ -103,6 +105,54 @@ TEST(StateBlocks, TheSoundBlockSizeFollowsItsFmCoreByte) {
     ASSERT_TRUE(state_machine_load(state_8bit_program(true), ".sms"));
     EXPECT_EQ(soundchips_block_size(1), (uint32_t)SOUND_BLOCK_OPLL_CYCLE);
     EXPECT_EQ(soundchips_block_size(0), (uint32_t)SOUND_BLOCK_YM2413);
+}
+
+// The block sizes docs/save_states.md gives, against the states of running machines: every
+// console family with each of its FM cores.
+struct ConsoleLayout {
+    const char* name;
+    bool md;          // the Mega Drive program, else the 8-bit one
+    bool variant;     // a Pico header, or the 8-bit program in Mode 4
+    const char* ext;
+    bool cycle_exact; // the FM core
+    uint32_t prefix, vdp, sound, cpu68k, z80, cartridge, speech, total;
+};
+
+const ConsoleLayout kLayouts[] = {
+    {"Mega Drive, cycle-exact OPN2", true, false, ".bin", true, 73765, 66886, 1489, 90, 88, 68, 0, 142386},
+    {"Mega Drive, table-driven YM2612", true, false, ".bin", false, 73765, 66886, 3753, 90, 88, 68, 0, 144650},
+    {"Pico", true, true, ".bin", true, 73765, 66886, 1489, 90, 88, 68, 140, 142386},
+    {"Master System, cycle-exact OPLL", false, true, ".sms", true, 8224, 66886, 677, 0, 88, 4, 0, 75879},
+    {"Master System, table-driven YM2413", false, true, ".sms", false, 8224, 66886, 6113, 0, 88, 4, 0, 81315},
+    {"Game Gear", false, true, ".gg", true, 8224, 66886, 677, 0, 88, 4, 0, 75879},
+    {"SG-1000", false, false, ".sg", false, 8224, 66886, 6113, 0, 88, 4, 0, 81315},
+};
+
+TEST(StateBlocks, EachConsoleWritesTheBlocksOfTheWrittenLayout) {
+    for (const ConsoleLayout& c : kLayouts) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(state_machine_load(c.md ? state_md_program(false, c.variant) : state_8bit_program(c.variant), c.ext));
+        core_config.ym3438 = core_config.opll_nuked = c.cycle_exact ? 1 : 0;
+        soundchips_init();
+        soundchips_reset();
+        pico_pcm_install();  // as the program does at start-up
+        state_machine_run(3);
+        const std::vector<uint8_t> s = state_machine_save();
+        const bool md = model_is_md_family(console_model);
+        EXPECT_EQ(md, c.md);
+        EXPECT_EQ(md ? (uint32_t)CORE_STATE_MD_PREFIX : (uint32_t)CORE_STATE_8BIT_PREFIX, c.prefix);
+        EXPECT_EQ(vdp_state_size(), c.vdp);
+        EXPECT_EQ(soundchips_state_size(), c.sound);
+        ASSERT_GT(s.size(), (size_t)(c.prefix + c.vdp));
+        EXPECT_EQ(s[c.prefix + c.vdp], c.cycle_exact ? 1 : 0) << "the FM core byte";
+        EXPECT_EQ(md ? main68k_state_size() : 0u, c.cpu68k);
+        EXPECT_EQ(z80_state_size(), c.z80);
+        EXPECT_EQ(md ? mdcart_state_size() : eightbit_cart_state_size(), c.cartridge);
+        EXPECT_EQ(pico_pcm_state_size(), c.speech);
+        EXPECT_EQ(c.prefix + c.vdp + c.sound + c.cpu68k + c.z80 + c.cartridge, c.total);
+        EXPECT_EQ(s.size(), c.total);
+        EXPECT_EQ(core_state_length(s.data(), (uint32_t)s.size()), (int32_t)c.total);
+    }
 }
 
 }  // namespace

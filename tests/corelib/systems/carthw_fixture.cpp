@@ -23,7 +23,10 @@ void CartHwTest::TearDown()
     carthw_clear_hooks();
     SekFinishIdleDet();
     // The machine's shut-down takes out a cartridge a module moved; the fixture's own block
-    // (with its guard page) it frees itself.
+    // (with its guard page) it frees itself. A module that grew the block remapped it: the
+    // old address is no longer the fixture's, and may be anyone's mapping by now.
+    if (Lumo.rom != block && Lumo.rom_alloc_size > block_cart)
+        block = nullptr;
     if (Lumo.rom == block) {
         Lumo.rom = nullptr;
         Lumo.rom_alloc_size = 0;
@@ -40,6 +43,7 @@ void CartHwTest::make_rom(uint32_t size)
 {
     uint32_t cart = (size + 0xFFFF) & ~0xFFFFu;
     block_size = cart + 0x10000;
+    block_cart = cart;
     block = plat_mmap(0, block_size, 0, 0);
     ASSERT_NE(block, nullptr);
     uint16_t* w = static_cast<uint16_t*>(block);

@@ -44,4 +44,5 @@ protected:
 private:
     void* block = nullptr;
     size_t block_size = 0;
+    uint32_t block_cart = 0;  // the cartridge's part of the block
 };

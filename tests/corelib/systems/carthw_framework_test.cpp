@@ -1,10 +1,14 @@
 // The hooks, the chunk table's rules, ROM windows and the database names.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "carthw_fixture.h"
 #include "frame_loop.h"
+#include "lumo_bytes.h"
+#include "state.h"
 #include "state_stream.h"
+#include "svp.h"
 #include "test_cases.h"
 
 using CartFramework = CartHwTest;
@@ -183,3 +187,50 @@ TEST_F(CartFramework, TheWholeStateCarriesTheModulesChunksAfterTheMachines)
     EXPECT_EQ(carthw_ssf2_banks[1], 1);
     EXPECT_EQ(unit_at(0x80000), 0x80u);
 }
+
+// Each module's records in the whole save state, id and length, as docs/save_states.md lists
+// them: a tool that reads a state relies on them.
+struct ModuleRecordsCase {
+    const char* name;
+    const char* hw;  // the database name, or empty for the SVP, which its header starts
+    std::vector<std::pair<int, uint32_t>> records;
+};
+VANTREL_PRINT_CASE_BY_NAME(ModuleRecordsCase)
+static const ModuleRecordsCase module_records_cases[] = {
+    {"svp", "", {{64, 2048}, {65, 131072}, {66, 1160}}},
+    {"ssf2", "ssf2_mapper", {{64, 8}}},
+    {"xin1", "x_in_1_mapper", {{64, 4}}},
+    {"radica", "radica_mapper", {{64, 4}}},
+    {"realtec", "realtec_mapper", {}},
+    {"pier", "piersolar_mapper", {{64, 8}, {66, 16}}},
+    {"sf001", "sf001_mapper", {{64, 4}}},
+    {"sf002", "sf002_mapper", {{64, 4}}},
+    {"sf004", "sf004_mapper", {{64, 4}}},
+    {"lk3", "lk3_mapper", {{64, 8}}},
+    {"smw64", "smw64_mapper", {{64, 32}}},
+    {"jcart", "j_cart", {{64, 1}}},
+};
+
+class CartModuleRecords : public CartHwTest, public ::testing::WithParamInterface<ModuleRecordsCase> {};
+
+TEST_P(CartModuleRecords, EachModuleWritesTheRecordsOfTheWrittenLayout)
+{
+    const ModuleRecordsCase& c = GetParam();
+    make_rom(0x100000);
+    if (*c.hw)
+        insert_with_database(std::string("[]\ncheck_size_gt=1\nhw=") + c.hw + "\n");
+    else
+        insert(LumoSVPStartup);
+    const std::vector<uint8_t> state = state_stream_save();
+    std::vector<std::pair<int, uint32_t>> records;
+    bool ended = false;
+    for (size_t at = STATE_HEADER_SIZE; at + 5 <= state.size() && !ended; at += 5 + get32(&state[at + 1])) {
+        ended = state[at] == 0;
+        if (state[at] >= 62)
+            records.push_back({state[at], get32(&state[at + 1])});
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(records, c.records);
+}
+INSTANTIATE_TEST_SUITE_P(Modules, CartModuleRecords, ::testing::ValuesIn(module_records_cases),
+                         case_name<ModuleRecordsCase>);
