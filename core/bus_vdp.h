@@ -12,12 +12,6 @@
 #include "cartridge/paprium_entry.h"
 #include "vdp.h"
 
-// The byte of a 16-bit bus word on an address's lane (the high byte at even addresses).
-inline uint32_t byte_of(uint32_t word, uint32_t address)
-{
-    return (address & 1) ? (word & 0xFF) : ((word >> 8) & 0xFF);
-}
-
 template <class Side>
 inline uint32_t vdp_bus_read8(uint32_t address)
 {

@@ -154,9 +154,6 @@ void z80_window_wait(void)
 
 // Bank-window handlers ------------------------------------------------------------------
 
-uint32_t zbank_read_unused(uint32_t address) { return 0xFF; }
-void zbank_write_unused(uint32_t address, uint32_t data) {}
-
 uint32_t zbank_read_lockup(uint32_t address)
 {
     bus_lockup_z80();

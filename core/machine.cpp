@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "audio_mix.h"
+#include "base/bus_banks.h"
 #include "bus.h"
-#include "bus_banks.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
 #include "config.h"

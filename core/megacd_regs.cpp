@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "base/bus_banks.h"
 #include "bus.h"
-#include "bus_banks.h"
 #include "cd_hw/cd_controller.h"
 #include "cd_hw/megacd_poll.h"
 #include "cpu_68000/cpu68k.h"

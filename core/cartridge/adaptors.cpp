@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "base/host.h"
 #include "bus.h"
 #include "cpu68k.h"
-#include "host.h"
 #include "md_cart.h"
 
 GameGenieState game_genie;

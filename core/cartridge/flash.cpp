@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "backup_ram.h"
+#include "base/state_io.h"
 #include "bus.h"
 #include "cpu68k.h"
 #include "md_cart.h"
-#include "state_io.h"
 
 FlashChipState flash_chip;
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "audio_mix.h"
-#include "host.h"
+#include "base/host.h"
+#include "base/state_io.h"
 #include "mp3_decoder.h"
 #include "rom_loader.h"
 #include "sound_chips/bandbuf.h"
-#include "state_io.h"
 
 Mp3CartState mp3_cart_state;
 

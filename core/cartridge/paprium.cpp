@@ -9,9 +9,9 @@
 
 #include "audio_mix.h"
 #include "backup_ram.h"
+#include "base/host.h"
 #include "bus.h"
 #include "cpu68k.h"
-#include "host.h"
 #include "machine.h"
 #include "md_cart.h"
 #include "mp3_decoder.h"

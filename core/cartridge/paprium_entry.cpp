@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/host.h"
 #include "cpu68k.h"
-#include "host.h"
 #include "machine.h"
 #include "md_cart.h"
 #include "paprium.h"

@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "backup_ram.h"
-#include "config.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/state_io.h"
 #include "eeprom.h"
-#include "host.h"
 #include "input_devices.h"
 #include "io_chip.h"
 #include "machine.h"
 #include "md_cart.h"
 #include "rom_loader.h"
-#include "state_io.h"
 #include "z80.h"
 
 EightBitRomHw eightbit_cart_hw;

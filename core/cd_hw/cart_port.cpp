@@ -6,8 +6,8 @@
 
 #include <cstring>
 
+#include "base/bus_banks.h"
 #include "bus.h"
-#include "bus_banks.h"
 #include "cartridge/backup_ram.h"
 #include "cartridge/md_cart.h"
 #include "machine.h"

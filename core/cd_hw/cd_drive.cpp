@@ -8,14 +8,14 @@
 
 #include "audio_mix.h"
 #include "bandbuf.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/state_io.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/megasd.h"
 #include "cd_controller.h"
-#include "config.h"
 #include "disc_image.h"
-#include "host.h"
 #include "megacd_hw.h"
-#include "state_io.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "audio_mix.h"
 #include "bandbuf.h"
-#include "config.h"
-#include "host.h"
-#include "state_io.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/state_io.h"
 
 PcmState megacd_pcm;
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "base/state_io.h"
 #include "cartridge/md_cart.h"
 #include "cd_controller.h"
 #include "cd_drive.h"
@@ -15,7 +16,6 @@
 #include "megacd_maps.h"
 #include "megacd_pcm.h"
 #include "megacd_regs.h"
-#include "state_io.h"
 
 namespace {
 

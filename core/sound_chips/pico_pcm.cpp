@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "audio_mix.h"
+#include "base/host.h"
+#include "base/state_io.h"
 #include "cpu_68000/cpu68k.h"
-#include "host.h"
 #include "machine.h"
-#include "state_io.h"
 #include "vdp.h"
 
 PicoPcmState pico_pcm;

@@ -1,5 +1,5 @@
 // Machine-wide globals shared by the core, the shell and the video output.
-#include "machine.h"
+#include "machine_globals.h"
 
 uint8_t console_model = MODEL_MEGA_DRIVE;
 uint8_t detected_model = MODEL_MEGA_DRIVE;
@@ -17,3 +17,4 @@ RomHeaderInfo rom_header_info;
 FrameBitmap frame_bitmap;
 InputState input_state;
 uint32_t line_start_cycle;
+CoreAudioState core_audio_state;
