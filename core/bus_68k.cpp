@@ -4,7 +4,6 @@
 
 #include "bus_vdp.h"
 #include "cartridge/md_cart.h"
-#include "cartridge/paprium_entry.h"
 #include "cartridge/svp.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
@@ -12,7 +11,7 @@
 #include "host.h"
 #include "sound_chips/soundchips.h"
 #include "machine.h"
-#include "megacd_regs.h"
+#include "cd_hw/megacd_regs.h"
 #include "vdp.h"
 
 uint8_t pico_page;

@@ -9,8 +9,10 @@
 #include <cstdint>
 
 #include "bus.h"
-#include "cartridge/paprium_entry.h"
 #include "vdp.h"
+
+// A word to the video chip's control port, with the Paprium's rule for its DMA.
+void paprium_vdp_control_write(uint32_t data);
 
 template <class Side>
 inline uint32_t vdp_bus_read8(uint32_t address)

@@ -4,7 +4,6 @@
 
 #include "bus_vdp.h"
 #include "cartridge/md_cart.h"
-#include "cartridge/paprium_entry.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"

@@ -47,7 +47,6 @@ const char* rom_load_warning(void);
 void rom_detect_region(const uint8_t* buffer, uint32_t size);
 
 // The slot's ROM buffer (MD_ROM_CAPACITY bytes) and the size of the game in it.
-enum : uint32_t { MD_ROM_CAPACITY = 0x6000000 };
 uint8_t* cart_rom_buffer(void);
 uint32_t cart_rom_size(void);
 // The cartridge's special-hardware flags (the J-Cart, lock-on, MegaSD and MP3 bits).
@@ -166,7 +165,6 @@ void core_state_clear_reset_leftovers(uint8_t* scratch);
 // The speech chip's block of a Pico state (PICO_PCM_BLOCK_SIZE bytes ending in "PPCM"),
 // which the shell appends to the core state. The loader returns 0 and changes nothing for
 // a short block, one without its marker, or on another console.
-enum { PICO_PCM_BLOCK_SIZE = 140 };
 uint32_t pico_pcm_save_state(uint8_t* out);
 uint32_t pico_pcm_load_state(const uint8_t* buffer, uint32_t length);
 
@@ -178,7 +176,6 @@ void backup_ram_range(uint32_t* start, uint32_t* end);
 // The Mega CD's backup RAM: 8 KB, one byte per entry.
 uint8_t* megacd_backup_ram(void);
 // The Mega CD's RAM cartridge (MCD_RAM_CART_SIZE bytes) when one is in, else null.
-enum : uint32_t { MCD_RAM_CART_SIZE = 0x80000 };
 uint8_t* mcd_ram_cart(void);
 
 // The debugger ------------------------------------------------------------------------

@@ -16,5 +16,6 @@ uint8_t bios_state;
 RomHeaderInfo rom_header_info;
 FrameBitmap frame_bitmap;
 InputState input_state;
+int saved_port1_kind = -1;
 uint32_t line_start_cycle;
 CoreAudioState core_audio_state;

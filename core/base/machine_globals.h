@@ -121,12 +121,19 @@ extern uint8_t bios_state;
 extern RomHeaderInfo rom_header_info;
 extern FrameBitmap frame_bitmap;
 extern InputState input_state;
+extern int saved_port1_kind;  // port 1 kind kept aside by the 8-bit set-up, -1 none
 extern uint8_t work_ram[0x10000];
 extern uint8_t z80_ram[0x2000];
 extern uint8_t boot_rom[0x10000];  // Mega Drive boot ROM, host-order words, filled by the shell
 // Master-clock time of the current line's start (the frame loops keep it; after a frame it
 // equals the frame's length).
 extern uint32_t line_start_cycle;
+
+// Sizes a program sees: the slot's ROM buffer, the Mega CD's RAM cartridge, the Pico
+// speech chip's state block (core.h).
+enum : uint32_t { MD_ROM_CAPACITY = 0x6000000 };
+enum : uint32_t { MCD_RAM_CART_SIZE = 0x80000 };
+enum { PICO_PCM_BLOCK_SIZE = 140 };
 
 // The Mega Drive's Z80 bus --------------------------------------------------------------
 // z80_bus_state bits, and the two whole states the machine tests for.

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "base/bus_banks.h"
 #include "base/host.h"
-#include "bus.h"
 #include "cpu68k.h"
 #include "md_cart.h"
 

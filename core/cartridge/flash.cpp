@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "backup_ram.h"
+#include "base/bus_banks.h"
 #include "base/state_io.h"
-#include "bus.h"
 #include "cpu68k.h"
 #include "md_cart.h"
 

@@ -7,13 +7,12 @@
 
 #include "backup_ram.h"
 #include "base/bus_banks.h"
+#include "base/machine_globals.h"
 #include "base/state_io.h"
-#include "bus.h"
 #include "cd_hw/cd_drive.h"
 #include "cd_hw/disc_image.h"
 #include "cd_hw/megacd_hw.h"
 #include "cd_hw/megacd_pcm.h"
-#include "machine.h"
 #include "md_cart.h"
 
 MegaSdState megasd_state;

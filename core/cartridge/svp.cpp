@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "base/machine_globals.h"
 #include "cpu68k.h"
-#include "machine.h"
 #include "md_cart.h"
 
 void* svp_record;

@@ -3,7 +3,6 @@
 #include "megacd_maps.h"
 
 #include "base/bus_banks.h"
-#include "bus.h"
 #include "cpu_68000/cpu68k.h"
 #include "gate_array.h"
 #include "gfx_asic.h"

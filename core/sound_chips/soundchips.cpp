@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "audio_mix.h"
 #include "base/byte_order.h"
 #include "base/config.h"
 #include "base/host.h"
+#include "base/machine_globals.h"
 #include "base/state_io.h"
-#include "machine.h"
 #include "opn2.h"
 #include "sn76489.h"
 #include "ym2413.h"

@@ -6,11 +6,11 @@
 
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
+#include "cd_hw/megacd_state.h"
 #include "core_state.h"
 #include "cpu_z80/z80.h"
 #include "io_chip.h"
 #include "machine.h"
-#include "megacd_state.h"
 #include "sound_chips/sn76489.h"
 #include "sound_chips/soundchips.h"
 #include "sound_chips/ym2413.h"

@@ -4,12 +4,10 @@
 #include <algorithm>
 
 #include "base/bus_banks.h"
-#include "bus.h"
-#include "cd_hw/cd_controller.h"
-#include "cd_hw/megacd_poll.h"
+#include "cd_controller.h"
 #include "cpu_68000/cpu68k.h"
-#include "machine.h"
 #include "megacd.h"
+#include "megacd_poll.h"
 
 int megacd_poll_detection = 1;
 
