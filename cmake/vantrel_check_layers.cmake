@@ -1,11 +1,12 @@
-# cmake -DROOT=frontend -DTOP=name -DPROGRAM=file|file... -DSTAMP=file
+# cmake -DROOT=folder [-DTOP=name] [-DPROGRAM=file|file...] -DSTAMP=file
 #       -P vantrel_check_layers.cmake
 #
-# Checks that the front end's folders include one another one way only. Every quoted
+# Checks that the folders of a tree include one another one way only. Every quoted
 # #include of a file under ROOT is resolved as the compiler finds it (beside the file, from
 # the source tree's top, from ROOT, then from each folder of ROOT) and charged to the
-# folders of both files; the files at ROOT's top level and the PROGRAM files (the program's
-# side of a module, built with the shell) count as the folder TOP. The folders must form
+# folders of both files. The files at ROOT's top level form a layer of their own, named TOP
+# (the tree's own name when TOP is not given); the PROGRAM files (the program's side of a
+# front-end module, built with the shell) count as that layer too. The folders must form
 # layers: peeled from the bottom, a folder goes once everything it includes has gone. The
 # folders that never go include each other in rings, or stand above one: the script lists
 # the includes between the folders of the rings and fails. Otherwise it prints the layers
@@ -16,6 +17,9 @@ get_filename_component(root "${ROOT}" ABSOLUTE)
 get_filename_component(tree "${root}" DIRECTORY)
 string(REPLACE "|" ";" program "${PROGRAM}")
 set(top "${TOP}")
+if(top STREQUAL "")
+  get_filename_component(top "${root}" NAME)
+endif()
 
 file(GLOB folders LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
 set(search "${tree}" "${root}")
@@ -67,6 +71,13 @@ foreach(file ${files})
   endforeach()
 endforeach()
 
+# The top level's layer as the list of layers shows it.
+if(program)
+  set(shown_top "${top} (the top level and the program's side of the modules)")
+else()
+  set(shown_top "${top} (the top level)")
+endif()
+
 # Peel the layers from the bottom: a folder whose includes all lie in peeled folders is
 # peeled next.
 set(left ${units})
@@ -89,7 +100,8 @@ while(left)
     break()
   endif()
   list(REMOVE_ITEM left ${layer})
-  list(JOIN layer " " text)
+  list(TRANSFORM layer REPLACE "^${top}$" "${shown_top}")
+  list(JOIN layer ", " text)
   list(APPEND layers "${text}")
 endwhile()
 

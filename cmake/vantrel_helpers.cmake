@@ -233,24 +233,27 @@ function(vantrel_check_core_includes target)
     GUARD ${core} OPEN core.h host.h byte_order.h EXEMPT ${C_EXEMPT})
 endfunction()
 
-# vantrel_check_layers(TARGET ROOT folder TOP name PROGRAM files...) : before TARGET builds,
-# the folders of ROOT are checked to include one another one way only
-# (vantrel_check_layers.cmake): ROOT's top level and the PROGRAM files count as the folder
-# TOP, and no folders may include each other, directly or through others. A module names
-# its program side in its own CMakeLists.txt: while a folder of ROOT that has one is left
-# out of the build (VANTREL_ONLY), its files cannot be told apart and the check is left out.
+# vantrel_check_layers(TARGET ROOT folder [TOP name] [PROGRAM files...]) : before TARGET
+# builds, the folders of ROOT are checked to include one another one way only
+# (vantrel_check_layers.cmake): ROOT's top level is a layer of its own, named TOP (ROOT's
+# own name without it), the PROGRAM files count as that layer too, and no folders may
+# include each other, directly or through others. A front-end module names its program side
+# in its own CMakeLists.txt: while a folder of ROOT is left out of the build (VANTREL_ONLY),
+# its program side cannot be told apart and a check with PROGRAM files is left out.
 set(VANTREL_CHECK_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/vantrel_check_layers.cmake)
 function(vantrel_check_layers target)
   cmake_parse_arguments(C "" "ROOT;TOP" "PROGRAM" ${ARGN})
-  get_property(added DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
-  file(GLOB folder_lists ${C_ROOT}/*/CMakeLists.txt)
-  foreach(folder_list ${folder_lists})
-    get_filename_component(folder ${folder_list} DIRECTORY)
-    if(NOT folder IN_LIST added)
-      message(STATUS "Layers of ${C_ROOT} not checked: ${folder} is not in the build")
-      return()
-    endif()
-  endforeach()
+  if(C_PROGRAM)
+    get_property(added DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+    file(GLOB folder_lists ${C_ROOT}/*/CMakeLists.txt)
+    foreach(folder_list ${folder_lists})
+      get_filename_component(folder ${folder_list} DIRECTORY)
+      if(NOT folder IN_LIST added)
+        message(STATUS "Layers of ${C_ROOT} not checked: ${folder} is not in the build")
+        return()
+      endif()
+    endforeach()
+  endif()
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${C_ROOT}/*.h ${C_ROOT}/*.hpp ${C_ROOT}/*.inc ${C_ROOT}/*.cpp)
   string(REPLACE ";" "|" program "${C_PROGRAM}")
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_layers.stamp)

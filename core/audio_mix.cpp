@@ -15,8 +15,6 @@
 #include "sound_chips/bandbuf.h"
 #include "sound_chips/equalizer.h"
 
-CoreAudioState core_audio_state;
-
 namespace {
 
 int16_t lowpass_last[2];

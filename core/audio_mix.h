@@ -3,18 +3,7 @@
 
 #include <cstdint>
 
-struct BandLimitedBuffer;
-
-struct CoreAudioState {
-    int32_t sample_rate;
-    double frame_rate;  // 0: the real master clock sets the input rate
-    int32_t enabled;    // 1 once the buffers exist
-    // [0] FM and PSG, [1] Mega CD PCM, [2] CD audio, [3] cartridge add-on (created by the
-    // cartridge hardware); each holds a tenth of a second.
-    BandLimitedBuffer* buffers[4];
-};
-
-extern CoreAudioState core_audio_state;
+#include "base/machine_globals.h"
 
 enum : int32_t {
     CORE_AUDIO_MIN_RATE = 8000,

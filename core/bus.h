@@ -1,15 +1,11 @@
 // The 68000-side and Z80-side bus handlers the memory maps install, and the helpers
-// they share.
+// they share (the open bus and the empty banks' handlers are in base/bus_banks.h).
 #pragma once
 
 #include <cstdint>
 
+#include "base/bus_banks.h"
 #include "core.h"
-
-// The main 68000's open bus: the word at its PC, and that word's byte on the
-// address's lane (high byte at even addresses).
-uint32_t bus_open_bus_word(void);
-uint32_t bus_open_bus_byte(uint32_t address);
 
 // A bad 68000 access: halts the main CPU until the next reset and ends its slice
 // (nothing happens with lock-ups switched off).
@@ -35,10 +31,6 @@ void mem68k_write8_vdp(uint32_t address, uint32_t data);
 void mem68k_write16_vdp(uint32_t address, uint32_t data);
 uint32_t mem68k_read8_pico_io(uint32_t address);
 uint32_t mem68k_read16_pico_io(uint32_t address);
-void mem68k_write8_unused(uint32_t address, uint32_t data);
-void mem68k_write16_unused(uint32_t address, uint32_t data);
-uint32_t mem68k_read8_open_bus(uint32_t address);
-uint32_t mem68k_read16_open_bus(uint32_t address);
 uint32_t mem68k_read8_ctrl_io(uint32_t address);
 uint32_t mem68k_read16_ctrl_io(uint32_t address);
 void mem68k_write8_ctrl_io(uint32_t address, uint32_t data);
@@ -53,8 +45,6 @@ uint32_t zbank_read_lockup(uint32_t address);
 void zbank_write_lockup(uint32_t address, uint32_t data);
 uint32_t zbank_read_vdp(uint32_t address);
 void zbank_write_vdp(uint32_t address, uint32_t data);
-uint32_t zbank_read_unused(uint32_t address);
-void zbank_write_unused(uint32_t address, uint32_t data);
 uint32_t zbank_read_ctrl_io(uint32_t address);
 void zbank_write_ctrl_io(uint32_t address, uint32_t data);
 uint8_t z80_md_read_memory(uint32_t address);

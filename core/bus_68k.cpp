@@ -4,7 +4,6 @@
 
 #include "bus_vdp.h"
 #include "cartridge/md_cart.h"
-#include "cartridge/paprium_entry.h"
 #include "cartridge/svp.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
@@ -12,7 +11,7 @@
 #include "host.h"
 #include "sound_chips/soundchips.h"
 #include "machine.h"
-#include "megacd_regs.h"
+#include "cd_hw/megacd_regs.h"
 #include "vdp.h"
 
 uint8_t pico_page;
@@ -117,15 +116,6 @@ uint32_t pico_io_byte(uint32_t address)
 
 }  // namespace
 
-uint32_t bus_open_bus_word(void)
-{
-    uint32_t pc = cpu().pc & 0xFFFFFF;
-    const uint16_t* base = cpu().memory_map[pc >> 16].base;
-    return base ? base[(pc & 0xFFFF) >> 1] : 0xFFFF;
-}
-
-uint32_t bus_open_bus_byte(uint32_t address) { return byte_of(bus_open_bus_word(), address); }
-
 void bus_lockup_68k(void)
 {
     if (core_config.no_lock_ups)
@@ -135,12 +125,7 @@ void bus_lockup_68k(void)
 
 void bus_psg_write(uint32_t time, uint32_t data) { sound_shadow_psg_write(time, (uint8_t)data); }
 
-// Open bus and unused areas ------------------------------------------------------
-
-uint32_t mem68k_read8_open_bus(uint32_t address) { return bus_open_bus_byte(address); }
-uint32_t mem68k_read16_open_bus(uint32_t address) { return bus_open_bus_word(); }
-void mem68k_write8_unused(uint32_t address, uint32_t data) {}
-void mem68k_write16_unused(uint32_t address, uint32_t data) {}
+// Lock-ups -----------------------------------------------------------------------
 
 uint32_t mem68k_read8_lockup(uint32_t address)
 {

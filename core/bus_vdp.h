@@ -9,14 +9,10 @@
 #include <cstdint>
 
 #include "bus.h"
-#include "cartridge/paprium_entry.h"
 #include "vdp.h"
 
-// The byte of a 16-bit bus word on an address's lane (the high byte at even addresses).
-inline uint32_t byte_of(uint32_t word, uint32_t address)
-{
-    return (address & 1) ? (word & 0xFF) : ((word >> 8) & 0xFF);
-}
+// A word to the video chip's control port, with the Paprium's rule for its DMA.
+void paprium_vdp_control_write(uint32_t data);
 
 template <class Side>
 inline uint32_t vdp_bus_read8(uint32_t address)

@@ -4,7 +4,6 @@
 
 #include "bus_vdp.h"
 #include "cartridge/md_cart.h"
-#include "cartridge/paprium_entry.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
@@ -153,9 +152,6 @@ void z80_window_wait(void)
 }
 
 // Bank-window handlers ------------------------------------------------------------------
-
-uint32_t zbank_read_unused(uint32_t address) { return 0xFF; }
-void zbank_write_unused(uint32_t address, uint32_t data) {}
 
 uint32_t zbank_read_lockup(uint32_t address)
 {

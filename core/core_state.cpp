@@ -4,20 +4,20 @@
 
 #include <cstring>
 
+#include "base/bus_banks.h"
+#include "base/state_io.h"
 #include "bus.h"
-#include "bus_banks.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
+#include "cd_hw/megacd_state.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "host.h"
 #include "io_chip.h"
 #include "machine.h"
-#include "megacd_state.h"
 #include "sound_chips/sn76489.h"
 #include "sound_chips/soundchips.h"
-#include "state_io.h"
 #include "vdp.h"
 
 const char core_state_signature[CORE_STATE_SIGNATURE_SIZE + 1] = "CALDRTH-QX 1.7.6";

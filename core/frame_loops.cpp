@@ -5,6 +5,7 @@
 
 #include "cartridge/md_cart.h"
 #include "cartridge/svp.h"
+#include "cd_hw/megacd.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
@@ -12,7 +13,6 @@
 #include "input_devices.h"
 #include "io_chip.h"
 #include "machine.h"
-#include "megacd.h"
 #include "sound_chips/pico_pcm.h"
 #include "vdp.h"
 

@@ -13,7 +13,6 @@
 
 uint8_t io_registers[16];
 IoPort io_ports[3];
-int saved_port1_kind = -1;
 
 uint8_t io_gg_stereo(void) { return io_registers[6]; }
 

@@ -5,16 +5,16 @@
 #include <algorithm>
 
 #include "audio_mix.h"
+#include "base/bus_banks.h"
 #include "bus.h"
-#include "bus_banks.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
+#include "cd_hw/megacd.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "host.h"
 #include "io_chip.h"
-#include "megacd.h"
 #include "sound_chips/soundchips.h"
 #include "vdp.h"
 

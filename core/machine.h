@@ -6,27 +6,6 @@
 
 #include "core.h"
 
-// z80_bus_state bits, and the two whole states the machine tests for.
-enum : uint8_t {
-    Z80_RESET_RELEASED = 0x01,
-    Z80_BUS_REQUESTED = 0x02,
-    Z80_DMA_WAIT = 0x04,  // a DMA from the 68000's bus holds the Z80 until it ends
-    Z80_RUNNING = Z80_RESET_RELEASED,
-    Z80_BUS_GRANTED = Z80_RESET_RELEASED | Z80_BUS_REQUESTED,  // the 68000 reaches Z80 RAM
-};
-
-// One 68000 bank as the Mega Drive's Z80 sees it through its bank window.
-// A null handler means direct access to the 68000 bank's memory.
-struct Z80BankHandler {
-    uint32_t (*read)(uint32_t address);
-    void (*write)(uint32_t address, uint32_t data);
-};
-
-// Machine globals, static for the whole run (the rest are in core.h).
-extern uint8_t z80_bus_state;      // bit 0 reset released, bit 1 bus requested, bit 2 DMA wait
-extern uint32_t z80_bank;          // 68000 address bits 15-23 of the Z80 window
-extern Z80BankHandler z80_bank_map[256];
-
 // Entry points around a loaded game.
 void bus_setup_memory_maps(void);
 void bus_reset(int hard);

@@ -11,10 +11,10 @@
 #include "cartridge/sms_mappers.h"
 #include "cd_hw/cd_drive.h"
 #include "cd_hw/disc_image.h"
+#include "cd_hw/megacd.h"
 #include "config.h"
 #include "host.h"
 #include "machine.h"
-#include "megacd.h"
 
 char rom_game_folder[256];
 

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/state_io.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "frame_loops.h"
 #include "machine.h"
-#include "state_io.h"
 
 VdpState vdp;
 

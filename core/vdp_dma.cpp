@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "cartridge/svp.h"
+#include "cd_hw/megacd.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "io_chip.h"
 #include "machine.h"
-#include "megacd.h"
 #include "vdp.h"
 
 // Access slots of an active line, continued into the next line.

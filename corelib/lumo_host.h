@@ -1,6 +1,7 @@
 // What the library's units need from outside them: the platform layer (memory mappings
-// and file streams), the log, the debugger's hooks and the picture's layout. host/ defines
-// all of it; nothing under corelib/ reaches further out than this header.
+// and file streams), the log, the debugger's hooks, the picture's layout and the list of
+// the systems. host/ defines all of it; nothing under corelib/ reaches further out than
+// this header.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,11 @@ void emu_video_mode_change(int start_line, int line_count, int start_col, int co
 // The host's step at the end of the 32X's start-up and shutdown: the line output of the
 // host's renderer with 16-bit output, and the picture laid out again once it is known.
 void emu_32x_startup(void);
+
+// The systems --------------------------------------------------------------------------------
+// Has every system on the machine fill its group of the machine's hooks (LumoSystems,
+// machine/lumo_systems.h); LumoInit calls it first.
+void LumoBindSystems(void);
 
 // Memory mappings -------------------------------------------------------------------------
 // Zero-filled, read-write, page-aligned anonymous memory of size bytes. A wanted address

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "bus.h"
+#include "base/bus_banks.h"
+#include "base/host.h"
 #include "cpu68k.h"
-#include "host.h"
 #include "md_cart.h"
 
 GameGenieState game_genie;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "machine.h"
+#include "base/machine_globals.h"
 #include "md_cart.h"
 
 BackupRam backup_ram;

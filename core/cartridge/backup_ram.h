@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core.h"
+#include "base/machine_globals.h"
 
 enum : uint8_t {
     BACKUP_KIND_RAM = 0,
@@ -26,6 +26,9 @@ struct BackupRam {
 extern BackupRam backup_ram;
 
 void backup_ram_init(void);
+// The battery RAM while it is on, else null; its first and last 68000 address (core.h).
+uint8_t* backup_ram_data(void);
+void backup_ram_range(uint32_t* start, uint32_t* end);
 
 uint32_t sram_read8(uint32_t address);
 uint32_t sram_read16(uint32_t address);

@@ -1,11 +1,18 @@
 // Entry points the machine core and the shell call around the Mega Drive cartridge: the
-// cartridge wrappers, the add-on sound buffers and the frame's add-on sound. Each runs
-// the plain hardware first and then, for Paprium, the controller's additions.
+// cartridge wrappers, the add-on sound buffers and the frame's add-on sound, and what the
+// Mega CD reaches of a cartridge in its slot. Each runs the plain hardware first and
+// then, for Paprium, the controller's additions.
 #include "cart_entry.h"
 
-#include "audio_mix.h"
+#include <cstring>
+
+#include "backup_ram.h"
+#include "base/machine_globals.h"
+#include "cart_machine.h"
+#include "cd_hw/cart_port.h"
 #include "eeprom.h"
 #include "md_cart.h"
+#include "megasd.h"
 #include "mp3_cart.h"
 #include "paprium.h"
 #include "sound_chips/bandbuf.h"
@@ -52,6 +59,24 @@ uint32_t mdcart_load_state(const uint8_t* buffer, uint32_t length) {
     return size;
 }
 
+namespace {
+
+void clear_backup_ram(void) { std::memset(&backup_ram, 0, sizeof backup_ram); }
+
+// The MegaSD plays the CD audio of the frame in the drive's stead.
+int megasd_drive_audio(int clocks) {
+    if (!(md_cart.special & CART_SPECIAL_MEGASD))
+        return 0;
+    megasd_update_audio(clocks);
+    return 1;
+}
+
+}  // namespace
+
+const McdCartHooks mcd_cart_hooks = {
+    mdcart_init, clear_backup_ram, mdcart_state_size, mdcart_save_state, mdcart_load_state, megasd_drive_audio,
+};
+
 bool cart_create_cd_buffers(void) {
     CoreAudioState& a = core_audio_state;
     if (a.buffers[1] || a.buffers[2])
@@ -71,12 +96,12 @@ bool cart_create_cd_buffers(void) {
     bandbuf_clear(cdda);
     a.buffers[1] = pcm;
     a.buffers[2] = cdda;
-    core_audio_set_rates(a.sample_rate, a.frame_rate);
+    cart_machine_hooks.set_audio_rates(a.sample_rate, a.frame_rate);
     return true;
 }
 
 int addon_audio_init(int32_t rate, double fps) {
-    const int result = core_audio_init(rate, fps);
+    const int result = cart_machine_hooks.init_audio(rate, fps);
     if (result < 0)
         return result;
     if (md_cart.special & CART_SPECIAL_MEGASD)

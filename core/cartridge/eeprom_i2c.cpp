@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "backup_ram.h"
-#include "bus.h"
+#include "base/bus_banks.h"
+#include "base/machine_globals.h"
+#include "cart_machine.h"
 #include "cpu68k.h"
 #include "eeprom.h"
-#include "input_devices.h"
-#include "machine.h"
 #include "md_cart.h"
 
 I2cEepromState i2c_eeprom;
@@ -76,7 +76,7 @@ void wire_by_address(void) {
                       nullptr, i2c_write_line_by_address);
 }
 
-void jcart_write8(uint32_t address, uint32_t data) { jcart_write_select(address, data); }
+void jcart_write8(uint32_t address, uint32_t data) { cart_machine_hooks.jcart_write_select(address, data); }
 
 // The J-Cart's pad ports (and on some boards the EEPROM) sit in the high banks.
 void wire_high_banks(void) {
@@ -360,10 +360,10 @@ void i2c_bank_mode_write16(uint32_t, uint32_t data) {
     }
 }
 
-uint32_t i2c_jcart_read16(uint32_t) { return (jcart_read_pads() & 0xFFFF) | (i2c_output_bit() * 0x80); }
+uint32_t i2c_jcart_read16(uint32_t) { return (cart_machine_hooks.jcart_read_pads() & 0xFFFF) | (i2c_output_bit() * 0x80); }
 
 uint32_t i2c_jcart_read8(uint32_t address) {
-    const uint32_t pads = jcart_read_pads();
+    const uint32_t pads = cart_machine_hooks.jcart_read_pads();
     if (address & 1)
         return (i2c_output_bit() * 0x80) | (pads & 0x7F);
     return (pads >> 8) & 0xFF;

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "backup_ram.h"
-#include "bus.h"
+#include "base/bus_banks.h"
+#include "base/state_io.h"
 #include "cpu68k.h"
 #include "md_cart.h"
-#include "state_io.h"
 
 FlashChipState flash_chip;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core.h"
+#include "base/machine_globals.h"
 
 enum : uint8_t {
     CART_SPECIAL_JCART = 0x04,
@@ -52,6 +52,9 @@ struct MdCartHwEntry {
 
 extern MdCartridge md_cart;
 
+// The slot's ROM buffer (MD_ROM_CAPACITY bytes) and the size of the game in it (core.h).
+uint8_t* cart_rom_buffer(void);
+uint32_t cart_rom_size(void);
 void cart_set_rom_size(uint32_t size);
 uint16_t** cart_saved_bank0(void);     // where the cartridge's bank-$00 base is kept
 

@@ -6,15 +6,14 @@
 #include <cstring>
 
 #include "backup_ram.h"
-#include "bus.h"
-#include "bus_banks.h"
+#include "base/bus_banks.h"
+#include "base/machine_globals.h"
+#include "base/state_io.h"
 #include "cd_hw/cd_drive.h"
 #include "cd_hw/disc_image.h"
 #include "cd_hw/megacd_hw.h"
 #include "cd_hw/megacd_pcm.h"
-#include "machine.h"
 #include "md_cart.h"
-#include "state_io.h"
 
 MegaSdState megasd_state;
 

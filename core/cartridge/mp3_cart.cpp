@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "audio_mix.h"
-#include "host.h"
+#include "base/host.h"
+#include "base/machine_globals.h"
+#include "base/state_io.h"
+#include "cart_machine.h"
 #include "mp3_decoder.h"
-#include "rom_loader.h"
 #include "sound_chips/bandbuf.h"
-#include "state_io.h"
 
 Mp3CartState mp3_cart_state;
 
@@ -162,7 +162,7 @@ int mp3_cart_open_track(uint16_t track, int loop) {
         stop_track();
     // The game's folder, kept by the loader without its last separator.
     char folder[300];
-    const char* kept = rom_game_folder;
+    const char* kept = cart_machine_hooks.game_folder();
     const size_t len = std::strlen(kept);
     const char sep = std::strchr(kept, '\\') ? '\\' : '/';
     if (len && kept[len - 1] != '/' && kept[len - 1] != '\\')

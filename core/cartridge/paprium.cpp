@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio_mix.h"
 #include "backup_ram.h"
-#include "bus.h"
+#include "base/bus_banks.h"
+#include "cart_machine.h"
+#include "base/host.h"
+#include "base/machine_globals.h"
 #include "cpu68k.h"
-#include "host.h"
-#include "machine.h"
 #include "md_cart.h"
 #include "mp3_decoder.h"
 #include "paprium_entry.h"
@@ -636,7 +636,7 @@ void paprium_write16(uint32_t address, uint32_t data) {
 uint32_t paprium_ctrl_read8(uint32_t address) {
     if ((address & 0xFFFFFF) == PAP_REGISTER)
         return register_byte;
-    return mem68k_read8_ctrl_io(address);
+    return cart_machine_hooks.ctrl_read8(address);
 }
 
 void paprium_ctrl_write8(uint32_t address, uint32_t data) {
@@ -647,7 +647,7 @@ void paprium_ctrl_write8(uint32_t address, uint32_t data) {
         register_byte = uint8_t(data);
         return;
     }
-    mem68k_write8_ctrl_io(address, data);
+    cart_machine_hooks.ctrl_write8(address, data);
 }
 
 void paprium_install_handlers(void) {

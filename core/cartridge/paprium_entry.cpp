@@ -1,18 +1,15 @@
-// Recognition of the Paprium cartridge while its game is loaded, and the entry
-// points that pass through to the plain hardware for every other game.
+// Recognition of the Paprium cartridge while its game is loaded.
 #include "paprium_entry.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "cpu68k.h"
-#include "host.h"
-#include "machine.h"
+#include "base/host.h"
+#include "base/machine_globals.h"
+#include "cart_machine.h"
 #include "md_cart.h"
 #include "paprium.h"
-#include "rom_loader.h"
-#include "vdp.h"
 
 PapriumRecognition paprium_recognition;
 
@@ -47,7 +44,7 @@ void paprium_release(void) {
 }
 
 int paprium_open_game(const char* path) {
-    const int result = rom_load_game(path);
+    const int result = cart_machine_hooks.load_game(path);
     paprium_release();
     if (result != 1 || !model_is_md_family(console_model) || cart_rom_size() <= 0xFFFFF ||
         !std::strstr(rom_header_info.product_code, "T-574120-00"))
@@ -67,15 +64,4 @@ int paprium_open_game(const char* path) {
         p.folder[n] = 0;
     }
     return result;
-}
-
-void paprium_vdp_control_write(uint32_t data) {
-    const uint32_t before = cpu68k_main_state.cycles;
-    vdp_write_control_68k(data);
-    // The Paprium's own DMA engine keeps the 68000 from stalling on VDP transfers: the
-    // write costs 16 clocks and the bus is busy until then.
-    if (paprium_recognition.recognized && cpu68k_main_state.cycles - before > 16) {
-        cpu68k_main_state.cycles = before + 16;
-        vdp.dma_end_cycle = before + 16;
-    }
 }

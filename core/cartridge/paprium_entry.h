@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "core.h"
-
 struct PapriumRecognition {
     uint8_t recognized;
     char source_path[512];   // where the game really came from
@@ -14,4 +12,8 @@ struct PapriumRecognition {
 
 extern PapriumRecognition paprium_recognition;
 
-void paprium_vdp_control_write(uint32_t data);
+// Where the game really came from (the archive or the file); the load itself, positive on
+// success; freeing what the last game's cartridge kept (core.h).
+void paprium_set_source_path(const char* path);
+int paprium_open_game(const char* path);
+void paprium_release(void);

@@ -5,15 +5,13 @@
 #include <cstring>
 
 #include "backup_ram.h"
-#include "config.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/machine_globals.h"
+#include "base/state_io.h"
+#include "cart_machine.h"
 #include "eeprom.h"
-#include "host.h"
-#include "input_devices.h"
-#include "io_chip.h"
-#include "machine.h"
 #include "md_cart.h"
-#include "rom_loader.h"
-#include "state_io.h"
 #include "z80.h"
 
 EightBitRomHw eightbit_cart_hw;
@@ -516,15 +514,15 @@ uint8_t eightbit_read_bitrev(uint32_t address)
 uint8_t eightbit_read_tablet(uint32_t address)
 {
     address &= 0xFFFF;
-    if (address == 0x8000) return (uint8_t)(cart_tablet_read() >> 8);
-    if (address == 0xA000) return (uint8_t)cart_tablet_read();
+    if (address == 0x8000) return (uint8_t)(cart_machine_hooks.tablet_read() >> 8);
+    if (address == 0xA000) return (uint8_t)cart_machine_hooks.tablet_read();
     return eightbit_read_page(address);
 }
 
 void eightbit_write_tablet(uint32_t address, uint8_t data)
 {
     if ((address & 0xFFFF) == 0x6000) {
-        cart_tablet_select_axis(data);
+        cart_machine_hooks.tablet_select_axis(data);
         return;
     }
     eightbit_write_page(address, data);
@@ -734,7 +732,7 @@ void eightbit_cart_init(void)
         eightbit_bios_hw.pages = 0;
         return;
     }
-    int32_t bios_size = rom_load_bios(console_model);
+    int32_t bios_size = cart_machine_hooks.load_bios(console_model);
     if (bios_size > 0xC000) {
         eightbit_bios_hw.mapper = 0x10;
         eightbit_bios_hw.pages = bank_count((uint32_t)bios_size, 0x4000);
@@ -819,7 +817,7 @@ uint32_t eightbit_cart_state_size(void)
 // then the cartridge's extra RAM.
 static EightBitRomHw& shown_rom_hw(void)
 {
-    return (io_registers[0x0E] & 0x40) ? eightbit_bios_hw : eightbit_cart_hw;
+    return (cart_machine_hooks.memory_control() & 0x40) ? eightbit_bios_hw : eightbit_cart_hw;
 }
 
 static void eightbit_cart_state_fields(StateIO& io)
@@ -842,7 +840,7 @@ uint32_t eightbit_cart_load_state(const uint8_t* in, uint32_t length)
     StateIO io = state_reader(in);
     eightbit_cart_state_fields(io);
     // The ROM the bus does not show starts over with its power-on registers.
-    if (io_registers[0x0E] & 0x40)
+    if (cart_machine_hooks.memory_control() & 0x40)
         reset_cart_regs();
     else
         set_bios_regs();

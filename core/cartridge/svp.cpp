@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "base/machine_globals.h"
 #include "cpu68k.h"
-#include "machine.h"
 #include "md_cart.h"
-#include "state_io.h"
+#include "base/state_io.h"
 
 void* svp_record;
 

@@ -6,11 +6,7 @@
 
 #include <cstring>
 
-#include "bus.h"
-#include "bus_banks.h"
-#include "cartridge/backup_ram.h"
-#include "cartridge/md_cart.h"
-#include "machine.h"
+#include "base/bus_banks.h"
 #include "megacd_hw.h"
 
 static_assert(sizeof megacd_hw.cart_port == MCD_RAM_CART_SIZE, "the RAM cartridge's store");
@@ -59,10 +55,10 @@ void mcd_cart_port_init(void) {
     MegaCdHardware& hw = megacd_hw;
     if (hw.cd_area_bank) {
         hw.ram_cart_id = 0;
-        mdcart_init();
+        mcd_cart_hooks.init();
         return;
     }
-    std::memset(&backup_ram, 0, sizeof backup_ram);
+    mcd_cart_hooks.clear_backup_ram();
     std::memset(hw.cart_port, 0, sizeof hw.cart_port);
     hw.ram_cart_mask = MCD_RAM_CART_SIZE - 1;
     hw.ram_cart_id = MCD_RAM_CART_ID;

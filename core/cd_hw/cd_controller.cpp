@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/state_io.h"
 #include "cd_drive.h"
 #include "megacd_hw.h"
 #include "megacd_pcm.h"
 #include "megacd_sched.h"
-#include "state_io.h"
 
 namespace {
 

@@ -6,16 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio_mix.h"
 #include "bandbuf.h"
-#include "cartridge/md_cart.h"
-#include "cartridge/megasd.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/machine_globals.h"
+#include "base/state_io.h"
+#include "cart_port.h"
 #include "cd_controller.h"
-#include "config.h"
 #include "disc_image.h"
-#include "host.h"
 #include "megacd_hw.h"
-#include "state_io.h"
 
 namespace {
 
@@ -456,9 +455,7 @@ void cd_drive_update_audio(int samples) {
     if (!buffer || samples <= 0)
         return;
     const uint32_t n = bandbuf_clocks_for(buffer, samples);
-    if (md_cart.special & CART_SPECIAL_MEGASD)
-        megasd_update_audio((int)n);
-    else
+    if (!mcd_cart_hooks.drive_audio((int)n))
         cd_drive_read_audio(n);
 }
 

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "core.h"
-
 // The disc itself (track table, files) is the disc image's record.
 struct CdDriveState {
     int32_t cycles;       // 75 Hz accumulator, 3 per Mega CD unit
@@ -35,6 +33,11 @@ enum : uint8_t {
 
 enum : uint32_t { CDD_FULL_VOLUME = 1024 };
 
+// 0 no disc, 1 a disc, 2 a disc whose cue sheet carries loop information; 1 while the
+// game has opened the tray; after another disc went in, the drive starts over (core.h).
+int cd_drive_disc_loaded(void);
+int cd_drive_tray_open(void);
+void cd_drive_disc_swapped(void);
 void cd_drive_set_disc_unloaded(void);
 void cd_drive_reset(void);
 void cd_drive_set_audio_rate(int rate);

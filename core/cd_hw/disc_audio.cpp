@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "byte_order.h"
+#include "base/byte_order.h"
+#include "base/host.h"
 #include "disc_files.h"
 #include "disc_image.h"
-#include "host.h"
 
 struct DiscVorbis {
     OggVorbis_File stream;

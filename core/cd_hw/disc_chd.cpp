@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config.h"
+#include "base/config.h"
+#include "base/host.h"
 #include "disc_chd.h"
 #include "disc_files.h"
 #include "disc_image.h"
-#include "host.h"
 
 namespace {
 

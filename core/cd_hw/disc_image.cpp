@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/host.h"
+#include "base/text_utf16.h"
 #include "disc_files.h"
-#include "host.h"
-#include "text_utf16.h"
 
 DiscImage disc_image = {0, 0, {}, nullptr, nullptr, nullptr, 0, -1, 0};
 

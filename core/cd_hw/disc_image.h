@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core.h"
-
 struct ChdFile;
 struct DiscVorbis;
 
@@ -72,6 +70,12 @@ extern DiscImage disc_image;
 // of frame 0 of the data track copied to header (528, or header_size when smaller; zeros
 // when the disc starts with an audio track).
 int32_t disc_image_open(const char* path, uint8_t* header, uint32_t header_size);
+// A disc swapped in beside the open one, the image closed, why the last open gave no disc,
+// and a data sector read (core.h says how each behaves).
+int disc_image_swap(const char* path);
+void disc_image_close(void);
+const char* disc_image_refusal(void);
+int disc_image_read_sector(int32_t lba, uint8_t* data, uint8_t* subheader);
 
 // Positions the audio of track index at frame (a track without a file is left alone).
 void disc_image_seek_audio(int track, int32_t frame);

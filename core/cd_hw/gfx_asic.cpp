@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/state_io.h"
 #include "megacd_hw.h"
 #include "megacd_regs.h"
 #include "megacd_sched.h"
-#include "state_io.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include <cstring>
 
+#include "base/machine_globals.h"
 #include "cart_port.h"
 #include "cd_controller.h"
 #include "cd_drive.h"
 #include "cpu_68000/cpu68k.h"
 #include "gfx_asic.h"
-#include "machine.h"
 #include "megacd.h"
 #include "megacd_maps.h"
 #include "megacd_pcm.h"

@@ -2,8 +2,7 @@
 // banks that are not plain memory.
 #include "megacd_maps.h"
 
-#include "bus.h"
-#include "bus_banks.h"
+#include "base/bus_banks.h"
 #include "cpu_68000/cpu68k.h"
 #include "gate_array.h"
 #include "gfx_asic.h"

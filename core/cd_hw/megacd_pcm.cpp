@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio_mix.h"
 #include "bandbuf.h"
-#include "config.h"
-#include "host.h"
-#include "state_io.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/machine_globals.h"
+#include "base/state_io.h"
 
 PcmState megacd_pcm;
 

@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-#include "cartridge/md_cart.h"
+#include "base/state_io.h"
+#include "cart_port.h"
 #include "cd_controller.h"
 #include "cd_drive.h"
 #include "cpu_68000/cpu68k.h"
@@ -15,7 +16,6 @@
 #include "megacd_maps.h"
 #include "megacd_pcm.h"
 #include "megacd_regs.h"
-#include "state_io.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ bool old_form(const uint8_t* signature) {
     return signature && signature[11] == '1' && signature[13] == '7' && signature[15] == '5';
 }
 
-uint32_t cartridge_block_size(void) { return megacd_hw.cd_area_bank ? mdcart_state_size() : 0; }
+uint32_t cartridge_block_size(void) { return megacd_hw.cd_area_bank ? mcd_cart_hooks.state_size() : 0; }
 
 uint16_t* hint_word(void) {
     uint16_t* vectors = cpu68k_main_state.memory_map[megacd_hw.cd_area_bank].base;
@@ -195,7 +195,7 @@ uint32_t megacd_save_state(uint8_t* b) {
     megacd_state_fields(io, false);
     uint32_t n = io.pos;
     if (megacd_hw.cd_area_bank)
-        n += mdcart_save_state(b + n);
+        n += mcd_cart_hooks.save_state(b + n);
     return n;
 }
 
@@ -209,7 +209,7 @@ uint32_t megacd_load_state(const uint8_t* buffer, uint32_t length, const uint8_t
     megacd_state_fields(io, old);
     uint32_t n = io.pos;
     if (megacd_hw.cd_area_bank) {
-        const uint32_t used = mdcart_load_state(buffer + n, length - n);
+        const uint32_t used = mcd_cart_hooks.load_state(buffer + n, length - n);
         if (!used)
             return 0;
         n += used;

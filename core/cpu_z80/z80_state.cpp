@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "z80_internal.h"
-#include "../state_io.h"
+#include "../base/state_io.h"
 
 Z80State z80_state;
 Z80Bus z80_bus;

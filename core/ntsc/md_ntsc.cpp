@@ -1,6 +1,6 @@
 // The md line blitter: every 4 source pixels become 8 output pixels, each the sum of eight
 // table words of the four current and four previous source pixels.
-#include "host.h"
+#include "base/host.h"
 #include "ntsc.h"
 #include "ntsc_line.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "machine.h"
+#include "base/machine_globals.h"
 
 struct NtscRow {
     uint16_t *pixels;

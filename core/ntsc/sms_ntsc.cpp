@@ -1,7 +1,7 @@
 // The sms line blitter: every 3 source pixels become 7 output pixels, each the sum of six
 // table words of the three current and three previous source pixels. A width that is not a
 // multiple of 3 starts with its one or two extra pixels as lead-in.
-#include "host.h"
+#include "base/host.h"
 #include "ntsc.h"
 #include "ntsc_line.h"
 

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "core.h"
-
 struct BandLimitedBuffer {
     uint64_t factor;          // output samples per input clock, 52 fraction bits
     uint64_t offset;          // read position of input time 0, 52 fraction bits
@@ -30,5 +28,9 @@ int32_t bandbuf_samples_avail(const BandLimitedBuffer *buffer);
 int32_t bandbuf_read_stereo(BandLimitedBuffer *buffer, int16_t *out, int32_t count);
 int32_t bandbuf_mix_stereo(BandLimitedBuffer *main, BandLimitedBuffer *const *extras, int extra_count,
                            int16_t *out, int32_t count);
+// A step at an input-clock time, band-limited or linear; sound sources reach them through
+// the host's run-ahead counting (host.h).
+int bandbuf_add_delta(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right);
+int bandbuf_add_delta_linear(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right);
 
 #endif

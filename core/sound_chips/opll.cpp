@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "opn2.h"
-#include "state_io.h"
+#include "base/state_io.h"
 
 const uint8_t opll_patch_rom[21][24] = {
     {30, 1, 0, 7, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 13, 7, 0, 8, 0, 1, 0, 7},

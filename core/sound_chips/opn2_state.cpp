@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "opn2.h"
-#include "state_io.h"
+#include "base/state_io.h"
 
 namespace {
 

@@ -4,12 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "audio_mix.h"
+#include "base/host.h"
+#include "base/machine_globals.h"
+#include "base/state_io.h"
 #include "cpu_68000/cpu68k.h"
-#include "host.h"
-#include "machine.h"
-#include "state_io.h"
-#include "vdp.h"
 
 PicoPcmState pico_pcm;
 
@@ -276,7 +274,7 @@ void pico_pcm_write16(uint32_t address, uint32_t value)
         select_filter((int)((value >> 6) & 3));
         p.irq_level = (value & 0x4000) ? 3 : 0;
         if (value & 0x8000) {
-            catch_up_to_line(vdp.current_line, vdp.frame_lines);
+            catch_up_to_line(pico_pcm_hooks.beam_line(), pico_pcm_hooks.frame_lines());
             p.port_state = 1;
             p.step_index = 0;
             p.samplepos = p.sample = 0;
@@ -329,11 +327,14 @@ void pico_pcm_reset(void)
 
 void pico_pcm_line(int line)
 {
-    if (!active || (line & 7) != 7 || vdp.frame_lines < 100)
+    if (!active || (line & 7) != 7)
+        return;
+    const int lines = pico_pcm_hooks.frame_lines();
+    if (lines < 100)
         return;
     if (p.port_state < 2 && write_pos == 0)
         return;
-    catch_up_to_line(line, vdp.frame_lines);
+    catch_up_to_line(line, lines);
 }
 
 void pico_pcm_mix(int16_t *out, int count)

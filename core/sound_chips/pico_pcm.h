@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core.h"
+#include "base/machine_globals.h"
 
 struct PicoPcmState {
     int32_t samplepos;     // output samples owed for the current ADPCM sample, 16.16
@@ -35,12 +35,25 @@ enum { PICO_PCM_BUFFER = 4096, PICO_PCM_FIFO = 64 };
 
 extern PicoPcmState pico_pcm;
 
+// What the chip reads of the video chip: the line the beam is on and the lines of the
+// frame. The machine's table (machine_hooks.cpp).
+struct PicoPcmHooks {
+    int (*beam_line)(void);
+    int (*frame_lines)(void);
+};
+extern const PicoPcmHooks pico_pcm_hooks;
+
 void pico_pcm_install(void);
 void pico_pcm_reset(void);
 void pico_pcm_hw_reset(void);
 void pico_pcm_line(int line);
-// The size of the speech chip's block (core.h): 0 bytes while the chip is not installed.
+// The speech chip's block (PICO_PCM_BLOCK_SIZE bytes): its size, 0 bytes while the chip is
+// not installed; the block the shell appends to the core state, and its load.
 uint32_t pico_pcm_state_size(void);
+uint32_t pico_pcm_save_state(uint8_t *out);
+uint32_t pico_pcm_load_state(const uint8_t *buffer, uint32_t length);
+// The frame's speech, added into count stereo frames of out.
+void pico_pcm_mix(int16_t *out, int count);
 
 // The chip's port handlers (the whole of the main 68000's bank $80 while installed).
 uint32_t pico_pcm_read8(uint32_t address);

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "state_io.h"
+#include "base/state_io.h"
 
 Sn76489State sn76489_state;
 Sn76489StepFn sn76489_step_out;

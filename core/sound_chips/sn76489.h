@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "core.h"
-
 struct Sn76489State {
     int32_t clocks;            // master-clock time the chip has been run to (steps of 240)
     int32_t latch;             // latched register 0-7
@@ -35,6 +33,10 @@ extern Sn76489StepFn sn76489_step_out;
 void sn76489_init(int kind);  // 0 discrete, 1 integrated
 void sn76489_reset(void);
 void sn76489_write(uint32_t time, uint8_t data);
+// The volume (percent) and the enabled channels of each side.
+void sn76489_configure(uint32_t time, int preamp, uint8_t mask);
+// Runs the chip to the frame's end and rebases its times on the next frame.
+void sn76489_end_frame(uint32_t time);
 // The save-state block, SN76489_STATE_SIZE bytes; the loader brings a damaged block
 // back into range, and returns 0 changing nothing when length is short of the block.
 uint32_t sn76489_state_size(void);

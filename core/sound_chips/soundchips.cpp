@@ -4,14 +4,13 @@
 #include <cstddef>
 #include <cstring>
 
-#include "audio_mix.h"
-#include "byte_order.h"
-#include "config.h"
-#include "host.h"
-#include "machine.h"
+#include "base/byte_order.h"
+#include "base/config.h"
+#include "base/host.h"
+#include "base/machine_globals.h"
+#include "base/state_io.h"
 #include "opn2.h"
 #include "sn76489.h"
-#include "state_io.h"
 #include "ym2413.h"
 #include "ym2612.h"
 

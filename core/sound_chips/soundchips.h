@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "core.h"
-
 #include "bandbuf.h"
 #include "opll.h"
 #include "opn2.h"
@@ -56,6 +54,15 @@ extern void (*fm_write)(uint32_t time, uint32_t address, uint32_t data);
 extern uint32_t (*fm_read)(uint32_t time, uint32_t address);
 extern void (*fm_reset)(uint32_t time);
 
+// Picks the FM cores from core_config and starts them; the PSG again for the console; the
+// cycle-exact FM core's die (nonzero a discrete YM2612).
+int soundchips_init(void);
+void soundchips_psg_init(void);
+void soundchips_set_ym2612_die(int discrete);
+// Runs the chips to the frame's end and turns their output into steps; the reset.
+int32_t soundchips_run_frame(uint32_t end);
+void soundchips_reset(void);
+
 // Sizes of the sound block by FM core.
 enum {
     SOUND_BLOCK_OPN2_CYCLE = 1489,
@@ -69,6 +76,8 @@ enum {
 // cycle-exact core, 0 the table-driven one), that part, the PSG's block and the frame's
 // FM start. Its size follows from the FM core byte and the console family.
 uint32_t soundchips_block_size(uint8_t fm_core);
+// The block of the machine that runs.
+uint32_t soundchips_state_size(void);
 uint32_t soundchips_save_state(uint8_t *out);
 // Reads a sound block of at most length bytes; returns the bytes read, or 0 when the
 // block is shorter than its FM core byte says (nothing is changed then).

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "state_io.h"
+#include "base/state_io.h"
 
 Ym2413Context ym2413;
 

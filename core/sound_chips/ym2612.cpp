@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "state_io.h"
+#include "base/state_io.h"
 
 static const double kPi = 3.14159265358979323846;
 

@@ -15,6 +15,21 @@ void* DrawLineDestBase32x = DefOutBuff;
 int DrawLineDestIncrement32x;
 void* DrawLineDest32x = DefOutBuff;
 
+void LumoDrawSetOutFormat32X(int which)
+{
+    // The Mega Drive lines stay in the frame buffer, where the 32X composition reads them.
+    if (which == OUT_FORMAT_555) {
+        HighColBase = LumoDraw2FB_;
+        HighColIncrement = FRAME_STRIDE;
+        Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
+        Lumo32xDrawMode = 1;
+    } else {
+        if (which == OUT_FORMAT_8BIT)
+            LumoDrawSetOutBufMD(LumoDraw2FB_, FRAME_STRIDE);
+        Lumo32xDrawMode = 2;
+    }
+}
+
 // A line reads at most 321 words past its entry (run length with a skipped first run) and
 // 3 words before it; the banks sit inside the block with at least that much 32X memory on
 // either side, so every such read stays inside the block.

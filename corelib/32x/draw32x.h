@@ -14,6 +14,9 @@ extern void* DrawLineDestBase32x;
 extern int DrawLineDestIncrement32x;
 extern void* DrawLineDest32x;
 
+// The Mega Drive renderer's output format (OUT_FORMAT_*) with the 32X on: its lines stay
+// in the frame buffer, and the draw mode follows.
+void LumoDrawSetOutFormat32X(int which);
 // The host's output buffer with the 32X on; in draw modes 0 and 1 also the Mega Drive
 // renderer's output.
 void LumoDrawSetOutBuf32X(void* buf, int increment);

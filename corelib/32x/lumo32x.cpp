@@ -8,6 +8,7 @@
 
 #include "carthw.h"
 #include "draw.h"
+#include "draw32x.h"
 #include "fm68k.h"
 #include "lumo.h"
 #include "lumo32x_map.h"
@@ -581,4 +582,33 @@ void q32x_count_watchdogs(uint32_t frame_end)
 {
     for (Sh2Context& sh : sh2s)
         q32x_timer_do(&sh, frame_end);
+}
+
+// The machine's hooks ------------------------------------------------------------------------
+static void state_load_begin(void) { std::memset(q32x_event_times, 0, sizeof q32x_event_times); }
+
+static void state_loaded(void) { Lumo32xStateLoaded(0); }
+
+void LumoBind32x(void)
+{
+    Lumo32xHooks& h = LumoSystems.p32x;
+    h.power = LumoPower32x;
+    h.reset = LumoReset32x;
+    h.prepare = Lumo32xPrepare;
+    h.frame = LumoFrame32x;
+    h.unload = LumoUnload32x;
+    h.sync_sh2s = q32x_sync_sh2s;
+    h.regs = Lumo32x.regs;
+    h.window_write8 = q32x_window_write8;
+    h.window_write16 = q32x_window_write16;
+    h.set_out_format = LumoDrawSetOutFormat32X;
+    h.set_out_buf = LumoDrawSetOutBuf32X;
+    h.sound = q32x_pwm_render;
+    h.state_save = q32x_state_save;
+    h.chunk_check = q32x_chunk_check;
+    h.chunk_load = q32x_chunk_load;
+    h.load_begin = state_load_begin;
+    h.shutdown = Lumo32xShutdown;
+    h.mem_loaded = Lumo32xMemStateLoaded;
+    h.loaded = state_loaded;
 }

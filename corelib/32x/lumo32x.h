@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lumo_systems.h"
 #include "pwm.h"
 #include "sh2.h"
 
@@ -208,12 +209,10 @@ void q32x_count_watchdogs(uint32_t frame_end);
 void Lumo32xStateLoaded(int flag);
 void Lumo32xMemStateLoaded(void);
 
-// Save-state chunks 26-39: the destination of an id, its size and name; NULL outside the
-// range or without a memory block. Chunks 26, 29 and 39 are packed through the functions
-// below instead of a pointer.
+// Save-state chunks 26-39 (P32X_CHUNK_FIRST to P32X_CHUNK_LAST): the destination of an id,
+// its size and name; NULL outside the range or without a memory block. Chunks 26, 29 and 39
+// are packed through the functions below instead of a pointer.
 enum : int {
-    P32X_CHUNK_FIRST = 26,
-    P32X_CHUNK_LAST = 39,
     P32X_CPU_CHUNK_SIZE = 160,
     P32X_EVENT_CHUNK_SIZE = 64,
 };
@@ -227,4 +226,11 @@ uint32_t q32x_chunk_save(int id, uint8_t* out);
 int q32x_chunk_check(int id, uint32_t len);
 // Applies a checked chunk: a short one fills what it holds, the rest keeps its value.
 void q32x_chunk_load(int id, const uint8_t* data, uint32_t len);
+// Every chunk written to the stream through work (STATE_CHUNK_MAX bytes); without the memory
+// block (a count taken before the 32X started) they come out as zeros of their lengths. 0,
+// or -1 when a write came up short.
+int q32x_state_save(uint8_t* work, void* stream);
+
+// The 32X's group of the machine's hooks.
+void LumoBind32x(void);
 

@@ -585,6 +585,93 @@ uint32_t q32x_reg_read16(uint32_t a)
 static LumoWrite8Handler io_write8 = LumoWrite8_32x_on_io;
 static LumoWrite16Handler io_write16 = LumoWrite16_32x_on_io;
 
+// The 32X system registers before the 32X runs -----------------------------------------------
+// ADEN 0 to 1 starts the 32X with RES held at 0, so that ADEN and RES written together
+// reset the SH-2s; without its memory the 32X stays off.
+static bool mars_start(void)
+{
+    Lumo32xStartup();
+    if (!(LumoIn.hardware & HW_32X))
+        return false;
+    Lumo32x.regs[0] = (uint16_t)((Lumo32x.regs[0] | P32X_ADEN) & ~P32X_RES);
+    m68k_poll.count = 0;
+    return true;
+}
+
+static void mars_adapter_write8(uint32_t d)
+{
+    if ((d & P32X_ADEN) && !(Lumo32x.regs[0] & P32X_ADEN)) {
+        if (mars_start())
+            q32x_reg_write8(0xA15101, d);
+        return;
+    }
+    Lumo32x.regs[0] = (uint16_t)((Lumo32x.regs[0] & ~3u) | (d & 3));
+}
+
+static void mars_adapter_write16(uint32_t d)
+{
+    if ((d & P32X_ADEN) && !(Lumo32x.regs[0] & P32X_ADEN)) {
+        if (mars_start())
+            q32x_reg_write16(0xA15100, d);
+        return;
+    }
+    Lumo32x.regs[0] = (uint16_t)((Lumo32x.regs[0] & ~0x8003u) | (d & 0x8003));
+}
+
+// Keeps the bits of a byte written to register byte o (0-0x3F).
+void q32x_window_write8(uint32_t o, uint32_t d)
+{
+    uint16_t* r = &Lumo32x.regs[o >> 1];
+    d &= 0xFF;
+    auto low = [r](uint32_t v) { *r = (uint16_t)((*r & 0xFF00) | (v & 0xFF)); };
+    auto high = [r](uint32_t v) { *r = (uint16_t)((*r & 0x00FF) | (v & 0xFF) << 8); };
+    if (o >= 0x20 && o < 0x30) {
+        (o & 1) ? low(d) : high(d);
+        return;
+    }
+    switch (o) {
+    case 0x00: *r = (uint16_t)((*r & 0x7FFF) | (d & 0x80) << 8); break;
+    case 0x01: mars_adapter_write8(d); break;
+    case 0x03: low(d & 3); break;
+    case 0x05: low(d & 3); break;
+    case 0x07: low(d & 7); break;
+    case 0x09: low(d); break;
+    case 0x0A: high(d); break;
+    case 0x0B: low(d & 0xFE); break;
+    case 0x0D: low(d); break;
+    case 0x0E: high(d); break;
+    case 0x0F: low(d); break;
+    case 0x10: high(d); break;
+    case 0x11: low(d & 0xFC); break;
+    case 0x1A: high(d & 1); break;
+    case 0x1B: low(d & 1); break;
+    default: break;
+    }
+}
+
+void q32x_window_write16(uint32_t o, uint32_t d)
+{
+    uint16_t* r = &Lumo32x.regs[(o >> 1) & 0x1F];
+    d &= 0xFFFF;
+    if (o >= 0x20 && o < 0x30) {
+        *r = (uint16_t)d;
+        return;
+    }
+    switch (o & 0x3E) {
+    case 0x00: mars_adapter_write16(d); break;
+    case 0x02: *r = (uint16_t)(d & 3); break;
+    case 0x04: *r = (uint16_t)(d & 3); break;
+    case 0x06: *r = (uint16_t)(d & 7); break;
+    case 0x08: *r = (uint16_t)(d & 0xFF); break;
+    case 0x0A: *r = (uint16_t)(d & 0xFFFE); break;
+    case 0x0C: *r = (uint16_t)(d & 0xFF); break;
+    case 0x0E: *r = (uint16_t)d; break;
+    case 0x10: *r = (uint16_t)(d & 0xFFFC); break;
+    case 0x1A: *r = (uint16_t)(d & 0x0101); break;
+    default: break;
+    }
+}
+
 static inline bool sys_reg(uint32_t o) { return o >= 0x5100 && o < 0x5140; }
 static inline bool vdp_reg(uint32_t o) { return o >= 0x5180 && o < 0x5190; }
 static inline bool pal_area(uint32_t o) { return o >= 0x5200 && o < 0x5400; }

@@ -13,6 +13,10 @@ void Lumo32xSwapDRAM(int b);
 // The 1 MB ROM bank (0-3) at 0x900000.
 void bank_switch_rom_68k(int bank);
 
+// The system registers as the Mega Drive sees them before the 32X runs (the 0xA1xxxx page's
+// handlers): a byte or word written to register byte o (0-0x3F); writing ADEN starts it.
+void q32x_window_write8(uint32_t o, uint32_t d);
+void q32x_window_write16(uint32_t o, uint32_t d);
 // The system registers, 68000 side.
 uint32_t q32x_reg_read16(uint32_t a);
 void q32x_reg_write8(uint32_t a, uint32_t d);

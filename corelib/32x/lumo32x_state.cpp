@@ -8,6 +8,7 @@
 #include "lumo_bytes.h"
 #include "pwm.h"
 #include "sh2_peri.h"
+#include "state.h"
 
 namespace {
 struct ChunkInfo {
@@ -185,4 +186,18 @@ void Lumo32xStateLoaded(int flag)
         LumoCpuFM68k.run_state |= RUN_BUS_WAIT;
     else
         LumoCpuFM68k.run_state &= (uint16_t)~RUN_BUS_WAIT;
+}
+
+int q32x_state_save(uint8_t* work, void* stream)
+{
+    for (int id = P32X_CHUNK_FIRST; id <= P32X_CHUNK_LAST; id++) {
+        uint32_t n = q32x_chunk_save(id, work);
+        if (!n) {
+            n = q32x_chunk_size(id);
+            std::memset(work, 0, n);
+        }
+        if (write_chunk(id, n, work, stream) != 1)
+            return -1;
+    }
+    return 0;
 }

@@ -9,6 +9,7 @@
 #include "lumo.h"
 #include "lumo32x.h"
 #include "lumo_host.h"
+#include "sound.h"
 #include "sh2_peri.h"
 
 Q32xPwmState pwm;
@@ -358,4 +359,20 @@ void q32x_pwm_declick_mix(int32_t* buf, int length, int stereo)
     }
     if (declick_left > 0)
         declick_left -= length;
+}
+
+void q32x_pwm_render(int32_t* buffer, int length, int stereo)
+{
+    if (LumoIn.option_word & OPT_PWM) {
+        const int words = length << stereo;
+        if (vtrl_pwm_pct != 100 && words >= 1 && words <= PWM_TMP_WORDS) {
+            std::memset(pwm_tmp, 0, sizeof(int32_t) * (size_t)words);
+            q32x_pwm_update(pwm_tmp, length, stereo);
+            for (int i = 0; i < words; i++)
+                buffer[i] += (int32_t)((int64_t)pwm_tmp[i] * vtrl_pwm_pct / 100);
+        } else {
+            q32x_pwm_update(buffer, length, stereo);
+        }
+    }
+    q32x_pwm_declick_mix(buffer, length, stereo);
 }

@@ -48,3 +48,5 @@ void q32x_pwm_state_loaded(void);
 // interleaved), and the declick of the whole mix.
 void q32x_pwm_update(int32_t* buffer, int length, int stereo);
 void q32x_pwm_declick_mix(int32_t* buffer, int length, int stereo);
+// The frame's PWM with the option's level, then the declick, added into the 32-bit mix.
+void q32x_pwm_render(int32_t* buffer, int length, int stereo);

@@ -5,22 +5,36 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "carthw.h"
 #include "carthw_cfg.h"
-#include "carthw_mappers.h"
 #include "cpu_glue.h"
 #include "frame_loop.h"
 #include "lumo.h"
-#include "lumo32x.h"
+#include "lumo_systems.h"
 #include "media.h"
 #include "memmap.h"
-#include "mcd.h"
-#include "mcd_cd.h"
-#include "pico.h"
-#include "sms.h"
-#include "svp.h"
 
 int LumoGameLoaded;
+
+void (*LumoResetHook)(void);
+void (*LumoCartMemSetup)(void);
+void (*LumoLoadStateHook)(void);
+void (*LumoCartUnloadHook)(void);
+uint32_t (*LumoDmaHook)(uint32_t, int, const uint16_t**, uint32_t*);
+const CarthwStateChunk* carthw_chunks;
+
+void carthw_clear_hooks(void)
+{
+    void (*unload)(void) = LumoCartUnloadHook;
+    LumoCartUnloadHook = nullptr;
+    if (unload)
+        unload();
+    LumoCartMemSetup = nullptr;
+    LumoResetHook = nullptr;
+    LumoLoadStateHook = nullptr;
+    LumoDmaHook = nullptr;
+    LumoLineHook = nullptr;
+    carthw_chunks = nullptr;
+}
 
 namespace {
 
@@ -196,7 +210,7 @@ int LumoCartInsert(uint8_t* image, uint32_t size, const char* carthw_cfg)
         if (carthw_cfg)
             parse_carthw(carthw_cfg, &fill, &hw_set);
         if (!hw_set && size > 0x400000)
-            carthw_ssf2_startup();
+            LumoSystems.carthw.ssf2_startup();
 
         if (s.flags & SRAM_ENABLED) {
             s.size = (s.flags & SRAM_EEPROM) ? 0x2000 : s.end + 1 - s.start;
@@ -221,20 +235,20 @@ int LumoCartInsert(uint8_t* image, uint32_t size, const char* carthw_cfg)
         s.flags = s.data ? SRAM_ENABLED : 0;
     }
     if (LumoIn.hardware & HW_SVP)
-        LumoSVPStartup();
+        LumoSystems.carthw.svp_startup();
 
     if (LumoIn.hardware & HW_PICO) {
         // The Pico's hooks, with its map laid over the Mega Drive's as the cartridge's.
-        LumoInitPico();
+        LumoSystems.pico.init();
         LumoMemSetup();
     } else {
         uint16_t hw = LumoIn.hardware & (uint16_t)~(HW_GG | HW_SG | HW_SC);
         if (hw == 0 || hw == HW_SVP)
             LumoMemSetup();
         else if (hw == HW_MCD || hw == (HW_MCD | HW_VGM))
-            LumoMemSetupCD();
+            LumoSystems.mcd.mem_setup();
         else if (hw == HW_SMS)
-            LumoMemSetupMS();
+            LumoSystems.ms.mem_setup();
         else {
             log_event("starting in unknown hw configuration: %x\n", hw);
             LumoMemSetup();
@@ -244,7 +258,7 @@ int LumoCartInsert(uint8_t* image, uint32_t size, const char* carthw_cfg)
         LumoCartMemSetup();
 
     if (LumoIn.hardware & HW_SMS) {
-        LumoPowerMS();  // the 8-bit power-on clears the machine and ends in its reset
+        LumoSystems.ms.power();  // the 8-bit power-on clears the machine and ends in its reset
     } else {
         LumoPower();
     }
@@ -259,7 +273,7 @@ void LumoCartUnload(void)
     if (unload)
         unload();
     SekFinishIdleDet();
-    LumoUnload32x();  // off, and its memory block released
+    LumoSystems.p32x.unload();  // off, and its memory block released
     if (Lumo.rom) {
         SekFinishIdleDet();
         if (Lumo.rom_alloc_size)

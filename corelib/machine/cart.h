@@ -9,6 +9,28 @@ struct LmFile;
 
 extern int LumoGameLoaded;
 
+// The cartridge hardware's hooks into the machine, set by the running module when it starts.
+extern void (*LumoResetHook)(void);       // called first at every reset, or NULL
+extern void (*LumoCartMemSetup)(void);    // called after the memory map is built, or NULL
+extern void (*LumoLoadStateHook)(void);   // called after a state's chunks are read, or NULL
+extern void (*LumoCartUnloadHook)(void);  // called once when the cartridge goes, or NULL
+// A DMA source the cartridge serves itself: nonzero (the source word address to use) with
+// its window's base and byte mask, or 0 to leave the source to the memory map.
+extern uint32_t (*LumoDmaHook)(uint32_t src_byte, int length, const uint16_t** base, uint32_t* mask);
+
+// One save-state chunk of the running module (ids 64 and up); a table ends at the first
+// row without data.
+struct CarthwStateChunk {
+    int32_t id;
+    int32_t size;
+    void* ptr;
+};
+extern const CarthwStateChunk* carthw_chunks;
+
+// The cartridge goes: the unload hook runs (once), then every hook and the chunk table are
+// cleared, the line hook with them.
+void carthw_clear_hooks(void);
+
 // Cartridge byte n of an image kept as 16-bit words in host order, and the big-endian long
 // at n.
 uint8_t cart_byte(const void* image, uint32_t n);

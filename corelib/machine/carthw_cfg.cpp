@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "cart.h"
-#include "carthw.h"
 #include "lumo.h"
+#include "lumo_systems.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ int command(char* p, int line_no, int* fill_sram, int* hw_set)
             LumoIn.hardware = HW_SVP;
         } else if (std::strcmp(p, "pico") == 0) {
             LumoIn.hardware = HW_PICO;
-        } else if (CarthwStartup startup = carthw_startup_of(p)) {
+        } else if (CarthwStartup startup = LumoSystems.carthw.startup_of(p)) {
             startup();
         } else {
             log_event("carthw:%d: unsupported mapper: %s\n", line_no, p);

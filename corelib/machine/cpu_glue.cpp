@@ -7,13 +7,13 @@
 
 #include "cz80.h"
 #include "lumo.h"
-#include "lumo32x.h"
 #include "lumo_bytes.h"
 #include "lumo_host.h"
-#include "mcd.h"
+#include "lumo_systems.h"
 #include "memmap.h"
-#include "pico.h"
 #include "draw.h"
+
+uint32_t SekCycleCntS68k, SekCycleAimS68k;
 
 // Running ---------------------------------------------------------------------------------------
 void SekExecM68k(int cycles)
@@ -57,7 +57,7 @@ void LumoSyncZ80(uint32_t m68k_cycles)
 void LumoSyncVideo(int line, int blank_from, int blank_until)
 {
     if (LumoIn.hardware & HW_32X) {
-        q32x_sync_sh2s(Lumo.m68k_frame_start + (uint32_t)(line * 977 / 2) - 1);
+        LumoSystems.p32x.sync_sh2s(Lumo.m68k_frame_start + (uint32_t)(line * 977 / 2) - 1);
     }
     LumoDrawSync(line, blank_from, blank_until);
 }
@@ -76,8 +76,8 @@ int32_t SekIntAckF68K(int32_t level)
         v.pending_ints &= (uint8_t)~VDP_PEND_HINT;
     }
     if (next == 0 && (LumoIn.hardware & HW_PICO)) {
-        int pcm = pico_pcm_irq_level();
-        if (pico_pcm_queue_count() <= 15 && pcm != level)
+        int pcm = LumoSystems.pico.pcm_irq_level();
+        if (LumoSystems.pico.pcm_queue_count() <= 15 && pcm != level)
             next = pcm;
     }
     LumoCpuFM68k.pending_irq = (uint8_t)(next & 7);

@@ -20,6 +20,9 @@ void LumoSyncVideo(int line, int blank_from, int blank_until);
 // The main 68000's interrupt acknowledge.
 int32_t SekIntAckF68K(int32_t level);
 
+// The Mega CD's sub 68000: its cycle count and its aim (the records carry them).
+extern uint32_t SekCycleCntS68k, SekCycleAimS68k;
+
 void SekPackCpu(uint8_t* record, int is_sub);
 void SekUnpackCpu(const uint8_t* record, int is_sub);
 void z80_pack(uint8_t* record);

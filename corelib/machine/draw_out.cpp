@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "draw.h"
-#include "draw32x.h"
 #include "lumo.h"
-#include "sms.h"
+#include "lumo_systems.h"
 
 uint8_t DefHighCol[LINE_BUF_SIZE];
 uint16_t DefOutBuff[640];
@@ -83,7 +82,7 @@ void LumoDrawUpdateHighPal(void)
     int sh = (Lumo.video.reg[12] & VDP_R12_SHADOW) != 0;
     const int copies = (Lumo.est.rendstatus & RENDER_PAL_COPIES) ? HighPalCopies : 0;
     if (LumoIn.hardware & HW_SMS) {
-        LumoDoHighPal555SMS();  // the 8-bit machines convert their own palette
+        LumoSystems.ms.update_palette();  // the 8-bit machines convert their own palette
         return;
     } else if (FinalizeLine == FinalizeLine8bit) {
         for (int q = 0; q <= copies && q < 4; q++)
@@ -387,20 +386,9 @@ void LumoDrawSetOutFormat(int which, int line_32x)
         Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
     }
     if (LumoIn.hardware & HW_SMS)
-        LumoDrawSetOutputSMS(which);
-    if (LumoIn.hardware & HW_32X) {
-        // The Mega Drive lines stay in the frame buffer, where the 32X composition reads them.
-        if (which == OUT_FORMAT_555) {
-            HighColBase = LumoDraw2FB_;
-            HighColIncrement = FRAME_STRIDE;
-            Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
-            Lumo32xDrawMode = 1;
-        } else {
-            if (which == OUT_FORMAT_8BIT)
-                LumoDrawSetOutBufMD(LumoDraw2FB_, FRAME_STRIDE);
-            Lumo32xDrawMode = 2;
-        }
-    }
+        LumoSystems.ms.set_out_format(which);
+    if (LumoIn.hardware & HW_32X)
+        LumoSystems.p32x.set_out_format(which);
     line_pointers();
     Lumo.m.palette_dirty = 1;
     Lumo.est.rendstatus_old = -1;
@@ -430,7 +418,7 @@ void LumoDrawSetOutBufMD(void* buf, int stride)
 void* LumoDrawSetOutBuf(void* buf, int stride)
 {
     if (LumoIn.hardware & HW_32X)
-        LumoDrawSetOutBuf32X(buf, stride);
+        LumoSystems.p32x.set_out_buf(buf, stride);
     else
         LumoDrawSetOutBufMD(buf, stride);
     return buf;

@@ -9,7 +9,7 @@
 #include "fm68k.h"
 #include "io_chip.h"
 #include "lumo.h"
-#include "mcd.h"
+#include "lumo_systems.h"
 #include "sound.h"
 #include "vdp.h"
 #include "vdp_fifo.h"
@@ -49,7 +49,7 @@ void lumo_run_m68k(int n)
 static void run_segment(bool mcd, int n)
 {
     if (mcd)
-        lmcd_run_cpus(n);
+        LumoSystems.mcd.run_cpus(n);
     else
         lumo_run_m68k(n);
 }
@@ -59,7 +59,7 @@ void lumo_frame_z80_catch_up(bool mcd)
     if (Lumo.m.z80_run && !Lumo.m.z80_reset_held && (LumoIn.option_word & OPT_Z80))
         LumoSyncZ80(Lumo.m68k_target);
     if (mcd && (LumoIn.hardware & HW_MCD))
-        lmcd_sync_s68k(Lumo.m68k_target);
+        LumoSystems.mcd.sync_sub(Lumo.m68k_target);
 }
 
 void lumo_frame_z80_only(void)

@@ -6,14 +6,11 @@
 #include <cstring>
 
 #include "cart.h"
-#include "carthw.h"
 #include "cpu_glue.h"
 #include "draw.h"
 #include "frame_loop.h"
 #include "io_chip.h"
-#include "lumo32x.h"
-#include "mcd.h"
-#include "sms.h"
+#include "lumo_systems.h"
 #include "sound.h"
 #include "state.h"
 #include "vdp.h"
@@ -24,6 +21,7 @@ LumoInRecord LumoIn;
 LumoRecord Lumo;
 LumoMemRecord LumoMem;
 uint32_t vtrl_seed;
+LumoSystemHooks LumoSystems;
 
 enum : int32_t {
     YM_TIMER_STOPPED = 0x70000000,
@@ -63,6 +61,7 @@ static void clear_cpu(Fm68kContext* c, int32_t (*ack)(int32_t))
 
 void LumoInit(void)
 {
+    LumoBindSystems();
     std::memset(&Lumo, 0, sizeof Lumo);
     std::memset(&LumoMem, 0, sizeof LumoMem);
     std::memset(LumoIn.pads, 0, sizeof LumoIn.pads);
@@ -75,7 +74,7 @@ void LumoInit(void)
 
     clear_cpu(&LumoCpuFM68k, SekIntAckF68K);
     z80_init();
-    LumoInitMCD();
+    LumoSystems.mcd.init();
 
     LsndInit();
     LumoVideoInit();
@@ -87,11 +86,11 @@ void LumoExit(void)
 {
     LumoCartUnload();
     if (LumoIn.hardware & HW_MCD)
-        LumoExitMCD();
+        LumoSystems.mcd.exit();
     if (LumoIn.hardware & HW_VGM)
         vgm_finish();
     LsndExit();
-    LumoCloseTape();
+    LumoSystems.ms.close_tape();
     state_free_buffers();
     std::free(Lumo.sram.data);
     Lumo.sram.data = nullptr;
@@ -111,9 +110,9 @@ int LumoPower(void)
     Lumo.video.hint_irq = (LumoIn.hardware & HW_PICO) ? 5 : 4;
 
     if (LumoIn.hardware & HW_MCD)
-        LumoPowerMCD();
+        LumoSystems.mcd.power();
     if (LumoIn.option_word & OPT_32X)
-        LumoPower32x();
+        LumoSystems.p32x.power();
 
     LumoReset();
 
@@ -133,7 +132,7 @@ int LumoReset(void)
     z80_reset();
     std::memset(LumoIn.latched_pads, 0, sizeof LumoIn.latched_pads);
     if (LumoIn.hardware & HW_SMS) {
-        LumoResetMS();
+        LumoSystems.ms.reset();
         return 0;
     }
 
@@ -155,12 +154,11 @@ int LumoReset(void)
     if (idle_patch_count >= 0)
         SekFinishIdleDet();
     if ((LumoIn.option_word & OPT_32X) && (LumoIn.hardware & HW_32X))
-        LumoReset32x();
+        LumoSystems.p32x.reset();
     if (LumoIn.hardware & HW_VGM)
         vgm_reset();
 
-    if (Lumo_mcd)
-        Lumo_mcd->pcm.bank = 0;
+    LumoSystems.mcd.reset();
     if (LumoIn.hardware & HW_MCD) {
         if (Lumo.rom_size > 0)
             return 0;
@@ -274,11 +272,11 @@ void LumoLoopPrepare(void)
     Lumo.est.rendstatus_old = -1;
 
     if (LumoIn.hardware & HW_MCD)
-        LumoMCDPrepare();
+        LumoSystems.mcd.prepare();
     if (LumoIn.hardware & HW_32X)
-        Lumo32xPrepare();
+        LumoSystems.p32x.prepare();
     if (LumoIn.hardware & HW_SMS)
-        LumoPrepareMS();
+        LumoSystems.ms.prepare();
 }
 
 void LumoFrame(void)
@@ -287,16 +285,14 @@ void LumoFrame(void)
     if (LumoIn.hardware & HW_VGM) {
         vgm_frame();
     } else if (LumoIn.hardware & HW_SMS) {
-        LumoFrameMS();
+        LumoSystems.ms.frame();
     } else if (LumoIn.hardware & HW_32X) {
-        LumoFrame32x();
+        LumoSystems.p32x.frame();
     } else {
         LumoFrameStart();
-        if (LumoIn.hardware & HW_MCD) {
-            lmcd_prepare_frame();
-            LumoFrameHintsMCD();
-        } else {
+        if (LumoIn.hardware & HW_MCD)
+            LumoSystems.mcd.frame();
+        else
             LumoFrameHints();
-        }
     }
 }

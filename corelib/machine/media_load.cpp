@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "cart.h"
-#include "mcd.h"
-#include "mcd_cd.h"
 #include "io_chip.h"
 #include "lumo.h"
-#include "mcd.h"
+#include "lumo_systems.h"
 #include "media.h"
 #include "vgm.h"
 
@@ -183,7 +181,7 @@ int LumoCdCheck(const char* path, int* region)
     path_ext(path, ext);
     const char* open_path = path;
     for (int chd = 0; chd < 2 && !track; chd++) {
-        if (cd_sheet_first_track(path, chd, &track, &type)) {
+        if (LumoSystems.mcd.first_track(path, chd, &track, &type)) {
             open_path = track;
         } else if (lm_ext_equal(ext, chd ? "chd" : "cue")) {
             return -1;
@@ -232,8 +230,8 @@ int LumoLoadMedia(const char* path, const uint8_t* data, int data_size, const ch
     if (kind == MEDIA_NONE)
         return -1;
 
-    if ((LumoIn.hardware & HW_MCD) && Lumo_mcd)
-        cdd_unload();
+    if ((LumoIn.hardware & HW_MCD) && LumoSystems.mcd.made())
+        LumoSystems.mcd.disc_unload();
     if (LumoIn.hardware & HW_VGM)
         vgm_finish();
     LumoCartUnload();
@@ -271,7 +269,7 @@ int LumoLoadMedia(const char* path, const uint8_t* data, int data_size, const ch
                 return -2;
             }
             // A block that cannot be made leaves the plain Mega Drive map (LumoMemSetupCD).
-            (void)LumoCreateMCD(reinterpret_cast<const uint16_t*>(image), image_size);
+            (void)LumoSystems.mcd.create(reinterpret_cast<const uint16_t*>(image), image_size);
             lm_close(bios_f);
         }
         LumoIn.hardware |= HW_MCD;
@@ -325,7 +323,7 @@ int LumoLoadMedia(const char* path, const uint8_t* data, int data_size, const ch
              (image_size >= 300 && image_text_at(image, image_size, 0x128, "BOOT", false)))) {
             // A Mega CD BIOS started as a cartridge.
             LumoIn.hardware |= HW_MCD;
-            (void)LumoCreateMCD(reinterpret_cast<const uint16_t*>(image), image_size);
+            (void)LumoSystems.mcd.create(reinterpret_cast<const uint16_t*>(image), image_size);
             empty_cart = true;
         } else if (kind != MEDIA_CD) {
             if (loaded_cb)
@@ -356,13 +354,13 @@ int LumoLoadMedia(const char* path, const uint8_t* data, int data_size, const ch
     Lumo.m.no_cartridge = 0;
 
     if (kind == MEDIA_CD) {
-        cdd_unload();
-        if (load_cd_image(path, cd_type) != 0) {
+        LumoSystems.mcd.disc_unload();
+        if (LumoSystems.mcd.disc_open(path, cd_type) != 0) {
             LumoCartUnload();
             lm_close(f);
             return -3;
         }
-        cdd_load(cd_type == 1 ? 2048 : 2352);
+        LumoSystems.mcd.disc_load(cd_type == 1 ? 2048 : 2352);
         if (empty_cart)
             Lumo.m.no_cartridge = 1;
     }

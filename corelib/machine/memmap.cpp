@@ -4,10 +4,11 @@
 #include "cz80.h"
 #include "fm68k.h"
 #include "lumo.h"
-#include "mcd.h"
 
 LumoMapEntry m68k_read8_map[256], m68k_read16_map[256];
 LumoMapEntry m68k_write8_map[256], m68k_write16_map[256];
+LumoMapEntry s68k_read8_map[256], s68k_read16_map[256];
+LumoMapEntry s68k_write8_map[256], s68k_write16_map[256];
 
 // Table builders ---------------------------------------------------------------------------
 void cpu68k_map_set(LumoMapEntry* map, uint32_t start, uint32_t end, uintptr_t value, int flags)

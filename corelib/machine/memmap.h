@@ -52,6 +52,37 @@ inline void cpu68k_entry_write16(LumoMapEntry e, uint32_t a, uint16_t d)
 
 extern LumoMapEntry m68k_read8_map[256], m68k_read16_map[256];
 extern LumoMapEntry m68k_write8_map[256], m68k_write16_map[256];
+// The Mega CD's sub 68000 (the builders take both CPUs' tables).
+extern LumoMapEntry s68k_read8_map[256], s68k_read16_map[256];
+extern LumoMapEntry s68k_write8_map[256], s68k_write16_map[256];
+
+// The Mega CD's 1M cell-arranged view of a word RAM bank: the bank byte address of a
+// main-CPU cell-view address (within the 128 KB range). The VDP's DMA and the Mega CD's
+// own map read through it.
+inline uint32_t lmcd_cell_address(uint32_t a)
+{
+    uint32_t c, r;
+    switch ((a >> 14) & 7) {
+    case 4:
+    case 5:
+        c = a >> 9;
+        r = ((a >> 2) & 0x7F) | 0x100;
+        break;
+    case 6:
+        c = a >> 8;
+        r = ((a >> 2) & 0x3F) | 0x180;
+        break;
+    case 7:
+        c = a >> 7;
+        r = ((a >> 8) & 0x1E0) | ((a >> 2) & 0x1F);
+        break;
+    default:
+        c = a >> 10;
+        r = (a >> 2) & 0xFF;
+        break;
+    }
+    return (r << 8) | ((c << 2) & 0xFF) | (a & 3);
+}
 
 // Table builders. Ranges are inclusive byte addresses of whole pages; a bad range or an
 // odd memory pointer is logged and writes no entry (the fetch pages of a memory range are

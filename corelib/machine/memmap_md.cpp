@@ -6,9 +6,8 @@
 #include "fm68k.h"
 #include "io_chip.h"
 #include "lumo.h"
-#include "lumo32x.h"
-#include "lumo32x_map.h"
 #include "lumo_host.h"
+#include "lumo_systems.h"
 #include "memmap.h"
 #include "sound.h"
 #include "vdp.h"
@@ -185,7 +184,7 @@ uint32_t LumoRead8_io(uint32_t a)
         if (o >= 0x30EC && o <= 0x30EF)
             return (uint8_t)"MARS"[o - 0x30EC];
         if (is_32x_reg(o)) {
-            uint32_t r = Lumo32x.regs[(o >> 1) & 0x1F];
+            uint32_t r = LumoSystems.p32x.regs[(o >> 1) & 0x1F];
             return (o & 1) ? r & 0xFF : r >> 8;
         }
     }
@@ -211,7 +210,7 @@ uint32_t LumoRead16_io(uint32_t a)
         if (o == 0x30EE)
             return 0x5253;
         if (is_32x_reg(o))
-            return Lumo32x.regs[(o >> 1) & 0x1F];
+            return LumoSystems.p32x.regs[(o >> 1) & 0x1F];
     }
     return 0;
 }
@@ -219,93 +218,6 @@ uint32_t LumoRead16_io(uint32_t a)
 static inline void set_sram_control(uint32_t d)
 {
     Lumo.m.sram_control = (uint8_t)((Lumo.m.sram_control & ~3u) | (d & 3));
-}
-
-// The 32X system registers before the 32X runs -----------------------------------------------
-// ADEN 0 to 1 starts the 32X with RES held at 0, so that ADEN and RES written together
-// reset the SH-2s; without its memory the 32X stays off.
-static bool mars_start(void)
-{
-    Lumo32xStartup();
-    if (!(LumoIn.hardware & HW_32X))
-        return false;
-    Lumo32x.regs[0] = (uint16_t)((Lumo32x.regs[0] | P32X_ADEN) & ~P32X_RES);
-    m68k_poll.count = 0;
-    return true;
-}
-
-static void mars_adapter_write8(uint32_t d)
-{
-    if ((d & P32X_ADEN) && !(Lumo32x.regs[0] & P32X_ADEN)) {
-        if (mars_start())
-            q32x_reg_write8(0xA15101, d);
-        return;
-    }
-    Lumo32x.regs[0] = (uint16_t)((Lumo32x.regs[0] & ~3u) | (d & 3));
-}
-
-static void mars_adapter_write16(uint32_t d)
-{
-    if ((d & P32X_ADEN) && !(Lumo32x.regs[0] & P32X_ADEN)) {
-        if (mars_start())
-            q32x_reg_write16(0xA15100, d);
-        return;
-    }
-    Lumo32x.regs[0] = (uint16_t)((Lumo32x.regs[0] & ~0x8003u) | (d & 0x8003));
-}
-
-// Keeps the bits of a byte written to register byte o (0-0x3F).
-static void mars_write8(uint32_t o, uint32_t d)
-{
-    uint16_t* r = &Lumo32x.regs[o >> 1];
-    d &= 0xFF;
-    auto low = [r](uint32_t v) { *r = (uint16_t)((*r & 0xFF00) | (v & 0xFF)); };
-    auto high = [r](uint32_t v) { *r = (uint16_t)((*r & 0x00FF) | (v & 0xFF) << 8); };
-    if (o >= 0x20 && o < 0x30) {
-        (o & 1) ? low(d) : high(d);
-        return;
-    }
-    switch (o) {
-    case 0x00: *r = (uint16_t)((*r & 0x7FFF) | (d & 0x80) << 8); break;
-    case 0x01: mars_adapter_write8(d); break;
-    case 0x03: low(d & 3); break;
-    case 0x05: low(d & 3); break;
-    case 0x07: low(d & 7); break;
-    case 0x09: low(d); break;
-    case 0x0A: high(d); break;
-    case 0x0B: low(d & 0xFE); break;
-    case 0x0D: low(d); break;
-    case 0x0E: high(d); break;
-    case 0x0F: low(d); break;
-    case 0x10: high(d); break;
-    case 0x11: low(d & 0xFC); break;
-    case 0x1A: high(d & 1); break;
-    case 0x1B: low(d & 1); break;
-    default: break;
-    }
-}
-
-static void mars_write16(uint32_t o, uint32_t d)
-{
-    uint16_t* r = &Lumo32x.regs[(o >> 1) & 0x1F];
-    d &= 0xFFFF;
-    if (o >= 0x20 && o < 0x30) {
-        *r = (uint16_t)d;
-        return;
-    }
-    switch (o & 0x3E) {
-    case 0x00: mars_adapter_write16(d); break;
-    case 0x02: *r = (uint16_t)(d & 3); break;
-    case 0x04: *r = (uint16_t)(d & 3); break;
-    case 0x06: *r = (uint16_t)(d & 7); break;
-    case 0x08: *r = (uint16_t)(d & 0xFF); break;
-    case 0x0A: *r = (uint16_t)(d & 0xFFFE); break;
-    case 0x0C: *r = (uint16_t)(d & 0xFF); break;
-    case 0x0E: *r = (uint16_t)d; break;
-    case 0x10: *r = (uint16_t)(d & 0xFFFC); break;
-    case 0x1A: *r = (uint16_t)(d & 0x0101); break;
-    default: break;
-    }
 }
 
 void LumoWrite8_io(uint32_t a, uint32_t d)
@@ -322,7 +234,7 @@ void LumoWrite8_io(uint32_t a, uint32_t d)
     } else if (o == 0x30F1) {
         set_sram_control(d);
     } else if (mars_present() && is_32x_reg(o)) {
-        mars_write8(o & 0x3F, d);
+        LumoSystems.p32x.window_write8(o & 0x3F, d);
     }
 }
 
@@ -339,7 +251,7 @@ void LumoWrite16_io(uint32_t a, uint32_t d)
     else if (o == 0x30F0)
         set_sram_control(d);
     else if (mars_present() && is_32x_reg(o))
-        mars_write16(o & 0x3F, d);
+        LumoSystems.p32x.window_write16(o & 0x3F, d);
 }
 
 // The VDP pages -----------------------------------------------------------------------------------

@@ -7,10 +7,8 @@
 #include <cstring>
 
 #include "lumo.h"
-#include "lumo32x.h"
-#include "mcd.h"
+#include "lumo_systems.h"
 #include "mix.h"
-#include "pico.h"
 
 int32_t LsndBuffer[LSND_BUFFER_WORDS];
 LsndFMSource LsndFMUpdate = YM2612UpdateONE;
@@ -203,7 +201,7 @@ void LsndRerate(int preserve_state)
     mix_reset((LumoIn.option_word & OPT_LOWPASS) ? LumoIn.lowpass_alpha : 0);
 
     if (LumoIn.hardware & HW_PICO)
-        LumoPicoPCMRerate();
+        LumoSystems.pico.pcm_rerate();
 }
 
 void LsndReset(void)
@@ -337,7 +335,7 @@ void LsndDoPCM(uint32_t z80_cycles)
     int start;
     const int count = advance(Lumo.snd.pcm_pos, z80_cycles, &start);
     if (count > 0)
-        LumoPicoPCMUpdate(LumoIn.sound_out + (start << stereo_out()), count, stereo_out());
+        LumoSystems.pico.pcm_update(LumoIn.sound_out + (start << stereo_out()), count, stereo_out());
 }
 
 // The FM unit's count words (mono) added to the output from sample start.
@@ -378,7 +376,7 @@ int LsndRender(int to)
     const int st = stereo_out();
     const uint32_t opt = LumoIn.option_word;
     if (!out && (LumoIn.hardware & HW_PICO)) {
-        LumoPicoPCMUpdate(nullptr, to - index_of(s.pcm_pos), st);
+        LumoSystems.pico.pcm_update(nullptr, to - index_of(s.pcm_pos), st);
         return to;
     }
     if (out) {
@@ -390,7 +388,7 @@ int LsndRender(int to)
         }
         if (LumoIn.hardware & HW_PICO) {
             int i = index_of(s.pcm_pos);
-            LumoPicoPCMUpdate(out + (i << st), to - i, st);
+            LumoSystems.pico.pcm_update(out + (i << st), to - i, st);
             return to;
         }
         int d = index_of(s.dac_pos);
@@ -408,27 +406,10 @@ int LsndRender(int to)
             }
         }
     }
-    if (LumoIn.hardware & HW_MCD) {
-        lmcd_pcm_update(LsndBuffer, to, st);
-        // CD audio sounds while a track is open and the drive is in audio mode ($FF8036 bit 0
-        // clear).
-        if ((opt & OPT_CD_AUDIO) && Lumo_mcd && Lumo_mcd->cdda.stream)
-            lmcd_cdda_update(LsndBuffer, to, st);  // it plays while the drive or the MegaSD says so
-    }
-    if (LumoIn.hardware & HW_32X) {
-        if (opt & OPT_PWM) {
-            const int words = to << st;
-            if (vtrl_pwm_pct != 100 && words >= 1 && words <= PWM_TMP_WORDS) {
-                std::memset(pwm_tmp, 0, sizeof(int32_t) * (size_t)words);
-                q32x_pwm_update(pwm_tmp, to, st);
-                for (int i = 0; i < words; i++)
-                    LsndBuffer[i] += (int32_t)((int64_t)pwm_tmp[i] * vtrl_pwm_pct / 100);
-            } else {
-                q32x_pwm_update(LsndBuffer, to, st);
-            }
-        }
-        q32x_pwm_declick_mix(LsndBuffer, to, st);
-    }
+    if (LumoIn.hardware & HW_MCD)
+        LumoSystems.mcd.sound(LsndBuffer, to, st);
+    if (LumoIn.hardware & HW_32X)
+        LumoSystems.p32x.sound(LsndBuffer, to, st);
     if (out)
         LsndMix_32_to_16(out, LsndBuffer, to);
     return to;

@@ -5,15 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "carthw.h"
+#include "cart.h"
 #include "cpu_glue.h"
 #include "io_chip.h"
 #include "lumo.h"
-#include "lumo32x.h"
 #include "lumo_bytes.h"
-#include "mcd.h"
-#include "pico.h"
-#include "sms.h"
+#include "lumo_systems.h"
 #include "sn76496.h"
 #include "sound.h"
 #include "vdp.h"
@@ -78,7 +75,7 @@ const FixedChunk fixed_chunks[] = {
     {CHUNK_YM_OLD, YM_OLD_SIZE, "0x200+4", false},
     {CHUNK_IOPORTS, sizeof LumoMem.ioports, "sizeof(LumoMem.ioports)", false},
     {CHUNK_SMS, sizeof Lumo.ms, "sizeof(Lumo.ms)", true},
-    {CHUNK_PICO_HW, sizeof LumoPicohw, "sizeof(LumoPicohw)", true},
+    {CHUNK_PICO_HW, PICO_HW_STATE_SIZE, "sizeof(LumoPicohw)", true},
 };
 
 const FixedChunk* fixed_chunk(int id)
@@ -147,25 +144,13 @@ const uint8_t* chunk_data(int id, uint8_t* work, uint32_t* length)
     case CHUNK_PSG: n = sn76496_save_state(work); break;
     case CHUNK_SMS: p = reinterpret_cast<const uint8_t*>(&Lumo.ms); n = sizeof Lumo.ms; break;
     case CHUNK_SMS_FM: p = nullptr; break;
-    case CHUNK_PICO_PCM: n = LumoPicoPCMSave(work); break;
-    case CHUNK_PICO_HW: n = lumo_pico_hw_save(work); break;
+    case CHUNK_PICO_PCM: n = LumoSystems.pico.pcm_save(work); break;
+    case CHUNK_PICO_HW: n = LumoSystems.pico.hw_save(work); break;
     case CHUNK_VDP_EXTRA: n = LumoVideoSave(work); break;
     case CHUNK_YM_TIMERS: n = (uint32_t)ym2612_pack_timers(work); break;
     case CHUNK_YM_STATE: n = (uint32_t)YM2612LumoStateSave3(work, (int)WORK_SIZE); break;
     case CHUNK_IO_BLOCK: n = io_ports_pack(work); break;
-    default:
-        if (is_mcd_chunk(id)) {
-            n = lmcd_chunk_save(id, work);
-        } else if (is_32x_chunk(id)) {
-            // Without the 32X's memory block (a count taken before the 32X started) its
-            // chunks come out as zeros of their lengths.
-            n = q32x_chunk_save(id, work);
-            if (!n) {
-                n = q32x_chunk_size((int)id);
-                std::memset(work, 0, n);
-            }
-        }
-        break;
+    default: break;
     }
     *length = n;
     return p;
@@ -190,7 +175,7 @@ bool save_chunks(uint8_t* work, void* stream)
 {
     if (is_sms_family()) {
         int ids[10];
-        return save_list(ids, sms_state_chunks(ids), work, stream);
+        return save_list(ids, LumoSystems.ms.state_chunks(ids), work, stream);
     }
     // No patched opcode goes into the state: the patches are undone and detection starts
     // again. With nothing patched there is nothing to undo, and detection keeps its start.
@@ -215,13 +200,10 @@ bool save_chunks(uint8_t* work, void* stream)
         ok = save_list(common, 1, work, stream) && save_list(common + 3, 5, work, stream);
     else
         ok = save_list(common, 8, work, stream);
-    if (ok && (LumoIn.hardware & HW_MCD) && Lumo_mcd) {
-        for (const McdChunkInfo& c : lmcd_chunks)
-            if (!(ok = save_chunk(c.id, work, stream)))
-                break;
-    }
-    for (int id = P32X_CHUNK_FIRST; ok && (LumoIn.hardware & HW_32X) && id <= P32X_CHUNK_LAST; id++)
-        ok = save_chunk(id, work, stream);
+    if (ok && (LumoIn.hardware & HW_MCD) && LumoSystems.mcd.made())
+        ok = LumoSystems.mcd.state_save(work, stream) == 0;
+    if (ok && (LumoIn.hardware & HW_32X))
+        ok = LumoSystems.p32x.state_save(work, stream) == 0;
     return ok;
 }
 
@@ -283,13 +265,13 @@ int check_chunk(LoadPass& pass, int id, uint32_t length)
 {
     const uint32_t at = pass.offset;
     if (is_mcd_chunk(id) || id == 19 || id == 21) {
-        int r = lmcd_chunk_check(id, length, at);
+        int r = LumoSystems.mcd.chunk_check(id, length, at);
         if (r != 0)
             return r;
     }
     if (is_32x_chunk(id)) {
         pass.seen_32x = true;
-        return q32x_chunk_check(id, length) ? 1 : -1;
+        return LumoSystems.p32x.chunk_check(id, length) ? 1 : -1;
     }
     if (const FixedChunk* c = fixed_chunk(id))
         return fixed_length_ok(*c, length, at) ? 1 : -1;
@@ -465,13 +447,13 @@ void apply_chunk(Applied& a, int id, const uint8_t* data, uint32_t length)
             ym2612.addr_a1 = (int32_t)(get32(data + sizeof ym2612.regs) & 1);
         ym2612_unpack_state_old();
         return;
-    case CHUNK_SMS: sms_state_chunk_load(data, length); return;
+    case CHUNK_SMS: LumoSystems.ms.state_chunk_load(data, length); return;
     case CHUNK_SMS_FM:
         if (is_sms_family())
-            sms_fm_chunk_load();
+            LumoSystems.ms.fm_chunk_load();
         return;
-    case CHUNK_PICO_PCM: LumoPicoPCMLoad(data, length); return;
-    case CHUNK_PICO_HW: lumo_pico_hw_load(data, length); return;
+    case CHUNK_PICO_PCM: LumoSystems.pico.pcm_load(data, length); return;
+    case CHUNK_PICO_HW: LumoSystems.pico.hw_load(data, length); return;
     case CHUNK_VDP_EXTRA:
         a.vdp_extra = data;
         a.vdp_extra_length = length;
@@ -485,9 +467,9 @@ void apply_chunk(Applied& a, int id, const uint8_t* data, uint32_t length)
     default: break;
     }
     if (is_mcd_chunk(id) || id == 19 || id == 21) {
-        lmcd_chunk_load(id, data, length);
+        LumoSystems.mcd.chunk_load(id, data, length);
     } else if (is_32x_chunk(id)) {
-        q32x_chunk_load(id, data, length);
+        LumoSystems.p32x.chunk_load(id, data, length);
     } else if (const CarthwStateChunk* row = carthw_row(id)) {
         std::memcpy(row->ptr, data, length);
     }
@@ -497,8 +479,8 @@ void apply_chunk(Applied& a, int id, const uint8_t* data, uint32_t length)
 void apply_stream(const LoadPass& pass)
 {
     Applied a = {};
-    lmcd_state_load_begin();
-    std::memset(q32x_event_times, 0, sizeof q32x_event_times);
+    LumoSystems.mcd.load_begin();
+    LumoSystems.p32x.load_begin();
     for (size_t i = 0; i < pass.count; i++) {
         const StoredChunk& c = pass.chunks[i];
         apply_chunk(a, c.id, pass.data + c.at, c.length);
@@ -506,20 +488,20 @@ void apply_stream(const LoadPass& pass)
 
     LumoVideoLoad(a.vdp_extra, a.vdp_extra_length);
     if ((LumoIn.hardware & HW_32X) && !pass.seen_32x)
-        Lumo32xShutdown();
+        LumoSystems.p32x.shutdown();
     if (is_sms_family())
-        LumoStateLoadedMS();
+        LumoSystems.ms.loaded();
     if (LumoIn.hardware & HW_32X)
-        Lumo32xMemStateLoaded();
+        LumoSystems.p32x.mem_loaded();
     if (LumoLoadStateHook)
         LumoLoadStateHook();
     if (!is_sms_family())
-        SekUnpackCpu(a.m68k, 0);  // the sub 68000's record waits for lmcd_state_loaded
+        SekUnpackCpu(a.m68k, 0);  // the sub 68000's record waits for the Mega CD's loaded step
     z80_unpack(a.z80);
     if (LumoIn.hardware & HW_32X)
-        Lumo32xStateLoaded(0);
+        LumoSystems.p32x.loaded();
     if (LumoIn.hardware & HW_MCD)
-        lmcd_state_loaded();
+        LumoSystems.mcd.loaded();
     if (!is_sms_family()) {
         uint32_t status = Lumo.video.status & ~(VDP_ST_VINT_HAPPENED | VDP_ST_VBLANK);
         if (Lumo.video.pending_ints & VDP_PEND_VINT)

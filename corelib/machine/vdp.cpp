@@ -4,14 +4,13 @@
 
 #include <cstring>
 
-#include "carthw.h"
+#include "cart.h"
 #include "cpu_glue.h"
 #include "draw.h"
 #include "fm68k.h"
 #include "lumo.h"
-#include "mcd.h"
+#include "lumo_systems.h"
 #include "memmap.h"
-#include "pico.h"
 #include "vdp_fifo.h"
 
 uint32_t SATaddr, SATmask;
@@ -282,7 +281,7 @@ static DmaSource dma_window(uint32_t s, uint32_t* source, const uint16_t** base,
         return DMA_WINDOW;
     }
     if (LumoIn.hardware & HW_MCD) {
-        const int w = lmcd_dma_window(s, source, base, mask);
+        const int w = LumoSystems.mcd.dma_window(s, source, base, mask);
         if (w)
             return w == MCD_DMA_CELL_VIEW ? DMA_CELL_VIEW : DMA_WINDOW;
     }
@@ -442,7 +441,7 @@ static void irq_update(void)
         c->pending_irq = (uint8_t)level;
         fm68k_irq_raised(c);  // taken after the next instruction, in this slice
     } else if (c->pending_irq >= v.hint_irq) {
-        c->pending_irq = (LumoIn.hardware & HW_PICO) ? (uint8_t)LumoPicoIrqAck(0) : 0;
+        c->pending_irq = (LumoIn.hardware & HW_PICO) ? (uint8_t)LumoSystems.pico.irq_ack(0) : 0;
     }
 }
 

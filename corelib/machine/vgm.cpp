@@ -8,12 +8,11 @@
 #include <cstring>
 
 #include "cart.h"
+#include "cpu_glue.h"
 #include "cz80.h"
-#include "mcd.h"
-#include "mcd_cd.h"
 #include "lumo.h"
 #include "lumo_bytes.h"
-#include "mcd.h"
+#include "lumo_systems.h"
 #include "sn76496.h"
 #include "sound.h"
 #include "ym2612.h"
@@ -231,8 +230,8 @@ void vgm_command(VgmState* v, uint32_t* t, uint32_t frame, int32_t sum)
         break;
     }
     case 0xB1:
-        if (lmcd_pcm_ram())
-            lmcd_pcm_write(d[1], d[2]);
+        if (LumoSystems.mcd.pcm_ram())
+            LumoSystems.mcd.pcm_write(d[1], d[2]);
         else
             vgm_log("vgm: %06zx: no Mega CD for PCM write %02x\n", at, d[1]);
         length = 3;
@@ -294,7 +293,7 @@ void restart(VgmState* v)
     v->block_count = 0;
     Lumo.m.pal = get32(v->data + 0x24) == 50;
     LsndReset();
-    if (uint8_t* bank = lmcd_pcm_bank())
+    if (uint8_t* bank = LumoSystems.mcd.pcm_bank())
         *bank = 0;
     Lumo.snd.fm_unit_on = 0;
 }
@@ -381,13 +380,13 @@ int try_start_stream(VgmState* v, VgmStream* s, size_t offset, uint32_t block_id
 int rf5c164_write(size_t offset, const uint8_t* src, uint32_t source, uint32_t destination, uint32_t count,
                   size_t source_length)
 {
-    uint8_t* bank = lmcd_pcm_bank();
+    uint8_t* bank = LumoSystems.mcd.pcm_bank();
     uint32_t at = (bank ? *bank : 0) * 4096u + destination;
     if (at > 0xFFFF || (uint64_t)at + count > 0x10000) {
         vgm_log("vgm: %06zx: broken ram write %x->%x l=%x/%zx\n", offset, source, destination, count, source_length);
         return -1;
     }
-    uint8_t* ram = lmcd_pcm_ram();
+    uint8_t* ram = LumoSystems.mcd.pcm_ram();
     if (!ram) {
         vgm_log("vgm: %06zx: no Mega CD for PCM RAM write\n", offset);
         return -1;

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "cpu_glue.h"
 #include "cz80.h"
 #include "lumo.h"
-#include "mcd.h"
 #include "sound.h"
 #include "ym2612.h"
 

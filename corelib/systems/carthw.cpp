@@ -1,32 +1,16 @@
-// The hooks, the chunk table, ROM windows and the start-up of each database name.
+// The chunk table's reader, ROM windows and the start-up of each database name.
 #include "carthw.h"
 
 #include <cstring>
 
 #include "carthw_mappers.h"
-#include "frame_loop.h"
 #include "lumo.h"
 #include "memmap.h"
+#include "svp.h"
 
-void (*LumoResetHook)(void);
-void (*LumoCartMemSetup)(void);
-void (*LumoLoadStateHook)(void);
-void (*LumoCartUnloadHook)(void);
-uint32_t (*LumoDmaHook)(uint32_t, int, const uint16_t**, uint32_t*);
-const CarthwStateChunk* carthw_chunks;
-
-void carthw_clear_hooks(void)
+void LumoBindCarthw(void)
 {
-    void (*unload)(void) = LumoCartUnloadHook;
-    LumoCartUnloadHook = nullptr;
-    if (unload)
-        unload();
-    LumoCartMemSetup = nullptr;
-    LumoResetHook = nullptr;
-    LumoLoadStateHook = nullptr;
-    LumoDmaHook = nullptr;
-    LumoLineHook = nullptr;
-    carthw_chunks = nullptr;
+    LumoSystems.carthw = LumoCarthwHooks{carthw_startup_of, carthw_ssf2_startup, LumoSVPStartup};
 }
 
 int carthw_chunk_load(int id, const uint8_t* data, uint32_t len)

@@ -15,7 +15,6 @@
 McdState* Lumo_mcd;
 uint32_t mcd_m68k_cycle_mult, mcd_s68k_cycle_mult;
 uint32_t mcd_m68k_cycle_base, mcd_s68k_cycle_base;
-uint32_t SekCycleCntS68k, SekCycleAimS68k;
 uint32_t lmcd_event_times[MCD_EV_COUNT];
 uint32_t lmcd_event_time_next;
 uint32_t lmcd_base_address;
@@ -473,4 +472,59 @@ uint32_t s68k_poll_detect(uint32_t reg, uint32_t value)
     m.sub_poll_count = (uint16_t)count;
     c->dbcc_seen = 0;
     return value;
+}
+
+// The machine's hooks ------------------------------------------------------------------------
+// At every reset the PCM window's bank, whenever the block exists.
+static void reset_pcm_window(void)
+{
+    if (Lumo_mcd)
+        Lumo_mcd->pcm.bank = 0;
+}
+
+static void frame(void)
+{
+    lmcd_prepare_frame();
+    LumoFrameHintsMCD();
+}
+
+static bool made(void) { return Lumo_mcd != nullptr; }
+
+static void sound(int32_t* buffer, int length, int stereo)
+{
+    lmcd_pcm_update(buffer, length, stereo);
+    // CD audio sounds while a track is open and the drive is in audio mode ($FF8036 bit 0
+    // clear).
+    if ((LumoIn.option_word & OPT_CD_AUDIO) && Lumo_mcd && Lumo_mcd->cdda.stream)
+        lmcd_cdda_update(buffer, length, stereo);  // it plays while the drive or the MegaSD says so
+}
+
+void LumoBindMCD(void)
+{
+    LumoMCDHooks& h = LumoSystems.mcd;
+    h.init = LumoInitMCD;
+    h.exit = LumoExitMCD;
+    h.power = LumoPowerMCD;
+    h.reset = reset_pcm_window;
+    h.prepare = LumoMCDPrepare;
+    h.frame = frame;
+    h.mem_setup = LumoMemSetupCD;
+    h.create = LumoCreateMCD;
+    h.made = made;
+    h.run_cpus = lmcd_run_cpus;
+    h.sync_sub = lmcd_sync_s68k;
+    h.dma_window = lmcd_dma_window;
+    h.sound = sound;
+    h.first_track = cd_sheet_first_track;
+    h.disc_open = load_cd_image;
+    h.disc_load = cdd_load;
+    h.disc_unload = cdd_unload;
+    h.pcm_ram = lmcd_pcm_ram;
+    h.pcm_bank = lmcd_pcm_bank;
+    h.pcm_write = lmcd_pcm_write;
+    h.state_save = lmcd_state_save;
+    h.chunk_check = lmcd_chunk_check;
+    h.chunk_load = lmcd_chunk_load;
+    h.load_begin = lmcd_state_load_begin;
+    h.loaded = lmcd_state_loaded;
 }

@@ -9,7 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu_glue.h"
 #include "lumo_map.h"
+#include "lumo_systems.h"
+#include "memmap.h"
 
 enum : uint32_t {
     MCD_BIOS_SIZE = 0x20000,
@@ -139,14 +142,14 @@ struct McdState {
 };
 
 extern McdState* Lumo_mcd;  // NULL until it is made
-extern LumoMapEntry s68k_read8_map[256], s68k_read16_map[256];
-extern LumoMapEntry s68k_write8_map[256], s68k_write16_map[256];
 extern uint32_t mcd_m68k_cycle_mult, mcd_s68k_cycle_mult;  // 16.16 clock ratios
 extern uint32_t mcd_m68k_cycle_base, mcd_s68k_cycle_base;  // both CPUs' aims at the frame start
-extern uint32_t SekCycleCntS68k, SekCycleAimS68k;         // the sub 68000's count and aim
 extern uint32_t lmcd_event_times[MCD_EV_COUNT];           // 0 = empty; set times are odd
 extern uint32_t lmcd_event_time_next;  // the earliest, 0 when none
 extern uint32_t lmcd_base_address;  // the main CPU's Mega CD windows: 0, or 0x400000 with a cartridge
+
+// The Mega CD's group of the machine's hooks.
+void LumoBindMCD(void);
 
 // Life cycle. LumoCreateMCD maps and clears the block and copies at most 128 KB of the
 // boot ROM (16-bit host words); 0, or -1 with nothing made (logged).
@@ -197,8 +200,6 @@ void remap_word_ram(uint32_t mode);
 void wram_2M_to_1M(uint16_t* area);
 void wram_1M_to_2M(uint16_t* area);
 void lmcd_state_loaded_mem(void);
-// The bank byte address of a main-CPU cell-view address (within the 128 KB range).
-uint32_t lmcd_cell_address(uint32_t a);
 uint8_t s68k_read8(uint32_t a);
 uint16_t s68k_read16(uint32_t a);
 uint32_t s68k_read32(uint32_t a);
@@ -213,8 +214,7 @@ void LumoWrite16_mcd_io(uint32_t a, uint32_t d);
 // A VDP DMA source in the boot ROM, the program-RAM window or word RAM: MCD_DMA_WINDOW
 // with the window's base and byte mask (and the source word address to use in *source);
 // MCD_DMA_CELL_VIEW for the 1M cell-arranged view, with the bank as base, its words to be
-// read through lmcd_cell_address; else 0.
-enum : int { MCD_DMA_WINDOW = 1, MCD_DMA_CELL_VIEW = 2 };
+// read through lmcd_cell_address (memmap.h); else 0.
 int lmcd_dma_window(uint32_t src_byte, uint32_t* source, const uint16_t** base, uint32_t* mask);
 
 // The graphics ASIC. Its pointers are byte offsets into the word RAM area (2M layout).
@@ -266,6 +266,9 @@ extern const McdChunkInfo lmcd_chunks[13];
 // The chunk's data into out (its size from the table); returns the bytes written. Word RAM
 // goes out in the 2M layout whatever the mode.
 uint32_t lmcd_chunk_save(int id, uint8_t* out);
+// Every chunk of the table written to the stream through work (STATE_CHUNK_MAX bytes): 0,
+// or -1 when a write came up short.
+int lmcd_state_save(uint8_t* work, void* stream);
 // Before the first chunk of a load: both queues empty, no sub-CPU record kept.
 void lmcd_state_load_begin(void);
 // The whole-stream check: 1 a Mega CD chunk that can be read, 0 not the Mega CD's, -1 the

@@ -12,9 +12,6 @@
 #include "megasd.h"
 #include "memmap.h"
 
-LumoMapEntry s68k_read8_map[256], s68k_read16_map[256];
-LumoMapEntry s68k_write8_map[256], s68k_write16_map[256];
-
 static inline uint8_t* regs(void) { return Lumo_mcd->s68k_regs; }
 static inline McdMisc& misc(void) { return Lumo_mcd->m; }
 
@@ -174,30 +171,6 @@ static void s68k_wordram_main_write16(uint32_t a, uint32_t d)
 }
 
 // The 1M cell-arranged view (main CPU) ------------------------------------------------------------
-uint32_t lmcd_cell_address(uint32_t a)
-{
-    uint32_t c, r;
-    switch ((a >> 14) & 7) {
-    case 4:
-    case 5:
-        c = a >> 9;
-        r = ((a >> 2) & 0x7F) | 0x100;
-        break;
-    case 6:
-        c = a >> 8;
-        r = ((a >> 2) & 0x3F) | 0x180;
-        break;
-    case 7:
-        c = a >> 7;
-        r = ((a >> 8) & 0x1E0) | ((a >> 2) & 0x1F);
-        break;
-    default:
-        c = a >> 10;
-        r = (a >> 2) & 0xFF;
-        break;
-    }
-    return (r << 8) | ((c << 2) & 0xFF) | (a & 3);
-}
 
 template <int B>
 static uint32_t cell_read8(uint32_t a)

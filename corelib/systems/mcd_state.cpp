@@ -9,6 +9,7 @@
 #include "mcd.h"
 #include "mcd_cd.h"
 #include "megasd.h"
+#include "state.h"
 
 enum : uint32_t {
     LAG_LIMIT = 208333,       // a frame of sub cycles
@@ -229,4 +230,12 @@ void lmcd_state_loaded(void)
     msd_state_loaded();
     lmcd_event_time_next = 0;
     lmcd_run_events(now);
+}
+
+int lmcd_state_save(uint8_t* work, void* stream)
+{
+    for (const McdChunkInfo& c : lmcd_chunks)
+        if (write_chunk(c.id, lmcd_chunk_save(c.id, work), work, stream) != 1)
+            return -1;
+    return 0;
 }

@@ -153,3 +153,18 @@ int lumo_pico_hw_load(const uint8_t* data, uint32_t len)
     pico_fifo_pos_from_count();
     return 1;
 }
+
+void LumoBindPico(void)
+{
+    LumoPicoHooks& h = LumoSystems.pico;
+    h.init = LumoInitPico;
+    h.irq_ack = LumoPicoIrqAck;
+    h.pcm_irq_level = pico_pcm_irq_level;
+    h.pcm_queue_count = pico_pcm_queue_count;
+    h.pcm_update = LumoPicoPCMUpdate;
+    h.pcm_rerate = LumoPicoPCMRerate;
+    h.pcm_save = LumoPicoPCMSave;
+    h.pcm_load = LumoPicoPCMLoad;
+    h.hw_save = lumo_pico_hw_save;
+    h.hw_load = lumo_pico_hw_load;
+}

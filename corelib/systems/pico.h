@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "lumo_systems.h"
+
 // The Pico hardware record, saved whole (152 bytes, little-endian hosts).
 struct LumoPicohwState {
     int32_t pen_pos[2];     // X, Y; bit 15 set while the pen is up
@@ -30,7 +32,7 @@ struct LumoPicohwState {
     uint8_t kb_active;
     uint8_t reserved3[5];
 };
-static_assert(sizeof(LumoPicohwState) == 152, "the Pico record is saved whole");
+static_assert(sizeof(LumoPicohwState) == PICO_HW_STATE_SIZE, "the Pico record is saved whole");
 extern LumoPicohwState LumoPicohw;
 
 // The speech decoder's record, saved whole (52 bytes).
@@ -69,6 +71,8 @@ struct PicoPcmRates {
 };
 extern PicoPcmRates pico_pcm_rates;
 
+// The Pico's group of the machine's hooks.
+void LumoBindPico(void);
 void LumoInitPico(void);
 void LumoResetPico(void);
 void LumoLinePico(void);

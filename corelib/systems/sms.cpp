@@ -643,3 +643,20 @@ int sms_state_chunk_load(const uint8_t* data, uint32_t len)
 }
 
 void sms_fm_chunk_load(void) { flags() |= MS_FLAG_FM_USED; }
+
+void LumoBindMS(void)
+{
+    LumoMSHooks& h = LumoSystems.ms;
+    h.power = LumoPowerMS;
+    h.reset = LumoResetMS;
+    h.prepare = LumoPrepareMS;
+    h.frame = LumoFrameMS;
+    h.mem_setup = LumoMemSetupMS;
+    h.close_tape = LumoCloseTape;
+    h.update_palette = LumoDoHighPal555SMS;
+    h.set_out_format = LumoDrawSetOutputSMS;
+    h.state_chunks = sms_state_chunks;
+    h.state_chunk_load = sms_state_chunk_load;
+    h.fm_chunk_load = sms_fm_chunk_load;
+    h.loaded = LumoStateLoadedMS;
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "lumo_systems.h"
+
 // Machine flags, kept in Lumo.m.version on these machines.
 enum : uint8_t {
     MS_FLAG_GG_LCD = 0x02,       // the Game Gear picture is cut to the LCD window
@@ -71,7 +73,8 @@ enum : int {
 extern uint32_t bank_mask;       // mask of 16 KB ROM bank numbers
 extern const char* const mappers[SMS_MAPPER_COUNT];
 
-// Machine (sms.cpp).
+// Machine (sms.cpp), and the family's group of the machine's hooks.
+void LumoBindMS(void);
 void LumoPowerMS(void);
 void LumoResetMS(void);
 void LumoMemSetupMS(void);

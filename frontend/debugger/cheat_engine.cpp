@@ -4,12 +4,12 @@
 
 #include "base/app_settings.h"
 #include "cartridge/md_cart.h"
+#include "cd_hw/megacd.h"
 #include "cd_hw/megacd_hw.h"
 #include "core/host.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "machine.h"
-#include "megacd.h"
 #include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
 

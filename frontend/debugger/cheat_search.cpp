@@ -9,7 +9,7 @@
 #include "base/app_settings.h"
 #include "cd_hw/megacd_hw.h"
 #include "machine.h"
-#include "megacd.h"
+#include "cd_hw/megacd.h"
 #include "memory_spaces.h"
 #include "ops/netplay_ops.h"
 #include "base/paths.h"

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "cartridge/md_cart.h"
-#include "cartridge/paprium_entry.h"
+#include "bus_vdp.h"
 #include "cd_hw/megacd_hw.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "machine.h"
-#include "megacd.h"
+#include "cd_hw/megacd.h"
 #include "ops/notice_ops.h"
 #include "ops/lib32x_ops.h"
 #include "vdp.h"

@@ -8,7 +8,7 @@
 #include "cd_hw/megacd_hw.h"
 #include "debugger_shared.h"
 #include "machine.h"
-#include "megacd.h"
+#include "cd_hw/megacd.h"
 #include "memory_spaces.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"

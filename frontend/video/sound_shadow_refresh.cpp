@@ -5,7 +5,7 @@
 #include "sound_chips/soundchips.h"
 #include "sound_chips/ym2612.h"
 #include "sound_shadow.h"
-#include "state_io.h"
+#include "base/state_io.h"
 
 namespace {
 

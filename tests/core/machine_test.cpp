@@ -11,6 +11,7 @@
 #include "bus.h"
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
+#include "cd_hw/megacd.h"
 #include "config.h"
 #include "core_fakes.h"
 #include "cpu_68000/cpu68k.h"
@@ -18,7 +19,6 @@
 #include "host.h"
 #include "io_chip.h"
 #include "machine.h"
-#include "megacd.h"
 #include "rom_loader.h"
 #include "vdp.h"
 

@@ -7,10 +7,10 @@
 
 #include "cartridge/md_cart.h"
 #include "cd_hw/disc_image.h"
+#include "cd_hw/megacd.h"
 #include "config.h"
 #include "core_fakes.h"
 #include "machine.h"
-#include "megacd.h"
 #include "rom_loader.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core_state.h"
 #include "machine.h"
-#include "megacd.h"
+#include "cd_hw/megacd.h"
 #include "fuzz_machine.h"
 
 namespace {

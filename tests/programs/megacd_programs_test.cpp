@@ -12,11 +12,11 @@
 
 #include "cartridge/md_cart.h"
 #include "cd_hw/megacd_hw.h"
+#include "cd_hw/megacd_regs.h"
 #include "headless_machine.h"
 #include "host_min.h"
 #include "machine.h"
 #include "mcd_test_disc.h"
-#include "megacd_regs.h"
 #include "programs_fixture.h"
 
 #ifndef VANTREL_MCD_BIOS

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "backup_ram.h"
+#include "cart_machine.h"
 #include "config.h"
 #include "eeprom.h"
 #include "machine.h"
@@ -41,6 +42,13 @@ uint32_t eeprom93c_read(void) { return 0x03; }
 int32_t rom_load_bios(uint8_t) { return cart8.bios_size; }
 uint32_t cart_tablet_read(void) { return cart8.tablet_value; }
 void cart_tablet_select_axis(uint8_t data) { cart8.tablet_axis = data; }
+
+// The machine's table as the 8-bit mappers reach it: the tablet, the memory-control port
+// and the BIOS loader of the fakes above.
+const CartMachineHooks cart_machine_hooks = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, cart_tablet_read, cart_tablet_select_axis,
+    [] { return io_registers[0x0E]; }, rom_load_bios, nullptr, nullptr,
+};
 
 uint8_t* cart8_buffer(void) { return rom_buffer.data(); }
 

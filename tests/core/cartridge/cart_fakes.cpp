@@ -10,6 +10,7 @@
 
 #include "audio_mix.h"
 #include "bus.h"
+#include "cartridge/cart_machine.h"
 #include "cartridge/md_cart.h"
 #include "cd_hw/cd_drive.h"
 #include "cd_hw/disc_image.h"
@@ -193,3 +194,10 @@ uint32_t mem68k_read8_ctrl_io(uint32_t) { return 0x5A; }
 void mem68k_write8_ctrl_io(uint32_t, uint32_t) {}
 // The video chip, whose DMA end time the Paprium write sets.
 VdpState vdp;
+
+// The machine's table as the cartridge reaches it, made of the fakes above.
+const CartMachineHooks cart_machine_hooks = {
+    core_audio_init, core_audio_set_rates, mem68k_read8_ctrl_io, mem68k_write8_ctrl_io,
+    jcart_read_pads, jcart_write_select, nullptr, nullptr,
+    nullptr, nullptr, [] { return static_cast<const char*>(rom_game_folder); }, rom_load_game,
+};

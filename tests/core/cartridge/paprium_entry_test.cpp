@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bus_vdp.h"
 #include "cart_fakes.h"
 #include "paprium_entry.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "cd_hw/megacd_regs.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "input_devices.h"
 #include "machine.h"
-#include "megacd_regs.h"
 #include "rom_loader.h"
 #include "test_machine.h"
 

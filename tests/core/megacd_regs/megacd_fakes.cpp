@@ -2,8 +2,8 @@
 
 #include "bus.h"
 #include "cd_hw/cd_controller.h"
-#include "megacd.h"
-#include "megacd_regs.h"
+#include "cd_hw/megacd.h"
+#include "cd_hw/megacd_regs.h"
 
 MegaCdHardware megacd_hw;  // the record alone, without the sub side
 

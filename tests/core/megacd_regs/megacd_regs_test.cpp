@@ -8,11 +8,11 @@
 
 #include "bus.h"
 #include "cd_hw/cd_controller.h"
+#include "cd_hw/megacd_regs.h"
 #include "cpu68k.h"
 #include "cpu68k_fakes.h"
 #include "machine.h"
 #include "megacd_fakes.h"
-#include "megacd_regs.h"
 
 namespace {
 

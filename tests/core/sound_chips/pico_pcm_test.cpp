@@ -14,6 +14,8 @@
 
 Cpu68kState cpu68k_main_state;
 VdpState vdp;
+// The machine's table of the video chip's line, over the stand-in above.
+const PicoPcmHooks pico_pcm_hooks = {[] { return int(vdp.current_line); }, [] { return int(vdp.frame_lines); }};
 static int irq_calls;
 
 void cpu68k_main_set_irq_level(int level)

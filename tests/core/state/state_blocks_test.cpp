@@ -6,12 +6,12 @@
 
 #include "cartridge/md_cart.h"
 #include "cartridge/sms_mappers.h"
+#include "cd_hw/megacd_state.h"
 #include "config.h"
 #include "core_state.h"
 #include "cpu_z80/z80.h"
 #include "io_chip.h"
 #include "machine.h"
-#include "megacd_state.h"
 #include "sound_chips/pico_pcm.h"
 #include "sound_chips/sn76489.h"
 #include "sound_chips/soundchips.h"

@@ -8,13 +8,13 @@
 
 #include "audio_mix.h"
 #include "byte_order.h"
+#include "cd_hw/megacd_state.h"
 #include "config.h"
 #include "core_state.h"
 #include "frame_loops.h"
 #include "host.h"
 #include "input_devices.h"
 #include "machine.h"
-#include "megacd_state.h"
 #include "rom_loader.h"
 #include "test_machine.h"
 

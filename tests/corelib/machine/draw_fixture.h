@@ -1,5 +1,5 @@
 // A clean picture state for the renderer tests: VRAM, CRAM, VSRAM and the render state
-// cleared, H40, display on, no finaliser, the default buffers.
+// cleared, H40, display on, no finaliser, the default buffers, the systems' hooks filled.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 struct DrawTest : ::testing::Test {
     void SetUp() override
     {
+        LumoBindSystems();  // the systems' hooks, as the library's start-up fills them
         std::memset(&Lumo, 0, sizeof Lumo);
         std::memset(&LumoMem, 0, sizeof LumoMem);
         std::memset(VdpSATCache, 0, sizeof VdpSATCache);

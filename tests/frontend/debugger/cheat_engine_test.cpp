@@ -8,6 +8,7 @@
 
 #include "base/app_settings.h"
 #include "cartridge/md_cart.h"
+#include "cd_hw/megacd.h"
 #include "cd_hw/megacd_hw.h"
 #include "cheats_fixture.h"
 #include "core/host.h"
@@ -15,7 +16,6 @@
 #include "debugger/cheat_engine.h"
 #include "debugger/cheats_bind.h"
 #include "machine.h"
-#include "megacd.h"
 #include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
 #include "shell/state_slots.h"

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "cartridge/md_cart.h"
+#include "cd_hw/megacd.h"
 #include "cd_hw/megacd_hw.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "debugger/memory_spaces.h"
 #include "machine.h"
-#include "megacd.h"
 #include "ops/lib32x_ops.h"
 #include "ops/notice_ops.h"
 #include "ops/shell_ops.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "cd_hw/megacd.h"
 #include "debugger/memory_spaces.h"
 #include "debugger/memory_viewer.h"
 #include "machine.h"
-#include "megacd.h"
 #include "ops/lib32x_ops.h"
 #include "ops/netplay_ops.h"
 #include "ops/notice_ops.h"

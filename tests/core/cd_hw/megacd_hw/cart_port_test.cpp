@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "cd_hw/cart_port.h"
+#include "cd_hw/megacd.h"
 #include "core_state.h"
 #include "cpu_68000/cpu68k.h"
 #include "machine.h"
 #include "mcd_fixture.h"
-#include "megacd.h"
 #include "test_cases.h"
 
 namespace {

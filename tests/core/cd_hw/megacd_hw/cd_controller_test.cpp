@@ -4,9 +4,9 @@
 
 #include "cd_hw/cd_controller.h"
 #include "cd_hw/cd_drive.h"
+#include "cd_hw/megacd_regs.h"
 #include "cpu_68000/cpu68k.h"
 #include "mcd_fixture.h"
-#include "megacd_regs.h"
 
 namespace {
 

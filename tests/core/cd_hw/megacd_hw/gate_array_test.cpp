@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "bus.h"
+#include "cd_hw/megacd_regs.h"
 #include "cpu_68000/cpu68k.h"
 #include "machine.h"
 #include "mcd_fixture.h"
-#include "megacd_regs.h"
 #include "test_cases.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "cd_hw/gfx_asic.h"
+#include "cd_hw/megacd_regs.h"
 #include "cpu_68000/cpu68k.h"
 #include "mcd_fixture.h"
-#include "megacd_regs.h"
 #include "test_cases.h"
 
 namespace {

@@ -5,12 +5,12 @@
 
 #include "audio_mix.h"
 #include "cd_hw/disc_image.h"
+#include "cd_hw/megacd_regs.h"
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "input_devices.h"
 #include "machine.h"
 #include "mcd_test_disc.h"
-#include "megacd_regs.h"
 #include "rom_loader.h"
 #include "test_machine.h"
 

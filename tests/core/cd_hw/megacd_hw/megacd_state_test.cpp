@@ -10,11 +10,11 @@
 #include "cd_hw/disc_image.h"
 #include "cd_hw/gfx_asic.h"
 #include "cd_hw/megacd_pcm.h"
+#include "cd_hw/megacd_regs.h"
+#include "cd_hw/megacd_state.h"
 #include "core_state.h"
 #include "cpu_68000/cpu68k.h"
 #include "mcd_fixture.h"
-#include "megacd_regs.h"
-#include "megacd_state.h"
 #include "test_cases.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Machine-wide globals shared by the core, the shell and the video output.
-#include "machine.h"
+#include "machine_globals.h"
 
 uint8_t console_model = MODEL_MEGA_DRIVE;
 uint8_t detected_model = MODEL_MEGA_DRIVE;
@@ -16,4 +16,6 @@ uint8_t bios_state;
 RomHeaderInfo rom_header_info;
 FrameBitmap frame_bitmap;
 InputState input_state;
+int saved_port1_kind = -1;
 uint32_t line_start_cycle;
+CoreAudioState core_audio_state;

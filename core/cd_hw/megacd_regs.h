@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "cd_hw/megacd_hw.h"
-#include "machine.h"
+#include "base/machine_globals.h"
+#include "megacd_hw.h"
 
 // Present sub time: the main CPU's cycles in sub-CPU units.
 uint32_t megacd_present_sub_time(void);

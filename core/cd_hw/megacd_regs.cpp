@@ -3,13 +3,11 @@
 
 #include <algorithm>
 
-#include "bus.h"
-#include "bus_banks.h"
-#include "cd_hw/cd_controller.h"
-#include "cd_hw/megacd_poll.h"
+#include "base/bus_banks.h"
+#include "cd_controller.h"
 #include "cpu_68000/cpu68k.h"
-#include "machine.h"
 #include "megacd.h"
+#include "megacd_poll.h"
 
 int megacd_poll_detection = 1;
 

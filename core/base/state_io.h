@@ -1,6 +1,6 @@
 // One walk over a state block's fields serves its save and its load: a block lists
 // each field once, in stored order, and the record says which way the bytes go.
-// Little-endian and alignment-free as every stored format (core/byte_order.h).
+// Little-endian and alignment-free as every stored format (byte_order.h).
 // A loader checks the block's length before the walk and applies its masks and
 // range checks after it.
 #pragma once
