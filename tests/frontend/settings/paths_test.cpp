@@ -6,6 +6,7 @@
 #include "base/app_settings.h"
 #include "base/paths.h"
 #include "base/translation.h"
+#include "base/utf8_text.h"
 #include "test_support.h"
 #include "utf8_cut_cases.h"
 
