@@ -207,13 +207,8 @@ INT_PTR CALLBACK game_info_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPA
     case WM_DESTROY:
         game_info_free_rows();
         return FALSE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 INT_PTR open_game_information(HWND parent)
