@@ -20,6 +20,29 @@ void z80_window_wait(void);
 // PSG data write of the core's ports.
 void bus_psg_write(uint32_t time, uint32_t data);
 
+// The pages of the $A1xxxx control area, by address bits 8-15. The Mega CD's gate array
+// and the SVP answer the 68000 only: to the Z80's bank window their pages are quiet, and
+// $A113, quiet to the 68000, locks the Z80 up.
+enum CtrlIoPage : uint8_t {
+    CTRL_IO_LOCKUP,    // no page: the CPU locks up
+    CTRL_IO_QUIET,     // $A110, $A140, $A144: open bus, writes ignored
+    CTRL_IO_PORTS,     // $A100: the I/O chip's registers
+    CTRL_IO_BUSREQ,    // $A111: the Z80's bus request
+    CTRL_IO_RESET,     // $A112: the Z80's reset
+    CTRL_IO_MEGACD,    // $A120: the Mega CD's gate array
+    CTRL_IO_TIME,      // $A130: the cartridge's time registers
+    CTRL_IO_BOOT_ROM,  // $A141: the boot ROM switch
+    CTRL_IO_SVP,       // $A150: the SVP's registers
+};
+CtrlIoPage ctrl_io_page(uint32_t address, bool from_z80);
+// A byte read both CPUs make alike (the I/O chip's registers, the time registers); -1
+// where the bus is left open.
+int ctrl_io_read8(CtrlIoPage page, uint32_t address);
+// A byte write both CPUs make alike, with the writer's time: the I/O chip's odd registers,
+// the bus request and the reset at even addresses, the time registers, and the boot ROM
+// switch at odd addresses with the BIOS option. Other pages take nothing.
+void ctrl_io_write8(CtrlIoPage page, uint32_t address, uint32_t data, uint32_t time);
+
 // 68000-side bus handlers ------------------------------------------------------
 uint32_t mem68k_read8_lockup(uint32_t address);
 uint32_t mem68k_read16_lockup(uint32_t address);

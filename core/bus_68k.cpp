@@ -201,141 +201,96 @@ void mem68k_write16_z80(uint32_t address, uint32_t data)
 
 uint32_t mem68k_read8_ctrl_io(uint32_t address)
 {
-    switch ((address >> 8) & 0xFF) {
-    case 0x00:
-        if ((address & 0xFF) < 0x20)
-            return io_read((address >> 1) & 0xF) & 0xFF;
-        return bus_open_bus_byte(address);
-    case 0x11:
+    CtrlIoPage page = ctrl_io_page(address, false);
+    switch (page) {
+    case CTRL_IO_BUSREQ:
         if (address & 1)
             return bus_open_bus_byte(address);
         // Bit 0 reads 0 once the Z80 bus is granted.
         return (bus_open_bus_byte(address) & 0xFE) | (z80_bus_state == Z80_BUS_GRANTED ? 0 : 1);
-    case 0x30:
-        if (md_cart.hw.time_read)
-            return byte_of(md_cart.hw.time_read(address), address);
-        return bus_open_bus_byte(address);
-    case 0x41:
+    case CTRL_IO_BOOT_ROM:
         if ((core_config.bios & 1) && (address & 1))
             return ((bus_open_bus_word() >> 8) & 0xFE) | (boot_rom_status() & 1);
         return bus_open_bus_byte(address);
-    case 0x50:
+    case CTRL_IO_SVP:
         if (svp() && (address & 0xFF) < 6)
             return byte_of(svp_page_read16(address), address);
         return bus_open_bus_byte(address);
-    case 0x20:  // the Mega CD's gate array; open bus without one
+    case CTRL_IO_MEGACD:  // open bus without a Mega CD
         return megacd_regs_read8(address) & 0xFF;
-    case 0x10:
-    case 0x12:
-    case 0x13:
-    case 0x40:
-    case 0x44:
-        return bus_open_bus_byte(address);
-    default:
+    case CTRL_IO_LOCKUP:
         return mem68k_read8_lockup(address);
+    default: {
+        int value = ctrl_io_read8(page, address);
+        return value >= 0 ? (uint32_t)value : bus_open_bus_byte(address);
+    }
     }
 }
 
 uint32_t mem68k_read16_ctrl_io(uint32_t address)
 {
-    switch ((address >> 8) & 0xFF) {
-    case 0x00:
+    switch (ctrl_io_page(address, false)) {
+    case CTRL_IO_PORTS:
         if ((address & 0xFF) < 0x20) {
             uint32_t v = io_read((address >> 1) & 0xF) & 0xFF;
             return v | (v << 8);
         }
         return bus_open_bus_word();
-    case 0x11:
+    case CTRL_IO_BUSREQ:
         return (bus_open_bus_word() & ~0x100u) | (z80_bus_state == Z80_BUS_GRANTED ? 0 : 0x100);
-    case 0x30:
+    case CTRL_IO_TIME:
         if (md_cart.hw.time_read)
             return md_cart.hw.time_read(address) & 0xFFFF;
         return bus_open_bus_word();
-    case 0x50:
+    case CTRL_IO_SVP:
         return svp_page_read16(address);
-    case 0x20:
+    case CTRL_IO_MEGACD:
         return megacd_regs_read16(address) & 0xFFFF;
-    case 0x10:
-    case 0x12:
-    case 0x13:
-    case 0x40:
-    case 0x41:
-    case 0x44:
-        return bus_open_bus_word();
-    default:
+    case CTRL_IO_LOCKUP:
         return mem68k_read16_lockup(address);
+    default:
+        return bus_open_bus_word();
     }
 }
 
 void mem68k_write8_ctrl_io(uint32_t address, uint32_t data)
 {
-    data &= 0xFF;
-    switch ((address >> 8) & 0xFF) {
-    case 0x00:
-        if ((address & 1) && (address & 0xFF) < 0x20)
-            io_write((address >> 1) & 0xF, data);
-        return;
-    case 0x11:
-        if (!(address & 1))
-            z80_busreq_write(data & 1, cpu().cycles);
-        return;
-    case 0x12:
-        if (!(address & 1))
-            z80_reset_write(data & 1, cpu().cycles);
-        return;
-    case 0x30:
-        cart_time_write8(address, data);
-        return;
-    case 0x41:
-        if ((core_config.bios & 1) && (address & 1))
-            boot_rom_select(data & 1);
-        return;
-    case 0x20:
-        megacd_regs_write8(address, data);
-        return;
-    case 0x10:
-    case 0x13:
-    case 0x40:
-    case 0x44:
-    case 0x50:
-        return;
-    default:
+    CtrlIoPage page = ctrl_io_page(address, false);
+    if (page == CTRL_IO_MEGACD)
+        megacd_regs_write8(address, data & 0xFF);
+    else if (page == CTRL_IO_LOCKUP)
         bus_lockup_68k();
-        return;
-    }
+    else
+        ctrl_io_write8(page, address, data, cpu().cycles);
 }
 
 void mem68k_write16_ctrl_io(uint32_t address, uint32_t data)
 {
     data &= 0xFFFF;
-    switch ((address >> 8) & 0xFF) {
-    case 0x00:
+    switch (ctrl_io_page(address, false)) {
+    case CTRL_IO_PORTS:
         if ((address & 0xFF) < 0x20)
             io_write((address >> 1) & 0xF, data & 0xFF);
         return;
-    case 0x11:
+    case CTRL_IO_BUSREQ:
         z80_busreq_write((data >> 8) & 1, cpu().cycles);
         return;
-    case 0x12:
+    case CTRL_IO_RESET:
         z80_reset_write((data >> 8) & 1, cpu().cycles);
         return;
-    case 0x30:
+    case CTRL_IO_TIME:
         md_cart.hw.time_write(address, data);
         return;
-    case 0x50:
+    case CTRL_IO_SVP:
         svp_page_write16(address, data);
         return;
-    case 0x20:
+    case CTRL_IO_MEGACD:
         megacd_regs_write16(address, data);
         return;
-    case 0x10:
-    case 0x13:
-    case 0x40:
-    case 0x41:
-    case 0x44:
+    case CTRL_IO_LOCKUP:
+        bus_lockup_68k();
         return;
     default:
-        bus_lockup_68k();
         return;
     }
 }

@@ -163,66 +163,24 @@ void zbank_write_lockup(uint32_t address, uint32_t data) { bus_lockup_z80(); }
 
 uint32_t zbank_read_ctrl_io(uint32_t address)
 {
-    switch ((address >> 8) & 0xFF) {
-    case 0x00:
-        if ((address & 0xFF) < 0x20)
-            return io_read((address >> 1) & 0xF) & 0xFF;
-        return 0xFF;
-    case 0x30:
-        if (md_cart.hw.time_read)
-            return byte_of(md_cart.hw.time_read(address), address);
-        return 0xFF;
-    case 0x41:
-        if (address & 1)
-            return (boot_rom_status() | 0xFE) & 0xFF;
-        return 0xFF;
-    case 0x10:
-    case 0x11:
-    case 0x12:
-    case 0x20:
-    case 0x40:
-    case 0x44:
-    case 0x50:
-        return 0xFF;
-    default:
+    CtrlIoPage page = ctrl_io_page(address, true);
+    if (page == CTRL_IO_LOCKUP) {
         bus_lockup_z80();
         return 0xFF;
     }
+    if (page == CTRL_IO_BOOT_ROM)
+        return (address & 1) ? (boot_rom_status() | 0xFE) & 0xFF : 0xFF;
+    int value = ctrl_io_read8(page, address);
+    return value >= 0 ? (uint32_t)value : 0xFF;
 }
 
 void zbank_write_ctrl_io(uint32_t address, uint32_t data)
 {
-    data &= 0xFF;
-    switch ((address >> 8) & 0xFF) {
-    case 0x00:
-        if ((address & 1) && (address & 0xFF) < 0x20)
-            io_write((address >> 1) & 0xF, data);
-        return;
-    case 0x11:
-        if (!(address & 1))
-            z80_busreq_write(data & 1, now());
-        return;
-    case 0x12:
-        if (!(address & 1))
-            z80_reset_write(data & 1, now());
-        return;
-    case 0x30:
-        cart_time_write8(address, data);
-        return;
-    case 0x41:
-        if ((core_config.bios & 1) && (address & 1))
-            boot_rom_select(data & 1);
-        return;
-    case 0x10:
-    case 0x20:
-    case 0x40:
-    case 0x44:
-    case 0x50:
-        return;
-    default:
+    CtrlIoPage page = ctrl_io_page(address, true);
+    if (page == CTRL_IO_LOCKUP)
         bus_lockup_z80();
-        return;
-    }
+    else
+        ctrl_io_write8(page, address, data, now());
 }
 
 namespace {

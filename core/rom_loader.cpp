@@ -604,11 +604,11 @@ int rom_load_game(const char* path)
             console_model = detected_model = MODEL_PICO;
         } else {
             detected_model = MODEL_MEGA_DRIVE;
-            if (size > DISC_ROM_LIMIT || core_config.add_on == 3) {
-                } else {
+            if (size <= DISC_ROM_LIMIT && core_config.add_on != ADD_ON_NONE) {
                 try_sibling_disc(path, ".chd");
                 if ((h.peripherals & PERIPH_CD_ROM) || field_has(h.domestic_name, "FLUX") ||
-                    core_config.add_on == 1 || (core_config.add_on | cd_drive_disc_loaded()) == 1) {
+                    core_config.add_on == ADD_ON_MEGA_CD ||
+                    (core_config.add_on == ADD_ON_AUTO && cd_drive_disc_loaded() == 1)) {
                     if (rom_load_bios(MODEL_MEGA_CD) != 0) {
                         try_sibling_disc(path, ".iso");
                         console_model = MODEL_MEGA_CD;
@@ -648,13 +648,14 @@ int rom_load_game(const char* path)
         }
     }
 
-    // Forced console. A 128 keeps the Mega Drive family models and turns an 8-bit one into
-    // the Power Base Converter; Pico and oversized images keep theirs under 128 too.
+    // Forced console. The Mega Drive keeps the Mega Drive family models and turns an 8-bit
+    // one into the Power Base Converter; Pico and oversized images keep theirs under it
+    // too. The Game Gear runs any other model's game as a Master System game.
     uint8_t forced = core_config.console;
-    if (forced == 128) {
+    if (forced == MODEL_MEGA_DRIVE) {
         if (!model_is_md_family(console_model))
             console_model = MODEL_PBC;
-    } else if (forced == 64) {
+    } else if (forced == MODEL_GAME_GEAR) {
         if (console_model != MODEL_GAME_GEAR)
             console_model = MODEL_GG_SMS;
     } else if (forced != 0) {

@@ -139,30 +139,38 @@ void vdp_select_tms_bg(void) {
     vdp.bg_renderer = vdp_bg_renderer_table[index];
 }
 
+// What the width of the picture decides, one record per mode.
+struct VdpWidthMode {
+    uint16_t pixels;              // a line's pixels, also the sprite pixels a line may fetch
+    uint8_t pixel_clocks;         // master clocks per pixel
+    uint16_t window_mask;         // register 3's address bits
+    uint16_t sprite_table_mask;   // register 5's address bits
+    uint16_t sprite_cache_mask;
+    const uint8_t* hcount_table;
+    const uint16_t* fifo_slot_table;
+    uint32_t fifo_slot_count;
+    uint32_t vint_cycle;          // line clock of the frame interrupt
+    uint32_t hblank_start;        // line clocks of the status register's HBLANK bit
+    uint32_t hblank_end;
+};
+
+static const VdpWidthMode h40_mode = {320, 8, 0xF000, 0xFC00, 0x3FF, vdp_hcount_h40, vdp_slots_h40, 30, 788, 228, 872};
+static const VdpWidthMode h32_mode = {256, 10, 0xF800, 0xFE00, 0x1FF, vdp_hcount_h32, vdp_slots_h32, 28, 770, 280, 860};
+
+static const VdpWidthMode& width_mode(bool h40) { return h40 ? h40_mode : h32_mode; }
+
 void vdp_set_width(int h40) {
-    if (h40) {
-        vdp.window_base = (uint16_t)((vdp.regs[3] << 10) & 0xF000);
-        vdp.sprite_table_mask = 0xFC00;
-        vdp.sprite_cache_mask = 0x3FF;
-        vdp.hcount_table = vdp_hcount_h40;
-        vdp.sprite_pixel_budget = 320;
-        vdp.vint_cycle = 788;
-        vdp.fifo_slot_table = vdp_slots_h40;
-        vdp.fifo_slot_count = 30;
-        vdp.hblank_start = 228;
-        vdp.hblank_end = 872;
-    } else {
-        vdp.window_base = (uint16_t)((vdp.regs[3] << 10) & 0xF800);
-        vdp.sprite_table_mask = 0xFE00;
-        vdp.sprite_cache_mask = 0x1FF;
-        vdp.hcount_table = vdp_hcount_h32;
-        vdp.sprite_pixel_budget = 256;
-        vdp.vint_cycle = 770;
-        vdp.fifo_slot_table = vdp_slots_h32;
-        vdp.fifo_slot_count = 28;
-        vdp.hblank_start = 280;
-        vdp.hblank_end = 860;
-    }
+    const VdpWidthMode& m = width_mode(h40 != 0);
+    vdp.window_base = (uint16_t)((vdp.regs[3] << 10) & m.window_mask);
+    vdp.sprite_table_mask = m.sprite_table_mask;
+    vdp.sprite_cache_mask = m.sprite_cache_mask;
+    vdp.hcount_table = m.hcount_table;
+    vdp.sprite_pixel_budget = m.pixels;
+    vdp.vint_cycle = m.vint_cycle;
+    vdp.fifo_slot_table = m.fifo_slot_table;
+    vdp.fifo_slot_count = m.fifo_slot_count;
+    vdp.hblank_start = m.hblank_start;
+    vdp.hblank_end = m.hblank_end;
     vdp.sprite_table_base = (uint16_t)((vdp.regs[5] << 9) & vdp.sprite_table_mask);
     window_clip_setup();
 }
@@ -205,12 +213,13 @@ static void write_reg1(uint32_t data, uint32_t cycles) {
     if ((changed & VDP_R1_DISPLAY_ENABLE) && vdp_line_active()) {
         int32_t off = (int32_t)(cycles - line_start_cycle);
         bool enabling = (data & VDP_R1_DISPLAY_ENABLE) != 0;
+        const VdpWidthMode& m = width_mode(vdp_h40());
         if (off <= 860) {
             if (enabling && off > 360) vdp.sprite_pixel_budget = 128;
             render_line_hooked(vdp.current_line);
-            vdp.sprite_pixel_budget = vdp_h40() ? 320 : 256;
+            vdp.sprite_pixel_budget = m.pixels;
         } else if (model_is_md_family(console_model)) {
-            int32_t n = vdp_h40() ? (off - 860) / 8 + 16 : (off - 860) / 10 + 16;
+            int32_t n = (off - 860) / m.pixel_clocks + 16;
             int32_t w = frame_bitmap.viewport.w;
             if (n < w) {
                 if (enabling) {
@@ -277,7 +286,7 @@ static void write_reg12(uint32_t data, uint32_t cycles) {
     if (changed & VDP_R12_H40) {
         int h40 = data & VDP_R12_H40;
         vdp_set_width(h40);
-        int32_t width = h40 ? 320 : 256;
+        int32_t width = width_mode(h40 != 0).pixels;
         if (!vdp_line_active()) {
             frame_bitmap.viewport.w = width;
         } else if (vdp.current_line <= 2) {
@@ -331,7 +340,7 @@ void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
         return;
     case 3:
         vdp.regs[3] = (uint8_t)data;
-        vdp.window_base = (uint16_t)((data << 10) & (vdp_h40() ? 0xF000 : 0xF800));
+        vdp.window_base = (uint16_t)((data << 10) & width_mode(vdp_h40()).window_mask);
         redraw_if_early(cycles);
         return;
     case 4:

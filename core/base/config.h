@@ -3,6 +3,14 @@
 
 #include <cstdint>
 
+// The add_on option: the expansion hardware beside a cartridge game.
+enum : uint8_t {
+    ADD_ON_AUTO = 0,
+    ADD_ON_MEGA_CD = 1,
+    ADD_ON_MEGASD = 2,
+    ADD_ON_NONE = 3,
+};
+
 struct CoreConfig {
     uint8_t hq_fm;                    // FM steps band-limited (1) or linear (0)
     uint8_t low_pass_filter;          // 0 none, 1 one-pole low-pass, 2 3-band equaliser

@@ -510,7 +510,7 @@ void mdcart_hw_init(void) {
     }
 
     if (md_cart.rom_size <= 0x800000 && console_model == MODEL_MEGA_DRIVE &&
-        (core_config.add_on == 2 || (core_config.add_on == 0 && cd_drive_disc_loaded() == 2)))
+        (core_config.add_on == ADD_ON_MEGASD || (core_config.add_on == ADD_ON_AUTO && cd_drive_disc_loaded() == 2)))
         md_cart.special |= CART_SPECIAL_MEGASD;
     if (md_cart.special & CART_SPECIAL_MEGASD)
         cart_create_cd_buffers();

@@ -27,14 +27,11 @@ void op_ea_dn() {
     cpu68k_set_dn<SIZE>(rx, r);
 }
 
-// AND, OR, EOR Dn,<ea> (EOR also to Dn).
+// The operation of src on the destination <ea> (register ry), the result stored there.
 template <int OP, int SIZE, int MODE>
-void op_dn_ea() {
-    Cpu68kState *c = cpu68k_self();
-    uint32_t src = c->d[reg_x()];
-    uint32_t ry = reg_y();
+inline void logic_to_ea(uint32_t src, uint32_t ry) {
     if (MODE == CPU68K_EA_DN) {
-        uint32_t r = logic<OP>(c->d[ry], src);
+        uint32_t r = logic<OP>(cpu68k_self()->d[ry], src);
         cpu68k_flags_nz_clear_vc<SIZE>(r);
         cpu68k_set_dn<SIZE>(ry, r);
         return;
@@ -45,22 +42,18 @@ void op_dn_ea() {
     cpu68k_write_sz<SIZE>(address, r);
 }
 
+// AND, OR, EOR Dn,<ea> (EOR also to Dn).
+template <int OP, int SIZE, int MODE>
+void op_dn_ea() {
+    uint32_t src = cpu68k_self()->d[reg_x()];
+    logic_to_ea<OP, SIZE, MODE>(src, reg_y());
+}
+
 // ANDI, ORI, EORI #imm,<ea>: the immediate precedes the destination's words.
 template <int OP, int SIZE, int MODE>
 void op_imm_ea() {
-    Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_fetch_imm<SIZE>();
-    uint32_t ry = reg_y();
-    if (MODE == CPU68K_EA_DN) {
-        uint32_t r = logic<OP>(c->d[ry], src);
-        cpu68k_flags_nz_clear_vc<SIZE>(r);
-        cpu68k_set_dn<SIZE>(ry, r);
-        return;
-    }
-    uint32_t address = cpu68k_ea<MODE, SIZE>(ry);
-    uint32_t r = logic<OP>(cpu68k_read_sz<SIZE>(address), src);
-    cpu68k_flags_nz_clear_vc<SIZE>(r);
-    cpu68k_write_sz<SIZE>(address, r);
+    logic_to_ea<OP, SIZE, MODE>(src, reg_y());
 }
 
 template <int SIZE, int MODE>

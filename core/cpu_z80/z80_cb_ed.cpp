@@ -20,30 +20,13 @@ template <int OP> void cb_op(void)
             z80_bit_op(Y, v, (uint8_t)(s.wz >> 8));
             return;
         }
-        uint8_t n;
-        if constexpr (K == 0) {
-            uint8_t f;
-            n = z80_shift_op(Y, v, f);
-            Z80_F = f;
-        } else if constexpr (K == 2) {
-            n = (uint8_t)(v & ~(1 << Y));
-        } else {
-            n = (uint8_t)(v | (1 << Y));
-        }
-        z80_write8(a, n);
+        z80_write8(a, z80_cb_result<K, Y>(v));
     } else {
         uint8_t &r = z80_reg8(Z);
-        if constexpr (K == 0) {
-            uint8_t f;
-            r = z80_shift_op(Y, r, f);
-            Z80_F = f;
-        } else if constexpr (K == 1) {
+        if constexpr (K == 1)
             z80_bit_op(Y, r, r);
-        } else if constexpr (K == 2) {
-            r = (uint8_t)(r & ~(1 << Y));
-        } else {
-            r = (uint8_t)(r | (1 << Y));
-        }
+        else
+            r = z80_cb_result<K, Y>(r);
     }
 }
 

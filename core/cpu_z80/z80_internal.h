@@ -152,6 +152,22 @@ static inline uint8_t z80_shift_op(int kind, uint8_t v, uint8_t &f)
     return n;
 }
 
+// A CB operation other than BIT on v: a rotate or shift (K 0, by Y, setting the flags),
+// RES Y (K 2) or SET Y (K 3).
+template <int K, int Y> static inline uint8_t z80_cb_result(uint8_t v)
+{
+    if constexpr (K == 0) {
+        uint8_t f;
+        uint8_t n = z80_shift_op(Y, v, f);
+        Z80_F = f;
+        return n;
+    } else if constexpr (K == 2) {
+        return (uint8_t)(v & ~(1 << Y));
+    } else {
+        return (uint8_t)(v | (1 << Y));
+    }
+}
+
 // BIT b: Y and X come from y (the register itself, or the high byte of the
 // address latch for the memory forms).
 static inline void z80_bit_op(int bit, uint8_t v, uint8_t y)

@@ -16,16 +16,7 @@ template <int OP> void xycb_op(void)
     if constexpr (K == 1) {
         z80_bit_op(Y, v, (uint8_t)(ea >> 8));
     } else {
-        uint8_t n;
-        if constexpr (K == 0) {
-            uint8_t f;
-            n = z80_shift_op(Y, v, f);
-            Z80_F = f;
-        } else if constexpr (K == 2) {
-            n = (uint8_t)(v & ~(1 << Y));
-        } else {
-            n = (uint8_t)(v | (1 << Y));
-        }
+        uint8_t n = z80_cb_result<K, Y>(v);
         if constexpr (Z != 6)
             z80_reg8(Z) = n;
         z80_write8(ea, n);

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "base/file_layer.h"
 #include "base/paths.h"
+#include "base/utf8_text.h"
 
 int sevenzip_blocks_decoded;
 

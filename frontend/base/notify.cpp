@@ -1,6 +1,7 @@
 // Notifications and the status bar texts. The status bar window and the on-screen
-// display belong to other modules; the defaults below stand in for them until they are
-// linked. Messages are formatted through the translation layer (format_string).
+// display belong to the program, which fills notify_host at start-up; before that, and in
+// the tests and tools that fill nothing, the defaults below answer. Messages are
+// formatted through the translation layer (format_string).
 #include "notify.h"
 
 // Paths and texts are cut to their buffers on purpose.

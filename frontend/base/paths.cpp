@@ -329,19 +329,3 @@ int path_delete_tree(const char *folder)
     platform_list_folder(folder, delete_entry, &walk);
     return platform_remove_folder(folder);
 }
-
-void utf8_trim_partial(char *text)
-{
-    size_t n = std::strlen(text);
-    if (!n)
-        return;
-    size_t lead = n - 1;
-    while (lead > 0 && ((unsigned char)text[lead] & 0xC0) == 0x80)
-        lead--;
-    unsigned char c = (unsigned char)text[lead];
-    if (c < 0xC0)
-        return;
-    size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (n - lead < need)
-        text[lead] = 0;
-}

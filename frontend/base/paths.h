@@ -38,7 +38,6 @@ int path_create_tree(const char *path);
 FILE *file_create_in_folder(const char *folder, const char *name);
 char *recording_file_name(const char *kind, const char *extension, char *out);
 int path_delete_tree(const char *folder);
-void utf8_trim_partial(char *text);
 
 // Find data in the layout of the Windows ANSI find data, filled from the wide search so
 // that names outside the ANSI code page still come through (their short names).

@@ -8,6 +8,7 @@
 
 #include "core/host.h"
 #include "frontend/base/text_nocase.h"
+#include "utf8_text.h"
 
 TranslationCatalogue tr_catalogue;
 int32_t tr_catalogue_active;
@@ -299,20 +300,9 @@ const char *tr_reverse_lookup(const char *text)
     return text;
 }
 
-void tr_utf8_drop_partial(char *text)
-{
-    size_t n = std::strlen(text);
-    if (!n) return;
-    size_t lead = n - 1;
-    while (lead && ((unsigned char)text[lead] & 0xC0) == 0x80) lead--;
-    unsigned char c = (unsigned char)text[lead];
-    size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (n - lead < need) text[lead] = 0;
-}
-
 void tr_utf8_cut(char *text, size_t size)
 {
     if (!size || std::strlen(text) < size) return;
     text[size - 1] = 0;
-    tr_utf8_drop_partial(text);
+    utf8_trim_partial(text);
 }

@@ -101,5 +101,3 @@ unsigned long tr_rtl_ex_style(const char *class_name, unsigned long style, int h
 
 // Cuts a UTF-8 text to at most size-1 bytes without splitting a character.
 void tr_utf8_cut(char *text, size_t size);
-// Drops an incomplete character at the end of a text that was cut short.
-void tr_utf8_drop_partial(char *text);

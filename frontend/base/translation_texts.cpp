@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "utf8_text.h"
+
 namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -235,7 +237,7 @@ int format_string_v(char *buffer, int size, const char *format, va_list args)
         buffer[0] = 0;
         return 0;
     }
-    if (n >= size) tr_utf8_drop_partial(buffer);
+    if (n >= size) utf8_trim_partial(buffer);
     return (int)std::strlen(buffer);
 }
 

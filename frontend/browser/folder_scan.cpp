@@ -15,6 +15,7 @@
 #include "base/notify.h"
 #include "base/paths.h"
 #include "base/text_nocase.h"
+#include "base/utf8_text.h"
 
 namespace {
 

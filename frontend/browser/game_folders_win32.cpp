@@ -131,12 +131,8 @@ INT_PTR CALLBACK game_folders_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPAR
     case WM_CLOSE:
         EndDialog(dialog, IDCANCEL);
         return TRUE;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-        return (INT_PTR)theme_ctlcolor((HDC)wp, (HWND)lp);
     default:
-        return FALSE;
+        return (INT_PTR)theme_ctlcolor_message(msg, wp, lp);
     }
 }
 

@@ -88,9 +88,12 @@ static void vrr_apply(void);
 static void radio_effect(RadioEffect effect, int choice)
 {
     switch (effect) {
+    case RADIO_EFFECT_OSD_FONT:
+        osd_font_recreate();
+        video_invalidate();
+        break;
     case RADIO_EFFECT_VIDEO_INVALIDATE:
-    case RADIO_EFFECT_ADJUSTMENTS:
-    case RADIO_EFFECT_OSD_FONT: video_invalidate(); break;
+    case RADIO_EFFECT_ADJUSTMENTS: video_invalidate(); break;
     case RADIO_EFFECT_FULLSCREEN_MODE:
         if (choice != 2) video_leave_true_exclusive();
         // A variable-refresh swap chain is made for the fullscreen kind it runs in.
@@ -122,7 +125,10 @@ static void radio_effect(RadioEffect effect, int choice)
         else menu_reload();
         RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         break;
-    default: break;  // the owning modules are not built yet
+    default:
+        // The output effects follow the settings at the run loop's next tick, and the
+        // column-scroll limit is set with the choice itself.
+        break;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "shell/state_slots.h"
 #include "base/text_nocase.h"
 #include "base/translation.h"
+#include "base/utf8_text.h"
 
 CheatSearch cheat_search;
 CheatSearchView cheat_search_view;

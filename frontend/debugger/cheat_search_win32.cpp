@@ -386,14 +386,8 @@ INT_PTR CALLBACK cheat_search_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM 
     case WM_DESTROY:
         closed(dialog);
         return FALSE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORLISTBOX:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 INT_PTR CALLBACK change_value_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
@@ -426,13 +420,8 @@ INT_PTR CALLBACK change_value_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM 
             EndDialog(dialog, IDCANCEL);
         }
         return TRUE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 }  // namespace

@@ -592,14 +592,8 @@ INT_PTR CALLBACK cheats_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam
     case WM_DESTROY:
         destroyed();
         return FALSE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORLISTBOX:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 void converter_convert(HWND dialog)
@@ -671,13 +665,8 @@ INT_PTR CALLBACK converter_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lpa
             EndDialog(dialog, IDCANCEL);
         }
         return TRUE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 }  // namespace

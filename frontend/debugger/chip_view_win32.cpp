@@ -506,13 +506,9 @@ LRESULT CALLBACK chip_view_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         }
         break;
     case WM_COMMAND: on_command(hwnd, v, k, LOWORD(wp), HIWORD(wp)); return 0;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-        if (HBRUSH b = theme_ctlcolor((HDC)wp, (HWND)lp)) return (LRESULT)b;
+    default:
+        if (HBRUSH b = theme_ctlcolor_message(msg, wp, lp)) return (LRESULT)b;
         break;
-    default: break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

@@ -744,13 +744,9 @@ LRESULT CALLBACK cpu_debugger_wndproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_TIMER:
         if (wp == TIMER_ID) on_timer();
         return 0;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-        if (HBRUSH b = theme_ctlcolor((HDC)wp, (HWND)lp)) return (LRESULT)b;
+    default:
+        if (HBRUSH b = theme_ctlcolor_message(msg, wp, lp)) return (LRESULT)b;
         break;
-    default: break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

@@ -224,9 +224,6 @@ LRESULT CALLBACK debugger_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             return 0;
         }
         break;
-    case WM_CTLCOLORBTN:
-        if (HBRUSH b = theme_ctlcolor((HDC)wp, (HWND)lp)) return (LRESULT)b;
-        break;
     case WM_MOUSEMOVE:
         if (D.dragging) {
             D.split_height = debugger_split_for_pointer(GET_Y_LPARAM(lp));
@@ -244,7 +241,9 @@ LRESULT CALLBACK debugger_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         D.dragging = false;
         return 0;
     case WM_CAPTURECHANGED: D.dragging = false; return 0;
-    default: break;
+    default:
+        if (HBRUSH b = theme_ctlcolor_message(msg, wp, lp)) return (LRESULT)b;
+        break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

@@ -543,12 +543,6 @@ LRESULT CALLBACK memview_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (wp == 1) on_timer(hwnd);
         return 0;
     case WM_VSCROLL: on_vscroll(wp); return 0;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSTATIC:
-        if (HBRUSH b = theme_ctlcolor((HDC)wp, (HWND)lp)) return (LRESULT)b;
-        break;
     case WM_MOUSEMOVE:
         if ((wp & MK_LBUTTON) && GetCapture() == hwnd) drag(hwnd, lp);
         return 0;
@@ -579,7 +573,9 @@ LRESULT CALLBACK memview_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    default: break;
+    default:
+        if (HBRUSH b = theme_ctlcolor_message(msg, wp, lp)) return (LRESULT)b;
+        break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

@@ -372,12 +372,6 @@ LRESULT CALLBACK ram_search_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_ERASEBKGND: debugger_fill_background(hwnd, (HDC)wp); return 1;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-        if (HBRUSH b = theme_ctlcolor((HDC)wp, (HWND)lp)) return (LRESULT)b;
-        break;
     case WM_COMMAND:
         if (LOWORD(wp) == IDOK) command(RS_SEARCH, BN_CLICKED);  // Enter: the default button
         else if (HIWORD(wp) == BN_CLICKED || HIWORD(wp) == CBN_SELCHANGE) command(LOWORD(wp), HIWORD(wp));
@@ -402,7 +396,9 @@ LRESULT CALLBACK ram_search_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_TIMER:
         if (wp == 1) on_timer();
         return 0;
-    default: break;
+    default:
+        if (HBRUSH b = theme_ctlcolor_message(msg, wp, lp)) return (LRESULT)b;
+        break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

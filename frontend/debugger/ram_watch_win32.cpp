@@ -426,10 +426,6 @@ LRESULT CALLBACK ram_watch_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     case WM_ERASEBKGND: debugger_fill_background(hwnd, (HDC)wp); return 1;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSTATIC:
-        if (HBRUSH b = theme_ctlcolor((HDC)wp, (HWND)lp)) return (LRESULT)b;
-        break;
     case WM_COMMAND: {
         int id = LOWORD(wp) - FIRST_BUTTON_ID;
         if (id >= 0 && id < WATCH_BUTTONS && HIWORD(wp) == BN_CLICKED) command(id);
@@ -462,7 +458,9 @@ LRESULT CALLBACK ram_watch_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         layout();
         return 0;
     }
-    default: break;
+    default:
+        if (HBRUSH b = theme_ctlcolor_message(msg, wp, lp)) return (LRESULT)b;
+        break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

@@ -1484,12 +1484,6 @@ INT_PTR CALLBACK controls_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
         else theme_draw_push_button(d);  // Restore Defaults, Hold and Pause
         return TRUE;
     }
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     case WM_ERASEBKGND:
         return TRUE;  // WM_PAINT fills the background itself
     case WM_GETFONT:
@@ -1545,7 +1539,7 @@ INT_PTR CALLBACK controls_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
         w.dialog = nullptr;
         return FALSE;
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(message, wparam, lparam);
 }
 
 void register_classes(void)

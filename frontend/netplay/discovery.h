@@ -32,8 +32,6 @@ bool discovery_read_answer(const uint8_t *data, int length, uint32_t sender, Net
 // Appends host unless one already found has its port and either its address or both its
 // computer and game names; the new count.
 int discovery_add_host(NetplayFoundHost *hosts, int count, const NetplayFoundHost &host);
-// Cuts text back to its last whole UTF-8 character.
-void discovery_trim_utf8(char *text);
 
 void discovery_send_query(NetSocket s, const char *address);
 // The host's side, on the session's discovery socket.

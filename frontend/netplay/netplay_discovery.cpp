@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/utf8_text.h"
 #include "discovery.h"
 #include "net_address.h"
 #include "netplay_session.h"
@@ -52,22 +53,6 @@ void discovery_build_query(uint8_t out[DISCOVERY_QUERY_BYTES])
 
 bool discovery_is_query(const uint8_t *data, int length) { return starts(data, length, QUERY_MARK); }
 
-void discovery_trim_utf8(char *text)
-{
-    size_t n = std::strlen(text);
-    if (!n)
-        return;
-    size_t lead = n - 1;
-    while (lead > 0 && ((unsigned char)text[lead] & 0xC0) == 0x80)
-        lead--;
-    unsigned char c = (unsigned char)text[lead];
-    if (c < 0xC0)
-        return;
-    size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    if (n - lead < need)
-        text[lead] = 0;
-}
-
 void discovery_build_answer(uint8_t out[DISCOVERY_ANSWER_BYTES], int port, bool code_required,
                             const char *computer, const char *game)
 {
@@ -81,7 +66,7 @@ void discovery_build_answer(uint8_t out[DISCOVERY_ANSWER_BYTES], int port, bool 
     std::snprintf((char *)out + 9, DISCOVERY_NAME_FIELD, "%s", computer ? computer : "");
     char name[DISCOVERY_GAME_FIELD];
     std::snprintf(name, sizeof name, "%s", game ? game : "");
-    discovery_trim_utf8(name);
+    utf8_trim_partial(name);
     std::memcpy(out + 41, name, std::strlen(name));
 }
 

@@ -323,13 +323,8 @@ INT_PTR CALLBACK audio_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM 
         return FALSE;
     case WM_CTLCOLORSTATIC:
         return (INT_PTR)label_color((HDC)wparam, (HWND)lparam);
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORLISTBOX:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 INT_PTR open_audio_dialog(HWND parent)

@@ -7,6 +7,7 @@
 #include "theme.h"
 #include "theme_win32.h"
 #include "base/translation.h"
+#include "base/utf8_text.h"
 #include "translation_win32.h"
 
 DataFoldersHost data_folders_host;
@@ -43,7 +44,7 @@ void box_text(HWND dialog, int folder, char out[DATA_FOLDER_PATH])
     if (box && GetWindowTextW(box, wide, DATA_FOLDER_PATH) > 0)
         WideCharToMultiByte(CP_UTF8, 0, wide, -1, out, DATA_FOLDER_PATH, nullptr, nullptr);
     out[DATA_FOLDER_PATH - 1] = 0;
-    tr_utf8_drop_partial(out);
+    utf8_trim_partial(out);
 }
 
 void set_box(HWND dialog, int folder, const char *text)
@@ -155,14 +156,8 @@ INT_PTR CALLBACK data_folders_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, 
         }
         return TRUE;
     }
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORLISTBOX:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 INT_PTR open_data_folders_dialog(HWND owner)

@@ -11,6 +11,7 @@
 #include "theme.h"
 #include "theme_win32.h"
 #include "base/translation.h"
+#include "base/utf8_text.h"
 #include "translation_win32.h"
 
 GameInfoHost game_info_host;
@@ -58,7 +59,7 @@ void to_wide(const char *text, WCHAR *out, int count)
 {
     static char cut[1601];
     std::snprintf(cut, (size_t)count < sizeof cut ? (size_t)count : sizeof cut, "%s", text);
-    tr_utf8_drop_partial(cut);
+    utf8_trim_partial(cut);
     if (!MultiByteToWideChar(CP_UTF8, 0, cut, -1, out, count)) out[0] = 0;
 }
 
@@ -111,7 +112,7 @@ void init_dialog(HWND dialog)
     source.from_shift_jis = from_shift_jis;
     static char table[GAME_INFO_TABLE_MAX];
     game_info_format_table(&source, table, sizeof table);
-    tr_utf8_drop_partial(table);
+    utf8_trim_partial(table);
     game_info_fill_rows(table, add_row, list);
 
     RECT units = {16, 0, 0, 0};
@@ -206,13 +207,8 @@ INT_PTR CALLBACK game_info_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPA
     case WM_DESTROY:
         game_info_free_rows();
         return FALSE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 INT_PTR open_game_information(HWND parent)

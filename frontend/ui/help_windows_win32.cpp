@@ -20,7 +20,7 @@ namespace {
 int large_interface(void) { return theme_settings.large_ui && *theme_settings.large_ui; }
 
 // What both windows answer alike: OK and Cancel end with their id, closing with IDCANCEL,
-// the colours are the theme's. 1 when msg was one of these.
+// the colours are the theme's. 1 when msg was answered.
 int common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR *result)
 {
     *result = TRUE;
@@ -32,14 +32,9 @@ int common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR 
     case WM_CLOSE:
         EndDialog(dialog, IDCANCEL);
         return 1;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-        *result = (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
-        return 1;
     }
-    return 0;
+    *result = (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
+    return *result != 0;
 }
 
 void add_shortcut_row(void *context, const char *action, const char *keys)

@@ -198,12 +198,8 @@ INT_PTR CALLBACK manage_states_dialog_proc(HWND dialog, UINT msg, WPARAM wparam,
     case WM_DESTROY:
         delete_bitmaps();
         return FALSE;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 INT_PTR open_manage_states(HWND parent)

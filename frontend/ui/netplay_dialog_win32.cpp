@@ -361,15 +361,8 @@ INT_PTR CALLBACK netplay_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARA
         if (list_brush) DeleteObject(list_brush);
         list_brush = nullptr;
         return FALSE;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 INT_PTR open_netplay_dialog(HWND parent)

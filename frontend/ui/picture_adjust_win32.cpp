@@ -90,12 +90,8 @@ INT_PTR CALLBACK picture_adjust_dialog_proc(HWND dialog, UINT msg, WPARAM wparam
     case WM_CLOSE:
         SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         return TRUE;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 INT_PTR open_picture_adjustments(HWND parent)

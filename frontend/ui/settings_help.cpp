@@ -6,6 +6,7 @@
 
 #include "settings_table.h"
 #include "base/translation.h"
+#include "base/utf8_text.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string shown_label(const char *english)
 {
     char cut[256];
     std::snprintf(cut, sizeof cut, "%s", tr(english));
-    tr_utf8_drop_partial(cut);
+    utf8_trim_partial(cut);
     std::string s(cut);
     if (!s.empty() && s.back() == ':')
         s.pop_back();

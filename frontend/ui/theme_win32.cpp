@@ -439,6 +439,21 @@ HBRUSH theme_ctlcolor(HDC dc, HWND control)
     return s.slot < 0 ? brush_for(dc, main_brush, s.color) : brush_for(dc, slot_brushes[s.slot], s.color);
 }
 
+HBRUSH theme_ctlcolor_message(UINT msg, WPARAM wparam, LPARAM lparam)
+{
+    switch (msg) {
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+        return theme_ctlcolor((HDC)wparam, (HWND)lparam);
+    default:
+        return nullptr;
+    }
+}
+
 const char *theme_ui_face(void)
 {
     static const char *face;

@@ -45,6 +45,10 @@ void theme_apply_dwm_colors(HWND window);
 
 // WM_CTLCOLOR* answer: null in the light look.
 HBRUSH theme_ctlcolor(HDC dc, HWND control);
+// The same answer for a window procedure's message when it is a WM_CTLCOLOR* one other
+// than the scroll bar's; null for any other message and in the light look. Procedures
+// return it last, after their own cases.
+HBRUSH theme_ctlcolor_message(UINT msg, WPARAM wparam, LPARAM lparam);
 HBRUSH theme_ctl_brush(HDC dc);
 HBRUSH theme_ctl_brush_color(HDC dc, COLORREF color, int slot);
 

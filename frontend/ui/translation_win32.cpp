@@ -12,6 +12,7 @@
 #include "core/host.h"
 #include "base/command_ids.h"
 #include "frontend/base/text_nocase.h"
+#include "frontend/base/utf8_text.h"
 #include "refit.h"
 
 int tr_last_refit_bottom;
@@ -63,7 +64,7 @@ void utf8_of(const wchar_t *text, char *out, int size)
     if (n <= 0) buffer[0] = 0;
     buffer[sizeof buffer - 1] = 0;
     std::snprintf(out, (size_t)size, "%s", buffer);
-    if (std::strlen(buffer) >= (size_t)size) tr_utf8_drop_partial(out);
+    if (std::strlen(buffer) >= (size_t)size) utf8_trim_partial(out);
 }
 
 void class_of(HWND window, char *out, int size)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/translation.h"
+#include "base/utf8_text.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ int user_guide_topics(const char *marked, GuideTopic topics[GUIDE_TOPICS])
             size_t title = n - 1 < GUIDE_TITLE - 1 ? n - 1 : GUIDE_TITLE - 1;
             std::memcpy(t.title, marked + p + 1, title);
             t.title[title] = 0;
-            tr_utf8_drop_partial(t.title);
+            utf8_trim_partial(t.title);
             user_guide_title_case(t.title);
             t.start = p;
             t.end = end;

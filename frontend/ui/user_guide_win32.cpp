@@ -478,11 +478,6 @@ INT_PTR CALLBACK user_guide_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LP
     }
     case WM_CTLCOLORLISTBOX:
         return (INT_PTR)theme_ctl_brush_color((HDC)wparam, RGB(0x2D, 0x2D, 0x2D), 2);
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-        return (INT_PTR)theme_ctlcolor((HDC)wparam, (HWND)lparam);
     case WM_GETMINMAXINFO: {
         MINMAXINFO *m = (MINMAXINFO *)lparam;
         if (guide.window0.cx > 0) {
@@ -516,7 +511,7 @@ INT_PTR CALLBACK user_guide_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LP
         guide.edit = nullptr;
         break;
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 INT_PTR open_user_guide(HWND parent)

@@ -30,8 +30,6 @@ int large_ui(void) { return theme_settings.large_ui && *theme_settings.large_ui;
 
 void copy_path(char (&out)[512], const char *path) { std::snprintf(out, sizeof out, "%s", path ? path : ""); }
 
-HBRUSH ctlcolor(WPARAM wparam, LPARAM lparam) { return theme_ctlcolor((HDC)wparam, (HWND)lparam); }
-
 // One column as wide as the list less a vertical scroll bar, full-row selection.
 void setup_list(HWND list)
 {
@@ -345,12 +343,8 @@ INT_PTR CALLBACK browser_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lpara
         B.row_entry = nullptr;
         B.count = B.rows = 0;
         return FALSE;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT: return (INT_PTR)ctlcolor(wparam, lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 // ---- the Shader Parameters window ---------------------------------------------------------
@@ -487,12 +481,8 @@ INT_PTR CALLBACK params_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam
         }
         return FALSE;
     case WM_CLOSE: params_cancel(); return TRUE;
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT: return (INT_PTR)ctlcolor(wparam, lparam);
     }
-    return FALSE;
+    return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }
 
 }  // namespace

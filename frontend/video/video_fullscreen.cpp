@@ -43,6 +43,21 @@ int fullscreen_monitor(const char *name, MonitorInfo *out)
     return display_ops.window_monitor ? display_ops.window_monitor(out) : 0;
 }
 
+namespace {
+
+// The named screen (or the window's), its current mode and the modes it offers; -1 when
+// the screen or its current mode is unknown.
+int screen_modes(const char *name, MonitorInfo *mon, DisplayMode *cur, const DisplayMode **modes)
+{
+    static DisplayMode list[MAX_MODES];
+    if (!fullscreen_monitor(name, mon) || !display_ops.current_mode || !display_ops.current_mode(mon->device, cur))
+        return -1;
+    *modes = list;
+    return read_modes(mon->device, list, MAX_MODES);
+}
+
+}  // namespace
+
 int fullscreen_list_modes(const DisplayMode *modes, int n, int bpp, int (*out)[2], int max)
 {
     int k = 0;
@@ -148,11 +163,10 @@ int monitor_list_modes(const char *name, int (*out)[2], int max)
 {
     MonitorInfo mon;
     DisplayMode cur;
-    if (!out || max < 1 || !fullscreen_monitor(name, &mon) || !display_ops.current_mode ||
-        !display_ops.current_mode(mon.device, &cur))
-        return 0;
-    static DisplayMode modes[MAX_MODES];
-    int n = read_modes(mon.device, modes, MAX_MODES);
+    const DisplayMode *modes;
+    if (!out || max < 1) return 0;
+    int n = screen_modes(name, &mon, &cur, &modes);
+    if (n < 0) return 0;
     return fullscreen_list_modes(modes, n, cur.bpp, out, max);
 }
 
@@ -161,11 +175,9 @@ void exclusive_mode_switch(const FullscreenInputs &in, void (*log)(const char *)
     if (in.width < 1 || in.height < 1 || in.true_exclusive_pending) return;
     MonitorInfo mon;
     DisplayMode cur, chosen{};
-    if (!fullscreen_monitor(in.monitor_name, &mon) || !display_ops.current_mode ||
-        !display_ops.current_mode(mon.device, &cur))
-        return;
-    static DisplayMode modes[MAX_MODES];
-    int n = read_modes(mon.device, modes, MAX_MODES);
+    const DisplayMode *modes;
+    int n = screen_modes(in.monitor_name, &mon, &cur, &modes);
+    if (n < 0) return;
     char line[256];
     if (!exclusive_pick(modes, n, cur, in.width, in.height, &chosen)) {
         snprintf(line, sizeof line, "Exclusive Fullscreen: this screen has no %dx%d mode at %lu bits, it stays at %lux%lu",
@@ -191,11 +203,9 @@ void smooth_motion_set_rate(const FullscreenInputs &in, void (*log)(const char *
         return;
     MonitorInfo mon;
     DisplayMode cur, chosen{};
-    if (!fullscreen_monitor(in.monitor_name, &mon) || !display_ops.current_mode ||
-        !display_ops.current_mode(mon.device, &cur))
-        return;
-    static DisplayMode modes[MAX_MODES];
-    int n = read_modes(mon.device, modes, MAX_MODES);
+    const DisplayMode *modes;
+    int n = screen_modes(in.monitor_name, &mon, &cur, &modes);
+    if (n < 0) return;
     int pick = smooth_motion_pick(modes, n, cur, in.pal, &chosen);
     if (pick == 0) return;
     char line[256];

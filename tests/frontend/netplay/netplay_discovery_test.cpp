@@ -11,6 +11,7 @@
 #include "netplay/net_address.h"
 #include "netplay_router_fakes.h"
 #include "netplay_router_test.h"
+#include "utf8_cut_cases.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ std::vector<uint8_t> answer_bytes(int port, int code, const char *computer, cons
 }
 
 }  // namespace
+
+TEST(DiscoveryDatagrams, GameNameIsCutBetweenCharacters)
+{
+    const int limit = DISCOVERY_GAME_FIELD - 1;
+    for (const Utf8CutCase &c : utf8_cut_cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t answer[DISCOVERY_ANSWER_BYTES];
+        discovery_build_answer(answer, 0x1234, false, "MEGA-PC", utf8_cut_text(c, limit).c_str());
+        std::string field((const char *)answer + 41, DISCOVERY_GAME_FIELD);
+        EXPECT_EQ(std::string(field.c_str()), utf8_cut_expected(c, limit));
+    }
+}
 
 TEST(DiscoveryDatagrams, QueryAndAnswerByteForByte)
 {

@@ -5,7 +5,10 @@
 
 #include "base/app_settings.h"
 #include "base/paths.h"
+#include "base/translation.h"
+#include "base/utf8_text.h"
 #include "test_support.h"
+#include "utf8_cut_cases.h"
 
 using PathsTest = ShellTest;
 
@@ -154,6 +157,22 @@ TEST(PathHelpers, CutUtf8CharactersAreRemoved)
         std::snprintf(text, sizeof(text), "%s", c.in);
         utf8_trim_partial(text);
         EXPECT_STREQ(text, c.out);
+    }
+}
+
+TEST(PathHelpers, CutsAtALimitKeepWholeCharacters)
+{
+    const int limit = 12;
+    for (const Utf8CutCase &c : utf8_cut_cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = utf8_cut_text(c, limit);
+        char cut[32];
+        std::snprintf(cut, sizeof cut, "%s", text.c_str());
+        tr_utf8_cut(cut, limit + 1);
+        EXPECT_EQ(std::string(cut), utf8_cut_expected(c, limit));
+        std::snprintf(cut, (size_t)limit + 1, "%s", text.c_str());
+        utf8_trim_partial(cut);
+        EXPECT_EQ(std::string(cut), utf8_cut_expected(c, limit));
     }
 }
 

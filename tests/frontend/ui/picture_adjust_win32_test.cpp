@@ -1,6 +1,7 @@
 // The Picture Adjustments dialog under Wine over the fake adjustments: a moved slider
 // shows its value and OK saves it; Cancel after moves and Restore Defaults puts the
-// opening values back and saves nothing.
+// opening values back and saves nothing; in a dark look the dialog and its controls
+// answer WM_CTLCOLOR* with the look's background, in the light look with nothing.
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "dialog_driver.h"
 #include "frontend/ui/picture_adjust_win32.h"
+#include "frontend/ui/theme.h"
 #include "picture_adjust_fake.h"
 
 namespace picture_adjust_win32_test {
@@ -68,6 +70,37 @@ TEST_F(PictureAdjustDialog, CancelAfterMovesAndDefaultsSavesNothing)
     EXPECT_EQ(defaults, (std::vector<int>{0, 100, 100, 100, 0}));
     EXPECT_EQ(picture_adjust_fake::values(), opening);
     EXPECT_EQ(picture_adjust_fake::commits, 0);
+}
+
+TEST_F(PictureAdjustDialog, ControlColoursFollowTheLook)
+{
+    // id 0: the dialog itself. The scroll bar's colour is left to the system in every look.
+    struct Ask { UINT msg; int id; };
+    const Ask asks[] = {{WM_CTLCOLORDLG, 0}, {WM_CTLCOLORSTATIC, 1810}, {WM_CTLCOLORBTN, IDOK},
+                        {WM_CTLCOLORSCROLLBAR, 1809}};
+    const ThemeSettingsFields saved = theme_settings;
+    std::vector<COLORREF> seen[2];  // light, dark; CLR_INVALID where no brush came back
+    for (int32_t mode : {1, 2}) {
+        int32_t look = mode;
+        theme_settings.theme_mode = &look;
+        run([&](HWND d) {
+            HDC dc = CreateCompatibleDC(nullptr);
+            for (const Ask &a : asks) {
+                HWND control = a.id ? GetDlgItem(d, a.id) : d;
+                HBRUSH b = (HBRUSH)SendMessageA(d, a.msg, (WPARAM)dc, (LPARAM)control);
+                LOGBRUSH lb = {};
+                seen[mode - 1].push_back(b && GetObjectA(b, sizeof lb, &lb) ? lb.lbColor : CLR_INVALID);
+            }
+            DeleteDC(dc);
+            SendMessageA(d, WM_CLOSE, 0, 0);
+        });
+    }
+    theme_settings = saved;
+    ASSERT_EQ(seen[0].size(), 4u);
+    ASSERT_EQ(seen[1].size(), 4u);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), dark = (COLORREF)theme_tint_color(0x202020);
+    EXPECT_EQ(seen[0], (std::vector<COLORREF>{face, face, face, seen[0][3]}));
+    EXPECT_EQ(seen[1], (std::vector<COLORREF>{dark, dark, dark, seen[0][3]}));
 }
 
 }  // namespace picture_adjust_win32_test
