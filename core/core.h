@@ -18,7 +18,16 @@
 
 struct BandLimitedBuffer;
 
-// The models, the machine's records and most of its globals are in base/machine_globals.h.
+// The models, the machine's records and most of its globals are in base/machine_globals.h;
+// the program reads them and sets them only through the calls below.
+
+// The geometry a frame has, as the program lays the picture out.
+struct FrameGeometry {
+    int32_t wide;        // 40 cells (320 pixels) a line rather than 32
+    int32_t interlaced;  // two fields a frame
+    int32_t odd_field;   // the field the last frame drew, while interlaced
+};
+
 // The Sega Pico's Storyware page the shell has selected (0 closed book, up to 7).
 extern uint8_t pico_page;
 
@@ -29,6 +38,31 @@ void core_set_cpu_speed(int percent);
 // A running game's region changed without a restart: the I/O version register, the
 // video chip's PAL bit, the lines of a frame and the vertical counter's jump line.
 void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump);
+
+// The picture -------------------------------------------------------------------------
+// The program's buffer the core draws into (RGB565, width x height pixels, pitch bytes a
+// row); the viewport starts over and is sized at the next frame. A null buffer detaches
+// it and nothing is drawn.
+void core_set_video_buffer(uint16_t* pixels, int32_t width, int32_t height, int32_t pitch);
+// The program's view of the borders changed: the core sizes the viewport again at the next
+// frame.
+void core_picture_changed(void);
+// The left (and right) border the picture is drawn with, from the next frame on.
+void core_set_left_border(int32_t x);
+// 1 once after the active picture changed its size (the program clears what lay around
+// it), else 0.
+int core_take_picture_resized(void);
+// The viewport as a whole, for the program's rewind history, which keeps it with a frame's
+// picture and puts it back with it.
+void core_viewport_get(FrameViewport* out);
+void core_viewport_set(const FrameViewport* in);
+// The geometry of the frame the frame bitmap holds.
+void core_picture_geometry(FrameGeometry* out);
+// A picture of width x height that was drawn elsewhere (the 32X core library's) fills the
+// frame bitmap: the viewport takes its size without borders, and the geometry reads it as
+// progressive and of its width class until the machine resets. 1 when the viewport
+// changed.
+int core_picture_from_outside(int32_t width, int32_t height);
 
 // Loading a game ----------------------------------------------------------------------
 // Where the game really came from (the archive or the file), for the cartridges that
