@@ -64,6 +64,13 @@ void core_picture_geometry(FrameGeometry* out);
 // changed.
 int core_picture_from_outside(int32_t width, int32_t height);
 
+// The controllers ---------------------------------------------------------------------
+// The eight slots' pad words and analog pairs for the frame (the Sega Pico's pen, a mouse,
+// a light gun, a paddle).
+void core_set_pads(const uint16_t pad[8], const int16_t analog[8][2]);
+// The kind of device in a controller port (0 or 1); io_wire_ports wires it.
+void core_set_port_kind(int port, uint8_t kind);
+
 // Loading a game ----------------------------------------------------------------------
 // Where the game really came from (the archive or the file), for the cartridges that
 // read files beside it; then the load itself: positive on success.

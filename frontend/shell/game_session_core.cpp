@@ -84,8 +84,8 @@ static void ports_fix(void)
 }
 static void ports_reset(void)
 {
-    input_state.system[0] = configured_port_kinds[0];
-    input_state.system[1] = configured_port_kinds[1];
+    core_set_port_kind(0, configured_port_kinds[0]);
+    core_set_port_kind(1, configured_port_kinds[1]);
 }
 static int region_applies(void)
 {
