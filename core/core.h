@@ -73,11 +73,12 @@ void core_set_port_kind(int port, uint8_t kind);
 
 // Loading a game ----------------------------------------------------------------------
 // Where the game really came from (the archive or the file), for the cartridges that
-// read files beside it; then the load itself: positive on success.
-void paprium_set_source_path(const char* path);
-int paprium_open_game(const char* path);
+// read files beside it; then the load itself, which also tells the cartridges with
+// hardware of their own by their header: positive on success.
+void core_set_game_source(const char* path);
+int core_load_game(const char* path);
 // Frees what the last game's cartridge kept (its soundtrack).
-void paprium_release(void);
+void core_release_game(void);
 // The reason of the last failed load, for the shell's message.
 const char* rom_load_error(void);
 // What the user should know about the last loaded game ("" when nothing): a game file cut
