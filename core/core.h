@@ -26,10 +26,21 @@ struct FrameGeometry {
     int32_t wide;        // 40 cells (320 pixels) a line rather than 32
     int32_t interlaced;  // two fields a frame
     int32_t odd_field;   // the field the last frame drew, while interlaced
+    int32_t lines;       // lines of a frame, 0 before the machine ran one
 };
 
 // The Sega Pico's Storyware page the shell has selected (0 closed book, up to 7).
 extern uint8_t pico_page;
+
+// The region the I/O version register shows, PAL timing, and the master clock, chosen by
+// the program (the preferred region order, a forced video mode).
+void core_set_region(uint8_t region, uint8_t pal, uint32_t clock_hz);
+// The Mega Drive boot ROM (64 KB in host word order), and whether it is there to run.
+void core_set_boot_rom(const uint8_t* rom, int present);
+// The Storyware page the Sega Pico shows (0 closed book, up to 7).
+void core_set_pico_page(uint8_t page);
+// The master-clock time the next sound mix runs the chips to (a frame's lines x 3420).
+void core_set_mix_end(uint32_t time);
 
 // The machine's own frame rate (its master clock over its lines), 0 before a game set it.
 double core_machine_frame_rate(void);

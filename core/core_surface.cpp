@@ -25,6 +25,7 @@ void core_picture_geometry(FrameGeometry* out) {
         out->interlaced = vdp.interlaced;
     }
     out->odd_field = vdp.odd_field;
+    out->lines = vdp.frame_lines;
 }
 
 int core_picture_from_outside(int32_t width, int32_t height) {

@@ -442,7 +442,7 @@ void pico_page_command(int id)
     const char *notice = "";
     int page = storyware_page_command(id, pico_page, &notice);
     if (page < 0) return;
-    pico_page = (uint8_t)page;
+    core_set_pico_page((uint8_t)page);
     notify(notice, page);
     call(H.storyware_open, page);
 }
