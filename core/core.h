@@ -18,9 +18,29 @@
 
 struct BandLimitedBuffer;
 
-// The models, the machine's records and most of its globals are in base/machine_globals.h.
+// The models, the machine's records and most of its globals are in base/machine_globals.h;
+// the program reads them and sets them only through the calls below.
+
+// The geometry a frame has, as the program lays the picture out.
+struct FrameGeometry {
+    int32_t wide;        // 40 cells (320 pixels) a line rather than 32
+    int32_t interlaced;  // two fields a frame
+    int32_t odd_field;   // the field the last frame drew, while interlaced
+    int32_t lines;       // lines of a frame, 0 before the machine ran one
+};
+
 // The Sega Pico's Storyware page the shell has selected (0 closed book, up to 7).
 extern uint8_t pico_page;
+
+// The region the I/O version register shows, PAL timing, and the master clock, chosen by
+// the program (the preferred region order, a forced video mode).
+void core_set_region(uint8_t region, uint8_t pal, uint32_t clock_hz);
+// The Mega Drive boot ROM (64 KB in host word order), and whether it is there to run.
+void core_set_boot_rom(const uint8_t* rom, int present);
+// The Storyware page the Sega Pico shows (0 closed book, up to 7).
+void core_set_pico_page(uint8_t page);
+// The master-clock time the next sound mix runs the chips to (a frame's lines x 3420).
+void core_set_mix_end(uint32_t time);
 
 // The machine's own frame rate (its master clock over its lines), 0 before a game set it.
 double core_machine_frame_rate(void);
@@ -30,13 +50,46 @@ void core_set_cpu_speed(int percent);
 // video chip's PAL bit, the lines of a frame and the vertical counter's jump line.
 void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump);
 
+// The picture -------------------------------------------------------------------------
+// The program's buffer the core draws into (RGB565, width x height pixels, pitch bytes a
+// row); the viewport starts over and is sized at the next frame. A null buffer detaches
+// it and nothing is drawn.
+void core_set_video_buffer(uint16_t* pixels, int32_t width, int32_t height, int32_t pitch);
+// The program's view of the borders changed: the core sizes the viewport again at the next
+// frame.
+void core_picture_changed(void);
+// The left (and right) border the picture is drawn with, from the next frame on.
+void core_set_left_border(int32_t x);
+// 1 once after the active picture changed its size (the program clears what lay around
+// it), else 0.
+int core_take_picture_resized(void);
+// The viewport as a whole, for the program's rewind history, which keeps it with a frame's
+// picture and puts it back with it.
+void core_viewport_get(FrameViewport* out);
+void core_viewport_set(const FrameViewport* in);
+// The geometry of the frame the frame bitmap holds.
+void core_picture_geometry(FrameGeometry* out);
+// A picture of width x height that was drawn elsewhere (the 32X core library's) fills the
+// frame bitmap: the viewport takes its size without borders, and the geometry reads it as
+// progressive and of its width class until the machine resets. 1 when the viewport
+// changed.
+int core_picture_from_outside(int32_t width, int32_t height);
+
+// The controllers ---------------------------------------------------------------------
+// The eight slots' pad words and analog pairs for the frame (the Sega Pico's pen, a mouse,
+// a light gun, a paddle).
+void core_set_pads(const uint16_t pad[8], const int16_t analog[8][2]);
+// The kind of device in a controller port (0 or 1); io_wire_ports wires it.
+void core_set_port_kind(int port, uint8_t kind);
+
 // Loading a game ----------------------------------------------------------------------
 // Where the game really came from (the archive or the file), for the cartridges that
-// read files beside it; then the load itself: positive on success.
-void paprium_set_source_path(const char* path);
-int paprium_open_game(const char* path);
+// read files beside it; then the load itself, which also tells the cartridges with
+// hardware of their own by their header: positive on success.
+void core_set_game_source(const char* path);
+int core_load_game(const char* path);
 // Frees what the last game's cartridge kept (its soundtrack).
-void paprium_release(void);
+void core_release_game(void);
 // The reason of the last failed load, for the shell's message.
 const char* rom_load_error(void);
 // What the user should know about the last loaded game ("" when nothing): a game file cut

@@ -297,7 +297,7 @@ void core_run_frame_8bit(int skip) {
         if (shutter_closed()) skip = 1;
         vdp.sprite_scanner(-1);
     } else {
-        bool start = (input_state.pad[0] & 0x80) != 0;
+        bool start = (input_state.pad[0] & PAD_START) != 0;
         if (start && !frame_pause_edge) {
             z80_set_nmi_line(1);
             z80_set_nmi_line(0);

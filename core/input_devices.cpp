@@ -70,7 +70,7 @@ static uint32_t pad_read(int slot) {
     uint32_t cleared;
     if (!low) {
         cleared = ps.step == 6 ? ((p >> 8) & 0x0F) : (p & 0x0F);
-        cleared |= p & 0x30;  // B, C
+        cleared |= p & (PAD_B | PAD_C);
     } else {
         if (ps.step == 4)
             cleared = 0x0F;
@@ -78,7 +78,7 @@ static uint32_t pad_read(int slot) {
             cleared = 0;
         else
             cleared = (p & 0x03) | 0x0C;
-        cleared |= (p >> 2) & 0x30;  // A, Start
+        cleared |= (p & (PAD_A | PAD_START)) >> 2;
     }
     return ((uint32_t)ps.th | 0x3F) & ~cleared;
 }
@@ -290,12 +290,12 @@ static void justifier_write(uint32_t data, uint32_t mask) {
 static uint32_t justifier_read(uint32_t) {
     if (gun_latch & LINE_TH) return 0x30;
     const uint32_t p = input_state.pad[gun_slot];
-    return ((p & 0x40) ? 0 : 1) | ((p & 0x80) ? 0 : 2) | 0x70;
+    return ((p & PAD_A) ? 0 : 1) | ((p & PAD_START) ? 0 : 2) | 0x70;
 }
 
 static uint32_t phaser_read(int port) {
     const int slot = port * 4;
-    const bool trigger = (input_state.pad[slot] & 0x40) != 0;
+    const bool trigger = (input_state.pad[slot] & PAD_A) != 0;
     const bool th_input = (io_registers[15] & (port ? 0x08 : 0x02)) != 0;
     if (th_input && vdp.hcount_table) {
         const int32_t x = input_state.analog[slot][0];

@@ -166,7 +166,7 @@ uint32_t gg_port_read(uint32_t port) {
     if (console_model != MODEL_GAME_GEAR) return 0xFF;
     switch (port) {
     case 0:
-        return (input_state.pad[0] & 0x80) ? (io_registers[0] & 0x7Fu) : io_registers[0];
+        return (input_state.pad[0] & PAD_START) ? (io_registers[0] & 0x7Fu) : io_registers[0];
     case 1:
         return (io_registers[2] & 0x7Fu) | io_registers[1];
     case 2: case 3: case 4: case 5:

@@ -6,6 +6,9 @@
 
 #include "core.h"
 
+// The video chip's width and interlace describe the frame bitmap again (after a reset).
+void picture_from_machine(void);
+
 // Entry points around a loaded game.
 void bus_setup_memory_maps(void);
 void bus_reset(int hard);

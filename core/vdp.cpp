@@ -435,6 +435,7 @@ void vdp_reset(void) {
     } else {
         memset(&vdp, 0, sizeof vdp);
     }
+    picture_from_machine();
     vdp_build_hcount_tables();
     vdp_init();
     vdp.deferred_control = -1;

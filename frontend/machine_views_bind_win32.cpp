@@ -137,10 +137,19 @@ static int active_height(void) { return frame_bitmap.viewport.h > 0 ? frame_bitm
 static int side_border(void) { return app_settings.sms_show_side_border; }
 static int overscan(void) { return core_config.overscan; }
 static void audio_reinit(void) { addon_audio_init(output_sample_rate(), 0); }
-static void set_left_offset(int offset)
+static void set_left_offset(int offset) { core_set_left_border(offset); }
+static_assert(sizeof(FrameViewport) == REWIND_VIEWPORT_FIELDS * sizeof(int32_t), "the rewind record's viewport");
+static void viewport_get(int32_t fields[REWIND_VIEWPORT_FIELDS])
 {
-    frame_bitmap.viewport.x = offset;
-    frame_bitmap.viewport.changed |= 3;
+    FrameViewport vp;
+    core_viewport_get(&vp);
+    std::memcpy(fields, &vp, sizeof vp);
+}
+static void viewport_set(const int32_t fields[REWIND_VIEWPORT_FIELDS])
+{
+    FrameViewport vp;
+    std::memcpy(&vp, fields, sizeof vp);
+    core_viewport_set(&vp);
 }
 
 void machine_views_bind(void)
@@ -191,7 +200,8 @@ void machine_views_bind(void)
     rewind_machine.state_load = rewind_load;
     rewind_machine.after_restore = rewind_after;
     rewind_machine.picture = nullptr;  // set once the video output made the frame
-    rewind_machine.viewport = &frame_bitmap.viewport.x;
+    rewind_machine.viewport_get = viewport_get;
+    rewind_machine.viewport_set = viewport_set;
     movie_machine.game_running = game_is_running;
     movie_machine.netplay_active = netplay_active;
     movie_machine.rom_crc32 = rom_crc32;

@@ -151,8 +151,11 @@ static void load_boot_rom(void)
         got = file_read(image, 1, sizeof image, f);
         file_close(f);
     }
-    if (boot_rom_fill(boot_rom, &bios_state, f ? image : nullptr, got) == BOOT_ROM_SHORT)
+    static uint8_t rom[BOOT_ROM_BUFFER_BYTES];
+    uint8_t state = 0;
+    if (boot_rom_fill(rom, &state, f ? image : nullptr, got) == BOOT_ROM_SHORT)
         log_printf("The boot ROM %s is shorter than 2 KB: not used", path);
+    core_set_boot_rom(rom, state == BOOT_ROM_LOADED);
 }
 
 static int work_area_of(HWND hwnd, RECT *out, int primary)

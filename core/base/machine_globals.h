@@ -101,6 +101,13 @@ struct FrameBitmap {
     FrameViewport viewport;
 };
 
+// Pad word bits, 1 = pressed.
+enum : uint16_t {
+    PAD_UP = 0x1, PAD_DOWN = 0x2, PAD_LEFT = 0x4, PAD_RIGHT = 0x8,
+    PAD_B = 0x10, PAD_C = 0x20, PAD_A = 0x40, PAD_START = 0x80,
+    PAD_Z = 0x100, PAD_Y = 0x200, PAD_X = 0x400, PAD_MODE = 0x800,
+};
+
 // What the host's devices give the emulated controllers.
 struct InputState {
     uint8_t system[2];     // port kinds of ports 1 and 2

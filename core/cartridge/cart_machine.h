@@ -21,10 +21,9 @@ struct CartMachineHooks {
     // The 8-bit memory-control port's last value (bit 6: the BIOS is shown).
     uint8_t (*memory_control)(void);
     // The console's BIOS read into the ROM buffer (the bytes read, 0 none, -1 already
-    // there); the folder of the game, without its last separator; a game loaded from a path.
+    // there); the folder of the game, without its last separator.
     int32_t (*load_bios)(uint8_t model);
     const char* (*game_folder)(void);
-    int (*load_game)(const char* path);
 };
 
 extern const CartMachineHooks cart_machine_hooks;

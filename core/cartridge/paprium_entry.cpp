@@ -43,12 +43,11 @@ void paprium_release(void) {
     paprium_recognition.folder[0] = 0;
 }
 
-int paprium_open_game(const char* path) {
-    const int result = cart_machine_hooks.load_game(path);
+void paprium_recognize(int load_result, const char* path) {
     paprium_release();
-    if (result != 1 || !model_is_md_family(console_model) || cart_rom_size() <= 0xFFFFF ||
+    if (load_result != 1 || !model_is_md_family(console_model) || cart_rom_size() <= 0xFFFFF ||
         !std::strstr(rom_header_info.product_code, "T-574120-00"))
-        return result;
+        return;
     PapriumRecognition& p = paprium_recognition;
     p.recognized = 1;
     log_printf("Paprium: recognized (%u KB of ROM)", unsigned(cart_rom_size() / 1024));
@@ -63,5 +62,4 @@ int paprium_open_game(const char* path) {
         std::memcpy(p.folder, p.source_path, n);
         p.folder[n] = 0;
     }
-    return result;
 }

@@ -76,7 +76,7 @@ int running(void) { return game_is_running(); }
 int main_core_game(void) { return running() && !lib32x_active(); }
 
 // The picture's size and place are found again before the next frame is shown.
-void geometry_changed(void) { frame_bitmap.viewport.changed |= 3; }
+void geometry_changed(void) { core_picture_changed(); }
 
 const char *on_off(int on, const char *on_text, const char *off_text) { return on ? on_text : off_text; }
 
@@ -442,7 +442,7 @@ void pico_page_command(int id)
     const char *notice = "";
     int page = storyware_page_command(id, pico_page, &notice);
     if (page < 0) return;
-    pico_page = (uint8_t)page;
+    core_set_pico_page((uint8_t)page);
     notify(notice, page);
     call(H.storyware_open, page);
 }

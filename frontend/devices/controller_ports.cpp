@@ -10,7 +10,8 @@
 // The live kind is the machine's (input_state); the input layer keeps a copy.
 static void port_kind_store(int port, int kind, int saved)
 {
-    input_state.system[port] = input_slots.port_kind[port] = (uint8_t)kind;
+    input_slots.port_kind[port] = (uint8_t)kind;
+    core_set_port_kind(port, (uint8_t)kind);
     if (saved) configured_port_kinds[port] = (uint8_t)kind;
 }
 

@@ -80,8 +80,7 @@ inline void devices_slots_from_machine(InputSlots *slots)
 
 inline void devices_slots_to_machine(const InputSlots *slots)
 {
-    std::memcpy(input_state.pad, slots->pad, sizeof input_state.pad);
-    std::memcpy(input_state.analog, slots->analog, sizeof input_state.analog);
+    core_set_pads(slots->pad, slots->analog);
 }
 
 inline int devices_console_model(void) { return console_model; }

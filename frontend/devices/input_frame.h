@@ -5,15 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/core.h"
 #include "core/host.h"
 #include "frontend/base/input_records.h"
-
-// Pad word bits.
-enum : uint16_t {
-    PAD_UP = 0x1, PAD_DOWN = 0x2, PAD_LEFT = 0x4, PAD_RIGHT = 0x8,
-    PAD_B = 0x10, PAD_C = 0x20, PAD_A = 0x40, PAD_START = 0x80,
-    PAD_Z = 0x100, PAD_Y = 0x200, PAD_X = 0x400, PAD_MODE = 0x800,
-};
 
 // Device kinds of a slot.
 enum : uint8_t {

@@ -220,10 +220,7 @@ static void lib32x_sound_filters(int16_t *samples, int count)
 // library's disc and rate requests of the real frame are taken after it.
 static int lib32x_frame(int n)
 {
-    if (frame_bitmap.viewport.changed & 1) {
-        frame_bitmap.viewport.changed &= ~1;
-        video_ops.clear_frame();
-    }
+    if (core_take_picture_resized()) video_ops.clear_frame();
     cheat_ops.apply_frame();
     int16_t *real = n == 0 ? frame_sound : runahead_scratch;
     int count = lib32x_ops.run_frame(real, FRAME_SOUND_FRAMES);
@@ -323,10 +320,7 @@ void runloop_run_frame(int present, int regular)
             video_ops.double_field_rebuild();
             shown = present;
         }
-        if (frame_bitmap.viewport.changed & 1) {
-            frame_bitmap.viewport.changed &= ~1;
-            video_ops.clear_frame();
-        }
+        if (core_take_picture_resized()) video_ops.clear_frame();
     }
     h.set_preamps(fm_preamp, psg_preamp);
     if (count < 0) count = 0;

@@ -67,7 +67,6 @@ static uint32_t loaded_game_identity(void)
     return (uint32_t)crc;
 }
 
-static int load_game(const char *path) { return paprium_open_game(path); }
 static int is_32x_header(void) { return !std::strncmp(rom_header_info.console, "SEGA 32X", 8); }
 static int audio_init(int rate)
 {
@@ -84,8 +83,8 @@ static void ports_fix(void)
 }
 static void ports_reset(void)
 {
-    input_state.system[0] = configured_port_kinds[0];
-    input_state.system[1] = configured_port_kinds[1];
+    core_set_port_kind(0, configured_port_kinds[0]);
+    core_set_port_kind(1, configured_port_kinds[1]);
 }
 static int region_applies(void)
 {
@@ -128,10 +127,10 @@ static int bios_exists(const char *name) { return platform_ops.path_kind(path_re
 static void bind_session(void)
 {
     CoreBindingOps &o = core_binding_ops;
-    o.load_game = load_game;
+    o.load_game = core_load_game;
     o.load_error = rom_load_error;
     o.load_warning = rom_load_warning;
-    o.set_source_path = paprium_set_source_path;
+    o.set_source_path = core_set_game_source;
     o.disc_loaded = cd_drive_disc_loaded;
     o.disc_refusal = disc_image_refusal;
     o.disc_image_close = disc_image_close;
@@ -140,7 +139,7 @@ static void bind_session(void)
     o.system_init = system_init;
     o.system_reset = system_reset;
     o.audio_free = core_audio_free;
-    o.release_cartridge = paprium_release;
+    o.release_cartridge = core_release_game;
     o.ports_reset = ports_reset;
     o.ports_fix_for_mega_drive = ports_fix;
     o.region_applies = region_applies;

@@ -118,13 +118,10 @@ void region_apply_preferred_order(void)
         cart_rom_size() <= 512)
         return;
     RegionChoice c = {region_bits, pal_mode, system_clock_hz};
-    if (region_order_choose(rom_header_info.region, core_config.region_order, &c)) {
-        region_bits = c.region_bits;
-        pal_mode = c.pal_mode;
-        system_clock_hz = c.clock_hz;
-    }
-    if (core_config.vdp_mode == 1) pal_mode = 0;
-    if (core_config.vdp_mode == 2) pal_mode = 1;
+    if (region_order_choose(rom_header_info.region, core_config.region_order, &c))
+        core_set_region(c.region_bits, c.pal_mode, c.clock_hz);
+    if (core_config.vdp_mode == 1) core_set_region(region_bits, 0, system_clock_hz);
+    if (core_config.vdp_mode == 2) core_set_region(region_bits, 1, system_clock_hz);
 }
 
 // ---- FM chip type ----------------------------------------------------------------------

@@ -360,8 +360,10 @@ void rewind_push(const int16_t *sound, int sample_frames)
     uint8_t *tail = frame + s;
     if (rewind_machine.picture)
         std::memcpy(tail + offset_picture, rewind_machine.picture, REWIND_PICTURE_BYTES);
+    int32_t viewport[REWIND_VIEWPORT_FIELDS] = {};
+    if (rewind_machine.viewport_get) rewind_machine.viewport_get(viewport);
     for (int i = 0; i < REWIND_VIEWPORT_FIELDS; i++)
-        put_le32(tail + offset_viewport + 4 * i, rewind_machine.viewport ? (uint32_t)rewind_machine.viewport[i] : 0);
+        put_le32(tail + offset_viewport + 4 * i, (uint32_t)viewport[i]);
     int frames = sample_frames < 0 || !sound ? 0 : sample_frames > REWIND_SOUND_FRAMES ? REWIND_SOUND_FRAMES : sample_frames;
     put_le32(tail + offset_sound_count, (uint32_t)frames);
     for (int i = 0; i < 2 * frames; i++)
@@ -398,9 +400,12 @@ int rewind_pop(void)
     int32_t size = (int32_t)get_le32(tail + offset_state_size);
     if (size <= 0 || size > history.snapshot || !rewind_machine.state_load(frame, size))
         return 0;
-    for (int i = 0; i < REWIND_VIEWPORT_FIELDS; i++)
-        if (rewind_machine.viewport)
-            rewind_machine.viewport[i] = (int32_t)get_le32(tail + offset_viewport + 4 * i);
+    if (rewind_machine.viewport_set) {
+        int32_t viewport[REWIND_VIEWPORT_FIELDS];
+        for (int i = 0; i < REWIND_VIEWPORT_FIELDS; i++)
+            viewport[i] = (int32_t)get_le32(tail + offset_viewport + 4 * i);
+        rewind_machine.viewport_set(viewport);
+    }
     if (rewind_machine.picture)
         std::memcpy(rewind_machine.picture, tail + offset_picture, REWIND_PICTURE_BYTES);
     int32_t frames = (int32_t)get_le32(tail + offset_sound_count);

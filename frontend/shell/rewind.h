@@ -21,7 +21,9 @@ struct RewindMachine {
     int (*state_load)(const uint8_t *buffer, int size); // 1 loaded, 0 refused
     void (*after_restore)(void);  // renderer choice, Double Field reset, sound flush, cheats
     uint16_t *picture;            // the frame bitmap, 720 x 576 RGB565
-    int32_t *viewport;            // x, y, width, height, previous width and height, flags
+    // The viewport's fields: x, y, width, height, previous width and height, flags.
+    void (*viewport_get)(int32_t fields[REWIND_VIEWPORT_FIELDS]);
+    void (*viewport_set)(const int32_t fields[REWIND_VIEWPORT_FIELDS]);
 };
 extern RewindMachine rewind_machine;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/app_settings.h"
-#include "audio_mix.h"
+#include "core/core.h"
 #include "base/command_ids.h"
 #include "shell/frame_runner.h"
 #include "host.h"

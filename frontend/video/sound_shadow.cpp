@@ -12,7 +12,6 @@
 #include "sound_chips/pico_pcm.h"
 #include "sound_chips/sn76489.h"
 #include "sound_chips/soundchips.h"
-#include "vdp.h"
 #include "vgm_log.h"
 
 SoundRegisterShadow sound_shadow;
@@ -158,7 +157,9 @@ int sound_shadow_replay(void)
     }
     for (int c = 0; c < 8; c++)
         keys += s.key_on[c] != 0;
-    const uint32_t lines = vdp.frame_lines ? vdp.frame_lines : 262;
+    FrameGeometry geometry;
+    core_picture_geometry(&geometry);
+    const uint32_t lines = geometry.lines ? (uint32_t)geometry.lines : 262;
     uint32_t step = lines * 1710 / (2 * written + 2 * keys + 19);
     step = step < 400 ? 400 : step > 1500 ? 1500 : step;
     // Through the chip's own write, so nothing is shadowed or logged again.
@@ -182,7 +183,7 @@ int sound_shadow_replay(void)
     // reach the speakers as a burst.
     static int16_t scratch[2 * 4096];
     // The mix runs the sound chips to the frame's end first.
-    line_start_cycle = lines * 3420;
+    core_set_mix_end(lines * 3420);
     core_audio_mix_frame(scratch, 4096);
     return 1;
 }

@@ -15,7 +15,6 @@
 #include "base/paths.h"
 #include "sound_chips/soundchips.h"
 #include "sound_shadow.h"
-#include "vdp.h"
 
 VgmLogIo vgm_log_io = {std::realloc, std::fwrite};
 
@@ -47,7 +46,12 @@ const uint32_t kVgmRate = 44100;
 
 uint32_t main_samples_per_frame(void) { return pal_mode ? 882 : 735; }
 uint32_t lib32x_samples_per_frame(void) { return lib32x_ops.frame_rate() < 55.0 ? 882 : 735; }
-uint32_t main_frame_unit(void) { return (vdp.frame_lines ? vdp.frame_lines : (pal_mode ? 313 : 262)) * 3420u; }
+uint32_t main_frame_unit(void)
+{
+    FrameGeometry g;
+    core_picture_geometry(&g);
+    return (g.lines ? (uint32_t)g.lines : (pal_mode ? 313u : 262u)) * 3420u;
+}
 
 // Appends whole commands; the first that does not fit ends the log there. One byte is
 // always kept free for the end mark.

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "base/app_settings.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "core/host.h"
 #include "filters/render_filter.h"
 #include "core/ntsc/ntsc.h"

@@ -3,17 +3,12 @@
 // the machine core's line output.
 #include <cstring>
 
-#include "core/config.h"
-#include "core/machine.h"
+#include "core/core.h"
 #include "core/ntsc/ntsc.h"
-#include "core/vdp.h"
 #include "video_filters.h"
 #include "video_repaint.h"
 
 namespace {
-
-// Register 12's two width bits (RS0 is bit 7, RS1 bit 0).
-constexpr uint8_t R12_WIDTH_BITS = VDP_R12_H40 | 0x80;
 
 inline uint16_t *row_of(uint16_t *base, int pitch, int y) { return (uint16_t *)((uint8_t *)base + (size_t)y * pitch); }
 
@@ -93,16 +88,7 @@ void video_frame_from_32x(const void *pixels, int width, int height, int pitch)
 {
     if (!frame_bitmap.data || !pixels || width <= 0 || height <= 0) return;
     int w = width < 720 ? width : 720, h = height < 576 ? height : 576;
-    FrameViewport &vp = frame_bitmap.viewport;
-    if (w != vp.w || h != vp.h || vp.x != 0 || vp.y != 0) {
-        vp.w = w;
-        vp.h = h;
-        vp.x = vp.y = 0;
-        video_repaint_ops.clear_frame();
-    }
-    // The geometry then takes the picture as progressive and of its width class.
-    vdp.interlaced = 0;
-    vdp.regs[12] = (uint8_t)((vdp.regs[12] & ~R12_WIDTH_BITS) | (width > 319 ? VDP_R12_H40 : 0));
+    if (core_picture_from_outside(w, h)) video_repaint_ops.clear_frame();
 
     uint32_t ghost = core_config.lcd_ghosting;
     for (int y = 0; y < h; y++) {

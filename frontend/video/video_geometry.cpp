@@ -1,7 +1,7 @@
 // Picture geometry over an inputs record, and the program-facing forms that read it.
 #include "video_geometry.h"
 
-#include "core/machine.h"
+#include "core/core.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // The geometry's inputs as the running program has them: the core's frame viewport, the VDP
 // mode (through the shell's hooks), the core options and the video settings.
 #include "base/app_settings.h"
-#include "core/config.h"
-#include "core/machine.h"
+#include "core/core.h"
 #include "video_geometry.h"
 
 namespace {

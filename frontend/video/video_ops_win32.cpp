@@ -4,22 +4,31 @@
 #include "shell/battery_save.h"
 #include "commands/command_actions.h"
 #include "devices/input_frame.h"
-#include "frame_loops.h"
+#include "core/core.h"
 #include "shell/frame_runner.h"
 #include "shell/game_session.h"
 #include "commands/menus.h"
 #include "base/notify.h"
 #include "ops/video_ops.h"
 #include "shell/runloop.h"
-#include "vdp.h"
 #include "video/video_double_field.h"
 #include "video/video_output.h"
 #include "video/video_fullscreen_win32.h"
 
 static int paused(void) { return game_paused; }
-static int wide_mode(void) { return vdp_h40(); }
+static int wide_mode(void)
+{
+    FrameGeometry g;
+    core_picture_geometry(&g);
+    return g.wide;
+}
 static void status_message(const char *format, const char *arg) { status_bar_message(format, arg); }
-static int interlaced(void) { return vdp.interlaced; }
+static int interlaced(void)
+{
+    FrameGeometry g;
+    core_picture_geometry(&g);
+    return g.interlaced;
+}
 static int pal_timing(void) { return pal_mode; }
 
 // A game just opened: with Start Game in Fullscreen a window goes fullscreen; a window

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/machine.h"
+#include "core/core.h"
 
 namespace {
 

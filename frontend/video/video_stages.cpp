@@ -5,9 +5,7 @@
 #include <cstdlib>
 
 #include "base/app_settings.h"
-#include "core/config.h"
-#include "core/machine.h"
-#include "core/vdp.h"
+#include "core/core.h"
 #include "video_double_field.h"
 #include "video_geometry.h"
 #include "video_repaint.h"
@@ -133,7 +131,9 @@ void video_release_processing_buffers(void)
 
 void video_double_field_rebuild(void)
 {
-    bool applies = video_hook_game_running() && frame_bitmap.data && vdp.interlaced &&
+    FrameGeometry geometry;
+    core_picture_geometry(&geometry);
+    bool applies = video_hook_game_running() && frame_bitmap.data && geometry.interlaced &&
                    core_config.interlaced_double_height && !video_hook_lib32x_active() && !app_settings.deinterlacing;
     if (!applies) {
         if (double_field_history_count()) double_field_history_reset();
@@ -142,7 +142,7 @@ void video_double_field_rebuild(void)
     int w, h;
     video_picture_size(&w, &h);
     if (w <= 0 || h <= 3) return;
-    double_field_frame(frame_bitmap.data, frame_bitmap.pitch, w, h, vdp.odd_field & 1);
+    double_field_frame(frame_bitmap.data, frame_bitmap.pitch, w, h, geometry.odd_field & 1);
 }
 
 void video_reset_field_history(void) { double_field_history_reset(); }

@@ -8,12 +8,10 @@
 #include <cstring>
 
 #include "base/app_settings.h"
-#include "core/config.h"
+#include "core/core.h"
 #include "core/host.h"
-#include "d3d_system_win32.h"
-#include "core/machine.h"
 #include "core/ntsc/ntsc.h"
-#include "core/vdp.h"
+#include "d3d_system_win32.h"
 #include "shader_host.h"
 #include "video_backends.h"
 #include "video_bezel.h"
@@ -702,11 +700,7 @@ int video_init(void)
     memset(vo.pixels, 0, (size_t)FRAME_PITCH * FRAME_H);
     osd_font_create();
 
-    frame_bitmap.data = vo.pixels;
-    frame_bitmap.width = FRAME_W;
-    frame_bitmap.height = FRAME_H;
-    frame_bitmap.pitch = FRAME_PITCH;
-    frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
+    core_set_video_buffer(vo.pixels, FRAME_W, FRAME_H, FRAME_PITCH);
 
     md_ntsc_table = calloc(1, MD_NTSC_TABLE_BYTES);
     sms_ntsc_table = calloc(1, SMS_NTSC_TABLE_BYTES);  // core/ntsc fills them
@@ -749,7 +743,7 @@ void video_shutdown(void)
     free(sms_ntsc_table);
     md_ntsc_table = nullptr;
     sms_ntsc_table = nullptr;
-    frame_bitmap.data = nullptr;
+    core_set_video_buffer(nullptr, 0, 0, 0);
     vo = VideoOutputState{};
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core.h"
+
 // The folder the build assembles the programs into.
 #ifndef VANTREL_PROGRAMS
 #error VANTREL_PROGRAMS must name the folder of the assembled programs
@@ -13,9 +15,6 @@
 
 const uint32_t FRAME_NTSC = 262 * 3420;  // master clocks
 const uint32_t FRAME_PAL = 313 * 3420;
-const uint16_t PAD_UP = 1 << 0;
-const uint16_t PAD_B = 1 << 4;
-const uint16_t PAD_START = 1 << 7;
 
 // Loads the program (a file of the programs' folder) with the given core settings; false
 // (with a test failure) when it cannot be started.

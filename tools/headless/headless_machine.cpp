@@ -151,11 +151,7 @@ int headless_load(const char* path, char* error, size_t error_size)
 {
     game_running = 0;
     std::memset(frame_pixels, 0, sizeof frame_pixels);
-    frame_bitmap.data = frame_pixels;
-    frame_bitmap.width = HEADLESS_FRAME_WIDTH;
-    frame_bitmap.height = HEADLESS_FRAME_HEIGHT;
-    frame_bitmap.pitch = HEADLESS_FRAME_WIDTH * 2;
-    frame_bitmap.viewport = FrameViewport{0, 0, 0, 0, 0, 0, 3};
+    core_set_video_buffer(frame_pixels, HEADLESS_FRAME_WIDTH, HEADLESS_FRAME_HEIGHT, HEADLESS_FRAME_WIDTH * 2);
     frame_sound_frames = 0;
 
     std::memset(&input_state, 0, sizeof input_state);
@@ -163,7 +159,7 @@ int headless_load(const char* path, char* error, size_t error_size)
     input_state.system[1] = PORT_PAD;
 
     // Loaded as the program loads games, so that the Paprium cartridge is recognised.
-    if (!paprium_open_game(path)) {
+    if (!core_load_game(path)) {
         const char* why = rom_load_error();
         char message[512];
         std::snprintf(message, sizeof message, "cannot load \"%s\": %s", path,

@@ -47,7 +47,7 @@ void cart_tablet_select_axis(uint8_t data) { cart8.tablet_axis = data; }
 // and the BIOS loader of the fakes above.
 const CartMachineHooks cart_machine_hooks = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, cart_tablet_read, cart_tablet_select_axis,
-    [] { return io_registers[0x0E]; }, rom_load_bios, nullptr, nullptr,
+    [] { return io_registers[0x0E]; }, rom_load_bios, nullptr,
 };
 
 uint8_t* cart8_buffer(void) { return rom_buffer.data(); }

@@ -199,5 +199,5 @@ VdpState vdp;
 const CartMachineHooks cart_machine_hooks = {
     core_audio_init, core_audio_set_rates, mem68k_read8_ctrl_io, mem68k_write8_ctrl_io,
     jcart_read_pads, jcart_write_select, nullptr, nullptr,
-    nullptr, nullptr, [] { return static_cast<const char*>(rom_game_folder); }, rom_load_game,
+    nullptr, nullptr, [] { return static_cast<const char*>(rom_game_folder); },
 };

@@ -34,15 +34,15 @@ TEST(PapriumEntry, Recognition) {
         console_model = c.model;
         std::strcpy(rom_header_info.product_code, c.product);
         fake_load_result = c.load_result;
-        paprium_set_source_path(nullptr);
+        core_set_game_source(nullptr);
         const int logs = fake_log_lines;
-        EXPECT_EQ(paprium_open_game("C:\\games\\pap.bin"), c.load_result);
+        EXPECT_EQ(core_load_game("C:\\games\\pap.bin"), c.load_result);
         EXPECT_EQ(paprium_recognition.recognized != 0, c.recognized);
         EXPECT_EQ(fake_log_lines - logs, c.recognized ? 1 : 0);
     }
     console_model = MODEL_MEGA_DRIVE;
     fake_load_result = 1;
-    paprium_release();
+    core_release_game();
 }
 
 TEST(PapriumEntry, SourceArchiveAndFolder) {
@@ -61,34 +61,34 @@ TEST(PapriumEntry, SourceArchiveAndFolder) {
         SCOPED_TRACE(c.loaded);
         fake_cart_reset(0x800000);
         std::strcpy(rom_header_info.product_code, "T-574120-00");
-        paprium_set_source_path(c.given);
-        paprium_open_game(c.loaded);
+        core_set_game_source(c.given);
+        core_load_game(c.loaded);
         ASSERT_TRUE(paprium_recognition.recognized);
         EXPECT_STREQ(paprium_recognition.archive_path, c.archive);
         EXPECT_STREQ(paprium_recognition.folder, c.folder);
     }
     // A later non-Paprium game forgets the paths.
     std::strcpy(rom_header_info.product_code, "T-000000-00");
-    paprium_open_game("x\\y.bin");
+    core_load_game("x\\y.bin");
     EXPECT_FALSE(paprium_recognition.recognized);
     EXPECT_STREQ(paprium_recognition.folder, "");
-    paprium_set_source_path(nullptr);
+    core_set_game_source(nullptr);
 }
 
 TEST(PapriumEntry, ControlWriteKeepsDmaCostOutsidePaprium) {
-    paprium_release();
+    core_release_game();
     cpu68k_main_state.cycles = 1000;
     fake_vdp_control_cost = 500;
     paprium_vdp_control_write(0x9400);
     EXPECT_EQ(cpu68k_main_state.cycles, 1500u);
     fake_cart_reset(0x100000);
     std::strcpy(rom_header_info.product_code, "T-574120-00");
-    paprium_open_game("p.bin");
+    core_load_game("p.bin");
     cpu68k_main_state.cycles = 1000;
     paprium_vdp_control_write(0x9400);
     EXPECT_EQ(cpu68k_main_state.cycles, 1016u);
     fake_vdp_control_cost = 0;
-    paprium_release();
+    core_release_game();
 }
 
 }  // namespace

@@ -202,8 +202,8 @@ protected:
         std::strcpy(rom_header_info.product_code, "T-574120-00");
         folder = ::testing::TempDir() + "vantrel_paprium_" + std::to_string(getpid());
         std::filesystem::create_directories(folder);
-        paprium_set_source_path(nullptr);
-        ASSERT_EQ(paprium_open_game((folder + "/pap.bin").c_str()), 1);
+        core_set_game_source(nullptr);
+        ASSERT_EQ(core_load_game((folder + "/pap.bin").c_str()), 1);
         ASSERT_TRUE(paprium_is_active());
         fake_rom_put_be32(0x10054, MUSIC_TABLE);
         fake_rom_put_be32(0xAF77C, 0xB0000);
@@ -216,7 +216,7 @@ protected:
         fake_deltas.clear();
     }
     void TearDown() override {
-        paprium_release();
+        core_release_game();
         fake_audio_reset();
         std::filesystem::remove_all(folder);
     }
@@ -512,8 +512,8 @@ TEST_F(Paprium, MusicFromItsFolderOrTheGamesArchive) {
 
     for (const char* archive : {"/pap.zip", "/pap.7z"}) {
         SCOPED_TRACE(archive);
-        paprium_set_source_path((folder + archive).c_str());
-        paprium_open_game((folder + "/vtrlzip1.bin").c_str());
+        core_set_game_source((folder + archive).c_str());
+        core_load_game((folder + "/vtrlzip1.bin").c_str());
         ASSERT_STREQ(paprium_recognition.archive_path, (folder + archive).c_str());
         paprium_install();
         fake_archive_members[folder + archive + "|" + name] = bytes;
@@ -523,10 +523,10 @@ TEST_F(Paprium, MusicFromItsFolderOrTheGamesArchive) {
         EXPECT_EQ(block32(PAP_MUSIC), 1u);
         EXPECT_NEAR(pitch(), 1000.0, 5.0);
         const int releases = fake_archive_releases;
-        paprium_release();
+        core_release_game();
         EXPECT_EQ(fake_archive_releases, releases + 1) << "the archive is closed at release";
     }
-    paprium_set_source_path(nullptr);
+    core_set_game_source(nullptr);
     fake_archive_members.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/host.h"
+#include "core/machine.h"
 #include "core/ntsc/ntsc.h"
 #include "filters/filter_common.h"
 #include "filters/render_filter.h"
@@ -140,7 +141,20 @@ TEST_F(FilterSelection, ApplyRefusesPicturesBeyondTheBuffer)
     EXPECT_EQ(video_apply_render_filter(pic.data(), 721 * 2, 256, 577, &out), 0);
 }
 
-class Frames32x : public FilterSelection {};
+class Frames32x : public FilterSelection {
+protected:
+    void TearDown() override
+    {
+        picture_from_machine();
+        FilterSelection::TearDown();
+    }
+    static FrameGeometry geometry()
+    {
+        FrameGeometry g;
+        core_picture_geometry(&g);
+        return g;
+    }
+};
 
 TEST_F(Frames32x, WiderFrameClearsOnceAndSetsThe320Class)
 {
@@ -148,13 +162,14 @@ TEST_F(Frames32x, WiderFrameClearsOnceAndSetsThe320Class)
     vdp.interlaced = 1;
     video_frame_from_32x(frame.data(), 256, 224, 640);
     EXPECT_EQ(seen.clears, 1);  // the viewport was 320 wide
-    EXPECT_FALSE(vdp_h40());
+    EXPECT_FALSE(geometry().wide);
     seen = Seen{};
     video_frame_from_32x(frame.data(), 320, 224, 640);
     video_frame_from_32x(frame.data(), 320, 224, 640);
     EXPECT_EQ(seen.clears, 1);
-    EXPECT_TRUE(vdp_h40());
-    EXPECT_EQ(vdp.interlaced, 0);
+    EXPECT_TRUE(geometry().wide);
+    EXPECT_EQ(geometry().interlaced, 0);
+    EXPECT_EQ(vdp.interlaced, 1);  // the video chip's own record is left to the machine
     EXPECT_EQ(frame_bitmap.viewport.w, 320);
     EXPECT_EQ(frame_bitmap.viewport.h, 224);
     EXPECT_EQ(px(319, 223), 0x07E0);

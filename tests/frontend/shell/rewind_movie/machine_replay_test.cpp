@@ -146,12 +146,25 @@ TEST(MovieOnTheMachine, RecordThenPlayReproducesTheFramePictures)
     std::filesystem::remove_all(scratch);
 }
 
+void viewport_get(int32_t fields[REWIND_VIEWPORT_FIELDS])
+{
+    FrameViewport vp;
+    core_viewport_get(&vp);
+    std::memcpy(fields, &vp, sizeof vp);
+}
+void viewport_set(const int32_t fields[REWIND_VIEWPORT_FIELDS])
+{
+    FrameViewport vp;
+    std::memcpy(&vp, fields, sizeof vp);
+    core_viewport_set(&vp);
+}
+
 TEST(RewindOnTheMachine, PopsStepBackThroughRealStatesAndPlayResumesFromThem)
 {
     start_program();
     rewind_init();
     rewind_machine = {snapshot_main, allowed, rewind_save, rewind_load, restored, frame_bitmap.data,
-                      &frame_bitmap.viewport.x};
+                      viewport_get, viewport_set};
     ASSERT_EQ(1, rewind_set_size(128));
     rewind_enable(1);
     ASSERT_TRUE(rewind_is_ready());

@@ -25,6 +25,8 @@ struct FakeMachine {
 FakeMachine *fake;
 
 int fake_size(void) { return fake->snapshot; }
+void fake_viewport_get(int32_t fields[REWIND_VIEWPORT_FIELDS]) { std::memcpy(fields, fake->viewport, sizeof fake->viewport); }
+void fake_viewport_set(const int32_t fields[REWIND_VIEWPORT_FIELDS]) { std::memcpy(fake->viewport, fields, sizeof fake->viewport); }
 int fake_allowed(void) { return fake->allowed; }
 int fake_save(uint8_t *buffer, int capacity)
 {
@@ -61,7 +63,7 @@ protected:
     {
         fake = &machine;
         rewind_machine = {fake_size, fake_allowed, fake_save, fake_load, fake_restore,
-                          machine.picture.data(), machine.viewport};
+                          machine.picture.data(), fake_viewport_get, fake_viewport_set};
         rewind_init();
         ASSERT_EQ(rewind_set_size(4), 1);
         rewind_enable(1);
