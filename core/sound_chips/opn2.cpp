@@ -2264,6 +2264,19 @@ void silent_increments(Opn2Chip *chip)
 // one pattern, which goes to pattern; the envelope rate stage is seen only through its
 // last few slots, worked out once at the end. With sa (n is then 1) the sample takes in
 // its accesses as whole_sample does.
+// A read sets the status it gave, held from its position on; without one the held status runs
+// down by the samples' cycles.
+inline void status_after_samples(Opn2Chip *chip, const SampleAccesses *sa, uint32_t n)
+{
+    if (sa && sa->read >= 0) {
+        chip->status = sa->status;
+        chip->status_time = status_hold() - (uint32_t)(24 - sa->read);
+    } else {
+        const uint64_t held = 24 * (uint64_t)n;
+        chip->status_time -= chip->status_time < held ? chip->status_time : (uint32_t)held;
+    }
+}
+
 template <int T>
 [[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2], uint32_t n,
                                       const SampleAccesses *sa = nullptr)
@@ -2353,14 +2366,7 @@ template <int T>
         chip->pg_read = 0;
         chip->eg_read[1] = 0;
     }
-    if (sa && sa->read >= 0) {
-        // The read sets the status it gave, held from its position on.
-        chip->status = sa->status;
-        chip->status_time = status_hold() - (uint32_t)(24 - sa->read);
-    } else {
-        const uint64_t held = 24 * (uint64_t)n;
-        chip->status_time -= chip->status_time < held ? chip->status_time : (uint32_t)held;
-    }
+    status_after_samples(chip, sa, n);
     for (uint32_t c = 20; c < 24; c++) {
         frequency_select(chip, c - 1, (c - 1) % 6);
         envelope_read_step(chip);
@@ -2597,13 +2603,7 @@ template <int T>
     // The test word's shift registers run empty within a sample.
     chip->pg_read = 0;
     chip->eg_read[1] = 0;
-    if (sa && sa->read >= 0) {
-        // The read sets the status it gave, held from its position on.
-        chip->status = sa->status;
-        chip->status_time = status_hold() - (uint32_t)(24 - sa->read);
-    } else {
-        chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
-    }
+    status_after_samples(chip, sa, 1);
     // The data latch follows the bus while a register write is latched.
     if (chip->write_fm_data)
         chip->data = (uint8_t)(chip->write_data & 0xFF);
