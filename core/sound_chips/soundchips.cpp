@@ -149,10 +149,8 @@ int32_t *opn2_ring_feed(const int16_t (*cycles)[2], int n, int32_t *out)
                 left += (Lanes)((UnsignedLanes)words << 16) >> 16;
                 right += words >> 16;
             }
-            Lanes sums =
-                __builtin_shuffle(left, right, Lanes{0, 1, 4, 5}) + __builtin_shuffle(left, right, Lanes{2, 3, 6, 7});
-            sums += __builtin_shuffle(sums, Lanes{1, 0, 3, 2});
-            const int32_t sl = sums[0], sr = sums[2];
+            const int32_t sl = left[0] + left[1] + left[2] + left[3];
+            const int32_t sr = right[0] + right[1] + right[2] + right[3];
             i += 24;
             uint64_t held, next;
             {
