@@ -92,12 +92,11 @@ protected:
     HWND hwnd = nullptr;
 
     // The settings file the program starts with: player 1 on the keyboard alone, with its
-    // keys named; the GDI renderer (Wine draws Direct3D with the processor, which a loaded
-    // machine starves to a frame or two a second).
+    // keys named, and the default renderer, whose check the first test follows.
     virtual const char *settings(void)
     {
         return "[general]\r\nlog=1\r\nconfirm_exit=0\r\n"
-               "[player1]\r\ndevice=-1\r\nkey_start=13\r\nkey_a=97\r\nkey_right=39\r\n[video]\r\nrenderer=0\r\n";
+               "[player1]\r\ndevice=-1\r\nkey_start=13\r\nkey_a=97\r\nkey_right=39\r\n";
     }
 
     void SetUp() override
